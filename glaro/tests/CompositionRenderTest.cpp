@@ -41,6 +41,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -561,6 +562,101 @@ TEST_F(CompositionRender, ASceneDrawnAgainShowsItsKeptSolidsAsAFreshSceneDoes) {
     const ImageRGBA8 blue = frame(scene, 2);
     EXPECT_TRUE(glaro::testing::ImageNear(blue, frame(Scene(), 2), 0, 0, "kept-solids-recoloured"));
     EXPECT_NE(blue.data, red.data);
+}
+
+// Lists that a later opaque solid on the same whole pixels overwrites are left undrawn, and the frame
+// is the one drawn in full to the last bit; a cover that is not opaque, not on pixel edges, not the
+// normal blend or smaller, or a list between that reads what lies beneath, keeps every draw.
+TEST_F(CompositionRender, ListsAnOpaqueSolidCoversAreSkippedAndTheFrameIsUnchanged) {
+    using Self = std::remove_reference_t<decltype(*this)>;
+    using Build = void (*)(Self&, const CompositionAssetPtr&);
+    struct Case {
+        const char* name;
+        Build build;
+        int skipped; // at full and at half quality (every centred size halves to whole pixels)
+    };
+    // Under every case a larger solid no cover holds, and a moved one beside the stack.
+    const auto base = [](Self& t, const CompositionAssetPtr& c) {
+        t.Solid({0.1f, 0.6f, 0.2f, 1}, 60, 32, 0, 0, c);
+        t.Solid({0.9f, 0.9f, 0.1f, 0.5f}, 10, 6, 20, 11, c);
+    };
+    const Case cases[] = {
+        {"three alike", [](Self& t, const CompositionAssetPtr& c) {
+             for (int i = 0; i < 3; ++i)
+                 t.Solid({0.5f, 0.2f, 0.1f, 1}, 40, 20, 0, 0, c);
+         }, 2},
+        {"smaller below, a faint one between", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 20, 12, 0, 0, c);
+             t.Solid({1, 1, 1, 1}, 32, 16, 0, 0, c)->Animation().StaticValue("opacity") = 40.0f;
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
+         }, 2},
+        {"cover not opaque", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Animation().StaticValue("opacity") = 60.0f;
+         }, 0},
+        {"cover's colour not opaque", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
+             t.Solid({1, 0, 0, 0.5f}, 40, 20, 0, 0, c);
+         }, 0},
+        {"cover off pixel edges", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
+             t.Solid({1, 0, 0, 1}, 41, 21, 0, 0, c);
+         }, 0},
+        {"cover through a blend program", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->SetBlendMode(oxel::project::Blend::Overlay);
+         }, 0},
+        {"cover with an effect", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
+             const auto plugin = NewPlugin();
+             plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Effects().Append(NewEffect(plugin));
+         }, 0},
+        {"larger below", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 44, 24, 0, 0, c);
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
+         }, 0},
+        {"a grade between", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
+             const auto grade = t.Place(GradeLayer::Create(L"Grade", 64, 36), c);
+             const auto plugin = NewPlugin();
+             plugin->colour = {0.0f, 0.5f, 0.0f, 0.5f};
+             grade->Effects().Append(NewEffect(plugin));
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
+         }, 0},
+        {"a blend program between", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
+             t.Solid({0.3f, 0.9f, 0.2f, 1}, 40, 20, 0, 0, c)->SetBlendMode(oxel::project::Blend::Overlay);
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
+         }, 0},
+    };
+    const auto frame = [&](const CompositionAssetPtr& c, bool skip, int downsample) {
+        // Opaque leftovers in both canvases, so that a draw left out shows wherever it mattered.
+        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
+        renderer->renderSettings->skipCoveredLists = skip;
+        const std::uint64_t before = renderer->coveredBatchesSkipped;
+        const ImageRGBA8 image = Render(Scene(c), KtID(), downsample);
+        renderer->renderSettings->skipCoveredLists = true;
+        return std::make_pair(image, int(renderer->coveredBatchesSkipped - before));
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto c = NewComposition(std::wstring(test.name, test.name + std::strlen(test.name)), 64, 36);
+        base(*this, c);
+        test.build(*this, c);
+        for (const int downsample : {3, 2}) {
+            SCOPED_TRACE(downsample);
+            const auto [full, none] = frame(c, false, downsample);
+            EXPECT_EQ(none, 0);
+            // Twice: the second frame draws from the solids' kept pictures.
+            for (int round = 0; round < 2; ++round) {
+                const auto [skipping, skipped] = frame(c, true, downsample);
+                EXPECT_EQ(skipped, test.skipped);
+                EXPECT_TRUE(glaro::testing::ImageNear(skipping, full, 0, 0, "covered-lists"));
+            }
+        }
+    }
 }
 
 // --- the loop's rules ----------------------------------------------------------------------------------

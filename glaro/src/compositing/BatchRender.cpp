@@ -11,6 +11,7 @@
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/ResourceCacheManager.h>
 #include <glaro/lib/ShaderManager.h>
+#include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/VertexStream.h>
 
 #include <glaro/lib/BatchScreenBox.h>
@@ -224,6 +225,81 @@ bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& targe
     }
     return CoversWholePixels(group, range, projection, std::int32_t(target.RenderedWidth()),
                              std::int32_t(target.RenderedHeight()));
+}
+
+namespace {
+
+// A flat list (drawn at its first placement alone) whose picture is its own content (no masks or
+// effects to read beyond it, no motion samples), composited with the normal blend.
+bool PlainFlatPicture(const TriangleList* list, bool solidOrImage) {
+    if (!list || !list->material || list->kind != TriangleList::LayerKind || list->mode != 0 ||
+        list->perInstance)
+        return false;
+    const AbstractMaterial& material = *list->material;
+    const bool kind = material.kind == SolidMaterialKind || material.kind == ImageMaterialKind ||
+                      (!solidOrImage && material.kind == VideoMaterialKind);
+    return kind && material.geometryWord == 0 && material.masks.IsEmpty() && material.effects.Count() == 0;
+}
+
+// Whether the texture environment leaves the picture's texels as they are.
+bool FullOpacity(const TriangleList& list) {
+    const TextureEnvMode* env = list.textureEnv.get();
+    if (!env || env->mode == 0)
+        return true;
+    return env->mode == 3 && env->color[0] == 1.0f && env->color[1] == 1.0f && env->color[2] == 1.0f &&
+           env->color[3] == 1.0f;
+}
+
+// The pixels a plain list writes, when it is drawn single-sampled on whole pixels.
+std::optional<PixelRect> WholePixelsWritten(const AbstractMaterial& composition, const Canvas& target,
+                                            const TriangleListVector& group, const ListRange& range,
+                                            Renderer& renderer, bool depthOfField) {
+    if (!DrawsOnWholePixels(composition, target, group, range, renderer, false, depthOfField))
+        return std::nullopt;
+    const KtMatrix44_32f projection = OrthographicProjection(
+        std::uint32_t(std::max(target.RequestedWidth(), 0)),
+        std::uint32_t(std::max(target.RequestedHeight(), 0)), float(composition.pixelAspect));
+    PixelRect covered;
+    if (!CoversWholePixels(group, range, projection, std::int32_t(target.RenderedWidth()),
+                           std::int32_t(target.RenderedHeight()), &covered))
+        return std::nullopt;
+    return covered;
+}
+
+} // namespace
+
+bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& target,
+                         const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                         bool depthOfField) {
+    if (!renderer.renderSettings->skipCoveredLists || range.first < 0 || range.last < range.first ||
+        std::size_t(range.last) >= group.size())
+        return false;
+    for (std::int32_t i = range.first; i <= range.last; ++i)
+        if (!PlainFlatPicture(group[std::size_t(i)].get(), true))
+            return false;
+    const std::optional<PixelRect> written =
+        WholePixelsWritten(composition, target, group, range, renderer, depthOfField);
+    if (!written)
+        return false;
+    // A list between that is drawn single-sampled on whole pixels with the normal blend reads the
+    // target at its own pixels alone: outside the solid's pixels it sees nothing the skipped lists wrote.
+    for (std::size_t k = std::size_t(range.last) + 1; k < group.size(); ++k) {
+        const TriangleList* list = group[k].get();
+        const std::int32_t index = std::int32_t(k);
+        const std::optional<PixelRect> pixels =
+            PlainFlatPicture(list, false)
+                ? WholePixelsWritten(composition, target, group, ListRange{index, index}, renderer, depthOfField)
+                : std::nullopt;
+        if (!pixels)
+            return false;
+        // The solid's content is drawn opaque over the whole of its used area; through a blend of
+        // (1, 1 - source alpha) with alpha exactly 1 it writes its own colour whatever lies beneath.
+        const auto* solid = dynamic_cast<const SolidLayerMaterial*>(list->material.get());
+        if (solid && list->visible && !list->culled && FullOpacity(*list) && solid->Color().A == 1.0f &&
+            pixels->Contains(*written))
+            return true;
+    }
+    return false;
 }
 
 void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,

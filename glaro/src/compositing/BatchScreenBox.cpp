@@ -37,11 +37,12 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
 }
 
 bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range, const KtMatrix44_32f& clip,
-                       std::int32_t viewportWidth, std::int32_t viewportHeight) {
+                       std::int32_t viewportWidth, std::int32_t viewportHeight, PixelRect* covered) {
     // Every sample of a pixel and its centre lie at least an eighth of a pixel inside it.
     constexpr double kSlack = 1.0 / 64.0;
     const auto onPixelEdge = [](double v) { return std::abs(v - std::round(v)) <= kSlack; };
     bool any = false;
+    PixelRect pixels;
     for (std::int32_t i = std::max(range.first, 0); i <= range.last; ++i) {
         const TriangleListPtr& list = lists.at(std::size_t(i));
         if (!list || list->geometry.modelMatrices.empty())
@@ -76,8 +77,21 @@ bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range, 
         };
         if (!twoValues(xs) || !twoValues(ys))
             return false;
+        // Edges within the slack of a pixel edge cover the pixels up to the nearest edge; clamped
+        // just outside the viewport so that far-off corners cannot overflow the conversion.
+        const auto edge = [](double v, std::int32_t size) {
+            return std::int32_t(std::round(std::clamp(v, -1.0, double(size) + 1.0)));
+        };
+        const auto [left, right] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
+        const auto [bottom, top] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
+        const std::int32_t x0 = edge(left, viewportWidth), y0 = edge(bottom, viewportHeight);
+        const PixelRect own{x0, y0, edge(right, viewportWidth) - x0, edge(top, viewportHeight) - y0};
+        pixels = any ? pixels.Union(own) : own;
         any = true;
     }
+    if (any && covered)
+        *covered = pixels.Intersection(
+            PixelRect{0, 0, std::max(viewportWidth, 0), std::max(viewportHeight, 0)});
     return any;
 }
 

@@ -706,6 +706,18 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             const ListRange range{j, end};
             renderer.UpdateMotionBlurAndFog(composition->RenderSettings());
 
+            // Nothing such a batch writes reaches the picture. Drawn, it would be single-sampled
+            // and so end the open multisample run: that run ends all the same.
+            Canvas sized(*target);
+            sized.SetDimensions(W, H, downsample);
+            if (CoveredByLaterSolid(*this, sized, group, range, renderer,
+                                    DepthOfFieldApplies(renderer, viewCamera))) {
+                CloseMultisampleRun(pingPong, run);
+                ++renderer.coveredBatchesSkipped;
+                j = end + 1;
+                continue;
+            }
+
             const bool particle = item.kind == TriangleList::ParticleKind;
             const bool blurred = motionBlurActive && item.perInstance;
             if (blurred)

@@ -50,6 +50,16 @@ bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& targe
                         const TriangleListVector& group, const ListRange& range, Renderer& renderer,
                         bool motionBlur, bool depthOfField);
 
+// Whether nothing the lists range.first..range.last of `group` would write survives to the picture:
+// a later list of the group is an opaque solid (no masks, effects or motion samples, opacity and
+// colour alpha exactly 1, the normal blend) drawn on whole pixels that holds every pixel they can
+// touch, they too are plain pictures on whole pixels (as DrawsOnWholePixels), and every list
+// between is a plain flat picture with the normal blend, whose draw reads the target at its own
+// pixels alone. False when any of that cannot be told, and without RenderSettings::skipCoveredLists.
+bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& target,
+                         const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                         bool depthOfField);
+
 // Consecutive multisampled batches of a group that draw in place inside a box of the target (flat
 // layers, and particles lit through the lens in one light pass) keep one multisample buffer from the
 // first to the last: the target is copied into it once, over every batch's box, and each batch draws over the

@@ -31,10 +31,12 @@ std::optional<PixelRect> ProjectedCornersBox(const TriangleListVector& lists, co
 
 // Whether every list of the range with a placement is an axis-aligned rectangle of four corners
 // whose edges, put through `clip` into the viewport, lie on pixel edges (and at least one is): each
-// pixel it touches is covered whole, every sample as its centre. False for anything else.
+// pixel it touches is covered whole, every sample as its centre. False for anything else. When true
+// and `covered` is given, it becomes the smallest rectangle holding every pixel the lists cover, cut
+// to the viewport (for one list, exactly its pixels).
 bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range,
                        const kcore::matl::KtMatrix44_32f& clip, std::int32_t viewportWidth,
-                       std::int32_t viewportHeight);
+                       std::int32_t viewportHeight, PixelRect* covered = nullptr);
 
 // Leaves the state FillRectangle(width, height, shaders, ...) leaves behind: its viewport, no
 // program, no array buffer, its attributes disabled; for a clear that stands in for that fill.

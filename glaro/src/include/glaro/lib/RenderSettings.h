@@ -45,6 +45,9 @@ struct RenderSettings {
     // switches them off to draw the same frame with whole-texture clears and resolves.
     bool boundedClears = true;
     bool boundedMultisampleBatches = true;
+    // A flat list whose every pixel a later opaque solid of its group overwrites is not drawn
+    // (CoveredByLaterSolid). On; a test switches it off to draw the same frame in full.
+    bool skipCoveredLists = true;
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }

@@ -244,6 +244,8 @@ public:
     std::shared_ptr<KeptSolidPictures> keptSolidPictures;
     // The batch being composited.
     WorkResources workResources;
+    // Batches left undrawn since the renderer was made because a later solid overwrote them.
+    std::uint64_t coveredBatchesSkipped = 0;
     // Where media frames are decoded into, grown on demand.
     ByteBuffer frameWorkBuffer;
     // One preview-size picture (StagingBufferSize) that decoded frames are converted into before they
