@@ -22,6 +22,28 @@ const kcore::gl::GlApi& RealGl() {
     return RealTable();
 }
 
+TextureCallCounts& TextureCalls() {
+    static TextureCallCounts counts;
+    return counts;
+}
+
+namespace {
+void GLAPIENTRY CountMadeTextures(GLsizei n, GLuint* names) {
+    TextureCalls().made += n;
+    RealGl().GenTextures(n, names);
+}
+void GLAPIENTRY CountDeletedTextures(GLsizei n, const GLuint* names) {
+    TextureCalls().deleted += n;
+    RealGl().DeleteTextures(n, names);
+}
+} // namespace
+
+void CountTextureCalls(GlApiPatch& patch) {
+    patch.Table().GenTextures = CountMadeTextures;
+    patch.Table().DeleteTextures = CountDeletedTextures;
+    TextureCalls() = {};
+}
+
 void GlTest::SetUp() {
     kcore::gl::Gl() = RealGl();
     // An earlier test may have changed the state with direct GL calls, round the engine's record.

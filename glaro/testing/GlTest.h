@@ -34,6 +34,15 @@ private:
     kcore::gl::GlApi saved_;
 };
 
+// Textures made and deleted through kcore::gl::Gl() since the counts were last set.
+struct TextureCallCounts {
+    int made = 0;
+    int deleted = 0;
+};
+TextureCallCounts& TextureCalls();
+// Has `patch` count every GenTextures and DeleteTextures into TextureCalls(), and zeroes it.
+void CountTextureCalls(GlApiPatch& patch);
+
 // Drains the error flag before the test and expects it clear afterwards; a test that leaves an
 // error on purpose calls AllowGlErrorAtEnd().
 class GlTest : public ::testing::Test {

@@ -441,23 +441,6 @@ public:
     std::int32_t LightsPerPass(std::int32_t, std::int32_t) const override { return 1; }
 };
 
-struct TextureCounts {
-    int made = 0;
-    int deleted = 0;
-};
-TextureCounts& Textures() {
-    static TextureCounts counts;
-    return counts;
-}
-void GLAPIENTRY CountMadeTextures(GLsizei n, GLuint* names) {
-    Textures().made += n;
-    RealGl().GenTextures(n, names);
-}
-void GLAPIENTRY CountDeletedTextures(GLsizei n, const GLuint* names) {
-    Textures().deleted += n;
-    RealGl().DeleteTextures(n, names);
-}
-
 } // namespace
 
 TEST_F(LitDraws, ConsecutiveLitBatchesReuseOneLightMap) {
@@ -471,8 +454,7 @@ TEST_F(LitDraws, ConsecutiveLitBatchesReuseOneLightMap) {
         FillCanvas(*into, {0, 0, 0, 0});
         GreenSource();
         GlApiPatch patch;
-        patch.Table().GenTextures = CountMadeTextures;
-        patch.Table().DeleteTextures = CountDeletedTextures;
+        CountTextureCalls(patch);
         DrawLitBatch(Size, Size, into, lists, {0, 0}, camera, 0, *renderer, 3, Lights(3), nullptr, nullptr,
                      false);
     };
@@ -485,17 +467,15 @@ TEST_F(LitDraws, ConsecutiveLitBatchesReuseOneLightMap) {
         return corner;
     };
     // The first batch makes the light map on a fresh texture: the picture every later one must give.
-    Textures() = {};
     draw(picture);
-    EXPECT_EQ(Textures().made, 1);
-    EXPECT_EQ(Textures().deleted, 0);
+    EXPECT_EQ(TextureCalls().made, 1);
+    EXPECT_EQ(TextureCalls().deleted, 0);
     const ImageRGBA8 fresh = composite();
     EXPECT_GT(int(fresh.At(Size / 2, Size / 2)[1]), 0);
     for (int round = 1; round <= 2; ++round) {
-        Textures() = {};
         draw(picture);
-        EXPECT_EQ(Textures().made, 0) << round;
-        EXPECT_EQ(Textures().deleted, 0) << round;
+        EXPECT_EQ(TextureCalls().made, 0) << round;
+        EXPECT_EQ(TextureCalls().deleted, 0) << round;
         EXPECT_TRUE(ImageNear(composite(), fresh, 0, 0, "LitBatchKeptLightMap")) << round;
     }
 
@@ -503,22 +483,19 @@ TEST_F(LitDraws, ConsecutiveLitBatchesReuseOneLightMap) {
     // smaller picture again.
     const CanvasPtr large = Canvas::Create(2 * Size, 2 * Size, 1000);
     large->SetDimensions(2 * Size, 2 * Size, 3);
-    Textures() = {};
     draw(large);
-    EXPECT_EQ(Textures().made, 1);
-    EXPECT_EQ(Textures().deleted, 1);
-    Textures() = {};
+    EXPECT_EQ(TextureCalls().made, 1);
+    EXPECT_EQ(TextureCalls().deleted, 1);
     draw(picture);
-    EXPECT_EQ(Textures().made, 0);
-    EXPECT_EQ(Textures().deleted, 0);
+    EXPECT_EQ(TextureCalls().made, 0);
+    EXPECT_EQ(TextureCalls().deleted, 0);
 
     // Emptying the pools lets it go.
     {
         GlApiPatch patch;
-        patch.Table().DeleteTextures = CountDeletedTextures;
-        Textures() = {};
+        CountTextureCalls(patch);
         renderer->resourceCaches->Purge();
-        EXPECT_EQ(Textures().deleted, 1);
+        EXPECT_EQ(TextureCalls().deleted, 1);
     }
     ExpectPassEndState(GlStateSnapshot::Capture());
 }

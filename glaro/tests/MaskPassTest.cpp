@@ -61,7 +61,6 @@ MaskDataPtr Data(const MaskPtr& mask, int size) {
 constexpr double Pi = 3.14159265358979323846;
 
 struct Counts {
-    int genTextures = 0;
     int genRenderbuffers = 0;
     int blendEnables = 0;
     GLuint program = 0; // Uniform1i calls are recorded only while this program is current
@@ -70,10 +69,6 @@ struct Counts {
 Counts& Count() {
     static Counts counts;
     return counts;
-}
-void GLAPIENTRY CountGenTextures(GLsizei n, GLuint* names) {
-    Count().genTextures += n;
-    RealGl().GenTextures(n, names);
 }
 void GLAPIENTRY CountGenRenderbuffers(GLsizei n, GLuint* names) {
     Count().genRenderbuffers += n;
@@ -404,11 +399,11 @@ TEST_F(MaskPass, TargetsAreKeptUntilOutgrown) {
     const auto depthStencil = maskRenderer->DepthStencilTarget();
     {
         GlApiPatch patch;
-        patch.Table().GenTextures = CountGenTextures;
+        CountTextureCalls(patch);
         patch.Table().GenRenderbuffers = CountGenRenderbuffers;
         Count() = {};
         ASSERT_TRUE(Render(Data(MakeMask(Square(0, 0, 20)), 128)));
-        EXPECT_EQ(Count().genTextures, 0);
+        EXPECT_EQ(TextureCalls().made, 0);
         EXPECT_EQ(Count().genRenderbuffers, 0);
     }
     EXPECT_EQ(maskRenderer->InteriorCanvas(), interior);
