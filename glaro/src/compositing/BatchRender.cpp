@@ -204,7 +204,7 @@ void ClearWorkResources(WorkResources& resources) {
 
 bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
                         const TriangleListVector& group, const ListRange& range, Renderer& renderer,
-                        bool motionBlur, bool depthOfField) {
+                        bool motionBlur, bool depthOfField, PixelRect* covered) {
     const TriangleList* first = group.at(std::size_t(range.first)).get();
     if (!renderer.renderSettings->boundedMultisampleBatches || !first ||
         first->kind != TriangleList::LayerKind ||
@@ -224,7 +224,7 @@ bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& targe
             return false;
     }
     return CoversWholePixels(group, range, projection, std::int32_t(target.RenderedWidth()),
-                             std::int32_t(target.RenderedHeight()));
+                             std::int32_t(target.RenderedHeight()), covered);
 }
 
 namespace {
@@ -254,14 +254,8 @@ bool FullOpacity(const TriangleList& list) {
 std::optional<PixelRect> WholePixelsWritten(const AbstractMaterial& composition, const Canvas& target,
                                             const TriangleListVector& group, const ListRange& range,
                                             Renderer& renderer, bool depthOfField) {
-    if (!DrawsOnWholePixels(composition, target, group, range, renderer, false, depthOfField))
-        return std::nullopt;
-    const KtMatrix44_32f projection = OrthographicProjection(
-        std::uint32_t(std::max(target.RequestedWidth(), 0)),
-        std::uint32_t(std::max(target.RequestedHeight(), 0)), float(composition.pixelAspect));
     PixelRect covered;
-    if (!CoversWholePixels(group, range, projection, std::int32_t(target.RenderedWidth()),
-                           std::int32_t(target.RenderedHeight()), &covered))
+    if (!DrawsOnWholePixels(composition, target, group, range, renderer, false, depthOfField, &covered))
         return std::nullopt;
     return covered;
 }
@@ -288,7 +282,8 @@ bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& targ
         const std::int32_t index = std::int32_t(k);
         const std::optional<PixelRect> pixels =
             PlainFlatPicture(list, false)
-                ? WholePixelsWritten(composition, target, group, ListRange{index, index}, renderer, depthOfField)
+                ? WholePixelsWritten(composition, target, group, ListRange{index, index}, renderer,
+                                     depthOfField)
                 : std::nullopt;
         if (!pixels)
             return false;
