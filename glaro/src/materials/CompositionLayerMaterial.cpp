@@ -706,12 +706,12 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             const ListRange range{j, end};
             renderer.UpdateMotionBlurAndFog(composition->RenderSettings());
 
+            const bool dofApplies = DepthOfFieldApplies(renderer, viewCamera);
             // Nothing such a batch writes reaches the picture. Drawn, it would be single-sampled
             // and so end the open multisample run: that run ends all the same.
             Canvas sized(*target);
             sized.SetDimensions(W, H, downsample);
-            if (CoveredByLaterSolid(*this, sized, group, range, renderer,
-                                    DepthOfFieldApplies(renderer, viewCamera))) {
+            if (CoveredByLaterSolid(*this, sized, group, range, renderer, dofApplies)) {
                 CloseMultisampleRun(pingPong, run);
                 ++renderer.coveredBatchesSkipped;
                 j = end + 1;
@@ -722,7 +722,6 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             const bool blurred = motionBlurActive && item.perInstance;
             if (blurred)
                 motionBlur->SetCameras(cameras);
-            const bool dofApplies = DepthOfFieldApplies(renderer, viewCamera);
             const bool dofPath = particle && material.kind != PreviewParticleMaterialKind && dofApplies;
 
             if (particle && material.kind != PreviewParticleMaterialKind && blurred && accumulation &&
