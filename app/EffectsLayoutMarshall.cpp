@@ -16,6 +16,7 @@
 
 #include <project/AssetList.h>
 #include <project/Project.h>
+#include <project/XmlHelpers.h>
 
 #include <QDomDocument>
 #include <QFile>
@@ -297,6 +298,9 @@ void EffectsLayoutMarshall::LoadWorkspace(const OpenCompositeShotsRecord& record
 }
 
 void EffectsLayoutMarshall::ReadScreen(const QString& text) {
+    // The groups are read by recursion, one level for each.
+    if (!project::xml::NestingAcceptable(text))
+        Fail(QStringLiteral("Failed to load Effects Screen"));
     QXmlStreamReader reader(text);
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
@@ -374,6 +378,8 @@ OpenCompositeShotsRecord EffectsLayoutMarshall::ReadOpenCompositeShots(const QSt
     OpenCompositeShotsRecord record;
     if (text.isEmpty())
         return record;
+    if (!project::xml::NestingAcceptable(text))
+        Fail(QStringLiteral("Failed to load open composite shot list"));
     QXmlStreamReader reader(text);
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
@@ -629,7 +635,7 @@ bool PruneLayout(QDomElement layout) {
 
 QString StripLayoutForStorage(const QString& layoutXml) {
     QDomDocument document;
-    if (!document.setContent(layoutXml))
+    if (!project::xml::ParseDocument(document, layoutXml))
         return layoutXml;
     QDomElement screen = document.documentElement();
     VisitPanelHolders(screen, [](QDomElement holder) {
@@ -649,7 +655,7 @@ QString StripLayoutForStorage(const QString& layoutXml) {
 
 QString MarkSequencePanelActive(const QString& layoutXml) {
     QDomDocument document;
-    if (!document.setContent(layoutXml))
+    if (!project::xml::ParseDocument(document, layoutXml))
         return layoutXml;
     VisitPanelHolders(document.documentElement(), [](QDomElement holder) {
         RemoveChildElementsIf(holder, [](const QDomElement& panel) {

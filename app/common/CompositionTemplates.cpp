@@ -6,6 +6,8 @@
 #include <common/UserPrompts.h>
 #include <common/XmlAttributeReaders.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -110,6 +112,8 @@ QString InstalledTemplatesFolder() {
 
 bool ReadCompositionTemplates(const QByteArray& text, const QString& fileBaseName,
                               QList<CompositionTemplate>& into) {
+    if (!project::xml::NestingAcceptable(text))
+        return false;
     QList<CompositionTemplate> read;
     QXmlStreamReader reader(text);
     if (reader.readNextStartElement()) {

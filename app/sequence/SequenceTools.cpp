@@ -14,6 +14,7 @@
 #include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 #include <project/VisualObject.h>
+#include <project/XmlHelpers.h>
 
 #include <QApplication>
 #include <QDomDocument>
@@ -380,7 +381,7 @@ Clips SelectedObjects(const SequenceModelPtr& model) {
 int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml,
                       QList<project::AssetPtr>& assets) {
     QDomDocument document;
-    if (!document.setContent(xml))
+    if (!project::xml::ParseDocument(document, xml))
         return DropAllFound;
     const project::ProjectPtr project = model->GetProject();
     int result = DropAllFound;

@@ -82,6 +82,9 @@ TEST_F(TemplatesTest, TheListingReadsBothFoldersAndSkipsWhatItCannotRead) {
                                       TemplateElement("version=\"1.0.1\" type=\"0\"", full.arg("Newer"))));
     Write(installed + "/b.LVKW", File(TemplateElement("version=\"1.0.0\" type=\"0\"", full.arg("Upper"))));
     Write(installed + "/c.lvkw", "not xml at all <");
+    Write(installed + "/d.lvkw", File(TemplateElement("version=\"1.0.0\" type=\"0\"",
+                                                      full.arg("Deep") + QString("<x>").repeated(300) +
+                                                          QString("</x>").repeated(300))));
     // The user's.
     Write(user + "/" + mineText + ".lvkw",
           File(TemplateElement("version=\"1.0.0\" type=\"1\"", "<name>Mine</name>" + kVideo)));
