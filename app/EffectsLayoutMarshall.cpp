@@ -11,6 +11,7 @@
 #include <common/ApplicationSettings.h>
 #include <common/OxelDocument.h>
 #include <common/ScreenXmlException.h>
+#include <common/WindowGeometry.h>
 #include <common/WorkspaceInfo.h>
 #include <common/XmlAttributeReaders.h>
 
@@ -139,7 +140,7 @@ public:
         marshall->BuildPanels(container, panels);
         marshall->m_containerManager->AddContainer(container);
         // A geometry saved by another platform or screen setup does not restore: centre it instead.
-        if (!container->restoreGeometry(QByteArray::fromBase64(Geometry)))
+        if (!common::RestoreGeometryOnScreens(*container, QByteArray::fromBase64(Geometry)))
             Container::CentreOverMainWindow(container, container->sizeHint());
         container->show();
     }

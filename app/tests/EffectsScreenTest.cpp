@@ -26,10 +26,13 @@
 #include <SettingsSandbox.h>
 
 #include <QContextMenuEvent>
+#include <QDataStream>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -336,6 +339,61 @@ TEST_F(EffectsScreenTest, ALayoutThatCannotBeBuiltGivesTheDefault) {
         model->SetEffectsScreenText("x");
         EffectsScreen screen(nullptr, model);
         EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape);
+    }
+}
+
+TEST_F(EffectsScreenTest, FloatingWindowsComeBackOnTheScreen) {
+    // The saved geometry of a 400 x 300 window, with every rectangle and the maximised flag changed.
+    QWidget sample;
+    sample.setGeometry(100, 100, 400, 300);
+    const auto blob = [&](const QRect& rect, bool maximised) {
+        QByteArray saved = sample.saveGeometry();
+        QDataStream in(saved);
+        in.setVersion(QDataStream::Qt_4_0);
+        quint32 magic = 0;
+        quint16 major = 0, minor = 0;
+        QRect frame, normal, geometry;
+        qint32 screenNumber = 0, screenWidth = 0;
+        quint8 wasMaximised = 0, fullScreen = 0;
+        in >> magic >> major >> minor >> frame >> normal >> screenNumber >> wasMaximised >> fullScreen >>
+            screenWidth >> geometry;
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_0);
+        out << magic << major << minor << rect << rect << screenNumber << quint8(maximised ? 1 : 0) << fullScreen
+            << screenWidth << rect;
+        return bytes.toBase64();
+    };
+    const int huge = 1 << 30;
+    struct Case {
+        const char* name;
+        QByteArray geometry;
+        QRect expected; // empty: anywhere on the screen
+    } cases[] = {
+        {"on the screen", blob(QRect(100, 100, 400, 300), false), QRect(100, 100, 400, 300)},
+        // Showing a window this large asked for 8.6 GB and more.
+        {"2^30 x 2^30", blob(QRect(0, 0, huge, huge), false), {}},
+        {"maximised over 2^30 x 2^30", blob(QRect(0, 0, huge, huge), true), {}},
+        {"far off the screen", blob(QRect(-100000, 50000, 400, 300), false), {}},
+    };
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetEffectsScreenText(Layout().replace(
+            "</Screen>", "<FloatingWindow HasFocus=\"0\" Geometry=\"" + QString::fromLatin1(c.geometry) + "\">" +
+                             Panel(2) + "</FloatingWindow></Screen>"));
+        EffectsScreen screen(nullptr, model);
+        Container* floating =
+            screen.GetContainerManager()->FindContainerOfPanel(
+            screen.GetPanelManager()->Panel(common::PanelType(2))->GetPanelID());
+        ASSERT_NE(floating, nullptr);
+        EXPECT_TRUE(desktop.contains(floating->geometry()))
+            << floating->geometry().width() << " x " << floating->geometry().height();
+        EXPECT_FALSE(floating->isMaximized());
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(floating->geometry(), c.expected);
+        floating->close();
+        FlushDeletes();
     }
 }
 
