@@ -1,5 +1,6 @@
 #include <common/CompositionTemplates.h>
 
+#include <common/ApplicationConstants.h>
 #include <common/ApplicationSettings.h>
 #include <common/AtomicFile.h>
 #include <common/ScreenXmlException.h>
@@ -59,11 +60,16 @@ bool ReadTemplate(QXmlStreamReader& reader, const QString& fileBaseName, Composi
                 continue;
             }
             if (name == QLatin1String("video")) {
-                record.Width = ReadIntAttribute(reader, QStringLiteral("width"), 0, 0, false);
-                record.Height = ReadIntAttribute(reader, QStringLiteral("height"), 0, 0, false);
-                record.FrameRate = ReadDoubleAttribute(reader, QStringLiteral("framerate"), 0, 0, false);
+                // The values the settings dialog takes, which is where templates are made: any
+                // other is as good as no number.
+                using Rules = project::AudioVideoSettings::ReadingRules;
+                record.Width = ReadIntAttribute(reader, QStringLiteral("width"), 1, MaxFrameWidth, true);
+                record.Height = ReadIntAttribute(reader, QStringLiteral("height"), 1, MaxFrameHeight, true);
+                record.FrameRate = ReadDoubleAttribute(reader, QStringLiteral("framerate"), kMinFrameRate,
+                                                       kMaxFrameRate, true);
                 record.PixelAspectRatio = project::AudioVideoSettings::PARFromValue(
-                    ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"), 0, 0, false));
+                    ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"), Rules::kMinCustomRatio,
+                                        Rules::kMaxCustomRatio, true));
             } else if (name == QLatin1String("audio")) {
                 record.SampleRate = project::AudioVideoSettings::AudioSampleRateFromValue(
                     ReadIntAttribute(reader, QStringLiteral("samplerate"), 0, 0, false));

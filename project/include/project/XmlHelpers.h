@@ -113,6 +113,16 @@ template <typename Enum> void ReadEnumElement(const QDomElement& parent, const Q
     ReadIntElement(parent, name, number);
     out = static_cast<Enum>(number);
 }
+// An enumeration whose values run from first to last: a number no value has (or a text that is no
+// number) reads as fallback, the value a new object has, as no reader can mean another.
+template <typename Enum>
+void ReadEnumElement(const QDomElement& parent, const QString& name, Enum& out, Enum first, Enum last,
+                     Enum fallback) {
+    int number = 0;
+    ReadIntElement(parent, name, number);
+    out = number >= static_cast<int>(first) && number <= static_cast<int>(last) ? static_cast<Enum>(number)
+                                                                                : fallback;
+}
 
 // --- text conversions between the document's wide strings and Qt -------------------------------
 inline QString ToQString(const std::wstring& s) {

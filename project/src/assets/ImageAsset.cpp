@@ -82,7 +82,9 @@ struct ImageAsset::ImageAsset_Impl : AbstractAsset::Common {
         name = fields.name;
         parentFolderID = fields.parentFolderID;
         filename = fields.filename;
-        par = static_cast<PAR>(fields.par);
+        // A ratio code that is none reads as square pixels.
+        par =
+            fields.par >= PAR_Square && fields.par <= PAR_Custom ? static_cast<PAR>(fields.par) : PAR_Square;
     }
 
     void ForgetFacts() {
