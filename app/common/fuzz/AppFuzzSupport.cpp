@@ -46,6 +46,8 @@ QApplication& Application() {
     static QApplication* application = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         apptest::SettingsSandbox::EnterProcessSandbox();
+        // The records of files being written, too.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(ScratchFolder() + QStringLiteral("/state")));
         qInstallMessageHandler(DropMessage);
         oxel::ui::common::EarlyInit();
         static int argc = 1;
