@@ -9,7 +9,8 @@
 // Two things are kept from the server for the harness's sake, not the server's: a path holding a
 // "/" (so that a mutated request never writes extracted sound outside the scratch folder), and a
 // frame larger than the shared block (which would travel through the reply pipe, gigabytes at a
-// time). Inputs that ask for either are skipped.
+// time). Inputs that ask for either are skipped. The movie's folder becomes the working folder, so
+// that the requests' relative names resolve in it: name the inputs by absolute paths.
 #include "QuickTimeRequestHandler.h"
 #include "QuickTimeServerLoop.h"
 
