@@ -4,6 +4,7 @@
 // pane's XML, and leaving the screen.
 
 #include "ExportTestSupport.h"
+#include "MediaProbe.h"
 #include "PaneTestFixture.h"
 #include "RenderEngine.h"
 #include "ScriptedPrompts.h"
@@ -17,12 +18,14 @@
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
 #include <exportscreen/ImageSequenceVideoProperty.h>
+#include <exportscreen/MP4VideoProperty.h>
 
 #include <SettingsFunctions.h>
 #include <common/Button.h>
 #include <common/CheckBox.h>
 #include <common/ComboBox.h>
 #include <common/Label.h>
+#include <common/LineEdit.h>
 #include <common/PropertyContainerWidget.h>
 #include <common/ScreenXmlException.h>
 
@@ -310,6 +313,99 @@ TEST_F(ComputerPaneTest, EachJobRendersInTheColourDepthItsSettingsChoose) {
         ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
         EXPECT_EQ(engines->lastSize, 64u * 36u * c.bytesPerPixel);
         prompts.Clear();
+    }
+}
+
+// The rows and columns of the first decoded picture that are brighter than mid grey, counted
+// through the picture's middle.
+QSize LitExtent(const std::filesystem::path& movie, int width, int height) {
+    const auto pictures = mediatest::DecodePictures(movie);
+    if (pictures.empty())
+        return {};
+    const std::vector<std::uint8_t>& bgr = pictures.front();
+    const auto lit = [&](int x, int y) { return bgr[(static_cast<std::size_t>(y) * width + x) * 3 + 1] > 128; };
+    int rows = 0;
+    int columns = 0;
+    for (int y = 0; y < height; ++y)
+        rows += lit(width / 2, y) ? 1 : 0;
+    for (int x = 0; x < width; ++x)
+        columns += lit(x, height / 2) ? 1 : 0;
+    return {columns, rows};
+}
+
+// A white picture keeps its proportions on screen in every pixel shape a movie can be written in:
+// the lit part of the decoded frame, widened by the pixel shape the file declares, has the
+// timeline's own display aspect; a timeline of the output's own pixel shape fills the frame.
+TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions) {
+    apptest::UseEngine(Document(), project);
+    struct Case {
+        const char* name;
+        int format;
+        int codec;        // AVI: 1000 DV PAL, 1001 DV NTSC; MP4: unused
+        int aspect;       // the aspect list's code
+        QSize size;       // MP4: the size typed in
+        bool sameShape;   // the timeline has the output's pixel shape and size
+    };
+    const Case cases[] = {
+        {"DV PAL", 1001, 1000, 3, {}, false},
+        {"DV PAL wide", 1001, 1000, 4, {}, false},
+        {"DV NTSC", 1001, 1001, 1, {}, false},
+        {"DV NTSC wide", 1001, 1001, 2, {}, false},
+        {"MP4 PAL pixels", 1000, 0, 3, {720, 576}, false},
+        {"MP4 NTSC wide pixels", 1000, 0, 2, {720, 480}, false},
+        {"a DV PAL timeline to DV PAL", 1001, 1000, 3, {}, true},
+    };
+    QTemporaryDir folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        prompts.Clear();
+        apptest::UseEngine(Document(), project);
+        // A 16:9 shot of square pixels, or a PAL frame of DV pixels.
+        shot->Settings().SetWidth(c.sameShape ? 720 : 64);
+        shot->Settings().SetHeight(c.sameShape ? 576 : 36);
+        shot->Settings().SetPixelAspectRatio(c.sameShape ? oxel::project::PAR_PAL : oxel::project::PAR_Square);
+        AddSolid(project, shot, {1.0f, 1.0f, 1.0f, 1.0f});
+        Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+        Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
+        ComputerPane& p = Open(1000, c.format);
+        p.AudioCheckBox()->setChecked(false);
+        QWidget* form = p.VideoStack()->currentWidget();
+        if (c.format == 1001) {
+            auto* avi = static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form);
+            Choose(avi->CodecList(), c.codec);
+            Choose(avi->AspectRatioList(), c.aspect);
+        } else {
+            auto* mp4 = static_cast<oxel::ui::exportscreen::MP4VideoProperty*>(form);
+            for (auto [edit, value] : {std::pair{mp4->WidthEdit(), c.size.width()}, std::pair{mp4->HeightEdit(), c.size.height()}}) {
+                edit->setText(QString::number(value));
+                emit edit->editingFinished();
+            }
+            Choose(mp4->AspectRatioList(), c.aspect);
+        }
+        const QString movie = folder.filePath(QStringLiteral("shape%1.%2").arg(++n).arg(c.format == 1001 ? "avi" : "mp4"));
+        prompts.files << movie;
+        QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+        ASSERT_NE(p.CurrentExporter(), nullptr) << prompts.Lines().back();
+        ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
+        ASSERT_EQ(prompts.Lines().size(), 1u) << prompts.Lines().back();
+
+        const mediatest::ProbedFile probed = mediatest::Probe(movie.toStdString());
+        ASSERT_FALSE(probed.streams.empty());
+        const mediatest::ProbedStream& stream = probed.streams.front();
+        ASSERT_TRUE(stream.video);
+        ASSERT_GT(stream.sarNum, 0);
+        const QSize lit = LitExtent(movie.toStdString(), stream.width, stream.height);
+        if (c.sameShape) {
+            EXPECT_EQ(lit, QSize(stream.width, stream.height));
+            continue;
+        }
+        ASSERT_GT(lit.height(), 0);
+        const double shown = lit.width() * double(stream.sarNum) / stream.sarDen / lit.height();
+        EXPECT_NEAR(shown, 16.0 / 9.0, 16.0 / 9.0 * 0.01)
+            << lit.width() << " x " << lit.height() << " pixels of " << stream.sarNum << ":" << stream.sarDen;
     }
 }
 
