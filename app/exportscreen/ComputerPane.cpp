@@ -286,6 +286,11 @@ void ComputerPane::UpdateLength(const project::ProjectPtr& project) {
     d.timelineEmpty = range.empty;
     d.lengthLabel->setText(QString::fromStdString(
         project::TimeCode::FromFrame(range.end - range.start, range.settings->FrameRate()).ToString()));
+    // The file names of an image sequence are numbered with the digits of its length.
+    if (d.propertyManager->HasVideoProperty(kImageSequence))
+        static_cast<ImageSequenceVideoProperty*>(
+            d.propertyManager->GetVideoProperty(kImageSequence, project, kSequence, kcore::KtID()))
+            ->SetFrameTotal(std::max(0, range.end - range.start));
 }
 
 void ComputerPane::UpdateVideoProperty(const project::ProjectPtr& project) {
@@ -358,6 +363,7 @@ void ComputerPane::SlotExportFormatChanged(int index) {
         video->SetSource(project, d.timelineType, d.timelineId);
     }
     if (format == kImageSequence) {
+        UpdateLength(project);
         d.audioGroup->hide();
         d.audioCheck->setEnabled(false);
         return;

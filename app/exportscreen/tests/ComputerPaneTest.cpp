@@ -409,6 +409,50 @@ TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions
     }
 }
 
+// The image names follow the length of the export, and the preview shows them so; a cancel says
+// which images it left in the folder, and those are the ones there.
+TEST_F(ComputerPaneTest, ACancelledImageSequenceSaysWhichImagesItLeft) {
+    apptest::UseEngine(Document(), project);
+    const auto longShot = AddComposition(project, 320, 180, 500, L"Long");
+    AddSolid(project, longShot, {0.0f, 1.0f, 0.0f, 1.0f});
+    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetKtIDValue(project->ID(), 4702, longShot->ID());
+    ComputerPane& p = Open(1000, 1003);
+    const auto* form = static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(p.VideoStack()->currentWidget());
+    EXPECT_EQ(form->PreviewText(), "imageXXX.png");
+    Choose(p.ExportAreaList(), 1001);
+    longShot->SetInPoint(0);
+    longShot->SetOutPoint(8);
+    Choose(p.ExportAreaList(), 1000);
+    Choose(p.ExportAreaList(), 1001);
+    EXPECT_EQ(form->PreviewText(), "imageX.png");
+    Choose(p.ExportAreaList(), 1000);
+
+    QTemporaryDir folder;
+    prompts.files << folder.path();
+    QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+    ASSERT_NE(p.CurrentExporter(), nullptr);
+    QDir images(folder.path());
+    ASSERT_TRUE(ProcessUntil([&] { return images.entryList(QDir::Files).size() >= 3; }));
+    auto* dialog = p.CurrentExporter()->ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
+
+    const QStringList left = images.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(left.size(), 3);
+    ASSERT_LT(left.size(), 500) << "the export ended before the cancel";
+    for (int i = 0; i < left.size(); ++i)
+        EXPECT_EQ(left[i], QStringLiteral("image%1.png").arg(i, 3, 10, QLatin1Char('0')));
+    ASSERT_EQ(prompts.Lines().size(), 2u);
+    EXPECT_EQ(prompts.Lines().back(),
+              QStringLiteral("information|Export|The export was cancelled. %1 of 500 images were written to %2: "
+                             "image000.png to %3.")
+                  .arg(left.size())
+                  .arg(QDir::toNativeSeparators(folder.path()), left.back())
+                  .toStdString());
+}
+
 QString Saved(const ComputerPane& p) {
     QString text;
     QXmlStreamWriter writer(&text);
@@ -472,6 +516,25 @@ TEST_F(ComputerPaneTest, ItsOptionsAndFormsAreWrittenAndReadBack) {
     EXPECT_EQ(again.TimelineType(), 1200);
     EXPECT_TRUE(again.AudioGroup()->isHidden());
 
+    // A saved prefix is held to what could be typed, never a way out of the chosen folder; a
+    // refused one never reaches the form that names the images.
+    const struct {
+        const char* prefix;
+        bool refused;
+    } prefixes[] = {{"../escaped", true}, {"/tmp/escaped", true}, {"..", true},  {"shot.v2", true},
+                    {"abcdefghijklmnopqrstu", true}, {"", false}, {"Aufnahme_\u00e4\u540d", false}};
+    for (const auto& c : prefixes) {
+        SCOPED_TRACE(c.prefix);
+        const QString prefix = QString::fromUtf8(c.prefix);
+        const QString text = QString(saved).replace("Prefix=\"image\"", "Prefix=\"" + prefix + "\"");
+        const std::string what = LoadFailure(again, text);
+        EXPECT_EQ(what.find("Invalid attribute value - Prefix") != std::string::npos, c.refused) << what;
+        const auto* images =
+            dynamic_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(again.VideoStack()->currentWidget());
+        ASSERT_NE(images, nullptr);
+        EXPECT_EQ(images->Prefix(), c.refused ? QStringLiteral("image") : prefix);
+    }
+
     const struct {
         QString text;
         std::string failure;
@@ -488,6 +551,7 @@ TEST_F(ComputerPaneTest, ItsOptionsAndFormsAreWrittenAndReadBack) {
         EXPECT_NE(what.find(f.failure), std::string::npos) << what;
         EXPECT_EQ(f.failure.empty(), what.empty()) << what;
     }
+
     // A pane element without options gives the content area and MP4.
     EXPECT_EQ(again.CurrentExportArea(), 1002);
     EXPECT_EQ(again.CurrentExportFormat(), 1000);
