@@ -56,13 +56,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <algorithm>
 #include <QHash>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUndoStack>
+#include <algorithm>
 
 #include <cmath>
 #include <stdexcept>

@@ -384,9 +384,11 @@ void MediaSettingsDialog::BuildRelinkForm() {
     const bool offline = d.asset->MediaFileStatus() == project::MediaAsset::Missing;
     // The readers answer a moved file and a damaged one alike: the file itself tells which.
     const QString reason =
-        offline ? OfflineReasonSentence(OfflineReasonOf(QString::fromStdWString(d.asset->Filename()))) : QString();
-    const RelinkFormParts parts = common::BuildRelinkForm(ContentWidget(), d.name, d.path, d.firstColumn.value(1000),
-                                                          d.firstColumn.value(1017), offline, reason);
+        offline ? OfflineReasonSentence(OfflineReasonOf(QString::fromStdWString(d.asset->Filename())))
+                : QString();
+    const RelinkFormParts parts =
+        common::BuildRelinkForm(ContentWidget(), d.name, d.path, d.firstColumn.value(1000),
+                                d.firstColumn.value(1017), offline, reason);
     d.message = parts.message;
     d.relink = parts.relink;
     d.ok = parts.ok;

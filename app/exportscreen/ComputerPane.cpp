@@ -77,8 +77,9 @@ QString StartFolder() {
 
 // How much wider the written file's pixels are than the exported timeline's: DV declares its own
 // shape, an MP4 the shape its settings chose, uncompressed AVI square pixels.
-double OutputPixelAspect(const project::ProjectPtr& project, int format, const AbstractVideoProperty& settings,
-                         int timelineType, const kcore::KtID& timelineId) {
+double OutputPixelAspect(const project::ProjectPtr& project, int format,
+                         const AbstractVideoProperty& settings, int timelineType,
+                         const kcore::KtID& timelineId) {
     const ExportRange range = ChosenExportRange(project, timelineType, timelineId, EntireTimeline);
     if (range.settings == nullptr)
         return 1.0;
@@ -95,8 +96,8 @@ double OutputPixelAspect(const project::ProjectPtr& project, int format, const A
             shape = DVPixelAspect(avi.DVType(), avi.DVAspectRatio());
         }
     }
-    return RelativePixelAspect(range.settings->PixelAspectRatio(), range.settings->PixelAspectRatioValue(), code,
-                               shape);
+    return RelativePixelAspect(range.settings->PixelAspectRatio(), range.settings->PixelAspectRatioValue(),
+                               code, shape);
 }
 
 } // namespace

@@ -99,7 +99,8 @@ void CopyPlaced(const std::vector<std::uint8_t>& placed, const QRect& where, std
     const std::size_t rowBytes = static_cast<std::size_t>(inside.width()) * channels;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const std::size_t from =
-            (static_cast<std::size_t>(y - where.top()) * where.width() + (inside.left() - where.left())) * channels;
+            (static_cast<std::size_t>(y - where.top()) * where.width() + (inside.left() - where.left())) *
+            channels;
         const std::size_t to = (static_cast<std::size_t>(y) * output.width() + inside.left()) * channels;
         std::copy_n(placed.data() + from, rowBytes, frame.data() + to);
     }
@@ -238,9 +239,10 @@ public:
                 if (m_video) {
                     if (reshaped) {
                         engines.RenderFrame(timeline, f, project::BPC_8BitInteger, order, glaro::ScaleStretch,
-                                            videoData.aspectMode, placed.width(), placed.height(), placedValues,
-                                            placedBuffer.data());
-                        CopyPlaced(placedBuffer, placed, frameBuffer, output, order == kstw::media::BGRA ? 4 : 3);
+                                            videoData.aspectMode, placed.width(), placed.height(),
+                                            placedValues, placedBuffer.data());
+                        CopyPlaced(placedBuffer, placed, frameBuffer, output,
+                                   order == kstw::media::BGRA ? 4 : 3);
                     } else {
                         engines.RenderFrame(timeline, f, project::BPC_8BitInteger, order, videoData.scaleMode,
                                             videoData.aspectMode, videoData.width, videoData.height, values,

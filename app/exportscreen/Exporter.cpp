@@ -197,7 +197,8 @@ bool Exporter::ExportImageSequence(const QString& folder, const ImageSequenceDat
     m_d->imageExtension = ExtensionForImageFormat(images.imageFormat);
     m_d->imagesWritten = 0;
     if (const project::ProjectPtr project = m_d->screenModel ? m_d->screenModel->GetProject() : nullptr) {
-        const ExportRange range = ChosenExportRange(project, m_d->timelineType, m_d->compositionId, m_d->exportArea);
+        const ExportRange range =
+            ChosenExportRange(project, m_d->timelineType, m_d->compositionId, m_d->exportArea);
         m_d->imageTotal = std::max(0, range.end - range.start);
     }
     return StartExport(false, [&](ExportActiveObject& worker, const Timeline& timeline) {

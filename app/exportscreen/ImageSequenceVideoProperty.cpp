@@ -40,7 +40,8 @@ constexpr int kPrefixLength = 20;
 // Letters of every script, digits and underscores, as names of files anywhere may hold; never a
 // separator or a dot, so the images stay in the folder chosen for them.
 const QRegularExpression& PrefixPattern() {
-    static const QRegularExpression pattern(QStringLiteral("^\\w+$"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(QStringLiteral("^\\w+$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 
@@ -163,8 +164,8 @@ void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXm
     const QString prefix = QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Prefix")));
     // A saved prefix goes where a typed one goes: it must be one that could have been typed.
     if (!IsTypablePrefix(prefix))
-        throw common::ScreenXmlException(reader.lineNumber(),
-                                         QStringLiteral("Invalid attribute value"), QStringLiteral("Prefix"));
+        throw common::ScreenXmlException(reader.lineNumber(), QStringLiteral("Invalid attribute value"),
+                                         QStringLiteral("Prefix"));
     {
         const common::SignalBlocker blocker(m_d->prefix);
         m_d->prefix->setText(prefix);

@@ -136,9 +136,10 @@ bool IsServiceConfigured() {
 
 QString ServiceNotConfiguredText() {
     return QCoreApplication::translate(
-               kContext, "No video-sharing service is configured, so nothing can be uploaded.\n\n"
-                         "Set the service's LoginAddress, UploadAddress, WatchAddress and DeveloperKey in the "
-                         "\"%1\" group of the settings file %2.")
+               kContext,
+               "No video-sharing service is configured, so nothing can be uploaded.\n\n"
+               "Set the service's LoginAddress, UploadAddress, WatchAddress and DeveloperKey in the "
+               "\"%1\" group of the settings file %2.")
         .arg(kSettingsGroup, QDir::toNativeSeparators(UserSettingsFile()));
 }
 

@@ -126,7 +126,8 @@ void MediaAssetTreeWidget::RefreshInfo() {
     m_parts.offlineLabel->setVisible(offline);
     // The readers answer a moved file and a damaged one alike: the file itself tells which.
     m_parts.offlineLabel->setToolTip(
-        offline ? OfflineReasonSentence(OfflineReasonOf(QString::fromStdWString(Data()->Filename()))) : QString());
+        offline ? OfflineReasonSentence(OfflineReasonOf(QString::fromStdWString(Data()->Filename())))
+                : QString());
     if (offline && m_parts.infoLabel->text().isEmpty())
         m_parts.infoLabel->setText(OfflineReasonText());
     if (m_awaitingPreview || m_fileStatus != 0 || m_previewStatus != 0 ||

@@ -382,7 +382,8 @@ int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml,
     if (!project)
         return DropSomeMissing;
     // The media panel's reader of its own drag data: the sequence drops by the same rules.
-    return common::AssetsFromMediaData(project, xml, assets) == common::kRecordOk ? DropAllFound : DropSomeMissing;
+    return common::AssetsFromMediaData(project, xml, assets) == common::kRecordOk ? DropAllFound
+                                                                                  : DropSomeMissing;
 }
 
 bool FrameRatesEqual(double a, double b) {

@@ -10,14 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMessageBox>
-#include <QTest>
-#include <QFile>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ TEST(Theme, MessageBoxesFileChoosersAndPopUpListsAreDark) {
         const QColor colour = picture.pixelColor(at);
         EXPECT_LT(qGray(colour.rgb()), 110) << what << " " << colour.name().toStdString();
     };
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lorvex"), QStringLiteral("A message."), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lorvex"), QStringLiteral("A message."),
+                    QMessageBox::Ok);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     darkAt(box, QPoint(3, box.height() - 3), "message box");
@@ -62,7 +63,8 @@ TEST(Theme, MessageBoxesFileChoosersAndPopUpListsAreDark) {
     darkAt(chooser, QPoint(3, chooser.height() - 3), "file chooser");
     QAbstractItemView* files = chooser.findChild<QAbstractItemView*>(QStringLiteral("listView"));
     ASSERT_NE(files, nullptr);
-    darkAt(*files->viewport(), QPoint(files->viewport()->width() - 3, files->viewport()->height() - 3), "file list");
+    darkAt(*files->viewport(), QPoint(files->viewport()->width() - 3, files->viewport()->height() - 3),
+           "file list");
 
     QComboBox combo;
     combo.addItems({QStringLiteral("One"), QStringLiteral("Two")});
@@ -71,7 +73,8 @@ TEST(Theme, MessageBoxesFileChoosersAndPopUpListsAreDark) {
     combo.showPopup();
     QAbstractItemView* list = combo.view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    darkAt(*list->viewport(), QPoint(list->viewport()->width() - 3, list->viewport()->height() - 2), "pop-up list");
+    darkAt(*list->viewport(), QPoint(list->viewport()->width() - 3, list->viewport()->height() - 2),
+           "pop-up list");
     combo.hidePopup();
 }
 

@@ -10,8 +10,8 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <exportscreen/AbstractAudioProperty.h>
 #include <exportscreen/AVIVideoProperty.h>
+#include <exportscreen/AbstractAudioProperty.h>
 #include <exportscreen/AbstractVideoProperty.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportProgressDialog.h>
@@ -323,7 +323,9 @@ QSize LitExtent(const std::filesystem::path& movie, int width, int height) {
     if (pictures.empty())
         return {};
     const std::vector<std::uint8_t>& bgr = pictures.front();
-    const auto lit = [&](int x, int y) { return bgr[(static_cast<std::size_t>(y) * width + x) * 3 + 1] > 128; };
+    const auto lit = [&](int x, int y) {
+        return bgr[(static_cast<std::size_t>(y) * width + x) * 3 + 1] > 128;
+    };
     int rows = 0;
     int columns = 0;
     for (int y = 0; y < height; ++y)
@@ -341,10 +343,10 @@ TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions
     struct Case {
         const char* name;
         int format;
-        int codec;        // AVI: 1000 DV PAL, 1001 DV NTSC; MP4: unused
-        int aspect;       // the aspect list's code
-        QSize size;       // MP4: the size typed in
-        bool sameShape;   // the timeline has the output's pixel shape and size
+        int codec;      // AVI: 1000 DV PAL, 1001 DV NTSC; MP4: unused
+        int aspect;     // the aspect list's code
+        QSize size;     // MP4: the size typed in
+        bool sameShape; // the timeline has the output's pixel shape and size
     };
     const Case cases[] = {
         {"DV PAL", 1001, 1000, 3, {}, false},
@@ -366,7 +368,8 @@ TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions
         // A 16:9 shot of square pixels, or a PAL frame of DV pixels.
         shot->Settings().SetWidth(c.sameShape ? 720 : 64);
         shot->Settings().SetHeight(c.sameShape ? 576 : 36);
-        shot->Settings().SetPixelAspectRatio(c.sameShape ? oxel::project::PAR_PAL : oxel::project::PAR_Square);
+        shot->Settings().SetPixelAspectRatio(c.sameShape ? oxel::project::PAR_PAL
+                                                         : oxel::project::PAR_Square);
         AddSolid(project, shot, {1.0f, 1.0f, 1.0f, 1.0f});
         Metadata().SetIntegerValue(project->ID(), 4701, 1404);
         Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
@@ -379,13 +382,15 @@ TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions
             Choose(avi->AspectRatioList(), c.aspect);
         } else {
             auto* mp4 = static_cast<oxel::ui::exportscreen::MP4VideoProperty*>(form);
-            for (auto [edit, value] : {std::pair{mp4->WidthEdit(), c.size.width()}, std::pair{mp4->HeightEdit(), c.size.height()}}) {
+            for (auto [edit, value] : {std::pair{mp4->WidthEdit(), c.size.width()},
+                                       std::pair{mp4->HeightEdit(), c.size.height()}}) {
                 edit->setText(QString::number(value));
                 emit edit->editingFinished();
             }
             Choose(mp4->AspectRatioList(), c.aspect);
         }
-        const QString movie = folder.filePath(QStringLiteral("shape%1.%2").arg(++n).arg(c.format == 1001 ? "avi" : "mp4"));
+        const QString movie =
+            folder.filePath(QStringLiteral("shape%1.%2").arg(++n).arg(c.format == 1001 ? "avi" : "mp4"));
         prompts.files << movie;
         QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
         ASSERT_NE(p.CurrentExporter(), nullptr) << prompts.Lines().back();
@@ -418,7 +423,8 @@ TEST_F(ComputerPaneTest, ACancelledImageSequenceSaysWhichImagesItLeft) {
     Metadata().SetIntegerValue(project->ID(), 4701, 1404);
     Metadata().SetKtIDValue(project->ID(), 4702, longShot->ID());
     ComputerPane& p = Open(1000, 1003);
-    const auto* form = static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(p.VideoStack()->currentWidget());
+    const auto* form =
+        static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(p.VideoStack()->currentWidget());
     EXPECT_EQ(form->PreviewText(), "imageXXX.png");
     Choose(p.ExportAreaList(), 1001);
     longShot->SetInPoint(0);
@@ -445,12 +451,13 @@ TEST_F(ComputerPaneTest, ACancelledImageSequenceSaysWhichImagesItLeft) {
     for (int i = 0; i < left.size(); ++i)
         EXPECT_EQ(left[i], QStringLiteral("image%1.png").arg(i, 3, 10, QLatin1Char('0')));
     ASSERT_EQ(prompts.Lines().size(), 2u);
-    EXPECT_EQ(prompts.Lines().back(),
-              QStringLiteral("information|Export|The export was cancelled. %1 of 500 images were written to %2: "
-                             "image000.png to %3.")
-                  .arg(left.size())
-                  .arg(QDir::toNativeSeparators(folder.path()), left.back())
-                  .toStdString());
+    EXPECT_EQ(
+        prompts.Lines().back(),
+        QStringLiteral("information|Export|The export was cancelled. %1 of 500 images were written to %2: "
+                       "image000.png to %3.")
+            .arg(left.size())
+            .arg(QDir::toNativeSeparators(folder.path()), left.back())
+            .toStdString());
 }
 
 QString Saved(const ComputerPane& p) {
@@ -521,16 +528,21 @@ TEST_F(ComputerPaneTest, ItsOptionsAndFormsAreWrittenAndReadBack) {
     const struct {
         const char* prefix;
         bool refused;
-    } prefixes[] = {{"../escaped", true}, {"/tmp/escaped", true}, {"..", true},  {"shot.v2", true},
-                    {"abcdefghijklmnopqrstu", true}, {"", false}, {"Aufnahme_\u00e4\u540d", false}};
+    } prefixes[] = {{"../escaped", true},
+                    {"/tmp/escaped", true},
+                    {"..", true},
+                    {"shot.v2", true},
+                    {"abcdefghijklmnopqrstu", true},
+                    {"", false},
+                    {"Aufnahme_\u00e4\u540d", false}};
     for (const auto& c : prefixes) {
         SCOPED_TRACE(c.prefix);
         const QString prefix = QString::fromUtf8(c.prefix);
         const QString text = QString(saved).replace("Prefix=\"image\"", "Prefix=\"" + prefix + "\"");
         const std::string what = LoadFailure(again, text);
         EXPECT_EQ(what.find("Invalid attribute value - Prefix") != std::string::npos, c.refused) << what;
-        const auto* images =
-            dynamic_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(again.VideoStack()->currentWidget());
+        const auto* images = dynamic_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(
+            again.VideoStack()->currentWidget());
         ASSERT_NE(images, nullptr);
         EXPECT_EQ(images->Prefix(), c.refused ? QStringLiteral("image") : prefix);
     }

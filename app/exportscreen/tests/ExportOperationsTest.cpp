@@ -153,8 +153,8 @@ TEST(ExportPlacement, EachScaleModePlacesThePictureByTheOutputPixelShape) {
         {glaro::ScaleFit, {0, 36}, 16.0 / 15.0, {0, 0, 720, 576}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.mode << " " << c.source.width() << "x" << c.source.height() << " at "
-                                        << c.pixelAspect);
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.source.width() << "x" << c.source.height()
+                                        << " at " << c.pixelAspect);
         EXPECT_EQ(ex::OutputPlacement(c.mode, c.source, c.pixelAspect, {720, 576}), c.placed);
     }
     // The same pixel-aspect code is the same shape, whatever its two ratios say.

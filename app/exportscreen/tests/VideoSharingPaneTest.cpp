@@ -9,11 +9,11 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
+#include <SettingsFunctions.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
 #include <exportscreen/VideoSharingPane.h>
-#include <SettingsFunctions.h>
 #include <exportscreen/VideoSharingStatus.h>
 #include <exportscreen/VideoSharingUploader.h>
 
@@ -259,7 +259,8 @@ TEST_F(VideoSharingPaneTest, WithoutAServiceExportSaysWhereToSetOneAndSendsNothi
         settings.WriteUser(QString::fromLatin1(key), address);
         ASSERT_EQ(prompts.Lines().size(), 1u);
         const QString text = QString::fromStdString(prompts.Lines()[0]);
-        EXPECT_TRUE(text.startsWith("critical|Export|No video-sharing service is configured")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("critical|Export|No video-sharing service is configured"))
+            << text.toStdString();
         EXPECT_TRUE(text.contains("\"VideoSharing\" group of the settings file " +
                                   QDir::toNativeSeparators(oxel::ui::UserSettingsFile())))
             << text.toStdString();

@@ -16,9 +16,9 @@
 
 #include <common/AnimatedThumbnail.h>
 #include <common/Button.h>
-#include <common/MediaSettingsDialog.h>
 #include <common/InLineEdit.h>
 #include <common/Label.h>
+#include <common/MediaSettingsDialog.h>
 #include <common/RelinkAsset.h>
 #include <common/SignalSlotController.h>
 #include <common/ToolButton.h>
@@ -523,7 +523,9 @@ TEST_F(RowsTest, AnOfflineFileSaysWhetherItIsMissingOrDamaged) {
              QFile::remove(path);
              QDir().mkpath(path);
          },
-         "Cannot be read", "The file is there but cannot be read: it is not a regular file, or its permissions do not allow reading it."},
+         "Cannot be read",
+         "The file is there but cannot be read: it is not a regular file, or its permissions do not allow "
+         "reading it."},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -538,7 +540,8 @@ TEST_F(RowsTest, AnOfflineFileSaysWhetherItIsMissingOrDamaged) {
         EXPECT_EQ(Info(*row), c.words);
         EXPECT_EQ(row->Parts().offlineLabel->toolTip(), c.sentence);
 
-        MediaSettingsDialog properties(asset, project, document, row->PreviewStatus(), row->PreviewKind(), nullptr);
+        MediaSettingsDialog properties(asset, project, document, row->PreviewStatus(), row->PreviewKind(),
+                                       nullptr);
         properties.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&properties));
         ASSERT_TRUE(properties.IsRelinkForm());

@@ -156,10 +156,11 @@ TEST_F(SequenceQueriesTest, DroppedMediaNamesItsAssetsOnce) {
         {"text that breaks after the first asset", "<MediaData><Asset ID=\"" + movieId + "\"/><Asset",
          tools::DropSomeMissing, "Movie"},
         {"one identifier in two spellings",
-         "<MediaData><Asset ID=\"" + movieId + "\"/><Asset ID=\"" + QString::fromStdString(movieId).toUpper().toStdString() +
-             "\"/></MediaData>",
+         "<MediaData><Asset ID=\"" + movieId + "\"/><Asset ID=\"" +
+             QString::fromStdString(movieId).toUpper().toStdString() + "\"/></MediaData>",
          tools::DropAllFound, "Movie"},
-        {"an element of another namespace", "<MediaData xmlns:x=\"urn:other\"><x:Asset ID=\"" + planeId + "\"/></MediaData>",
+        {"an element of another namespace",
+         "<MediaData xmlns:x=\"urn:other\"><x:Asset ID=\"" + planeId + "\"/></MediaData>",
          tools::DropAllFound, ""},
     };
     for (const auto& c : cases) {
