@@ -130,6 +130,10 @@ int StartPlaybackEngine(OxelDocument& document, QWidget* mainWindow, const Start
     return 0;
 }
 
+void SetMediaLibraryMessages(bool console) {
+    av_log_set_level(console ? AV_LOG_INFO : AV_LOG_QUIET);
+}
+
 int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const StartupHooks& hooks) {
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("sse2")) {
@@ -148,6 +152,7 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     const bool console = IsConsoleSwitch(argc, argv);
     if (console)
         OpenLogConsole();
+    SetMediaLibraryMessages(console);
 
     kstw::media::KtMediaStartupOptions mediaOptions;
     const int mediaStart = kstw::media::KtMediaStartup(&mediaOptions);

@@ -43,9 +43,12 @@ QImage ScaleThumbnail(const QImage& image, double par, const QSize& box) {
         width = static_cast<float>(box.width());
         height = h * (static_cast<float>(box.width()) / w);
     }
-    const QImage scaled =
-        image.scaled(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)),
-                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled with premultiplied colour: Qt's smooth scaling and drawing of 16-bit pictures with
+    // straight alpha (PNGs of 16 bits a channel) multiply the alpha in more than once, and half
+    // transparent parts nearly vanish.
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull())
         return QImage();
     QImage canvas(box, QImage::Format_ARGB32);

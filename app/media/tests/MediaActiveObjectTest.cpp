@@ -114,6 +114,23 @@ protected:
     std::vector<KtID> registered; // written on the worker thread, read after its results
 };
 
+// A PNG of 16 bits a channel, half transparent: its thumbnail is as transparent as the picture.
+TEST_F(WorkerTest, AHalfTransparentPictureKeepsItsTransparencyInItsThumbnail) {
+    QImage half(400, 300, QImage::Format_RGBA64);
+    half.fill(QColor(255, 0, 0, 128));
+    ASSERT_TRUE(half.save(dir.filePath("half.png")));
+    ASSERT_EQ(QImage(dir.filePath("half.png")).format(), QImage::Format_RGBA64) << "a 16-bit file";
+    const auto picture =
+        File(oxel::project::ImageAsset::Create(dir.filePath("half.png").toStdWString()), nullptr, "Half");
+    Results results;
+    auto worker = MakeWorker(0);
+    worker->LoadAssetThumbnail(picture, {60, 60}, results.Callback());
+    ASSERT_TRUE(results.WaitFor(1));
+    const QColor seen = results.At(0).image.pixelColor(30, 30);
+    EXPECT_NEAR(seen.alpha(), 128, 2);
+    EXPECT_EQ(seen.red(), 255);
+}
+
 TEST_F(WorkerTest, ThumbnailsOfVideoSoundAndPicturesWithTheCacheAndSoundRegistration) {
     const QString wavPath = dir.filePath("tone.wav");
     mediatest::WriteWav(wavPath.toStdString());
