@@ -496,11 +496,13 @@ bool MainAppWindow::SaveToFile(const QString& path) {
     }
     if (m_d->screenManager->HasScreen(common::ScreenTypeExport))
         exportScreen = m_d->screenManager->Screen(common::ScreenTypeExport)->SaveXml();
-    if (common::WriteProjectFile(absolute, project, openCompositeShots, layout, exportScreen,
-                                 QString::number(m_d->model->CurrentScreen())) != common::ProjectFileOk) {
+    int systemError = 0;
+    if (const int written =
+            common::WriteProjectFile(absolute, project, openCompositeShots, layout, exportScreen,
+                                     QString::number(m_d->model->CurrentScreen()), &systemError);
+        written != common::ProjectFileOk) {
         common::ShowApplicationMessage(QMessageBox::Critical, this,
-                                       tr("%1 cannot write '%2'.\n\nCheck the file permissions.")
-                                           .arg(common::PromptTitle(), FileNameOf(absolute)));
+                                       common::ProjectFileWriteFailureText(written, systemError, absolute));
         return false;
     }
     project->SetFilename(absolute.toStdWString());

@@ -13,12 +13,14 @@
 #include <common/PluginHostServices.h>
 #include <common/ProgramRandom.h>
 #include <common/XDisplay.h>
+#include <fileio/OutputFile.h>
 
 #include <guardipc/GuardClient.h>
 #include <guardipc/ProgramNames.h>
 #include <identity/ProgramIdentity.h>
 #include <kcore/matl/MatrixLibrary.h>
 #include <media/KtMedia.h>
+#include <media/MediaActiveObject.h>
 #include <tovik/PluginManager.h>
 #include <vimra/Vimra.h>
 
@@ -180,6 +182,10 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
         return kExitStartupStopped;
     }
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
+    // What earlier runs that were killed left: unfinished exports and saves beside their targets,
+    // and the media panel's thumbnail folders. Another running instance keeps its own.
+    fileio::RemoveAbandonedTemporaries();
+    oxel::ui::media::MediaActiveObject::RemoveAbandonedCacheFolders();
     const std::shared_ptr<OxelDocument> document = app->GetDocument();
     document->SetGuardBlock(guard != nullptr ? guard->Block() : nullptr);
     document->SetGuardClient(guard);
