@@ -1,10 +1,10 @@
 #pragma once
-// The video stream of MCFile. It keeps the last decoded frame, decodes the next frame of a run
-// without repositioning, and gives the decoder back after a while without frame requests (5 s, or
-// 100 ms when bit 0 of GetFrame's flag is set) from a timer thread.
+// The video stream of MCFile. The importer keeps the last decoded picture and decodes frames that
+// follow on without repositioning; the stream gives the decoder back after a while without frame
+// requests (5 s, or 100 ms when bit 0 of GetFrame's flag is set) from a timer thread.
 //
 // The kept frame is the decoder's own picture (shared, not copied); a repeated request converts it
-// into the caller's buffer again without decoding.
+// into the caller's buffer again without decoding, whichever channels it asks for.
 
 #include "core/StreamBase.h"
 #include "mc/TimerService.h"
@@ -51,8 +51,6 @@ private:
 
     std::shared_ptr<MCImporter> importer_;
     std::shared_ptr<kcore::thread::KtCriticalSection> lock_;
-    int cachedFrame_ = -1;
-    KtImageChannels cachedChannels_ = ThreeChannels;
     bool decoderActive_ = false;
     TimerService::TimerId timer_ = 0;
     std::uint64_t timerGeneration_ = 0;

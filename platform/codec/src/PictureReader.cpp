@@ -69,6 +69,7 @@ bool PictureReader::EnsureOpen() {
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream->codecpar->codec_id);
     intraOnly_ = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
     indexKeys_ = IndexRecordsKeyFrames(*context_) && avformat_index_get_entries_count(stream) > 0;
+    placeStamps_ = av_match_name("avi", context_->iformat->name) != 0;
     // Until packets show it, the reorder delay is what the stream declares.
     if (reorderDelay_ == 0 && stream->codecpar->video_delay > 0) {
         const AVRational rate = stream->avg_frame_rate;
@@ -239,7 +240,7 @@ void PictureReader::TagPacket() {
     // A container that leaves presentation times out (AVI, whose packets carry only their place in
     // the file) is untrusted from its first such packet on. Its packets are tagged with that place,
     // which the decoder hands on with each packet's own picture.
-    if (packet_->pts == AV_NOPTS_VALUE && packet_->dts != AV_NOPTS_VALUE)
+    if (placeStamps_ && packet_->pts == AV_NOPTS_VALUE && packet_->dts != AV_NOPTS_VALUE)
         stampsTrusted_ = false;
     if (!stampsTrusted_ && packet_->dts != AV_NOPTS_VALUE)
         packet_->pts = packet_->dts;

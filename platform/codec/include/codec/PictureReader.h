@@ -145,6 +145,9 @@ private:
     PacketPtr packet_;
     bool intraOnly_ = false;
     bool indexKeys_ = false;
+    // The container stamps packets with their place in decoding order (AVI), not with the time
+    // their pictures are shown.
+    bool placeStamps_ = false;
     // The stream's packets carry key-frame flags (one has been seen), so that packets before the
     // first key frame after a seek can be skipped unread by the decoder.
     bool keyFlagsSeen_ = false;
