@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 
 namespace codec {
 
@@ -18,6 +19,9 @@ constexpr int kSeekAttempts = 6;
 // Without an index, key frames past what has been read are unknown: a request up to this far past
 // it is decoded to, anything further is sought.
 constexpr std::int64_t kUnindexedForwardSeconds = 1;
+
+std::atomic<int> totalSeeks{0};
+std::atomic<int> totalDecoded{0};
 
 bool IsUsableStart(const AVFrame& frame) {
     return frame.key_frame != 0 || frame.pict_type == AV_PICTURE_TYPE_I;
@@ -34,6 +38,10 @@ bool IndexRecordsKeyFrames(const AVFormatContext& context) {
 }
 
 } // namespace
+
+PictureReaderStatistics PictureReaderTotals() {
+    return {totalSeeks.load(), totalDecoded.load()};
+}
 
 PictureReader::PictureReader(DemuxerOpener open, int streamIndex, PictureReaderOptions options)
     : open_(std::move(open)), streamIndex_(streamIndex), options_(std::move(options)) {}
@@ -208,6 +216,7 @@ bool PictureReader::Reposition(std::int64_t stamp, bool toStart) {
     if (toStart && untouched)
         return true;
     ++statistics_.seeks;
+    ++totalSeeks;
     ResetRun(toStart);
     if (toStart)
         return ToStart();
@@ -343,6 +352,7 @@ bool PictureReader::NextPicture(std::int64_t& time) {
         const Decoded received = decoder_->Receive(*scratch_);
         if (received == Decoded::Frame) {
             ++statistics_.decoded;
+            ++totalDecoded;
             // Pictures before the first key frame of a run refer to pictures it does not have.
             if (!startSeen_) {
                 if (!IsUsableStart(*scratch_))

@@ -51,6 +51,10 @@ struct PictureReaderStatistics {
     int decoded = 0;
 };
 
+// What every picture reader of the process has done so far: one probe for all the readers that
+// decode through this layer, whichever library holds them.
+CODEC_API PictureReaderStatistics PictureReaderTotals();
+
 enum class Placement : std::uint8_t {
     // The first picture whose time lies in the window.
     InWindow,
@@ -94,12 +98,15 @@ public:
     // The picture after the one given last (the first picture of the stream when none was).
     ShownPicture Next();
 
+    // Opens the file now (the first request does otherwise), so that its time base is known.
+    // False when it cannot be opened or holds no such video stream.
+    bool OpenFile() { return EnsureOpen(); }
     // Gives back the demultiplexer, the decoder and the pictures; the next request opens them
     // again. True when a live decoder was given back.
     bool Release();
-    bool Open() const { return decoder_ != nullptr; }
 
     void SetStartTime(std::int64_t time) { options_.startTime = time; }
+    void SetFrameDuration(std::int64_t duration) { options_.frameDuration = duration; }
     // The stream's time base once the reader has opened the file ({0, 1} before).
     AVRational TimeBase() const;
     const PictureReaderStatistics& Statistics() const { return statistics_; }
