@@ -217,11 +217,9 @@ bool SinkInput::OpenDecoder() {
         decoder_.reset();
         return false;
     }
-    if (!IsVideo()) {
-        const wintypes::WAVEFORMATEX& wave = info_.type.waveFormat;
-        sound_ = std::make_unique<codec::SoundConverter>(
-            codec::SoundTarget{wave.nChannels, static_cast<int>(wave.nSamplesPerSec), 16, 0});
-    }
+    const wintypes::WAVEFORMATEX& wave = info_.type.waveFormat;
+    sound_ = std::make_unique<codec::SoundConverter>(
+        codec::SoundTarget{wave.nChannels, static_cast<int>(wave.nSamplesPerSec), 16, 0});
     return true;
 }
 

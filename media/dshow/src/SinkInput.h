@@ -104,6 +104,7 @@ private:
     bool NextVideo();
     std::int64_t StampOf(std::int64_t mediaTime, AVRounding rounding) const;
 
+    // Audio: the stream's demultiplexer and decoder, and the resampler to 16-bit PCM.
     bool OpenDemuxer();
     bool OpenDecoder();
     // Audio: applies the pending segment: seeks (or reopens) so that decoding starts before its

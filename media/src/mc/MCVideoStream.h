@@ -6,6 +6,7 @@
 // The kept frame is the decoder's own picture (shared, not copied); a repeated request converts it
 // into the caller's buffer again without decoding, whichever channels it asks for.
 
+#include "core/FrameTargetReader.h"
 #include "core/StreamBase.h"
 #include "mc/TimerService.h"
 #include <codecsdk/MCImporter.h>
@@ -20,9 +21,10 @@
 namespace kstw::media {
 
 using codecsdk::MCDecodeStatistics;
+using codecsdk::MCFrameRequest;
 using codecsdk::MCImporter;
 
-class MCVideoStream final : public VideoStreamBase {
+class MCVideoStream final : public VideoStreamBase, public FrameTargetReader {
 public:
     static constexpr std::chrono::milliseconds kIdleDelay{5000};
     static constexpr std::chrono::milliseconds kShortIdleDelay{100};
@@ -35,6 +37,8 @@ public:
 
     int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
                  int* bytesWritten, int alpha) override;
+    // The importer converts the decoded picture straight into the target, scaled to its size.
+    int GetFrameInto(int frame, const KtFrameTarget& target, int alpha) override;
 
     // The frame rate a stream reports for the rate its container states: rates just below 30 and
     // 24 are the NTSC rates 30000/1001 and 24000/1001.
@@ -45,6 +49,9 @@ public:
 
 private:
     struct Alive;
+
+    // Decodes frame into the request and (re)starts the idle release; under the lock.
+    int Decode(int frame, const MCFrameRequest& request, int alpha);
 
     void StartIdleTimer(bool shortDelay);
     void OnIdle(std::uint64_t generation);

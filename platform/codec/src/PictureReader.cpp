@@ -386,6 +386,8 @@ bool PictureReader::NextPicture(std::int64_t& time) {
 
 void PictureReader::Hold(std::int64_t time, std::int64_t floor) {
     std::swap(held_, scratch_);
+    // The picture held before goes back to the decoder's pool now, not at the next decode.
+    av_frame_unref(scratch_.get());
     haveHeld_ = true;
     heldTime_ = time;
     floor_ = floor;
