@@ -49,9 +49,11 @@ inline const std::vector<RuleStep>& RuleSteps() {
 }
 
 // Runs the steps: read(frame) gives the frame's pixels as the reader delivers them (empty when the
-// read fails); expected holds the pictures of a decode from start to end in the same layout.
+// read fails); expected holds the pictures of a decode from start to end in the same layout. exact:
+// the container's index names the key frames, so that a seek is one seek to the key frame before
+// the frame and decodes from there.
 inline void CheckReaderRule(const std::function<std::vector<std::uint8_t>(int)>& read,
-                            const std::vector<std::vector<std::uint8_t>>& expected) {
+                            const std::vector<std::vector<std::uint8_t>>& expected, bool exact = false) {
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kRuleFrames));
     for (const RuleStep& step : RuleSteps()) {
         SCOPED_TRACE(std::string(step.what) + ", frame " + std::to_string(step.frame));
@@ -62,7 +64,10 @@ inline void CheckReaderRule(const std::function<std::vector<std::uint8_t>(int)>&
         EXPECT_TRUE(pixels == expected[static_cast<std::size_t>(step.frame)]);
         const int seeks = after.seeks - before.seeks;
         const int decoded = after.decoded - before.decoded;
-        if (step.seeks) {
+        if (step.seeks && exact) {
+            EXPECT_EQ(seeks, 1);
+            EXPECT_EQ(decoded, step.decoded);
+        } else if (step.seeks) {
             EXPECT_GE(seeks, 1);
             EXPECT_GE(decoded, step.decoded);
             EXPECT_LE(decoded, step.frame + 1);

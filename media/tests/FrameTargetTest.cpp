@@ -4,10 +4,10 @@
 #include <media/KtFrameTarget.h>
 #include <media/KtMedia.h>
 
+#include "MediaProbe.h"
 #include "TestMedia.h"
 #include "WidePath.h"
 
-#include <codec/Decoder.h>
 #include <codec/PictureConverter.h>
 
 #include <gtest/gtest.h>
@@ -34,30 +34,13 @@ Bytes Converted(const AVFrame& picture, const KtFrameTarget& shape) {
 
 // The n-th picture of the file's video, decoded from its start.
 codec::FramePtr DecodedPicture(const std::filesystem::path& path, int n) {
-    codec::FormatContextPtr context = codec::OpenLocalInput(path.string());
-    if (!context || avformat_find_stream_info(context.get(), nullptr) < 0)
-        return nullptr;
-    const int index = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVStream* stream = context->streams[index];
-    auto decoder = codec::Decoder::Open(*stream->codecpar, stream->time_base);
-    codec::PacketPtr packet = codec::MakePacket();
-    codec::FramePtr frame = codec::MakeFrame();
+    codec::FramePtr picture;
     int seen = 0;
-    auto found = [&] {
-        while (decoder->Receive(*frame) == codec::Decoded::Frame)
-            if (seen++ == n)
-                return true;
-        return false;
-    };
-    while (av_read_frame(context.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index)
-            decoder->Send(*packet);
-        av_packet_unref(packet.get());
-        if (found())
-            return frame;
-    }
-    decoder->Drain();
-    return found() ? std::move(frame) : nullptr;
+    mediatest::ForEachDecodedPicture(path, [&](const AVFrame& frame) {
+        if (seen++ == n)
+            picture.reset(av_frame_clone(&frame));
+    });
+    return picture;
 }
 
 TEST(FrameTarget, FramesComeScaledIntoTheCallersRowsFromEveryReader) {

@@ -36,11 +36,15 @@ TEST_F(ReaderRuleTest, EveryReaderKindDecodesForwardAndSeeksOnlyWhenItMust) {
         const char* name;
         const char* container;
         const char* codec;
+        // Each seek lands on the key frame before the frame. Not so for a transport stream (no
+        // index), an AVI without presentation times (decoding starts a key frame earlier) or an ASF
+        // file that FFmpeg wrote without an index.
+        bool exact;
     } kinds[] = {
-        {"codec-SDK reader, MP4", "gop.mp4", "mp4", "libx264"},
-        {"codec-SDK reader, transport stream", "gop.mts", "mpegts", "libx264"},
-        {"AVI with a compressed stream", "gop.avi", "avi", "mpeg4"},
-        {"Windows Media", "gop.wmv", "asf", "wmv2"},
+        {"codec-SDK reader, MP4", "gop.mp4", "mp4", "libx264", true},
+        {"codec-SDK reader, transport stream", "gop.mts", "mpegts", "libx264", false},
+        {"AVI with a compressed stream", "gop.avi", "avi", "mpeg4", false},
+        {"Windows Media", "gop.wmv", "asf", "wmv2", false},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
@@ -64,7 +68,7 @@ TEST_F(ReaderRuleTest, EveryReaderKindDecodesForwardAndSeeksOnlyWhenItMust) {
                 pixels.clear();
             return pixels;
         };
-        mediatest::CheckReaderRule(read, expected);
+        mediatest::CheckReaderRule(read, expected, kind.exact);
 
         // Past the end nothing is read at all.
         const codec::PictureReaderStatistics before = codec::PictureReaderTotals();

@@ -34,7 +34,7 @@ TEST(QuickTimeMovie, FramesKeepTheReaderRule) {
             pixels.clear();
         return pixels;
     };
-    mediatest::CheckReaderRule(read, expected);
+    mediatest::CheckReaderRule(read, expected, true);
     codec::SetDecoderThreads(0);
 }
 

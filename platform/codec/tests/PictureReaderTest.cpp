@@ -3,6 +3,8 @@
 // picture is the one a decode from start to end gives for that time, bit for bit.
 #include <codec/PictureReader.h>
 
+#include "MediaProbe.h"
+#include "ReaderRule.h"
 #include "TestMedia.h"
 #include "ToolMedia.h"
 
@@ -14,8 +16,8 @@
 
 namespace {
 
-constexpr int kFrames = 100;
-constexpr int kGop = 25;
+constexpr int kFrames = mediatest::kRuleFrames;
+constexpr int kGop = mediatest::kRuleGop;
 
 struct Picture {
     std::int64_t time = 0;
@@ -44,27 +46,11 @@ int VideoStreamOf(const std::filesystem::path& path) {
 }
 
 // Every picture of the stream, decoded from start to end.
-std::vector<Picture> DecodeInOrder(const std::filesystem::path& path, int index) {
+std::vector<Picture> DecodeInOrder(const std::filesystem::path& path) {
     std::vector<Picture> pictures;
-    codec::FormatContextPtr context = codec::OpenLocalInput(path.string());
-    if (!context || avformat_find_stream_info(context.get(), nullptr) < 0)
-        return pictures;
-    const AVStream* stream = context->streams[index];
-    auto decoder = codec::Decoder::Open(*stream->codecpar, stream->time_base);
-    codec::PacketPtr packet = codec::MakePacket();
-    codec::FramePtr frame = codec::MakeFrame();
-    auto receive = [&] {
-        while (decoder->Receive(*frame) == codec::Decoded::Frame)
-            pictures.push_back({frame->best_effort_timestamp, PlanesOf(*frame)});
-    };
-    while (av_read_frame(context.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index)
-            decoder->Send(*packet);
-        av_packet_unref(packet.get());
-        receive();
-    }
-    decoder->Drain();
-    receive();
+    mediatest::ForEachDecodedPicture(path, [&](const AVFrame& frame) {
+        pictures.push_back({frame.best_effort_timestamp, PlanesOf(frame)});
+    });
     return pictures;
 }
 
@@ -86,61 +72,37 @@ TEST_P(PictureReaderTest, DecodesForwardInsideAGroupAndSeeksOnlyBackOrPastAKeyFr
     mediatest::WriteGopClip(path, container, "libx264", kFrames, kGop);
     const int index = VideoStreamOf(path);
     ASSERT_GE(index, 0);
-    const std::vector<Picture> expected = DecodeInOrder(path, index);
+    const std::vector<Picture> expected = DecodeInOrder(path);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFrames));
+    std::vector<std::vector<std::uint8_t>> planes;
+    for (const Picture& picture : expected)
+        planes.push_back(picture.planes);
 
     codec::PictureReaderOptions options;
     options.startTime = expected.front().time;
     codec::PictureReader reader([path] { return codec::OpenLocalInput(path.string()); }, index, options);
-    // Both readers see the same file: with a container that needs its stream information read, the
-    // opener above would need it too.
-    const bool indexed = container != "mpegts";
-
-    constexpr int kPastTheEnd = kFrames;
-    const struct Step {
-        const char* what;
-        int frame;
-        // -1: at least one.
-        int seeks;
-        int decoded;
-    } steps[] = {
-        {"the first frame", 0, 0, 1},
-        {"forward by one", 1, 0, 1},
-        {"forward by a few inside the group", 4, 0, 3},
-        {"the same frame twice", 4, 0, 0},
-        {"forward to the end of the group", 24, 0, 20},
-        {"forward onto the next key frame", 25, 0, 1},
-        {"across a key frame not yet read", 80, indexed ? 1 : -1, 6},
-        {"backward", 52, indexed ? 1 : -1, 3},
-        {"the last frame", kFrames - 1, indexed ? 1 : -1, kGop},
-        {"past the end", kPastTheEnd, 0, 0},
-        {"back from the end", kFrames - 2, indexed ? 1 : -1, kGop - 1},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::string(step.what) + ", frame " + std::to_string(step.frame));
-        const codec::PictureReaderStatistics before = reader.Statistics();
-        const bool past = step.frame >= kFrames;
-        const std::int64_t time = past ? expected.back().time + 10 * (expected[1].time - expected[0].time)
-                                       : expected[static_cast<std::size_t>(step.frame)].time;
+    auto read = [&](int frame) {
+        const std::int64_t time = expected[static_cast<std::size_t>(frame)].time;
         const codec::ShownPicture shown = reader.At(time);
-        ASSERT_NE(shown.frame, nullptr);
-        const codec::PictureReaderStatistics after = reader.Statistics();
-        if (step.seeks < 0)
-            EXPECT_GE(after.seeks - before.seeks, 1);
-        else
-            EXPECT_EQ(after.seeks - before.seeks, step.seeks);
-        EXPECT_EQ(after.decoded - before.decoded, step.decoded);
-        if (past) {
-            // Past the end the last picture is still the one on show.
-            EXPECT_EQ(shown.placement, codec::Placement::Before);
-            EXPECT_TRUE(shown.last);
-            EXPECT_EQ(PlanesOf(*shown.frame), expected.back().planes);
-        } else {
-            EXPECT_EQ(shown.placement, codec::Placement::InWindow);
-            EXPECT_EQ(shown.time, time);
-            EXPECT_EQ(PlanesOf(*shown.frame), expected[static_cast<std::size_t>(step.frame)].planes);
-        }
-    }
+        EXPECT_EQ(shown.placement, codec::Placement::InWindow);
+        EXPECT_EQ(shown.time, time);
+        return shown.frame != nullptr ? PlanesOf(*shown.frame) : std::vector<std::uint8_t>{};
+    };
+    // With an index, each seek lands on the key frame before the frame; without one (a transport
+    // stream) a seek may land late and go back further first.
+    mediatest::CheckReaderRule(read, planes, container != "mpegts");
+
+    // Past the end the last picture is still the one on show; reaching it from the frame before it
+    // decodes that one picture and seeks nowhere.
+    const codec::PictureReaderStatistics before = reader.Statistics();
+    const codec::ShownPicture past =
+        reader.At(expected.back().time + 10 * (expected[1].time - expected[0].time));
+    ASSERT_NE(past.frame, nullptr);
+    EXPECT_EQ(past.placement, codec::Placement::Before);
+    EXPECT_TRUE(past.last);
+    EXPECT_EQ(PlanesOf(*past.frame), expected.back().planes);
+    EXPECT_EQ(reader.Statistics().decoded, before.decoded + 1);
+    EXPECT_EQ(reader.Statistics().seeks, before.seeks);
 }
 
 TEST_P(PictureReaderTest, GapsShowThePictureBeforeThemAndNextWalksOn) {
@@ -148,7 +110,7 @@ TEST_P(PictureReaderTest, GapsShowThePictureBeforeThemAndNextWalksOn) {
     const std::filesystem::path path = dir / ("gop25." + container);
     mediatest::WriteGopClip(path, container, "libx264", 30, kGop);
     const int index = VideoStreamOf(path);
-    const std::vector<Picture> expected = DecodeInOrder(path, index);
+    const std::vector<Picture> expected = DecodeInOrder(path);
     ASSERT_EQ(expected.size(), 30u);
     codec::PictureReaderOptions options;
     options.startTime = expected.front().time;
@@ -189,20 +151,23 @@ TEST(PictureReader, AFileThatCannotBeOpenedOrReadShowsNothing) {
     const std::filesystem::path whole = dir / "whole.mpegts";
     mediatest::WriteGopClip(whole, "mpegts", "libx264", 50, kGop);
     const int index = VideoStreamOf(whole);
-    const std::vector<Picture> expected = DecodeInOrder(whole, index);
+    const std::vector<Picture> expected = DecodeInOrder(whole);
     std::vector<std::uint8_t> bytes = mediatest::ReadBytes(whole);
     bytes.resize(bytes.size() * 2 / 3 / 188 * 188);
     mediatest::WriteBytes(dir / "cut.mpegts", bytes);
-    const std::vector<Picture> kept = DecodeInOrder(dir / "cut.mpegts", index);
+    const std::vector<Picture> kept = DecodeInOrder(dir / "cut.mpegts");
     ASSERT_GT(kept.size(), 10u);
     ASSERT_LT(kept.size(), expected.size());
     codec::PictureReaderOptions options;
     options.startTime = expected.front().time;
     codec::PictureReader reader([&] { return codec::OpenLocalInput((dir / "cut.mpegts").string()); }, index,
                                 options);
-    const codec::ShownPicture last = reader.At(kept.back().time);
+    // The pictures before the cut read as they are (the last one or two, cut short, are concealed
+    // as the decoder's threads allow).
+    const Picture& intact = kept[kept.size() - 3];
+    const codec::ShownPicture last = reader.At(intact.time);
     ASSERT_NE(last.frame, nullptr);
-    EXPECT_EQ(PlanesOf(*last.frame), kept.back().planes);
+    EXPECT_EQ(PlanesOf(*last.frame), intact.planes);
     const codec::ShownPicture beyond = reader.At(expected.back().time);
     ASSERT_NE(beyond.frame, nullptr);
     EXPECT_EQ(beyond.placement, codec::Placement::Before);
