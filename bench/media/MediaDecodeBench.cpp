@@ -336,7 +336,13 @@ void Scrub(benchmark::State& state) {
             }
         }
     }
-    SetRatios(state, RatiosOfMedians(reader, bare));
+    const std::vector<double> ratios = RatiosOfMedians(reader, bare);
+    SetRatios(state, ratios);
+    const auto worst =
+        static_cast<std::size_t>(std::max_element(ratios.begin(), ratios.end()) - ratios.begin());
+    state.counters["worst_frame"] = frames[worst];
+    state.counters["worst_reader_pictures"] = readerPictures[worst];
+    state.counters["worst_direct_pictures"] = directPictures[worst];
     // The work itself, free of the machine's noise: the pictures each way decoded for the requests,
     // and the largest share of the direct way's that the reader decoded for one request.
     double most = 0.0;
@@ -458,6 +464,11 @@ public:
                         "most %.2f times FFmpeg's\n",
                         Value("single", "Scrub#reader_pictures"), Value("single", "Scrub#direct_pictures"),
                         Value("single", "Scrub#worst_picture_ratio"));
+        if (errors_.find("Scrub") == errors_.end())
+            std::printf(
+                "  the request of the worst ratio: frame %.0f, reader %.0f pictures, FFmpeg directly %.0f\n",
+                Value("single", "Scrub#worst_frame"), Value("single", "Scrub#worst_reader_pictures"),
+                Value("single", "Scrub#worst_direct_pictures"));
         std::printf(
             "\nOne frame forward: reader step / one frame of a sequential decode (goal: at most 1.50)\n");
         if (const auto error = errors_.find("Step"); error != errors_.end()) {

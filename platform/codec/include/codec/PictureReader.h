@@ -124,7 +124,6 @@ private:
     bool ReachesForward(std::int64_t time) const;
     // The time of the key picture at or before time, where the caller or the index knows it.
     std::optional<std::int64_t> KeyAtOrBefore(std::int64_t time) const;
-    bool IndexHasKeyFrames() const;
     // Decodes until the request is answered. Late: a fresh run began past time.
     Landing DecodeTo(std::int64_t time, std::int64_t from, std::int64_t until, ShownPicture& shown);
     // The next picture in display order into scratch_, with its time; false at the end of the
