@@ -156,6 +156,8 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
 
     kstw::media::KtMediaStartupOptions mediaOptions;
     const int mediaStart = kstw::media::KtMediaStartup(&mediaOptions);
+    // Dolby Digital sound (camcorder files) is decoded like every other codec.
+    kstw::media::KtMediaSetAC3Enabled(true);
     if (mediaStart == kstw::media::kStartServerUnavailable) {
         ShowApplicationMessage(QMessageBox::Information, nullptr,
                                Tr("QuickTime movie files cannot be imported on this system because the movie "
