@@ -56,12 +56,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+
 #include <QHash>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUndoStack>
+#include <algorithm>
 
 #include <cmath>
 #include <stdexcept>
@@ -88,6 +90,28 @@ std::shared_ptr<common::OxelDocument> Document() {
 
 QRect MaximisedGeometry(const QScreen* screen) {
     return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+QRect KeptOnArea(const QRect& window, const QRect& area) {
+    if (!area.isValid())
+        return window;
+    QRect kept(window.topLeft(), window.size().boundedTo(area.size()));
+    kept.moveLeft(std::clamp(kept.left(), area.left(), area.right() + 1 - kept.width()));
+    kept.moveTop(std::clamp(kept.top(), area.top(), area.bottom() + 1 - kept.height()));
+    return kept;
+}
+
+void MainAppWindow::KeepOnAvailableArea() {
+    // A geometry stored under another screen or window manager may put the status bar, or the whole
+    // window, off the part of the screen that panels leave free.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect kept = KeptOnArea(geometry(), screen->availableGeometry());
+    if (kept != geometry())
+        setGeometry(kept);
 }
 
 struct MainAppWindow::Private {
@@ -160,6 +184,8 @@ MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_u
     if (!common::RestoreGeometryOnScreens(*this,
                                           SettingsByteArray(QStringLiteral("MainWindow"), QStringLiteral("Geometry"))))
         setWindowState(windowState() | Qt::WindowMaximized);
+    else if (!(windowState() & Qt::WindowMaximized))
+        KeepOnAvailableArea();
 
     m_d->handle = winId();
     appmessages::RegisterReceiver(m_d->handle, this, this);
@@ -472,11 +498,13 @@ bool MainAppWindow::SaveToFile(const QString& path) {
     }
     if (m_d->screenManager->HasScreen(common::ScreenTypeExport))
         exportScreen = m_d->screenManager->Screen(common::ScreenTypeExport)->SaveXml();
-    if (common::WriteProjectFile(absolute, project, openCompositeShots, layout, exportScreen,
-                                 QString::number(m_d->model->CurrentScreen())) != common::ProjectFileOk) {
+    int systemError = 0;
+    if (const int written =
+            common::WriteProjectFile(absolute, project, openCompositeShots, layout, exportScreen,
+                                     QString::number(m_d->model->CurrentScreen()), &systemError);
+        written != common::ProjectFileOk) {
         common::ShowApplicationMessage(QMessageBox::Critical, this,
-                                       tr("%1 cannot write '%2'.\n\nCheck the file permissions.")
-                                           .arg(common::PromptTitle(), FileNameOf(absolute)));
+                                       common::ProjectFileWriteFailureText(written, systemError, absolute));
         return false;
     }
     project->SetFilename(absolute.toStdWString());

@@ -36,6 +36,8 @@ class StatusBar;
 
 // Where a maximised window goes on a screen: its work area.
 QRect MaximisedGeometry(const QScreen* screen);
+// The window moved, and shrunk where it is larger, to lie within area.
+QRect KeptOnArea(const QRect& window, const QRect& area);
 
 class MainAppWindow : public QWidget, public WindowSystemModelObserver, public appmessages::Receiver {
     Q_OBJECT
@@ -101,6 +103,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void KeepOnAvailableArea();
     void HideFileMenu();
     // Hides the file menu; false while a project file is being read.
     bool BeginProjectCommand();

@@ -24,6 +24,14 @@ QVariant Read(const QString& group, const QString& key) {
     return settings.value(key);
 }
 
+} // namespace
+
+QString UserSettingsFile() {
+    return Store().fileName();
+}
+
+namespace {
+
 bool Contains(const QString& group, const QString& key) {
     QSettings settings = Store();
     settings.beginGroup(group);

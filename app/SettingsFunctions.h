@@ -11,6 +11,9 @@
 
 namespace oxel::ui {
 
+// The user's settings file, as a path to show to the user.
+QString UserSettingsFile();
+
 bool SettingsContains(const QString& group, const QString& key);
 bool SystemSettingsContains(const QString& group, const QString& key);
 // ok, when given, tells whether the stored value reads as a number (a missing one does not).

@@ -287,6 +287,12 @@ QString GetContentPath(std::int32_t code) {
     QSettings settings = SystemStore();
     settings.beginGroup(kPaths);
     const QString stored = settings.value(key).toString();
+    // The program's own built-in templates stand beside its folder, as in an installation.
+    if (code == ContentTemplates && stored.isEmpty()) {
+        const QString builtIn = QDir::cleanPath(ProgramFolder() + QStringLiteral("/../templates") + suffix);
+        if (QFileInfo(builtIn).isDir())
+            return builtIn;
+    }
     if (code != ContentPlugins && (code != ContentContent || !stored.isEmpty()))
         return stored + suffix;
     if (!stored.isEmpty() && QFileInfo(stored).isDir())

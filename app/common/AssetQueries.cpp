@@ -11,6 +11,7 @@
 #include <project/SequenceObjectList.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -114,6 +115,43 @@ bool GetCompositionContentRange(const project::CompositionAsset& composition, in
             start = std::max(start - 1, 0); // a range never begins before the first frame
     }
     return filled;
+}
+
+OfflineReason OfflineReasonOf(const QString& path) {
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists())
+        return OfflineReason::Missing;
+    if (!file.isFile() || !file.isReadable())
+        return OfflineReason::Unreadable;
+    return OfflineReason::NotMedia;
+}
+
+QString OfflineReasonWords(OfflineReason reason) {
+    switch (reason) {
+    case OfflineReason::Missing:
+        return QCoreApplication::translate("oxel::ui::common::AssetQueries", "Missing");
+    case OfflineReason::Unreadable:
+        return QCoreApplication::translate("oxel::ui::common::AssetQueries", "Cannot be read");
+    case OfflineReason::NotMedia:
+        break;
+    }
+    return QCoreApplication::translate("oxel::ui::common::AssetQueries", "Damaged or not a media file");
+}
+
+QString OfflineReasonSentence(OfflineReason reason) {
+    switch (reason) {
+    case OfflineReason::Missing:
+        return QCoreApplication::translate("oxel::ui::common::AssetQueries",
+                                           "The file could not be found at its location.");
+    case OfflineReason::Unreadable:
+        return QCoreApplication::translate("oxel::ui::common::AssetQueries",
+                                           "The file is there but cannot be read: it is not a regular file, "
+                                           "or its permissions do not allow reading it.");
+    case OfflineReason::NotMedia:
+        break;
+    }
+    return QCoreApplication::translate("oxel::ui::common::AssetQueries",
+                                       "The file is there but is damaged or is not a media file.");
 }
 
 QString GetSupportedMediaFilesFilter() {

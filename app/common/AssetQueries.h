@@ -38,6 +38,14 @@ bool GetSequenceContentRange(const project::EditorSequence& sequence, int& start
 // length) without layers.
 bool GetCompositionContentRange(const project::CompositionAsset& composition, int& start, int& end);
 
+// Why a media file the readers could not open is offline, told by the file itself: the readers
+// answer a moved file and a damaged one alike.
+enum class OfflineReason { Missing, Unreadable, NotMedia };
+OfflineReason OfflineReasonOf(const QString& path);
+// A few words for the media row ("Missing", ...) and a sentence for the media properties.
+QString OfflineReasonWords(OfflineReason reason);
+QString OfflineReasonSentence(OfflineReason reason);
+
 // "All Supported Media Files (*.avi ...)", translated: the filter of the import and relink dialogs.
 QString GetSupportedMediaFilesFilter();
 

@@ -116,10 +116,13 @@ int AssetsFromMediaData(const project::ProjectPtr& project, const QByteArray& me
         } catch (const std::exception&) {
             // A text that is no identifier names no asset.
         }
-        if (asset)
-            assets.append(asset);
-        else
+        // Two spellings of one identifier name one asset.
+        if (asset) {
+            if (!assets.contains(asset))
+                assets.append(asset);
+        } else {
             missing();
+        }
     }
     return code;
 }

@@ -1,5 +1,7 @@
 #include <common/MediaSettingsDialog.h>
 
+#include <common/AssetQueries.h>
+
 #include <common/Button.h>
 #include <common/CheckBox.h>
 #include <common/ColorBlockWidget.h>
@@ -379,9 +381,14 @@ void MediaSettingsDialog::BuildFullForm() {
 
 void MediaSettingsDialog::BuildRelinkForm() {
     Private& d = *m_d;
-    const RelinkFormParts parts = common::BuildRelinkForm(
-        ContentWidget(), d.name, d.path, d.firstColumn.value(1000), d.firstColumn.value(1017),
-        d.asset->MediaFileStatus() == project::MediaAsset::Missing);
+    const bool offline = d.asset->MediaFileStatus() == project::MediaAsset::Missing;
+    // The readers answer a moved file and a damaged one alike: the file itself tells which.
+    const QString reason =
+        offline ? OfflineReasonSentence(OfflineReasonOf(QString::fromStdWString(d.asset->Filename())))
+                : QString();
+    const RelinkFormParts parts =
+        common::BuildRelinkForm(ContentWidget(), d.name, d.path, d.firstColumn.value(1000),
+                                d.firstColumn.value(1017), offline, reason);
     d.message = parts.message;
     d.relink = parts.relink;
     d.ok = parts.ok;

@@ -6,6 +6,7 @@
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
 #include <common/ProgressDialog.h>
+#include <common/UserPrompts.h>
 
 #include <kcore/KtID.h>
 #include <media/KtAbstractMediaFile.h>
@@ -35,6 +36,8 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 namespace oxel::ui::common {
@@ -168,9 +171,32 @@ QString DecodeProjectFileText(const QByteArray& bytes) {
     return decoded;
 }
 
+namespace {
+
+int WriteFailureCode(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return ProjectFileNoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ProjectFileNoPermission;
+    case ENOENT:
+    case ENOTDIR:
+        return ProjectFileFolderMissing;
+    default:
+        return ProjectFileCannotOpen;
+    }
+}
+
+} // namespace
+
 int WriteProjectFile(const QString& path, const std::shared_ptr<project::Project>& project,
                      const QString& openCompositeShots, const QString& effectsScreen,
-                     const QString& exportScreen, const QString& currentScreen) {
+                     const QString& exportScreen, const QString& currentScreen, int* systemError) {
+    if (systemError != nullptr)
+        *systemError = 0;
     if (!project)
         return ProjectFileCannotOpen;
     QDomDocument document;
@@ -199,7 +225,38 @@ int WriteProjectFile(const QString& path, const std::shared_ptr<project::Project
     root.appendChild(screens);
 
     // UTF-8, as the declaration says.
-    return WriteFileAtomically(path, document.toString(1).toUtf8()) ? ProjectFileOk : ProjectFileCannotOpen;
+    int error = 0;
+    if (WriteFileAtomically(path, document.toString(1).toUtf8(), nullptr, &error))
+        return ProjectFileOk;
+    if (systemError != nullptr)
+        *systemError = error;
+    return WriteFailureCode(error);
+}
+
+QString ProjectFileWriteFailureText(int code, int systemError, const QString& path) {
+    const QFileInfo file(path);
+    const QString cannot = Tr("%1 cannot write '%2'.").arg(PromptTitle(), file.fileName());
+    QString reason;
+    switch (code) {
+    case ProjectFileNoSpace:
+        reason = Tr("The disk is full. Free some space on it, or save the project on another disk.");
+        break;
+    case ProjectFileNoPermission:
+        reason = Tr("It may not be written there. Check the file permissions, or save the project somewhere "
+                    "else.");
+        break;
+    case ProjectFileFolderMissing:
+        reason = Tr("The folder '%1' does not exist (it may have been moved or removed). Save the project in "
+                    "another folder.")
+                     .arg(QDir::toNativeSeparators(file.absolutePath()));
+        break;
+    default:
+        reason = systemError != 0
+                     ? Tr("The system says: %1.").arg(QString::fromLocal8Bit(std::strerror(systemError)))
+                     : Tr("Check the file permissions.");
+        break;
+    }
+    return cannot + QStringLiteral("\n\n") + reason;
 }
 
 int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,

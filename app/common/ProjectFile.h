@@ -21,19 +21,28 @@ namespace oxel::ui::common {
 
 class ProgressDialog;
 
-// Result codes of the two entry points.
+// Result codes of the two entry points. A write that fails leaves the old file as it was; the
+// codes from 4 on say why, 2 is any other reason.
 enum ProjectFileResult : int {
     ProjectFileOk = 0,
-    ProjectFileMissing = 1,    // reading: no file at the path
-    ProjectFileCannotOpen = 2, // reading: cannot be read; writing: not written (the old file stays)
-    ProjectFileInvalid = 3,    // reading: not a project file, or the document model refused it
+    ProjectFileMissing = 1,       // reading: no file at the path
+    ProjectFileCannotOpen = 2,    // reading: cannot be read; writing: not written
+    ProjectFileInvalid = 3,       // reading: not a project file, or the document model refused it
+    ProjectFileNoSpace = 4,       // writing: the disk (or the user's quota) is full
+    ProjectFileNoPermission = 5,  // writing: the file or its folder may not be written (a read-only disk too)
+    ProjectFileFolderMissing = 6, // writing: the folder is not there (any more)
 };
 
 // Writes the project and the screens' XML texts (each may be empty) into the file at path. The
-// project is left as it was on every path.
+// project is left as it was on every path. systemError, when given, receives the system's error
+// number of a failed write (0 otherwise).
 int WriteProjectFile(const QString& path, const std::shared_ptr<project::Project>& project,
                      const QString& openCompositeShots, const QString& effectsScreen,
-                     const QString& exportScreen, const QString& currentScreen);
+                     const QString& exportScreen, const QString& currentScreen, int* systemError = nullptr);
+
+// What the user is told when a save to path failed with that code of WriteProjectFile (and system
+// error): that the file cannot be written, and why.
+QString ProjectFileWriteFailureText(int code, int systemError, const QString& path);
 
 // Reads the file at path into a new project, behind a "LOAD PROJECT" progress dialog over parent.
 // The out texts receive the elements read, appended to what they held; project is assigned only

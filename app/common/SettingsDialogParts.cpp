@@ -179,7 +179,7 @@ Button* MakeBarButton(const QString& text, bool withArrow, QWidget* parent) {
 }
 
 RelinkFormParts BuildRelinkForm(QWidget* content, LineEdit* name, LineEdit* path, const QString& nameLabel,
-                                const QString& pathLabel, bool missing) {
+                                const QString& pathLabel, bool missing, const QString& reason) {
     RelinkFormParts parts;
     parts.ok = MakeBarButton(QObject::tr("OK"), true, content);
     const QPixmap offline = QPixmap(QStringLiteral(":/Icons/Special/offline_symbol.png"))
@@ -193,9 +193,11 @@ RelinkFormParts BuildRelinkForm(QWidget* content, LineEdit* name, LineEdit* path
     AddFormRow(top, 1, pathLabel, path);
     column->addLayout(top);
     column->addSpacing(10);
-    parts.message = new Label(missing ? QObject::tr("The file could not be found at its location.")
-                                      : QObject::tr("The file could not be imported."),
+    parts.message = new Label(!reason.isEmpty() ? reason
+                              : missing         ? QObject::tr("The file could not be found at its location.")
+                                                : QObject::tr("The file could not be imported."),
                               HeadingFont(16), content);
+    parts.message->setWordWrap(true);
     parts.message->setContentsMargins(20, 20, 20, 20);
     column->addWidget(parts.message);
     column->addSpacing(10);

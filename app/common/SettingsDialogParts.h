@@ -88,8 +88,9 @@ struct RelinkFormParts {
     Button* relink = nullptr;
     Button* ok = nullptr;
 };
+// reason, when given, is the message: why the file is offline.
 RelinkFormParts BuildRelinkForm(QWidget* content, LineEdit* name, LineEdit* path, const QString& nameLabel,
-                                const QString& pathLabel, bool missing);
+                                const QString& pathLabel, bool missing, const QString& reason = QString());
 
 // Validators in the C locale without group separators; the double ones in standard notation.
 QDoubleValidator* MakeDoubleValidator(double bottom, double top, int decimals, QObject* parent);

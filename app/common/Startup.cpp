@@ -13,12 +13,14 @@
 #include <common/PluginHostServices.h>
 #include <common/ProgramRandom.h>
 #include <common/XDisplay.h>
+#include <fileio/OutputFile.h>
 
 #include <guardipc/GuardClient.h>
 #include <guardipc/ProgramNames.h>
 #include <identity/ProgramIdentity.h>
 #include <kcore/matl/MatrixLibrary.h>
 #include <media/KtMedia.h>
+#include <media/MediaActiveObject.h>
 #include <tovik/PluginManager.h>
 #include <vimra/Vimra.h>
 
@@ -128,6 +130,10 @@ int StartPlaybackEngine(OxelDocument& document, QWidget* mainWindow, const Start
     return 0;
 }
 
+void SetMediaLibraryMessages(bool console) {
+    av_log_set_level(console ? AV_LOG_INFO : AV_LOG_QUIET);
+}
+
 int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const StartupHooks& hooks) {
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("sse2")) {
@@ -146,9 +152,12 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     const bool console = IsConsoleSwitch(argc, argv);
     if (console)
         OpenLogConsole();
+    SetMediaLibraryMessages(console);
 
     kstw::media::KtMediaStartupOptions mediaOptions;
     const int mediaStart = kstw::media::KtMediaStartup(&mediaOptions);
+    // Dolby Digital sound (camcorder files) is decoded like every other codec.
+    kstw::media::KtMediaSetAC3Enabled(true);
     if (mediaStart == kstw::media::kStartServerUnavailable) {
         ShowApplicationMessage(QMessageBox::Information, nullptr,
                                Tr("QuickTime movie files cannot be imported on this system because the movie "
@@ -175,6 +184,10 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
         return kExitStartupStopped;
     }
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
+    // What earlier runs that were killed left: unfinished exports and saves beside their targets,
+    // and the media panel's thumbnail folders. Another running instance keeps its own.
+    fileio::RemoveAbandonedTemporaries();
+    oxel::ui::media::MediaActiveObject::RemoveAbandonedCacheFolders();
     const std::shared_ptr<OxelDocument> document = app->GetDocument();
     document->SetGuardBlock(guard != nullptr ? guard->Block() : nullptr);
     document->SetGuardClient(guard);

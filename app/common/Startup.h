@@ -53,6 +53,10 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
 // Whether the command line asks for the log console: "console", exactly, as the first argument.
 bool IsConsoleSwitch(int argc, char** argv);
 
+// FFmpeg's libraries and their encoders report what they meet (damaged input, the options of an
+// encoder) on standard error: on the console only, quiet otherwise. Process-wide.
+void SetMediaLibraryMessages(bool console);
+
 // Creates the playback engine from the media cache settings, stores it in the document and
 // initialises its playback on the main window. On failure hides splash (so that the message is
 // not behind it), tells the user and returns kExitStartupStopped; 0 when the engine runs.

@@ -75,6 +75,31 @@ QString StartFolder() {
     return stored.isEmpty() ? common::DesktopOrHomeFolder() : stored;
 }
 
+// How much wider the written file's pixels are than the exported timeline's: DV declares its own
+// shape, an MP4 the shape its settings chose, uncompressed AVI square pixels.
+double OutputPixelAspect(const project::ProjectPtr& project, int format,
+                         const AbstractVideoProperty& settings, int timelineType,
+                         const kcore::KtID& timelineId) {
+    const ExportRange range = ChosenExportRange(project, timelineType, timelineId, EntireTimeline);
+    if (range.settings == nullptr)
+        return 1.0;
+    int code = project::PAR_Square;
+    double shape = 1.0;
+    if (format == kMP4) {
+        code = static_cast<const MP4VideoProperty&>(settings).AspectRatio();
+        shape = project::AudioVideoSettings::PARValue(static_cast<project::PAR>(code));
+    } else if (format == kAVI) {
+        const auto& avi = static_cast<const AVIVideoProperty&>(settings);
+        if (avi.Codec() != kAviUncompressed) {
+            // The aspect list's codes: 1 and 2 NTSC, 3 and 4 PAL.
+            code = (avi.DVType() == 1 ? 1 : 3) + (avi.DVAspectRatio() == 1 ? 1 : 0);
+            shape = DVPixelAspect(avi.DVType(), avi.DVAspectRatio());
+        }
+    }
+    return RelativePixelAspect(range.settings->PixelAspectRatio(), range.settings->PixelAspectRatioValue(),
+                               code, shape);
+}
+
 } // namespace
 
 struct ComputerPane::Private {
@@ -262,6 +287,11 @@ void ComputerPane::UpdateLength(const project::ProjectPtr& project) {
     d.timelineEmpty = range.empty;
     d.lengthLabel->setText(QString::fromStdString(
         project::TimeCode::FromFrame(range.end - range.start, range.settings->FrameRate()).ToString()));
+    // The file names of an image sequence are numbered with the digits of its length.
+    if (d.propertyManager->HasVideoProperty(kImageSequence))
+        static_cast<ImageSequenceVideoProperty*>(
+            d.propertyManager->GetVideoProperty(kImageSequence, project, kSequence, kcore::KtID()))
+            ->SetFrameTotal(std::max(0, range.end - range.start));
 }
 
 void ComputerPane::UpdateVideoProperty(const project::ProjectPtr& project) {
@@ -334,6 +364,7 @@ void ComputerPane::SlotExportFormatChanged(int index) {
         video->SetSource(project, d.timelineType, d.timelineId);
     }
     if (format == kImageSequence) {
+        UpdateLength(project);
         d.audioGroup->hide();
         d.audioCheck->setEnabled(false);
         return;
@@ -469,6 +500,7 @@ bool ComputerPane::ExportMovie(int format, const QString& target) {
     video.scaleMode = static_cast<glaro::ScaleMode>(settings->ScaleMode());
     video.aspectMode = static_cast<glaro::AspectMode>(0);
     video.colorDepth = colorDepth;
+    video.pixelAspect = OutputPixelAspect(project, format, *settings, d.timelineType, d.timelineId);
     AudioFrameData audio;
     audio.sampleRate = audioSettings->SampleRate();
     return d.exporter->ExportToWriter(writer, videoEncoder, audioEncoder, video, audio);

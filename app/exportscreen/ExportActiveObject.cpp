@@ -16,9 +16,12 @@
 
 #include <QDir>
 #include <QOpenGLContext>
+#include <QRect>
 #include <QThread>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -77,6 +80,30 @@ bool ContentRange(const project::EditorSequence& timeline, int& start, int& end)
 }
 bool ContentRange(const project::CompositionAsset& timeline, int& start, int& end) {
     return common::GetCompositionContentRange(timeline, start, end);
+}
+
+QSize SourceSize(const project::EditorSequence& timeline) {
+    return QSize(timeline.Settings().Width(), timeline.Settings().Height());
+}
+QSize SourceSize(const project::CompositionAsset& timeline) {
+    return QSize(timeline.Settings().Width(), timeline.Settings().Height());
+}
+
+// Writes the part of the placed picture that lies inside the output into it, black elsewhere.
+void CopyPlaced(const std::vector<std::uint8_t>& placed, const QRect& where, std::vector<std::uint8_t>& frame,
+                const QSize& output, int channels) {
+    std::fill(frame.begin(), frame.end(), std::uint8_t(0));
+    const QRect inside = where & QRect(QPoint(0, 0), output);
+    if (inside.isEmpty())
+        return;
+    const std::size_t rowBytes = static_cast<std::size_t>(inside.width()) * channels;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const std::size_t from =
+            (static_cast<std::size_t>(y - where.top()) * where.width() + (inside.left() - where.left())) *
+            channels;
+        const std::size_t to = (static_cast<std::size_t>(y) * output.width() + inside.left()) * channels;
+        std::copy_n(placed.data() + from, rowBytes, frame.data() + to);
+    }
 }
 
 struct FrameRange {
@@ -188,6 +215,18 @@ public:
             std::vector<std::uint8_t> frameBuffer;
             if (m_video)
                 frameBuffer = AllocateFrameBuffer(videoData.width, videoData.height, order, 1, values);
+            // Pixels of another shape than the timeline's: the engine stretches the picture into
+            // the part of the frame it fills, and the rest stays black.
+            const QSize output(videoData.width, videoData.height);
+            const QRect placed = m_video ? OutputPlacement(videoData.scaleMode, SourceSize(*timeline),
+                                                           videoData.pixelAspect, output)
+                                         : QRect(QPoint(0, 0), output);
+            const bool reshaped = m_video && videoData.scaleMode != glaro::ScaleStretch &&
+                                  std::fabs(videoData.pixelAspect - 1.0) > 1e-9;
+            std::uint32_t placedValues = 0;
+            std::vector<std::uint8_t> placedBuffer;
+            if (reshaped)
+                placedBuffer = AllocateFrameBuffer(placed.width(), placed.height(), order, 1, placedValues);
             ExportEngines& engines = *m_job.engines;
             const int rate = audioData.sampleRate;
             std::vector<std::uint8_t> sound;
@@ -198,9 +237,17 @@ public:
             }
             for (f = range.start; f < range.end; ++f) {
                 if (m_video) {
-                    engines.RenderFrame(timeline, f, project::BPC_8BitInteger, order, videoData.scaleMode,
-                                        videoData.aspectMode, videoData.width, videoData.height, values,
-                                        frameBuffer.data());
+                    if (reshaped) {
+                        engines.RenderFrame(timeline, f, project::BPC_8BitInteger, order, glaro::ScaleStretch,
+                                            videoData.aspectMode, placed.width(), placed.height(),
+                                            placedValues, placedBuffer.data());
+                        CopyPlaced(placedBuffer, placed, frameBuffer, output,
+                                   order == kstw::media::BGRA ? 4 : 3);
+                    } else {
+                        engines.RenderFrame(timeline, f, project::BPC_8BitInteger, order, videoData.scaleMode,
+                                            videoData.aspectMode, videoData.width, videoData.height, values,
+                                            frameBuffer.data());
+                    }
                     if (m_video->PushFrame(frameBuffer.data(), stride, videoData.width, videoData.height, order) !=
                         0) {
                         m_job.Send(ExportActiveObject::Error, percent, f, ExportActiveObject::PushFrameFailed);

@@ -1,5 +1,8 @@
 #include <exportscreen/ExportJobs.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace oxel::ui::exportscreen {
 
 kstw::media::KtChannelOrder ChannelOrderForColorDepth(int colorDepth) {
@@ -28,6 +31,44 @@ QString ExtensionForImageFormat(int imageFormat) {
     default:
         return QStringLiteral("png");
     }
+}
+
+QRect OutputPlacement(glaro::ScaleMode mode, const QSize& source, double pixelAspect, const QSize& output) {
+    const double w = output.width();
+    const double h = output.height();
+    // The source's extent in output pixels.
+    const double u = source.width() / (pixelAspect > 0.0 && std::isfinite(pixelAspect) ? pixelAspect : 1.0);
+    const double v = source.height();
+    if (mode == glaro::ScaleStretch || u <= 0.0 || v <= 0.0 || w <= 0.0 || h <= 0.0)
+        return QRect(QPoint(0, 0), output);
+    double width = u;
+    double height = v;
+    const bool wider = u / v > w / h;
+    if (mode == glaro::ScaleFit || mode == glaro::ScaleFill) {
+        if (wider == (mode == glaro::ScaleFit)) {
+            width = w;
+            height = w * v / u;
+        } else {
+            height = h;
+            width = h * u / v;
+        }
+    }
+    const int rw = std::max(1, static_cast<int>(std::lround(width)));
+    const int rh = std::max(1, static_cast<int>(std::lround(height)));
+    // Whole pixels either side, the odd one at the right and the bottom.
+    return QRect((output.width() - rw) / 2, (output.height() - rh) / 2, rw, rh);
+}
+
+double DVPixelAspect(int type, int aspect) {
+    if (type == 1)
+        return aspect == 1 ? 32.0 / 27.0 : 8.0 / 9.0;
+    return aspect == 1 ? 64.0 / 45.0 : 16.0 / 15.0;
+}
+
+double RelativePixelAspect(int timelineCode, double timelineShape, int outputCode, double outputShape) {
+    if (timelineCode == outputCode || !(timelineShape > 0.0) || !(outputShape > 0.0))
+        return 1.0;
+    return outputShape / timelineShape;
 }
 
 int DigitCount(std::int64_t n) {

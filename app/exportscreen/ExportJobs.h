@@ -5,6 +5,8 @@
 #include <glaro/Glaro.h>
 #include <media/KtMediaTypes.h>
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -39,6 +41,10 @@ struct VideoFrameData {
     glaro::ScaleMode scaleMode = glaro::ScaleFit;
     glaro::AspectMode aspectMode = glaro::AspectSquare;
     int colorDepth = ColorDepthBGR24;
+    // How much wider an output pixel is on screen than a timeline pixel. Files whose pixels are
+    // not the timeline's shape (DV, an MP4 of another pixel aspect) are placed by it, so that the
+    // picture plays in its own proportions; 1 leaves the placement to the render engine.
+    double pixelAspect = 1.0;
 };
 
 struct AudioFrameData {
@@ -60,6 +66,18 @@ kstw::media::KtChannelOrder ChannelOrderForColorDepth(int colorDepth);
 int BitsPerPixelForColorDepth(int colorDepth);
 // Without the dot: "png", "jpg", "bmp", "exr"; "png" for any other code.
 QString ExtensionForImageFormat(int imageFormat);
+// The rectangle of the output, in its pixels, that a source of the given size fills in the scale
+// mode when each output pixel is pixelAspect times as wide as a source pixel: centred, and larger
+// than the output where the mode crops. Stretch fills the output.
+QRect OutputPlacement(glaro::ScaleMode mode, const QSize& source, double pixelAspect, const QSize& output);
+// The pixel shape a DV frame declares, as players show it: the full 720 columns span 4:3 or 16:9.
+// type 0 PAL, 1 NTSC; aspect 0 normal, 1 wide.
+double DVPixelAspect(int type, int aspect);
+// pixelAspect of VideoFrameData for an output whose pixels have the shape outputShape and carry the
+// pixel-aspect code outputCode, over a timeline with the code timelineCode and the ratio
+// timelineShape. The same code is the same shape, whatever the two ratios say.
+double RelativePixelAspect(int timelineCode, double timelineShape, int outputCode, double outputShape);
+
 // Decimal digits of |n|; 0 has one.
 int DigitCount(std::int64_t n);
 // prefix, number padded with zeros to the digits of total, ".", extension.

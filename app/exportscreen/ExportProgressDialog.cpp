@@ -161,6 +161,7 @@ struct ExportProgressDialog::Private {
     double percent = 0.0;
     QString text;
     qint64 startTime = 0;
+    bool shown = false;
     QTimer* clock = nullptr;
     FadeOverlay* overlay = nullptr;
     common::AnimatedThumbnail* picture = nullptr;
@@ -424,6 +425,14 @@ void ExportProgressDialog::PlaceContents() {
 void ExportProgressDialog::showEvent(QShowEvent* event) {
     UpdateHeader();
     ArrangeForState();
+    // The window system shows the dialog again when it is restored or mapped anew: the export's
+    // start, its clock and the dialog's size belong to the first showing alone, or the estimate
+    // of the time left would be taken from a shorter time than the export has run.
+    if (m_d->shown) {
+        common::FloatingWindow::showEvent(event);
+        return;
+    }
+    m_d->shown = true;
     m_d->startLabel->setText(Tr("Time Started: %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm ap"))));
     m_d->clock->start(1000);
     m_d->startTime = Now();

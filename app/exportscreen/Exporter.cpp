@@ -19,10 +19,12 @@
 #include <project/Project.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <exception>
 #include <variant>
 
@@ -90,6 +92,13 @@ struct Exporter::ExporterPrivate {
     // The upload's callbacks hold it weakly: they do nothing once the exporter is going.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     bool uploading = false;
+    // What a cancelled image sequence leaves: the images written so far, named as the job names them.
+    bool images = false;
+    QString imageFolder;
+    QString imagePrefix;
+    QString imageExtension;
+    int imageTotal = 0;
+    int imagesWritten = 0;
 
     std::shared_ptr<common::OxelDocument> Document() const {
         return screenModel ? screenModel->GetDocument() : nullptr;
@@ -182,6 +191,16 @@ bool Exporter::ExportImageSequence(const QString& folder, const ImageSequenceDat
     m_d->writer.reset();
     m_d->videoEncoder.reset();
     m_d->audioEncoder.reset();
+    m_d->images = true;
+    m_d->imageFolder = folder;
+    m_d->imagePrefix = images.prefix;
+    m_d->imageExtension = ExtensionForImageFormat(images.imageFormat);
+    m_d->imagesWritten = 0;
+    if (const project::ProjectPtr project = m_d->screenModel ? m_d->screenModel->GetProject() : nullptr) {
+        const ExportRange range =
+            ChosenExportRange(project, m_d->timelineType, m_d->compositionId, m_d->exportArea);
+        m_d->imageTotal = std::max(0, range.end - range.start);
+    }
     return StartExport(false, [&](ExportActiveObject& worker, const Timeline& timeline) {
         if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))
             worker.ExportImageSequence(*sequence, folder, m_d->exportArea, images);
@@ -264,6 +283,8 @@ void Exporter::SlotExportCallback(int progressStatus, double percentComplete, in
     ExportProgressDialog* dialog = m_d->progressDialog;
     switch (progressStatus) {
     case ExportActiveObject::Progress:
+        // Each report follows a frame that was written.
+        ++m_d->imagesWritten;
         if (dialog)
             dialog->SetProgress(percentComplete);
         return;
@@ -279,16 +300,38 @@ void Exporter::SlotExportCallback(int progressStatus, double percentComplete, in
         if (dialog)
             dialog->SetState(ExportProgressDialog::ExportError, FrameStatusMessage(frameStatus, currentFrame));
         break;
-    case ExportActiveObject::Cancelled:
+    case ExportActiveObject::Cancelled: {
         AbortAll();
         CleanUp();
         if (dialog)
             dialog->reject();
-        break;
+        FinishExport();
+        // The user learns what the cancel left behind, once the export is over.
+        if (!m_d->uploader)
+            ShowExportBox(QMessageBox::Information, CancelledText(), m_d->parentWidget);
+        return;
+    }
     default:
         break;
     }
     FinishExport();
+}
+
+QString Exporter::CancelledText() const {
+    if (!m_d->images)
+        return tr("The export was cancelled. No movie was written.");
+    const int written = m_d->imagesWritten;
+    if (written <= 0)
+        return tr("The export was cancelled before any image was written.");
+    const QString first = ImageFileName(m_d->imagePrefix, m_d->imageExtension, 0, m_d->imageTotal);
+    if (written == 1)
+        return tr("The export was cancelled. One image was written to %1: %2.")
+            .arg(QDir::toNativeSeparators(m_d->imageFolder), first);
+    const QString last = ImageFileName(m_d->imagePrefix, m_d->imageExtension, written - 1, m_d->imageTotal);
+    return tr("The export was cancelled. %1 of %2 images were written to %3: %4 to %5.")
+        .arg(written)
+        .arg(m_d->imageTotal)
+        .arg(QDir::toNativeSeparators(m_d->imageFolder), first, last);
 }
 
 void Exporter::Finalise() {

@@ -80,6 +80,8 @@ private:
     void EmitExportCallback(ExportActiveObject::ProgressStatus progressStatus, double percentComplete,
                             int currentFrame, ExportActiveObject::FrameStatus frameStatus);
     template <typename Start> bool StartExport(bool abortOnFailure, Start&& start);
+    // What a cancel left: the images written so far, or no movie.
+    QString CancelledText() const;
     void AbortAll();
     void Finalise();
     void CleanUp();

@@ -1,5 +1,6 @@
 #include <exportscreen/ImageSequenceVideoProperty.h>
 
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/VideoPropertySupport.h>
 
@@ -34,6 +35,21 @@ constexpr CodeText kCompressions[] = {{1000, QT_TRANSLATE_NOOP("oxel::ui::export
                                       {1006, "B44"},
                                       {1007, "B44A"}};
 
+constexpr int kPrefixLength = 20;
+
+// Letters of every script, digits and underscores, as names of files anywhere may hold; never a
+// separator or a dot, so the images stay in the folder chosen for them.
+const QRegularExpression& PrefixPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^\\w+$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+// A prefix that could have been typed: the empty one too.
+bool IsTypablePrefix(const QString& prefix) {
+    return prefix.size() <= kPrefixLength && (prefix.isEmpty() || PrefixPattern().match(prefix).hasMatch());
+}
+
 QString PreviewExtension(int codec) {
     switch (codec) {
     case 1003:
@@ -61,6 +77,7 @@ struct ImageSequenceVideoProperty::Private {
     common::Label* compressionCaption = nullptr;
     common::ComboBox* compression = nullptr;
     SettingsPage page;
+    int frameTotal = -1;
 };
 
 ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
@@ -70,10 +87,8 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
 
     m_d->preview = MakeCaption(QString(), content);
     m_d->prefix = new common::LineEdit(QString(), content);
-    m_d->prefix->setMaxLength(20);
-    // Letters of every script, digits and underscores, as names of files anywhere may hold.
-    m_d->prefix->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\w+$"), QRegularExpression::UseUnicodePropertiesOption), m_d->prefix));
+    m_d->prefix->setMaxLength(kPrefixLength);
+    m_d->prefix->setValidator(new QRegularExpressionValidator(PrefixPattern(), m_d->prefix));
     m_d->codec = MakeCodeList(content);
     m_d->frame.Make(content);
     m_d->colorDepth = MakeCodeList(content);
@@ -147,6 +162,10 @@ void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXm
     const unsigned version = common::ReadVersionAttribute(reader, 1);
     m_d->frame.Bind(project);
     const QString prefix = QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Prefix")));
+    // A saved prefix goes where a typed one goes: it must be one that could have been typed.
+    if (!IsTypablePrefix(prefix))
+        throw common::ScreenXmlException(reader.lineNumber(), QStringLiteral("Invalid attribute value"),
+                                         QStringLiteral("Prefix"));
     {
         const common::SignalBlocker blocker(m_d->prefix);
         m_d->prefix->setText(prefix);
@@ -189,7 +208,14 @@ void ImageSequenceVideoProperty::CodecChange() {
 }
 
 void ImageSequenceVideoProperty::UpdatePreview() {
-    m_d->preview->setText(m_d->prefix->text() + QStringLiteral("XXXX") + PreviewExtension(CurrentCode(m_d->codec)));
+    const int places = m_d->frameTotal < 0 ? 4 : DigitCount(m_d->frameTotal);
+    m_d->preview->setText(m_d->prefix->text() + QString(places, QLatin1Char('X')) +
+                          PreviewExtension(CurrentCode(m_d->codec)));
+}
+
+void ImageSequenceVideoProperty::SetFrameTotal(int frames) {
+    m_d->frameTotal = frames;
+    UpdatePreview();
 }
 
 void ImageSequenceVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType,

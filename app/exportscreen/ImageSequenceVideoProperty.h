@@ -47,6 +47,10 @@ public:
     // 1000 to 1007.
     int ExrCompression() const;
 
+    // The number of images the export would write: the preview shows as many number places as
+    // their names have. Until it is known, four.
+    void SetFrameTotal(int frames);
+
     QString PreviewText() const;
     common::LineEdit* PrefixEdit() const;
     common::ComboBox* CodecList() const;

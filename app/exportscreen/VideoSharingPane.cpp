@@ -509,6 +509,11 @@ void VideoSharingPane::SlotExport() {
         common::ShowWarning(this, tr("The timeline you have chosen is empty."));
         return;
     }
+    // Without a service there is nothing to log in to: say so before the user fills the form in.
+    if (!videosharing::IsServiceConfigured()) {
+        ShowExportMessage(videosharing::ServiceNotConfiguredText(), this);
+        return;
+    }
     if (ValidateFields())
         return;
     const project::ProjectPtr project = ProjectOf(*this);

@@ -3,6 +3,7 @@
 #include <SettingsFunctions.h>
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <array>
 
@@ -126,6 +127,20 @@ QString UploadErrorMessage(int code, const QString& serverText) {
 
 QString ServiceSetting(const QString& key) {
     return SettingsString(kSettingsGroup, key);
+}
+
+bool IsServiceConfigured() {
+    return !ServiceSetting(QStringLiteral("LoginAddress")).trimmed().isEmpty() &&
+           !ServiceSetting(QStringLiteral("UploadAddress")).trimmed().isEmpty();
+}
+
+QString ServiceNotConfiguredText() {
+    return QCoreApplication::translate(
+               kContext,
+               "No video-sharing service is configured, so nothing can be uploaded.\n\n"
+               "Set the service's LoginAddress, UploadAddress, WatchAddress and DeveloperKey in the "
+               "\"%1\" group of the settings file %2.")
+        .arg(kSettingsGroup, QDir::toNativeSeparators(UserSettingsFile()));
 }
 
 int StatusFromNetworkError(QNetworkReply::NetworkError error, int otherCode) {

@@ -22,5 +22,9 @@ int StatusFromNetworkError(QNetworkReply::NetworkError error, int otherCode);
 // "UploadTimeoutSeconds" (300). Every address is empty unless an installer or a test sets it.
 inline const QString kSettingsGroup = QStringLiteral("VideoSharing");
 QString ServiceSetting(const QString& key);
+// Whether the settings name a service to log in to and upload to.
+bool IsServiceConfigured();
+// What to tell a user who exports with no service configured: that none is, and where to set it.
+QString ServiceNotConfiguredText();
 
 } // namespace oxel::ui::exportscreen::videosharing

@@ -4,6 +4,7 @@
 #include <media/RowRenaming.h>
 
 #include <common/AnimatedThumbnail.h>
+#include <common/AssetQueries.h>
 #include <common/InLineEdit.h>
 #include <common/Label.h>
 #include <common/RelinkAsset.h>
@@ -99,7 +100,7 @@ void MediaAssetTreeWidget::ShowTypeIcon() {
 }
 
 void MediaAssetTreeWidget::ShowErrorLook() {
-    m_parts.infoLabel->clear();
+    m_parts.infoLabel->setText(OfflineReasonText());
     Thumbnail()->SetStaticPixmap(m_offline);
     m_parts.typeIcon->setPixmap(m_filmError);
 }
@@ -114,8 +115,21 @@ void MediaAssetTreeWidget::ShowStatus() {
     }
 }
 
+QString MediaAssetTreeWidget::OfflineReasonText() const {
+    if (m_fileStatus != project::MediaAsset::Missing)
+        return QString();
+    return OfflineReasonWords(OfflineReasonOf(QString::fromStdWString(Data()->Filename())));
+}
+
 void MediaAssetTreeWidget::RefreshInfo() {
-    m_parts.offlineLabel->setVisible(m_fileStatus == project::MediaAsset::Missing);
+    const bool offline = m_fileStatus == project::MediaAsset::Missing;
+    m_parts.offlineLabel->setVisible(offline);
+    // The readers answer a moved file and a damaged one alike: the file itself tells which.
+    m_parts.offlineLabel->setToolTip(
+        offline ? OfflineReasonSentence(OfflineReasonOf(QString::fromStdWString(Data()->Filename())))
+                : QString());
+    if (offline && m_parts.infoLabel->text().isEmpty())
+        m_parts.infoLabel->setText(OfflineReasonText());
     if (m_awaitingPreview || m_fileStatus != 0 || m_previewStatus != 0 ||
         (m_previewKind != 0 && m_previewKind != 1))
         return;

@@ -59,6 +59,8 @@ private:
     void ShowErrorLook();
     void ShowTypeIcon();
     void RefreshInfo();
+    // Why an offline file is offline, in a few words; empty for any other status.
+    QString OfflineReasonText() const;
 
     AssetRowParts m_parts;
     bool m_awaitingPreview = true;

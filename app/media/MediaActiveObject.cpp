@@ -15,8 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace oxel::ui::media {
 
@@ -35,9 +43,12 @@ QImage ScaleThumbnail(const QImage& image, double par, const QSize& box) {
         width = static_cast<float>(box.width());
         height = h * (static_cast<float>(box.width()) / w);
     }
-    const QImage scaled =
-        image.scaled(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)),
-                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled with premultiplied colour: Qt's smooth scaling and drawing of 16-bit pictures with
+    // straight alpha (PNGs of 16 bits a channel) multiply the alpha in more than once, and half
+    // transparent parts nearly vanish.
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull())
         return QImage();
     QImage canvas(box, QImage::Format_ARGB32);
@@ -50,6 +61,74 @@ QImage ScaleThumbnail(const QImage& image, double par, const QSize& box) {
     return canvas;
 }
 
+namespace {
+
+// What the marker file holds before the process number: the program's own mark.
+constexpr char kCacheMarkerText[] = "lorvex thumbnails\n";
+
+// Makes the marker file in a new cache folder and locks it; -1 when it cannot be had. It is
+// locked before it is written, so that a folder whose marker has its text and a free lock is one
+// whose worker has gone.
+int MakeCacheMarker(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder + QLatin1String(MediaActiveObject::CacheMarkerName()));
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return -1;
+    // Blocking: a sweep that opened the new, empty marker a moment ago lets go of it at once.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const std::string text = kCacheMarkerText + std::to_string(::getpid()) + "\n";
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the folder is a cache folder of this user's whose worker has gone: a real folder named
+// as a cache folder, owned by the user, with a marker file of that text whose lock is free.
+bool IsAbandonedCacheFolder(const QString& folder) {
+    struct ::stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return false;
+    const QByteArray marker =
+        QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(MediaActiveObject::CacheMarkerName()));
+    const int fd = ::open(marker.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool abandoned = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        char text[sizeof kCacheMarkerText - 1];
+        abandoned = ::read(fd, text, sizeof text) == static_cast<ssize_t>(sizeof text) &&
+                    std::string(text, sizeof text) == kCacheMarkerText;
+    }
+    ::close(fd);
+    return abandoned;
+}
+
+} // namespace
+
+const char* MediaActiveObject::CacheMarkerName() {
+    return ".lorvex-thumbnails";
+}
+
+int MediaActiveObject::RemoveAbandonedCacheFolders() {
+    static const QRegularExpression name(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    const QDir temp(QDir::tempPath());
+    int removed = 0;
+    for (const QString& entry : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!name.match(entry).hasMatch())
+            continue;
+        const QString folder = temp.filePath(entry);
+        if (IsAbandonedCacheFolder(folder) && QDir(folder).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 MediaActiveObject::MediaActiveObject(const std::shared_ptr<common::OxelDocument>& document, int cacheMode)
     : m_document(document), m_cacheMode(cacheMode),
       m_offlineImage(QStringLiteral(":/Icons/Special/offline_file_large.png")),
@@ -58,9 +137,13 @@ MediaActiveObject::MediaActiveObject(const std::shared_ptr<common::OxelDocument>
         m_cacheName = QString::fromStdString(kcore::KtID::Generate().ToStdString());
         const QString temp = QDir::tempPath();
         // Only an absolute folder that now exists: anything else would put files in the
-        // working directory.
-        if (QDir::isAbsolutePath(temp) && QDir(temp).mkdir(m_cacheName))
+        // working directory. Thumbnails show what the user's media hold: for the user's eyes only.
+        if (QDir::isAbsolutePath(temp) &&
+            QDir(temp).mkdir(m_cacheName,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
             m_cachePath = temp + QLatin1Char('/') + m_cacheName + QLatin1Char('/');
+            m_markerFd = MakeCacheMarker(m_cachePath);
+        }
     }
     if (m_document) {
         const std::weak_ptr<common::OxelDocument> weak = m_document;
@@ -77,6 +160,8 @@ MediaActiveObject::~MediaActiveObject() {
     m_worker->Clear();
     if (!m_cachePath.isEmpty())
         QDir(m_cachePath).removeRecursively();
+    if (m_markerFd >= 0)
+        ::close(m_markerFd);
     m_worker.reset();
 }
 

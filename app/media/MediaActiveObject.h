@@ -4,7 +4,9 @@
 // waveform, one task at a time in posting order, and hands each result to a callback on that
 // thread. The first thumbnail made of a media asset with sound registers its
 // sound with the playback library, which then conforms it. In cache mode 1 the thumbnails are also
-// kept as PNG files in a folder of their own under the temporary folder, for the worker's life.
+// kept as PNG files in a folder of their own under the temporary folder, for the worker's life:
+// readable by the user only, and marked as the program's by a marker file that the worker keeps
+// locked, so that a later run can remove the folders of a run that was killed, and only those.
 
 #include <common/OxelDocument.h>
 
@@ -70,6 +72,13 @@ public:
     // Only before the first task is posted.
     void SetAudioRegistrar(AudioRegistrar registrar);
 
+    // Removes the cache folders that workers of processes that no longer run left in the
+    // temporary folder (the marker's lock is free); returns how many. The program calls it once
+    // when it starts.
+    static int RemoveAbandonedCacheFolders();
+    // The name of the marker file in each cache folder.
+    static const char* CacheMarkerName();
+
 private:
     void DoLoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box,
                               const LoadAssetCallback& callback);
@@ -88,6 +97,7 @@ private:
     int m_cacheMode;
     QString m_cacheName;
     QString m_cachePath;
+    int m_markerFd = -1; // locked for the worker's life
     QImage m_offlineImage;
     QImage m_audioImage;
     AudioRegistrar m_registrar;

@@ -273,8 +273,11 @@ void VisualPreviewActiveObject::ExtractImage(const QString& file, double pixelAs
     if (m_gate.IsCancelled())
         return;
     const int width = ScaledWidth(loaded.width(), loaded.height(), pixelAspect, kThumbnailHeight);
+    // Scaled with premultiplied colour: Qt's smooth scaling of 16-bit pictures with straight alpha
+    // multiplies the alpha in again, and half transparent parts nearly vanish.
     const QImage scaled =
-        width > 0 ? loaded.scaled(width, kThumbnailHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        width > 0 ? loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        .scaled(width, kThumbnailHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                   : QImage();
     if (scaled.isNull())
         return done(0, kNoImage, {});

@@ -1,5 +1,7 @@
 #include <sequence/SequenceTools.h>
 
+#include <common/ClipboardRecords.h>
+
 #include <sequence/DataCommands.h>
 
 #include <common/AssetQueries.h>
@@ -14,17 +16,13 @@
 #include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 #include <project/VisualObject.h>
-#include <project/XmlHelpers.h>
 
 #include <QApplication>
-#include <QDomDocument>
-#include <QDomElement>
 #include <QMultiMap>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -380,37 +378,12 @@ Clips SelectedObjects(const SequenceModelPtr& model) {
 
 int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml,
                       QList<project::AssetPtr>& assets) {
-    QDomDocument document;
-    if (!project::xml::ParseDocument(document, xml))
-        return DropAllFound;
     const project::ProjectPtr project = model->GetProject();
-    int result = DropAllFound;
-    std::set<kcore::KtID> seen;
-    // Every "Asset" element at any depth, the document element included, in document order.
-    std::function<void(const QDomElement&)> walk = [&](const QDomElement& element) {
-        if (element.tagName() == QLatin1String("Asset") && element.hasAttribute(QStringLiteral("ID"))) {
-            kcore::KtID id;
-            bool parsed = true;
-            try {
-                id = kcore::KtID(element.attribute(QStringLiteral("ID")).toStdString());
-            } catch (const std::exception&) {
-                parsed = false;
-            }
-            if (!parsed) {
-                result = DropSomeMissing;
-            } else if (seen.insert(id).second) {
-                if (const project::AssetPtr asset = project ? project->Assets().GetByID(id) : nullptr)
-                    assets.append(asset);
-                else
-                    result = DropSomeMissing;
-            }
-        }
-        for (QDomElement child = element.firstChildElement(); !child.isNull();
-             child = child.nextSiblingElement())
-            walk(child);
-    };
-    walk(document.documentElement());
-    return result;
+    if (!project)
+        return DropSomeMissing;
+    // The media panel's reader of its own drag data: the sequence drops by the same rules.
+    return common::AssetsFromMediaData(project, xml, assets) == common::kRecordOk ? DropAllFound
+                                                                                  : DropSomeMissing;
 }
 
 bool FrameRatesEqual(double a, double b) {

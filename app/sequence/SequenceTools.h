@@ -100,9 +100,9 @@ Clips SelectedVisualObjects(const SequenceModelPtr& model);
 Clips SelectedAudioObjects(const SequenceModelPtr& model);
 Clips SelectedObjects(const SequenceModelPtr& model);
 
-// Appends the project's assets that the media XML of a drag names, first occurrence of each in
-// document order: DropAllFound, or DropSomeMissing when one of them is not in the project. A text
-// that does not parse names nothing.
+// Appends the project's assets that the media XML of a drag names, by the rules of the media data
+// reader (common::AssetsFromMediaData): DropAllFound, or DropSomeMissing when one of them is not in
+// the project or the text breaks before its end.
 int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml, QList<project::AssetPtr>& assets);
 // Whether a drop of these assets onto the empty sequence is to offer taking over the clip's frame
 // rate, size and pixel aspect ratio: one readable media file with video whose format differs.

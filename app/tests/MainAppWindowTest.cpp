@@ -196,8 +196,41 @@ TEST_F(MainAppWindowTest, AStoredGeometryWinsOverTheCentredPlace) {
     EXPECT_TRUE(other.windowState() & Qt::WindowMaximized);
 }
 
+// A stored place that reaches past the free part of the screen (as one stored under another
+// window manager may) is moved, and shrunk where needed, so that the status bar shows.
+TEST_F(MainAppWindowTest, AStoredGeometryIsKeptOnTheFreePartOfTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect stored;
+        QRect restored;
+    };
+    const Case cases[] = {
+        {"20 pixels low", QRect(40, available.bottom() + 1 - 800 + 20, 1100, 800),
+         QRect(40, available.bottom() + 1 - 800, 1100, 800)},
+        {"off to the right", QRect(available.right() - 500, 50, 1100, 800),
+         QRect(available.right() + 1 - 1100, 50, 1100, 800)},
+        {"taller than the screen", QRect(40, 10, 1100, available.height() + 100),
+         QRect(40, available.top(), 1100, available.height())},
+        {"inside", QRect(40, 50, 1100, 800), QRect(40, 50, 1100, 800)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreGeometry(c.stored);
+        MainAppWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(kittest::WaitFor([&] { return window.geometry() == c.restored; }))
+            << window.geometry().x() << "," << window.geometry().y() << " " << window.width() << "x"
+            << window.height();
+        const QRect bar(window.GetStatusBar()->mapToGlobal(QPoint(0, 0)), window.GetStatusBar()->size());
+        EXPECT_TRUE(available.contains(bar));
+    }
+}
+
 TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
-    StoreGeometry(QRect(40, 200, 1200, 900));
+    // The whole window on a 1080-pixel screen.
+    StoreGeometry(QRect(40, 180, 1200, 900));
     MainAppWindow window;
     const QList<WindowBorder*> strips = window.Borders();
     ASSERT_EQ(strips.size(), 4);
@@ -207,7 +240,7 @@ TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
     EXPECT_EQ(strips[3]->Edge(), ZoneLeft);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_EQ(window.geometry(), QRect(40, 200, 1200, 900));
+    ASSERT_EQ(window.geometry(), QRect(40, 180, 1200, 900));
     for (WindowBorder* strip : strips)
         EXPECT_TRUE(strip->isVisible());
     const QImage picture = window.grab().toImage();
@@ -218,18 +251,18 @@ TEST_F(MainAppWindowTest, ItsBorderStripsResizeItUnlessItIsMaximised) {
 
     WindowBorder* top = strips[0];
     kittest::Drag(top, QPoint(600, 1), QPoint(0, -100));
-    EXPECT_EQ(window.geometry(), QRect(40, 100, 1200, 1000));
+    EXPECT_EQ(window.geometry(), QRect(40, 80, 1200, 1000));
     // Down until the height would reach the minimum: the window keeps its last larger size.
     kittest::Drag(top, QPoint(600, 1), QPoint(0, 232));
-    EXPECT_EQ(window.geometry(), QRect(40, 100, 1200, 1000));
+    EXPECT_EQ(window.geometry(), QRect(40, 80, 1200, 1000));
     // Five pixels from the strip's left end the drag takes the top-left corner.
     kittest::Drag(top, QPoint(5, 1), QPoint(-20, -30));
-    EXPECT_EQ(window.geometry(), QRect(20, 70, 1220, 1030));
+    EXPECT_EQ(window.geometry(), QRect(20, 50, 1220, 1030));
     kittest::Drag(strips[1], QPoint(1, 500), QPoint(-100, 0));
-    EXPECT_EQ(window.geometry(), QRect(20, 70, 1120, 1030));
+    EXPECT_EQ(window.geometry(), QRect(20, 50, 1120, 1030));
     // A corner dragged past the minimum pins that side at the minimum.
     kittest::Drag(strips[2], QPoint(1110, 1), QPoint(-500, 20));
-    EXPECT_EQ(window.geometry(), QRect(20, 70, 1024, 1050));
+    EXPECT_EQ(window.geometry(), QRect(20, 50, 1024, 1050));
 
     // Each change of state is posted; the strips follow it.
     Notices notices;

@@ -336,13 +336,16 @@ TEST_F(ProjectLifeCycleTest, SavingAsksWithItsCaptionAndAFailedWriteChangesNothi
     EXPECT_EQ(SettingsStringList("MRU", "Project"), QStringList{first});
     EXPECT_EQ(SettingsString("RecentFolders", "Project"), folder.path());
 
-    // A file that cannot be written: said so, and the project is as unsaved as it was.
+    // A file that cannot be written: said so and why, and the project is as unsaved as it was.
     ChangeProject(800);
     prompts.Clear();
     prompts.files = {Path("no-such-folder/second.lvjp")};
     EXPECT_FALSE(window.SlotSaveAsProject());
     EXPECT_EQ(messages,
-              std::vector<std::string>{"Lorvex cannot write 'second.lvjp'.\n\nCheck the file permissions."});
+              std::vector<std::string>{"Lorvex cannot write 'second.lvjp'.\n\nThe folder '" +
+                                       Path("no-such-folder").toStdString() +
+                                       "' does not exist (it may have been moved or removed). Save the "
+                                       "project in another folder."});
     EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), first);
     EXPECT_EQ(window.windowTitle(), "first.lvjp - Lorvex");
     EXPECT_EQ(SettingsStringList("MRU", "Project"), QStringList{first});

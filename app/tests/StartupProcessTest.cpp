@@ -1,12 +1,20 @@
 // The real program as a user starts it, each run on an X server of its own: a normal start with
 // its guard and its window, the start-up stops (no display, no usable OpenGL, a small screen, no
-// guard), and a crash on the GUI thread followed through the guard's dump.
+// guard), a crash on the GUI thread followed through the guard's dump, and what killed runs left
+// (unfinished exports, thumbnail folders) removed at the next start.
 
+#include "ChildTestRun.h"
 #include "MinidumpReader.h"
 #include "ProcessHarness.h"
 #include "ProgramUnderTest.h"
 
 #include <common/ProjectFile.h>
+#include <media/MediaActiveObject.h>
+
+#include <fileio/OutputFile.h>
+
+#include <QTest>
+#include <QThread>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>
@@ -19,6 +27,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -85,7 +94,87 @@ protected:
     guardtest::ScratchFolder folder;
 };
 
+// A run of the program in the middle of an export (LORVEX_EXPORT_TARGET) with its media tree's
+// thumbnail folder: it says where both lie and waits for the test to kill it (or for the test to go).
+TEST(KilledRunChild, DISABLED_ExportsAndWaits) {
+    fileio::OutputFile file;
+    ASSERT_EQ(file.Create(qEnvironmentVariable("LORVEX_EXPORT_TARGET").toStdString(), false),
+              fileio::OutputFile::Created::Ok);
+    ASSERT_TRUE(file.WriteAt(0, "half a movie", 12));
+    oxel::ui::media::MediaActiveObject thumbnails(nullptr, 1);
+    std::printf("temporary %s\nfolder %s\n", file.TemporaryPath().c_str(),
+                qPrintable(thumbnails.CachePath()));
+    std::fflush(stdout);
+    const pid_t parent = ::getppid();
+    for (int i = 0; i < 1200 && ::getppid() == parent; ++i)
+        QThread::msleep(100);
+}
+
+struct KilledRunLeftovers {
+    std::unique_ptr<ChildProgram> run;
+    std::string temporary;
+    std::string folder;
+};
+
+std::string LineAfter(const std::string& text, const std::string& head) {
+    const std::size_t at = text.find(head);
+    const std::size_t end = at == std::string::npos ? at : text.find('\n', at + head.size());
+    return end == std::string::npos ? std::string() : text.substr(at + head.size(), end - at - head.size());
+}
+
+KilledRunLeftovers StartExportingRun(const guardtest::ScratchFolder& folder, const std::string& target,
+                                     const std::string& output) {
+    std::filesystem::create_directories(output);
+    KilledRunLeftovers run;
+    run.run = apptest::StartChildTest("KilledRunChild.DISABLED_ExportsAndWaits",
+                                      {{"TMPDIR", folder.File("temp")},
+                                       {"XDG_STATE_HOME", folder.File("state")},
+                                       {"LORVEX_EXPORT_TARGET", target}},
+                                      output);
+    QTest::qWaitFor([&] { return run.run->Output().find("\nfolder ") != std::string::npos; }, 30000);
+    run.temporary = LineAfter(run.run->Output(), "temporary ");
+    run.folder = LineAfter(run.run->Output(), "\nfolder ");
+    return run;
+}
+
 } // namespace
+
+// An export and a media tree of a run that was killed leave a temporary file beside the export's
+// target and a thumbnail folder; the program's next start removes both, and keeps those of a run
+// that still goes on.
+TEST_F(StartupProcessTest, AtItsStartItRemovesWhatKilledRunsLeftAndKeepsWhatRunningOnesUse) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.File("temp"));
+    fs::create_directories(folder.File("exports"));
+    KilledRunLeftovers killed =
+        StartExportingRun(folder, folder.File("exports/killed.mp4"), folder.File("killed"));
+    KilledRunLeftovers running =
+        StartExportingRun(folder, folder.File("exports/running.mp4"), folder.File("running"));
+    ASSERT_FALSE(killed.folder.empty() || killed.temporary.empty())
+        << killed.run->Output() << killed.run->Errors();
+    ASSERT_FALSE(running.folder.empty() || running.temporary.empty()) << running.run->Errors();
+    ::kill(killed.run->Pid(), SIGKILL);
+    ASSERT_TRUE(killed.run->Wait(10000).has_value());
+    ASSERT_TRUE(fs::exists(killed.temporary) && fs::exists(killed.folder));
+
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    Environment environment = ProgramEnvironment(folder, server.Display());
+    environment["TMPDIR"] = folder.File("temp");
+    environment["XDG_STATE_HOME"] = folder.File("state");
+    ChildProgram program(Program("LorvexApp"), {}, environment, folder.Path());
+    const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+    ASSERT_TRUE(window) << program.Errors();
+    EXPECT_FALSE(fs::exists(killed.temporary));
+    EXPECT_FALSE(fs::exists(killed.folder));
+    EXPECT_TRUE(fs::exists(running.temporary));
+    EXPECT_TRUE(fs::exists(running.folder));
+    x.Close(window->id);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
+    ::kill(running.run->Pid(), SIGKILL);
+    ASSERT_TRUE(running.run->Wait(10000).has_value());
+}
 
 TEST_F(StartupProcessTest, TheProgramStartsWithItsGuardAndEndsWithZeroWhenItsWindowIsClosed) {
     PrivateXServer server(1024, 768);

@@ -719,14 +719,16 @@ void GraphicsScene::SlotReportRenderFailure() {
         const QString path =
             common::ChooseSaveFileName(window, tr("Save Project"), QString(), tr("Lorvex Projects (*.lvjp)"));
         // The program ends next: a save that did not happen must not pass for one.
-        if (!path.isEmpty() &&
-            common::WriteProjectFile(path, document->GetProject(), QString(), QString(), QString(), QString()) !=
-                common::ProjectFileOk) {
+        int systemError = 0;
+        const int written = path.isEmpty()
+                                ? common::ProjectFileOk
+                                : common::WriteProjectFile(path, document->GetProject(), QString(), QString(),
+                                                           QString(), QString(), &systemError);
+        if (written != common::ProjectFileOk) {
             common::MessageBoxRequest failed;
             failed.icon = QMessageBox::Critical;
             failed.title = common::PromptTitle();
-            failed.text = tr("%1 cannot write '%2'.\n\nCheck the file permissions.")
-                              .arg(common::PromptTitle(), QFileInfo(path).fileName());
+            failed.text = common::ProjectFileWriteFailureText(written, systemError, path);
             failed.buttons = QMessageBox::Ok;
             common::UserPrompts::Current().MessageBox(window, failed);
         }

@@ -1,38 +1,64 @@
-// Frames per second of decoding a clip through our readers and through FFmpeg's libraries used
-// directly, on the same file in one run: a 1080p H.264 MP4 (the codec-SDK reader) and a DV AVI
-// (the AVI reader), each single-threaded and with the decoder's own threads. Both paths deliver
-// every frame as packed B,G,R rows into a caller's buffer with the same conversion, so they do the
-// same work.
+// Decoding through our readers against FFmpeg's libraries used directly, on the same files in one
+// run, each path delivering packed B,G,R rows into a caller's buffer with the same conversion:
+//  - sequential decode of a 1080p H.264 MP4 (the codec-SDK reader) and of a DV AVI (the AVI
+//    reader), single-threaded and with the decoder's own threads: frames per second;
+//  - a scrub: 50 random frames of a 1080p H.264 clip with a key frame every 250 frames, each asked
+//    of the reader where the previous one left it, against FFmpeg seeking to the key frame before
+//    the frame and decoding to it;
+//  - stepping one frame forward through the reader against one frame of a sequential decode.
+// The clips are written by Debian's ffmpeg where it is installed (x264's defaults), else by the
+// media tests' writer.
 //
 // Run: build/bin/media_decode_bench [--benchmark_filter=...]
-// The summary at the end gives each reader's rate as a share of the direct rate.
+// The summary at the end gives each ratio against its goal.
 
 #include <media/KtAbstractVideoStream.h>
 #include <media/KtMedia.h>
 
 #include "TestMedia.h"
+#include "ToolMedia.h"
 
 #include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
+#include <codec/PictureReader.h>
 
 #include "InterleavedRuns.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kstw::media;
 
 namespace {
 
-constexpr int kH264Frames = 125; // 5 s at 25 frames per second
+constexpr int kClipFrames = 500; // 20 s at 25 frames per second
+constexpr int kGop = 250;
+constexpr int kSequentialFrames = 125;
 constexpr int kDVFrames = 125;
+constexpr int kScrubRequests = 50;
+constexpr int kSteps = 60;
+constexpr int kStepFrom = 100;
+constexpr int kScrubRepetitions = 3;
+constexpr int kStepRepetitions = 5;
+// Long enough for a decoder's threads to finish the pictures they have started.
+constexpr std::chrono::milliseconds kSettle{40};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
 
 struct Clips {
     mediatest::ScratchDir dir;
@@ -40,14 +66,9 @@ struct Clips {
     std::filesystem::path dv;
 
     Clips() {
-        h264 = dir / "clip1080.mp4";
+        h264 = dir / "gop250-1080p.mp4";
         dv = dir / "clip-dv.avi";
-        mediatest::VideoFixture video;
-        video.codec = "libx264";
-        video.width = 1920;
-        video.height = 1080;
-        video.frames = kH264Frames;
-        mediatest::WriteMovie(h264, {"mp4", video, std::nullopt});
+        mediatest::WriteGopClip(h264, "mp4", "libx264", kClipFrames, kGop, 1920, 1080);
         mediatest::WriteDvAvi(dv, kDVFrames, true, true);
     }
 };
@@ -57,46 +78,54 @@ const Clips& TheClips() {
     return clips;
 }
 
-std::wstring Wide(const std::filesystem::path& path) {
-    return path.wstring();
-}
-
 // ---- through our readers ----
 
-void DecodeThroughReader(benchmark::State& state, const std::filesystem::path& path, int frames, int threads,
-                         const char* what) {
-    codec::SetDecoderThreads(threads);
-    KtAbstractMediaFile* file = nullptr;
-    const int created = KtMediaFileCreate(Wide(path).c_str(), &file);
-    if (created != kMediaOk) {
-        state.SkipWithError(
-            ("skipped: " + std::string(what) + " reader not created, code " + std::to_string(created))
-                .c_str());
-        return;
+struct ReaderClip {
+    std::unique_ptr<KtAbstractMediaFile, int (*)(KtAbstractMediaFile*)> file{nullptr, KtMediaFileRelease};
+    std::shared_ptr<KtAbstractVideoStream> video;
+    std::vector<std::uint8_t> buffer;
+    std::string error;
+
+    ReaderClip(const std::filesystem::path& path, int threads, int frames) {
+        codec::SetDecoderThreads(threads);
+        KtAbstractMediaFile* created = nullptr;
+        const int result = KtMediaFileCreate(path.wstring().c_str(), &created);
+        if (result != kMediaOk) {
+            error = "reader not created, code " + std::to_string(result);
+            return;
+        }
+        file.reset(created);
+        file->Open();
+        video = std::dynamic_pointer_cast<KtAbstractVideoStream>(file->FindStream(StreamVideo));
+        if (file->Status() != kMediaOk || !video || video->FrameCount() < frames) {
+            error = "the reader cannot read this file (status " + std::to_string(file->Status()) + ")";
+            video.reset();
+            return;
+        }
+        buffer.resize(static_cast<std::size_t>(video->FrameBufferSize(ThreeChannels)));
     }
-    std::unique_ptr<KtAbstractMediaFile, int (*)(KtAbstractMediaFile*)> owner(file, KtMediaFileRelease);
-    file->Open();
-    const auto video = std::dynamic_pointer_cast<KtAbstractVideoStream>(file->FindStream(StreamVideo));
-    std::vector<std::uint8_t> buffer(video ? static_cast<std::size_t>(video->FrameBufferSize(ThreeChannels))
-                                           : 0);
-    if (file->Status() != kMediaOk || !video || video->FrameCount() < frames ||
-        video->GetFrame(0, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr, 0) !=
-            kMediaOk) {
-        state.SkipWithError(("skipped: the " + std::string(what) +
-                             " reader cannot read this file yet (status " + std::to_string(file->Status()) +
-                             ")")
-                                .c_str());
+
+    bool Read(int frame) {
+        return video->GetFrame(frame, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr,
+                               0) == kMediaOk;
+    }
+};
+
+void DecodeThroughReader(benchmark::State& state, const std::filesystem::path& path, int frames,
+                         int threads) {
+    ReaderClip clip(path, threads, frames);
+    if (!clip.video || !clip.Read(0)) {
+        state.SkipWithError(("skipped: " + clip.error).c_str());
         return;
     }
     for (auto _ : state) {
         for (int n = 0; n < frames; ++n) {
-            if (video->GetFrame(n, ThreeChannels, buffer.data(), static_cast<int>(buffer.size()), nullptr,
-                                0) != kMediaOk) {
+            if (!clip.Read(n)) {
                 state.SkipWithError("frame not read");
                 return;
             }
         }
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(clip.buffer.data());
         benchmark::ClobberMemory();
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
@@ -111,6 +140,10 @@ struct Direct {
     codec::PacketPtr packet = codec::MakePacket();
     codec::FramePtr frame = codec::MakeFrame();
     int stream = -1;
+    bool ended = false;
+    std::vector<std::uint8_t> buffer;
+    // Pictures that came out of the decoder, for comparing the work with the reader's.
+    int decoded = 0;
 
     bool Open(const std::filesystem::path& path, int threads) {
         format = codec::OpenLocalInput(path.string());
@@ -129,42 +162,40 @@ struct Direct {
         decoder->pkt_timebase = format->streams[stream]->time_base;
         decoder->thread_count = threads;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-        return avcodec_open2(decoder.get(), found, nullptr) >= 0;
+        if (avcodec_open2(decoder.get(), found, nullptr) < 0)
+            return false;
+        buffer.resize(static_cast<std::size_t>(decoder->width) * decoder->height * 3);
+        return true;
     }
 
     // Converts as the reader does: packed B,G,R with the picture's matrix.
-    void Convert(std::uint8_t* out, int width, int height) {
+    void Convert() {
         SwsContext* previous = scaler.get();
-        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                          static_cast<AVPixelFormat>(frame->format), width, height,
-                                          AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        scaler.reset(sws_getCachedContext(
+            scaler.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            decoder->width, decoder->height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (scaler.get() != previous) {
             const int colorspace = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
             sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(colorspace),
                                      frame->color_range == AVCOL_RANGE_JPEG,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
-        std::uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
-        const int strides[4] = {3 * width, 0, 0, 0};
+        std::uint8_t* planes[4] = {buffer.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {3 * decoder->width, 0, 0, 0};
         sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     }
 
-    // Decodes the whole clip from its start; returns the frames converted.
-    int DecodeAll(std::vector<std::uint8_t>& buffer, int width, int height) {
-        av_seek_frame(format.get(), stream, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(decoder.get());
-        int frames = 0;
-        bool ended = false;
+    // The next picture of the decoder into frame; false at the end.
+    bool NextPicture() {
+        av_frame_unref(frame.get());
         for (;;) {
             const int received = avcodec_receive_frame(decoder.get(), frame.get());
             if (received == 0) {
-                Convert(buffer.data(), width, height);
-                av_frame_unref(frame.get());
-                ++frames;
-                continue;
+                ++decoded;
+                return true;
             }
             if (received != AVERROR(EAGAIN) || ended)
-                return frames;
+                return false;
             if (av_read_frame(format.get(), packet.get()) < 0) {
                 ended = true;
                 avcodec_send_packet(decoder.get(), nullptr);
@@ -175,6 +206,42 @@ struct Direct {
             av_packet_unref(packet.get());
         }
     }
+
+    void Rewind(std::int64_t pts) {
+        av_seek_frame(format.get(), stream, pts, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder.get());
+        ended = false;
+    }
+
+    std::int64_t PtsOf(int n) const {
+        const AVStream* s = format->streams[stream];
+        const std::int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+        return start + av_rescale_q(n, av_inv_q(s->avg_frame_rate), s->time_base);
+    }
+
+    // Decodes the first frames of the clip from its start, converting each; returns the frames.
+    int DecodeFirst(int frames) {
+        Rewind(PtsOf(0));
+        int decoded = 0;
+        while (decoded < frames && NextPicture()) {
+            Convert();
+            ++decoded;
+        }
+        return decoded;
+    }
+
+    // Seeks to the key frame at or before frame n and decodes to it; converts that one picture.
+    bool SeekAndDecodeTo(int n) {
+        const std::int64_t pts = PtsOf(n);
+        Rewind(pts);
+        while (NextPicture()) {
+            if (frame->best_effort_timestamp >= pts) {
+                Convert();
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 void DecodeDirectly(benchmark::State& state, const std::filesystem::path& path, int frames, int threads) {
@@ -183,18 +250,166 @@ void DecodeDirectly(benchmark::State& state, const std::filesystem::path& path, 
         state.SkipWithError("FFmpeg cannot open the clip");
         return;
     }
-    const int width = direct.decoder->width;
-    const int height = direct.decoder->height;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(width) * height * 3);
     for (auto _ : state) {
-        if (direct.DecodeAll(buffer, width, height) != frames) {
+        if (direct.DecodeFirst(frames) != frames) {
             state.SkipWithError("wrong frame count");
             return;
         }
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(direct.buffer.data());
         benchmark::ClobberMemory();
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// ---- scrubbing and stepping, request by request against the direct way ----
+
+double Percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0
+                          : values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+double Median(std::vector<double> values) {
+    return Percentile(std::move(values), 0.5);
+}
+
+void SetRatios(benchmark::State& state, const std::vector<double>& ratios) {
+    state.counters["median_ratio"] = Median(ratios);
+    state.counters["worst_ratio"] = ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end());
+}
+
+// The ratio of the two ways for each request: the median of its repetitions on each way.
+std::vector<double> RatiosOfMedians(const std::vector<std::vector<double>>& reader,
+                                    const std::vector<std::vector<double>>& bare) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < reader.size(); ++i)
+        ratios.push_back(Median(reader[i]) / Median(bare[i]));
+    return ratios;
+}
+
+void Scrub(benchmark::State& state) {
+    const std::filesystem::path& path = TheClips().h264;
+    ReaderClip clip(path, 0, kClipFrames);
+    Direct direct;
+    if (!clip.video || !direct.Open(path, 0) || !clip.Read(0) || !direct.SeekAndDecodeTo(0)) {
+        state.SkipWithError(("skipped: " + clip.error).c_str());
+        return;
+    }
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> pick(0, kClipFrames - 1);
+    std::vector<int> frames(kScrubRequests);
+    for (int& frame : frames)
+        frame = pick(random);
+    // The same requests in each repetition: the reader answers each from where the one before left
+    // it, the same way every time.
+    std::vector<std::vector<double>> reader(kScrubRequests), bare(kScrubRequests);
+    std::vector<int> readerPictures(kScrubRequests), directPictures(kScrubRequests);
+    for (auto _ : state) {
+        for (int repetition = 0; repetition < kScrubRepetitions; ++repetition) {
+            for (int i = 0; i < kScrubRequests; ++i) {
+                const int frame = frames[static_cast<std::size_t>(i)];
+                // Alternately first, so that neither way always finds the file in the cache.
+                for (int pass = 0; pass < 2; ++pass) {
+                    const bool ours = pass == (i + repetition) % 2;
+                    const int readerBefore = codec::PictureReaderTotals().decoded;
+                    const int directBefore = direct.decoded;
+                    const auto start = Clock::now();
+                    const bool ok = ours ? clip.Read(frame) : direct.SeekAndDecodeTo(frame);
+                    (ours ? reader : bare)[static_cast<std::size_t>(i)].push_back(
+                        Seconds(Clock::now() - start));
+                    if (repetition == 0)
+                        (ours ? readerPictures : directPictures)[static_cast<std::size_t>(i)] =
+                            ours ? codec::PictureReaderTotals().decoded - readerBefore
+                                 : direct.decoded - directBefore;
+                    if (!ok) {
+                        state.SkipWithError(("frame " + std::to_string(frame) + " not read").c_str());
+                        return;
+                    }
+                    // The decoder's threads finish what they read ahead before the other way starts.
+                    std::this_thread::sleep_for(kSettle);
+                }
+                if (clip.buffer != direct.buffer) {
+                    state.SkipWithError(
+                        ("frame " + std::to_string(frame) + " differs from FFmpeg's").c_str());
+                    return;
+                }
+            }
+        }
+    }
+    const std::vector<double> ratios = RatiosOfMedians(reader, bare);
+    SetRatios(state, ratios);
+    const auto worst =
+        static_cast<std::size_t>(std::max_element(ratios.begin(), ratios.end()) - ratios.begin());
+    state.counters["worst_frame"] = frames[worst];
+    state.counters["worst_reader_pictures"] = readerPictures[worst];
+    state.counters["worst_direct_pictures"] = directPictures[worst];
+    // The work itself, free of the machine's noise: the pictures each way decoded for the requests,
+    // and the largest share of the direct way's that the reader decoded for one request.
+    double most = 0.0;
+    for (int i = 0; i < kScrubRequests; ++i)
+        most = std::max(most, static_cast<double>(readerPictures[static_cast<std::size_t>(i)]) /
+                                  std::max(directPictures[static_cast<std::size_t>(i)], 1));
+    state.counters["reader_pictures"] = std::accumulate(readerPictures.begin(), readerPictures.end(), 0);
+    state.counters["direct_pictures"] = std::accumulate(directPictures.begin(), directPictures.end(), 0);
+    state.counters["worst_picture_ratio"] = most;
+}
+
+void Step(benchmark::State& state) {
+    const std::filesystem::path& path = TheClips().h264;
+    ReaderClip clip(path, 0, kClipFrames);
+    Direct direct;
+    if (!clip.video || !direct.Open(path, 0)) {
+        state.SkipWithError(("skipped: " + clip.error).c_str());
+        return;
+    }
+    std::vector<std::vector<double>> reader(kSteps), bare(kSteps);
+    // Each way steps on its own, the other idle, alternately first: a step's time depends on how far
+    // the decoder's threads have got, which a second decoder at work beside it would change.
+    auto stepReader = [&]() {
+        if (!clip.Read(kStepFrom))
+            return false;
+        std::this_thread::sleep_for(kSettle);
+        for (int step = 0; step < kSteps; ++step) {
+            const auto start = Clock::now();
+            if (!clip.Read(kStepFrom + 1 + step))
+                return false;
+            reader[static_cast<std::size_t>(step)].push_back(Seconds(Clock::now() - start));
+        }
+        return true;
+    };
+    auto stepDirect = [&]() {
+        if (!direct.SeekAndDecodeTo(kStepFrom))
+            return false;
+        std::this_thread::sleep_for(kSettle);
+        for (int step = 0; step < kSteps; ++step) {
+            const auto start = Clock::now();
+            if (!direct.NextPicture())
+                return false;
+            direct.Convert();
+            bare[static_cast<std::size_t>(step)].push_back(Seconds(Clock::now() - start));
+        }
+        return true;
+    };
+    for (auto _ : state) {
+        for (int repetition = 0; repetition < kStepRepetitions; ++repetition) {
+            const bool ok = repetition % 2 == 0 ? stepReader() && stepDirect() : stepDirect() && stepReader();
+            if (!ok || clip.buffer != direct.buffer) {
+                state.SkipWithError("a step failed or gave another picture than FFmpeg's");
+                return;
+            }
+            std::this_thread::sleep_for(kSettle);
+        }
+    }
+    // Over all steps of all repetitions: the typical step, and the slow ones.
+    std::vector<double> readerSteps, directSteps;
+    for (int step = 0; step < kSteps; ++step) {
+        readerSteps.insert(readerSteps.end(), reader[static_cast<std::size_t>(step)].begin(),
+                           reader[static_cast<std::size_t>(step)].end());
+        directSteps.insert(directSteps.end(), bare[static_cast<std::size_t>(step)].begin(),
+                           bare[static_cast<std::size_t>(step)].end());
+    }
+    state.counters["median_ratio"] = Median(readerSteps) / Median(directSteps);
+    state.counters["p90_ratio"] = Percentile(readerSteps, 0.9) / Percentile(directSteps, 0.9);
 }
 
 // ---- the summary ----
@@ -203,20 +418,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
             if (run.error_occurred) {
-                errors_[run.run_name.function_name] = run.error_message;
-            } else if (run.run_type == Run::RT_Aggregate &&
-                       (run.aggregate_name == "median" || run.aggregate_name == "max")) {
-                const auto fps = run.counters.find("fps");
-                if (fps != run.counters.end())
-                    fps_[run.aggregate_name][run.run_name.function_name] = fps->second.value;
+                errors_[name] = run.error_message;
+                continue;
             }
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            const std::string statistic = aggregate ? run.aggregate_name : "single";
+            for (const auto& [counter, value] : run.counters)
+                values_[statistic][name + "#" + counter] = value.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintSummary() const {
-        std::printf("\nReader rate as a share of the direct rate (goal: at least 95 %%)\n");
+        std::printf("\nSequential decode: reader rate / direct rate (goal: at least 0.95)\n");
         for (const char* clip : {"H264_1080p_MP4", "DV_PAL_AVI"}) {
             for (const char* threads : {"SingleThread", "DecoderThreads"}) {
                 const std::string reader = std::string(clip) + "/Reader/" + threads;
@@ -226,31 +442,68 @@ public:
                     continue;
                 }
                 for (const char* statistic : {"median", "max"}) {
-                    const double r = Rate(statistic, reader);
-                    const double d = Rate(statistic, direct);
+                    const double r = Value(statistic, reader + "#fps");
+                    const double d = Value(statistic, direct + "#fps");
                     if (r <= 0.0 || d <= 0.0) {
                         std::printf("  %-15s %-15s %-6s not measured\n", clip, threads, statistic);
                         continue;
                     }
-                    const double share = 100.0 * r / d;
-                    std::printf("  %-15s %-15s %-6s reader %7.1f fps  direct %7.1f fps  %6.1f %%  %s\n", clip,
-                                threads, statistic == std::string("max") ? "best" : statistic, r, d, share,
-                                share >= 95.0 ? "within 5 %" : "SLOWER THAN 5 %");
+                    std::printf("  %-15s %-15s %-6s reader %7.1f fps  direct %7.1f fps  ratio %5.2f  %s\n",
+                                clip, threads, statistic == std::string("max") ? "best" : statistic, r, d,
+                                r / d, r / d >= 0.95 ? "meets the goal" : "BELOW THE GOAL");
                 }
             }
+        }
+        PrintRatios(
+            "Scrub",
+            "Scrub: 50 random frames, reader / FFmpeg seeking to the key frame and decoding to the frame",
+            1.2);
+        if (errors_.find("Scrub") == errors_.end())
+            std::printf("  pictures decoded for the 50 requests: reader %.0f, FFmpeg directly %.0f; for one "
+                        "request at "
+                        "most %.2f times FFmpeg's\n",
+                        Value("single", "Scrub#reader_pictures"), Value("single", "Scrub#direct_pictures"),
+                        Value("single", "Scrub#worst_picture_ratio"));
+        if (errors_.find("Scrub") == errors_.end())
+            std::printf(
+                "  the request of the worst ratio: frame %.0f, reader %.0f pictures, FFmpeg directly %.0f\n",
+                Value("single", "Scrub#worst_frame"), Value("single", "Scrub#worst_reader_pictures"),
+                Value("single", "Scrub#worst_direct_pictures"));
+        std::printf(
+            "\nOne frame forward: reader step / one frame of a sequential decode (goal: at most 1.50)\n");
+        if (const auto error = errors_.find("Step"); error != errors_.end()) {
+            std::printf("  %s\n", error->second.c_str());
+        } else {
+            const double median = Value("single", "Step#median_ratio");
+            std::printf("  median step  %5.2f  %s\n", median,
+                        median <= 1.5 ? "meets the goal" : "ABOVE THE GOAL");
+            std::printf("  slowest tenth of the steps %5.2f\n", Value("single", "Step#p90_ratio"));
         }
     }
 
 private:
-    double Rate(const std::string& statistic, const std::string& name) const {
-        const auto table = fps_.find(statistic);
-        if (table == fps_.end())
-            return 0.0;
-        const auto rate = table->second.find(name);
-        return rate == table->second.end() ? 0.0 : rate->second;
+    void PrintRatios(const std::string& name, const char* title, double goal) const {
+        std::printf("\n%s (goal: at most %.2f)\n", title, goal);
+        if (const auto error = errors_.find(name); error != errors_.end()) {
+            std::printf("  %s\n", error->second.c_str());
+            return;
+        }
+        const double median = Value("single", name + "#median_ratio");
+        const double worst = Value("single", name + "#worst_ratio");
+        std::printf("  median ratio %5.2f  %s\n", median,
+                    median <= goal ? "meets the goal" : "ABOVE THE GOAL");
+        std::printf("  worst ratio  %5.2f  %s\n", worst, worst <= goal ? "meets the goal" : "ABOVE THE GOAL");
     }
 
-    std::map<std::string, std::map<std::string, double>> fps_;
+    double Value(const std::string& statistic, const std::string& key) const {
+        const auto table = values_.find(statistic);
+        if (table == values_.end())
+            return 0.0;
+        const auto value = table->second.find(key);
+        return value == table->second.end() ? 0.0 : value->second;
+    }
+
+    std::map<std::string, std::map<std::string, double>> values_;
     std::map<std::string, std::string> errors_;
 };
 
@@ -280,11 +533,11 @@ void Register() {
         // Direct first, reader second, for each clip and setting: the pairs run back to back.
         Configure(benchmark::RegisterBenchmark(
             (std::string("H264_1080p_MP4/Direct/") + s.name).c_str(), [threads](benchmark::State& state) {
-                DecodeDirectly(state, TheClips().h264, kH264Frames, threads);
+                DecodeDirectly(state, TheClips().h264, kSequentialFrames, threads);
             }));
         Configure(benchmark::RegisterBenchmark(
             (std::string("H264_1080p_MP4/Reader/") + s.name).c_str(), [threads](benchmark::State& state) {
-                DecodeThroughReader(state, TheClips().h264, kH264Frames, threads, "codec-SDK");
+                DecodeThroughReader(state, TheClips().h264, kSequentialFrames, threads);
             }));
         Configure(benchmark::RegisterBenchmark((std::string("DV_PAL_AVI/Direct/") + s.name).c_str(),
                                                [threads](benchmark::State& state) {
@@ -292,9 +545,12 @@ void Register() {
                                                }));
         Configure(benchmark::RegisterBenchmark(
             (std::string("DV_PAL_AVI/Reader/") + s.name).c_str(), [threads](benchmark::State& state) {
-                DecodeThroughReader(state, TheClips().dv, kDVFrames, threads, "AVI");
+                DecodeThroughReader(state, TheClips().dv, kDVFrames, threads);
             }));
     }
+    // Each pairs the two ways request by request, over repetitions of all the requests.
+    benchmark::RegisterBenchmark("Scrub", Scrub)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("Step", Step)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 } // namespace

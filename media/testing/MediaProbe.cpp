@@ -94,6 +94,11 @@ ProbedFile Probe(const std::filesystem::path& path) {
     return file;
 }
 
+void ForEachDecodedPicture(const std::filesystem::path& path,
+                           const std::function<void(const AVFrame&)>& take) {
+    DecodeAll(path, AVMEDIA_TYPE_VIDEO, take);
+}
+
 std::vector<std::vector<std::uint8_t>> DecodePictures(const std::filesystem::path& path) {
     std::vector<std::vector<std::uint8_t>> pictures;
     codec::SwsPtr scaler;

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct AVFrame;
 
 namespace mediatest {
 
@@ -33,6 +36,10 @@ struct ProbedFile {
 // Throws std::runtime_error when FFmpeg cannot open the file.
 ProbedFile Probe(const std::filesystem::path& path);
 
+// Every picture of the first video stream as FFmpeg's libraries decode it from start to end, handed
+// to take in order (frame n is the n-th picture to come out), on one thread.
+void ForEachDecodedPicture(const std::filesystem::path& path,
+                           const std::function<void(const AVFrame&)>& take);
 // Every picture of the first video stream, decoded, as packed B,G,R rows (3 x width bytes).
 std::vector<std::vector<std::uint8_t>> DecodePictures(const std::filesystem::path& path);
 // How each decoded picture of the first video stream is scanned: 0 progressive, 1 interlaced with

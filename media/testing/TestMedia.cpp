@@ -1,5 +1,7 @@
 #include "TestMedia.h"
 
+#include "MediaProbe.h"
+
 #include <codec/FFmpegHandles.h>
 #include <codec/PictureConverter.h>
 
@@ -512,39 +514,15 @@ void WriteH264AacMp4(const std::filesystem::path& path, int frames) {
 }
 
 std::vector<std::vector<std::uint8_t>> DecodeFramesDirectly(const std::filesystem::path& path) {
-    codec::FormatContextPtr input = codec::OpenLocalInput(path.string());
-    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
-        Fail("open " + path.string());
-    const AVCodec* found = nullptr;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &found, 0);
-    if (index < 0)
-        Fail("no video stream in " + path.string());
-    CodecContextPtr decoder(avcodec_alloc_context3(found));
-    Check(avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar),
-          "decoder parameters");
-    decoder->thread_count = 1;
-    Check(avcodec_open2(decoder.get(), found, nullptr), "open decoder");
     std::vector<std::vector<std::uint8_t>> frames;
     codec::PictureConverter converter;
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
-    auto receive = [&] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
-            std::vector<std::uint8_t> bgra(static_cast<std::size_t>(frame->width) * frame->height * 4);
-            if (!converter.Convert(*frame, {bgra.data(), frame->width * 4, frame->width, frame->height,
-                                            codec::PixelLayout::BGRA}))
-                Fail("convert a picture");
-            frames.push_back(std::move(bgra));
-        }
-    };
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index)
-            avcodec_send_packet(decoder.get(), packet.get());
-        av_packet_unref(packet.get());
-        receive();
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    receive();
+    ForEachDecodedPicture(path, [&](const AVFrame& frame) {
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(frame.width) * frame.height * 4);
+        if (!converter.Convert(
+                frame, {bgra.data(), frame.width * 4, frame.width, frame.height, codec::PixelLayout::BGRA}))
+            Fail("convert a picture");
+        frames.push_back(std::move(bgra));
+    });
     return frames;
 }
 

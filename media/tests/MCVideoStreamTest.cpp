@@ -1,5 +1,5 @@
-// Frames of the codec-SDK reader: the picture for each frame number in every container, the frame
-// cache and decode-next, the idle release on the timer thread, and the read contract.
+// Frames of the codec-SDK reader: the picture for each frame number in every container, the kept
+// picture and decoding on, the idle release on the timer thread, and the read contract.
 #include "MCTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -97,44 +97,43 @@ TEST(MCVideoStream, EachFrameNumberGivesItsPictureInEveryContainer) {
     }
 }
 
-TEST(MCVideoStream, CacheAndDecodeNextSpareTheDecoder) {
+TEST(MCVideoStream, TheKeptPictureAndDecodingOnSpareTheDecoder) {
     mediatest::ScratchDir dir;
     mediatest::WriteH264AacMp4(dir / "movie.mp4", 10);
     const auto file = mctest::OpenMC(dir / "movie.mp4");
     const auto video = mctest::VideoOf(*file);
     ASSERT_NE(video, nullptr);
 
+    // A fresh decoder stands at the start: frame 3 is decoded to, not sought.
     const Frame three = Get(*video, 3);
     ASSERT_EQ(three.result, kMediaOk);
     MCDecodeStatistics s = video->DecodeStatistics();
-    EXPECT_EQ(s.seeks, 1);
+    EXPECT_EQ(s.seeks, 0);
     EXPECT_EQ(s.framesDelivered, 1);
+    const int decoded = s.decoded;
 
-    // n + 1 continues the decoder.
+    // n + 1 continues the decoder: one more picture.
     const Frame four = Get(*video, 4);
     ASSERT_EQ(four.result, kMediaOk);
     s = video->DecodeStatistics();
-    EXPECT_EQ(s.seeks, 1);
-    EXPECT_EQ(s.framesDelivered, 2);
+    EXPECT_EQ(s.seeks, 0);
+    EXPECT_EQ(s.decoded, decoded + 1);
 
-    // n again is served from the cache, byte for byte.
+    // n again, with either channel value, comes from the kept picture, byte for byte.
     const Frame again = Get(*video, 4);
     ASSERT_EQ(again.result, kMediaOk);
     EXPECT_EQ(again.pixels, four.pixels);
-    EXPECT_EQ(video->DecodeStatistics().framesDelivered, 2);
-
-    // The other channel value decodes.
     const Frame wide = Get(*video, 4, FourChannels);
     ASSERT_EQ(wide.result, kMediaOk);
-    EXPECT_EQ(video->DecodeStatistics().framesDelivered, 3);
     for (std::size_t p = 0; p < four.pixels.size() / 3; ++p)
         ASSERT_EQ(wide.pixels[4 * p + 1], four.pixels[3 * p + 1]);
+    s = video->DecodeStatistics();
+    EXPECT_EQ(s.decoded, decoded + 1);
+    EXPECT_EQ(s.seeks, 0);
 
     // n - 1 repositions.
-    ASSERT_EQ(Get(*video, 3).result, kMediaOk);
-    s = video->DecodeStatistics();
-    EXPECT_EQ(s.seeks, 3);
-    EXPECT_EQ(s.framesDelivered, 4);
+    ASSERT_EQ(Get(*video, 3).pixels, three.pixels);
+    EXPECT_EQ(video->DecodeStatistics().seeks, 1);
 }
 
 TEST(MCVideoStream, AFailedDecodeLeavesNoFrameInTheCache) {
@@ -168,25 +167,26 @@ TEST(MCVideoStream, IdleReleaseDropsDecoderAndCache) {
     const auto video = mctest::VideoOf(*file);
     ASSERT_NE(video, nullptr);
 
-    // Flag bit 0 clear: the decoder stays for seconds, so a repeat soon after is a cache hit.
+    // Flag bit 0 clear: the decoder stays for seconds, so a repeat soon after costs no decoding.
     ASSERT_EQ(Get(*video, 2).result, kMediaOk);
+    const int decoded = video->DecodeStatistics().decoded;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(Get(*video, 2).result, kMediaOk);
     MCDecodeStatistics s = video->DecodeStatistics();
-    EXPECT_EQ(s.framesDelivered, 1);
+    EXPECT_EQ(s.decoded, decoded);
     EXPECT_EQ(s.releases, 0);
 
-    // Flag bit 0 set: 100 ms after the request the decoder and the cache are gone.
+    // Flag bit 0 set: 100 ms after the request the decoder and its picture are gone, and the same
+    // frame is decoded again.
     ASSERT_EQ(Get(*video, 3, ThreeChannels, 1).result, kMediaOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     s = video->DecodeStatistics();
     EXPECT_EQ(s.releases, 1);
-    EXPECT_EQ(s.framesDelivered, 2);
+    const int beforeRelease = s.decoded;
     const Frame three = Get(*video, 3);
     ASSERT_EQ(three.result, kMediaOk);
     s = video->DecodeStatistics();
-    EXPECT_EQ(s.framesDelivered, 3);
-    EXPECT_EQ(s.seeks, 2);
+    EXPECT_GT(s.decoded, beforeRelease);
     EXPECT_EQ(ShownFrame(three.pixels, 64, 48, 3, 6), 3);
 }
 

@@ -205,8 +205,10 @@ TEST(ApplicationSettings, AStoredCacheDatabaseIsKeptOnlyWhereItCanBeWritten) {
 
 TEST(ApplicationSettings, ContentFoldersComeFromTheInstallationsPaths) {
     apptest::SettingsSandbox sandbox;
-    // Nothing recorded: the suffixes alone, and the plug-ins beside the program's folder.
-    EXPECT_EQ(GetContentPath(ContentTemplates), "/AV");
+    // Nothing recorded: the suffixes alone, and the plug-ins and the built-in templates beside the
+    // program's folder.
+    const QString templates = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../templates/AV");
+    EXPECT_EQ(GetContentPath(ContentTemplates), QFileInfo(templates).isDir() ? templates : QStringLiteral("/AV"));
     EXPECT_EQ(GetContentPath(ContentWorkspaces), "/Workspaces");
     EXPECT_EQ(GetContentPath(ContentPresets), "");
     EXPECT_EQ(GetContentPath(999), "");

@@ -483,6 +483,27 @@ TEST_F(CompositionDialogTest, TemplatesAreListedSelectedAndMatched) {
     EXPECT_EQ(dialog->SelectedTemplate(), dialog->TemplateList()->itemData(0).value<kcore::KtID>());
 }
 
+// An installation that records no templates folder offers the program's own built-in templates,
+// which match the common formats.
+TEST_F(CompositionDialogTest, WithoutAnInstalledFolderTheBuiltInTemplatesAreOffered) {
+    sandbox.WriteSystem("Paths/Templates", QString());
+    editor->Settings().SetAudioSampleRate(project::SampleRate_48000);
+    EditorIsCurrent();
+    CompositionSettingsDialog* dialog = Open();
+    ComboBox* list = dialog->TemplateList();
+    const QStringList entries = Entries(list);
+    ASSERT_GT(entries.size(), 10) << entries.join(", ").toStdString();
+    EXPECT_EQ(entries.indexOf("Custom"), entries.size() - 1) << "no custom template saved yet";
+    for (const char* name : {"HD 1080p 25", "HD 1080p 29.97", "HD 720p 50", "DV PAL", "DV NTSC Wide", "UHD 2160p 25"})
+        EXPECT_TRUE(entries.contains(name)) << name;
+    EXPECT_EQ(list->currentText(), "HD 1080p 25") << "the editor's own format is found";
+    dialogtest::Choose(list, entries.indexOf("DV PAL"));
+    EXPECT_EQ(dialog->WidthEdit()->text(), "720");
+    EXPECT_EQ(dialog->HeightEdit()->text(), "576");
+    EXPECT_EQ(dialog->AspectList()->currentData().toInt(), project::PAR_PAL);
+    EXPECT_FALSE(dialog->DeleteTemplateButton()->isEnabled()) << "built-in templates stay";
+}
+
 TEST_F(CompositionDialogTest, TemplatesAreSavedAndDeletedWithTheirFiles) {
     EditorIsCurrent();
     CompositionSettingsDialog* dialog = Open();

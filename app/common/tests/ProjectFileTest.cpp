@@ -2,7 +2,7 @@
 // with its asset paths, its asset-to-user links and the screens' texts; relative paths follow a
 // moved folder; every way a file can be refused leaves the open project alone; old files in the
 // Windows code page open; and a save that is killed, runs out of space or cannot write leaves the
-// old file whole.
+// old file whole and says why.
 
 #include "ChildTestRun.h"
 #include "SettingsSandbox.h"
@@ -44,14 +44,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -588,19 +591,128 @@ TEST_F(ProjectFileTest, ASaveThatRunsOutOfSpaceLeavesTheOldFile) {
         << "no temporary file left";
 }
 
-TEST_F(ProjectFileTest, ASaveIntoAFolderWithoutWritePermissionFails) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
-    const QString path = Path("locked/project.lvjp");
-    const project::ProjectPtr old = project::Project::Create(nullptr);
-    ASSERT_EQ(WriteProjectFile(path, old, {}, {}, {}, "2"), 0);
-    const QByteArray before = ReadBytes(path);
-    QFile::setPermissions(Path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    old->SetName(L"changed");
-    EXPECT_EQ(WriteProjectFile(path, old, {}, {}, {}, "2"), 2);
-    QFile::setPermissions(Path("locked"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(ReadBytes(path), before);
+// A file system of its own at a folder for the object's life: the real way to meet a full or a
+// read-only disk. Mounting needs the right to (root, as here and in CI); without it the tests that
+// need one say so and are skipped.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& folder, const char* options, unsigned long flags)
+        : m_folder(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", flags, options) == 0;
+        if (!m_mounted)
+            m_error = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return m_mounted; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+// A save that cannot be written says why (the disk is full, the place may not be written, the
+// folder is gone, anything else in the system's words), leaves the file that was there as it was
+// and no temporary file beside it.
+TEST_F(ProjectFileTest, AFailedSaveSaysWhyAndLeavesTheOldFile) {
+    const project::ProjectPtr project = project::Project::Create(nullptr);
+    const bool root = ::geteuid() == 0;
+    enum class Place { RemovedFolder, FullDisk, ReadOnlyFolder, ReadOnlyFile, NotAFolder };
+    const struct Case {
+        const char* what;
+        Place place;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {"removed folder", Place::RemovedFolder, ProjectFileFolderMissing, "does not exist"},
+        {"full disk", Place::FullDisk, ProjectFileNoSpace, "The disk is full."},
+        {"read-only folder", Place::ReadOnlyFolder, ProjectFileNoPermission, "Check the file permissions"},
+        {"read-only file", Place::ReadOnlyFile, ProjectFileNoPermission, "Check the file permissions"},
+        {"a file where the folder should be", Place::NotAFolder, ProjectFileFolderMissing, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QString::fromLatin1(c.what).replace(' ', '-') + "/project.lvjp");
+        const QString where = QFileInfo(path).absolutePath();
+        QByteArray before;
+        std::unique_ptr<SmallFileSystem> disk;
+        project->SetName(L"the old one");
+        switch (c.place) {
+        case Place::RemovedFolder:
+            ASSERT_EQ(WriteProjectFile(path, project, {}, {}, {}, "2"), 0);
+            ASSERT_TRUE(QDir(where).removeRecursively());
+            break;
+        case Place::FullDisk:
+            disk = std::make_unique<SmallFileSystem>(where, "size=256k,mode=0700", 0);
+            if (!disk->Mounted()) {
+                std::printf("skipped (%s): no tmpfs could be mounted: %s\n", c.what, disk->Error().c_str());
+                continue;
+            }
+            ASSERT_EQ(WriteProjectFile(path, project, {}, {}, {}, "2"), 0);
+            before = ReadBytes(path);
+            break;
+        case Place::ReadOnlyFolder:
+            if (root) {
+                disk = std::make_unique<SmallFileSystem>(where, "size=64k", MS_RDONLY);
+                if (!disk->Mounted()) {
+                    std::printf("skipped (%s): no tmpfs could be mounted: %s\n", c.what,
+                                disk->Error().c_str());
+                    continue;
+                }
+            } else {
+                ASSERT_EQ(WriteProjectFile(path, project, {}, {}, {}, "2"), 0);
+                before = ReadBytes(path);
+                QFile::setPermissions(where, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            }
+            break;
+        case Place::ReadOnlyFile:
+            if (root) {
+                std::printf("skipped (%s): root writes any file\n", c.what);
+                continue;
+            }
+            ASSERT_EQ(WriteProjectFile(path, project, {}, {}, {}, "2"), 0);
+            before = ReadBytes(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+            break;
+        case Place::NotAFolder:
+            ASSERT_TRUE(QDir(where).removeRecursively() && WriteBytes(where, "a file"));
+            break;
+        }
+        // On the small disk, a name larger than the disk.
+        project->SetName(c.place == Place::FullDisk ? std::wstring(512 * 1024, L'x') : L"changed");
+        int systemError = 0;
+        const int code = WriteProjectFile(path, project, {}, {}, {}, "2", &systemError);
+        EXPECT_EQ(code, c.code) << std::strerror(systemError);
+        EXPECT_NE(systemError, 0);
+        const QString text = ProjectFileWriteFailureText(code, systemError, path);
+        EXPECT_TRUE(text.startsWith("Lorvex cannot write 'project.lvjp'.\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_EQ(ReadBytes(path), before);
+        if (QFileInfo(where).isDir()) {
+            EXPECT_EQ(QDir(where).entryList(QDir::Files | QDir::Hidden),
+                      before.isEmpty() ? QStringList() : QStringList{"project.lvjp"})
+                << "no temporary file left";
+        }
+        QFile::setPermissions(where,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+// Any other failure gives the system's own words.
+TEST(ProjectFileWriteFailureText, NamesTheReasonInTheSystemsWordsWhenThereIsNoBetterOne) {
+    EXPECT_EQ(ProjectFileWriteFailureText(ProjectFileCannotOpen, EIO, "/some/where/p.lvjp"),
+              QString("Lorvex cannot write 'p.lvjp'.\n\nThe system says: %1.").arg(std::strerror(EIO)));
+    EXPECT_EQ(
+        ProjectFileWriteFailureText(ProjectFileFolderMissing, ENOENT, "/some/where/p.lvjp"),
+        "Lorvex cannot write 'p.lvjp'.\n\nThe folder '/some/where' does not exist (it may have been moved "
+        "or removed). Save the project in another folder.");
 }
 
 } // namespace

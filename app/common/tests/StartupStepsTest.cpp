@@ -8,14 +8,26 @@
 #include <common/OxelDocument.h>
 #include <common/Startup.h>
 
+#include <media/KtAbstractMediaFile.h>
+#include <media/KtMedia.h>
 #include <vimra/Vimra.h>
 
+#include <TestMedia.h>
+
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace oxel::ui::common;
 
@@ -35,6 +47,41 @@ TEST(Startup, OnlyAnExactFirstConsoleArgumentOpensTheConsole) {
         argv.push_back(nullptr);
         EXPECT_EQ(IsConsoleSwitch(int(c.args.size()), argv.data()), c.console) << c.args.back();
     }
+}
+
+// What reading a damaged movie makes FFmpeg write to the error stream.
+std::string ErrorStreamWhileReading(const std::string& movie) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const std::string capture = movie + ".stderr";
+    const int into = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(into, 2);
+    ::close(into);
+    kstw::media::KtAbstractMediaFile* file = nullptr;
+    kstw::media::KtMediaFileCreate(QString::fromStdString(movie).toStdWString().c_str(), &file);
+    if (file != nullptr) {
+        file->Open();
+        kstw::media::KtMediaFileRelease(file);
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::ifstream in(capture);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Startup, TheMediaLibrariesSpeakOnTheConsoleOnly) {
+    QTemporaryDir folder;
+    const std::string movie = folder.filePath(QStringLiteral("damaged.mp4")).toStdString();
+    mediatest::WriteH264AacMp4(movie, 10);
+    std::filesystem::resize_file(movie, 2000);
+    SetMediaLibraryMessages(false);
+    EXPECT_EQ(ErrorStreamWhileReading(movie), "");
+    SetMediaLibraryMessages(true);
+    // FFmpeg names the part that speaks: "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x...] moov atom not found".
+    const std::string spoken = ErrorStreamWhileReading(movie);
+    EXPECT_NE(spoken.find(" @ 0x"), std::string::npos) << spoken;
+    SetMediaLibraryMessages(false);
 }
 
 TEST(Startup, APlaybackEngineThatCannotStartStopsTheProgramWithItsMessage) {

@@ -6,11 +6,18 @@
 #include <common/StyleSheets.h>
 #include <common/Theme.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,45 @@ TEST(Theme, TheApplicationRunsFusionWithTheCommonStyleSheet) {
     qApp->setStyleSheet(QString());
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     qApp->setStyleSheet(sheet);
+}
+
+// The windows the toolkit makes are dark as the program's own: a message box, the file chooser
+// and a combo box's pop-up list, each shown and seen on the screen.
+TEST(Theme, MessageBoxesFileChoosersAndPopUpListsAreDark) {
+    const auto darkAt = [](QWidget& widget, const QPoint& at, const char* what) {
+        const QImage picture = widget.grab().toImage();
+        const QColor colour = picture.pixelColor(at);
+        EXPECT_LT(qGray(colour.rgb()), 110) << what << " " << colour.name().toStdString();
+    };
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lorvex"), QStringLiteral("A message."),
+                    QMessageBox::Ok);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    darkAt(box, QPoint(3, box.height() - 3), "message box");
+    QLabel* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(qGray(text->palette().color(QPalette::WindowText).rgb()), 150);
+
+    QFileDialog chooser(nullptr, QStringLiteral("Export"), QDir::tempPath());
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    darkAt(chooser, QPoint(3, chooser.height() - 3), "file chooser");
+    QAbstractItemView* files = chooser.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(files, nullptr);
+    darkAt(*files->viewport(), QPoint(files->viewport()->width() - 3, files->viewport()->height() - 3),
+           "file list");
+
+    QComboBox combo;
+    combo.addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    combo.showPopup();
+    QAbstractItemView* list = combo.view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    darkAt(*list->viewport(), QPoint(list->viewport()->width() - 3, list->viewport()->height() - 2),
+           "pop-up list");
+    combo.hidePopup();
 }
 
 TEST(Theme, SharedColoursPensAndBrushes) {

@@ -612,6 +612,11 @@ TEST(AboutDialog, ShowsVersionAndLicenceAndClosesOnReleases) {
     EXPECT_EQ(about->minimumSize(), about->maximumSize());
     EXPECT_EQ(about->VersionText(), GetApplicationVersion(true) + " (64-bit)");
     EXPECT_TRUE(about->LicenceBox()->toPlainText().startsWith("Lorvex"));
+    // The box wraps the lines: a paragraph is one line of text, so no line ends halfway across the
+    // box, such as one ending "... GLEW under the" above "Modified BSD License".
+    const QStringList lines = about->LicenceBox()->toPlainText().split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].isEmpty() || lines[i + 1].isEmpty()) << lines[i].toStdString();
     about->open();
     QTRY_VERIFY(about->isVisible());
 

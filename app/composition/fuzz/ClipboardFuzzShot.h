@@ -63,18 +63,6 @@ inline bool IsTextFormat(const QString& format) {
     return format == composition::TextTokensMimeType();
 }
 
-// Answers every question with Yes and every other box with OK; chooses nothing.
-class AgreeingPrompts : public common::UserPrompts {
-public:
-    QMessageBox::StandardButton MessageBox(QWidget*, const common::MessageBoxRequest& request) override {
-        return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    }
-    QString ChooseFile(QWidget*, const common::FileChooserRequest&) override { return {}; }
-    QColor ChooseColor(QWidget*, const QColor&, const QString&, QColorDialog::ColorDialogOptions) override {
-        return {};
-    }
-};
-
 struct FuzzShot {
     FuzzShot() {
         common::RegisterDataMetaTypes();

@@ -4,9 +4,9 @@
 // what it was.
 #include "ClipboardFuzzShot.h"
 
-#include <composition/CompositionPaste.h>
+#include <common/fuzz/AppFuzzSupport.h>
 
-#include <common/EarlyInit.h>
+#include <composition/CompositionPaste.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,18 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace clipboardfuzz;
     if (size == 0)
         return 0;
-    static int argc = 1;
-    static char name[] = "app_clipboard_fuzzer";
-    static char* argv[] = {name, nullptr};
     // No window system: the clipboard stays in the process.
-    static QApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        oxel::ui::common::EarlyInit();
-        return new QApplication(argc, argv);
-    }();
-    (void)application;
-    static AgreeingPrompts prompts;
-    oxel::ui::common::UserPrompts::Replace(&prompts);
+    appfuzz::Application();
 
     FuzzShot shot;
     const QStringList formats = Formats();

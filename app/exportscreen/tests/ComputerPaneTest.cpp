@@ -4,25 +4,28 @@
 // pane's XML, and leaving the screen.
 
 #include "ExportTestSupport.h"
+#include "MediaProbe.h"
 #include "PaneTestFixture.h"
 #include "RenderEngine.h"
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <exportscreen/AbstractAudioProperty.h>
 #include <exportscreen/AVIVideoProperty.h>
+#include <exportscreen/AbstractAudioProperty.h>
 #include <exportscreen/AbstractVideoProperty.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
 #include <exportscreen/ImageSequenceVideoProperty.h>
+#include <exportscreen/MP4VideoProperty.h>
 
 #include <SettingsFunctions.h>
 #include <common/Button.h>
 #include <common/CheckBox.h>
 #include <common/ComboBox.h>
 #include <common/Label.h>
+#include <common/LineEdit.h>
 #include <common/PropertyContainerWidget.h>
 #include <common/ScreenXmlException.h>
 
@@ -313,6 +316,150 @@ TEST_F(ComputerPaneTest, EachJobRendersInTheColourDepthItsSettingsChoose) {
     }
 }
 
+// The rows and columns of the first decoded picture that are brighter than mid grey, counted
+// through the picture's middle.
+QSize LitExtent(const std::filesystem::path& movie, int width, int height) {
+    const auto pictures = mediatest::DecodePictures(movie);
+    if (pictures.empty())
+        return {};
+    const std::vector<std::uint8_t>& bgr = pictures.front();
+    const auto lit = [&](int x, int y) {
+        return bgr[(static_cast<std::size_t>(y) * width + x) * 3 + 1] > 128;
+    };
+    int rows = 0;
+    int columns = 0;
+    for (int y = 0; y < height; ++y)
+        rows += lit(width / 2, y) ? 1 : 0;
+    for (int x = 0; x < width; ++x)
+        columns += lit(x, height / 2) ? 1 : 0;
+    return {columns, rows};
+}
+
+// A white picture keeps its proportions on screen in every pixel shape a movie can be written in:
+// the lit part of the decoded frame, widened by the pixel shape the file declares, has the
+// timeline's own display aspect; a timeline of the output's own pixel shape fills the frame.
+TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions) {
+    apptest::UseEngine(Document(), project);
+    struct Case {
+        const char* name;
+        int format;
+        int codec;      // AVI: 1000 DV PAL, 1001 DV NTSC; MP4: unused
+        int aspect;     // the aspect list's code
+        QSize size;     // MP4: the size typed in
+        bool sameShape; // the timeline has the output's pixel shape and size
+    };
+    const Case cases[] = {
+        {"DV PAL", 1001, 1000, 3, {}, false},
+        {"DV PAL wide", 1001, 1000, 4, {}, false},
+        {"DV NTSC", 1001, 1001, 1, {}, false},
+        {"DV NTSC wide", 1001, 1001, 2, {}, false},
+        {"MP4 PAL pixels", 1000, 0, 3, {720, 576}, false},
+        {"MP4 NTSC wide pixels", 1000, 0, 2, {720, 480}, false},
+        {"a DV PAL timeline to DV PAL", 1001, 1000, 3, {}, true},
+    };
+    QTemporaryDir folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        prompts.Clear();
+        apptest::UseEngine(Document(), project);
+        // A 16:9 shot of square pixels, or a PAL frame of DV pixels.
+        shot->Settings().SetWidth(c.sameShape ? 720 : 64);
+        shot->Settings().SetHeight(c.sameShape ? 576 : 36);
+        shot->Settings().SetPixelAspectRatio(c.sameShape ? oxel::project::PAR_PAL
+                                                         : oxel::project::PAR_Square);
+        AddSolid(project, shot, {1.0f, 1.0f, 1.0f, 1.0f});
+        Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+        Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
+        ComputerPane& p = Open(1000, c.format);
+        p.AudioCheckBox()->setChecked(false);
+        QWidget* form = p.VideoStack()->currentWidget();
+        if (c.format == 1001) {
+            auto* avi = static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form);
+            Choose(avi->CodecList(), c.codec);
+            Choose(avi->AspectRatioList(), c.aspect);
+        } else {
+            auto* mp4 = static_cast<oxel::ui::exportscreen::MP4VideoProperty*>(form);
+            for (auto [edit, value] : {std::pair{mp4->WidthEdit(), c.size.width()},
+                                       std::pair{mp4->HeightEdit(), c.size.height()}}) {
+                edit->setText(QString::number(value));
+                emit edit->editingFinished();
+            }
+            Choose(mp4->AspectRatioList(), c.aspect);
+        }
+        const QString movie =
+            folder.filePath(QStringLiteral("shape%1.%2").arg(++n).arg(c.format == 1001 ? "avi" : "mp4"));
+        prompts.files << movie;
+        QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+        ASSERT_NE(p.CurrentExporter(), nullptr) << prompts.Lines().back();
+        ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
+        ASSERT_EQ(prompts.Lines().size(), 1u) << prompts.Lines().back();
+
+        const mediatest::ProbedFile probed = mediatest::Probe(movie.toStdString());
+        ASSERT_FALSE(probed.streams.empty());
+        const mediatest::ProbedStream& stream = probed.streams.front();
+        ASSERT_TRUE(stream.video);
+        ASSERT_GT(stream.sarNum, 0);
+        const QSize lit = LitExtent(movie.toStdString(), stream.width, stream.height);
+        if (c.sameShape) {
+            EXPECT_EQ(lit, QSize(stream.width, stream.height));
+            continue;
+        }
+        ASSERT_GT(lit.height(), 0);
+        const double shown = lit.width() * double(stream.sarNum) / stream.sarDen / lit.height();
+        EXPECT_NEAR(shown, 16.0 / 9.0, 16.0 / 9.0 * 0.01)
+            << lit.width() << " x " << lit.height() << " pixels of " << stream.sarNum << ":" << stream.sarDen;
+    }
+}
+
+// The image names follow the length of the export, and the preview shows them so; a cancel says
+// which images it left in the folder, and those are the ones there.
+TEST_F(ComputerPaneTest, ACancelledImageSequenceSaysWhichImagesItLeft) {
+    apptest::UseEngine(Document(), project);
+    const auto longShot = AddComposition(project, 320, 180, 500, L"Long");
+    AddSolid(project, longShot, {0.0f, 1.0f, 0.0f, 1.0f});
+    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetKtIDValue(project->ID(), 4702, longShot->ID());
+    ComputerPane& p = Open(1000, 1003);
+    const auto* form =
+        static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(p.VideoStack()->currentWidget());
+    EXPECT_EQ(form->PreviewText(), "imageXXX.png");
+    Choose(p.ExportAreaList(), 1001);
+    longShot->SetInPoint(0);
+    longShot->SetOutPoint(8);
+    Choose(p.ExportAreaList(), 1000);
+    Choose(p.ExportAreaList(), 1001);
+    EXPECT_EQ(form->PreviewText(), "imageX.png");
+    Choose(p.ExportAreaList(), 1000);
+
+    QTemporaryDir folder;
+    prompts.files << folder.path();
+    QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+    ASSERT_NE(p.CurrentExporter(), nullptr);
+    QDir images(folder.path());
+    ASSERT_TRUE(ProcessUntil([&] { return images.entryList(QDir::Files).size() >= 3; }));
+    auto* dialog = p.CurrentExporter()->ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
+
+    const QStringList left = images.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(left.size(), 3);
+    ASSERT_LT(left.size(), 500) << "the export ended before the cancel";
+    for (int i = 0; i < left.size(); ++i)
+        EXPECT_EQ(left[i], QStringLiteral("image%1.png").arg(i, 3, 10, QLatin1Char('0')));
+    ASSERT_EQ(prompts.Lines().size(), 2u);
+    EXPECT_EQ(
+        prompts.Lines().back(),
+        QStringLiteral("information|Export|The export was cancelled. %1 of 500 images were written to %2: "
+                       "image000.png to %3.")
+            .arg(left.size())
+            .arg(QDir::toNativeSeparators(folder.path()), left.back())
+            .toStdString());
+}
+
 QString Saved(const ComputerPane& p) {
     QString text;
     QXmlStreamWriter writer(&text);
@@ -376,6 +523,30 @@ TEST_F(ComputerPaneTest, ItsOptionsAndFormsAreWrittenAndReadBack) {
     EXPECT_EQ(again.TimelineType(), 1200);
     EXPECT_TRUE(again.AudioGroup()->isHidden());
 
+    // A saved prefix is held to what could be typed, never a way out of the chosen folder; a
+    // refused one never reaches the form that names the images.
+    const struct {
+        const char* prefix;
+        bool refused;
+    } prefixes[] = {{"../escaped", true},
+                    {"/tmp/escaped", true},
+                    {"..", true},
+                    {"shot.v2", true},
+                    {"abcdefghijklmnopqrstu", true},
+                    {"", false},
+                    {"Aufnahme_\u00e4\u540d", false}};
+    for (const auto& c : prefixes) {
+        SCOPED_TRACE(c.prefix);
+        const QString prefix = QString::fromUtf8(c.prefix);
+        const QString text = QString(saved).replace("Prefix=\"image\"", "Prefix=\"" + prefix + "\"");
+        const std::string what = LoadFailure(again, text);
+        EXPECT_EQ(what.find("Invalid attribute value - Prefix") != std::string::npos, c.refused) << what;
+        const auto* images = dynamic_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(
+            again.VideoStack()->currentWidget());
+        ASSERT_NE(images, nullptr);
+        EXPECT_EQ(images->Prefix(), c.refused ? QStringLiteral("image") : prefix);
+    }
+
     const struct {
         QString text;
         std::string failure;
@@ -392,6 +563,7 @@ TEST_F(ComputerPaneTest, ItsOptionsAndFormsAreWrittenAndReadBack) {
         EXPECT_NE(what.find(f.failure), std::string::npos) << what;
         EXPECT_EQ(f.failure.empty(), what.empty()) << what;
     }
+
     // A pane element without options gives the content area and MP4.
     EXPECT_EQ(again.CurrentExportArea(), 1002);
     EXPECT_EQ(again.CurrentExportFormat(), 1000);

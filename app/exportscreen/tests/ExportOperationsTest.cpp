@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 #include "ScriptedPrompts.h"
 
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/ExportScreenOperations.h>
 
@@ -123,6 +124,43 @@ TEST(ExportScreenModel, GivesTheOpenProjectAtEachCallAndHoldsNoneOfItsOwn) {
     held.reset();
     EXPECT_TRUE(watch.expired());
     document->SetProject(before);
+}
+
+} // namespace
+
+namespace {
+
+namespace glaro = oxel::glaro;
+
+// Where a 64 x 36 picture lands in a 720 x 576 frame whose pixels are 16:15 or 8:9 wide (or the
+// timeline's own shape), by scale mode: the crop of the expanding and centring modes is kept as a
+// rectangle larger than the frame.
+TEST(ExportPlacement, EachScaleModePlacesThePictureByTheOutputPixelShape) {
+    struct Case {
+        glaro::ScaleMode mode;
+        QSize source;
+        double pixelAspect;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {glaro::ScaleFit, {64, 36}, 16.0 / 15.0, {0, 72, 720, 432}},
+        {glaro::ScaleFit, {64, 36}, 1.0, {0, 85, 720, 405}},
+        {glaro::ScaleFit, {36, 64}, 16.0 / 15.0, {208, 0, 304, 576}},
+        {glaro::ScaleFill, {64, 36}, 16.0 / 15.0, {-120, 0, 960, 576}},
+        {glaro::ScaleFill, {64, 36}, 8.0 / 9.0, {-216, 0, 1152, 576}},
+        {glaro::ScaleNone, {1920, 1080}, 16.0 / 15.0, {-540, -252, 1800, 1080}},
+        {glaro::ScaleStretch, {64, 36}, 16.0 / 15.0, {0, 0, 720, 576}},
+        {glaro::ScaleFit, {0, 36}, 16.0 / 15.0, {0, 0, 720, 576}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.source.width() << "x" << c.source.height()
+                                        << " at " << c.pixelAspect);
+        EXPECT_EQ(ex::OutputPlacement(c.mode, c.source, c.pixelAspect, {720, 576}), c.placed);
+    }
+    // The same pixel-aspect code is the same shape, whatever its two ratios say.
+    EXPECT_EQ(ex::RelativePixelAspect(3, 12.0 / 11.0, 3, 16.0 / 15.0), 1.0);
+    EXPECT_DOUBLE_EQ(ex::RelativePixelAspect(0, 1.0, 3, 16.0 / 15.0), 16.0 / 15.0);
+    EXPECT_DOUBLE_EQ(ex::RelativePixelAspect(3, 12.0 / 11.0, 0, 1.0), 11.0 / 12.0);
 }
 
 } // namespace

@@ -154,6 +154,27 @@ TEST_F(ProgressDialog, TheEstimateFollowsTheClockAndTheProgramWideUpdateCount) {
     EXPECT_EQ(second.RemainingText(), QStringLiteral("Time Remaining: 49 minutes and 30 seconds"));
 }
 
+// A dialog shown again (as the window system does when it is restored or mapped anew) still takes
+// the time left from the time since the export started, and keeps its size.
+TEST_F(ProgressDialog, AShowAgainKeepsTheStartOfTheExport) {
+    ExportProgressDialog& d = Open();
+    const QSize size = d.size();
+    for (int i = 1; i <= 6; ++i) {
+        now += 1000;
+        d.SetProgress(i * 1.0);
+    }
+    d.hide();
+    now += 3000;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    now += 1000; // 10 s for 10 %: 90 s left
+    d.SetProgress(10.0);
+    EXPECT_EQ(d.RemainingText(), QStringLiteral("Time Remaining: 1 minute and 30 seconds"));
+    EXPECT_EQ(d.size(), size);
+    QTest::qWait(1100);
+    EXPECT_EQ(d.ElapsedText(), QStringLiteral("Time Elapsed: 10 seconds"));
+}
+
 TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("film.mp4"));

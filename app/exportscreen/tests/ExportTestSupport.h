@@ -66,12 +66,13 @@ inline oxel::project::CompositionAssetPtr AddComposition(const oxel::project::Pr
     return composition;
 }
 
-// A solid of the composition's size over all its frames, on top of what it holds.
+// A solid of the composition's size and pixel shape over all its frames, on top of what it holds.
 inline void AddSolid(const oxel::project::ProjectPtr& project, const oxel::project::CompositionAssetPtr& composition,
                      kcore::KtColorRGBA_32f colour) {
     const int width = composition->Settings().Width();
     const int height = composition->Settings().Height();
-    auto solid = oxel::project::SolidAsset::Create(L"Solid", colour, width, height, oxel::project::PAR_Square);
+    auto solid = oxel::project::SolidAsset::Create(L"Solid", colour, width, height,
+                                                   composition->Settings().PixelAspectRatio());
     project->Assets().All().Append(solid);
     auto layer = oxel::project::AssetLayer::Create(solid);
     layer->SetParentComposition(composition);

@@ -9,6 +9,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
+#include <SettingsFunctions.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
@@ -243,6 +244,30 @@ TEST_F(VideoSharingPaneTest, ValidFieldsLogInAndAFailedLoginIsShownWithoutRender
               "information|Export|CaptchaRequired: \n<a href='https://c.crash.test/?a=&#39;&gt;&lt;"
               "b&gt;x'>https://c.crash.test/?a=&#39;&gt;&lt;b&gt;x</a>");
     EXPECT_EQ(p.CurrentExporter(), nullptr);
+}
+
+// A program with no service set up says so, and where to set one, instead of a network error.
+TEST_F(VideoSharingPaneTest, WithoutAServiceExportSaysWhereToSetOneAndSendsNothing) {
+    VideoSharingPane& p = Open(1000);
+    Fill(p);
+    for (const char* key : {"VideoSharing/LoginAddress", "VideoSharing/UploadAddress"}) {
+        SCOPED_TRACE(key);
+        const QVariant address = settings.ReadUser(QString::fromLatin1(key));
+        settings.WriteUser(QString::fromLatin1(key), QStringLiteral(" "));
+        prompts.Clear();
+        QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+        settings.WriteUser(QString::fromLatin1(key), address);
+        ASSERT_EQ(prompts.Lines().size(), 1u);
+        const QString text = QString::fromStdString(prompts.Lines()[0]);
+        EXPECT_TRUE(text.startsWith("critical|Export|No video-sharing service is configured"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("\"VideoSharing\" group of the settings file " +
+                                  QDir::toNativeSeparators(oxel::ui::UserSettingsFile())))
+            << text.toStdString();
+        EXPECT_TRUE(login.Requests().empty());
+        EXPECT_EQ(p.CurrentExporter(), nullptr);
+        EXPECT_TRUE(p.ExportButton()->isEnabled());
+    }
 }
 
 TEST_F(VideoSharingPaneTest, AMovieThatCannotBeMadeIsReportedAndNothingStarts) {

@@ -1,13 +1,17 @@
 // The thumbnail worker on its real thread with files written by the test: a video, a sound-only
 // file and pictures; the scaling rule, the per-worker PNG cache, the sound registration, the dirty
-// marks, dropping tasks at destruction, and a temporary folder in which no cache folder can be made.
+// marks, dropping tasks at destruction, a temporary folder in which no cache folder can be made,
+// and the cache folders of runs that were killed removed at the next start.
 
+#include "ChildTestRun.h"
 #include "MediaTestFixture.h"
 
 #include <media/MediaActiveObject.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 #include <QThread>
 
@@ -15,9 +19,13 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +113,23 @@ protected:
     }
     std::vector<KtID> registered; // written on the worker thread, read after its results
 };
+
+// A PNG of 16 bits a channel, half transparent: its thumbnail is as transparent as the picture.
+TEST_F(WorkerTest, AHalfTransparentPictureKeepsItsTransparencyInItsThumbnail) {
+    QImage half(400, 300, QImage::Format_RGBA64);
+    half.fill(QColor(255, 0, 0, 128));
+    ASSERT_TRUE(half.save(dir.filePath("half.png")));
+    ASSERT_EQ(QImage(dir.filePath("half.png")).format(), QImage::Format_RGBA64) << "a 16-bit file";
+    const auto picture =
+        File(oxel::project::ImageAsset::Create(dir.filePath("half.png").toStdWString()), nullptr, "Half");
+    Results results;
+    auto worker = MakeWorker(0);
+    worker->LoadAssetThumbnail(picture, {60, 60}, results.Callback());
+    ASSERT_TRUE(results.WaitFor(1));
+    const QColor seen = results.At(0).image.pixelColor(30, 30);
+    EXPECT_NEAR(seen.alpha(), 128, 2);
+    EXPECT_EQ(seen.red(), 255);
+}
 
 TEST_F(WorkerTest, ThumbnailsOfVideoSoundAndPicturesWithTheCacheAndSoundRegistration) {
     const QString wavPath = dir.filePath("tone.wav");
@@ -239,3 +264,91 @@ TEST_F(WorkerTest, UnreadablePicturesAndMissingImagesReportTheirCodes) {
 }
 
 } // namespace
+
+namespace {
+
+// A program's media tree in a process of its own: it makes its cache folder, says where, and waits
+// for the test to kill it (or for the test to go).
+TEST(ThumbnailCacheChild, DISABLED_MakesItsFolderAndWaits) {
+    MediaActiveObject worker(nullptr, 1);
+    std::printf("folder %s\n", qPrintable(worker.CachePath()));
+    std::fflush(stdout);
+    const pid_t parent = ::getppid();
+    for (int i = 0; i < 600 && ::getppid() == parent; ++i)
+        QThread::msleep(100);
+}
+
+struct CacheChild {
+    std::unique_ptr<apptest::ChildProgram> program;
+    QString folder;
+};
+
+CacheChild StartCacheChild(const QString& temp, const QString& output) {
+    CacheChild child;
+    QDir().mkpath(output);
+    child.program = apptest::StartChildTest("ThumbnailCacheChild.DISABLED_MakesItsFolderAndWaits",
+                                            {{"TMPDIR", temp.toStdString()}}, output.toStdString());
+    // After the test framework's own lines.
+    const auto said = [&] { return child.program->Output(); };
+    QTest::qWaitFor([&] { return said().find("folder ") != std::string::npos; }, 30000);
+    const std::string text = said();
+    const std::size_t at = text.find("folder ");
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+        child.folder = QString::fromStdString(text.substr(at + 7, text.find('\n', at) - at - 7));
+    return child;
+}
+
+} // namespace
+
+// The thumbnails show what the user's media hold: their folder is the user's alone. A run that was
+// killed leaves its folder; the next start removes it, and only such folders: not one of a run that
+// still goes on (another instance, or this one), not another program's folder of the same kind of
+// name, not a folder of another name that holds a file like the marker.
+TEST_F(WorkerTest, CacheFoldersAreTheUsersAloneAndThoseOfEndedRunsGoAtTheNextStart) {
+    const QString temp = dir.filePath("temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    auto worker = MakeWorker(1);
+    const QString mine = worker->CachePath();
+    ASSERT_FALSE(mine.isEmpty());
+    EXPECT_EQ(QFileInfo(mine).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup |
+                                               QFileDevice::ExeOther | QFileDevice::ExeGroup),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(mine + MediaActiveObject::CacheMarkerName()).isFile());
+
+    CacheChild killed = StartCacheChild(temp, dir.filePath("killed"));
+    CacheChild live = StartCacheChild(temp, dir.filePath("live"));
+    ASSERT_FALSE(killed.folder.isEmpty()) << killed.program->Errors();
+    ASSERT_FALSE(live.folder.isEmpty()) << live.program->Errors();
+    QImage thumbnail(4, 4, QImage::Format_ARGB32);
+    thumbnail.fill(Qt::red);
+    ASSERT_TRUE(thumbnail.save(killed.folder + KtID::Generate().ToStdString().c_str() + QString(".png")));
+    ::kill(killed.program->Pid(), SIGKILL);
+    ASSERT_TRUE(killed.program->Wait(10000).has_value());
+    ASSERT_TRUE(QFileInfo(killed.folder).isDir()) << "a killed run leaves its folder";
+
+    // Another program's folder named by a GUID, and one of ours in name only.
+    const QString otherProgram = temp + "/" + QString::fromStdString(KtID::Generate().ToStdString());
+    ASSERT_TRUE(QDir().mkpath(otherProgram));
+    const QString otherName = temp + "/thumbnails-not-a-guid";
+    ASSERT_TRUE(QDir().mkpath(otherName));
+    QFile::copy(killed.folder + MediaActiveObject::CacheMarkerName(),
+                otherName + "/" + MediaActiveObject::CacheMarkerName());
+
+    EXPECT_EQ(MediaActiveObject::RemoveAbandonedCacheFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(killed.folder));
+    EXPECT_TRUE(QFileInfo(live.folder).isDir());
+    EXPECT_TRUE(QFileInfo(mine).isDir());
+    EXPECT_TRUE(QFileInfo(otherProgram).isDir());
+    EXPECT_TRUE(QFileInfo(otherName).isDir());
+
+    ::kill(live.program->Pid(), SIGKILL);
+    ASSERT_TRUE(live.program->Wait(10000).has_value());
+    worker.reset();
+    EXPECT_EQ(MediaActiveObject::RemoveAbandonedCacheFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(live.folder));
+    EXPECT_TRUE(QFileInfo(otherProgram).isDir());
+    EXPECT_TRUE(QFileInfo(otherName).isDir());
+    qputenv("TMPDIR", oldTmp);
+}

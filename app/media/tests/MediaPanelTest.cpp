@@ -10,6 +10,8 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
+#include <ToolMedia.h>
+
 #include <AbstractPanel.h>
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
@@ -31,6 +33,7 @@
 #include <common/Button.h>
 #include <common/FileMenuButtons.h>
 #include <common/FileMenuWidget.h>
+#include <common/Label.h>
 #include <common/OxelApplication.h>
 #include <common/OxelRenderContext.h>
 #include <common/RoundedLabel.h>
@@ -370,6 +373,25 @@ protected:
         SetApplicationMessageHandler({});
     }
 
+    // The main window with a new project (File, New) on the edit and effects screen; its media panel.
+    MediaPanelWidget* OpenMediaPanel(oxel::ui::MainAppWindow& window) {
+        app->SetMainWindow(&window);
+        window.ConnectFileMenu();
+        EXPECT_TRUE(kittest::ShowExposed(window));
+        FileMenuWidget* menu = app->GetFileMenuWidget();
+        menu->UpdateRecentProjects();
+        menu->show();
+        QTest::mouseClick(menu->Items().at(0), Qt::LeftButton);
+        EXPECT_NE(document->GetProject(), nullptr) << "File, New";
+        window.Model()->SetCurrentScreen(ScreenTypeEffects);
+        window.Model()->NotifyWindow(oxel::ui::FieldShowCurrentScreen);
+        QCoreApplication::processEvents();
+        auto* panel = window.findChild<MediaPanelWidget*>();
+        EXPECT_NE(panel, nullptr) << "the media panel of the edit and effects screen";
+        EXPECT_TRUE(panel == nullptr || kittest::WaitFor([&] { return panel->isVisible(); }));
+        return panel;
+    }
+
     apptest::SettingsSandbox sandbox;
     OxelApplication* app = nullptr;
     std::shared_ptr<OxelDocument> document;
@@ -389,20 +411,8 @@ TEST_F(ProgramTest, FilesImportedInTheMediaPanelArePreviewedPlayedAndTrimmed) {
     ASSERT_TRUE(gradient.save(picture, "PNG"));
 
     oxel::ui::MainAppWindow window;
-    app->SetMainWindow(&window);
-    window.ConnectFileMenu();
-    ASSERT_TRUE(kittest::ShowExposed(window));
-    FileMenuWidget* menu = app->GetFileMenuWidget();
-    menu->UpdateRecentProjects();
-    menu->show();
-    QTest::mouseClick(menu->Items().at(0), Qt::LeftButton);
-    ASSERT_NE(document->GetProject(), nullptr) << "File, New";
-    window.Model()->SetCurrentScreen(ScreenTypeEffects);
-    window.Model()->NotifyWindow(oxel::ui::FieldShowCurrentScreen);
-    QCoreApplication::processEvents();
-    auto* panel = window.findChild<MediaPanelWidget*>();
-    ASSERT_NE(panel, nullptr) << "the media panel of the edit and effects screen";
-    ASSERT_TRUE(kittest::WaitFor([&] { return panel->isVisible(); }));
+    MediaPanelWidget* panel = OpenMediaPanel(window);
+    ASSERT_TRUE(panel != nullptr && panel->isVisible() && document->GetProject());
 
     apptest::ScriptedPrompts prompts;
     prompts.fileLists = {{sound, picture}};
@@ -451,6 +461,40 @@ TEST_F(ProgramTest, FilesImportedInTheMediaPanelArePreviewedPlayedAndTrimmed) {
     ASSERT_EQ(runner.menus.size(), 1u);
     EXPECT_NE(std::find(runner.menus[0].begin(), runner.menus[0].end(), "Open File Location..."),
               runner.menus[0].end());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A camcorder file (H.264 and AC-3 in a transport stream, as Debian's ffmpeg writes it) imported
+// through the panel's Import button shows its picture size and length and a thumbnail, not the
+// error picture.
+TEST_F(ProgramTest, ACamcorderFileImportedInTheMediaPanelShowsItsSizeAndDuration) {
+    if (!mediatest::FfmpegToolAvailable())
+        GTEST_SKIP() << "Debian's ffmpeg is not installed (scripts/packages.txt lists it): no camcorder file";
+    const QString camcorder = dir.filePath("avchd.mts");
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25", "-f", "lavfi",
+                                          "-i", "sine", "-t", "2", "-c:v", "libx264", "-c:a", "ac3", "-f",
+                                          "mpegts", camcorder.toStdString()},
+                                         &errors))
+        << errors;
+
+    oxel::ui::MainAppWindow window;
+    MediaPanelWidget* panel = OpenMediaPanel(window);
+    ASSERT_TRUE(panel != nullptr && panel->isVisible() && document->GetProject());
+    apptest::ScriptedPrompts prompts;
+    prompts.fileLists = {{camcorder}};
+    panel->ImportButton()->MainButton()->click();
+    const oxel::project::ProjectPtr project = document->GetProject();
+    ASSERT_EQ(project->Assets().All().Count(), 1u);
+    const auto clip = std::dynamic_pointer_cast<project::MediaAsset>(project->Assets().All()[0]);
+    ASSERT_TRUE(clip);
+    auto* row = dynamic_cast<MediaAssetTreeWidget*>(panel->Tree()->WidgetByID(clip->ID()));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(kittest::WaitFor([&] { return !row->IsAwaitingPreview(); }, 10000)) << "its thumbnail";
+    EXPECT_EQ(row->FileStatus(), 0);
+    EXPECT_EQ(row->PreviewStatus(), 0) << "a frame was read for the thumbnail";
+    EXPECT_TRUE(row->Parts().offlineLabel->isHidden());
+    EXPECT_EQ(row->Parts().infoLabel->text(), "1920 x 1080 pixels\n00:00:02:00 @ 25fps, Mono @ 44100Hz");
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -15,15 +15,19 @@
 #include <media/TreeWidgetItem.h>
 
 #include <common/AnimatedThumbnail.h>
+#include <common/Button.h>
 #include <common/InLineEdit.h>
 #include <common/Label.h>
+#include <common/MediaSettingsDialog.h>
 #include <common/RelinkAsset.h>
 #include <common/SignalSlotController.h>
 #include <common/ToolButton.h>
 
 #include <project/MediaAudioStream.h>
 
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -488,8 +492,63 @@ TEST_F(RowsTest, PreviewStatusFourteenHidesOfflineAndShowsTheErrorLook) {
     EXPECT_FALSE(row->Parts().offlineLabel->isHidden());
     row->SetPreview(1, 14, 0, QImage());
     EXPECT_TRUE(row->Parts().offlineLabel->isHidden());
-    EXPECT_EQ(Info(*row), "");
+    // The clip's file is there: whatever the reader said, it is no missing file.
+    EXPECT_EQ(Info(*row), "Damaged or not a media file");
     EXPECT_FALSE(row->Parts().propertiesButton->isHidden());
+}
+
+// The readers answer a moved file and a damaged one alike; the row and the media properties tell
+// the user which it is, and a damaged file is still offered for relinking as a missing one is.
+TEST_F(RowsTest, AnOfflineFileSaysWhetherItIsMissingOrDamaged) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make; // runs after the asset was made
+        const char* words;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"moved away", [](const QString& path) { QFile::rename(path, path + ".moved"); }, "Missing",
+         "The file could not be found at its location."},
+        {"cut short", [](const QString& path) { QFile::resize(path, 300); }, "Damaged or not a media file",
+         "The file is there but is damaged or is not a media file."},
+        {"text with a movie's name",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("not a movie at all\n");
+         },
+         "Damaged or not a media file", "The file is there but is damaged or is not a media file."},
+        {"a folder in its place",
+         [](const QString& path) {
+             QFile::remove(path);
+             QDir().mkpath(path);
+         },
+         "Cannot be read",
+         "The file is there but cannot be read: it is not a regular file, or its permissions do not allow "
+         "reading it."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("offline%1.mp4").arg(++n));
+        mediatest::WriteH264AacMp4(path.toStdString(), 5);
+        c.make(path);
+        const auto asset = File(project->Media().CreateMediaAsset(path.toStdWString()), nullptr, c.name);
+        ASSERT_EQ(asset->MediaFileStatus(), oxel::project::MediaAsset::Missing);
+        auto* row = Show(new MediaAssetTreeWidget(model, asset, nullptr), QPoint(0, 70 * (n - 1)));
+        EXPECT_FALSE(row->Parts().offlineLabel->isHidden());
+        EXPECT_EQ(Info(*row), c.words);
+        EXPECT_EQ(row->Parts().offlineLabel->toolTip(), c.sentence);
+
+        MediaSettingsDialog properties(asset, project, document, row->PreviewStatus(), row->PreviewKind(),
+                                       nullptr);
+        properties.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&properties));
+        ASSERT_TRUE(properties.IsRelinkForm());
+        EXPECT_EQ(properties.MessageLabel()->text(), c.sentence);
+        EXPECT_TRUE(properties.RelinkButton()->isVisible()) << "offline files are relinked as before";
+        delete row;
+    }
 }
 
 } // namespace

@@ -153,7 +153,15 @@ TEST_F(SequenceQueriesTest, DroppedMediaNamesItsAssetsOnce) {
          tools::DropAllFound, "Plane,Movie"},
         {"an identifier that is no identifier", "<MediaData><Asset ID=\"nonsense\"/></MediaData>",
          tools::DropSomeMissing, ""},
-        {"text that does not parse", "<MediaData><Asset", tools::DropAllFound, ""},
+        {"text that breaks after the first asset", "<MediaData><Asset ID=\"" + movieId + "\"/><Asset",
+         tools::DropSomeMissing, "Movie"},
+        {"one identifier in two spellings",
+         "<MediaData><Asset ID=\"" + movieId + "\"/><Asset ID=\"" +
+             QString::fromStdString(movieId).toUpper().toStdString() + "\"/></MediaData>",
+         tools::DropAllFound, "Movie"},
+        {"an element of another namespace",
+         "<MediaData xmlns:x=\"urn:other\"><x:Asset ID=\"" + planeId + "\"/></MediaData>",
+         tools::DropAllFound, ""},
     };
     for (const auto& c : cases) {
         QList<project::AssetPtr> assets;

@@ -317,6 +317,24 @@ TEST_F(ThumbnailManagerTest, StripTilesOfALargeFrameAreRoundedUp) {
     EXPECT_EQ(qAlpha(medium.pixel(86, 10)), 0);
 }
 
+// A PNG of 16 bits a channel, half transparent, keeps its transparency on the timeline.
+TEST_F(ThumbnailManagerTest, AHalfTransparentPictureKeepsItsTransparency) {
+    QImage half(400, 300, QImage::Format_RGBA64);
+    half.fill(QColor(255, 0, 0, 128));
+    ASSERT_TRUE(half.save(folder.filePath("half.png")));
+    Visual worker(nullptr);
+    Collected<Visual::CallBackInfo> visual;
+    worker.RequestImage(nullptr, folder.filePath("half.png"), 1.0, false, KtID::Generate(),
+                        Visual::StartFrame, visual.Callback());
+    const auto results = visual.WaitFor(1);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_FALSE(results[0].frame.isNull());
+    const QColor seen =
+        results[0].frame.pixelColor(results[0].frame.width() / 2, results[0].frame.height() / 2);
+    EXPECT_NEAR(seen.alpha(), 128, 2);
+    EXPECT_EQ(seen.red(), 255);
+}
+
 TEST_F(ThumbnailManagerTest, JobsReportWhatWentWrongInTheirCodes) {
     Visual worker(nullptr);
     AudioPreviewActiveObject audio(nullptr);

@@ -6,13 +6,15 @@
 //
 // Positions are given as a segment of media time; the stream seeks to it lazily (at the first
 // read) unless asked to seek at once, and keeps only the samples that fall inside it: frames by
-// their time, rounded to the nearest frame, audio to the exact sample. A video position ahead of
-// what was handed out, with no key frame in between, is reached by decoding on instead of seeking,
-// so that reading frame after frame costs one decode per frame whatever the key-frame distance.
+// their time, rounded to the nearest frame, audio to the exact sample. Video comes from the decode
+// layer's picture reader, which decodes on instead of seeking wherever that is the shorter way, so
+// that reading frame after frame costs one decode per frame whatever the key-frame distance, and a
+// frame asked for again costs none.
 
 #include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
 #include <codec/PictureConverter.h>
+#include <codec/PictureReader.h>
 #include <codec/SoundConverter.h>
 #include <dshow/DShowReader.h>
 
@@ -20,8 +22,6 @@
 #include <deque>
 #include <limits>
 #include <memory>
-#include <optional>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -93,35 +93,34 @@ public:
     void Consume(std::size_t bytes);
 
     // Seeks made in the demultiplexer so far.
-    int SeekCount() const { return seekCount_; }
+    int SeekCount() const;
 
 private:
+    // The stream's own demultiplexer, with every other stream discarded and the time base checked
+    // against the description (info_ follows a demultiplexer that counts in another one).
+    codec::FormatContextPtr OpenStream();
+    // Video: the picture at the segment's start, or the one after the picture given last, queued.
+    // False when the stream cannot be opened or read (rather than having ended).
+    bool NextVideo();
+    std::int64_t StampOf(std::int64_t mediaTime, AVRounding rounding) const;
+
+    // Audio: the stream's demultiplexer and decoder, and the resampler to 16-bit PCM.
     bool OpenDemuxer();
     bool OpenDecoder();
-    // Applies the pending segment: seeks (or reopens) so that decoding starts before its start.
+    // Audio: applies the pending segment: seeks (or reopens) so that decoding starts before its
+    // start.
     bool Seek(std::int64_t preroll);
-    // Reads and decodes until a sample is queued or the stream ends.
+    // Audio: reads and decodes until a sample is queued or the stream ends.
     void DecodeMore();
     // Ends the decoder's input and takes what it still holds.
     void Drain();
     // Takes the frames the decoder has ready; marks the decoder drained once it has given all.
     void Receive();
-    void TakeVideo(const AVFrame* frame);
-    // Presentation times of containers that do not store them: see TagPacket.
-    void TagPacket();
-    void PendStamp(std::int64_t tag);
-    // The stamp a picture is shown at; nullopt for a picture shown before the anchor.
-    std::optional<std::int64_t> UntrustedStamp(const AVFrame* frame);
     void TakeAudio(const AVFrame* frame);
     void QueueAudio(const std::uint8_t* pcm, int samples);
     void End();
-    // True when a video segment can be reached from the current decoding state without a seek.
-    bool CanContinue(const Segment& segment) const;
-    bool KeyFrameBetween(std::int64_t from, std::int64_t to) const;
-    // Keeps the retained frames that fall in the new segment and decodes on from there.
-    bool Continue(const Segment& segment);
-    // True when the first frame after a seek began past the segment, so an earlier seek is needed.
-    bool LandedLate(std::int64_t frameStart);
+    // True when the first block after a seek began past the segment, so an earlier seek is needed.
+    bool LandedLate(std::int64_t firstSample);
     std::int64_t MediaTime(std::int64_t timestamp) const;
     std::int64_t SampleTime(std::int64_t sample) const;
 
@@ -129,22 +128,19 @@ private:
     StreamInfo info_;
     bool enabled_ = true;
 
+    std::unique_ptr<codec::PictureReader> pictures_;
+    codec::PictureConverter picture_;
+    // Video: the next read starts at the segment (else it takes the picture after the last one).
+    bool videoFromSegment_ = true;
+
     codec::FormatContextPtr demuxer_;
     std::unique_ptr<codec::Decoder> decoder_;
     codec::PacketPtr packet_;
     codec::FramePtr frame_;
-    codec::PictureConverter picture_;
     std::unique_ptr<codec::SoundConverter> sound_;
     std::vector<std::uint8_t> pcm_;
 
     std::deque<Sample> queue_;
-    // Video: the frame that ended the last segment, kept in case the next segment starts with it.
-    std::optional<Sample> held_;
-    // Video: time of the latest frame handed out or dropped ahead of a segment since the last seek.
-    std::int64_t consumedUpTo_ = std::numeric_limits<std::int64_t>::min();
-    // Decoding time stamp of the last packet of the stream read, in its time base.
-    std::int64_t lastPacketStamp_ = 0;
-    bool haveLastPacket_ = false;
     Segment segment_;
     bool seekPending_ = false;
     // Set once a packet has been read since the demultiplexer was opened or seeked to the start.
@@ -154,22 +150,13 @@ private:
     int seekGeneration_ = 0;
     bool ended_ = false;
     bool decoderDrained_ = false;
-    // After a seek: the first decoded frame tells whether the seek went far enough back.
+    // After a seek: the first decoded block tells whether the seek went far enough back.
     bool checkLanding_ = false;
     int landingRetries_ = 0;
-    // Time of the last frame and number of the next audio sample frame; unknown after a seek.
-    std::int64_t lastFrameTime_ = 0;
-    bool haveFrameTime_ = false;
+    // Number of the next audio sample frame; unknown after a seek.
     std::int64_t nextSample_ = 0;
     bool haveNextSample_ = false;
     int seekCount_ = 0;
-    // Video: false once a packet comes without a presentation time; frames are then timed from
-    // their packets' stamps (see UntrustedStamp).
-    bool stampsTrusted_ = true;
-    // The stamp from which frames are numbered since the last seek; unknown until the first packet.
-    std::int64_t anchor_ = AV_NOPTS_VALUE;
-    // Stamps (from the anchor on) of packets sent whose pictures have not come out yet.
-    std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> pendingStamps_;
 };
 
 } // namespace dshow

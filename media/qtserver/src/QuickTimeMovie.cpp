@@ -23,8 +23,6 @@ namespace {
 
 // Decoded sound is written in pieces of about this size.
 constexpr std::size_t kWritePiece = 1 << 20;
-// A decoder that takes this many packets without giving a picture is stuck on bad data.
-constexpr int kMaxPacketsWithoutPicture = 1000;
 
 bool IsMovieContainer(const AVFormatContext& context) {
     return context.iformat != nullptr && std::strstr(context.iformat->name, "mov") != nullptr;
@@ -122,14 +120,6 @@ std::int64_t TimeOf(const AVPacket& packet, std::int64_t previous) {
     return previous == AV_NOPTS_VALUE ? 0 : previous + std::max<std::int64_t>(packet.duration, 1);
 }
 
-std::int64_t TimeOf(const AVFrame& frame, std::int64_t previous) {
-    if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
-        return frame.best_effort_timestamp;
-    if (frame.pts != AV_NOPTS_VALUE)
-        return frame.pts;
-    return previous + 1;
-}
-
 // The output file of an extraction: created or truncated, and refused unless it is a regular file
 // (a FIFO or device under that name would block or take the sound elsewhere).
 int OpenOutput(const std::string& path) {
@@ -173,8 +163,6 @@ QuickTimeMovie::QuickTimeMovie(std::string path, codec::FormatContextPtr context
     : path_(std::move(path)), context_(std::move(context)) {
     videoIndex_ = FindTrack(*context_, AVMEDIA_TYPE_VIDEO);
     audioIndex_ = FindTrack(*context_, AVMEDIA_TYPE_AUDIO);
-    if (videoIndex_ >= 0)
-        KeepOnly(*context_, videoIndex_);
 }
 
 QuickTimeMovie::~QuickTimeMovie() = default;
@@ -336,129 +324,26 @@ void QuickTimeMovie::ExtractAudio(const std::string& outputPath, QuickTimeAudioI
     info.codecName = AudioCodecName(info.formatCode);
 }
 
-bool QuickTimeMovie::EnsureVideoDecoder() {
-    if (videoDecoder_)
-        return true;
-    if (videoIndex_ < 0)
-        return false;
-    const AVStream& stream = *context_->streams[videoIndex_];
-    videoDecoder_ = codec::Decoder::Open(*stream.codecpar, stream.time_base);
-    packet_ = codec::MakePacket();
-    positioned_ = false;
-    return videoDecoder_ && packet_;
-}
-
-bool QuickTimeMovie::Reopen() {
-    codec::FormatContextPtr context = OpenDemuxer(path_);
-    if (!context || static_cast<unsigned>(videoIndex_) >= context->nb_streams)
-        return false;
-    KeepOnly(*context, videoIndex_);
-    context_ = std::move(context);
-    return true;
-}
-
-bool QuickTimeMovie::Seek(std::int64_t time, bool toStart) {
-    ++statistics_.seeks;
-    held_.reset();
-    pending_.reset();
-    videoEnded_ = false;
-    positioned_ = false;
-    // Reading again from the start is the way back that works for every file.
-    if (toStart || av_seek_frame(context_.get(), videoIndex_, time, AVSEEK_FLAG_BACKWARD) < 0) {
-        if (!Reopen())
-            return false;
-    }
-    videoDecoder_->Flush();
-    positioned_ = true;
-    return true;
-}
-
-codec::FramePtr QuickTimeMovie::NextPicture() {
-    if (pending_)
-        return std::move(pending_);
-    int packetsWithoutPicture = 0;
-    for (;;) {
-        codec::FramePtr picture = codec::MakeFrame();
-        if (!picture)
-            return nullptr;
-        const codec::Decoded decoded = videoDecoder_->Receive(*picture);
-        if (decoded == codec::Decoded::Frame) {
-            ++statistics_.decodedPictures;
-            return picture;
-        }
-        if (decoded == codec::Decoded::End || ++packetsWithoutPicture > kMaxPacketsWithoutPicture)
-            return nullptr;
-        if (decoded == codec::Decoded::Damaged)
-            continue;
-        if (videoEnded_) {
-            videoDecoder_->Drain();
-            continue;
-        }
-        if (av_read_frame(context_.get(), packet_.get()) < 0) {
-            videoEnded_ = true;
-            videoDecoder_->Drain();
-            continue;
-        }
-        // A packet the decoder refuses is damaged data; the pictures after it still count.
-        if (packet_->stream_index == videoIndex_)
-            videoDecoder_->Send(*packet_);
-        av_packet_unref(packet_.get());
-    }
-}
-
-bool QuickTimeMovie::NeedsSeek(std::int64_t time) const {
-    if (!positioned_ || !held_ || time < heldTime_)
-        return true;
-    // Forward within the group of pictures the decoder is in; a later key frame is the shorter way.
-    const AVStream* stream = context_->streams[videoIndex_];
-    const int wanted = av_index_search_timestamp(const_cast<AVStream*>(stream), time, AVSEEK_FLAG_BACKWARD);
-    const int current =
-        av_index_search_timestamp(const_cast<AVStream*>(stream), heldTime_, AVSEEK_FLAG_BACKWARD);
-    return wanted >= 0 && current >= 0 && wanted > current;
-}
-
-bool QuickTimeMovie::DecodeTo(std::int64_t time) {
-    bool fromStart = false;
-    if (NeedsSeek(time) && !Seek(time, false))
-        return false;
-    for (;;) {
-        codec::FramePtr picture = NextPicture();
-        if (!picture) {
-            // The stream ended or broke before the time: the last picture is still the one shown.
-            return held_ != nullptr;
-        }
-        const std::int64_t shown = TimeOf(*picture, held_ ? heldTime_ : time);
-        if (shown <= time) {
-            held_ = std::move(picture);
-            heldTime_ = shown;
-            if (shown == time)
-                return true;
-            continue;
-        }
-        if (held_) {
-            pending_ = std::move(picture);
-            return true;
-        }
-        // Nothing decodable at or before the time from this key frame: start from the beginning,
-        // and there let the first picture stand for the times before it.
-        if (!fromStart) {
-            fromStart = true;
-            if (!Seek(time, true))
-                return false;
-            continue;
-        }
-        held_ = std::move(picture);
-        heldTime_ = shown;
-        return true;
-    }
+MovieStatistics QuickTimeMovie::Statistics() const {
+    if (!pictures_)
+        return {};
+    return {pictures_->Statistics().seeks, pictures_->Statistics().decoded};
 }
 
 bool QuickTimeMovie::RenderFrame(std::int64_t time, const codec::PictureTarget& target) {
-    if (!EnsureVideoDecoder())
+    if (videoIndex_ < 0)
         return false;
-    if (!(held_ && positioned_ && heldTime_ == time) && !DecodeTo(time))
-        return false;
-    return converter_.Convert(*held_, target);
+    if (!pictures_) {
+        codec::PictureReaderOptions options;
+        const AVStream& stream = *context_->streams[videoIndex_];
+        options.startTime = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        pictures_ = std::make_unique<codec::PictureReader>([path = path_] { return OpenDemuxer(path); },
+                                                           videoIndex_, options);
+    }
+    // Times between two pictures, and after the last, show the picture before them; times before
+    // the first picture that decodes show that picture.
+    const codec::ShownPicture shown = pictures_->At(time);
+    return shown.frame != nullptr && converter_.Convert(*shown.frame, target);
 }
 
 } // namespace qtserver

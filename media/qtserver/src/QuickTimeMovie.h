@@ -2,14 +2,15 @@
 // One open movie of the server, read with FFmpeg's libraries through the shared decode layer: it
 // describes the first enabled video track, lists the presentation time of every video sample,
 // renders the picture shown at such a time into packed B,G,R(,A) rows of any size, and decodes the
-// first enabled sound track whole into 16-bit PCM. One demultiplexer serves all of it; the video
-// decoder stays positioned between requests, so frames asked for in order decode forward.
+// first enabled sound track whole into 16-bit PCM. Pictures come from the decode layer's picture
+// reader, which stays positioned between requests, so frames asked for in order decode forward.
 
 #include <qtprotocol/QuickTimeServerProtocol.h>
 
 #include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
 #include <codec/PictureConverter.h>
+#include <codec/PictureReader.h>
 
 #include <cstdint>
 #include <memory>
@@ -44,39 +45,19 @@ public:
     // False when it cannot be decoded or converted.
     bool RenderFrame(std::int64_t time, const codec::PictureTarget& target);
 
-    const MovieStatistics& Statistics() const { return statistics_; }
+    MovieStatistics Statistics() const;
 
 private:
     QuickTimeMovie(std::string path, codec::FormatContextPtr context);
 
-    bool EnsureVideoDecoder();
-    // Opens the video demultiplexer anew, at the start of the file.
-    bool Reopen();
-    // Moves the video decoder to the key frame at or before time, or to the start.
-    bool Seek(std::int64_t time, bool toStart);
-    // The next picture of the video decoder, or null at the end or on a failure.
-    codec::FramePtr NextPicture();
-    // Decodes until held_ is the picture shown at time.
-    bool DecodeTo(std::int64_t time);
-    bool NeedsSeek(std::int64_t time) const;
-
     std::string path_;
-    // Reads the video track for the decoder; describing and extracting read through their own.
+    // Describes the tracks; describing, extracting and the pictures read through their own.
     codec::FormatContextPtr context_;
     int videoIndex_ = -1;
     int audioIndex_ = -1;
 
-    std::unique_ptr<codec::Decoder> videoDecoder_;
-    codec::PacketPtr packet_;
+    std::unique_ptr<codec::PictureReader> pictures_;
     codec::PictureConverter converter_;
-    // The picture last decoded at or before the time asked for, and one decoded past it.
-    codec::FramePtr held_;
-    std::int64_t heldTime_ = 0;
-    codec::FramePtr pending_;
-    bool positioned_ = false;
-    bool videoEnded_ = false;
-
-    MovieStatistics statistics_;
 };
 
 } // namespace qtserver

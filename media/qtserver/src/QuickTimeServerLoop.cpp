@@ -11,11 +11,6 @@ namespace qtserver {
 
 using namespace qtprotocol;
 
-namespace {
-
-enum class Burst { Served, Quit, ReadFailed };
-
-// Handles every request the pipe holds now.
 Burst ServeBurst(int requestFd, QuickTimeRequestHandler& handler, std::vector<std::uint8_t>& payload) {
     bool quit = false;
     while (ipc::BytesAvailable(requestFd) > 0) {
@@ -35,8 +30,6 @@ Burst ServeBurst(int requestFd, QuickTimeRequestHandler& handler, std::vector<st
     }
     return quit ? Burst::Quit : Burst::Served;
 }
-
-} // namespace
 
 void Serve(const ServerChannels& channels, QuickTimeRequestHandler& handler) {
     std::vector<std::uint8_t> payload(kLargestRequestBytes - 4);

@@ -6,6 +6,9 @@
 
 #include <ipc/NamedSemaphore.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace qtserver {
 
 struct ServerChannels {
@@ -14,6 +17,12 @@ struct ServerChannels {
     // A pidfd of the client's process.
     int parentPidFd = -1;
 };
+
+enum class Burst { Served, Quit, ReadFailed };
+// Handles every request the request pipe holds now, in order: Quit when one of them was Quit (those
+// that came with it are still handled), ReadFailed when a request was cut short. payload has room
+// for the largest request's payload.
+Burst ServeBurst(int requestFd, QuickTimeRequestHandler& handler, std::vector<std::uint8_t>& payload);
 
 // How long a wait for work lasts before the server looks whether its parent is still there.
 constexpr int kIdleWaitMs = 200;

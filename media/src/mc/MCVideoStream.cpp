@@ -98,44 +98,43 @@ int MCVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* b
         return kMediaNotOpen;
     if (const int refused = CheckFrameRequest(frame, channels, buffer, bufferBytes); refused != kMediaOk)
         return refused;
-    const int size = FrameBufferSize(channels);
+    const bool four = channels == FourChannels;
+    const int decoded =
+        Decode(frame,
+               MCFrameRequest{width_, height_, four ? MCPixelFormat::BGRA : MCPixelFormat::BGR3, buffer,
+                              (four ? 4 : 3) * width_},
+               alpha);
+    if (decoded == kMediaOk && bytesWritten != nullptr)
+        *bytesWritten = FrameBufferSize(channels);
+    return decoded;
+}
 
-    const bool wasActive = decoderActive_;
+int MCVideoStream::GetFrameInto(int frame, const KtFrameTarget& target, int alpha) {
+    KtScopedLock hold(*lock_);
+    if (!importer_->IsOpen())
+        return kMediaNotOpen;
+    if (frame < 0 || frame >= frameCount_)
+        return kMediaOutOfRange;
+    return Decode(frame,
+                  MCFrameRequest{target.width, target.height,
+                                 target.channels == FourChannels ? MCPixelFormat::BGRA : MCPixelFormat::BGR3,
+                                 target.data, target.stride},
+                  alpha);
+}
+
+int MCVideoStream::Decode(int frame, const MCFrameRequest& request, int alpha) {
     decoderActive_ = false;
     TimerService::Instance().Cancel(timer_, false);
     timer_ = 0;
     ++timerGeneration_;
 
-    const bool four = channels == FourChannels;
-    const MCFrameRequest request{width_, height_, four ? MCPixelFormat::BGRA : MCPixelFormat::BGR3, buffer,
-                                 (four ? 4 : 3) * width_};
-    if (frame == cachedFrame_ && channels == cachedChannels_ && importer_->RedeliverFrame(request) == 0) {
-        if (bytesWritten != nullptr)
-            *bytesWritten = size;
-        // The idle release counts from the last request, served from the cache or not.
-        if (wasActive) {
-            decoderActive_ = true;
-            StartIdleTimer((alpha & 1) != 0);
-        }
-        return kMediaOk;
-    }
-
-    const bool next = cachedFrame_ != -1 && frame == cachedFrame_ + 1;
-    // Until the new picture is complete, the cache holds no frame: a failed decode must not leave
-    // the old picture under the new number.
-    cachedFrame_ = -1;
-    const int decoded = next ? importer_->DecodeNext(request) : importer_->DecodeFrame(frame, request);
-    // The decoder is live from here on, also after a failure: the idle release gives it back.
+    // The importer decodes on from where its decoder stands, or serves the frame it holds again.
+    const int decoded = importer_->DecodeFrame(frame, request);
+    // The decoder is live from here on, also after a failure: the idle release gives it back. It
+    // counts from the last request, served from the kept picture or not.
     decoderActive_ = true;
     StartIdleTimer((alpha & 1) != 0);
-    if (decoded != 0)
-        return kMediaFrameUnreadable;
-
-    cachedFrame_ = frame;
-    cachedChannels_ = channels;
-    if (bytesWritten != nullptr)
-        *bytesWritten = size;
-    return kMediaOk;
+    return decoded == 0 ? kMediaOk : kMediaFrameUnreadable;
 }
 
 void MCVideoStream::StartIdleTimer(bool shortDelay) {
@@ -161,7 +160,6 @@ void MCVideoStream::OnIdle(std::uint64_t generation) {
     if (generation == timerGeneration_) {
         if (decoderActive_ && importer_->IsOpen())
             importer_->ReleaseVideoDecoder();
-        cachedFrame_ = -1;
         decoderActive_ = false;
     }
     lock_->Unlock();

@@ -1,11 +1,12 @@
 #pragma once
-// The video stream of MCFile. It keeps the last decoded frame, decodes the next frame of a run
-// without repositioning, and gives the decoder back after a while without frame requests (5 s, or
-// 100 ms when bit 0 of GetFrame's flag is set) from a timer thread.
+// The video stream of MCFile. The importer keeps the last decoded picture and decodes frames that
+// follow on without repositioning; the stream gives the decoder back after a while without frame
+// requests (5 s, or 100 ms when bit 0 of GetFrame's flag is set) from a timer thread.
 //
 // The kept frame is the decoder's own picture (shared, not copied); a repeated request converts it
-// into the caller's buffer again without decoding.
+// into the caller's buffer again without decoding, whichever channels it asks for.
 
+#include "core/FrameTargetReader.h"
 #include "core/StreamBase.h"
 #include "mc/TimerService.h"
 #include <codecsdk/MCImporter.h>
@@ -20,9 +21,10 @@
 namespace kstw::media {
 
 using codecsdk::MCDecodeStatistics;
+using codecsdk::MCFrameRequest;
 using codecsdk::MCImporter;
 
-class MCVideoStream final : public VideoStreamBase {
+class MCVideoStream final : public VideoStreamBase, public FrameTargetReader {
 public:
     static constexpr std::chrono::milliseconds kIdleDelay{5000};
     static constexpr std::chrono::milliseconds kShortIdleDelay{100};
@@ -35,6 +37,8 @@ public:
 
     int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
                  int* bytesWritten, int alpha) override;
+    // The importer converts the decoded picture straight into the target, scaled to its size.
+    int GetFrameInto(int frame, const KtFrameTarget& target, int alpha) override;
 
     // The frame rate a stream reports for the rate its container states: rates just below 30 and
     // 24 are the NTSC rates 30000/1001 and 24000/1001.
@@ -46,13 +50,14 @@ public:
 private:
     struct Alive;
 
+    // Decodes frame into the request and (re)starts the idle release; under the lock.
+    int Decode(int frame, const MCFrameRequest& request, int alpha);
+
     void StartIdleTimer(bool shortDelay);
     void OnIdle(std::uint64_t generation);
 
     std::shared_ptr<MCImporter> importer_;
     std::shared_ptr<kcore::thread::KtCriticalSection> lock_;
-    int cachedFrame_ = -1;
-    KtImageChannels cachedChannels_ = ThreeChannels;
     bool decoderActive_ = false;
     TimerService::TimerId timer_ = 0;
     std::uint64_t timerGeneration_ = 0;

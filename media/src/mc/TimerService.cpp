@@ -30,11 +30,11 @@ TimerService::TimerId TimerService::Schedule(std::chrono::milliseconds delay,
         thread_ = std::thread([this] { Run(); });
     const TimerId id = next_++;
     const auto due = std::chrono::steady_clock::now() + delay;
-    // The service thread sleeps until the earliest due time; only an earlier one must wake it.
-    const bool earliest =
-        std::all_of(timers_.begin(), timers_.end(), [&](const auto& t) { return due < t.second.due; });
     timers_.emplace(id, Entry{due, std::move(callback)});
-    if (earliest)
+    // The service thread sleeps until the earliest due time it knew of, also when that timer has
+    // been cancelled since (it then finds the rest on waking): only an earlier one must wake it. A
+    // stream that cancels and schedules its timer at every frame wakes nobody.
+    if (due < wakes_)
         wake_.notify_all();
     return id;
 }
@@ -53,6 +53,7 @@ void TimerService::Run() {
     std::unique_lock<std::mutex> hold(mutex_);
     while (!stop_) {
         if (timers_.empty()) {
+            wakes_ = std::chrono::steady_clock::time_point::max();
             wake_.wait(hold);
             continue;
         }
@@ -62,9 +63,11 @@ void TimerService::Run() {
         // A copy: the entry may be cancelled while the thread waits.
         const auto due = earliest->second.due;
         if (std::chrono::steady_clock::now() < due) {
+            wakes_ = due;
             wake_.wait_until(hold, due);
             continue;
         }
+        wakes_ = std::chrono::steady_clock::time_point::min();
         const TimerId id = earliest->first;
         std::function<void()> callback = std::move(earliest->second.callback);
         timers_.erase(earliest);

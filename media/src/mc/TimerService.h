@@ -46,6 +46,9 @@ private:
     std::map<TimerId, Entry> timers_;
     TimerId next_ = 1;
     TimerId running_ = 0;
+    // When the service thread wakes next on its own (the due time it sleeps until); the latest
+    // time while it waits for a first timer.
+    std::chrono::steady_clock::time_point wakes_ = std::chrono::steady_clock::time_point::max();
     bool stop_ = false;
     std::thread thread_;
 };

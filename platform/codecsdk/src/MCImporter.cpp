@@ -524,7 +524,7 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
         const AVStream* stream = context->streams[videoIndex];
         auto track = std::make_unique<VideoTrack>(
             MCSource{fileName, context->iformat, videoIndex, stream->codecpar->codec_id}, frameRate,
-            container != MCContainer::Elementary);
+            stream->time_base, container != MCContainer::Elementary);
         bool usable = true;
         if (videoFirstPts == AV_NOPTS_VALUE || stream->codecpar->field_order == AV_FIELD_UNKNOWN) {
             // The stream does not say where it starts or how its fields run: its first picture does.
@@ -574,23 +574,20 @@ int MCImporter::DecodeFrame(int frame, const MCFrameRequest& request) {
     return videoTrack_->DecodeFrame(frame, request, statistics_);
 }
 
-int MCImporter::DecodeNext(const MCFrameRequest& request) {
-    if (!open_ || !videoTrack_)
-        return -1;
-    return videoTrack_->DecodeNext(request, statistics_);
-}
-
-int MCImporter::RedeliverFrame(const MCFrameRequest& request) {
-    if (!open_ || !videoTrack_)
-        return -1;
-    return videoTrack_->Redeliver(request);
-}
-
 bool MCImporter::ReleaseVideoDecoder() {
     if (!videoTrack_ || !videoTrack_->Release())
         return false;
     ++statistics_.releases;
     return true;
+}
+
+MCDecodeStatistics MCImporter::Statistics() const {
+    MCDecodeStatistics statistics = statistics_;
+    if (videoTrack_) {
+        statistics.seeks = videoTrack_->ReaderStatistics().seeks;
+        statistics.decoded = videoTrack_->ReaderStatistics().decoded;
+    }
+    return statistics;
 }
 
 } // namespace codecsdk

@@ -1,13 +1,14 @@
 #pragma once
-// The two halves of MCImporter: the video track (frame-accurate decoding by frame number) and the
-// audio track (PCM by sample position). Each owns its demultiplexer and decoder and opens them
-// when first used.
+// The two halves of MCImporter: the video track (frame-accurate decoding by frame number, through
+// the decode layer's picture reader) and the audio track (PCM by sample position). Each owns its
+// demultiplexer and decoder and opens them when first used.
 
 #include <codecsdk/MCImporter.h>
 
 #include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
 #include <codec/PictureConverter.h>
+#include <codec/PictureReader.h>
 #include <codec/SoundConverter.h>
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct MCSource {
 // Opens path with format (probing the content when null) and reads its stream information.
 // Null when the file cannot be opened or read.
 codec::FormatContextPtr OpenDemuxer(const std::string& path, const AVInputFormat* format);
+// The source's demultiplexer; null when the file no longer holds the source's stream.
+codec::FormatContextPtr OpenSource(const MCSource& source);
 
 // Opens the source's demultiplexer, with every stream but the source's discarded, and a decoder of
 // that stream. False, with the outputs untouched, when the file, the stream or the decoder cannot
@@ -38,60 +41,33 @@ bool OpenTrack(const MCSource& source, codec::FormatContextPtr& context, AVStrea
 
 class MCImporter::VideoTrack {
 public:
-    // frameRate maps frame numbers to times: frame n is the picture shown at
-    // firstPts + n / frameRate. timestamps is false for elementary streams, which are
-    // repositioned by reading again from the start.
-    VideoTrack(MCSource source, AVRational frameRate, bool timestamps);
+    // frameRate maps frame numbers to times in the stream's timeBase: frame n is the picture shown
+    // at firstPts + n / frameRate, and a picture counts as frame n when its time rounds to it.
+    // timestamps is false for elementary streams, which are repositioned by reading again from
+    // the start.
+    VideoTrack(MCSource source, AVRational frameRate, AVRational timeBase, bool timestamps);
     ~VideoTrack();
 
     // Decodes the first picture of the stream. False when no picture can be decoded.
     bool ProbeFirstFrame(std::int64_t& pts, bool& interlaced, bool& topFieldFirst);
-    void SetFirstPts(std::int64_t pts) { firstPts_ = pts; }
+    void SetFirstPts(std::int64_t pts);
 
     // The frame-number operations of MCImporter; 0 on success.
     int DecodeFrame(int frame, const MCFrameRequest& request, MCDecodeStatistics& statistics);
-    int DecodeNext(const MCFrameRequest& request, MCDecodeStatistics& statistics);
-    int Redeliver(const MCFrameRequest& request);
     bool Release();
+    const codec::PictureReaderStatistics& ReaderStatistics() const { return reader_.Statistics(); }
 
 private:
-    enum class Advance { Found, Beyond, Failed };
+    std::int64_t FrameIndexOf(std::int64_t pts) const;
+    // The time of frame n, and the first and last times that round to it.
+    std::int64_t TimeOfFrame(std::int64_t frame) const;
+    std::int64_t WindowEdge(std::int64_t halfFrames) const;
 
-    bool EnsureOpen();
-    // Moves the demultiplexer to the key frame at or before pts (to the start when toStart) and
-    // empties the decoder.
-    bool Reposition(std::int64_t pts, bool toStart);
-    bool RepositionToStart();
-    // The next decoded picture, or null at the end of the stream or on a failure.
-    codec::FramePtr NextFrame();
-    // Decodes until the picture for frame is held. Pictures before the first key frame after a
-    // repositioning are dropped. Beyond: the first usable picture already lies past frame.
-    Advance AdvanceTo(int frame, bool acceptBeyond);
-    std::int64_t FrameIndexOf(const AVFrame& frame);
-    std::int64_t TargetPts(int frame) const;
-    bool Deliver(const AVFrame& frame, const MCFrameRequest& request);
-
-    MCSource source_;
     AVRational frameRate_;
-    bool timestamps_;
+    AVRational timeBase_;
     std::int64_t firstPts_ = 0;
-
-    codec::FormatContextPtr context_;
-    AVStream* stream_ = nullptr;
-    std::unique_ptr<codec::Decoder> decoder_;
-    codec::PacketPtr packet_;
+    codec::PictureReader reader_;
     codec::PictureConverter picture_;
-
-    codec::FramePtr held_;
-    std::int64_t heldIndex_ = -1;
-    codec::FramePtr pending_;
-    bool keySeen_ = false;
-    bool fileEnded_ = false;
-    // Set when reading stopped on an error rather than at the end of the file.
-    bool readFailed_ = false;
-    std::int64_t lastPts_ = AV_NOPTS_VALUE;
-    // The frame number written last; -1 when the decoder is not positioned.
-    int current_ = -1;
 };
 
 class MCImporter::AudioTrack {

@@ -1,12 +1,17 @@
 #include <fileio/OutputFile.h>
 
+#include <identity/ProgramIdentity.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -18,6 +23,12 @@ OutputFile::~OutputFile() {
 }
 
 namespace {
+
+// The first line of every record: what marks a file of that folder as one of ours.
+constexpr char kRecordMarker[] = "lorvex unfinished file 1\n";
+constexpr char kRecordSuffix[] = ".record";
+// A record its writer is still filling in is left alone for this long.
+constexpr auto kRecordGrace = std::chrono::seconds(60);
 
 // A temporary name in the target's folder: hidden, and unique whatever else writes there.
 std::filesystem::path TemporaryName(const std::filesystem::path& target, std::uint64_t random) {
@@ -60,6 +71,8 @@ OutputFile::Created OutputFile::Create(const std::filesystem::path& path, bool n
     std::filesystem::path target = path;
     struct ::stat existing {};
     bool exists = ::lstat(path.c_str(), &existing) == 0;
+    error_ = 0;
+    published_ = false;
     if (exists && noReplace)
         return Created::Exists;
     if (exists && S_ISLNK(existing.st_mode)) {
@@ -71,8 +84,10 @@ OutputFile::Created OutputFile::Create(const std::filesystem::path& path, bool n
         else
             exists = false;
     }
-    if ((exists && !S_ISREG(existing.st_mode)) || target.filename().empty())
+    if ((exists && !S_ISREG(existing.st_mode)) || target.filename().empty()) {
+        Fail(exists && S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
         return Created::Failed;
+    }
 
     std::random_device random;
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -83,10 +98,12 @@ OutputFile::Created OutputFile::Create(const std::filesystem::path& path, bool n
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            Fail(errno);
             return Created::Failed;
         }
         struct ::stat created {};
         if (::fstat(fd, &created) != 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+            Fail(errno);
             ::close(fd);
             ::unlink(temporary.c_str());
             return Created::Failed;
@@ -96,9 +113,16 @@ OutputFile::Created OutputFile::Create(const std::filesystem::path& path, bool n
         temporary_ = temporary;
         noReplace_ = noReplace;
         finalMode_ = (exists ? existing.st_mode : created.st_mode) & 07777;
+        RecordTemporary(created.st_dev, created.st_ino);
         return Created::Ok;
     }
+    Fail(EEXIST);
     return Created::Failed;
+}
+
+bool OutputFile::Fail(int error) {
+    error_ = error != 0 ? error : EIO;
+    return false;
 }
 
 bool OutputFile::WriteAt(std::uint64_t offset, std::span<const OutputPiece> pieces) {
@@ -120,8 +144,9 @@ bool OutputFile::WriteAt(std::uint64_t offset, std::span<const OutputPiece> piec
             ::pwritev(fd_, batch_.data(), static_cast<int>(batch_.size()), static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR)
             continue;
+        // A write that takes nothing and names no error has found the disk full.
         if (written <= 0)
-            return false;
+            return Fail(written < 0 ? errno : ENOSPC);
         offset += static_cast<std::uint64_t>(written);
         auto left = static_cast<std::size_t>(written);
         while (left > 0 && next < pieces.size()) {
@@ -149,33 +174,39 @@ bool OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
 }
 
 bool OutputFile::Truncate(std::uint64_t size) {
-    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+    if (fd_ < 0)
+        return false;
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 || Fail(errno);
 }
 
 bool OutputFile::Commit(Publish how) {
+    published_ = false;
     if (fd_ < 0)
         return false;
-    bool done = ::fchmod(fd_, finalMode_) == 0 && ::fsync(fd_) == 0;
-    done = ::close(fd_) == 0 && done;
+    bool done = (::fchmod(fd_, finalMode_) == 0 && ::fsync(fd_) == 0) || Fail(errno);
+    done = (::close(fd_) == 0 || Fail(errno)) && done;
     fd_ = -1;
     if (done && (noReplace_ || how == Publish::KeepExisting)) {
-        done = RenameKeepingExisting(temporary_, target_);
+        done = RenameKeepingExisting(temporary_, target_) || Fail(errno);
         // Keeping the existing file is what was asked for, unless the caller wanted this one to
         // take the name and only the no-replace promise stands in the way.
-        if (!done && errno == EEXIST && how == Publish::KeepExisting) {
+        if (!done && error_ == EEXIST && how == Publish::KeepExisting) {
+            error_ = 0;
             Discard();
             return true;
         }
     } else if (done) {
-        done = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+        done = ::rename(temporary_.c_str(), target_.c_str()) == 0 || Fail(errno);
     }
     if (!done) {
         Discard();
         return false;
     }
     temporary_.clear();
+    published_ = true;
+    DropRecord();
     // Without this the rename itself may be lost with the power, leaving neither file.
-    return SyncFolder(target_.parent_path());
+    return SyncFolder(target_.parent_path()) || Fail(errno);
 }
 
 void OutputFile::Discard() {
@@ -185,6 +216,167 @@ void OutputFile::Discard() {
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    DropRecord();
+}
+
+// ---- Records of unfinished files ---------------------------------------------------------------
+
+std::filesystem::path TemporaryRecordFolder() {
+    std::filesystem::path state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/')
+        state = xdg;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        state = std::filesystem::path(home) / ".local" / "state";
+    else
+        return {};
+    return state / identity::kOrganizationName / identity::kDisplayName / "unfinished";
+}
+
+namespace {
+
+// The record folder, made owner-only when missing; empty when it cannot be had.
+std::filesystem::path RecordFolder() {
+    const std::filesystem::path folder = TemporaryRecordFolder();
+    if (folder.empty())
+        return {};
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ::chmod(folder.c_str(), S_IRWXU);
+    struct ::stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return {};
+    return folder;
+}
+
+bool WriteWhole(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// A record is the marker line, "<device> <inode>" of the temporary file, and its path to the end.
+// The writer locks it (flock, which the system lets go of when the process ends however it ends)
+// before it writes it, and removes it once the temporary file is gone.
+void OutputFile::RecordTemporary(::dev_t device, ::ino_t inode) {
+    const std::filesystem::path folder = RecordFolder();
+    if (folder.empty())
+        return;
+    std::random_device random;
+    char name[48];
+    std::snprintf(name, sizeof name, "%d-%08x%08x%s", static_cast<int>(::getpid()), random(), random(),
+                  kRecordSuffix);
+    const std::filesystem::path record = folder / name;
+    const int fd =
+        ::open(record.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    // Blocking: a sweep that opened the new, empty record a moment ago lets go of it at once.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const std::string text = std::string(kRecordMarker) + std::to_string(device) + " " +
+                             std::to_string(inode) + "\n" + std::filesystem::absolute(temporary_).string();
+    if (!WriteWhole(fd, text)) {
+        ::unlink(record.c_str());
+        ::close(fd);
+        return;
+    }
+    recordFd_ = fd;
+    record_ = record;
+}
+
+void OutputFile::DropRecord() {
+    if (recordFd_ < 0)
+        return;
+    ::unlink(record_.c_str());
+    ::close(recordFd_);
+    recordFd_ = -1;
+    record_.clear();
+}
+
+namespace {
+
+struct Record {
+    ::dev_t device = 0;
+    ::ino_t inode = 0;
+    std::filesystem::path temporary;
+};
+
+bool ParseRecord(const std::string& text, Record& record) {
+    const std::string marker = kRecordMarker;
+    if (text.compare(0, marker.size(), marker) != 0)
+        return false;
+    const std::size_t line = text.find('\n', marker.size());
+    if (line == std::string::npos || line + 1 >= text.size())
+        return false;
+    unsigned long long device = 0, inode = 0;
+    if (std::sscanf(text.c_str() + marker.size(), "%llu %llu", &device, &inode) != 2)
+        return false;
+    record.device = static_cast<::dev_t>(device);
+    record.inode = static_cast<::ino_t>(inode);
+    record.temporary = text.substr(line + 1);
+    return record.temporary.is_absolute();
+}
+
+std::string ReadSmall(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || text.size() > 64 * 1024)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+std::size_t RemoveAbandonedTemporaries() {
+    const std::filesystem::path folder = TemporaryRecordFolder();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (folder.empty() || error)
+        return 0;
+    std::size_t removed = 0;
+    for (const auto& entry : entries) {
+        const std::filesystem::path path = entry.path();
+        if (path.extension() != kRecordSuffix)
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct ::stat info {};
+        // A record whose writer still runs is locked.
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        Record record;
+        if (ParseRecord(ReadSmall(fd), record)) {
+            struct ::stat temporary {};
+            if (::lstat(record.temporary.c_str(), &temporary) == 0 && S_ISREG(temporary.st_mode) &&
+                temporary.st_dev == record.device && temporary.st_ino == record.inode &&
+                temporary.st_uid == ::geteuid() && ::unlink(record.temporary.c_str()) == 0)
+                ++removed;
+            ::unlink(path.c_str());
+        } else if (std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(info.st_mtime) >
+                   kRecordGrace) {
+            // Its writer ended before it wrote the record whole.
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace fileio

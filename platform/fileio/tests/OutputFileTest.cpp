@@ -1,7 +1,8 @@
 // Output files: creation that refuses an existing file or leaves it until the new one is committed,
 // what takes the file's name at the commit and with which permissions, gathered writes of more
-// pieces than one system call takes (empty ones among them), and writes past a file-size limit
-// reported as failures.
+// pieces than one system call takes (empty ones among them), writes past a file-size limit
+// reported as failures, and the temporary files of writers that were killed removed by a later
+// run.
 #include <fileio/OutputFile.h>
 
 #include <gtest/gtest.h>
@@ -15,20 +16,32 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    OutputFileTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fileio-out-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            dir_ = pattern;
+    // The records of unfinished files go to a state folder of the test's own.
+    OutputFileTest() : dir_(MadeFolder("fileio-out-XXXXXX")), state_(MadeFolder("fileio-state-XXXXXX")) {
+        if (const char* previous = std::getenv("XDG_STATE_HOME"))
+            previousState_ = previous;
+        ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
     }
     ~OutputFileTest() override {
+        if (previousState_)
+            ::setenv("XDG_STATE_HOME", previousState_->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
+        std::filesystem::remove_all(state_, ignored);
+    }
+    static std::filesystem::path MadeFolder(const char* name) {
+        std::string pattern = (std::filesystem::temp_directory_path() / name).string();
+        return mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern) : std::filesystem::path();
     }
     std::string Contents(const std::filesystem::path& path) const {
         std::ifstream in(path, std::ios::binary);
@@ -43,6 +56,8 @@ protected:
         return names;
     }
     std::filesystem::path dir_;
+    std::filesystem::path state_;
+    std::optional<std::string> previousState_;
 };
 
 } // namespace
@@ -194,4 +209,93 @@ TEST_F(OutputFileTest, WritePastTheFileSizeLimitFails) {
     std::signal(SIGXFSZ, previousSignal);
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
+}
+
+namespace {
+
+// A writer in a process of its own: it creates the file, writes part of it, tells its temporary
+// file's path through a pipe and waits to be killed.
+struct Writer {
+    pid_t pid = -1;
+    std::filesystem::path temporary;
+};
+
+Writer StartWriter(const std::filesystem::path& target) {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        fileio::OutputFile file;
+        if (file.Create(target, false) != fileio::OutputFile::Created::Ok || !file.WriteAt(0, "partial", 7))
+            ::_exit(1);
+        const std::string path = file.TemporaryPath().string();
+        if (::write(ends[1], path.data(), path.size()) != static_cast<ssize_t>(path.size()))
+            ::_exit(1);
+        ::close(ends[1]);
+        for (;;)
+            ::pause();
+    }
+    ::close(ends[1]);
+    std::string path;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        path.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    return {pid, path};
+}
+
+void Kill(const Writer& writer) {
+    ::kill(writer.pid, SIGKILL);
+    ::waitpid(writer.pid, nullptr, 0);
+}
+
+std::size_t Entries(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+// An export or save killed while it writes leaves its temporary file beside the target; the next
+// start removes it. What a writer that still runs (in another process or this one) is writing
+// stays, and so does a file that only looks like a temporary file, or that took the place of one.
+TEST_F(OutputFileTest, TemporariesOfKilledWritersGoAtTheNextStartAndNoOthers) {
+    namespace fs = std::filesystem;
+    const fs::path records = fileio::TemporaryRecordFolder();
+    EXPECT_EQ(records, state_ / "Kestrow" / "Lorvex" / "unfinished");
+
+    const Writer killed = StartWriter(dir_ / "killed.mp4");
+    const Writer replaced = StartWriter(dir_ / "replaced.mp4");
+    const Writer live = StartWriter(dir_ / "live.mp4");
+    for (const Writer* writer : {&killed, &replaced, &live})
+        ASSERT_TRUE(writer->pid > 0 && fs::exists(writer->temporary)) << writer->temporary;
+    Kill(killed);
+    Kill(replaced);
+    // Another program's file now has that name.
+    std::ofstream(dir_ / "other", std::ios::binary) << "someone else's";
+    fs::rename(dir_ / "other", replaced.temporary);
+    std::ofstream(dir_ / ".lookalike.mp4.0123456789ab", std::ios::binary) << "not ours";
+    fileio::OutputFile mine;
+    ASSERT_EQ(mine.Create(dir_ / "mine.mp4", false), fileio::OutputFile::Created::Ok);
+    EXPECT_EQ(fs::status(records).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(Entries(records), 4u);
+
+    EXPECT_EQ(fileio::RemoveAbandonedTemporaries(), 1u);
+    EXPECT_FALSE(fs::exists(killed.temporary));
+    EXPECT_EQ(Contents(replaced.temporary), "someone else's");
+    EXPECT_TRUE(fs::exists(live.temporary));
+    EXPECT_TRUE(fs::exists(mine.TemporaryPath()));
+    EXPECT_TRUE(fs::exists(dir_ / ".lookalike.mp4.0123456789ab"));
+    EXPECT_EQ(Entries(records), 2u) << "the records of the two killed writers are gone";
+
+    Kill(live);
+    mine.Discard();
+    EXPECT_EQ(Entries(records), 1u);
+    EXPECT_EQ(fileio::RemoveAbandonedTemporaries(), 1u);
+    EXPECT_FALSE(fs::exists(live.temporary));
+    EXPECT_EQ(Entries(records), 0u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{".lookalike.mp4.0123456789ab",
+                                                 fs::path(replaced.temporary).filename().string()}));
 }

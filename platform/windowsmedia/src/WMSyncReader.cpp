@@ -6,6 +6,7 @@
 
 #include <codec/Decoder.h>
 #include <codec/PictureConverter.h>
+#include <codec/PictureReader.h>
 #include <codec/SoundConverter.h>
 
 #include <algorithm>
@@ -90,13 +91,9 @@ struct OutputStream {
     codec::PictureConverter picture;
     std::unique_ptr<codec::SoundConverter> sound;
 
-    // The latest frame the decoder gave since the last seek whose time is known: the picture on
-    // show until the next one.
-    codec::FramePtr shown;
-    std::int64_t shownTime = AV_NOPTS_VALUE;
-    // After a seek, the key frame decoding starts from: the demultiplexer may land earlier, and
-    // the packets before it need not be decoded.
-    std::int64_t startTime = AV_NOPTS_VALUE;
+    // Frame reading: the decode layer's picture reader over a demultiplexer of its own, which
+    // finds its seek points by the frame index's key frames.
+    std::unique_ptr<codec::PictureReader> pictures;
 
     OutputStream() = default;
     OutputStream(const OutputStream&) = delete;
@@ -178,11 +175,10 @@ struct WMSyncReader::Impl {
     OutputStream* rangeStream = nullptr;
     std::int64_t rangeEnd = AV_NOPTS_VALUE;
     // Frame reading.
+    std::string path;
     OutputStream* frameStream = nullptr;
     std::size_t nextFrame = 0;
     std::int64_t framesLeft = 0;
-    // Set when the decoder was last started from the beginning of the file.
-    bool fromStart = false;
 
     // The output number of a stream, or -1.
     int OutputOf(std::uint16_t number) const {
@@ -208,14 +204,7 @@ struct WMSyncReader::Impl {
     HRESULT ConvertAudio(OutputStream& stream, const AVFrame& frame, std::vector<std::uint8_t>& sample);
     HRESULT NextRangeSample(OutputStream& stream, std::vector<std::uint8_t>& sample, std::int64_t* time);
     HRESULT NextFrameSample(OutputStream& stream, std::vector<std::uint8_t>& sample, std::int64_t* time);
-    HRESULT DeliverShown(OutputStream& stream, std::vector<std::uint8_t>& sample, std::int64_t* time);
-    // Makes the frame just decoded the one on show.
-    void Show(OutputStream& stream, std::int64_t time) {
-        av_frame_unref(stream.shown.get());
-        std::swap(stream.shown, scratch);
-        stream.shownTime = time;
-    }
-    bool ContinuesTo(const OutputStream& stream, std::int64_t target) const;
+    codec::PictureReader& PicturesOf(OutputStream& stream);
 };
 
 void WMSyncReader::Impl::BuildProfile(const ASFHeaderFacts& facts) {
@@ -228,7 +217,6 @@ void WMSyncReader::Impl::BuildProfile(const ASFHeaderFacts& facts) {
         auto made = std::make_unique<OutputStream>();
         OutputStream& stream = *made;
         stream.av = av;
-        stream.shown.reset(av_frame_alloc());
         WMStreamConfig& config = stream.config;
         config.streamNumber = static_cast<std::uint16_t>(av->id);
         const auto factsIt = facts.streams.find(config.streamNumber);
@@ -300,7 +288,6 @@ bool WMSyncReader::Impl::Seek(OutputStream* stream, std::int64_t time) {
             return false;
         time = 0;
     }
-    fromStart = time <= 0;
     demuxEnded = false;
     demuxFailed = false;
     for (const auto& each : streams) {
@@ -309,12 +296,7 @@ bool WMSyncReader::Impl::Seek(OutputStream* stream, std::int64_t time) {
         if (each->sound)
             each->sound->Reset();
         each->clock.Reset();
-        av_frame_unref(each->shown.get());
-        each->shownTime = AV_NOPTS_VALUE;
-        each->startTime = AV_NOPTS_VALUE;
     }
-    if (stream != nullptr && time > 0)
-        stream->startTime = time;
     return true;
 }
 
@@ -350,14 +332,6 @@ int WMSyncReader::Impl::DecodeNext(OutputStream& stream) {
             } else {
                 // Frames leave the decoder in display order and carry the time they are shown at.
                 packet->pts = stream.clock.TimeOf(*packet);
-                if (stream.startTime != AV_NOPTS_VALUE) {
-                    const std::int64_t at = ToReference(packet->pts, stream.av->time_base);
-                    if (at != AV_NOPTS_VALUE && at < stream.startTime) {
-                        av_packet_unref(packet.get());
-                        continue;
-                    }
-                    stream.startTime = AV_NOPTS_VALUE;
-                }
                 const codec::Sent sent = decoder.Send(*packet);
                 av_packet_unref(packet.get());
                 if (sent == codec::Sent::Refused && ++errorsInARow > kMaxDecodeErrorsInARow)
@@ -433,17 +407,20 @@ HRESULT WMSyncReader::Impl::NextRangeSample(OutputStream& stream, std::vector<st
     }
 }
 
-HRESULT WMSyncReader::Impl::DeliverShown(OutputStream& stream, std::vector<std::uint8_t>& sample,
-                                         std::int64_t* time) {
-    const HRESULT converted = ConvertVideo(stream, *stream.shown, sample);
-    if (wintypes::Failed(converted))
-        return converted;
-    if (time != nullptr)
-        *time = stream.frames->frameTimes[nextFrame];
-    ++nextFrame;
-    if (framesLeft > 0)
-        --framesLeft;
-    return S_OK;
+codec::PictureReader& WMSyncReader::Impl::PicturesOf(OutputStream& stream) {
+    if (!stream.pictures) {
+        const AVRational base = stream.av->time_base;
+        codec::PictureReaderOptions options;
+        for (const std::int64_t key : stream.frames->keyTimes)
+            options.keyFrames.push_back(av_rescale_q(key, kReferenceTime, base));
+        if (!stream.frames->frameTimes.empty())
+            options.startTime = av_rescale_q(stream.frames->frameTimes.front(), kReferenceTime, base);
+        options.frameDuration =
+            av_rescale_q(stream.config.mediaType.video.AvgTimePerFrame, kReferenceTime, base);
+        stream.pictures = std::make_unique<codec::PictureReader>([file = path] { return asf::Open(file); },
+                                                                 stream.av->index, std::move(options));
+    }
+    return *stream.pictures;
 }
 
 HRESULT WMSyncReader::Impl::NextFrameSample(OutputStream& stream, std::vector<std::uint8_t>& sample,
@@ -451,60 +428,35 @@ HRESULT WMSyncReader::Impl::NextFrameSample(OutputStream& stream, std::vector<st
     if (framesLeft == 0 || nextFrame >= stream.frames->frameTimes.size())
         return NS_E_NO_MORE_SAMPLES;
     const std::int64_t target = stream.frames->frameTimes[nextFrame];
-    if (stream.shownTime == target)
-        return DeliverShown(stream, sample, time);
-    for (;;) {
-        const int decoded = DecodeNext(stream);
-        if (decoded == 0) {
-            const std::int64_t at = ToReference(scratch->best_effort_timestamp, stream.av->time_base);
-            if (at == AV_NOPTS_VALUE) {
-                av_frame_unref(scratch.get());
-                continue;
-            }
-            if (at > target) {
-                if (stream.shownTime == AV_NOPTS_VALUE) {
-                    if (fromStart)
-                        return E_FAIL;
-                    // The seek landed past the frame: decode it from the beginning instead.
-                    if (!Seek(&stream, 0))
-                        return E_FAIL;
-                    continue;
-                }
-                // The frame's own picture never came out of the decoder: the one before it stays
-                // on show for its time.
-                const HRESULT delivered = DeliverShown(stream, sample, time);
-                Show(stream, at);
-                return delivered;
-            }
-            Show(stream, at);
-            if (at == target)
-                return DeliverShown(stream, sample, time);
-            continue;
-        }
-        if (decoded != AVERROR_EOF)
+    const AVRational base = stream.av->time_base;
+    // The times that the reference time of a frame stands for in the stream's own time base.
+    const std::int64_t from = av_rescale_q_rnd(target, kReferenceTime, base, AV_ROUND_UP);
+    const std::int64_t until = std::max(from, av_rescale_q_rnd(target, kReferenceTime, base, AV_ROUND_DOWN));
+    const codec::ShownPicture shown = PicturesOf(stream).At(from, from, until);
+    switch (shown.placement) {
+    case codec::Placement::InWindow:
+        break;
+    case codec::Placement::Before:
+        // The frame's own picture never came out of the decoder (or the stream ended before it):
+        // the one before it stays on show for its time, unless reading failed on the way.
+        if (shown.last && shown.failed)
             return E_FAIL;
-        if (stream.shownTime != AV_NOPTS_VALUE)
-            return DeliverShown(stream, sample, time);
-        if (fromStart)
-            return NS_E_NO_MORE_SAMPLES;
-        if (!Seek(&stream, 0))
-            return E_FAIL;
+        break;
+    case codec::Placement::After:
+        // Decoding from the start, the first picture lies past the frame.
+        return E_FAIL;
+    case codec::Placement::None:
+        return shown.failed ? E_FAIL : NS_E_NO_MORE_SAMPLES;
     }
-}
-
-// True when decoding on from the picture on show reaches target no later than a seek would.
-bool WMSyncReader::Impl::ContinuesTo(const OutputStream& stream, std::int64_t target) const {
-    if (mode != Mode::Frame || frameStream != &stream || stream.shownTime == AV_NOPTS_VALUE ||
-        stream.shownTime > target)
-        return false;
-    const std::optional<std::int64_t> key = stream.frames->KeyAtOrBefore(target);
-    if (!key || *key <= stream.shownTime)
-        return true;
-    // A key frame right after the picture on show is where a seek would land anyway.
-    const std::vector<std::int64_t>& times = stream.frames->frameTimes;
-    const auto shownAt = std::lower_bound(times.begin(), times.end(), stream.shownTime) - times.begin();
-    const auto keyAt = std::lower_bound(times.begin(), times.end(), *key) - times.begin();
-    return keyAt <= shownAt + 1;
+    const HRESULT converted = ConvertVideo(stream, *shown.frame, sample);
+    if (wintypes::Failed(converted))
+        return converted;
+    if (time != nullptr)
+        *time = target;
+    ++nextFrame;
+    if (framesLeft > 0)
+        --framesLeft;
+    return S_OK;
 }
 
 WMSyncReader::WMSyncReader() : impl_(std::make_unique<Impl>()) {}
@@ -526,7 +478,7 @@ HRESULT WMSyncReader::Open(const std::string& path, std::shared_ptr<const WMFram
     d.mode = Impl::Mode::Range;
     d.rangeStream = nullptr;
     d.rangeEnd = AV_NOPTS_VALUE;
-    d.fromStart = true;
+    d.path = path;
     ++d.session;
     return S_OK;
 }
@@ -726,12 +678,7 @@ HRESULT WMSyncReader::SetRangeByFrame(std::uint16_t streamNumber, std::uint64_t 
     const std::vector<std::int64_t>& times = stream->frames->frameTimes;
     if (frameNumber < 1 || frameNumber > times.size())
         return E_INVALIDARG;
-    const std::int64_t target = times[frameNumber - 1];
-    if (!d.ContinuesTo(*stream, target)) {
-        d.ReadOnly(stream);
-        if (!d.Seek(stream, stream->frames->KeyAtOrBefore(target).value_or(0)))
-            return E_FAIL;
-    }
+    // The picture reader decides at the next sample whether to decode on or to seek.
     d.mode = Impl::Mode::Frame;
     d.frameStream = stream;
     d.rangeStream = nullptr;

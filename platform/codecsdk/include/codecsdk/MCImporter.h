@@ -115,8 +115,10 @@ struct MCFrameRequest {
 
 // What the video decoding did, for the tests and the benchmark.
 struct MCDecodeStatistics {
-    // Repositionings of the video demultiplexer (seeks, and reopens of streams without timestamps).
+    // Repositionings of the video demultiplexer (seeks, and reopens to read from the start).
     int seeks = 0;
+    // Pictures that came out of the video decoder.
+    int decoded = 0;
     // Frames written through a frame request.
     int framesDelivered = 0;
     // Idle releases that dropped a live decoder.
@@ -159,21 +161,16 @@ public:
     // the described length reads as silence.
     std::int64_t ReadSamples(std::uint8_t* buffer, std::int64_t start, int count);
 
-    // Positions the video decoder for frame (from 0) and writes that frame. 0 on success. The last
-    // frame or two that the description counts past the last picture that decodes show that
-    // picture; frames further on, or past a read failure, fail.
+    // Writes frame (from 0). The decoder decodes on from where it stands when that is the shorter
+    // way, and the frame written last is written again from the picture the importer keeps. 0 on
+    // success. The last frame or two that the description counts past the last picture that
+    // decodes show that picture; frames further on, or past a read failure, fail.
     int DecodeFrame(int frame, const MCFrameRequest& request);
-    // Writes the frame after the one written last, continuing the decoder without repositioning.
-    // Fails when nothing has been decoded since the last positioning or release.
-    int DecodeNext(const MCFrameRequest& request);
-    // Writes the frame written last once more, from the decoded picture the importer keeps (no
-    // decoding). Fails when there is none (nothing decoded, or released since).
-    int RedeliverFrame(const MCFrameRequest& request);
-    // Gives back the video decoder, its scaler, its demultiplexer and the kept picture; the next
-    // decode opens them again. Returns true when a live decoder was released.
+    // Gives back the video decoder, its demultiplexer and the kept picture; the next decode opens
+    // them again. Returns true when a live decoder was released.
     bool ReleaseVideoDecoder();
 
-    const MCDecodeStatistics& Statistics() const { return statistics_; }
+    MCDecodeStatistics Statistics() const;
 
     class VideoTrack;
     class AudioTrack;

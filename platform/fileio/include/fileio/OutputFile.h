@@ -5,7 +5,10 @@
 //
 // The file is written under a temporary name beside its target and takes the target's name only
 // when it is committed, so that an export that fails, is given up or is killed never destroys the
-// file it was to replace.
+// file it was to replace. While it is written, a record of the temporary file lies in the user's
+// state folder (${XDG_STATE_HOME:-~/.local/state}/<organisation>/<program>/unfinished), locked by
+// the writing process: a later run removes the temporary files of writers that were killed
+// (RemoveAbandonedTemporaries), and no others.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,13 +62,37 @@ public:
     // Closes and removes the temporary file; the target is left as it was.
     void Discard();
 
+    // The system's error number of the step that failed last (ENOSPC, EACCES, ENOENT, ...), or 0.
+    int Error() const { return error_; }
+    // Whether the last Commit gave the file its target's name: also when only putting the folder
+    // entry on the disk failed afterwards, which Commit answers false.
+    bool Published() const { return published_; }
+
 private:
+    bool Fail(int error);
+    void RecordTemporary(::dev_t device, ::ino_t inode);
+    void DropRecord();
+
     int fd_ = -1;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     bool noReplace_ = false;
     ::mode_t finalMode_ = 0;
+    int error_ = 0;
+    bool published_ = false;
+    // The record of the temporary file, locked while this object writes it; -1 without one.
+    int recordFd_ = -1;
+    std::filesystem::path record_;
     std::vector<::iovec> batch_;
 };
+
+// The folder of the records; empty when the environment names no home.
+std::filesystem::path TemporaryRecordFolder();
+
+// Removes the temporary files whose writers no longer run (a killed export or save) and their
+// records; a running writer's, of this process or another, stay. A file is removed only when it is
+// still the one its record names (the same file system and inode, owned by this user, a regular
+// file). Returns how many were removed. The program calls it once when it starts.
+std::size_t RemoveAbandonedTemporaries();
 
 } // namespace fileio
