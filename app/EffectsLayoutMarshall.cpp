@@ -11,11 +11,13 @@
 #include <common/ApplicationSettings.h>
 #include <common/OxelDocument.h>
 #include <common/ScreenXmlException.h>
+#include <common/WindowGeometry.h>
 #include <common/WorkspaceInfo.h>
 #include <common/XmlAttributeReaders.h>
 
 #include <project/AssetList.h>
 #include <project/Project.h>
+#include <project/XmlHelpers.h>
 
 #include <QDomDocument>
 #include <QFile>
@@ -138,7 +140,7 @@ public:
         marshall->BuildPanels(container, panels);
         marshall->m_containerManager->AddContainer(container);
         // A geometry saved by another platform or screen setup does not restore: centre it instead.
-        if (!container->restoreGeometry(QByteArray::fromBase64(Geometry)))
+        if (!common::RestoreGeometryOnScreens(*container, QByteArray::fromBase64(Geometry)))
             Container::CentreOverMainWindow(container, container->sizeHint());
         container->show();
     }
@@ -297,6 +299,9 @@ void EffectsLayoutMarshall::LoadWorkspace(const OpenCompositeShotsRecord& record
 }
 
 void EffectsLayoutMarshall::ReadScreen(const QString& text) {
+    // The groups are read by recursion, one level for each.
+    if (!project::xml::NestingAcceptable(text))
+        Fail(QStringLiteral("Failed to load Effects Screen"));
     QXmlStreamReader reader(text);
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
@@ -374,6 +379,8 @@ OpenCompositeShotsRecord EffectsLayoutMarshall::ReadOpenCompositeShots(const QSt
     OpenCompositeShotsRecord record;
     if (text.isEmpty())
         return record;
+    if (!project::xml::NestingAcceptable(text))
+        Fail(QStringLiteral("Failed to load open composite shot list"));
     QXmlStreamReader reader(text);
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
@@ -629,7 +636,7 @@ bool PruneLayout(QDomElement layout) {
 
 QString StripLayoutForStorage(const QString& layoutXml) {
     QDomDocument document;
-    if (!document.setContent(layoutXml))
+    if (!project::xml::ParseDocument(document, layoutXml))
         return layoutXml;
     QDomElement screen = document.documentElement();
     VisitPanelHolders(screen, [](QDomElement holder) {
@@ -649,7 +656,7 @@ QString StripLayoutForStorage(const QString& layoutXml) {
 
 QString MarkSequencePanelActive(const QString& layoutXml) {
     QDomDocument document;
-    if (!document.setContent(layoutXml))
+    if (!project::xml::ParseDocument(document, layoutXml))
         return layoutXml;
     VisitPanelHolders(document.documentElement(), [](QDomElement holder) {
         RemoveChildElementsIf(holder, [](const QDomElement& panel) {

@@ -12,6 +12,7 @@
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/VideoSharingPane.h>
+#include <project/XmlHelpers.h>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -133,7 +134,7 @@ bool ExportScreen::CanLeave() {
 }
 
 void ExportScreen::LoadXml(const QString& xml) {
-    if (!xml.isEmpty()) {
+    if (!xml.isEmpty() && project::xml::NestingAcceptable(xml)) {
         try {
             QXmlStreamReader reader(xml);
             bool sawScreen = false;

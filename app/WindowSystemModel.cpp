@@ -2,6 +2,8 @@
 
 #include <SettingsFunctions.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QDomDocument>
 #include <QFile>
 
@@ -83,7 +85,7 @@ QString WindowSystemModel::DefaultLayoutXml() {
          {QStringLiteral("customScreenXml.xml"), QStringLiteral(":/Data/XML/DefaultScreenLayout.xml")}) {
         QDomDocument document(QStringLiteral("screenXml"));
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && document.setContent(&file))
+        if (file.open(QIODevice::ReadOnly) && project::xml::ParseDocument(document, file.readAll()))
             return document.toString(1);
     }
     return QString();

@@ -25,6 +25,9 @@ inline constexpr int MaxFrameHeight = 3112;
 
 // ---- Frame rates and lengths ---------------------------------------------------------------------
 
+// The frame rates the settings dialogs take, in frames per second.
+inline constexpr double kMinFrameRate = 1.0;
+inline constexpr double kMaxFrameRate = 100.0;
 // The default frame rate, 30 frames per second, as a frame-rate code; 25 in the image settings.
 inline constexpr int kDefaultFrameRateCode = 5;
 inline constexpr int kImageSettingsFrameRateCode = 3;

@@ -27,7 +27,7 @@ namespace {
 
 // The number field shows at most this many points; more may be typed up to the limit.
 constexpr int kShownPoints = 50;
-constexpr int kPointsLimit = 250;
+constexpr int kPointsLimit = CameraTrackingFactory::kMaxImportedPoints;
 
 } // namespace
 

@@ -320,9 +320,10 @@ bool ScanScene(QTextStream& stream, const FileInfo& info, const project::Composi
     if (resolution.type == DefaultResolutionNode && !ApplyResolution(resolution, composition))
         return false;
     int locators = 0;
+    const int points = std::min(info.numberOfPoints, kMaxImportedPoints);
     for (const Node& shape : shapes) {
         if (shape.type == LocatorNode) {
-            if (locators >= info.numberOfPoints)
+            if (locators >= points)
                 continue;
             ++locators;
         }

@@ -76,6 +76,9 @@ enum LinearUnit : std::int32_t {
 
 enum AngleUnit : std::int32_t { UnknownAngleUnit = 2000, Degree = 2001, Radian = 2002 };
 
+// The most tracked points one import takes (the import dialog's limit).
+inline constexpr std::int32_t kMaxImportedPoints = 250;
+
 // Keys of a curve: frame as written in the file, value; in ascending frame order.
 using FramesToValues = QMap<int, double>;
 
@@ -158,7 +161,8 @@ struct ImportState {
 ImportResult ImportComposition(const FileInfo& info, project::CompositionAssetPtr& composition);
 // stream stands after the header line. The shot takes the record's rate (kept within 1 to 100),
 // 1920 x 1080 square pixels unless the scene's resolution says otherwise, a camera layer per camera
-// with curves and a point layer per locator up to the record's number of points, and the length
+// with curves and a point layer per locator up to the record's number of points (at most
+// kMaxImportedPoints, whatever the record says), and the length
 // of the longest curve (else the default length of new composite shots).
 bool ScanScene(QTextStream& stream, const FileInfo& info, const project::CompositionAssetPtr& composition);
 

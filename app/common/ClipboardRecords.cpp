@@ -9,6 +9,7 @@
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/KeyFrameList.h>
+#include <project/XmlHelpers.h>
 #include <pyrel/PyrelFactory.h>
 
 #include <QSet>
@@ -90,6 +91,9 @@ int AssetsFromMediaData(const project::ProjectPtr& project, const QByteArray& me
     QSet<QString> seen;
     QStringList names;
     QXmlStreamReader reader(mediaData);
+    // Too deep a text is taken as one that does not parse.
+    if (!project::xml::NestingAcceptable(mediaData))
+        reader.raiseError();
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Asset" ||
             !reader.namespaceUri().isEmpty())

@@ -1,10 +1,13 @@
 #include <common/CompositionTemplates.h>
 
+#include <common/ApplicationConstants.h>
 #include <common/ApplicationSettings.h>
 #include <common/AtomicFile.h>
 #include <common/ScreenXmlException.h>
 #include <common/UserPrompts.h>
 #include <common/XmlAttributeReaders.h>
+
+#include <project/XmlHelpers.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,11 +60,16 @@ bool ReadTemplate(QXmlStreamReader& reader, const QString& fileBaseName, Composi
                 continue;
             }
             if (name == QLatin1String("video")) {
-                record.Width = ReadIntAttribute(reader, QStringLiteral("width"), 0, 0, false);
-                record.Height = ReadIntAttribute(reader, QStringLiteral("height"), 0, 0, false);
-                record.FrameRate = ReadDoubleAttribute(reader, QStringLiteral("framerate"), 0, 0, false);
+                // The values the settings dialog takes, which is where templates are made: any
+                // other is as good as no number.
+                using Rules = project::AudioVideoSettings::ReadingRules;
+                record.Width = ReadIntAttribute(reader, QStringLiteral("width"), 1, MaxFrameWidth, true);
+                record.Height = ReadIntAttribute(reader, QStringLiteral("height"), 1, MaxFrameHeight, true);
+                record.FrameRate = ReadDoubleAttribute(reader, QStringLiteral("framerate"), kMinFrameRate,
+                                                       kMaxFrameRate, true);
                 record.PixelAspectRatio = project::AudioVideoSettings::PARFromValue(
-                    ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"), 0, 0, false));
+                    ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"), Rules::kMinCustomRatio,
+                                        Rules::kMaxCustomRatio, true));
             } else if (name == QLatin1String("audio")) {
                 record.SampleRate = project::AudioVideoSettings::AudioSampleRateFromValue(
                     ReadIntAttribute(reader, QStringLiteral("samplerate"), 0, 0, false));
@@ -110,6 +118,8 @@ QString InstalledTemplatesFolder() {
 
 bool ReadCompositionTemplates(const QByteArray& text, const QString& fileBaseName,
                               QList<CompositionTemplate>& into) {
+    if (!project::xml::NestingAcceptable(text))
+        return false;
     QList<CompositionTemplate> read;
     QXmlStreamReader reader(text);
     if (reader.readNextStartElement()) {

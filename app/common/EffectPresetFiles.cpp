@@ -6,6 +6,7 @@
 
 #include <project/AbstractPlugin.h>
 #include <project/PropertyManager.h>
+#include <project/XmlHelpers.h>
 #include <pyrel/PyrelFactory.h>
 
 #include <QDir>
@@ -42,7 +43,7 @@ bool Admitted(const project::AbstractPlugin& plugin, int filter) {
 // The element a serialiser of the model wrote, taken into document; null when the text is not XML.
 QDomElement ImportedElement(QDomDocument& document, const std::wstring& text) {
     QDomDocument nested;
-    if (!nested.setContent(QString::fromStdWString(text)))
+    if (!project::xml::ParseDocument(nested, QString::fromStdWString(text)))
         return QDomElement();
     return document.importNode(nested.documentElement(), true).toElement();
 }
@@ -68,7 +69,7 @@ int ReadFile(const QString& path, QDomDocument& document) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return kPresetCannotOpen;
-    if (!document.setContent(&file))
+    if (!project::xml::ParseDocument(document, file.readAll()))
         return kPresetNotXml;
     return kPresetOk;
 }

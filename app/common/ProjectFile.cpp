@@ -22,6 +22,7 @@
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 #include <project/VisualObject.h>
+#include <project/XmlHelpers.h>
 #include <pyrel/PyrelFactory.h>
 
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ QString ElementText(const QDomNode& node) {
 
 // The document element of a fragment's text; null for an empty or malformed text.
 QDomElement FragmentElement(const QString& text, QDomDocument& holder) {
-    if (text.isEmpty() || !holder.setContent(text))
+    if (text.isEmpty() || !project::xml::ParseDocument(holder, text))
         return QDomElement();
     return holder.documentElement();
 }
@@ -290,8 +291,10 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
 
     const QString text = DecodeProjectFileText(file.readAll());
     file.close();
+    // Nesting beyond the readers' limit is refused before the DOM: parsing and writing back a deep
+    // tree takes minutes and overflows the stack.
     QDomDocument document;
-    if (!document.setContent(text))
+    if (!project::xml::ParseDocument(document, text))
         return ProjectFileInvalid;
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("OxelProject"))
@@ -363,7 +366,7 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
 
 QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath, bool toRelative) {
     QDomDocument document;
-    if (!document.setContent(projectXml))
+    if (!project::xml::ParseDocument(document, projectXml))
         return projectXml;
     const QDir folder(QFileInfo(projectFilePath).absolutePath());
     const QDomElement assets = document.documentElement()
@@ -389,7 +392,7 @@ QString RewriteAssetPaths(const QString& projectXml, const QString& projectFileP
 
 bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml) {
     QDomDocument document;
-    if (!project || !document.setContent(projectXml))
+    if (!project || !project::xml::ParseDocument(document, projectXml))
         return false;
     const QDomElement projectElement = document.documentElement();
     if (projectElement.tagName() != QLatin1String("Project"))

@@ -1,5 +1,7 @@
 #include <common/ShortcutsController.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QAction>
 #include <QDomDocument>
 #include <QFile>
@@ -23,7 +25,7 @@ void ShortcutsController::LoadSequences() {
             return;
     }
     QDomDocument document(QStringLiteral("shortcutsXml"));
-    if (!document.setContent(&file))
+    if (!project::xml::ParseDocument(document, file.readAll()))
         return;
     const QDomElement root = document.firstChildElement(QStringLiteral("shortcuts"));
     for (QDomElement shortcut = root.firstChildElement(QStringLiteral("shortcut")); !shortcut.isNull();

@@ -1,5 +1,7 @@
 #include <common/WebSupport.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -25,7 +27,10 @@ QString ReadWebConfigValue(const QString& key) {
     QFile file(folder + QStringLiteral("/config.xml"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QXmlStreamReader reader(&file);
+    const QByteArray bytes = file.readAll();
+    if (!project::xml::NestingAcceptable(bytes))
+        return QString();
+    QXmlStreamReader reader(bytes);
     QString value;
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)

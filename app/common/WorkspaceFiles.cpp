@@ -5,6 +5,8 @@
 #include <common/ScreenXmlException.h>
 #include <common/XmlAttributeReaders.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -88,6 +90,8 @@ bool DeleteWorkspace(const kcore::KtID& id) {
 
 WorkspaceInfo ReadWorkspaceXml(const QString& xml, const QString& fileBaseName) {
     WorkspaceInfo workspace;
+    if (!project::xml::NestingAcceptable(xml))
+        throw ScreenXmlException(0, QStringLiteral("Failed to load workspace"), QString());
     QXmlStreamReader reader(xml);
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)

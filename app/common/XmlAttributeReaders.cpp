@@ -45,7 +45,8 @@ double ReadDoubleAttribute(const QXmlStreamReader& reader, const QString& name, 
     const double value = Value(reader, name).toDouble(&ok);
     if (!ok)
         throw ScreenXmlException(reader.lineNumber(), kConversion, name);
-    if (checkRange && (minimum > value || value > maximum))
+    // NaN lies in no range.
+    if (checkRange && !(minimum <= value && value <= maximum))
         throw ScreenXmlException(reader.lineNumber(), kInvalidValue, name);
     return value;
 }

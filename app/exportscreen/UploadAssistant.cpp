@@ -3,6 +3,8 @@
 #include <exportscreen/ServiceRequests.h>
 #include <exportscreen/VideoSharingStatus.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +62,7 @@ QByteArray UploadBodyTail() {
 
 QString ParseVideoId(const QByteArray& body) {
     QDomDocument document;
-    if (!document.setContent(body, false))
+    if (!project::xml::ParseDocument(document, body))
         return {};
     const QDomElement root = document.documentElement();
     for (QDomElement group = root.firstChildElement(); !group.isNull(); group = group.nextSiblingElement()) {
@@ -76,7 +78,7 @@ QString ParseVideoId(const QByteArray& body) {
 QString ParseUploadError(const QByteArray& body) {
     QString text = QStringLiteral("Video Sharing Upload Error:");
     QDomDocument document;
-    if (!document.setContent(body, false))
+    if (!project::xml::ParseDocument(document, body))
         return text;
     const QDomElement root = document.documentElement();
     for (QDomElement error = root.firstChildElement(); !error.isNull(); error = error.nextSiblingElement()) {

@@ -12,6 +12,7 @@
 #include <project/ImageAsset.h>
 #include <project/MediaManager.h>
 #include <project/SolidAsset.h>
+#include <project/XmlHelpers.h>
 #include <pyrel/PyrelFactory.h>
 
 #include <QDomDocument>
@@ -61,7 +62,7 @@ kcore::KtID ReadId(const QDomElement& element) {
 
 QDomDocument Parse(const QByteArray& data) {
     QDomDocument document;
-    if (!document.setContent(data))
+    if (!project::xml::ParseDocument(document, data))
         return QDomDocument();
     return document;
 }

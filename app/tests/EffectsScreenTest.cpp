@@ -26,10 +26,13 @@
 #include <SettingsSandbox.h>
 
 #include <QContextMenuEvent>
+#include <QDataStream>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -128,6 +131,15 @@ struct ActiveNotices : WindowSystemModelObserver {
 
 const QString kDefaultShape = "C0.55[1,2,1024,2048] G2o2(G1o1(C0.51[4,128,256] C1.49[32,512]) C0.61[16])";
 
+// A valid layout whose last container lies inside count nested container groups: two elements a
+// group, so 126 groups stay within the readers' nesting limit and 127 do not.
+QString NestedGroups(int count) {
+    const QString group = "<ContainerGroup Stretch=\"1\"><ContainerLayout Orientation=\"1\" Spacing=\"0\" "
+                          "MarginsLeft=\"0\" MarginsTop=\"0\" MarginsRight=\"0\" MarginsBottom=\"0\">";
+    return Layout(group.repeated(count) + "<Container HasFocus=\"0\" Stretch=\"1\">" + Panel(2) +
+                  "</Container>" + QString("</ContainerLayout></ContainerGroup>").repeated(count));
+}
+
 } // namespace
 
 TEST(ScreenLayoutXml, ReadingAndValidationFailWithTheirTexts) {
@@ -160,6 +172,40 @@ TEST(ScreenLayoutXml, ReadingAndValidationFailWithTheirTexts) {
     for (const Case& test : cases) {
         Nodes nodes;
         EXPECT_EQ(nodes.Load(test.text), test.error) << test.name;
+    }
+}
+
+TEST(ScreenLayoutXml, NestingBeyondTheLimitIsRefusedByEveryLayoutReader) {
+    // 3,000 groups crashed the effects screen: the layout is read, repaired and written back by
+    // recursion, one level or more a group.
+    struct Case {
+        const char* name;
+        QString text;
+        bool refused;
+    } cases[] = {
+        {"126 groups", NestedGroups(126), false},
+        {"127 groups", NestedGroups(127), true},
+        {"3,000 groups", NestedGroups(3000), true},
+        {"100,000 elements deep",
+         Layout(QString("<Deep>").repeated(100000) + QString("</Deep>").repeated(100000)), true},
+    };
+    const QString shots = "<OpenCompositeShots Version=\"0\" TimelineType=\"1200\">%1</OpenCompositeShots>";
+    apptest::WorkingFolder folder;
+    const QString builtIn = WindowSystemModel::DefaultLayoutXml();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Nodes nodes;
+        EXPECT_EQ(nodes.Load(c.text), c.refused ? "Failed to load Effects Screen" : "");
+        if (c.refused) {
+            EXPECT_THROW(EffectsLayoutMarshall::ReadOpenCompositeShots(shots.arg(c.text)),
+                         common::ScreenXmlException);
+        }
+        // The storage form of a refused text is the text itself, as for one that does not parse.
+        EXPECT_EQ(StripLayoutForStorage(c.text) == c.text, c.refused);
+        EXPECT_EQ(MarkSequencePanelActive(c.text) == c.text, c.refused);
+        // A custom default beside the program: the built-in one replaces a refused text.
+        ASSERT_TRUE(folder.Write("customScreenXml.xml", c.text.toUtf8()));
+        EXPECT_EQ(WindowSystemModel::DefaultLayoutXml() == builtIn, c.refused);
     }
 }
 
@@ -281,17 +327,74 @@ TEST_F(EffectsScreenTest, BuildsTheDefaultLayoutAndWritesItBack) {
 TEST_F(EffectsScreenTest, ALayoutThatCannotBeBuiltGivesTheDefault) {
     for (const QString& text :
          {Layout("<Container HasFocus=\"0\" Stretch=\"1\">" + Panel(8) + "</Container>"),
-          QString("<Screen><ScreenLayout"), QString("not xml")}) {
+          QString("<Screen><ScreenLayout"), QString("not xml"), NestedGroups(3000)}) {
         model->SetEffectsScreenText(text);
         EffectsScreen screen(nullptr, model);
         EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape) << text.toStdString();
     }
     // A broken custom default falls back to the built-in one.
-    ASSERT_TRUE(folder.Write("customScreenXml.xml",
-                             "<Screen><ScreenLayout Orientation=\"1\" Spacing=\"0\"/></Screen>"));
-    model->SetEffectsScreenText("x");
-    EffectsScreen screen(nullptr, model);
-    EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape);
+    for (const QString& custom :
+         {QString("<Screen><ScreenLayout Orientation=\"1\" Spacing=\"0\"/></Screen>"), NestedGroups(3000)}) {
+        ASSERT_TRUE(folder.Write("customScreenXml.xml", custom.toUtf8()));
+        model->SetEffectsScreenText("x");
+        EffectsScreen screen(nullptr, model);
+        EXPECT_EQ(Shape(screen.SaveXml()), kDefaultShape);
+    }
+}
+
+TEST_F(EffectsScreenTest, FloatingWindowsComeBackOnTheScreen) {
+    // The saved geometry of a 400 x 300 window, with every rectangle and the maximised flag changed.
+    QWidget sample;
+    sample.setGeometry(100, 100, 400, 300);
+    const auto blob = [&](const QRect& rect, bool maximised) {
+        QByteArray saved = sample.saveGeometry();
+        QDataStream in(saved);
+        in.setVersion(QDataStream::Qt_4_0);
+        quint32 magic = 0;
+        quint16 major = 0, minor = 0;
+        QRect frame, normal, geometry;
+        qint32 screenNumber = 0, screenWidth = 0;
+        quint8 wasMaximised = 0, fullScreen = 0;
+        in >> magic >> major >> minor >> frame >> normal >> screenNumber >> wasMaximised >> fullScreen >>
+            screenWidth >> geometry;
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_0);
+        out << magic << major << minor << rect << rect << screenNumber << quint8(maximised ? 1 : 0) << fullScreen
+            << screenWidth << rect;
+        return bytes.toBase64();
+    };
+    const int huge = 1 << 30;
+    struct Case {
+        const char* name;
+        QByteArray geometry;
+        QRect expected; // empty: anywhere on the screen
+    } cases[] = {
+        {"on the screen", blob(QRect(100, 100, 400, 300), false), QRect(100, 100, 400, 300)},
+        // Showing a window this large asked for 8.6 GB and more.
+        {"2^30 x 2^30", blob(QRect(0, 0, huge, huge), false), {}},
+        {"maximised over 2^30 x 2^30", blob(QRect(0, 0, huge, huge), true), {}},
+        {"far off the screen", blob(QRect(-100000, 50000, 400, 300), false), {}},
+    };
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetEffectsScreenText(Layout().replace(
+            "</Screen>", "<FloatingWindow HasFocus=\"0\" Geometry=\"" + QString::fromLatin1(c.geometry) + "\">" +
+                             Panel(2) + "</FloatingWindow></Screen>"));
+        EffectsScreen screen(nullptr, model);
+        Container* floating =
+            screen.GetContainerManager()->FindContainerOfPanel(
+            screen.GetPanelManager()->Panel(common::PanelType(2))->GetPanelID());
+        ASSERT_NE(floating, nullptr);
+        EXPECT_TRUE(desktop.contains(floating->geometry()))
+            << floating->geometry().width() << " x " << floating->geometry().height();
+        EXPECT_FALSE(floating->isMaximized());
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(floating->geometry(), c.expected);
+        floating->close();
+        FlushDeletes();
+    }
 }
 
 TEST_F(EffectsScreenTest, DocksBesideContainersAndAlongEdges) {

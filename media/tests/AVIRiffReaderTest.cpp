@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+
 using namespace kstw::media;
 using namespace avitest;
 using wintypes::E_FAIL;
@@ -441,4 +445,82 @@ TEST_F(AVIRiffReaderTest, AnAudioIndexBeforeTheFormatWaitsForTheBlockSize) {
     ASSERT_EQ(riff.Open(Write(noFormat)), S_OK);
     EXPECT_EQ(riff.AudioPositionCount(), 0u);
     EXPECT_EQ(riff.VideoPositionCount(), 5u);
+}
+
+namespace {
+
+// The read calls this process has made so far (each pread counts one).
+std::uint64_t ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    ADD_FAILURE() << "no read count in /proc/self/io";
+    return 0;
+}
+
+// The read calls made by work, less those the count itself makes.
+template <typename Work> std::uint64_t ReadsDuring(Work&& work) {
+    const std::uint64_t a = ReadCalls();
+    const std::uint64_t b = ReadCalls();
+    work();
+    return ReadCalls() - b - (b - a);
+}
+
+} // namespace
+
+TEST_F(AVIRiffReaderTest, EachStandardIndexIsReadOnce) {
+    const SampleFile sample;
+    const AviLayout good = BuildAvi(sample.streams, sample.chunks, IndexKind::OpenDML, 2);
+    const std::size_t superEntries = Find(good.bytes, "indx") + 8 + 24;
+    const std::size_t firstIx = Find(good.bytes, "ix00");
+    AVIChunkLocation location;
+    {
+        // The shape of a fuzzer's find: a super entry of 3,000,000 positions whose chunk is no
+        // index. Looking for the last frame that is not empty walks back through all of them, as
+        // the decoders' dropped-frame rule does; each step read the chunk's header again.
+        Bytes b = good.bytes;
+        Patch32(b, firstIx, Code("ix01"));
+        Patch32(b, superEntries + 12, 3000000);
+        AVIRiffReader riff;
+        ASSERT_EQ(riff.Open(Write(b)), S_OK);
+        ASSERT_EQ(riff.VideoPositionCount(), 3000002u);
+        int frame = 2999999;
+        EXPECT_EQ(ReadsDuring([&] {
+                      while (frame > 0 && riff.VideoFrameSize(frame) == 0)
+                          --frame;
+                  }),
+                  1u);
+        EXPECT_EQ(frame, 0);
+        EXPECT_EQ(ReadFrame(riff, 3000001), SampleFile::Frame(4));
+    }
+    {
+        // Lookups that alternate between two standard indexes.
+        AVIRiffReader riff;
+        ASSERT_EQ(riff.Open(Write(good.bytes)), S_OK);
+        bool found = true;
+        // Header and entries of each.
+        EXPECT_EQ(ReadsDuring([&] {
+                      for (int i = 0; i < 1000; ++i)
+                          found = found && riff.LocateVideoFrame(0, location) == S_OK &&
+                                  riff.LocateVideoFrame(4, location) == S_OK;
+                  }),
+                  4u);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(ReadFrame(riff, 0), SampleFile::Frame(0));
+        EXPECT_EQ(ReadFrame(riff, 4), SampleFile::Frame(4));
+    }
+    {
+        // Two super entries naming one chunk: its bytes serve the first only, so that a file
+        // cannot make its index kept many times over.
+        Bytes b = good.bytes;
+        std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(superEntries), 8,
+                    b.begin() + static_cast<std::ptrdiff_t>(superEntries + 16));
+        AVIRiffReader riff;
+        ASSERT_EQ(riff.Open(Write(b)), S_OK);
+        EXPECT_EQ(ReadFrame(riff, 2), SampleFile::Frame(2));
+        EXPECT_EQ(riff.LocateVideoFrame(3, location), E_FAIL);
+    }
 }

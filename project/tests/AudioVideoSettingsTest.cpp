@@ -222,25 +222,24 @@ TEST(AudioVideoSettingsXml, TextFormHasTheChildrenInOrderAndReadsBackEqual) {
                                      "</AudioVideoSettings>\n");
     EXPECT_EQ(AVS(s.Serialize()), s);
 
-    // Values a file may hold that no setter would choose also come back unchanged.
-    AVS odd(AVS::Preset_None, -3);
+    // Rates and ratios that no table holds come back to the last bit.
+    AVS odd(AVS::Preset_None, 3);
     odd.SetFrameRate(std::nextafter(23.976, 0.0));
-    odd.SetPixelAspectRatio(PAR(42));
-    odd.SetFields(VideoFields(7));
-    odd.SetAudioSampleRate(AudioSamplingRate(22050));
+    odd.SetPixelAspectRatio(PAR_Custom);
     odd.SetCustomPixelAspectRatio(1.0 / 3.0);
     AVS read(AVS::Preset_PAL, 1);
     read.Deserialize(odd.Serialize());
     EXPECT_EQ(read, odd);
     EXPECT_EQ(read.FrameRate(), odd.FrameRate());
-    EXPECT_EQ(read.PixelAspectRatio(), 42);
+    EXPECT_EQ(read.PixelAspectRatioValue(), 1.0 / 3.0);
 }
 
 TEST(AudioVideoSettingsXml, ReaderAcceptsLooseNumbersAndRefusesBadShapes) {
+    // A rate that is no number would be no rate at all: it reads as the default 30.
     const AVS abc(Element(Children("abc")));
-    EXPECT_EQ(abc.FrameRate(), 0.0);
+    EXPECT_EQ(abc.FrameRate(), 30.0);
     EXPECT_EQ(abc.Width(), 640);
-    EXPECT_EQ(abc.FrameCount(25.0), 0);
+    EXPECT_EQ(abc.FrameCount(30.0), abc.FrameCount());
     EXPECT_EQ(AVS(Element(Children(), " Version=\"x\"", "audiovideoSETTINGS")).FrameCount(), 120);
 
     const std::pair<std::wstring, std::string> cases[] = {

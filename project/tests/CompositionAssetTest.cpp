@@ -360,7 +360,8 @@ TEST_F(CompositionAssetTest, RenderSettingsReader) {
             ->RenderSettings();
     };
     EXPECT_EQ(read(kDefaultRenderChildren).ShutterPhase(), -90.0f);
-    EXPECT_EQ(read(RenderChildrenWith("<FogFalloff>0", "<FogFalloff>7")).FogFalloff(), 7);
+    EXPECT_EQ(read(RenderChildrenWith("<FogFalloff>0", "<FogFalloff>2")).FogFalloff(), 2);
+    EXPECT_EQ(read(RenderChildrenWith("<FogFalloff>0", "<FogFalloff>7")).FogFalloff(), 0);
     EXPECT_EQ(read(RenderChildrenWith("<FogFalloff>0", "<FogFalloff>abc")).FogFalloff(), 0);
     EXPECT_EQ(read(RenderChildrenWith("<FogDensity>1", "<FogDensity>dense")).FogDensity(), 0.0f);
     EXPECT_TRUE(read(RenderChildrenWith("<FogEnabled>0", "<FogEnabled>1")).FogEnabled());

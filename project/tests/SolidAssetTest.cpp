@@ -123,10 +123,16 @@ TEST(SolidAsset, ReadingErrors) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ThrownMessage([&] { SolidAsset::CreateFromXml(Wide(c.text)); }), c.message) << c.name;
-    // Numbers that are no numbers read as 0; the values are not checked.
+    // Numbers that are no numbers read as 0; a size or ratio code no solid can have reads as the
+    // default.
     const SolidAssetPtr lenient = SolidAsset::CreateFromXml(
-        Wide(SolidText(kColor + "<Width>wide</Width><Height>-3</Height><PAR>42</PAR>")));
+        Wide(SolidText(kColor + "<Width>wide</Width><Height>3</Height><PAR>8</PAR>")));
     EXPECT_EQ(lenient->Width(), 0);
-    EXPECT_EQ(lenient->Height(), -3);
-    EXPECT_EQ(lenient->PixelAspectRatio(), 42);
+    EXPECT_EQ(lenient->Height(), 3);
+    EXPECT_EQ(lenient->PixelAspectRatio(), PAR_Custom);
+    const SolidAssetPtr nonsense = SolidAsset::CreateFromXml(
+        Wide(SolidText(kColor + "<Width>100000</Width><Height>-3</Height><PAR>42</PAR>")));
+    EXPECT_EQ(nonsense->Width(), 0);
+    EXPECT_EQ(nonsense->Height(), 0);
+    EXPECT_EQ(nonsense->PixelAspectRatio(), PAR_Square);
 }

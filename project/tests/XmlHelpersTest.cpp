@@ -202,3 +202,62 @@ TEST(XmlFields, TextThatXmlCannotHoldIsDroppedSoTheFileStaysReadable) {
     px::ReadStringElement(r, "S", out);
     EXPECT_EQ(out, L"ab\tc\U0001F600d");
 }
+
+namespace {
+// depth nested "a" elements, the innermost holding text.
+QString Nested(int depth, const QString& prefix = QString()) {
+    return prefix + QStringLiteral("<a>").repeated(depth) + QStringLiteral("x") +
+           QStringLiteral("</a>").repeated(depth);
+}
+} // namespace
+
+TEST(XmlOutsideText, NestingBeyondTheLimitIsRefusedWithoutADom) {
+    const QString declaration = QStringLiteral("<!DOCTYPE a>");
+    struct Case {
+        const char* name;
+        QString text;
+        bool allowed; // declarations allowed
+        bool refused; // declarations refused
+        bool parses;
+    } cases[] = {
+        {"at the limit", Nested(px::kMaxElementDepth), true, true, true},
+        {"one deeper", Nested(px::kMaxElementDepth + 1), false, false, false},
+        // A DOM built from this first would take minutes; the pass stops at the limit.
+        {"a hundred thousand deep", Nested(100000), false, false, false},
+        {"deep but cut short", Nested(100000).left(300000), false, false, false},
+        {"wide, not deep",
+         QStringLiteral("<r>") + QStringLiteral("<a/>").repeated(100000) + QStringLiteral("</r>"), true, true,
+         true},
+        {"siblings end their depth", QStringLiteral("<r>") + Nested(200).repeated(3) + QStringLiteral("</r>"),
+         true, true, true},
+        {"type declaration", Nested(3, declaration), true, false, true},
+        // Errors of form are the parse's to report.
+        {"malformed", QStringLiteral("<a><b></a>"), true, true, false},
+        {"empty", QString(), true, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(px::NestingAcceptable(c.text), c.allowed) << c.name;
+        EXPECT_EQ(px::NestingAcceptable(c.text, px::TypeDeclarations::Refused), c.refused) << c.name;
+        EXPECT_EQ(px::NestingAcceptable(c.text.toUtf8()), c.allowed) << c.name << " (bytes)";
+        QDomDocument doc;
+        EXPECT_EQ(px::ParseDocument(doc, c.text), c.parses) << c.name;
+        EXPECT_EQ(doc.documentElement().isNull(), !c.parses) << c.name;
+        QDomDocument fromBytes;
+        EXPECT_EQ(px::ParseDocument(fromBytes, c.text.toUtf8()), c.parses) << c.name << " (bytes)";
+    }
+}
+
+TEST(XmlOutsideText, BytesAreDecodedAsTheirDeclarationSays) {
+    // UTF-16 with a byte-order mark: read as bytes of one encoding, the nesting would go unseen.
+    const QString deep =
+        Nested(px::kMaxElementDepth + 1, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(deep.utf16()), deep.size() * 2);
+    EXPECT_FALSE(px::NestingAcceptable(utf16));
+    const QString shallow = Nested(2, QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+    QByteArray latin1 = shallow.toLatin1();
+    latin1.replace("<a>x<", "<a>\xE9<");
+    QDomDocument doc;
+    ASSERT_TRUE(px::ParseDocument(doc, latin1));
+    EXPECT_EQ(doc.documentElement().text(), QString(QChar(0xE9)));
+}

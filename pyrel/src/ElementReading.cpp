@@ -3,7 +3,6 @@
 #include <project/XmlHelpers.h>
 
 #include <QTextStream>
-#include <QXmlStreamReader>
 
 namespace oxel::pyrel::detail {
 
@@ -13,36 +12,12 @@ void RefuseMissingPart() {
     throw project::ProjectException(10, "");
 }
 
-namespace {
-
-// One streaming pass over the text before any DOM exists. A type declaration could define entities
-// that expand without bound, and the DOM neither needs nor limits one. Errors of form are left to
-// the DOM parse, which then gives a document without an element.
-void CheckStructure(const QString& text) {
-    QXmlStreamReader reader(text);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            RefuseMissingPart();
-        case QXmlStreamReader::StartElement:
-            if (++depth > kMaxElementDepth)
-                RefuseMissingPart();
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-} // namespace
-
 QDomDocument ParseElementText(const std::wstring& text) {
     const QString qtext = QString::fromStdWString(text);
-    CheckStructure(qtext);
+    // A type declaration could define entities that expand without bound, and no reader needs one.
+    if (!xml::NestingAcceptable(qtext, xml::TypeDeclarations::Refused))
+        RefuseMissingPart();
+    // Errors of form are left to the parse, which then gives a document without an element.
     QDomDocument doc;
     xml::ParseDocument(doc, qtext);
     return doc;

@@ -18,18 +18,15 @@
 
 namespace oxel::pyrel::detail {
 
-// Deeper element nesting is refused before a DOM is built: the DOM's own serialisation recurses,
-// and every list item is written back to text and parsed again, which costs the depth once more.
-inline constexpr int kMaxElementDepth = 256;
 // Emitter systems nested through the particle systems that carry them; a deeper chain is refused.
 inline constexpr int kMaxEmitterSystemChain = 16;
 
 // Code 10: a required part is absent, of no kind a reader knows, or the file is refused whole.
 [[noreturn]] void RefuseMissingPart();
 
-// The text as a document. A document type declaration or nesting deeper than kMaxElementDepth is
-// refused with code 10; text that is not well-formed gives a document without an element, which
-// the tag check then refuses.
+// The text as a document. A document type declaration or nesting deeper than the readers' limit
+// (project::xml::kMaxElementDepth) is refused with code 10, before a DOM is built; text that is not
+// well-formed gives a document without an element, which the tag check then refuses.
 QDomDocument ParseElementText(const std::wstring& text);
 // An element written back to text the way the DOM saves a node, one space of indent per level.
 std::wstring ElementText(const QDomElement& element);

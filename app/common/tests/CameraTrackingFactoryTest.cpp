@@ -284,6 +284,10 @@ TEST_F(SceneTest, TheFirstPassNamesCountsAndFindsTheFootage) {
     EXPECT_EQ(counted.name, "shot");
     EXPECT_EQ(counted.numberOfPoints, 300);
     EXPECT_EQ(counted.frameRate, 12.5);
+    // The import builds no more points than its dialog offers, whatever the record asks.
+    project::CompositionAssetPtr crowded;
+    ASSERT_EQ(Import(Write("shot.v2.ma", many), crowded, 25.0, 100000), ctf::NoError);
+    EXPECT_EQ(crowded->Layers().Count(), std::size_t(ctf::kMaxImportedPoints));
 
     const struct {
         const char* name;

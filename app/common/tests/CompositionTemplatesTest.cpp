@@ -82,6 +82,9 @@ TEST_F(TemplatesTest, TheListingReadsBothFoldersAndSkipsWhatItCannotRead) {
                                       TemplateElement("version=\"1.0.1\" type=\"0\"", full.arg("Newer"))));
     Write(installed + "/b.LVKW", File(TemplateElement("version=\"1.0.0\" type=\"0\"", full.arg("Upper"))));
     Write(installed + "/c.lvkw", "not xml at all <");
+    Write(installed + "/d.lvkw", File(TemplateElement("version=\"1.0.0\" type=\"0\"",
+                                                      full.arg("Deep") + QString("<x>").repeated(300) +
+                                                          QString("</x>").repeated(300))));
     // The user's.
     Write(user + "/" + mineText + ".lvkw",
           File(TemplateElement("version=\"1.0.0\" type=\"1\"", "<name>Mine</name>" + kVideo)));
@@ -95,6 +98,22 @@ TEST_F(TemplatesTest, TheListingReadsBothFoldersAndSkipsWhatItCannotRead) {
                TemplateElement("version=\"1.0.0\" type=\"0\"",
                                "<name>Rate</name><video width=\"1\" height=\"1\" framerate=\"25fps\" "
                                "pixelaspectratio=\"1\"/>") +
+               // Numbers the settings dialog does not take.
+               TemplateElement("version=\"1.0.0\" type=\"0\"",
+                               "<name>Negative</name><video width=\"-1920\" height=\"1080\" framerate=\"25\" "
+                               "pixelaspectratio=\"1\"/>") +
+               TemplateElement("version=\"1.0.0\" type=\"0\"",
+                               "<name>Tall</name><video width=\"1920\" height=\"3113\" framerate=\"25\" "
+                               "pixelaspectratio=\"1\"/>") +
+               TemplateElement("version=\"1.0.0\" type=\"0\"",
+                               "<name>NaN</name><video width=\"1920\" height=\"1080\" framerate=\"nan\" "
+                               "pixelaspectratio=\"1\"/>") +
+               TemplateElement("version=\"1.0.0\" type=\"0\"",
+                               "<name>Fast</name><video width=\"1920\" height=\"1080\" framerate=\"1e300\" "
+                               "pixelaspectratio=\"1\"/>") +
+               TemplateElement("version=\"1.0.0\" type=\"0\"",
+                               "<name>Flat</name><video width=\"1920\" height=\"1080\" framerate=\"25\" "
+                               "pixelaspectratio=\"0\"/>") +
                TemplateElement(
                    "version=\"1.0.0\" type=\"0\"",
                    "<name>Missing</name><video width=\"1\" framerate=\"1\" pixelaspectratio=\"1\"/>") +

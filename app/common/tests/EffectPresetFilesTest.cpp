@@ -11,6 +11,7 @@
 
 #include <project/Project.h>
 #include <project/PropertyManager.h>
+#include <project/XmlHelpers.h>
 #include <project/testing/FakePlugin.h>
 #include <project/testing/FakePluginManager.h>
 #include <pyrel/EffectGUID.h>
@@ -50,6 +51,10 @@ protected:
     }
     QString Instance(const project::AbstractPluginPtr& plugin) const {
         return QString::fromStdWString(project::EffectInstance::Create(plugin)->Serialize());
+    }
+    // Elements nested depth deep.
+    static QString Deep(int depth) {
+        return QStringLiteral("<Note>").repeated(depth) + QStringLiteral("</Note>").repeated(depth);
     }
     QString Preset2D(const QString& instances) const {
         return QStringLiteral(
@@ -94,6 +99,15 @@ TEST_F(PresetFiles, EffectsPresetsGiveTheEffectsTheFilterAdmits) {
          kPresetUnusable,
          {}},
         {"not XML", QStringLiteral("Preset: Blur"), 7, kPresetNotXml, {}},
+        // Refused before a DOM is built: an instance is written back to text by recursion, and a
+        // hundred thousand levels kept the parse busy for minutes.
+        {"nested beyond the limit",
+         Preset2D(QString(Instance(video))
+                      .replace("</Instance>", Deep(project::xml::kMaxElementDepth) + "</Instance>")),
+         7,
+         kPresetNotXml,
+         {}},
+        {"nested 100,000 deep", Preset2D(Instance(video) + Deep(100000)), 7, kPresetNotXml, {}},
     };
     const project::EffectInstancePtr before = project::EffectInstance::Create(video);
     for (const Case& c : cases) {
@@ -141,6 +155,9 @@ TEST_F(PresetFiles, A3DPresetBecomesALayerNamedAfterItsFile) {
          kPresetUnusable},
         {QStringLiteral("<Preset Type=\"3D\"/>"), kPresetNotXml},
         {QStringLiteral("<<<"), kPresetNotXml},
+        {preset(transform).replace("</Effect>", Deep(project::xml::kMaxElementDepth) + "</Effect>"),
+         kPresetNotXml},
+        {preset(Deep(100000)), kPresetNotXml},
     };
     for (const auto& [text, code] : failures) {
         EXPECT_EQ(Load3DEffectPreset(Write("Bad.lvqr", text), cache, plain), code) << text.toStdString();

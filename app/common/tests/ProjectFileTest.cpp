@@ -28,6 +28,7 @@
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 #include <project/VisualObject.h>
+#include <project/XmlHelpers.h>
 
 #include <QDir>
 #include <QDomDocument>
@@ -320,6 +321,14 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
     const auto projectElement = [](QDomDocument& d) {
         return d.documentElement().firstChildElement("Project");
     };
+    // Elements nested depth deep just inside the end of the first element named there.
+    const auto nested = [&](const char* there, int depth) {
+        QByteArray bytes = valid;
+        const QByteArray end = QByteArray("</") + there + ">";
+        return bytes.replace(bytes.indexOf(end), end.size(),
+                             QByteArray("<Deep>").repeated(depth) + QByteArray("</Deep>").repeated(depth) +
+                                 end);
+    };
     const QString newer =
         "This project file was saved by a newer version of Lorvex than what you are using.\n\n";
     struct Case {
@@ -361,6 +370,11 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
              d.elementsByTagName("Instance").at(0).toElement().setAttribute("ID", "not-an-id");
          }),
          3, "?"},
+        // Refused before a DOM is built: the project written back to text overflowed the stack
+        // at a few thousand levels, and a hundred thousand kept the parse busy for minutes.
+        {"nested beyond the limit in the project", nested("Project", project::xml::kMaxElementDepth), 3, {}},
+        {"nested 5,000 deep in the project", nested("Project", 5000), 3, {}},
+        {"nested 100,000 deep in the screens", nested("Screens", 100000), 3, {}},
     };
     const project::ProjectPtr open = project::Project::Create(nullptr);
     const std::shared_ptr<OxelDocument> document = OxelApplication::Instance()->GetDocument();

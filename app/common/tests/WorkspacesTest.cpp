@@ -173,6 +173,12 @@ TEST_F(WorkspacesTest, TheListingReadsBothFoldersAndSkipsWhatIsNoWorkspace) {
     QFile::setPermissions(unreadable, QFileDevice::Permissions());
     const bool root = ::geteuid() == 0;
     Write(user + "/ignored.txt", File("0", "Text"));
+    // Nesting beyond the readers' limit, before the layout or after it.
+    const QByteArray deep = QByteArray("<Deep>").repeated(300) + QByteArray("</Deep>").repeated(300);
+    Write(user + "/" + QString::fromStdString(kcore::KtID::Generate().ToStdString()) + ".lvdn",
+          File("0", "Deep").replace("</Workspace>", deep + "</Workspace>"));
+    Write(user + "/" + QString::fromStdString(kcore::KtID::Generate().ToStdString()) + ".lvdn",
+          File("0", "Deeper").replace("<Name>", deep + "<Name>"));
 
     const QList<WorkspaceInfo> first = ListWorkspaces();
     QStringList names = Names(first);

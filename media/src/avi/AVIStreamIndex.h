@@ -4,12 +4,16 @@
 // for one standard index: either the OpenDML super index of the stream, whose standard indexes
 // ('ix##' chunks) are loaded from the file on demand, or a single synthetic entry whose standard
 // index is held in memory as a whole (built from 'idx1' or from an index of chunks in 'strl').
+// Each standard index is read from the file once, whether it loads or not: a walk over a stream's
+// positions (a search for the last frame that is not empty) reads no index twice. Two super entries
+// may not share the bytes of one chunk, so that what is kept stays within the file's size.
 
 #include <fileio/ReadOnlyFile.h>
 
 #include <wintypes/HResult.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace kstw::media {
@@ -65,9 +69,20 @@ public:
     wintypes::HRESULT Lookup(std::uint64_t p, const fileio::ReadOnlyFile& file, AVIChunkLocation& out);
 
 private:
+    // The standard index of one super entry.
+    struct StandardIndex {
+        enum class State : std::uint8_t { NotRead, Unreadable, Read };
+        State state = State::NotRead;
+        std::vector<AVIIndexEntry> entries;
+        // With a sample size: first position of every entry, and the total after the last.
+        std::vector<std::uint64_t> first;
+        bool positionsValid = false;
+    };
+
     std::uint64_t Span(std::uint32_t size) const;
-    wintypes::HRESULT LoadStandardIndex(std::size_t superEntry, const fileio::ReadOnlyFile& file);
-    void ComputeEntryPositions();
+    // Reads the standard index of the super entry into its record; the state says how it went.
+    void LoadStandardIndex(std::size_t superEntry, const fileio::ReadOnlyFile& file);
+    void ComputeEntryPositions(StandardIndex& index) const;
 
     std::uint32_t sampleSize_ = 0;
     int streamNumber_ = 0;
@@ -78,12 +93,10 @@ private:
     std::vector<std::uint64_t> superFirst_;
     std::uint64_t total_ = 0;
 
-    // The loaded standard index and which super entry it belongs to (-1: none).
-    std::vector<AVIIndexEntry> entries_;
-    std::ptrdiff_t loaded_ = -1;
-    // With a sample size: first position of every loaded entry, and the total after the last.
-    std::vector<std::uint64_t> entryFirst_;
-    bool entryPositionsValid_ = false;
+    // One per super entry.
+    std::vector<StandardIndex> standard_;
+    // The file ranges of the standard indexes read so far, by start.
+    std::map<std::uint64_t, std::uint64_t> readRanges_;
 };
 
 } // namespace kstw::media

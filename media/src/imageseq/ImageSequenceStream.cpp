@@ -5,7 +5,9 @@
 #include "shim/MediaPaths.h"
 
 #include <codec/PictureConverter.h>
+#include <fileio/ReadOnlyFile.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -18,6 +20,12 @@ namespace kstw::media {
 
 namespace {
 
+// Only a regular file (after symbolic links) reaches the image reader, by the check every media
+// reader makes: a FIFO among the frames would block the reader's open until a writer came.
+bool IsRegularFile(const QString& path) {
+    return fileio::IsReadableRegularFile(QFile::encodeName(path).toStdString());
+}
+
 struct ImageProbe {
     QSize size;
     QImage::Format format = QImage::Format_Invalid;
@@ -26,6 +34,8 @@ struct ImageProbe {
 // What an image reader tells of a file without decoding it, where it can. A plug-in that does not
 // report the size (or, when asked for, the pixel format) up front is made to decode the image.
 std::optional<ImageProbe> ProbeImage(const QString& path, bool wantFormat) {
+    if (!IsRegularFile(path))
+        return std::nullopt;
     QImageReader reader(path);
     if (!reader.canRead())
         return std::nullopt;
@@ -93,7 +103,8 @@ void ImageSequenceStream::Scan() {
     default: {
         // Palette, grey, 16-bit and the other layouts the image library reads: the frames are
         // converted on reading, with four channels where the image has alpha.
-        const QImage image = QImageReader(folder.absoluteFilePath(all.front())).read();
+        const QString path = folder.absoluteFilePath(all.front());
+        const QImage image = IsRegularFile(path) ? QImageReader(path).read() : QImage();
         if (image.isNull())
             throw InvalidFileFormatException();
         pixelBits = image.hasAlphaChannel() ? 32 : 24;
@@ -137,8 +148,11 @@ int ImageSequenceStream::GetFrame(int frame, KtImageChannels channels, std::uint
     if (const int refused = CheckFrameRequest(frame, channels, buffer, bufferBytes); refused != kMediaOk)
         return refused;
 
-    QImageReader reader(folder_->absoluteFilePath(files_[frame]));
-    QImage image = reader.read();
+    // A frame may have been replaced since the scan.
+    const QString path = folder_->absoluteFilePath(files_[frame]);
+    if (!IsRegularFile(path))
+        return kMediaFrameUnreadable;
+    QImage image = QImageReader(path).read();
     if (image.isNull() || image.width() != width_ || image.height() != height_)
         return kMediaFrameUnreadable;
     const QImage::Format wanted = channels == ThreeChannels ? QImage::Format_RGB888 : QImage::Format_ARGB32;

@@ -25,6 +25,11 @@ std::int64_t ReadUpTo(int fd, std::uint64_t offset, void* buffer, std::size_t si
     return static_cast<std::int64_t>(done);
 }
 
+bool IsReadableRegularFile(const std::filesystem::path& path) {
+    ReadOnlyFile file;
+    return file.Open(path);
+}
+
 ReadOnlyFile::~ReadOnlyFile() {
     Close();
 }

@@ -81,7 +81,8 @@ public:
 
     // 48000 Hz, 0 x 0 progressive at 30 fps with square pixels, then the preset's values.
     AudioVideoSettings(Preset preset, std::int32_t frameCount);
-    // Reads the text form written by Serialize(); throws the document errors.
+    // Reads the text form written by Serialize(); throws the document errors. A value no timeline
+    // can have reads as the default of its field (ReadingRules below).
     explicit AudioVideoSettings(const std::wstring& text);
     AudioVideoSettings(const AudioVideoSettings& other);
     AudioVideoSettings& operator=(AudioVideoSettings other);
@@ -95,7 +96,7 @@ public:
     // the custom ratio stay. Other presets change nothing.
     void Configure(Preset preset);
 
-    // Plain fields, stored unchecked (values read from files round-trip as they are).
+    // Plain fields, stored unchecked.
     std::int32_t Width() const;
     void SetWidth(std::int32_t width);
     std::int32_t Height() const;
@@ -140,6 +141,26 @@ public:
     static std::int32_t AudioSampleRateValue(AudioSamplingRate rate);
     // The rate itself when it is one of the standard rates, else 48000.
     static AudioSamplingRate AudioSampleRateFromValue(std::int32_t hertz);
+
+    // What a reader takes from a file; anything else reads as the field's default. A frame must be
+    // addressable as one block of 4-byte pixels by an int (as the media readers require of a
+    // picture): width and height 0 or more (0 x 0 is the size of settings made from no preset)
+    // with 4 x width x height within the int range, else 0 x 0. A frame rate from 1 to 1000 (a
+    // frame of at least a whole millisecond), else 30. A frame count from 0 to the length whose
+    // duration in milliseconds an int holds, else 0. Fields, PAR and the sample rate: the values
+    // of their enumerations, else progressive, square and 48000 Hz; a custom PAR needs a ratio
+    // from 0.001 to 1000, else the pixels are square.
+    struct ReadingRules {
+        static constexpr double kMinFrameRate = 1.0;
+        static constexpr double kMaxFrameRate = 1000.0;
+        static constexpr double kDefaultFrameRate = 30.0;
+        static constexpr double kMinCustomRatio = 0.001;
+        static constexpr double kMaxCustomRatio = 1000.0;
+        // Whether a frame (or a solid) of that size is addressable as one block of 4-byte pixels.
+        static constexpr bool FrameAddressable(std::int64_t width, std::int64_t height) {
+            return width >= 0 && height >= 0 && 4 * width * height <= 0x7FFFFFFF;
+        }
+    };
 
 private:
     friend class CompositionAsset;

@@ -11,6 +11,7 @@
 #include <kcore/KtID.h>
 #include <project/ProjectApi.h>
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
@@ -30,9 +31,33 @@ PROJECT_API unsigned ParseUInt(const QString& text); // base 10; 0 when not an u
 // Exactly "0" or "1"; anything else (blanks included) throws boost::bad_lexical_cast.
 PROJECT_API bool ParseBool(const QString& text);
 
-// Parses XML text into doc. Text that is not well-formed XML (truncated included) leaves an empty
-// document, whose null document element the reader's tag check then refuses.
-PROJECT_API void ParseDocument(QDomDocument& doc, const QString& text);
+// --- text from outside the program --------------------------------------------------------------
+// The deepest element nesting taken from a file, a paste, a setting or another program (the
+// document element lies at depth 1). The DOM parses deeper nesting in quadratic time, and it and
+// the readers walk the tree by recursion, which a few thousand levels overflow; nothing this program
+// writes comes near the limit.
+inline constexpr int kMaxElementDepth = 256;
+// Whether a document type declaration passes the nesting check or refuses the text with it.
+enum class TypeDeclarations : std::uint8_t { Allowed, Refused };
+// One streaming pass that builds nothing and stops at the first element deeper than
+// kMaxElementDepth: true when the text nests no deeper (and holds no type declaration where they
+// are refused). Errors of form pass: the parse that follows reports them. Bytes are decoded as
+// their byte-order mark or XML declaration says, as the DOM decodes them. Every reader runs it
+// before it builds a DOM or walks the text by recursion.
+PROJECT_API bool NestingAcceptable(const QString& text,
+                                   TypeDeclarations declarations = TypeDeclarations::Allowed);
+PROJECT_API bool NestingAcceptable(const QByteArray& bytes,
+                                   TypeDeclarations declarations = TypeDeclarations::Allowed);
+
+// Parses XML text into doc; false, with an empty document, when the text nests deeper than
+// kMaxElementDepth (checked before the DOM is built) or is not well-formed XML (truncated
+// included). A reader that ignores the result meets the empty document's null element in its tag
+// check, which then refuses it.
+PROJECT_API bool ParseDocument(QDomDocument& doc, const QString& text);
+PROJECT_API bool ParseDocument(QDomDocument& doc, const QByteArray& bytes);
+inline bool ParseDocument(QDomDocument& doc, const char* utf8) {
+    return ParseDocument(doc, QString::fromUtf8(utf8));
+}
 // The whole document as text, indented one space per level, without an XML declaration.
 PROJECT_API QString DocumentText(const QDomDocument& doc);
 
@@ -87,6 +112,16 @@ template <typename Enum> void ReadEnumElement(const QDomElement& parent, const Q
     int number = 0;
     ReadIntElement(parent, name, number);
     out = static_cast<Enum>(number);
+}
+// An enumeration whose values run from first to last: a number no value has (or a text that is no
+// number) reads as fallback, the value a new object has, as no reader can mean another.
+template <typename Enum>
+void ReadEnumElement(const QDomElement& parent, const QString& name, Enum& out, Enum first, Enum last,
+                     Enum fallback) {
+    int number = 0;
+    ReadIntElement(parent, name, number);
+    out = number >= static_cast<int>(first) && number <= static_cast<int>(last) ? static_cast<Enum>(number)
+                                                                                : fallback;
 }
 
 // --- text conversions between the document's wide strings and Qt -------------------------------

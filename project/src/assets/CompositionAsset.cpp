@@ -34,8 +34,10 @@ void CompositionAsset::ReadElement(const void* element, CompositionAsset_Impl& r
     xml::ReadIntElement(e, kOutPoint, record.outPoint);
     xml::ReadDoubleElement(e, kTimelineZoom, record.timelineZoom);
     xml::ReadIntElement(e, kSplitterPosition, record.splitterPosition);
-    xml::ReadEnumElement(e, kTimelineTimeFormat, record.timelineTimeFormat);
-    xml::ReadEnumElement(e, kTimelineSnapMode, record.timelineSnapMode);
+    xml::ReadEnumElement(e, kTimelineTimeFormat, record.timelineTimeFormat, TimeFormat_TimeCode,
+                         TimeFormat_Frames, TimeFormat_TimeCode);
+    xml::ReadEnumElement(e, kTimelineSnapMode, record.timelineSnapMode, SnapMode_On, SnapMode_Off,
+                         SnapMode_On);
     if (QDomElement settings = e.firstChildElement(kAudioVideoSettings); !settings.isNull())
         record.settings = AudioVideoSettings(static_cast<void*>(&settings));
     if (QDomElement render = e.firstChildElement(kRenderSettings); !render.isNull())

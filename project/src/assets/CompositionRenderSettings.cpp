@@ -52,7 +52,7 @@ CompositionRenderSettings::CompositionRenderSettings(void* element) : impl_(std:
     xml::ReadFloatElement(e, kFogFarDistance, r.fogFarDistance);
     xml::ReadFloatElement(e, kFogDensity, r.fogDensity);
     xml::ReadColorElement(e, kFogColor, r.fogColor);
-    xml::ReadEnumElement(e, kFogFalloff, r.fogFalloff);
+    xml::ReadEnumElement(e, kFogFalloff, r.fogFalloff, Linear, ExponentialSquared, Linear);
     xml::ReadBoolElement(e, kMotionBlurEnabled, r.motionBlurEnabled);
     xml::ReadFloatElement(e, kShutterAngle, r.shutterAngle);
     xml::ReadFloatElement(e, kShutterPhase, r.shutterPhase);

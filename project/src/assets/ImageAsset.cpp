@@ -5,6 +5,7 @@
 #include <kcore/thread/KtCriticalSection.h>
 
 #include "AssetXml.h"
+#include "ImageFiles.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -81,7 +82,9 @@ struct ImageAsset::ImageAsset_Impl : AbstractAsset::Common {
         name = fields.name;
         parentFolderID = fields.parentFolderID;
         filename = fields.filename;
-        par = static_cast<PAR>(fields.par);
+        // A ratio code that is none reads as square pixels.
+        par =
+            fields.par >= PAR_Square && fields.par <= PAR_Custom ? static_cast<PAR>(fields.par) : PAR_Square;
     }
 
     void ForgetFacts() {
@@ -96,7 +99,10 @@ struct ImageAsset::ImageAsset_Impl : AbstractAsset::Common {
     void EnsureImageInfo() {
         if (factsRead)
             return;
-        QImageReader reader(xml::ToQString(filename));
+        const QString path = xml::ToQString(filename);
+        QImageReader reader;
+        if (imagefiles::IsRegularFile(path))
+            reader.setFileName(path);
         const QSize size = reader.canRead() ? reader.size() : QSize();
         if (!size.isValid()) {
             factsRead = false;
@@ -274,7 +280,8 @@ unsigned ImageAsset::ReadPixelData(int maxWidth, int maxHeight, boost::shared_ar
     KtScopedLock guard(*impl_->lock);
     impl_->EnsureImageInfo();
     const QString path = xml::ToQString(impl_->filename);
-    if (!QFileInfo::exists(path) || impl_->unreadable)
+    // The file may have been replaced since its facts were read.
+    if (impl_->unreadable || !imagefiles::IsRegularFile(path))
         return 1;
     RaiseDecodeLimit();
     QImage image = QImageReader(path).read();

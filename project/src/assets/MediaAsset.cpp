@@ -50,16 +50,23 @@ struct SavedFields {
         overrides.OverrideFrameRate = flag;
         double rate = 0.0;
         xml::ReadDoubleElement(e, kFrameRate, rate);
+        // A rate no timeline can have overrides nothing.
+        using Rules = AudioVideoSettings::ReadingRules;
+        if (!(rate >= Rules::kMinFrameRate && rate <= Rules::kMaxFrameRate)) {
+            rate = 0.0;
+            overrides.OverrideFrameRate = false;
+        }
         overrides.FrameRate = rate;
         xml::ReadBoolElement(e, kOverridePAR, flag);
         overrides.OverridePAR = flag;
         PAR par = PAR_Square;
-        xml::ReadEnumElement(e, kPAR, par);
+        xml::ReadEnumElement(e, kPAR, par, PAR_Square, PAR_Custom, PAR_Square);
         overrides.PAR = par;
         xml::ReadBoolElement(e, kOverrideFields, flag);
         overrides.OverrideFields = flag;
         VideoFields fields = VideoFields_Progressive;
-        xml::ReadEnumElement(e, kFields, fields);
+        xml::ReadEnumElement(e, kFields, fields, VideoFields_Progressive, VideoFields_UpperFieldFirst,
+                             VideoFields_Progressive);
         overrides.Fields = fields;
         xml::ReadIntElement(e, kInPoint, inPoint);
         xml::ReadIntElement(e, kOutPoint, outPoint);

@@ -20,13 +20,16 @@ struct SolidAsset::SolidAsset_Impl : AbstractAsset::Common {
     int height = 0;
     PAR par = PAR_Square;
 
-    // Every child is required; the values are taken as they stand, out-of-table PAR included.
+    // Every child is required. A size no frame can have reads as 0 x 0, a ratio code that is none
+    // as square pixels.
     void Read(const QDomElement& element) {
         assetxml::ReadAssetElement(element, kTag, id, name, parentFolderID);
         xml::ReadColorElement(element, kColor, color);
         xml::ReadIntElement(element, kWidth, width);
         xml::ReadIntElement(element, kHeight, height);
-        xml::ReadEnumElement(element, kPAR, par);
+        if (!AudioVideoSettings::ReadingRules::FrameAddressable(width, height))
+            width = height = 0;
+        xml::ReadEnumElement(element, kPAR, par, PAR_Square, PAR_Custom, PAR_Square);
     }
 };
 

@@ -99,10 +99,25 @@ AudioVideoSettings ReadSettings(const QDomElement& element) {
     xml::ReadEnumElement(element, kAudioSampleRate, sampleRate);
     xml::ReadIntElement(element, kWidth, width);
     xml::ReadIntElement(element, kHeight, height);
-    xml::ReadEnumElement(element, kFields, fields);
+    xml::ReadEnumElement(element, kFields, fields, VideoFields_Progressive, VideoFields_UpperFieldFirst,
+                         VideoFields_Progressive);
     xml::ReadDoubleElement(element, kFrameRate, frameRate);
-    xml::ReadEnumElement(element, kPAR, par);
+    xml::ReadEnumElement(element, kPAR, par, PAR_Square, PAR_Custom, PAR_Square);
     xml::ReadDoubleElement(element, kPARCustom, customRatio);
+
+    // Values no timeline can have, which the program's arithmetic would divide by or overflow on.
+    using Rules = AudioVideoSettings::ReadingRules;
+    sampleRate = AudioVideoSettings::AudioSampleRateFromValue(sampleRate);
+    constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+    if (!Rules::FrameAddressable(width, height))
+        width = height = 0;
+    if (!(frameRate >= Rules::kMinFrameRate && frameRate <= Rules::kMaxFrameRate))
+        frameRate = Rules::kDefaultFrameRate;
+    if (frameCount < 0 || double(frameCount) * AudioVideoSettings::MsPerFrame(frameRate) > double(kIntMax))
+        frameCount = 0;
+    if (par == PAR_Custom &&
+        !(customRatio >= Rules::kMinCustomRatio && customRatio <= Rules::kMaxCustomRatio))
+        par = PAR_Square;
 
     AudioVideoSettings s(AudioVideoSettings::Preset_None, frameCount);
     s.SetAudioSampleRate(sampleRate);

@@ -537,7 +537,8 @@ void AbstractLayer::Deserialize(const QDomElement& element) {
     xml::ReadIDElement(element, QStringLiteral("ParentLayerID"), read.parentLayerId);
     xml::ReadIntElement(element, QStringLiteral("StartFrame"), read.startFrame);
     xml::ReadIntElement(element, QStringLiteral("EndFrame"), read.endFrame);
-    xml::ReadEnumElement(element, QStringLiteral("BlendMode"), read.blendMode);
+    xml::ReadEnumElement(element, QStringLiteral("BlendMode"), read.blendMode, Blend::Normal,
+                         Blend::Luminosity, Blend::Normal);
     xml::ReadBoolElement(element, QStringLiteral("Visible"), read.visible);
     xml::ReadBoolElement(element, QStringLiteral("Muted"), read.muted);
     xml::ReadBoolElement(element, QStringLiteral("Locked"), read.locked);

@@ -444,8 +444,10 @@ void AssetLayer::Read(const QDomElement& element,
     xml::ReadBoolElement(element, QStringLiteral("AssetHasAudio"), read.hasAudio);
     xml::ReadBoolElement(element, QStringLiteral("AssetHasVideo"), read.hasVideo);
     xml::ReadEnumElement(element, QStringLiteral("AssetType"), read.assetType);
-    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions);
-    xml::ReadEnumElement(element, QStringLiteral("AutoOrient"), read.autoOrientation);
+    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions,
+                         LayerDimensions::Dimensions2D, LayerDimensions::Unrolled3D, read.dimensions);
+    xml::ReadEnumElement(element, QStringLiteral("AutoOrient"), read.autoOrientation, AutoOrient::None,
+                         AutoOrient::TowardsTarget, read.autoOrientation);
     xml::ReadBoolElement(element, QStringLiteral("PromoteLights"), read.promoteLights);
     if (version >= 2) {
         xml::ReadBoolElement(element, QStringLiteral("AssetHadAudio"), read.assetHadAudio);

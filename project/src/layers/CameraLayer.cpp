@@ -96,9 +96,11 @@ void CameraLayer::Read(const QDomElement& element) {
     xml::CheckTagName(element, QStringLiteral("CameraLayer"));
     xml::ReadVersion(element, 0);
     CameraLayer_Impl read;
-    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions);
+    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions,
+                         LayerDimensions::Dimensions2D, LayerDimensions::Unrolled3D, read.dimensions);
     xml::ReadBoolElement(element, QStringLiteral("HasDoF"), read.depthOfField);
-    xml::ReadEnumElement(element, QStringLiteral("AutoOrient"), read.autoOrientation);
+    xml::ReadEnumElement(element, QStringLiteral("AutoOrient"), read.autoOrientation, AutoOrient::None,
+                         AutoOrient::TowardsTarget, read.autoOrientation);
     xml::ReadFloatElement(element, QStringLiteral("NearClip"), read.nearClip);
     xml::ReadFloatElement(element, QStringLiteral("FarClip"), read.farClip);
     DeserializeLayerBase(element);

@@ -163,7 +163,8 @@ void GradeLayer::Read(const QDomElement& element,
     xml::CheckTagName(element, QStringLiteral("GradeLayer"));
     xml::ReadVersion(element, 0);
     GradeLayer_Impl read;
-    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions);
+    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions,
+                         LayerDimensions::Dimensions2D, LayerDimensions::Unrolled3D, read.dimensions);
     xml::ReadIntElement(element, QStringLiteral("Width"), read.width);
     xml::ReadIntElement(element, QStringLiteral("Height"), read.height);
     EffectsHelper::DeserializeEffects(&element, read.effects, pluginManager);

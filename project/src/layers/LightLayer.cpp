@@ -74,8 +74,10 @@ void LightLayer::Read(const QDomElement& element) {
     xml::CheckTagName(element, QStringLiteral("LightLayer"));
     xml::ReadVersion(element, 0);
     LightLayer_Impl read;
-    xml::ReadEnumElement(element, QStringLiteral("LightType"), read.lightType);
-    xml::ReadEnumElement(element, QStringLiteral("AutoOrient"), read.autoOrientation);
+    xml::ReadEnumElement(element, QStringLiteral("LightType"), read.lightType, Ambient, Directional,
+                         read.lightType);
+    xml::ReadEnumElement(element, QStringLiteral("AutoOrient"), read.autoOrientation, AutoOrient::None,
+                         AutoOrient::TowardsTarget, read.autoOrientation);
     DeserializeLayerBase(element);
     RequireProperties(Animation(), kLightProperties);
     *impl_ = read;

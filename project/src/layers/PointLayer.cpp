@@ -47,7 +47,8 @@ void PointLayer::Read(const QDomElement& element) {
     xml::CheckTagName(element, QStringLiteral("PointLayer"));
     xml::ReadVersion(element, 0);
     PointLayer_Impl read;
-    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions);
+    xml::ReadEnumElement(element, QStringLiteral("Dimensions"), read.dimensions,
+                         LayerDimensions::Dimensions2D, LayerDimensions::Unrolled3D, read.dimensions);
     DeserializeLayerBase(element);
     RequireProperties(Animation(), KeysOf(TransformProperties()));
     *impl_ = read;

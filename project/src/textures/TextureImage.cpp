@@ -1,5 +1,7 @@
 #include <project/TextureImage.h>
 
+#include "assets/ImageFiles.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
@@ -22,9 +24,10 @@ namespace {
 // The size from the image header, or from one decode when the header does not give it. The reader
 // and any decoded pixels are gone when this returns.
 QSize ProbeImageSize(const std::wstring& filePath) {
-    if (filePath.empty())
+    const QString path = QString::fromStdWString(filePath);
+    if (!imagefiles::IsRegularFile(path))
         return {};
-    QImageReader reader(QString::fromStdWString(filePath));
+    QImageReader reader(path);
     if (!reader.canRead())
         return {};
     QSize size = reader.size();

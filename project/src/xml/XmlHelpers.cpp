@@ -4,6 +4,8 @@
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
+#include <QXmlStreamReader>
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -54,9 +56,53 @@ bool ParseBool(const QString& text) {
     throw boost::bad_lexical_cast(typeid(std::string), typeid(bool));
 }
 
-void ParseDocument(QDomDocument& doc, const QString& text) {
+namespace {
+bool WithinDepth(QXmlStreamReader& reader, TypeDeclarations declarations) {
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (declarations == TypeDeclarations::Refused)
+                return false;
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxElementDepth)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+template <typename Text> bool Parse(QDomDocument& doc, const Text& text) {
     // A truncated text still yields the tree read so far; a half document must not load as a whole one.
-    if (!doc.setContent(text)) doc = QDomDocument();
+    if (NestingAcceptable(text) && doc.setContent(text))
+        return true;
+    doc = QDomDocument();
+    return false;
+}
+} // namespace
+
+bool NestingAcceptable(const QString& text, TypeDeclarations declarations) {
+    QXmlStreamReader reader(text);
+    return WithinDepth(reader, declarations);
+}
+
+bool NestingAcceptable(const QByteArray& bytes, TypeDeclarations declarations) {
+    QXmlStreamReader reader(bytes);
+    return WithinDepth(reader, declarations);
+}
+
+bool ParseDocument(QDomDocument& doc, const QString& text) {
+    return Parse(doc, text);
+}
+bool ParseDocument(QDomDocument& doc, const QByteArray& bytes) {
+    return Parse(doc, bytes);
 }
 
 QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }

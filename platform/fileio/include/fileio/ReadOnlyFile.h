@@ -15,6 +15,11 @@ namespace fileio {
 // what pread can address), or -1 on an error.
 std::int64_t ReadUpTo(int fd, std::uint64_t offset, void* buffer, std::size_t size);
 
+// Whether path names a regular file (after symbolic links) that opens for reading: the check Open
+// makes, for readers that hand the file to a library of their own (images), which must never see a
+// FIFO or a device.
+bool IsReadableRegularFile(const std::filesystem::path& path);
+
 class ReadOnlyFile {
 public:
     ReadOnlyFile() = default;
