@@ -143,8 +143,16 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
         // Without an installed page there is nothing to wait for (and never the file system root).
         if (!content.isEmpty() && page.isFile())
             m_d->startUrl = QUrl::fromLocalFile(page.absoluteFilePath());
-    } else {
-        m_d->startUrl = QUrl(m_d->pageAddress);
+    } else if (const QUrl address(m_d->pageAddress); IsAcceptableControlAddress(address)) {
+        m_d->startUrl = address;
+    } else if (address.isValid()) {
+        // The page steers every pane and talks to the program: one that anybody on the way can
+        // change is no page to start.
+        std::fprintf(stderr,
+                     "%s: the control page address of config.xml is refused: it must be https, or http to "
+                     "this computer.\n",
+                     identity::kDisplayName);
+        std::fflush(stderr);
     }
     if (!m_d->startUrl.isValid())
         return;
@@ -203,9 +211,11 @@ void OxelWebControl::CanLoadUrl(QWebEnginePage* target, const QUrl& url, const Q
                  JavaScriptStringLiteral(target ? QStringLiteral("1") : QStringLiteral("0")));
     QPointer<QWebEnginePage> guarded(target);
     m_d->page->runJavaScript(script, [guarded, url](const QVariant& answer) {
-        // A missing function answers nothing, which refuses the link.
-        if (answer.toBool() && guarded)
-            guarded->load(url);
+        // A missing function answers nothing, which refuses the link. The pane loads the link
+        // itself, past the engine's own checks of the page that held it: the same addresses as
+        // a script's loads.
+        if (answer.toBool() && guarded && IsPaneAddress(url))
+            LoadPage(guarded, url);
     });
 }
 
@@ -234,7 +244,7 @@ QWebEngineProfile* OxelWebControl::Profile() const {
 void OxelWebControl::LoadInto(QWebEnginePage* page, const QUrl& url) const {
     QWebEngineHttpRequest request(url);
     request.setHeader(QByteArrayLiteral("X-Oxel"), QByteArrayLiteral("true"));
-    page->load(request);
+    LoadPage(page, request);
 }
 
 bool OxelWebControl::AcceptCertificateErrors(bool debugMode, const QString& description, const QUrl& url) {

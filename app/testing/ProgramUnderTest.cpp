@@ -293,7 +293,8 @@ bool XDisplayConnection::PressKey(std::uint32_t window, std::uint32_t keysym, st
         event.state = modifiers;
         event.time = XCB_CURRENT_TIME;
         // No mask: the event goes to the client that made the window, whatever it selected.
-        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
     }
     xcb_flush(m_connection);
     return true;

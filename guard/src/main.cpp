@@ -67,7 +67,9 @@ void AnswerTheSaveDialog() {
     const int mode = chosen.first;
     const QString path = chosen.second;
     oxel::ui::crash::DialogServices& services = oxel::ui::crash::CrashDialogServices();
-    services.getSaveFileName = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    services.getSaveFileName = [path](QWidget*, const QString&, const QString&, const QString&) {
+        return path;
+    };
     services.writeDump = [mode](const guardipc::GuardSharedBlock* block, const std::wstring& to, int) {
         return oxel::ui::crash::WriteCrashDump(block, to, mode);
     };
