@@ -652,21 +652,28 @@ TEST(WebControl, PagesCannotReadLocalFiles) {
         QStringLiteral(
             "<html><head><script>"
             "var how = new URLSearchParams(location.search).get('how');"
-            "var attack = %1, base = %2, page = %3;"
-            "function act(target) {"
-            "  new Image().src = '/acted';"
-            "  if (how === 'content') target.SlotSetContent(attack, 'text/html', base);"
-            "  if (how === 'base64') target.SlotSetContentBase64(btoa(attack), 'text/html', base);"
-            "  if (how === 'large') target.SlotSetContent(attack + '<!--' + 'x'.repeat(3 << 20) + '-->',"
+            "var content = %1, base = %2, page = %3;"
+            "function attack(target) {"
+            "  if (how === 'content') target.SlotSetContent(content, 'text/html', base);"
+            "  if (how === 'base64') target.SlotSetContentBase64(btoa(content), 'text/html', base);"
+            "  if (how === 'large') target.SlotSetContent(content + '<!--' + 'x'.repeat(3 << 20) + '-->',"
             "                                             'text/html', base);"
             "  if (how === 'load') target.SlotLoadUrl(page);"
             "}"
-            "window.addEventListener('oxelready', function () {"
+            // Tells the server first: the attack may replace this page at once.
+            "function act(target) {"
+            "  var told = new Image(); told.onload = told.onerror = function () { attack(target); };"
+            "  told.src = '/acted';"
+            "}"
+            "function start() {"
             "  if (location.search.indexOf('pane') < 0) { act(WebControlWrapper); return; }"
             "  OxelApplication.SignalWebViewConstructed.connect(function (name, wrapper) { act(wrapper); });"
-            "});"
+            "}"
+            // The channel may be ready before this script runs.
+            "if (window.OxelApplication) start(); else window.addEventListener('oxelready', start);"
             "</script></head><body></body></html>")
-            .arg(JavaScriptStringLiteral(attack), JavaScriptStringLiteral(base),
+            // The attack's own end tag must not end the page's script.
+            .arg(JavaScriptStringLiteral(attack).replace("</", "<\\/"), JavaScriptStringLiteral(base),
                  JavaScriptStringLiteral(QUrl::fromLocalFile(folder.filePath("attack.html")).toString()))
             .toUtf8();
 
@@ -692,9 +699,9 @@ TEST(WebControl, PagesCannotReadLocalFiles) {
         for (int i = 0; i < 20 && server.Count("/acted") == 0; ++i) {
             if (toPane)
                 control->NotifyWebViewConstructed(QStringLiteral("home"), pane.GetWebViewWrapper());
-            QTest::qWaitFor([&] { return server.Count("/acted") > 0; }, 500);
+            (void)QTest::qWaitFor([&] { return server.Count("/acted") > 0; }, 500);
         }
-        ASSERT_GT(server.Count("/acted"), 0);
+        ASSERT_GT(server.Count("/acted"), 0) << server.requests.join("\n").toStdString();
         if (c.runs) {
             QTRY_VERIFY_WITH_TIMEOUT(server.Count("/ran") > 0, 15000);
         }
