@@ -211,10 +211,8 @@ void OxelWebControl::CanLoadUrl(QWebEnginePage* target, const QUrl& url, const Q
                  JavaScriptStringLiteral(target ? QStringLiteral("1") : QStringLiteral("0")));
     QPointer<QWebEnginePage> guarded(target);
     m_d->page->runJavaScript(script, [guarded, url](const QVariant& answer) {
-        // A missing function answers nothing, which refuses the link. The pane loads the link
-        // itself, past the engine's own checks of the page that held it: the same addresses as
-        // a script's loads.
-        if (answer.toBool() && guarded && IsPaneAddress(url))
+        // A missing function answers nothing, which refuses the link.
+        if (answer.toBool() && guarded)
             LoadPage(guarded, url);
     });
 }

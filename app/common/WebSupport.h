@@ -22,8 +22,8 @@ void SetWebConfigFolder(const QString& folder);
 
 // An http or https address with a host.
 bool IsWebAddress(const QUrl& url);
-// What a page may load into a pane, by the wrappers' SlotLoadUrl or a link the control page allows:
-// a web address, or a file of the installed web content (GetContentPath of ContentContent).
+// What a page script may load into a pane through the wrappers' SlotLoadUrl: a web address, or a
+// file of the installed web content (GetContentPath of ContentContent).
 bool IsPaneAddress(const QUrl& url);
 // The control page address config.xml may give: https, or http to this computer (a loopback
 // address or "localhost"), where no one on the network can change the page on its way.
