@@ -1,7 +1,8 @@
 #include <common/AbstractWebWidget.h>
 
-#include <QDir>
-#include <QMimeDatabase>
+#include <common/WebContentScheme.h>
+#include <common/WebSupport.h>
+
 #include <QWebEnginePage>
 
 namespace oxel::ui::common {
@@ -12,7 +13,9 @@ constexpr qsizetype kLargestDataContent = 2 * 1024 * 1024 - 4096;
 
 AbstractWebWidget::AbstractWebWidget(QWidget* parent) : QWidget(parent) {}
 
-AbstractWebWidget::~AbstractWebWidget() = default;
+AbstractWebWidget::~AbstractWebWidget() {
+    ReleaseContent();
+}
 
 void AbstractWebWidget::SetContent(const QString& content, const QString& mimeType, const QString& baseUrl) {
     SetContentByteArray(content.toUtf8(), mimeType, baseUrl);
@@ -36,20 +39,26 @@ void AbstractWebWidget::SetContentByteArray(const QByteArray& content, const QSt
     QWebEnginePage* page = Page();
     if (page == nullptr)
         return;
-    if (content.size() <= kLargestDataContent) {
-        m_largeContent.reset();
-        page->setContent(content, mimeType, QUrl(baseUrl));
+    ReleaseContent();
+    const QUrl base(baseUrl);
+    if (IsWebAddress(base) && content.size() <= kLargestDataContent) {
+        page->setContent(content, mimeType, base);
         return;
     }
-    QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
-    if (suffix.isEmpty())
-        suffix = QStringLiteral("html");
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/lorvex-web-XXXXXX.") + suffix);
-    if (!file->open() || file->write(content) != content.size())
-        return;
-    file->flush();
-    page->load(QUrl::fromLocalFile(file->fileName()));
-    m_largeContent = std::move(file);
+    // A page hands content over with any base address it likes: a file base would let the content
+    // read every file the user can, and send it away.
+    WebContentSchemeHandler* handler = WebContentSchemeHandler::Of(page->profile());
+    m_contentAddress =
+        handler->Publish(content, mimeType.isEmpty() ? QByteArrayLiteral("text/html") : mimeType.toUtf8());
+    m_contentHandler = handler;
+    page->load(m_contentAddress);
+}
+
+void AbstractWebWidget::ReleaseContent() {
+    if (auto* handler = qobject_cast<WebContentSchemeHandler*>(m_contentHandler.data()))
+        handler->Release(m_contentAddress);
+    m_contentHandler.clear();
+    m_contentAddress.clear();
 }
 
 WebViewWrapper::WebViewWrapper(const QString& name, AbstractWebWidget* widget) : m_name(name), m_widget(widget) {
@@ -101,8 +110,11 @@ void WebViewWrapper::SlotTriggerPageAction(int action) {
 }
 
 void WebViewWrapper::SlotLoadUrl(QString link) {
-    if (m_widget)
-        m_widget->LoadUrl(QUrl(link), QUrl(), 0);
+    const QUrl url(link);
+    // Pages name addresses of the web and of the installed web content only: a file elsewhere, once
+    // loaded, could read every other file.
+    if (m_widget && IsPaneAddress(url))
+        m_widget->LoadUrl(url, QUrl(), 0);
 }
 
 void WebViewWrapper::SlotUpdatePositionDependentActions(int x, int y) {

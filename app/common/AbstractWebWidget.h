@@ -8,11 +8,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QWidget>
-
-#include <memory>
 
 class QWebEnginePage;
 
@@ -33,7 +30,9 @@ public:
     virtual void ShowWebControl() = 0;
 
     // The content operations: the text as UTF-8, as 8-bit (Latin-1), decoded from base64 (bytes
-    // or UTF-8 text) or the bytes as they are.
+    // or UTF-8 text) or the bytes as they are. Content keeps a web base address (http or https) as
+    // its origin; with any other base, a file one above all, it gets the origin of the program's
+    // content scheme, which can read no local file.
     void SetContent(const QString& content, const QString& mimeType, const QString& baseUrl);
     void SetContentAscii(const QString& content, const QString& mimeType, const QString& baseUrl);
     void SetContentBase64ByteArray(const QByteArray& content, const QString& mimeType,
@@ -45,9 +44,12 @@ protected:
     virtual QWebEnginePage* Page() = 0;
 
 private:
-    // The engine takes content through a data address of at most 2 MB; larger content is
-    // shown from a temporary file that lives until the next content.
-    std::unique_ptr<QTemporaryFile> m_largeContent;
+    void ReleaseContent();
+
+    // The content served from memory, until the next content: the engine takes content through a
+    // data address of at most 2 MB, and larger content comes from the content scheme as well.
+    QPointer<QObject> m_contentHandler;
+    QUrl m_contentAddress;
 };
 
 class WebViewWrapper : public WebScriptObject {

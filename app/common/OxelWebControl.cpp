@@ -143,8 +143,16 @@ OxelWebControl::OxelWebControl(const QString& wrapperName, QWidget* parent)
         // Without an installed page there is nothing to wait for (and never the file system root).
         if (!content.isEmpty() && page.isFile())
             m_d->startUrl = QUrl::fromLocalFile(page.absoluteFilePath());
-    } else {
-        m_d->startUrl = QUrl(m_d->pageAddress);
+    } else if (const QUrl address(m_d->pageAddress); IsAcceptableControlAddress(address)) {
+        m_d->startUrl = address;
+    } else if (address.isValid()) {
+        // The page steers every pane and talks to the program: one that anybody on the way can
+        // change is no page to start.
+        std::fprintf(stderr,
+                     "%s: the control page address of config.xml is refused: it must be https, or http to "
+                     "this computer.\n",
+                     identity::kDisplayName);
+        std::fflush(stderr);
     }
     if (!m_d->startUrl.isValid())
         return;
@@ -205,7 +213,7 @@ void OxelWebControl::CanLoadUrl(QWebEnginePage* target, const QUrl& url, const Q
     m_d->page->runJavaScript(script, [guarded, url](const QVariant& answer) {
         // A missing function answers nothing, which refuses the link.
         if (answer.toBool() && guarded)
-            guarded->load(url);
+            LoadPage(guarded, url);
     });
 }
 
@@ -234,7 +242,7 @@ QWebEngineProfile* OxelWebControl::Profile() const {
 void OxelWebControl::LoadInto(QWebEnginePage* page, const QUrl& url) const {
     QWebEngineHttpRequest request(url);
     request.setHeader(QByteArrayLiteral("X-Oxel"), QByteArrayLiteral("true"));
-    page->load(request);
+    LoadPage(page, request);
 }
 
 bool OxelWebControl::AcceptCertificateErrors(bool debugMode, const QString& description, const QUrl& url) {

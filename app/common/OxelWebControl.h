@@ -15,6 +15,10 @@
 //   boolean, and may define `window.control.notifyError(address, networkError, httpStatus,
 //   message)`.
 // - There is no main-element slot: page scripts read their own document.
+// - The wrappers' SlotLoadUrl loads web addresses and the installed web content's files only;
+//   content set with a base address other than a web one runs at the content scheme
+//   (lorvex-content:), whose documents read no local file. The page's own address (webControlUrl)
+//   must be https, or http to this computer.
 // - Page actions keep the numbers 0 (open link) ... 16 (redo); 2 and 5 do nothing.
 
 #include <common/AbstractWebWidget.h>

@@ -2,6 +2,8 @@
 
 #include <common/WebSupport.h>
 
+#include <QWebEngineSettings>
+
 namespace oxel::ui::common {
 
 namespace {
@@ -28,7 +30,10 @@ private:
 
 } // namespace
 
-WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    // Only the installed web content's own files may read their folder (see LoadPage).
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+}
 
 WebPage::~WebPage() = default;
 

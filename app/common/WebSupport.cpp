@@ -1,12 +1,19 @@
 #include <common/WebSupport.h>
 
+#include <common/ApplicationSettings.h>
+
 #include <project/XmlHelpers.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineSettings>
 #include <QXmlStreamReader>
 
 namespace oxel::ui::common {
@@ -49,6 +56,53 @@ QString ReadWebConfigValue(const QString& key) {
 bool ReadWebDebugMode() {
     const QString value = ReadWebConfigValue(QStringLiteral("debug"));
     return !value.isEmpty() && value.trimmed().toInt() != 0;
+}
+
+bool IsWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+namespace {
+
+bool IsInstalledContentFile(const QUrl& url) {
+    if (!url.isValid() || url.scheme() != QLatin1String("file") || !url.host().isEmpty())
+        return false;
+    const QString folder = GetContentPath(ContentContent);
+    if (folder.isEmpty())
+        return false;
+    // Links and ".." resolved: what is read must lie below the folder itself.
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return !root.isEmpty() && !file.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool IsPaneAddress(const QUrl& url) {
+    return IsWebAddress(url) || IsInstalledContentFile(url);
+}
+
+bool IsAcceptableControlAddress(const QUrl& url) {
+    if (!IsWebAddress(url))
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(host).isLoopback();
+}
+
+void LoadPage(QWebEnginePage* page, const QWebEngineHttpRequest& request) {
+    // The attribute counts for local documents only; every other document loses it.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
+                                   IsInstalledContentFile(request.url()));
+    page->load(request);
+}
+
+void LoadPage(QWebEnginePage* page, const QUrl& url) {
+    LoadPage(page, QWebEngineHttpRequest(url));
 }
 
 QString JavaScriptStringLiteral(const QString& text) {

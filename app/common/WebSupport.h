@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWebEnginePage>
 
+class QUrl;
+class QWebEngineHttpRequest;
 class QWebEngineLoadingInfo;
 
 namespace oxel::ui::common {
@@ -17,6 +19,19 @@ QString ReadWebConfigValue(const QString& key);
 bool ReadWebDebugMode();
 // The folder config.xml is read from; empty (the default) means the program's folder.
 void SetWebConfigFolder(const QString& folder);
+
+// An http or https address with a host.
+bool IsWebAddress(const QUrl& url);
+// What a page script may load into a pane through the wrappers' SlotLoadUrl: a web address, or a
+// file of the installed web content (GetContentPath of ContentContent).
+bool IsPaneAddress(const QUrl& url);
+// The control page address config.xml may give: https, or http to this computer (a loopback
+// address or "localhost"), where no one on the network can change the page on its way.
+bool IsAcceptableControlAddress(const QUrl& url);
+// Loads the address into the page, whose documents may read local files only when they are the
+// installed web content's own.
+void LoadPage(QWebEnginePage* page, const QUrl& url);
+void LoadPage(QWebEnginePage* page, const QWebEngineHttpRequest& request);
 
 // A text as a JavaScript string literal (with its quotes): every control character and the two
 // line separators are escaped, so the page receives exactly the text.

@@ -260,4 +260,44 @@ void XDisplayConnection::Close(std::uint32_t window) const {
     xcb_flush(m_connection);
 }
 
+bool XDisplayConnection::PressKey(std::uint32_t window, std::uint32_t keysym, std::uint16_t modifiers) const {
+    if (m_connection == nullptr)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, std::uint8_t(count)),
+            nullptr),
+        &std::free);
+    if (!mapping)
+        return false;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perKey = mapping->keysyms_per_keycode;
+    xcb_keycode_t code = 0;
+    // The unshifted or shifted symbol of a key; the modifiers say which one the program sees.
+    for (int key = 0; key < count && code == 0; ++key)
+        for (int level = 0; level < std::min(perKey, 2) && code == 0; ++level)
+            if (symbols[key * perKey + level] == keysym)
+                code = xcb_keycode_t(setup->min_keycode + key);
+    if (code == 0)
+        return false;
+    for (const std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t event{};
+        event.response_type = type;
+        event.detail = code;
+        event.root = m_root;
+        event.event = window;
+        event.child = XCB_NONE;
+        event.same_screen = 1;
+        event.state = modifiers;
+        event.time = XCB_CURRENT_TIME;
+        // No mask: the event goes to the client that made the window, whatever it selected.
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(m_connection);
+    return true;
+}
+
 } // namespace apptest

@@ -81,6 +81,9 @@ public:
                                          const std::string& type = {}) const;
     // Asks the window to close (WM_DELETE_WINDOW), as the close button of a window manager does.
     void Close(std::uint32_t window) const;
+    // Sends the window a press and a release of the key of that keysym with the modifier mask held
+    // (XCB_MOD_MASK_SHIFT, XCB_MOD_MASK_1 for Alt). False when no key of the keyboard gives it.
+    bool PressKey(std::uint32_t window, std::uint32_t keysym, std::uint16_t modifiers = 0) const;
 
 private:
     std::uint32_t Atom(const char* name) const;

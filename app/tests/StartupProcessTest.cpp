@@ -25,11 +25,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using apptest::ChildProgram;
@@ -324,4 +327,75 @@ TEST_F(StartupProcessTest, ACrashOnTheGuiThreadEndsWith1AfterTheGuardsDump) {
     EXPECT_NE(program.Errors().find("Lorvex: There was a problem starting the QuickTime helper process."),
               std::string::npos)
         << program.Errors();
+}
+
+// On an X server the guard shows its report dialog after a crash, whether the platform was named
+// or the program chose it: Alt+S reveals Save, which writes the dump, and the dialog's end ends
+// the program.
+TEST_F(StartupProcessTest, ACrashOnAnX11DesktopShowsTheReportDialogWhoseSaveWritesTheDump) {
+    constexpr std::uint32_t kKeyS = 0x73, kKeyTab = 0xff09, kKeySpace = 0x20;
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    // The guard's test build answers the save-file dialog; everything else is the shipped path.
+    const std::string bin = folder.File("bin");
+    const std::string probe = CopyInto(bin, Program("lorvex_crash_probe"), "lorvex_crash_probe");
+    CopyInto(bin, Program("Halden_GuardTest"), "Halden_Guard");
+    std::filesystem::create_directories(folder.File("plugins"));
+    const std::optional<std::string> platforms[] = {"xcb", std::nullopt};
+    for (const std::optional<std::string>& platform : platforms) {
+        SCOPED_TRACE(platform.value_or("(unset)"));
+        const std::string dump = folder.File("saved-" + platform.value_or("unset") + ".dmp");
+        Environment environment = ProgramEnvironment(folder, server.Display());
+        environment["QT_QPA_PLATFORM"] = platform;
+        // Stacks and what they point to: a full dump of the whole program is hundreds of megabytes.
+        environment["LORVEX_GUARD_TEST_SAVE"] = "1:" + dump;
+        ChildProgram program(probe, {}, environment, folder.Path());
+        const pid_t pid = program.Pid();
+
+        std::optional<apptest::XWindow> dialog;
+        std::optional<int> ended;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!dialog && !ended && std::chrono::steady_clock::now() < deadline) {
+            dialog = x.WaitForWindow("Lorvex", 1, 1, 100, kDialog);
+            if (!dialog)
+                ended = program.Wait(0);
+        }
+        ASSERT_TRUE(dialog) << "no report dialog; the program ended with " << ended.value_or(-1000) << "\n"
+                            << program.Errors();
+        EXPECT_FALSE(std::filesystem::exists(dump));
+
+        // Save is hidden until Alt+S; it stands before Send, which has the focus.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(x.PressKey(dialog->id, kKeyS, XCB_MOD_MASK_1));
+        ASSERT_TRUE(x.PressKey(dialog->id, kKeyTab, XCB_MOD_MASK_SHIFT));
+        ASSERT_TRUE(x.PressKey(dialog->id, kKeySpace));
+        std::optional<dumptest::MinidumpFile> minidump;
+        std::string error;
+        for (int i = 0; i < 300 && !minidump; ++i) {
+            if (std::filesystem::exists(dump))
+                minidump = dumptest::MinidumpFile::Read(dump, &error);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(minidump) << error << "\n" << program.Errors();
+        ASSERT_TRUE(minidump->exception);
+        EXPECT_EQ(minidump->exception->threadId, std::uint32_t(pid));
+        EXPECT_EQ(minidump->exception->code, std::uint32_t(SIGSEGV));
+        EXPECT_FALSE(minidump->threads.empty());
+        EXPECT_FALSE(minidump->modules.empty());
+
+        // The box that says where the dump went, then the program's end with the dialog's.
+        std::optional<apptest::XWindow> box;
+        for (int i = 0; i < 300 && !box; ++i) {
+            for (const apptest::XWindow& window : x.TopLevelWindows())
+                if (window.viewable && window.id != dialog->id && window.name == "Lorvex" &&
+                    std::find(window.types.begin(), window.types.end(), kDialog) != window.types.end())
+                    box = window;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(box) << program.Errors();
+        x.Close(box->id);
+        EXPECT_EQ(program.Wait(30000), 1) << program.Errors();
+    }
 }

@@ -86,7 +86,9 @@ bool HasDisplayForDialog() {
     if (platforms.isEmpty())
         return x11 || wayland;
     for (const QByteArray& entry : platforms.split(';')) {
-        const QByteArray name = entry.left(entry.indexOf(':')).trimmed();
+        // Options follow the platform name after a colon, which plain "xcb" does not have.
+        const qsizetype colon = entry.indexOf(':');
+        const QByteArray name = (colon < 0 ? entry : entry.left(colon)).trimmed();
         if (name == "offscreen" || name == "minimal" || name.isEmpty())
             continue;
         if (name.startsWith("xcb")) {

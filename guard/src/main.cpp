@@ -6,7 +6,10 @@
 //   LORVEX_GUARD_TEST_REPORT=<mode>:<path>  after a crash, writes a dump of that mode to that
 //                                           path instead of showing the dialog, then releases
 //                                           the main program as the dialog would;
-//   LORVEX_GUARD_TEST_HOLD=<file>           after a crash, creates the file and never releases.
+//   LORVEX_GUARD_TEST_HOLD=<file>           after a crash, creates the file and never releases;
+//   LORVEX_GUARD_TEST_SAVE=<mode>:<path>    the crash dialog still shows, and its Save writes a
+//                                           dump of that mode to that path, as if the file dialog
+//                                           had chosen it.
 
 #include <guard/GuardMain.h>
 
@@ -18,6 +21,7 @@
 
 #ifdef LORVEX_GUARD_TEST_BUILD
 #include <guard/CrashDump.h>
+#include <guard/DialogServices.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -49,13 +54,33 @@ void ListInheritedDescriptors(const char* file) {
     }
 }
 
+std::pair<int, QString> ModeAndPath(const std::string& value) {
+    const std::size_t colon = value.find(':');
+    return {std::atoi(value.substr(0, colon).c_str()), QString::fromStdString(value.substr(colon + 1))};
+}
+
+void AnswerTheSaveDialog() {
+    const char* save = std::getenv("LORVEX_GUARD_TEST_SAVE");
+    if (!save)
+        return;
+    const std::pair<int, QString> chosen = ModeAndPath(save);
+    const int mode = chosen.first;
+    const QString path = chosen.second;
+    oxel::ui::crash::DialogServices& services = oxel::ui::crash::CrashDialogServices();
+    services.getSaveFileName = [path](QWidget*, const QString&, const QString&, const QString&) {
+        return path;
+    };
+    services.writeDump = [mode](const guardipc::GuardSharedBlock* block, const std::wstring& to, int) {
+        return oxel::ui::crash::WriteCrashDump(block, to, mode);
+    };
+}
+
 oxel::ui::crash::GuardHooks TestHooks() {
     oxel::ui::crash::GuardHooks hooks;
     if (const char* report = std::getenv("LORVEX_GUARD_TEST_REPORT")) {
-        const std::string value = report;
-        const std::size_t colon = value.find(':');
-        const int mode = std::atoi(value.substr(0, colon).c_str());
-        const QString path = QString::fromStdString(value.substr(colon + 1));
+        const std::pair<int, QString> chosen = ModeAndPath(report);
+        const int mode = chosen.first;
+        const QString path = chosen.second;
         hooks.onCrash = [mode, path](guardipc::GuardSharedBlock* block) {
             oxel::ui::crash::WriteCrashDump(block, path.toStdWString(), mode);
             oxel::ui::crash::ReleaseMainProgram(block);
@@ -79,6 +104,7 @@ int main(int argc, char** argv) {
 #ifdef LORVEX_GUARD_TEST_BUILD
     if (const char* file = std::getenv("LORVEX_GUARD_TEST_FDS"))
         ListInheritedDescriptors(file);
+    AnswerTheSaveDialog();
 #endif
     // The settings store of the main program: its organisation, and its display name as the
     // application name, in the same file format.

@@ -5,6 +5,8 @@
 #include "MinidumpReader.h"
 #include "ProcessHarness.h"
 
+#include <guard/GuardMain.h>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -166,6 +168,42 @@ TEST(GuardProtocol, ACrashWithoutADisplayReleasesAtOnceAndWritesNothing) {
         EXPECT_EQ(crashee.Wait(5000), 1);
         EXPECT_EQ(guardtest::WaitForExit(info->guard, 5000), 0);
         EXPECT_TRUE(temp.Entries().empty());
+    }
+}
+
+TEST(GuardProtocol, TheDialogNeedsAPlatformWithItsDisplayServer) {
+    struct Case {
+        const char* platforms; // nullptr: not set
+        const char* display;
+        const char* wayland;
+        bool expected;
+    } cases[] = {
+        // The platform the program sets when none is given, with no options after it.
+        {"xcb", ":1", nullptr, true},
+        {"XCB", ":1", nullptr, true},
+        {"xcb:", ":1", nullptr, true},
+        {"xcb:nograb", ":1", nullptr, true},
+        {" xcb ", ":1", nullptr, true},
+        {"xcb", nullptr, "wayland-0", false},
+        {"wayland", nullptr, "wayland-0", true},
+        {"wayland", ":1", nullptr, false},
+        {"offscreen", ":1", "wayland-0", false},
+        {"minimal:", ":1", nullptr, false},
+        {"offscreen;xcb", ":1", nullptr, true},
+        {"wayland;xcb", ":1", nullptr, true},
+        {";", ":1", nullptr, false},
+        {"eglfs", nullptr, nullptr, true},
+        {nullptr, ":1", nullptr, true},
+        {nullptr, nullptr, "wayland-0", true},
+        {nullptr, nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platforms ? c.platforms : "(unset)") + " DISPLAY=" +
+                     (c.display ? c.display : "") + " WAYLAND_DISPLAY=" + (c.wayland ? c.wayland : ""));
+        guardtest::ScopedEnvironment platforms("QT_QPA_PLATFORM", c.platforms);
+        guardtest::ScopedEnvironment display("DISPLAY", c.display);
+        guardtest::ScopedEnvironment wayland("WAYLAND_DISPLAY", c.wayland);
+        EXPECT_EQ(oxel::ui::crash::HasDisplayForDialog(), c.expected);
     }
 }
 
