@@ -140,7 +140,11 @@ void VisualObjGpxItem::RefreshField(common::DataField field) {
         SetEndFrame(object->EndFrame());
         break;
     case common::DataFieldAsset:
+        // A clip made while its media was offline learnt no length: previews end where the
+        // media does, and would otherwise stay hidden once the file is found again.
         RefreshOnline(*this);
+        UpdateAssetLength();
+        update();
         break;
     case common::DataFieldPlaneColor:
         if (const auto solid = std::dynamic_pointer_cast<project::SolidAsset>(Asset())) {
@@ -247,8 +251,11 @@ void AudioObjGpxItem::RefreshField(common::DataField field) {
         SetEndFrame(object->EndFrame());
         break;
     case common::DataFieldAsset:
-        if (std::dynamic_pointer_cast<project::MediaAsset>(Asset()))
+        if (std::dynamic_pointer_cast<project::MediaAsset>(Asset())) {
             RefreshOnline(*this);
+            UpdateAssetLength();
+            update();
+        }
         break;
     case common::DataFieldSequenceFrameRate:
     case common::DataFieldCompositionDuration:

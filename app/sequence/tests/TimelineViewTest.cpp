@@ -269,6 +269,62 @@ TEST_F(TimelineViewTest, FilmStripsAreAskedForTheVisiblePartOfVisibleClipsAndNev
     EXPECT_FALSE(strips.wait(300));
 }
 
+// A project opened while a movie was missing, its file then found again (as the offline files
+// dialog does): the clip's previews are drawn up to the movie's end, the end thumbnail at the
+// clip's right edge and the film strip across the clip.
+TEST_F(TimelineViewTest, AClipWhoseMovieIsFoundAgainDrawsItsPreviewsUpToTheMoviesEnd) {
+    const QString path = folder.filePath("Late.avi");
+    project::MediaAssetPtr late = project->Media().CreateMediaAsset(path.toStdWString());
+    project->Assets().All().Append(late);
+    ASSERT_TRUE(late->IsOffline());
+    const auto clip = Cut<project::VisualObject>(Video(1), late, "L", 200, 208);
+    Attach();
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);
+    // Into view, as a scroll of the panel brings it.
+    QScrollBar* bar = video->horizontalScrollBar();
+    bar->setValue(bar->value() + video->mapFromScene(video->ObjectSceneRect(clip->ID()).topLeft()).x() - 100);
+    QTest::qWait(100);
+
+    mediatest::MovieFixture fixture;
+    fixture.container = "avi";
+    mediatest::VideoFixture movie;
+    movie.frames = 8;
+    fixture.video = movie;
+    mediatest::WriteMovie(path.toStdString(), fixture);
+    project->Media().RelinkMediaFile(late, path.toStdWString());
+    ASSERT_FALSE(late->IsOffline());
+    model->NotifyDataChanged(common::DataTypeVisualObject, clip->ID(), common::DataFieldAsset, 1, QVariant());
+
+    VisualObjGpxItem* item = Visual(clip->ID());
+    ASSERT_NE(item, nullptr);
+    item->SetRowHeight(48);
+    // Pictures of one colour put in place of those that came, so that the painted pixels tell
+    // where each went. The movie covers the whole clip: its pictures reach to just left of the
+    // clip's right edge.
+    ASSERT_TRUE(kittest::WaitFor([&] { return !item->FilmStrip().isNull(); }, 5000));
+    QPixmap strip(int(item->boundingRect().width()), 24);
+    strip.fill(Qt::red);
+    item->SetFilmStrip(strip);
+    QImage painted = Painted(*item);
+    EXPECT_TRUE(kittest::PixelIs(painted, {painted.width() - 30, 36}, QColor(255, 0, 0), 0,
+                                 "timeline-relinked-strip"));
+
+    // The mode alone changes, as the preview menu changes it.
+    sequence->SetSequenceTrackPreviewMode(project::SequencePreviewMode_StartAndEnd);
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldSequencePreviewMode, 1,
+                             QVariant());
+    ASSERT_TRUE(kittest::WaitFor([&] { return !item->EndThumbnail().isNull(); }, 5000));
+    QPixmap red(98, 55);
+    red.fill(Qt::red);
+    QPixmap blue(98, 55);
+    blue.fill(Qt::blue);
+    item->SetStartThumbnail(blue);
+    item->SetEndThumbnail(red);
+    painted = Painted(*item);
+    EXPECT_TRUE(kittest::PixelIs(painted, {painted.width() - 30, 36}, QColor(255, 0, 0), 0,
+                                 "timeline-relinked-end"));
+}
+
 TEST_F(TimelineViewTest, PreviewWorkHoldsWhileTheViewerPlaysAndGoesOnAfter) {
     Attach();
     QSignalSpy strips(&video->Thumbnails(), &ThumbnailManager::SignalFilmStripExtracted);
