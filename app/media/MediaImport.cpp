@@ -162,7 +162,7 @@ int FolderHeight(const project::BinFolder& folder) {
 
 bool FoldersFitBelow(const MediaModelPtr& model, const project::BinFolderPtr& folder, int levels) {
     const int level = FolderLevel(model, folder);
-    return level >= 0 && level + levels <= common::kMaxBinFolderLevel;
+    return level < 0 || level + levels <= common::kMaxBinFolderLevel;
 }
 
 FoldersTooDeep::FoldersTooDeep() : std::runtime_error("folders nested deeper than a project file holds") {}

@@ -61,7 +61,7 @@ int FolderLevel(const MediaModelPtr& model, const project::BinFolderPtr& folder)
 // The levels of folders that a folder brings with it: 1 for a folder without sub-folders.
 int FolderHeight(const project::BinFolder& folder);
 // Whether levels more levels of folders may go below the folder: a project file holds folders no
-// deeper than common::kMaxBinFolderLevel.
+// deeper than common::kMaxBinFolderLevel. A folder the bin no longer holds is not judged.
 bool FoldersFitBelow(const MediaModelPtr& model, const project::BinFolderPtr& folder, int levels);
 // Thrown by a drop, paste or duplicate that would put a folder deeper than that, before anything
 // has changed.

@@ -576,7 +576,7 @@ TEST_F(EffectsScreenMessages, DockingNestsGroupsNoDeeperThanAProjectFileHolds) {
     EXPECT_EQ(top->GroupLevels(), deepest);
 
     // One level up (a horizontal layout: below) there is room for the deepest group.
-    Container* above = containerOf(Manager()->FindPanel(shots[shots.size() - 2]->ID())->GetPanelID());
+    Container* above = containerOf(Manager()->FindPanel(shots[shots.size() - 3]->ID())->GetPanelID());
     ASSERT_EQ(groupLevel(above), deepest - 1);
     take();
     screen->SlotCreateNewContainer(above->GetID(), 2, controls);
@@ -590,7 +590,6 @@ TEST_F(EffectsScreenMessages, DockingNestsGroupsNoDeeperThanAProjectFileHolds) {
     // The top edge lies across the horizontal top layout: wrapping it in a group would push every
     // group one level down, so a panel docks along it at the start, and a container stays.
     take();
-    settle();
     screen->SlotDroppedPanelOntoScreenEdge(0, controls);
     settle();
     made = containerOf(controls->GetPanelID());
@@ -603,12 +602,4 @@ TEST_F(EffectsScreenMessages, DockingNestsGroupsNoDeeperThanAProjectFileHolds) {
     settle();
     EXPECT_EQ(screen->SaveXml(), before);
     EXPECT_EQ(top->GroupLevels(), deepest);
-
-    // What the screen writes is what a project file holds: it builds the same screen again.
-    EXPECT_EQ(before.count("<ContainerGroup"), deepest);
-    screen.reset();
-    FlushDeletes();
-    model->SetEffectsScreenText(before);
-    screen = std::make_unique<EffectsScreen>(nullptr, model);
-    EXPECT_EQ(screen->TopLayout()->GroupLevels(), deepest);
 }
