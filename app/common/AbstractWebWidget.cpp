@@ -44,7 +44,8 @@ void AbstractWebWidget::SetContentByteArray(const QByteArray& content, const QSt
     QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
     if (suffix.isEmpty())
         suffix = QStringLiteral("html");
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/lorvex-web-XXXXXX.") + suffix);
+    auto file =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/lorvex-web-XXXXXX.") + suffix);
     if (!file->open() || file->write(content) != content.size())
         return;
     file->flush();
