@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace oxel::ui {
 
 namespace {
@@ -238,6 +240,15 @@ void ContainerLayout::CollapseGroups() {
         else
             group->Layout()->CollapseGroups();
     }
+}
+
+int ContainerLayout::GroupLevels() const {
+    int levels = 0;
+    for (int i = 0; i < count(); ++i)
+        if (auto* group = Exactly<ContainerGroup>(WidgetAt(i));
+            group != nullptr && group->Layout() != nullptr)
+            levels = std::max(levels, group->Layout()->GroupLevels() + 1);
+    return levels;
 }
 
 void ContainerLayout::Simplify() {

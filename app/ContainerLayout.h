@@ -68,6 +68,8 @@ public:
     void CollapseGroups();
     // A lone group at the top gives this layout its contents; otherwise lone groups collapse.
     void Simplify();
+    // How deep groups nest in this layout: 0 when it holds none, 1 when its groups hold none.
+    int GroupLevels() const;
 
     // The identifier of a container, group or splitter; null for any other widget.
     static kcore::KtID ItemId(const QWidget* widget);

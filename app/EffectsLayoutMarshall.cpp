@@ -10,6 +10,7 @@
 #include <EffectsScreen.h>
 #include <common/ApplicationSettings.h>
 #include <common/OxelDocument.h>
+#include <common/ProjectFile.h>
 #include <common/ScreenXmlException.h>
 #include <common/WindowGeometry.h>
 #include <common/WorkspaceInfo.h>
@@ -150,8 +151,9 @@ public:
 
 class EffectsLayoutMarshall::NContainerGroup : public NAbstractContainer {
 public:
-    NContainerGroup(EffectsLayoutMarshall* marshall, double stretch)
-        : NAbstractContainer(KindGroup), Stretch(stretch), layout(std::make_shared<NLayout>(marshall)) {}
+    NContainerGroup(EffectsLayoutMarshall* marshall, double stretch, int level)
+        : NAbstractContainer(KindGroup), Stretch(stretch), layout(std::make_shared<NLayout>(marshall)),
+          level(level) {}
     kcore::KtID Id() const override { return id; }
     bool IsEmpty() const override { return layout->IsEmpty(); }
     bool IsValid() const override { return layout->Validate(); }
@@ -170,7 +172,8 @@ public:
                 layout->marginTop = ReadInt(reader, "MarginsTop");
                 layout->marginRight = ReadInt(reader, "MarginsRight");
                 layout->marginBottom = ReadInt(reader, "MarginsBottom");
-                layout->marshall->ReadLayoutChildren(reader, layout, QStringLiteral("ContainerLayout"));
+                layout->marshall->ReadLayoutChildren(reader, layout, QStringLiteral("ContainerLayout"),
+                                                     level);
             }
         }
         Fail(QStringLiteral("Failed to load layout"));
@@ -189,6 +192,7 @@ public:
     kcore::KtID id = kcore::KtID::Generate();
     double Stretch;
     NLayoutPtr layout;
+    int level;
 };
 
 bool EffectsLayoutMarshall::NLayout::IsEmpty() const {
@@ -313,7 +317,7 @@ void EffectsLayoutMarshall::ReadScreen(const QString& text) {
             m_root->orientation = ReadOrientation(reader);
             m_root->spacing = ReadInt(reader, "Spacing");
             m_root->marginLeft = m_root->marginTop = m_root->marginRight = m_root->marginBottom = 5;
-            ReadLayoutChildren(reader, m_root, QStringLiteral("ScreenLayout"));
+            ReadLayoutChildren(reader, m_root, QStringLiteral("ScreenLayout"), 0);
         } else if (reader.name() == QLatin1String("FloatingWindow")) {
             const bool hasFocus = common::ReadBoolAttribute(reader, QStringLiteral("HasFocus"));
             const QByteArray geometry = common::ReadUtf8Attribute(reader, QStringLiteral("Geometry"));
@@ -328,7 +332,7 @@ void EffectsLayoutMarshall::ReadScreen(const QString& text) {
 }
 
 void EffectsLayoutMarshall::ReadLayoutChildren(QXmlStreamReader& reader, const NLayoutPtr& layout,
-                                               const QString& endElement) {
+                                               const QString& endElement, int level) {
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
         if (reader.isEndElement() && reader.name() == endElement)
@@ -343,7 +347,10 @@ void EffectsLayoutMarshall::ReadLayoutChildren(QXmlStreamReader& reader, const N
             layout->children.push_back(node);
             m_containers[node->Id()] = node;
         } else if (reader.name() == QLatin1String("ContainerGroup")) {
-            auto node = std::make_shared<NContainerGroup>(this, ReadStretch(reader));
+            // Groups nested deeper than a project file holds would leave the next save unreadable.
+            if (level >= common::kMaxContainerGroupLevel)
+                Fail(QStringLiteral("Failed to load layout"));
+            auto node = std::make_shared<NContainerGroup>(this, ReadStretch(reader), level + 1);
             node->Read(reader);
             layout->children.push_back(node);
         }

@@ -128,7 +128,9 @@ private:
     friend class NFloatingContainer;
     friend class NContainerGroup;
 
-    void ReadLayoutChildren(QXmlStreamReader& reader, const NLayoutPtr& layout, const QString& endElement);
+    // level: the group level of the layout, 0 for the screen's own.
+    void ReadLayoutChildren(QXmlStreamReader& reader, const NLayoutPtr& layout, const QString& endElement,
+                            int level);
     void ReadPanels(QXmlStreamReader& reader, NAbstractContainer& node, const QString& endElement,
                     const QString& failure);
     void BuildPanels(class Container* container, const std::vector<NPanelPtr>& panels);

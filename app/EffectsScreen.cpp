@@ -22,6 +22,7 @@
 #include <common/ApplicationMessage.h>
 #include <common/OxelApplication.h>
 #include <common/OxelDocument.h>
+#include <common/ProjectFile.h>
 #include <common/SignalSlotController.h>
 #include <common/Theme.h>
 #include <common/WindowMessages.h>
@@ -56,6 +57,15 @@ bool AlongLayout(int orientation, int zone) {
 
 ContainerLayout* LayoutOf(QWidget* widget) {
     return widget ? qobject_cast<ContainerLayout*>(widget->layout()) : nullptr;
+}
+
+// The level of the group that widget is or lies in below screen: 0 in the screen's own layout.
+int GroupLevel(const QWidget* widget, const QWidget* screen) {
+    int level = 0;
+    for (; widget != nullptr && widget != screen; widget = widget->parentWidget())
+        if (qobject_cast<const ContainerGroup*>(widget) != nullptr)
+            ++level;
+    return level;
 }
 
 } // namespace
@@ -301,7 +311,17 @@ void EffectsScreen::DockBeside(kcore::KtID targetId, int zone, AbstractPanel* pa
     };
     Container* made = nullptr;
     ContainerGroup* group = nullptr;
-    if (AlongLayout(layout->Orientation(), zone)) {
+    const bool along = AlongLayout(layout->Orientation(), zone);
+    if (!along && GroupLevel(targetParent, this) + 1 > common::kMaxContainerGroupLevel) {
+        // A group deeper than a project file can hold would make the next save unreadable: a
+        // dropped panel joins the target's tabs instead, a dragged container stays where it was.
+        if (panel != nullptr) {
+            target->AddPanel(-1, panel);
+            PostPanel(FieldPanelActive, panel->GetPanelID());
+        }
+        return;
+    }
+    if (along) {
         made = new Container(m_d->model, m_d->panelManager, focus, false, targetParent);
         fill(made);
         const int index = layout->IndexOfId(targetId);
@@ -361,6 +381,17 @@ void EffectsScreen::DockAtEdge(int edge, AbstractPanel* panel, Container* moving
         panel->SetCurrent(true);
         panel->StoreActiveState(true);
     }
+    ContainerLayout* layout = m_d->layout;
+    const bool wasEmpty = layout->count() == 0;
+    bool along = wasEmpty || AlongLayout(layout->Orientation(), edge);
+    if (!along && layout->GroupLevels() + 1 > common::kMaxContainerGroupLevel) {
+        // Wrapping the screen's layout in a group would put its deepest group deeper than a project
+        // file can hold: a dragged container stays where it was, a panel docks along the layout at
+        // the end nearest that edge.
+        if (panel == nullptr)
+            return;
+        along = true;
+    }
     const bool focus = panel != nullptr ? panel->IsActivePanel() : moving->HasFocusFlag();
     auto* made = new Container(m_d->model, m_d->panelManager, focus, false, this);
     if (panel != nullptr) {
@@ -372,11 +403,9 @@ void EffectsScreen::DockAtEdge(int edge, AbstractPanel* panel, Container* moving
             moved->SetInFloatingWindow(false);
         m_d->containerManager->RemoveContainer(moving->GetID());
     }
-    ContainerLayout* layout = m_d->layout;
-    const bool wasEmpty = layout->count() == 0;
     if (wasEmpty) {
         layout->AppendWidget(made, this, 1.0);
-    } else if (AlongLayout(layout->Orientation(), edge)) {
+    } else if (along) {
         if (edge == 1 || edge == 2)
             layout->InsertWidgetAfter(layout->count() - 1, made, 1.0);
         else

@@ -5,6 +5,8 @@
 // reading, and sleeping media are woken. Saving replaces the file atomically, and a failed open
 // leaves everything as it was. GUI thread only.
 
+#include <project/XmlHelpers.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,6 +22,17 @@ class Project;
 namespace oxel::ui::common {
 
 class ProgressDialog;
+
+// How deep the program's own trees may grow so that a project file holding them stays within
+// project::xml::kMaxElementDepth, which its reader takes. The root bin folder lies at depth 4 (in
+// the file's element, the project and its asset list); each folder level below it costs two (the
+// folder and its sub-folder list), and a folder's asset references lie two below it. A folder
+// directly in the root is at level 1.
+inline constexpr int kMaxBinFolderLevel = (project::xml::kMaxElementDepth - 6) / 2;
+// The effects screen's layout lies at depth 3 (in the file's element and its "Screens"); each
+// container group costs two (the group and its layout), and the panels lie two below the innermost
+// layout. A group directly in the screen's layout is at level 1.
+inline constexpr int kMaxContainerGroupLevel = (project::xml::kMaxElementDepth - 6) / 2;
 
 // Result codes of the two entry points. A write that fails leaves the old file as it was; the
 // codes from 4 on say why, 2 is any other reason.

@@ -484,7 +484,12 @@ void MediaActions::SlotNewPlaneAction() {
 void MediaActions::SlotNewFolderAction() {
     if (m_d->tree->GroupMode() != MediaTreeWidget::kGroupByFolder)
         return;
-    const project::BinFolderPtr folder = NewFolder(m_d->model, m_d->tree->TargetFolder(), tr("New Folder"));
+    const project::BinFolderPtr target = m_d->tree->TargetFolder();
+    if (!FoldersFitBelow(m_d->model, target, 1)) {
+        TellFoldersTooDeep(m_d->tree);
+        return;
+    }
+    const project::BinFolderPtr folder = NewFolder(m_d->model, target, tr("New Folder"));
     m_d->tree->SelectItem(folder->ID());
     if (AbstractMediaWidget* widget = m_d->tree->WidgetByID(folder->ID()))
         widget->SetRenaming(true);
@@ -518,7 +523,11 @@ void MediaActions::SlotPasteAction() {
     const bool typeGroups = m_d->tree->ShowsTypeGroups();
     if (typeGroups && MediaTransfer::HasFolders(payload))
         return;
-    m_d->tree->SelectItems(MediaTransfer::Paste(m_d->model, payload, target, typeGroups));
+    try {
+        m_d->tree->SelectItems(MediaTransfer::Paste(m_d->model, payload, target, typeGroups));
+    } catch (const FoldersTooDeep&) {
+        TellFoldersTooDeep(m_d->tree);
+    }
 }
 
 void MediaActions::SlotDuplicateAction() {

@@ -4,17 +4,21 @@
 
 #include <common/CommandProcessor.h>
 #include <common/DragMimeType.h>
+#include <common/ProjectFile.h>
+#include <common/UserPrompts.h>
 
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
 #include <project/MediaManager.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 
+#include <algorithm>
 #include <vector>
 
 namespace oxel::ui::media {
@@ -127,6 +131,54 @@ void ConnectAssetLayers(const MediaModelPtr& model, const kcore::KtList<kcore::K
 void MoveAsset(const MediaModelPtr& model, const project::BinFolderPtr& from, const project::BinFolderPtr& to,
                const project::AssetPtr& asset) {
     Push(new MoveAssetCmd(model, from, to, asset));
+}
+
+namespace {
+// The level of the folder id below folder, which lies at level; -1 when it is not there.
+int LevelBelow(const project::BinFolder& folder, const kcore::KtID& id, int level) {
+    for (const project::BinFolderPtr& sub : folder.Folders()) {
+        if (sub->ID() == id)
+            return level + 1;
+        if (const int found = LevelBelow(*sub, id, level + 1); found >= 0)
+            return found;
+    }
+    return -1;
+}
+} // namespace
+
+int FolderLevel(const MediaModelPtr& model, const project::BinFolderPtr& folder) {
+    if (!folder || !model || !model->Project())
+        return 0;
+    const project::BinFolder& root = model->Project()->Assets().Bin();
+    return folder.get() == &root ? 0 : LevelBelow(root, folder->ID(), 0);
+}
+
+int FolderHeight(const project::BinFolder& folder) {
+    int below = 0;
+    for (const project::BinFolderPtr& sub : folder.Folders())
+        below = std::max(below, FolderHeight(*sub));
+    return below + 1;
+}
+
+bool FoldersFitBelow(const MediaModelPtr& model, const project::BinFolderPtr& folder, int levels) {
+    const int level = FolderLevel(model, folder);
+    return level < 0 || level + levels <= common::kMaxBinFolderLevel;
+}
+
+FoldersTooDeep::FoldersTooDeep() : std::runtime_error("folders nested deeper than a project file holds") {}
+
+void TellFoldersTooDeep(QWidget* parent) {
+    common::MessageBoxRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = common::PromptTitle();
+    request.text = QCoreApplication::translate("MediaPanel", "The folder cannot go there.");
+    request.informativeText =
+        QCoreApplication::translate(
+            "MediaPanel", "Folders nest at most %1 levels deep in a project, and this would put one "
+                          "deeper. Choose a folder nearer the top.")
+            .arg(common::kMaxBinFolderLevel);
+    request.buttons = QMessageBox::Ok;
+    common::UserPrompts::Current().MessageBox(parent, request);
 }
 
 project::BinFolderPtr NewFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,

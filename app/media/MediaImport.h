@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 class QDropEvent;
 class QWidget;
 
@@ -53,6 +55,23 @@ void InsertLayer(const MediaModelPtr& model, const project::LayerPtr& layer, con
 void ConnectAssetLayers(const MediaModelPtr& model, const kcore::KtList<kcore::KtID>& ids);
 void MoveAsset(const MediaModelPtr& model, const project::BinFolderPtr& from, const project::BinFolderPtr& to,
                const project::AssetPtr& asset);
+// The level of a folder in the project's bin: 0 for the root (an empty pointer too), 1 for a
+// folder directly in it; -1 when the bin does not hold the folder.
+int FolderLevel(const MediaModelPtr& model, const project::BinFolderPtr& folder);
+// The levels of folders that a folder brings with it: 1 for a folder without sub-folders.
+int FolderHeight(const project::BinFolder& folder);
+// Whether levels more levels of folders may go below the folder: a project file holds folders no
+// deeper than common::kMaxBinFolderLevel. A folder the bin no longer holds is not judged.
+bool FoldersFitBelow(const MediaModelPtr& model, const project::BinFolderPtr& folder, int levels);
+// Thrown by a drop, paste or duplicate that would put a folder deeper than that, before anything
+// has changed.
+class FoldersTooDeep : public std::runtime_error {
+public:
+    FoldersTooDeep();
+};
+// What the media panel tells the user then.
+void TellFoldersTooDeep(QWidget* parent);
+
 project::BinFolderPtr NewFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
                                 const QString& name);
 void InsertFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,

@@ -22,6 +22,7 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -386,6 +387,13 @@ kcore::KtID DropMediaItems(const MediaModelPtr& model, const QMimeData* data,
         return kcore::KtID();
     if (!intoNewFolder && !copy && !DropMovesSomething(*sections, target))
         return kcore::KtID();
+    int levels = intoNewFolder ? 1 : 0;
+    for (const DropSection& section : *sections)
+        if (section.folders)
+            for (const DropItem& item : section.items)
+                levels = std::max(levels, (intoNewFolder ? 1 : 0) + FolderHeight(*item.folder));
+    if (levels > 0 && !FoldersFitBelow(model, target, levels))
+        throw FoldersTooDeep();
     kcore::KtID result;
     ScopedTransaction transaction(QObject::tr("Drop items"));
     project::BinFolderPtr destination = target;
@@ -404,6 +412,8 @@ kcore::KtID DropMediaItems(const MediaModelPtr& model, const QMimeData* data,
 
 kcore::KtID DropFiles(const MediaModelPtr& model, const QMimeData* data, const project::BinFolderPtr& target,
                       bool intoNewFolder, kcore::KtList<kcore::KtID>& created) {
+    if (intoNewFolder && !FoldersFitBelow(model, target, 1))
+        throw FoldersTooDeep();
     kcore::KtID result;
     ScopedTransaction transaction(QObject::tr("Drop items"));
     project::BinFolderPtr destination = target;
@@ -456,6 +466,12 @@ kcore::KtList<kcore::KtID> Paste(const MediaModelPtr& model, const QByteArray& d
         for (const kcore::KtID& id : ids)
             seen.insert(id);
     }
+
+    int levels = 0;
+    for (const project::BinFolderPtr& folder : content.folders)
+        levels = std::max(levels, FolderHeight(*folder));
+    if (levels > 0 && !FoldersFitBelow(model, target, levels))
+        throw FoldersTooDeep();
 
     ScopedTransaction transaction(QStringLiteral("Paste item(s)"));
     std::vector<project::AssetPtr> pasted = content.assets;

@@ -42,7 +42,9 @@ bool ContainsFolder(const kcore::KtID& folder, const QMimeData* data);
 
 // Moves (or with copy, duplicates) the dragged items into the target, or into a new folder made in
 // it. Answers the new folder's identifier, else null; the identifiers of copies are appended to
-// created. A drop that would change nothing leaves no undo step.
+// created. A drop that would change nothing leaves no undo step. The drop, the file drop and the
+// paste throw FoldersTooDeep, changing nothing, when a folder would end deeper than a project file
+// holds.
 kcore::KtID DropMediaItems(const MediaModelPtr& model, const QMimeData* data,
                            const project::BinFolderPtr& target, bool intoNewFolder, bool copy,
                            kcore::KtList<kcore::KtID>& created);

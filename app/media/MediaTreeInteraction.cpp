@@ -357,12 +357,17 @@ void MediaTreeWidget::HandleDrop(const QDropEvent* event, const project::BinFold
     const bool copy = event->dropAction() == Qt::CopyAction;
     kcore::KtList<kcore::KtID> ids;
     kcore::KtID newFolder;
-    if (data->hasFormat(MediaTreeMimeType()))
-        newFolder = MediaTransfer::DropMediaItems(m_d->model, data, target, intoNewFolder, copy, ids);
-    else if (data->hasUrls())
-        newFolder = MediaTransfer::DropFiles(m_d->model, data, target, intoNewFolder, ids);
-    else
+    try {
+        if (data->hasFormat(MediaTreeMimeType()))
+            newFolder = MediaTransfer::DropMediaItems(m_d->model, data, target, intoNewFolder, copy, ids);
+        else if (data->hasUrls())
+            newFolder = MediaTransfer::DropFiles(m_d->model, data, target, intoNewFolder, ids);
+        else
+            return;
+    } catch (const FoldersTooDeep&) {
+        TellFoldersTooDeep(this);
         return;
+    }
     AbstractMediaWidget* renamed = nullptr;
     if (!newFolder.IsNull()) {
         if (const project::BinFolderPtr folder = m_d->model->FindBinFolder(newFolder)) {

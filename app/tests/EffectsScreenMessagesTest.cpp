@@ -9,6 +9,8 @@
 #include "WidgetTestSupport.h"
 
 #include <Container.h>
+#include <ContainerGroup.h>
+#include <ContainerLayout.h>
 #include <ContainerManager.h>
 #include <ControlsPanel.h>
 #include <EffectsLayoutMarshall.h>
@@ -25,6 +27,7 @@
 #include <common/AssetInfo.h>
 #include <common/CommandProcessor.h>
 #include <common/Label.h>
+#include <common/ProjectFile.h>
 #include <common/WindowMessages.h>
 #include <common/WorkspaceFiles.h>
 #include <composition/FeatureTrackingPanelWidget.h>
@@ -502,4 +505,101 @@ TEST_F(EffectsScreenMessages, PanelsOpenedLaterFollowTheCurrentTimelineAndMakeNo
     auto* controls = Panel<ControlsPanel>(common::PanelTypeControls);
     EXPECT_EQ(controls->Stack()->currentWidget(), controls->EmptyPage());
     EXPECT_EQ(controls->LayerTree()->Model(), nullptr);
+}
+
+TEST_F(EffectsScreenMessages, DockingNestsGroupsNoDeeperThanAProjectFileHolds) {
+    // A layout the user could have docked: a container at every level and two in the deepest group,
+    // each with one panel (the ten kinds of their own, then composite-shot timelines), the first
+    // container holding Media and Controls.
+    const int deepest = common::kMaxContainerGroupLevel;
+    const auto panel = [](int type, const KtID& shot = KtID()) {
+        QString text =
+            QString("<Panel Type=\"%1\" IsCurrentPanel=\"1\" IsActive=\"%2\"").arg(type).arg(type == 16);
+        if (type == common::PanelTypeCompositionTimeline)
+            text += " CompositionId=\"" + QString::fromStdString(shot.ToStdString()) + "\"";
+        return text + "/>";
+    };
+    QStringList contents{panel(1) + panel(2).replace("IsCurrentPanel=\"1\"", "IsCurrentPanel=\"0\"")};
+    for (int type : {4, 16, 32, 128, 256, 512, 1024, 2048})
+        contents << panel(type);
+    std::vector<project::CompositionAssetPtr> shots;
+    while (contents.size() < deepest + 2) {
+        shots.push_back(AddShot(L"Shot " + std::to_wstring(shots.size())));
+        contents << panel(common::PanelTypeCompositionTimeline, shots.back()->ID());
+    }
+    const auto container = [](const QString& panels) {
+        return "<Container IsUndocked=\"0\" HasFocus=\"0\" Stretch=\"1\">" + panels + "</Container>";
+    };
+    QString text = "<Screen Type=\"Effects\" Version=\"1\"><ScreenLayout Orientation=\"1\" Spacing=\"0\">" +
+                   container(contents[0]);
+    for (int level = 1; level <= deepest; ++level)
+        text += QString("<ContainerGroup Stretch=\"1\"><ContainerLayout Orientation=\"%1\" Spacing=\"0\" "
+                        "MarginsLeft=\"0\" MarginsTop=\"0\" MarginsRight=\"0\" MarginsBottom=\"0\">")
+                    .arg(level % 2 == 1 ? 2 : 1) +
+                container(contents[level]);
+    text += container(contents[deepest + 1]) +
+            QString("</ContainerLayout></ContainerGroup>").repeated(deepest) + "</ScreenLayout></Screen>";
+    screen.reset();
+    FlushDeletes();
+    model->SetEffectsScreenText(text);
+    screen = std::make_unique<EffectsScreen>(nullptr, model);
+    screen->resize(1400, 800);
+    ASSERT_TRUE(kittest::ShowExposed(*screen));
+    ContainerLayout* top = screen->TopLayout();
+    ASSERT_EQ(top->GroupLevels(), deepest) << "the layout was built, not the default";
+    const auto containers = screen->GetContainerManager();
+    const auto containerOf = [&](const KtID& panelId) { return containers->FindContainerOfPanel(panelId); };
+    const auto groupLevel = [&](const QWidget* widget) {
+        int level = 0;
+        for (; widget != screen.get(); widget = widget->parentWidget())
+            level += qobject_cast<const ContainerGroup*>(widget) != nullptr ? 1 : 0;
+        return level;
+    };
+    AbstractPanel* controls = Manager()->Panel(common::PanelTypeControls);
+    const auto take = [&] {
+        screen->SlotRemovePanel(containerOf(controls->GetPanelID())->GetID(), controls);
+    };
+    const auto settle = [&] {
+        QCoreApplication::sendPostedEvents(screen.get(), QEvent::LayoutRequest);
+        FlushDeletes();
+    };
+
+    // Across the innermost container (in a vertical layout: right) a group would be one too deep:
+    // the panel joins that container's tabs.
+    Container* innermost = containerOf(Manager()->FindPanel(shots.back()->ID())->GetPanelID());
+    ASSERT_EQ(groupLevel(innermost), deepest);
+    take();
+    screen->SlotCreateNewContainer(innermost->GetID(), 1, controls);
+    settle();
+    EXPECT_EQ(containerOf(controls->GetPanelID()), innermost);
+    EXPECT_TRUE(controls->IsActivePanel());
+    EXPECT_EQ(top->GroupLevels(), deepest);
+
+    // One level up (a horizontal layout: below) there is room for the deepest group.
+    Container* above = containerOf(Manager()->FindPanel(shots[shots.size() - 3]->ID())->GetPanelID());
+    ASSERT_EQ(groupLevel(above), deepest - 1);
+    take();
+    screen->SlotCreateNewContainer(above->GetID(), 2, controls);
+    settle();
+    Container* made = containerOf(controls->GetPanelID());
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, above);
+    EXPECT_EQ(groupLevel(made), deepest);
+    EXPECT_EQ(top->GroupLevels(), deepest);
+
+    // The top edge lies across the horizontal top layout: wrapping it in a group would push every
+    // group one level down, so a panel docks along it at the start, and a container stays.
+    take();
+    screen->SlotDroppedPanelOntoScreenEdge(0, controls);
+    settle();
+    made = containerOf(controls->GetPanelID());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->parentWidget(), screen.get());
+    EXPECT_EQ(top->IndexOfId(made->GetID()), 0);
+    EXPECT_EQ(top->Orientation(), 1);
+    const QString before = screen->SaveXml();
+    screen->SlotDroppedContainerOntoScreenEdge(2, made->GetID());
+    settle();
+    EXPECT_EQ(screen->SaveXml(), before);
+    EXPECT_EQ(top->GroupLevels(), deepest);
 }

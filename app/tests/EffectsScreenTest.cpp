@@ -19,6 +19,7 @@
 #include <TabBar.h>
 #include <WindowSystemModel.h>
 #include <common/FloatingTitleBar.h>
+#include <common/ProjectFile.h>
 #include <common/ScreenXmlException.h>
 #include <common/WindowStateButton.h>
 
@@ -131,8 +132,8 @@ struct ActiveNotices : WindowSystemModelObserver {
 
 const QString kDefaultShape = "C0.55[1,2,1024,2048] G2o2(G1o1(C0.51[4,128,256] C1.49[32,512]) C0.61[16])";
 
-// A valid layout whose last container lies inside count nested container groups: two elements a
-// group, so 126 groups stay within the readers' nesting limit and 127 do not.
+// A valid layout whose last container lies inside count nested container groups, two elements a
+// group.
 QString NestedGroups(int count) {
     const QString group = "<ContainerGroup Stretch=\"1\"><ContainerLayout Orientation=\"1\" Spacing=\"0\" "
                           "MarginsLeft=\"0\" MarginsTop=\"0\" MarginsRight=\"0\" MarginsBottom=\"0\">";
@@ -177,17 +178,24 @@ TEST(ScreenLayoutXml, ReadingAndValidationFailWithTheirTexts) {
 
 TEST(ScreenLayoutXml, NestingBeyondTheLimitIsRefusedByEveryLayoutReader) {
     // 3,000 groups crashed the effects screen: the layout is read, repaired and written back by
-    // recursion, one level or more a group.
+    // recursion, one level or more a group. Here the screen lies at depth 1, so the text nesting
+    // limit alone would take two groups more than a project file, where it lies at depth 3, holds.
+    const int deepestInText = (oxel::project::xml::kMaxElementDepth - 4) / 2;
     struct Case {
         const char* name;
         QString text;
-        bool refused;
+        QString error; // of the layout reader
+        bool refused;  // by the other readers too
     } cases[] = {
-        {"126 groups", NestedGroups(126), false},
-        {"127 groups", NestedGroups(127), true},
-        {"3,000 groups", NestedGroups(3000), true},
+        {"the deepest groups a project file holds", NestedGroups(common::kMaxContainerGroupLevel), "", false},
+        {"one group deeper", NestedGroups(common::kMaxContainerGroupLevel + 1), "Failed to load layout",
+         false},
+        {"the deepest the nesting limit takes", NestedGroups(deepestInText), "Failed to load layout", false},
+        {"one group deeper still", NestedGroups(deepestInText + 1), "Failed to load Effects Screen", true},
+        {"3,000 groups", NestedGroups(3000), "Failed to load Effects Screen", true},
         {"100,000 elements deep",
-         Layout(QString("<Deep>").repeated(100000) + QString("</Deep>").repeated(100000)), true},
+         Layout(QString("<Deep>").repeated(100000) + QString("</Deep>").repeated(100000)),
+         "Failed to load Effects Screen", true},
     };
     const QString shots = "<OpenCompositeShots Version=\"0\" TimelineType=\"1200\">%1</OpenCompositeShots>";
     apptest::WorkingFolder folder;
@@ -195,7 +203,7 @@ TEST(ScreenLayoutXml, NestingBeyondTheLimitIsRefusedByEveryLayoutReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Nodes nodes;
-        EXPECT_EQ(nodes.Load(c.text), c.refused ? "Failed to load Effects Screen" : "");
+        EXPECT_EQ(nodes.Load(c.text), c.error);
         if (c.refused) {
             EXPECT_THROW(EffectsLayoutMarshall::ReadOpenCompositeShots(shots.arg(c.text)),
                          common::ScreenXmlException);

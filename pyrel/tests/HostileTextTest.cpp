@@ -4,6 +4,8 @@
 
 #include "ReaderTestSupport.h"
 
+#include <project/XmlHelpers.h>
+
 namespace pyreltest {
 namespace {
 
@@ -62,13 +64,15 @@ TEST(HostileText, TypeDeclarationsAreRefusedByEveryReader) {
         EXPECT_EQ(outcome.rfind("parse Wrong tag name\n", 0), 0u) << reader << ": " << outcome;
 }
 
-TEST(HostileText, NestingIsCappedAtTwoHundredFiftySixElements) {
-    EXPECT_EQ(Outcome([] { Particle3DEffect::CreateFromXml(EffectOfDepth(256), Cache()); }), "read");
-    EXPECT_EQ(Outcome([] { Particle3DEffect::CreateFromXml(EffectOfDepth(257), Cache()); }), "code 10");
+TEST(HostileText, NestingIsCappedAtTheReadersLimit) {
+    const int limit = oxel::project::xml::kMaxElementDepth;
+    EXPECT_EQ(Outcome([&] { Particle3DEffect::CreateFromXml(EffectOfDepth(limit), Cache()); }), "read");
+    EXPECT_EQ(Outcome([&] { Particle3DEffect::CreateFromXml(EffectOfDepth(limit + 1), Cache()); }),
+              "code 10");
     // Nesting inside a list item is counted in the whole document as in the item's own text.
-    const std::wstring deepItem = Edited(EmitterChain(1), [](QDomElement e) {
+    const std::wstring deepItem = Edited(EmitterChain(1), [&](QDomElement e) {
         QDomElement at = At(e, {"ParticleSystems", "ParticleSystem"});
-        for (int level = 0; level < 300; ++level)
+        for (int level = 0; level < limit; ++level)
             at = at.appendChild(e.ownerDocument().createElement("Note")).toElement();
     });
     EXPECT_EQ(Outcome([&] { EmitterSystem::CreateFromXml(deepItem, Cache(), {}); }), "code 10");

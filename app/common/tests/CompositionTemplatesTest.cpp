@@ -13,6 +13,8 @@
 #include <common/TemplateDialog.h>
 #include <common/UserPrompts.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -26,6 +28,9 @@ using namespace oxel::ui::common;
 namespace project = oxel::project;
 
 namespace {
+
+// Nested this deep inside a file's element, a text lies deeper than the readers take.
+constexpr int kDeeperThanTheLimit = oxel::project::xml::kMaxElementDepth;
 
 QByteArray TemplateElement(const QString& attributes, const QString& body) {
     return QStringLiteral("<template %1>%2</template>").arg(attributes, body).toUtf8();
@@ -82,9 +87,10 @@ TEST_F(TemplatesTest, TheListingReadsBothFoldersAndSkipsWhatItCannotRead) {
                                       TemplateElement("version=\"1.0.1\" type=\"0\"", full.arg("Newer"))));
     Write(installed + "/b.LVKW", File(TemplateElement("version=\"1.0.0\" type=\"0\"", full.arg("Upper"))));
     Write(installed + "/c.lvkw", "not xml at all <");
-    Write(installed + "/d.lvkw", File(TemplateElement("version=\"1.0.0\" type=\"0\"",
-                                                      full.arg("Deep") + QString("<x>").repeated(300) +
-                                                          QString("</x>").repeated(300))));
+    Write(installed + "/d.lvkw",
+          File(TemplateElement("version=\"1.0.0\" type=\"0\"",
+                               full.arg("Deep") + QString("<x>").repeated(kDeeperThanTheLimit) +
+                                   QString("</x>").repeated(kDeeperThanTheLimit))));
     // The user's.
     Write(user + "/" + mineText + ".lvkw",
           File(TemplateElement("version=\"1.0.0\" type=\"1\"", "<name>Mine</name>" + kVideo)));

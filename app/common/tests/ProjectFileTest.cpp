@@ -18,6 +18,7 @@
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
+#include <project/BinFolder.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
@@ -213,6 +214,66 @@ TEST_F(ProjectFileTest, ASavedProjectOpensWithItsPathsLinksAndScreens) {
     EXPECT_EQ(rescue.code, 0);
     EXPECT_TRUE(rescue.currentScreen.isEmpty());
     EXPECT_TRUE(rescue.exportScreen.isEmpty());
+}
+
+TEST_F(ProjectFileTest, TheDeepestFoldersAndGroupsTheProgramMakesOpenAgainAndOneLevelMoreIsRefused) {
+    SetSerializeScreenLayout(true);
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    // The bin's deepest folder files the still, whose reference lies deepest of all.
+    std::vector<project::BinFolderPtr> chain;
+    project::BinFolder* parent = &small.project->Assets().Bin();
+    for (int level = 1; level <= kMaxBinFolderLevel; ++level) {
+        chain.push_back(project::BinFolder::Create(L"F" + std::to_wstring(level)));
+        chain.back()->SetParentFolderID(parent->ID());
+        parent->Folders().Append(chain.back());
+        parent = chain.back().get();
+    }
+    parent->Assets().Append(std::weak_ptr<project::AbstractAsset>(small.still));
+    small.still->SetParentFolderID(parent->ID());
+    // An effects layout whose innermost container lies in the deepest group.
+    const auto layout = [](int groups) {
+        const QString group =
+            "<ContainerGroup Stretch=\"1\"><ContainerLayout Orientation=\"%1\" Spacing=\"0\" "
+            "MarginsLeft=\"0\" MarginsTop=\"0\" MarginsRight=\"0\" MarginsBottom=\"0\">"
+            "<Container IsUndocked=\"0\" HasFocus=\"0\" Stretch=\"1\"><Panel Type=\"2\" "
+            "IsCurrentPanel=\"1\" IsActive=\"0\"/></Container>";
+        QString text =
+            "<Screen Type=\"Effects\" Version=\"1\"><ScreenLayout Orientation=\"1\" Spacing=\"0\">";
+        for (int level = 1; level <= groups; ++level)
+            text += group.arg(level % 2 + 1);
+        text += QString("</ContainerLayout></ContainerGroup>").repeated(groups);
+        return text + "</ScreenLayout></Screen>";
+    };
+    const QString deepestLayout = layout(kMaxContainerGroupLevel);
+
+    const QString path = Path("deep.lvjp");
+    ASSERT_EQ(WriteProjectFile(path, small.project, kOpenShots, deepestLayout, kExportScreen, "2"), 0);
+    const Read read = ReadFile(path);
+    ASSERT_EQ(read.code, 0) << read.error.toStdString();
+    ASSERT_NE(read.project, nullptr);
+    const project::BinFolder* folder = &read.project->Assets().Bin();
+    for (const project::BinFolderPtr& made : chain) {
+        ASSERT_EQ(folder->Folders().Count(), 1u);
+        folder = folder->Folders()[0].get();
+        ASSERT_EQ(folder->ID(), made->ID());
+    }
+    ASSERT_EQ(folder->Assets().Count(), 1u);
+    EXPECT_EQ(folder->Assets()[0].lock()->ID(), small.still->ID());
+    EXPECT_EQ(read.effects.count("<ContainerGroup"), kMaxContainerGroupLevel);
+    // Saved again, the opened project gives the same file.
+    const QString again = Path("again.lvjp");
+    ASSERT_EQ(WriteProjectFile(again, read.project, read.openShots, read.effects, read.exportScreen, "2"), 0);
+    EXPECT_EQ(ReadBytes(again), ReadBytes(path));
+
+    // One level more of either is beyond what the reader takes.
+    const QString over = Path("over.lvjp");
+    ASSERT_EQ(WriteProjectFile(over, small.project, kOpenShots, layout(kMaxContainerGroupLevel + 1),
+                               kExportScreen, "2"),
+              0);
+    EXPECT_EQ(ReadFile(over).code, ProjectFileInvalid);
+    parent->Folders().Append(project::BinFolder::Create(L"one more"));
+    ASSERT_EQ(WriteProjectFile(over, small.project, kOpenShots, deepestLayout, kExportScreen, "2"), 0);
+    EXPECT_EQ(ReadFile(over).code, ProjectFileInvalid);
 }
 
 TEST_F(ProjectFileTest, TwoSavesOfOneProjectGiveTheSameBytes) {

@@ -23,6 +23,8 @@
 #include <common/WorkspacesWidget.h>
 #include <common/XmlAttributeReaders.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -174,7 +176,8 @@ TEST_F(WorkspacesTest, TheListingReadsBothFoldersAndSkipsWhatIsNoWorkspace) {
     const bool root = ::geteuid() == 0;
     Write(user + "/ignored.txt", File("0", "Text"));
     // Nesting beyond the readers' limit, before the layout or after it.
-    const QByteArray deep = QByteArray("<Deep>").repeated(300) + QByteArray("</Deep>").repeated(300);
+    const int levels = oxel::project::xml::kMaxElementDepth;
+    const QByteArray deep = QByteArray("<Deep>").repeated(levels) + QByteArray("</Deep>").repeated(levels);
     Write(user + "/" + QString::fromStdString(kcore::KtID::Generate().ToStdString()) + ".lvdn",
           File("0", "Deep").replace("</Workspace>", deep + "</Workspace>"));
     Write(user + "/" + QString::fromStdString(kcore::KtID::Generate().ToStdString()) + ".lvdn",

@@ -13,6 +13,7 @@
 #include <media/AbstractMediaWidget.h>
 #include <media/BinFolderTreeWidget.h>
 #include <media/MediaActions.h>
+#include <media/MediaImport.h>
 #include <media/MediaTransfer.h>
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
@@ -24,6 +25,7 @@
 #include <common/LineEdit.h>
 #include <common/MediaSettingsDialog.h>
 #include <common/PlaneSettingsDialog.h>
+#include <common/ProjectFile.h>
 #include <common/ShortcutsController.h>
 #include <common/SignalSlotController.h>
 #include <common/UserPrompts.h>
@@ -469,6 +471,52 @@ TEST_F(ActionsTest, NewFoldersOnlyInFolderGroupingAndTypeGroupsKeepTheirNames) {
     Select({group});
     Act(MediaActions::Rename)->trigger();
     EXPECT_TRUE(static_cast<BinFolderTreeWidget*>(tree->WidgetByID(group))->NameEditor()->isReadOnly());
+}
+
+TEST_F(ActionsTest, FoldersStopAtTheDeepestLevelAProjectFileHoldsAndTheUserIsTold) {
+    // Each New Folder goes into the folder made before, which it selects; G lies at level 2.
+    Select({g->ID()});
+    project::BinFolderPtr parent, deepest = g;
+    for (int level = 3; level <= kMaxBinFolderLevel; ++level) {
+        Act(MediaActions::Folder)->trigger();
+        ASSERT_EQ(deepest->Folders().Count(), 1u) << "at level " << level;
+        parent = deepest;
+        deepest = deepest->Folders()[0];
+        ASSERT_EQ(SelectedNames(), std::vector<std::string>{names(deepest->ID())});
+    }
+    ASSERT_EQ(FolderLevel(model, deepest), kMaxBinFolderLevel);
+    ASSERT_TRUE(prompts.asked.empty());
+    const std::string refused = "warning|" + PromptTitle().toStdString() + "|The folder cannot go there.";
+
+    const int steps = Stack().index();
+    Act(MediaActions::Folder)->trigger();
+    EXPECT_EQ(deepest->Folders().Count(), 0u);
+    EXPECT_EQ(Stack().index(), steps);
+    ASSERT_EQ(prompts.Lines(), std::vector<std::string>{refused});
+    EXPECT_TRUE(prompts.asked[0].box.informativeText.contains(QString::number(kMaxBinFolderLevel)));
+
+    // A pasted folder and folders dropped on the deepest row are refused the same way.
+    Select({f->ID()});
+    Act(MediaActions::Copy)->trigger();
+    ASSERT_TRUE(kittest::WaitFor([&] { return Act(MediaActions::Paste)->isEnabled(); }));
+    Select({deepest->ID()});
+    Act(MediaActions::Paste)->trigger();
+    QMimeData dragged;
+    dragged.setData(MediaTreeMimeType(), MediaTransfer::CreateDragData({f}, {}));
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    tree->SlotFolderDropEvent(&drop, deepest->ID());
+    EXPECT_EQ(deepest->Folders().Count(), 0u);
+    EXPECT_EQ(Stack().index(), steps);
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>(3, refused));
+
+    // Undo takes the deepest folder away; in its parent there is room for one again.
+    Processor().Undo();
+    ASSERT_EQ(FolderLevel(model, deepest), -1);
+    Select({parent->ID()});
+    Act(MediaActions::Folder)->trigger();
+    EXPECT_EQ(parent->Folders().Count(), 1u);
+    EXPECT_EQ(FolderLevel(model, parent->Folders()[0]), kMaxBinFolderLevel);
+    EXPECT_EQ(prompts.Lines().size(), 3u);
 }
 
 TEST_F(ActionsTest, DuplicateCopiesBesideTheOriginalsAndReloadShowsTheTimelineAgain) {

@@ -7,6 +7,7 @@
 #include <media/MediaImport.h>
 #include <media/MediaTransfer.h>
 
+#include <common/ProjectFile.h>
 #include <project/testing/XmlTestSupport.h>
 
 #include <QDomDocument>
@@ -114,6 +115,57 @@ TEST_F(MediaTransferTest, ADropMovesOnlyWhatLiesElsewhereAndNeverAFolderIntoItse
     const project::BinFolderPtr folder = model->GetBinFolder(made);
     EXPECT_EQ(folder->Name(), L"New Folder");
     EXPECT_EQ(clip->ParentFolderID(), made);
+}
+
+TEST_F(MediaTransferTest, NoDropOrPastePutsAFolderDeeperThanAProjectFileHolds) {
+    // A chain of folders from the root down to the deepest level; F (holding G) is two levels high.
+    std::vector<project::BinFolderPtr> chain{nullptr};
+    for (int level = 1; level <= kMaxBinFolderLevel; ++level)
+        chain.push_back(NewFolder(model, chain.back(), QString("L%1").arg(level)));
+    ASSERT_EQ(FolderLevel(model, chain.back()), kMaxBinFolderLevel);
+    Stack().clear();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir.filePath("a.MOV"))});
+    const QByteArray copyOfF = CopyOfF();
+    struct Case {
+        const char* name;
+        int levelsFree; // below the target
+        std::function<void(const project::BinFolderPtr&)> drop;
+    };
+    const std::vector<Case> cases{
+        {"a new folder for dropped items", 1,
+         [&](const auto& to) {
+             MediaTransfer::DropMediaItems(model, Drag({}, {clip}).get(), to, true, false, created);
+         }},
+        {"a new folder for dropped files", 1,
+         [&](const auto& to) { MediaTransfer::DropFiles(model, &files, to, true, created); }},
+        {"a moved folder", 2,
+         [&](const auto& to) {
+             MediaTransfer::DropMediaItems(model, Drag({f}, {}).get(), to, false, false, created);
+         }},
+        {"a copied folder", 2,
+         [&](const auto& to) {
+             MediaTransfer::DropMediaItems(model, Drag({f}, {}).get(), to, false, true, created);
+         }},
+        {"a moved folder into a new folder", 3,
+         [&](const auto& to) {
+             MediaTransfer::DropMediaItems(model, Drag({f}, {}).get(), to, true, false, created);
+         }},
+        {"a pasted folder", 2, [&](const auto& to) { MediaTransfer::Paste(model, copyOfF, to, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const project::BinFolderPtr tooDeep = chain[kMaxBinFolderLevel - c.levelsFree + 1];
+        const std::string before = Snapshot();
+        EXPECT_THROW(c.drop(tooDeep), FoldersTooDeep);
+        EXPECT_EQ(Stack().count(), 0);
+        EXPECT_EQ(Snapshot(), before);
+        // One level higher it fits, down to the deepest level.
+        c.drop(chain[kMaxBinFolderLevel - c.levelsFree]);
+        ASSERT_EQ(Stack().count(), 1);
+        Processor().Undo();
+        Stack().clear();
+    }
 }
 
 TEST_F(MediaTransferTest, DroppedFilesAreImportedByTheirSuffix) {

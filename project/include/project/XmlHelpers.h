@@ -33,10 +33,11 @@ PROJECT_API bool ParseBool(const QString& text);
 
 // --- text from outside the program --------------------------------------------------------------
 // The deepest element nesting taken from a file, a paste, a setting or another program (the
-// document element lies at depth 1). The DOM parses deeper nesting in quadratic time, and it and
-// the readers walk the tree by recursion, which a few thousand levels overflow; nothing this program
-// writes comes near the limit.
-inline constexpr int kMaxElementDepth = 256;
+// document element lies at depth 1). The DOM and the readers walk the tree by recursion: writing a
+// tree back to text costs about 2 KB of stack a level, so an 8 MB stack ends near 4,000 levels, and
+// the limit keeps an eighth of that. The program's own documents stay within it: the media panel
+// and the docking stop their folders and container groups at the deepest level a file can hold.
+inline constexpr int kMaxElementDepth = 512;
 // Whether a document type declaration passes the nesting check or refuses the text with it.
 enum class TypeDeclarations : std::uint8_t { Allowed, Refused };
 // One streaming pass that builds nothing and stops at the first element deeper than
