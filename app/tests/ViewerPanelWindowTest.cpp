@@ -157,7 +157,7 @@ protected:
         ADD_FAILURE() << "no button for " << action->text().toStdString();
     }
     // Other suites show windows on the same display and may take the focus meanwhile: asked again.
-    ::testing::AssertionResult ActivateForKeys() {
+    ::testing::AssertionResult ActivateWindow() {
         for (int attempt = 0; attempt < 5; ++attempt) {
             window.raise();
             window.activateWindow();
@@ -539,7 +539,7 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     const auto shot = AddShot();
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
-    ASSERT_TRUE(ActivateForKeys());
+    ASSERT_TRUE(ActivateWindow());
     QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
 
     // The text tool's rubber band makes a text layer and starts editing it.
@@ -624,7 +624,7 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     const auto shot = AddShot();
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
-    ASSERT_TRUE(ActivateForKeys());
+    ASSERT_TRUE(ActivateWindow());
     // Away from the shot's start, so that an In or Out point set by a key would show.
     shot->SetCurrentTimeIndicator(40);
     const int in = shot->InPoint();
@@ -641,7 +641,7 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
     ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); }));
     // i, o and space are the shot's In, Out and play keys everywhere but in text.
     Type("io oi");
-    EXPECT_EQ(Markup(text), "io oi|");
+    EXPECT_EQ(Markup(text).toStdString(), "io oi|");
     EXPECT_EQ(shot->InPoint(), in);
     EXPECT_EQ(shot->OutPoint(), out);
 }
@@ -661,6 +661,7 @@ TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep)
     plane->SetEndFrame(250);
     shot->Layers().Append(plane);
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    ASSERT_TRUE(ActivateWindow());
     QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, PanePoint(plane, {0, 0}));
@@ -739,6 +740,7 @@ TEST_F(ViewerPanelWindow, AParticleEffectDroppedOnTheShotsTimelineEndsWithTheSho
     QApplication::sendEvent(target, &drop);
     ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 2u; })) << "the effect's layer and a camera";
     QTest::qWait(100);
+    QDir().mkpath(QStringLiteral(LORVEX_ARTEFACT_DIR));
     window.grab().save(QStringLiteral(LORVEX_ARTEFACT_DIR "/particle-drop-timeline.png"));
 
     const int frames = shot->Settings().FrameCount();
