@@ -42,7 +42,8 @@ bool IsAssetOfType(const project::LayerPtr& layer, std::initializer_list<project
 // moved to a later frame it would run past the shot's end for nothing.
 bool HasNoLengthOfItsOwn(const project::LayerPtr& layer) {
     return IsAssetOfType(layer, {project::AssetType::ImageAsset, project::AssetType::SolidAsset}) ||
-           layer->Type() == project::LayerType::Effect3DLayer || layer->Type() == project::LayerType::CameraLayer;
+           layer->Type() == project::LayerType::Effect3DLayer ||
+           layer->Type() == project::LayerType::CameraLayer;
 }
 
 QList<KtID> Without(QList<KtID> ids, const project::LayerPtr& layer) {
@@ -97,7 +98,8 @@ void InsertDroppedLayers(const CompositionModelPtr& model, const QList<QVariant>
         if (layer) {
             if (frame != 0)
                 layer->MoveLayer(frame);
-            if (clampToShot && HasNoLengthOfItsOwn(layer) && layer->EndFrame() >= frameCount && frame < frameCount)
+            if (clampToShot && HasNoLengthOfItsOwn(layer) && layer->EndFrame() >= frameCount &&
+                frame < frameCount)
                 layer->SetEndFrame(frameCount);
         }
         Push(new InsertLayerCmd(model, layer, unsigned(index)));

@@ -12,23 +12,29 @@
 #include "MainWindowFixture.h"
 #include "WidgetTestSupport.h"
 
+#include <CompositionTimelinePanel.h>
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
 #include <EventFilter.h>
 #include <MainAppWindow.h>
-#include <ViewerPanel.h>
-#include <common/ProjectFile.h>
-#include <common/ToolButton.h>
-#include <composition/CompositionModel.h>
 #include <ScreenManager.h>
-#include <common/ScreenType.h>
+#include <ScriptedPrompts.h>
+#include <ViewerPanel.h>
 #include <WindowSystemModel.h>
-#include <common/CommandProcessor.h>
-#include <media/MediaModel.h>
 #include <common/Button.h>
+#include <common/CommandProcessor.h>
 #include <common/LineEdit.h>
 #include <common/PlaneSettingsDialog.h>
+#include <common/ProjectFile.h>
+#include <common/ScreenType.h>
+#include <common/ToolButton.h>
 #include <composition/CompositionActions.h>
+#include <composition/CompositionModel.h>
+#include <composition/CompositionPanel.h>
+#include <composition/LayerTimelineGpxView.h>
+#include <effects/EffectDragFormats.h>
+#include <media/MediaModel.h>
+#include <pyrel/EffectGUID.h>
 #include <viewer/Control.h>
 #include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
@@ -40,12 +46,6 @@
 #include <viewer/ViewerPanelTools.h>
 #include <viewer/ViewerPanelWidget.h>
 #include <viewer/ViewerToolBar.h>
-#include <CompositionTimelinePanel.h>
-#include <composition/CompositionPanel.h>
-#include <composition/LayerTimelineGpxView.h>
-#include <effects/EffectDragFormats.h>
-#include <pyrel/EffectGUID.h>
-#include <ScriptedPrompts.h>
 
 #include <project/AssetLayer.h>
 #include <project/Mask.h>
@@ -72,10 +72,10 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 #include <QOpenGLWidget>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -675,8 +675,8 @@ TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep)
     ClickTool(5);
     ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolFreehandMask);
     const project::PathPointPtr corner = mask->Path().Points()[2];
-    const QPoint at = PanePoint(
-        plane, boost::get<kcore::matl::KtPoint2_32f>(corner->Animation().StaticValue("position")));
+    const QPoint at =
+        PanePoint(plane, boost::get<kcore::matl::KtPoint2_32f>(corner->Animation().StaticValue("position")));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     ASSERT_EQ(shotModel->SelectedPathPoints(), QList<kcore::KtID>{corner->ID()});
     const int steps = stack.count();
@@ -699,7 +699,8 @@ TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep)
     chooser.start();
     QTest::mouseClick(viewport, Qt::RightButton, {}, at);
     ASSERT_TRUE(kittest::WaitFor([&] { return !chooser.isActive(); })) << "no menu over the point";
-    EXPECT_EQ(offered, (QStringList{"Make Curved Locked", "Make Curved Unlocked", "Make Linear", "", "Delete"}));
+    EXPECT_EQ(offered,
+              (QStringList{"Make Curved Locked", "Make Curved Unlocked", "Make Linear", "", "Delete"}));
 
     ASSERT_TRUE(kittest::WaitFor([&] { return mask->Path().Points().Count() == 3u; }))
         << "the menu's Delete took no point away";
@@ -727,8 +728,8 @@ TEST_F(ViewerPanelWindow, AParticleEffectDroppedOnTheShotsTimelineEndsWithTheSho
 
     // What the effects panel's drag of the particle effect carries, let go over the timeline's middle.
     QMimeData mime;
-    mime.setData(effects::Effect3DMimeType(),
-                 effects::WriteSinglePayload(QString::fromStdString(pyrel::EffectGUID::Particle3DEffect.ToStdString())));
+    mime.setData(effects::Effect3DMimeType(), effects::WriteSinglePayload(QString::fromStdString(
+                                                  pyrel::EffectGUID::Particle3DEffect.ToStdString())));
     const QPoint at(target->width() / 2, 10);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -738,7 +739,8 @@ TEST_F(ViewerPanelWindow, AParticleEffectDroppedOnTheShotsTimelineEndsWithTheSho
     ASSERT_TRUE(move.isAccepted()) << "the timeline takes the drag there";
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
-    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 2u; })) << "the effect's layer and a camera";
+    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 2u; }))
+        << "the effect's layer and a camera";
     QTest::qWait(100);
     QDir().mkpath(QStringLiteral(LORVEX_ARTEFACT_DIR));
     window.grab().save(QStringLiteral(LORVEX_ARTEFACT_DIR "/particle-drop-timeline.png"));

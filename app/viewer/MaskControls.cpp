@@ -9,10 +9,10 @@
 #include <viewer/ShotViewModel.h>
 #include <viewer/ViewModelCommands.h>
 
-#include <composition/SelectionOperations.h>
 #include <common/CommandProcessor.h>
 #include <common/DataUtilities.h>
 #include <common/TreeItem.h>
+#include <composition/SelectionOperations.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PanelRenderState.h>

@@ -17,7 +17,6 @@
 #include <project/Mask.h>
 #include <project/MotionPath.h>
 
-
 namespace oxel::ui::viewer {
 
 // --- the path's geometry and the live writes that the mask controls share -----------------------

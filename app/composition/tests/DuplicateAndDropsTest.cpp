@@ -275,10 +275,12 @@ TEST_F(DuplicateAndDropsTest, DroppedLayersTakeTheIndexAndFrame) {
     // or shortens.
     const auto still = [&] { return project::LayerPtr(project::AssetLayer::Create(f.plane)); };
     const auto particles = [] {
-        return project::LayerPtr(
-            project::Effect3DLayer::Create(pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point), L"P"));
+        return project::LayerPtr(project::Effect3DLayer::Create(
+            pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point), L"P"));
     };
-    const auto camera = [] { return project::LayerPtr(project::CameraLayer::Create(L"C", 0, 1000, 1000, 10)); };
+    const auto camera = [] {
+        return project::LayerPtr(project::CameraLayer::Create(L"C", 0, 1000, 1000, 10));
+    };
     const auto footage = [&] { return project::LayerPtr(project::AssetLayer::Create(f.footage)); };
     const auto grade = [] { return project::LayerPtr(project::GradeLayer::Create(L"G", 10, 10)); };
     const struct {
@@ -288,10 +290,10 @@ TEST_F(DuplicateAndDropsTest, DroppedLayersTakeTheIndexAndFrame) {
         bool clamp;
         int start, end;
     } cases[] = {
-        {"still", still, 10, true, 10, 100},     {"still, no clamp", still, 10, false, 10, 105},
-        {"still at 0", still, 0, true, 0, 95},   {"3D effect", particles, 10, true, 10, 100},
-        {"camera", camera, 10, true, 10, 100},   {"footage", footage, 10, true, 10, 105},
-        {"grade", grade, 10, true, 10, 105},     {"3D effect at 0", particles, 0, true, 0, 95},
+        {"still", still, 10, true, 10, 100},   {"still, no clamp", still, 10, false, 10, 105},
+        {"still at 0", still, 0, true, 0, 95}, {"3D effect", particles, 10, true, 10, 100},
+        {"camera", camera, 10, true, 10, 100}, {"footage", footage, 10, true, 10, 105},
+        {"grade", grade, 10, true, 10, 105},   {"3D effect at 0", particles, 0, true, 0, 95},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
