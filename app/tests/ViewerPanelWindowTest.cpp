@@ -642,6 +642,10 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
     // i, o and space are the shot's In, Out and play keys everywhere but in text.
     Type("io oi");
     EXPECT_EQ(Markup(text).toStdString(), "io oi|");
+    // Picked again in the middle of the typing.
+    ClickTool(2);
+    Type(" io");
+    EXPECT_EQ(Markup(text).toStdString(), "io oi io|");
     EXPECT_EQ(shot->InPoint(), in);
     EXPECT_EQ(shot->OutPoint(), out);
 }
