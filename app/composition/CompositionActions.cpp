@@ -413,7 +413,7 @@ void CompositionActions::SlotResetSelection() {
 
 void CompositionActions::SlotRemoveSelection() {
     if (const std::shared_ptr<CompositionModel> model = Model())
-        RunGuarded(tr("Remove"), [&] { RemoveSelection(model); });
+        RemoveSelectionAsked(model);
 }
 
 void CompositionActions::SlotCutSelection() {

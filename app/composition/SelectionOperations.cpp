@@ -1,6 +1,7 @@
 #include <composition/SelectionOperations.h>
 
 #include <composition/CompositionSelectionQueries.h>
+#include <composition/GuardedStep.h>
 #include <composition/KeyFrameCommands.h>
 #include <composition/LayerCommands.h>
 #include <composition/ObjectListCommands.h>
@@ -124,6 +125,10 @@ void RemoveSelection(const CompositionModelPtr& model) {
     for (const KtID& id : model->SelectedIds({common::DataTypePropertyRow}))
         rows.append(RequireObjectInfo(model, id));
     RemoveSelectedKeyFrames(model, rows);
+}
+
+void RemoveSelectionAsked(const CompositionModelPtr& model) {
+    RunGuarded(Tr("Remove"), [&] { RemoveSelection(model); });
 }
 
 void RemoveLayers(const CompositionModelPtr& model, const QList<KtID>& layers) {

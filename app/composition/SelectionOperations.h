@@ -13,6 +13,9 @@ namespace oxel::ui::composition {
 // masks, effects, emitter systems, particle systems, deflectors, forces, key frames. Removing the
 // last camera of a 3D shot that keeps other layers asks first, and turns the shot 2D.
 void RemoveSelection(const CompositionModelPtr& model);
+// RemoveSelection as a person asks for it, by the Remove action's key or from the viewer's point
+// menu: a failure takes back what it pushed and is shown, never reaching Qt.
+void RemoveSelectionAsked(const CompositionModelPtr& model);
 // The parts of RemoveSelection that cut reuses: layers with the camera rule, and the selected key
 // frames of the given property rows (all of a property's key frames at once where all are selected).
 void RemoveLayers(const CompositionModelPtr& model, const QList<kcore::KtID>& layers);

@@ -38,6 +38,14 @@ bool IsAssetOfType(const project::LayerPtr& layer, std::initializer_list<project
     return false;
 }
 
+// A still, a plane, a 3D effect or a camera is made as long as the shot, not as long as a source:
+// moved to a later frame it would run past the shot's end for nothing.
+bool HasNoLengthOfItsOwn(const project::LayerPtr& layer) {
+    return IsAssetOfType(layer, {project::AssetType::ImageAsset, project::AssetType::SolidAsset}) ||
+           layer->Type() == project::LayerType::Effect3DLayer ||
+           layer->Type() == project::LayerType::CameraLayer;
+}
+
 QList<KtID> Without(QList<KtID> ids, const project::LayerPtr& layer) {
     if (layer)
         ids.removeAll(layer->ID());
@@ -83,16 +91,15 @@ void SliceAllLayers(const CompositionModelPtr& model, KeyFrameManager& keyFrames
 }
 
 void InsertDroppedLayers(const CompositionModelPtr& model, const QList<QVariant>& layers, int index,
-                         int frame, bool clampStills) {
+                         int frame, bool clampToShot) {
     const int frameCount = model->Composition()->Settings().FrameCount();
     for (const QVariant& value : layers) {
         const project::LayerPtr layer = value.value<project::LayerPtr>();
         if (layer) {
             if (frame != 0)
                 layer->MoveLayer(frame);
-            if (clampStills &&
-                IsAssetOfType(layer, {project::AssetType::ImageAsset, project::AssetType::SolidAsset}) &&
-                layer->EndFrame() >= frameCount && frame < frameCount)
+            if (clampToShot && HasNoLengthOfItsOwn(layer) && layer->EndFrame() >= frameCount &&
+                frame < frameCount)
                 layer->SetEndFrame(frameCount);
         }
         Push(new InsertLayerCmd(model, layer, unsigned(index)));

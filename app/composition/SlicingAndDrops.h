@@ -25,10 +25,10 @@ project::LayerPtr SliceLayer(const CompositionModelPtr& model, KeyFrameManager& 
 void SliceAllLayers(const CompositionModelPtr& model, KeyFrameManager& keyFrames, int frame);
 
 // Each layer (a QVariant of its pointer) at index, so that the last ends up there; moved to start
-// at frame unless it is 0; with clampStills, an image or solid layer that would outlast the shot
-// ends with it.
+// at frame unless it is 0; with clampToShot, an image, solid, 3D effect or camera layer that would
+// outlast the shot ends with it.
 void InsertDroppedLayers(const CompositionModelPtr& model, const QList<QVariant>& layers, int index,
-                         int frame, bool clampStills);
+                         int frame, bool clampToShot);
 // The effects onto target from index on, and copies at the end of every other selected layer
 // (target, when given and not selected, gets them alone); each only where the layer takes its kind.
 void InsertEffects(const CompositionModelPtr& model, const QList<QVariant>& effects,

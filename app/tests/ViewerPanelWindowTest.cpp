@@ -4,29 +4,37 @@
 // and shown in four panes (pictures of the panel are saved beside the test's output); a composite
 // shot's layer selected there and dragged by its x arrow with the pointer; a plane made from the
 // shot's New Layer menu, clicked to select it, given a mask with the mask tools and edited with
-// undo; and text typed into a layer made with the text tool, one undo step per run of keys.
+// undo; text typed into a layer made with the text tool, one undo step per run of keys, and still
+// into the text after the tool was picked again; a mask point taken away from its right-click menu;
+// and a particle effect let go over the shot's timeline, whose layers end with the shot.
 
 #include "LayerPoint.h"
 #include "MainWindowFixture.h"
 #include "WidgetTestSupport.h"
 
+#include <CompositionTimelinePanel.h>
 #include <EffectsPanelManager.h>
 #include <EffectsScreen.h>
 #include <EventFilter.h>
 #include <MainAppWindow.h>
-#include <ViewerPanel.h>
-#include <common/ProjectFile.h>
-#include <common/ToolButton.h>
-#include <composition/CompositionModel.h>
 #include <ScreenManager.h>
-#include <common/ScreenType.h>
+#include <ScriptedPrompts.h>
+#include <ViewerPanel.h>
 #include <WindowSystemModel.h>
-#include <common/CommandProcessor.h>
-#include <media/MediaModel.h>
 #include <common/Button.h>
+#include <common/CommandProcessor.h>
 #include <common/LineEdit.h>
 #include <common/PlaneSettingsDialog.h>
+#include <common/ProjectFile.h>
+#include <common/ScreenType.h>
+#include <common/ToolButton.h>
 #include <composition/CompositionActions.h>
+#include <composition/CompositionModel.h>
+#include <composition/CompositionPanel.h>
+#include <composition/LayerTimelineGpxView.h>
+#include <effects/EffectDragFormats.h>
+#include <media/MediaModel.h>
+#include <pyrel/EffectGUID.h>
 #include <viewer/Control.h>
 #include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
@@ -59,9 +67,15 @@
 #include <QTemporaryDir>
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QOpenGLWidget>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -141,6 +155,21 @@ protected:
                 return;
             }
         ADD_FAILURE() << "no button for " << action->text().toStdString();
+    }
+    // Other suites show windows on the same display and may take the focus meanwhile: asked again.
+    ::testing::AssertionResult ActivateWindow() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            window.raise();
+            window.activateWindow();
+            if (QTest::qWaitForWindowActive(&window, 2000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the main window never became active";
+    }
+    // Keys as the window system gives them to the program's window.
+    void Type(const char* typed) {
+        for (const char* c = typed; *c; ++c)
+            QTest::keyClick(window.windowHandle(), *c);
     }
     void Drag(const QPoint& from, const QPoint& to) {
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
@@ -510,14 +539,7 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     const auto shot = AddShot();
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
-    // Other suites show windows on the same display and may take the focus meanwhile: asked again.
-    bool active = false;
-    for (int attempt = 0; attempt < 5 && !active; ++attempt) {
-        window.raise();
-        window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window, 2000);
-    }
-    ASSERT_TRUE(active);
+    ASSERT_TRUE(ActivateWindow());
     QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
 
     // The text tool's rubber band makes a text layer and starts editing it.
@@ -531,12 +553,8 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
     ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); })) << "the new layer is being edited";
     const int made = stack.count();
 
-    // Keys as the window system gives them to the program's window.
     QWindow* keys = window.windowHandle();
-    const auto type = [&](const char* typed) {
-        for (const char* c = typed; *c; ++c)
-            QTest::keyClick(keys, *c);
-    };
+    const auto type = [&](const char* typed) { Type(typed); };
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) {
         for (int i = 0; i < times; ++i)
             QTest::keyClick(keys, key, modifiers);
@@ -597,6 +615,147 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
     while (stack.index() < steps)
         stack.redo();
     EXPECT_EQ(plain(), "Oh !");
+}
+
+TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
+    ui::EventFilter filter;
+    qApp->installEventFilter(&filter);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+    const auto shot = AddShot();
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    ASSERT_TRUE(ActivateWindow());
+    // Away from the shot's start, so that an In or Out point set by a key would show.
+    shot->SetCurrentTimeIndicator(40);
+    const int in = shot->InPoint();
+    const int out = shot->OutPoint();
+
+    ClickTool(2);
+    ClickTool(2);
+    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolText);
+    const QPoint centre = viewport->rect().center();
+    Drag(centre - QPoint(200, 60), centre + QPoint(200, 60));
+    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1u; }));
+    const auto text = std::dynamic_pointer_cast<project::TextLayer>(shot->Layers()[0]);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); }));
+    // i, o and space are the shot's In, Out and play keys everywhere but in text.
+    Type("io oi");
+    EXPECT_EQ(Markup(text).toStdString(), "io oi|");
+    // Picked again in the middle of the typing.
+    ClickTool(2);
+    Type(" io");
+    EXPECT_EQ(Markup(text).toStdString(), "io oi io|");
+    EXPECT_EQ(shot->InPoint(), in);
+    EXPECT_EQ(shot->OutPoint(), out);
+}
+
+TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep) {
+    ui::EventFilter filter;
+    qApp->installEventFilter(&filter);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+    const auto shot = AddShot();
+    const project::ProjectPtr project = app->GetDocument()->GetProject();
+    const project::SolidAssetPtr red =
+        project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.0f, 1.0f}, 400, 300, project::PAR_Square);
+    project->Assets().All().Append(red);
+    const project::AssetLayerPtr plane = project::AssetLayer::Create(red);
+    plane->SetParentComposition(shot);
+    plane->SetEndFrame(250);
+    shot->Layers().Append(plane);
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    ASSERT_TRUE(ActivateWindow());
+    QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, PanePoint(plane, {0, 0}));
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] { return shotModel->SelectedIds({common::DataTypeAssetLayer}).contains(plane->ID()); }));
+    ClickTool(3);
+    Drag(PanePoint(plane, {-120, -90}), PanePoint(plane, {120, 90}));
+    ASSERT_EQ(plane->Masks().Count(), 1u);
+    const project::MaskPtr mask = plane->Masks()[0];
+    ASSERT_EQ(mask->Path().Points().Count(), 4u);
+    ClickTool(5);
+    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolFreehandMask);
+    const project::PathPointPtr corner = mask->Path().Points()[2];
+    const QPoint at =
+        PanePoint(plane, boost::get<kcore::matl::KtPoint2_32f>(corner->Animation().StaticValue("position")));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    ASSERT_EQ(shotModel->SelectedPathPoints(), QList<kcore::KtID>{corner->ID()});
+    const int steps = stack.count();
+
+    // The menu runs modally: its "Delete" is clicked once it shows.
+    QStringList offered;
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        chooser.stop();
+        for (QAction* action : menu->actions())
+            offered << action->text();
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String("Delete"))
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    });
+    chooser.start();
+    QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+    ASSERT_TRUE(kittest::WaitFor([&] { return !chooser.isActive(); })) << "no menu over the point";
+    EXPECT_EQ(offered,
+              (QStringList{"Make Curved Locked", "Make Curved Unlocked", "Make Linear", "", "Delete"}));
+
+    ASSERT_TRUE(kittest::WaitFor([&] { return mask->Path().Points().Count() == 3u; }))
+        << "the menu's Delete took no point away";
+    for (const project::PathPointPtr& point : mask->Path().Points())
+        EXPECT_NE(point, corner);
+    ASSERT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(stack.text(steps), "Delete selected mask points");
+    EXPECT_EQ(shot->Layers().Count(), 1u) << "the plane stays";
+    stack.undo();
+    ASSERT_EQ(mask->Path().Points().Count(), 4u);
+    EXPECT_EQ(mask->Path().Points()[2], corner);
+}
+
+TEST_F(ViewerPanelWindow, AParticleEffectDroppedOnTheShotsTimelineEndsWithTheShot) {
+    apptest::ScriptedPrompts prompts;
+    prompts.buttons = {QMessageBox::Yes}; // the camera a 2D shot needs for a 3D effect
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+    const auto shot = AddShot();
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    CompositionTimelinePanel* tab = Effects()->GetPanelManager()->CompositionPanel(shot->ID());
+    ASSERT_NE(tab, nullptr);
+    composition::LayerTimelineGpxView* timeline = tab->Timeline()->LayerTimeline();
+    QWidget* target = timeline->viewport();
+    ASSERT_TRUE(target->isVisible());
+
+    // What the effects panel's drag of the particle effect carries, let go over the timeline's middle.
+    QMimeData mime;
+    mime.setData(effects::Effect3DMimeType(), effects::WriteSinglePayload(QString::fromStdString(
+                                                  pyrel::EffectGUID::Particle3DEffect.ToStdString())));
+    const QPoint at(target->width() / 2, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    ASSERT_TRUE(move.isAccepted()) << "the timeline takes the drag there";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 2u; }))
+        << "the effect's layer and a camera";
+    QTest::qWait(100);
+    QDir().mkpath(QStringLiteral(LORVEX_ARTEFACT_DIR));
+    window.grab().save(QStringLiteral(LORVEX_ARTEFACT_DIR "/particle-drop-timeline.png"));
+
+    const int frames = shot->Settings().FrameCount();
+    for (const project::LayerPtr& layer : shot->Layers()) {
+        SCOPED_TRACE(int(layer->Type()));
+        EXPECT_GT(layer->StartFrame(), 0) << "placed where it was let go";
+        EXPECT_LT(layer->StartFrame(), frames);
+        EXPECT_EQ(layer->EndFrame(), frames) << "its bar ends with the shot";
+    }
 }
 
 } // namespace

@@ -365,6 +365,9 @@ void GraphicsScene::SetToolMode(int id) {
     if (d.viewModel->Type() == ViewModelType::Sequence && id >= ToolRectangleMask && id <= ToolOrbit)
         id = ToolSelection;
     d.viewModel->SetToolModeID(id);
+    // The old tool goes before the new one is made: the text tool ends text editing as it goes and
+    // begins it as it comes, so picking it again while it is active must keep editing on.
+    d.toolMode.reset();
     InstallToolMode(CreateToolMode(this, d.viewModel, id), id);
 }
 

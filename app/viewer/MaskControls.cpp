@@ -6,11 +6,13 @@
 #include <viewer/HitTests.h>
 #include <viewer/MaskPathEditing.h>
 #include <viewer/SelectionManager.h>
+#include <viewer/ShotViewModel.h>
 #include <viewer/ViewModelCommands.h>
 
 #include <common/CommandProcessor.h>
 #include <common/DataUtilities.h>
 #include <common/TreeItem.h>
+#include <composition/SelectionOperations.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PanelRenderState.h>
@@ -97,11 +99,6 @@ void LiveSet(const char* key, const T& value, AbstractViewModel& viewModel, comm
 
 int ModeOf(const project::PropertyManager& properties, const char* key, int time) {
     return int(EditModeAt(properties, key, time));
-}
-
-DeleteSelectionFunction& DeleteSelectionHook() {
-    static DeleteSelectionFunction hook;
-    return hook;
 }
 
 } // namespace
@@ -232,13 +229,9 @@ void ApplyPathPointEdit(const KtPoint2_32f& position, const KtVector2_32f& left,
     KeyShape(mask, viewModel, mode, time);
 }
 
-void SetDeleteSelection(DeleteSelectionFunction deleteSelection) {
-    DeleteSelectionHook() = std::move(deleteSelection);
-}
-
 void DeleteSelection(const std::shared_ptr<AbstractViewModel>& viewModel) {
-    if (DeleteSelectionHook())
-        DeleteSelectionHook()(viewModel);
+    if (const auto shot = std::dynamic_pointer_cast<ShotViewModel>(viewModel))
+        composition::RemoveSelectionAsked(shot->Model());
 }
 
 // --- the masked layer ----------------------------------------------------------------------------

@@ -17,8 +17,6 @@
 #include <project/Mask.h>
 #include <project/MotionPath.h>
 
-#include <functional>
-
 namespace oxel::ui::viewer {
 
 // --- the path's geometry and the live writes that the mask controls share -----------------------
@@ -54,10 +52,8 @@ void ApplyPathPointEdit(const kcore::matl::KtPoint2_32f& position, const kcore::
                         const kcore::matl::KtVector2_32f& right, const project::MaskPtr& mask,
                         const project::PathPointPtr& point, AbstractViewModel& viewModel, int mode, int time);
 
-// Deletes the composite shot's selection; the composition actions' own operation once it lands.
-// Tests and the program install it; without one the menu's "Delete" does nothing.
-using DeleteSelectionFunction = std::function<void(const std::shared_ptr<AbstractViewModel>&)>;
-void SetDeleteSelection(DeleteSelectionFunction deleteSelection);
+// Deletes the composite shot's selection the way the Remove action's key does; nothing for a view
+// model that shows no composite shot.
 void DeleteSelection(const std::shared_ptr<AbstractViewModel>& viewModel);
 
 // --- the controls --------------------------------------------------------------------------------

@@ -86,6 +86,7 @@ bool ViewerPanelWidget::IsPlaying() const {
 }
 
 void ViewerPanelWidget::SetPanelActive(bool active) {
+    m_panelActive = active;
     if (m_controller)
         m_controller->SetPanelActive(active);
 }
@@ -96,8 +97,13 @@ void ViewerPanelWidget::SlotShortcutTriggered(int id) {
 }
 
 void ViewerPanelWidget::SlotToolModeChanged(int toolMode) {
-    if (m_controller)
-        m_controller->SetToolMode(toolMode);
+    if (!m_controller)
+        return;
+    m_controller->SetToolMode(toolMode);
+    // A click on the tool bar of the panel that is already active leaves the keys with the button:
+    // they go back to the active pane, as when the panel became active.
+    if (m_panelActive)
+        m_controller->SetPanelActive(true);
 }
 
 void ViewerPanelWidget::SlotToolBarChanged(int toolMode) {

@@ -68,6 +68,7 @@ private:
     // Remembered while no controller exists, so that a wake or sleep before the first object is
     // not lost; the last known state afterwards.
     bool m_asleep = false;
+    bool m_panelActive = false;
     QList<QAction*> m_actions;
 };
 

@@ -270,22 +270,40 @@ TEST_F(DuplicateAndDropsTest, DroppedLayersTakeTheIndexAndFrame) {
     EXPECT_EQ(first->StartFrame(), 0);
     EXPECT_EQ(first->EndFrame(), 30);
 
-    // A still that would outlast the 100-frame shot ends with it; at frame 0 it neither moves nor
-    // shortens.
+    // A layer with no length of its own (a still, a 3D effect, a camera) that would outlast the
+    // 100-frame shot ends with it; footage and grades keep their length; at frame 0 nothing moves
+    // or shortens.
+    const auto still = [&] { return project::LayerPtr(project::AssetLayer::Create(f.plane)); };
+    const auto particles = [] {
+        return project::LayerPtr(project::Effect3DLayer::Create(
+            pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point), L"P"));
+    };
+    const auto camera = [] {
+        return project::LayerPtr(project::CameraLayer::Create(L"C", 0, 1000, 1000, 10));
+    };
+    const auto footage = [&] { return project::LayerPtr(project::AssetLayer::Create(f.footage)); };
+    const auto grade = [] { return project::LayerPtr(project::GradeLayer::Create(L"G", 10, 10)); };
     const struct {
+        const char* what;
+        std::function<project::LayerPtr()> make;
         int frame;
         bool clamp;
         int start, end;
-    } cases[] = {{10, true, 10, 100}, {10, false, 10, 105}, {0, true, 0, 95}};
+    } cases[] = {
+        {"still", still, 10, true, 10, 100},   {"still, no clamp", still, 10, false, 10, 105},
+        {"still at 0", still, 0, true, 0, 95}, {"3D effect", particles, 10, true, 10, 100},
+        {"camera", camera, 10, true, 10, 100}, {"footage", footage, 10, true, 10, 105},
+        {"grade", grade, 10, true, 10, 105},   {"3D effect at 0", particles, 0, true, 0, 95},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.frame);
-        const project::LayerPtr still = project::AssetLayer::Create(f.plane);
-        still->SetEndFrame(95);
+        SCOPED_TRACE(c.what);
+        const project::LayerPtr layer = c.make();
+        layer->SetEndFrame(95);
         common::ScopedTransaction transaction(QStringLiteral("Drop Objects"));
-        InsertDroppedLayers(f.model, {QVariant::fromValue(still)}, 1, c.frame, c.clamp);
-        EXPECT_EQ(still->StartFrame(), c.start);
-        EXPECT_EQ(still->EndFrame(), c.end);
-        EXPECT_EQ(f.shot->Layers()[1], still);
+        InsertDroppedLayers(f.model, {QVariant::fromValue(layer)}, 1, c.frame, c.clamp);
+        EXPECT_EQ(layer->StartFrame(), c.start);
+        EXPECT_EQ(layer->EndFrame(), c.end);
+        EXPECT_EQ(f.shot->Layers()[1], layer);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ControlsFixture.h"
 
+#include <common/PanelType.h>
 #include <project/KeyFrameList.h>
 
 namespace {
@@ -258,11 +259,17 @@ TEST_F(MaskControlsTest, ThePointMenuActsOnTheSelectedPointsOnly) {
     EXPECT_TRUE(P(1)->IsLinear());
     EXPECT_EQ(Stack().text(Stack().count() - 1), QStringLiteral("Set Path Point Type"));
 
-    bool deleted = false;
-    SetDeleteSelection([&](const std::shared_ptr<AbstractViewModel>& model) { deleted = model == viewModel; });
+    // "Delete" takes the selected points away as the Remove key does with the viewer active: one
+    // step, and the others stay.
+    project->Metadata().SetIntegerValue(project->ID(), 4707, common::PanelTypeViewer);
+    const project::PathPointPtr kept[] = {P(0), P(2)};
+    const int steps = Stack().count();
     EXPECT_TRUE(menu->Run(3));
-    SetDeleteSelection(nullptr);
-    EXPECT_TRUE(deleted);
+    ASSERT_EQ(mask0->Path().Points().Count(), 2u);
+    EXPECT_EQ(P(0), kept[0]);
+    EXPECT_EQ(P(1), kept[1]);
+    ASSERT_EQ(Stack().count(), steps + 1);
+    EXPECT_EQ(Stack().text(steps), QStringLiteral("Delete selected mask points"));
 }
 
 } // namespace
