@@ -85,8 +85,15 @@ struct GraphicsScene::Private {
     QTimer* resizeTimer = nullptr;
     bool renderingEnabled = true;
     bool playing = false;
-    std::int64_t playbackFrameCount = 0;
     Stopwatch playbackClock;
+    PlaybackStatistics statistics;
+    // The first frame not yet shown or counted as dropped since Play.
+    int nextUnshownFrame = 0;
+    // The frame the poll last handed to the render and when (seconds on playbackClock) the clock
+    // reached it; the lateness of a frame runs from then to the end of its paint.
+    int polledFrame = -1;
+    double polledFrameReachedAt = 0.0;
+    bool playbackFrameRendered = false;
     bool showRenderTimings = false;
     Stopwatch paintClock;
     Stopwatch renderClock;
@@ -306,6 +313,9 @@ bool GraphicsScene::IsResizing() const {
 bool GraphicsScene::IsPlaying() const {
     return m_d->playing;
 }
+PlaybackStatistics GraphicsScene::PlaybackStatisticsSincePlay() const {
+    return m_d->statistics;
+}
 ViewScaleButton* GraphicsScene::ScaleButton() const {
     return m_d->scaleButton;
 }
@@ -522,20 +532,35 @@ void GraphicsScene::UpdatePlaybackState() {
         d.lastPlaybackFrame = -1;
         d.playbackTimer->start(15);
         d.playing = true;
-        d.playbackFrameCount = 0;
         d.playbackClock.Start();
+        d.statistics = {};
+        d.nextUnshownFrame = d.viewModel->CurrentTimeIndicator();
+        d.polledFrame = -1;
     } else {
-        d.playbackTimer->stop();
-        d.playing = false;
+        StopFollowingPlayback(engine);
     }
+}
+
+void GraphicsScene::StopFollowingPlayback(const vimra::PlaybackEnginePtr& engine) {
+    Private& d = *m_d;
+    d.playbackTimer->stop();
+    // The clock may have moved on since the last poll: the playhead stops on the frame last heard.
+    const int frame = d.playing && engine ? engine->CurrentPlaybackVideoFrame() : -1;
+    if (frame > d.lastPlaybackFrame) {
+        d.viewModel->SetCurrentTimeIndicator(frame);
+        d.viewModel->RenderFlags().frameDirty = true;
+        d.viewModel->RenderFlags().documentDirty = true;
+        d.lastPlaybackFrame = frame;
+        update();
+    }
+    d.playing = false;
 }
 
 void GraphicsScene::SlotPlaybackUpdate() {
     Private& d = *m_d;
     const vimra::PlaybackEnginePtr engine = d.Playback();
     if (!engine || !engine->IsPlaying()) {
-        d.playbackTimer->stop();
-        d.playing = false;
+        StopFollowingPlayback(engine);
         return;
     }
     const int frame = engine->CurrentPlaybackVideoFrame();
@@ -545,6 +570,8 @@ void GraphicsScene::SlotPlaybackUpdate() {
     d.viewModel->RenderFlags().frameDirty = true;
     d.viewModel->RenderFlags().documentDirty = true;
     d.lastPlaybackFrame = frame;
+    d.polledFrame = frame;
+    d.polledFrameReachedAt = d.playbackClock.ElapsedSeconds();
     update();
 }
 
@@ -580,7 +607,7 @@ void GraphicsScene::RenderFrame(unsigned, std::int64_t& handOver, std::int64_t& 
         }
         d.outOfMemoryShown = false;
         if (d.playing)
-            ++d.playbackFrameCount;
+            d.playbackFrameRendered = true;
     } catch (const kcore::gl::KtGLexception& e) {
         NoteRenderFailure(e.ErrorCode());
     }
@@ -651,6 +678,10 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         }
     }
     PresentView(w, h, *buffers, shaders, fbo);
+    if (d.playbackFrameRendered) {
+        d.playbackFrameRendered = false;
+        NotePlaybackFrameShown();
+    }
     if (d.mouseState.IsRubberBandActive() && !ControlManager().IsAnyControlPressed() &&
         d.toolMode->IsRubberBandShown() && model.Type() != ViewModelType::Layer) {
         QColor outline, fill;
@@ -660,18 +691,32 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     painter->endNativePainting();
     if (d.showRenderTimings) {
         const std::int64_t total = d.paintClock.ElapsedMilliseconds();
-        QPixmap timings(200, 20);
+        QPixmap timings(d.playing ? 330 : 200, 20);
         timings.fill(Qt::gray);
         QPainter text(&timings);
         text.setPen(Qt::black);
         text.drawText(10, 14, QStringLiteral("%1, %2 / %3").arg(handOver).arg(render).arg(total));
         if (d.playing)
-            text.drawText(110, 14,
-                          QStringLiteral("%1 fps")
-                              .arg(double(d.playbackFrameCount) / d.playbackClock.ElapsedSeconds(), 0, 'f', 2));
+            text.drawText(
+                110, 14,
+                QStringLiteral("%1 fps, %2 dropped")
+                    .arg(double(d.statistics.framesShown) / d.playbackClock.ElapsedSeconds(), 0, 'f', 2)
+                    .arg(d.statistics.framesDropped));
         text.end();
         painter->drawPixmap(200, 0, timings);
     }
+}
+
+void GraphicsScene::NotePlaybackFrameShown() {
+    Private& d = *m_d;
+    const int frame = d.polledFrame;
+    if (frame < d.nextUnshownFrame)
+        return;
+    d.statistics.framesDropped += frame - d.nextUnshownFrame;
+    ++d.statistics.framesShown;
+    d.nextUnshownFrame = frame + 1;
+    const double lateness = (d.playbackClock.ElapsedSeconds() - d.polledFrameReachedAt) * 1000.0;
+    d.statistics.worstLatenessMs = std::max(d.statistics.worstLatenessMs, lateness);
 }
 
 void GraphicsScene::drawForeground(QPainter* painter, const QRectF&) {

@@ -22,12 +22,25 @@
 
 class QKeyEvent;
 
+namespace oxel::vimra {
+class PlaybackEngine;
+}
+
 namespace oxel::ui::viewer {
 
 class ViewCameraButton;
 class ViewCoordinateLabel;
 class ViewNavigationButton;
 class ViewScaleButton;
+
+// How the pane has played since the last Play: the frames it put on screen, the frames the clock
+// passed that it never showed, and the longest time from the clock reaching a frame to that frame
+// being on screen. Kept after Stop until the next Play.
+struct PlaybackStatistics {
+    std::int64_t framesShown = 0;
+    std::int64_t framesDropped = 0;
+    double worstLatenessMs = 0.0;
+};
 
 class GraphicsScene : public QGraphicsScene {
     Q_OBJECT
@@ -59,6 +72,7 @@ public:
     const MouseState& Mouse() const;
     bool IsResizing() const;
     bool IsPlaying() const;
+    PlaybackStatistics PlaybackStatisticsSincePlay() const;
     ViewScaleButton* ScaleButton() const;
     ViewCameraButton* CameraButton() const;
     ViewCoordinateLabel* CoordinateLabel() const;
@@ -107,6 +121,8 @@ private:
     void RestoreToolMode();
     void SetViewCursors(const QCursor& cursor);
     void RenderFrame(unsigned paneFramebuffer, std::int64_t& handOver, std::int64_t& render);
+    void NotePlaybackFrameShown();
+    void StopFollowingPlayback(const std::shared_ptr<vimra::PlaybackEngine>& engine);
 
     std::unique_ptr<Private> m_d;
 };

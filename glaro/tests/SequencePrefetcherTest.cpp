@@ -8,6 +8,7 @@
 #include <glaro/AbstractGlaroContext.h>
 
 #include <glaro/Glaro.h>
+#include <glaro/lib/PlaybackReadAhead.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/SequencePrefetcher.h>
 
@@ -321,6 +322,36 @@ TEST_F(PrefetcherTest, AClipIsReadOnceUntilPlaybackReachesIt) {
     const auto reads = StreamOf(asset).Reads();
     ASSERT_EQ(reads.size(), 2u);
     EXPECT_EQ(reads[1].frame, 2);
+}
+
+TEST_F(PrefetcherTest, WithTheRenderersReadAheadAnUpcomingClipIsDecodedAheadInTheLaneItsRenderUses) {
+    const auto asset = Media();
+    const auto clip = Clip(Track(), asset, 130, 140, 7);
+    Start();
+    const auto readAhead = std::make_shared<PlaybackReadAhead>();
+    prefetcher->SetReadAhead(readAhead);
+    prefetcher->SetCurrentFrame(100);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(readAhead->LaneCount(), 1u);
+    std::vector<int> frames;
+    for (int i = 0; i < 300 && frames.size() < 5; ++i) {
+        std::this_thread::sleep_for(10ms);
+        frames.clear();
+        for (const auto& read : StreamOf(asset).Reads())
+            frames.push_back(read.frame);
+    }
+    std::this_thread::sleep_for(50ms);
+    frames.clear();
+    for (const auto& read : StreamOf(asset).Reads())
+        frames.push_back(read.frame);
+    EXPECT_EQ(frames, (std::vector<int>{7, 8, 9, 10, 11})) << "from the clip's first source frame, bounded";
+
+    // The render at the cut names the clip and where its source frame 0 lies: the primed lane.
+    readAhead->BeginRender();
+    const auto lane = readAhead->Lane({clip->ID(), 130 - 7}, streams.at(asset->ID()), 25.0, 1920, 1088);
+    EXPECT_EQ(readAhead->LaneCount(), 1u);
+    EXPECT_EQ(lane->HeldFrames(), (std::vector<int>{7, 8, 9, 10, 11}));
+    readAhead->EndRender();
 }
 
 TEST_F(PrefetcherTest, AJumpPastTheWindowCancelsBetweenClipsAndStartsOver) {

@@ -168,7 +168,12 @@ public:
     void PreviewBufferSize(int& width, int& height) const;
     // While on, the sequence frames the engine renders are reported to the prefetcher, which reads
     // upcoming clips ahead; on reports the last sequence frame at once, off stops the prefetcher.
+    // While on, the pictures of the video clips and layers rendered are decoded ahead of the
+    // playhead on worker threads; off drops them.
     void SetPlaybackMode(bool on);
+    // The clips being read ahead for playback, and the decoded pictures they hold.
+    int PlaybackReadAheadClips() const;
+    int PlaybackReadAheadPictures() const;
 
 private:
     friend struct GlaroTestAccess;

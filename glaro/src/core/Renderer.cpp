@@ -14,6 +14,7 @@
 #include <glaro/lib/MaskRenderer.h>
 #include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/PlaceholderPictures.h>
+#include <glaro/lib/PlaybackReadAhead.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/SequencePrefetcher.h>
@@ -125,7 +126,9 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     CreateDotTexture();
     RecreatePingPong(width, height, colourDepth);
     floatMultisampleSupported = IsBufferSupported(width, height, project::BPC_16BitFloat);
+    readAhead = std::make_shared<PlaybackReadAhead>();
     prefetcher = std::make_shared<SequencePrefetcher>([this] { return project; }, registryKey);
+    prefetcher->SetReadAhead(readAhead);
 }
 
 Renderer::~Renderer() {
@@ -133,6 +136,8 @@ Renderer::~Renderer() {
     if (prefetcher)
         prefetcher->Stop();
     prefetcher.reset();
+    if (readAhead)
+        readAhead->Clear();
 }
 
 void Renderer::CreateDotTexture() {

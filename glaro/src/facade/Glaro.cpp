@@ -9,6 +9,7 @@
 #include <glaro/lib/FontRenderer.h>
 #include <glaro/lib/HitTests.h>
 #include <glaro/lib/LayerRender.h>
+#include <glaro/lib/PlaybackReadAhead.h>
 #include <glaro/lib/SequencePrefetcher.h>
 #include <glaro/lib/ShaderManager.h>
 #include <glaro/lib/TextCursor.h>
@@ -30,6 +31,27 @@ namespace oxel::glaro {
 
 using kcore::matl::KtMatrix44_32f;
 using kcore::matl::KtPoint3_32f;
+
+namespace {
+// One render of the view while playback mode is on, as the read-ahead counts renders.
+class ReadAheadRender {
+public:
+    explicit ReadAheadRender(lib::Renderer& renderer)
+        : readAhead_(renderer.playbackMode ? renderer.readAhead.get() : nullptr) {
+        if (readAhead_)
+            readAhead_->BeginRender();
+    }
+    ~ReadAheadRender() {
+        if (readAhead_)
+            readAhead_->EndRender();
+    }
+    ReadAheadRender(const ReadAheadRender&) = delete;
+    ReadAheadRender& operator=(const ReadAheadRender&) = delete;
+
+private:
+    lib::PlaybackReadAhead* readAhead_;
+};
+} // namespace
 
 std::shared_ptr<Glaro> Glaro::Create(const std::shared_ptr<AbstractGlaroContext>&,
                                      const std::shared_ptr<project::Project>& project,
@@ -191,10 +213,20 @@ void Glaro::RemovePixelData(const std::wstring& path) {
 void Glaro::SetPlaybackMode(bool on) {
     lib::Renderer& renderer = *impl_->renderer;
     renderer.playbackMode = on;
-    if (on)
+    if (on) {
         renderer.prefetcher->SetCurrentFrame(impl_->currentFrame);
-    else
+    } else {
         renderer.prefetcher->Stop();
+        renderer.readAhead->Clear();
+    }
+}
+
+int Glaro::PlaybackReadAheadClips() const {
+    return static_cast<int>(impl_->renderer->readAhead->LaneCount());
+}
+
+int Glaro::PlaybackReadAheadPictures() const {
+    return static_cast<int>(impl_->renderer->readAhead->HeldPictures());
 }
 
 void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
@@ -203,6 +235,8 @@ void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
     const lib::AbstractMaterialPtr root = renderer.rootMaterial;
     if (!root || !view)
         return;
+    // Whatever this render does not read any more (a clip passed or deleted) gives its frames back.
+    ReadAheadRender readAheadRender(renderer);
     if (IsEmptyScene(*root)) {
         std::cerr << "Glaro::Render: the bound scene is empty" << std::endl;
         return;

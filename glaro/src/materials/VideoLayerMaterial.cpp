@@ -1,4 +1,5 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/PlaybackReadAhead.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/TextureDraws.h>
 #include <glaro/lib/VideoLayerMaterial.h>
@@ -8,6 +9,10 @@ namespace oxel::glaro::lib {
 using namespace kcore::gl;
 
 namespace {
+
+// The renderer's picture buffer holds frames up to this size; larger ones are scaled down to fit.
+constexpr int kMaxFrameWidth = 1920;
+constexpr int kMaxFrameHeight = 1088;
 
 class StreamSource : public VideoFrameSource {
 public:
@@ -56,10 +61,22 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
         return 1;
     int w = 0;
     int h = 0;
-    if (stream->GetFrame(frameRate, sourceFrame, 1920, 1088, renderer.frameWorkBuffer.bytes,
-                         renderer.frameWorkBuffer.size, renderer.stagingBuffer.bytes,
-                         renderer.stagingBuffer.size, &w, &h, 0) != 0)
+    const std::uint8_t* pixels = renderer.stagingBuffer.bytes.get();
+    if (renderer.playbackMode && renderer.readAhead && !layerId.IsNull()) {
+        const std::shared_ptr<ReadAheadLane> lane = renderer.readAhead->Lane(
+            {layerId, renderFrame - sourceFrame}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight);
+        const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
+        if (picture.result != 0 || !picture.pixels)
+            return 1;
+        // The lane keeps the picture until its next Take, after this upload.
+        pixels = picture.pixels;
+        w = picture.width;
+        h = picture.height;
+    } else if (stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
+                                renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
+                                renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w, &h, 0) != 0) {
         return 1;
+    }
     frameWidth = w;
     frameHeight = h;
 
@@ -69,9 +86,8 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     try {
         const CanvasPtr destination = pingPong.Source();
-        const auto frameCanvas = std::make_shared<Canvas>(
-            renderer.resourceCaches->CreateTexture(w, h, destination->Texture()->InternalFormat(), 0, GL_BGRA,
-                                                   GL_UNSIGNED_BYTE, renderer.stagingBuffer.bytes.get(), 1));
+        const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
+            w, h, destination->Texture()->InternalFormat(), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
         frameCanvas->SetDimensions(w, h, 3);
         frameCanvas->SetRequestedSize(width, height);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -172,6 +172,7 @@ struct SequencePrefetcher_Impl {
     boost::shared_array<std::uint8_t> workBuffer;
     unsigned workBufferSize = 0;
     bool running = false;
+    std::shared_ptr<PlaybackReadAhead> readAhead;
     // Last member: its destructor ends the worker before anything the tasks touch goes away.
     Executor executor;
 
@@ -271,9 +272,15 @@ void SequencePrefetcher_Impl::Fetch(const FetchRequest& request) {
         const std::int32_t source = upcoming->entry.assetInstanceStart;
         if (source < 0 || source >= upcoming->stream->FrameCount(request.frameRate))
             continue;
-        int width = 0, height = 0;
-        upcoming->stream->GetFrame(request.frameRate, source, kMaxWidth, kMaxHeight, workBuffer,
-                                   workBufferSize, buffer, bufferSize, &width, &height, 0);
+        if (readAhead) {
+            // The render names the lane by the clip and by where source frame 0 lies on the sequence.
+            readAhead->Prime({upcoming->entry.clipID, upcoming->entry.startFrame - source}, upcoming->stream,
+                             request.frameRate, kMaxWidth, kMaxHeight, source);
+        } else {
+            int width = 0, height = 0;
+            upcoming->stream->GetFrame(request.frameRate, source, kMaxWidth, kMaxHeight, workBuffer,
+                                       workBufferSize, buffer, bufferSize, &width, &height, 0);
+        }
         fetched[upcoming->assetText] = upcoming->entry;
         if (traceOn)
             std::cout << "SequencePrefetch::Fetched(" << f << ") asset: " << Utf8(upcoming->filename)
@@ -363,6 +370,15 @@ void SequencePrefetcher::Stop() {
         std::cout << "SequencePrefetcher::Stop()" << std::endl;
     d.ClearQueue(true);
     d.Forget();
+}
+
+void SequencePrefetcher::SetReadAhead(std::shared_ptr<PlaybackReadAhead> readAhead) {
+    // Read by the worker: set while it is idle.
+    if (impl_->running) {
+        impl_->ClearQueue(true);
+        impl_->Forget();
+    }
+    impl_->readAhead = std::move(readAhead);
 }
 
 bool SequencePrefetcher::IsRunning() const {

@@ -54,6 +54,7 @@ class PlanarCompositor;
 class PlanarParticleCompositor;
 class AlphaShadowMapRenderer;
 class WorldGrid;
+class PlaybackReadAhead;
 class SequencePrefetcher;
 class TriangleList;
 struct VisualObjectTransition;
@@ -261,6 +262,8 @@ public:
     bool playbackMode = false;
     // Reads the first pictures of upcoming sequence clips while playback mode is on.
     std::shared_ptr<SequencePrefetcher> prefetcher;
+    // The pictures of the clips being played, decoded ahead while playback mode is on.
+    std::shared_ptr<PlaybackReadAhead> readAhead;
     // The shared vertex stream of the compositors, made on first use.
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // Whether vertices go through streamVertexBuffer instead of client arrays (IsIntelGraphics).

@@ -11,8 +11,11 @@
 //
 // SetCurrentFrame and Stop run on the engine's thread. SetCurrentFrame takes, on that thread, what a
 // fetch needs (the clips on screen, the upcoming clips with their streams, the sequence's rate), so
-// the worker walks neither the sequence nor the asset list; the worker only decodes.
+// the worker walks neither the sequence nor the asset list; the worker only decodes. Given the
+// renderer's read-ahead, an upcoming clip is not read once but started in a read-ahead lane of its
+// own, so that its first pictures wait decoded at the cut.
 
+#include <glaro/lib/PlaybackReadAhead.h>
 #include <glaro/lib/VideoLayerMaterial.h>
 
 #include <kcore/KtID.h>
@@ -59,6 +62,8 @@ public:
     // Cancels the running fetch between two clips, empties the queue, waits for the worker and
     // forgets what was read. Returns at once when the worker never started.
     void Stop();
+    // Where upcoming clips are started from now on; null reads their first picture once.
+    void SetReadAhead(std::shared_ptr<PlaybackReadAhead> readAhead);
 
     bool IsRunning() const;
     bool TraceOn() const;

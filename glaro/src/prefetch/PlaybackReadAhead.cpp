@@ -1,0 +1,265 @@
+#include <glaro/lib/PlaybackReadAhead.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace oxel::glaro::lib {
+
+namespace {
+// The result of a frame outside the stream, as the material treats any failure.
+constexpr int kNoFrame = 1;
+// Buffers kept for reuse beyond the ones in the queue: a frame-sized allocation per picture would
+// fault its pages in anew every time.
+constexpr std::size_t kSpareBuffers = 2;
+} // namespace
+
+struct ReadAheadLane::State {
+    struct Slot {
+        int frame = -1;
+        boost::shared_array<std::uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+        int result = 0;
+    };
+
+    VideoFrameSourcePtr stream;
+    double rate = 0.0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    int frameCount = 0;
+    unsigned bufferSize = 0;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Slot> ready;
+    std::vector<boost::shared_array<std::uint8_t>> spare;
+    Slot current;
+    // The frame the worker decodes next; -1 before the first Take or Prime.
+    int next = -1;
+    // Bumped whenever the worker is moved: a decode begun before is not wanted any more.
+    std::uint64_t epoch = 0;
+    bool quit = false;
+
+    void Recycle(boost::shared_array<std::uint8_t> pixels) {
+        if (pixels && spare.size() < kSpareBuffers)
+            spare.push_back(std::move(pixels));
+    }
+    void MoveWorker(int frame) {
+        while (!ready.empty()) {
+            Recycle(std::move(ready.front().pixels));
+            ready.pop_front();
+        }
+        next = frame;
+        ++epoch;
+        changed.notify_all();
+    }
+    void Run() {
+        boost::shared_array<std::uint8_t> scratch;
+        unsigned scratchSize = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!quit) {
+            if (next < 0 || next >= frameCount || ready.size() >= static_cast<std::size_t>(AheadFrames)) {
+                changed.wait(lock);
+                continue;
+            }
+            const int frame = next;
+            const std::uint64_t started = epoch;
+            boost::shared_array<std::uint8_t> pixels;
+            if (!spare.empty()) {
+                pixels = std::move(spare.back());
+                spare.pop_back();
+            }
+            lock.unlock();
+            Slot slot;
+            slot.frame = frame;
+            try {
+                if (!pixels)
+                    pixels.reset(new std::uint8_t[bufferSize]);
+                slot.result = stream->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, pixels,
+                                               bufferSize, &slot.width, &slot.height, 0);
+            } catch (const std::exception&) {
+                // Out of memory or a reader that threw: the frame is delivered as not read.
+                slot.result = kNoFrame;
+            }
+            slot.pixels = std::move(pixels);
+            lock.lock();
+            if (quit)
+                break;
+            if (started != epoch) {
+                Recycle(std::move(slot.pixels));
+                continue;
+            }
+            ready.push_back(std::move(slot));
+            next = frame + 1;
+            changed.notify_all();
+        }
+    }
+};
+
+ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight)
+    : state_(std::make_shared<State>()) {
+    State& s = *state_;
+    s.stream = std::move(stream);
+    s.rate = rate;
+    s.maxWidth = maxWidth;
+    s.maxHeight = maxHeight;
+    s.frameCount = s.stream ? s.stream->FrameCount(rate) : 0;
+    s.bufferSize = static_cast<unsigned>(maxWidth) * static_cast<unsigned>(maxHeight) * 4u;
+}
+
+ReadAheadLane::~ReadAheadLane() {
+    State& s = *state_;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.quit = true;
+        s.changed.notify_all();
+    }
+    if (worker_.joinable())
+        worker_.join();
+}
+
+ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    const auto picture = [](const State::Slot& slot) {
+        return Picture{slot.pixels.get(), slot.width, slot.height, slot.result};
+    };
+    if (s.current.frame == frame && s.current.pixels)
+        return picture(s.current);
+    if (frame < 0 || frame >= s.frameCount)
+        return Picture{nullptr, 0, 0, kNoFrame};
+    if (!worker_.joinable()) {
+        try {
+            worker_ = std::thread([state = state_] { state->Run(); });
+        } catch (const std::system_error&) {
+            return Picture{nullptr, 0, 0, kNoFrame};
+        }
+    }
+    for (;;) {
+        while (!s.ready.empty() && s.ready.front().frame < frame) {
+            s.Recycle(std::move(s.ready.front().pixels));
+            s.ready.pop_front();
+            s.changed.notify_all();
+        }
+        if (!s.ready.empty() && s.ready.front().frame == frame) {
+            s.Recycle(std::move(s.current.pixels));
+            s.current = std::move(s.ready.front());
+            s.ready.pop_front();
+            s.changed.notify_all();
+            return picture(s.current);
+        }
+        // Nothing at or before frame is coming: the worker is past it, or not there yet.
+        if (!s.ready.empty() || s.next != frame)
+            s.MoveWorker(frame);
+        s.changed.wait(lock);
+    }
+}
+
+void ReadAheadLane::Prime(int frame) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (frame < 0 || frame >= s.frameCount)
+        return;
+    if (!worker_.joinable()) {
+        try {
+            worker_ = std::thread([state = state_] { state->Run(); });
+        } catch (const std::system_error&) {
+            return;
+        }
+    }
+    if (s.next < 0 || s.next > frame)
+        s.MoveWorker(frame);
+}
+
+std::vector<int> ReadAheadLane::HeldFrames() const {
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<int> frames;
+    if (s.current.pixels)
+        frames.push_back(s.current.frame);
+    for (const State::Slot& slot : s.ready)
+        frames.push_back(slot.frame);
+    return frames;
+}
+
+PlaybackReadAhead::~PlaybackReadAhead() {
+    Clear();
+}
+
+std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Find(const LaneKey& key, const VideoFrameSourcePtr& stream,
+                                                       double rate, int maxWidth, int maxHeight) {
+    std::shared_ptr<ReadAheadLane> replaced;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = lanes_[key];
+    if (!entry.lane || entry.rate != rate || entry.maxWidth != maxWidth || entry.maxHeight != maxHeight) {
+        // The old lane is ended outside the lock, by whoever drops the last reference.
+        replaced = std::move(entry.lane);
+        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight);
+        entry.rate = rate;
+        entry.maxWidth = maxWidth;
+        entry.maxHeight = maxHeight;
+    }
+    return entry.lane;
+}
+
+std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const VideoFrameSourcePtr& stream,
+                                                       double rate, int maxWidth, int maxHeight) {
+    std::shared_ptr<ReadAheadLane> lane = Find(key, stream, rate, maxWidth, maxHeight);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = lanes_[key];
+    entry.rendered = true;
+    entry.usedInRender = render_;
+    return lane;
+}
+
+void PlaybackReadAhead::Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
+                              int maxWidth, int maxHeight, int frame) {
+    Find(key, stream, rate, maxWidth, maxHeight)->Prime(frame);
+}
+
+void PlaybackReadAhead::BeginRender() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++render_;
+}
+
+void PlaybackReadAhead::EndRender() {
+    std::vector<std::shared_ptr<ReadAheadLane>> ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = lanes_.begin(); it != lanes_.end();) {
+            if (it->second.rendered && it->second.usedInRender != render_) {
+                ended.push_back(std::move(it->second.lane));
+                it = lanes_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void PlaybackReadAhead::Clear() {
+    std::map<LaneKey, Entry> ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended.swap(lanes_);
+    }
+}
+
+std::size_t PlaybackReadAhead::LaneCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lanes_.size();
+}
+
+std::size_t PlaybackReadAhead::HeldPictures() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t held = 0;
+    for (const auto& [key, entry] : lanes_)
+        held += entry.lane->HeldFrames().size();
+    return held;
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,220 @@
+// The read-ahead of playback with its real worker threads over a file that Debian's ffmpeg wrote:
+// the pictures a lane hands out are the stream's own for every order of requests, a frame is read
+// from the stream once however the requests skip, the queue stays within its bound and forgets
+// what lies behind a jump; and the lanes of the renderer end when a render stops using them.
+
+#include <glaro/lib/PlaybackReadAhead.h>
+
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+
+#include <ToolMedia.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace oxel::glaro::lib;
+using namespace oxel::project;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kFrames = 60;
+constexpr int kWidth = 160;
+constexpr int kHeight = 96;
+
+// The real stream, with a count of the reads asked of it per frame.
+class CountingStream : public VideoFrameSource {
+public:
+    explicit CountingStream(VideoFrameSourcePtr stream) : stream_(std::move(stream)) {}
+    std::int32_t Width() const override { return stream_->Width(); }
+    std::int32_t Height() const override { return stream_->Height(); }
+    std::int32_t FrameCount(double rate) const override { return stream_->FrameCount(rate); }
+    std::int32_t PixelBitCount() const override { return stream_->PixelBitCount(); }
+    int GetFrame(double rate, int frame, int maxWidth, int maxHeight,
+                 boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
+                 const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
+                 int* height, int singleFrame) const override {
+        {
+            std::lock_guard lock(mutex_);
+            ++reads_[frame];
+        }
+        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                 destinationSize, width, height, singleFrame);
+    }
+    std::map<int, int> Reads() const {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+
+private:
+    VideoFrameSourcePtr stream_;
+    mutable std::mutex mutex_;
+    mutable std::map<int, int> reads_;
+};
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                         ("lorvex-readahead-" + std::to_string(::getpid()) + ".mp4"));
+        std::string errors;
+        ASSERT_TRUE(
+            mediatest::RunFfmpegTool({"-f", "lavfi", "-i",
+                                      "testsrc2=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                                          ":r=25:d=" + std::to_string(kFrames / 25.0),
+                                      "-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p", path->string()},
+                                     &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove(*path, ignored);
+        delete path;
+    }
+    void SetUp() override {
+        ASSERT_EQ(played->MediaFileStatus(), 0);
+        ASSERT_EQ(reference->MediaFileStatus(), 0);
+        ASSERT_EQ(StreamFrameSource(reference->VideoStream())->FrameCount(25.0), kFrames);
+    }
+    // The frame as the stream gives it, read through an asset of its own.
+    std::vector<std::uint8_t> Expected(int frame) {
+        const boost::shared_array<std::uint8_t> pixels(new std::uint8_t[kWidth * kHeight * 4]);
+        boost::shared_array<std::uint8_t> scratch;
+        unsigned scratchSize = 0;
+        int w = 0, h = 0;
+        EXPECT_EQ(StreamFrameSource(reference->VideoStream())
+                      ->GetFrame(25.0, frame, 1920, 1088, scratch, scratchSize, pixels, kWidth * kHeight * 4,
+                                 &w, &h, 0),
+                  0);
+        return {pixels.get(), pixels.get() + kWidth * kHeight * 4};
+    }
+    static ::testing::AssertionResult Holds(const ReadAheadLane& lane, const std::vector<int>& frames) {
+        for (int i = 0; i < 300; ++i) {
+            if (lane.HeldFrames() == frames)
+                return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(10ms);
+        }
+        ::testing::AssertionResult failure = ::testing::AssertionFailure() << "holds";
+        for (const int frame : lane.HeldFrames())
+            failure << " " << frame;
+        return failure;
+    }
+
+    static std::filesystem::path* path;
+    std::shared_ptr<Project> project = std::make_shared<Project>();
+    MediaAssetPtr played = project->Media().CreateMediaAsset(path->wstring());
+    MediaAssetPtr reference = project->Media().CreateMediaAsset(path->wstring());
+};
+
+std::filesystem::path* ReadAheadTest::path = nullptr;
+
+TEST_F(ReadAheadTest, EveryOrderOfRequestsGetsTheStreamsOwnPicturesEachReadOnceGoingForward) {
+    const struct {
+        const char* name;
+        std::vector<int> requests;
+        // Frames a request behind the worker moves it back to, which are read again.
+        std::vector<int> readTwice;
+    } cases[] = {
+        {"forward by one", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}},
+        {"late frames skipped", {0, 1, 3, 6, 10, 11, 17}, {}},
+        {"the same frame twice", {5, 5, 6, 6}, {}},
+        {"across a key frame", {22, 23, 24, 25, 26, 27}, {}},
+        {"a jump past the queue and past a key frame", {2, 3, 40, 41}, {}},
+        {"the last frame", {kFrames - 2, kFrames - 1}, {}},
+        {"backward into what was read", {20, 21, 18, 19}, {20, 21, 22, 23, 24, 25, 26}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stream = std::make_shared<CountingStream>(StreamFrameSource(played->VideoStream()));
+        ReadAheadLane lane(stream, 25.0, 1920, 1088);
+        for (const int frame : c.requests) {
+            const ReadAheadLane::Picture picture = lane.Take(frame);
+            ASSERT_EQ(picture.result, 0) << frame;
+            ASSERT_EQ(picture.width, kWidth);
+            ASSERT_EQ(picture.height, kHeight);
+            const std::vector<std::uint8_t> expected = Expected(frame);
+            EXPECT_EQ(std::memcmp(picture.pixels, expected.data(), expected.size()), 0) << "frame " << frame;
+        }
+        for (const auto& [frame, reads] : stream->Reads()) {
+            const bool again = std::find(c.readTwice.begin(), c.readTwice.end(), frame) != c.readTwice.end();
+            EXPECT_LE(reads, again ? 2 : 1) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F(ReadAheadTest, TheQueueStaysWithinItsBoundAndForgetsWhatAJumpLeavesBehind) {
+    ReadAheadLane lane(StreamFrameSource(played->VideoStream()), 25.0, 1920, 1088);
+    EXPECT_TRUE(lane.HeldFrames().empty()) << "nothing is read before the first request";
+    ASSERT_EQ(lane.Take(10).result, 0);
+    // The worker fills the queue and then waits for the next request, however long it is idle.
+    EXPECT_TRUE(Holds(lane, {10, 11, 12, 13, 14, 15}));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(lane.HeldFrames(), (std::vector<int>{10, 11, 12, 13, 14, 15}));
+    ASSERT_EQ(lane.Take(12).result, 0);
+    EXPECT_TRUE(Holds(lane, {12, 13, 14, 15, 16, 17})) << "a skipped picture is dropped";
+    ASSERT_EQ(lane.Take(45).result, 0);
+    EXPECT_TRUE(Holds(lane, {45, 46, 47, 48, 49, 50})) << "nothing from before the jump stays";
+    ASSERT_EQ(lane.Take(kFrames - 2).result, 0);
+    EXPECT_TRUE(Holds(lane, {kFrames - 2, kFrames - 1})) << "the worker stops at the end of the stream";
+    EXPECT_NE(lane.Take(kFrames).result, 0) << "past the end";
+    EXPECT_NE(lane.Take(-1).result, 0);
+}
+
+TEST_F(ReadAheadTest, ALaneEndsAfterTheFirstRenderThatNoLongerUsesItAndAPrimedOneWaitsForItsClip) {
+    PlaybackReadAhead readAhead;
+    const VideoFrameSourcePtr stream = StreamFrameSource(played->VideoStream());
+    const PlaybackReadAhead::LaneKey playing{kcore::KtID::Generate(), 0};
+    const PlaybackReadAhead::LaneKey upcoming{kcore::KtID::Generate(), 30};
+
+    readAhead.BeginRender();
+    ASSERT_EQ(readAhead.Lane(playing, stream, 25.0, 1920, 1088)->Take(3).result, 0);
+    readAhead.EndRender();
+    readAhead.Prime(upcoming, StreamFrameSource(reference->VideoStream()), 25.0, 1920, 1088, 0);
+    EXPECT_EQ(readAhead.LaneCount(), 2u);
+    for (int i = 0; i < 300 && readAhead.HeldPictures() < 11; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(readAhead.HeldPictures(), 11u)
+        << "the playing lane's shown picture and 5 ahead, the primed lane's 5";
+
+    // A render asking again gets the same lane; asking at another size replaces it.
+    readAhead.BeginRender();
+    const std::shared_ptr<ReadAheadLane> lane = readAhead.Lane(playing, stream, 25.0, 1920, 1088);
+    EXPECT_EQ(readAhead.Lane(playing, stream, 25.0, 1920, 1088), lane);
+    EXPECT_NE(readAhead.Lane(playing, stream, 25.0, 960, 544), lane);
+    readAhead.EndRender();
+    EXPECT_EQ(readAhead.LaneCount(), 2u);
+
+    // The playing clip was deleted: the next render does not use it.
+    readAhead.BeginRender();
+    readAhead.EndRender();
+    EXPECT_EQ(readAhead.LaneCount(), 1u) << "the primed lane waits for its clip";
+    EXPECT_EQ(readAhead.HeldPictures(), 5u);
+
+    // Its clip starts, the cut passes.
+    readAhead.BeginRender();
+    ASSERT_EQ(readAhead.Lane(upcoming, stream, 25.0, 1920, 1088)->Take(0).result, 0);
+    readAhead.EndRender();
+    readAhead.BeginRender();
+    readAhead.EndRender();
+    EXPECT_EQ(readAhead.LaneCount(), 0u);
+    EXPECT_EQ(readAhead.HeldPictures(), 0u);
+
+    readAhead.Prime(upcoming, stream, 25.0, 1920, 1088, 0);
+    readAhead.Clear();
+    EXPECT_EQ(readAhead.LaneCount(), 0u) << "playback stopped";
+}
+
+} // namespace
