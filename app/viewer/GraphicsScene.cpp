@@ -94,6 +94,8 @@ struct GraphicsScene::Private {
     int polledFrame = -1;
     double polledFrameReachedAt = 0.0;
     bool playbackFrameRendered = false;
+    // Whether the multisampled controls layer holds the last canvas with its controls.
+    bool controlsLayerCurrent = false;
     bool showRenderTimings = false;
     Stopwatch paintClock;
     Stopwatch renderClock;
@@ -530,7 +532,9 @@ void GraphicsScene::UpdatePlaybackState() {
     const vimra::PlaybackEnginePtr engine = d.Playback();
     if (engine && engine->IsPlaying()) {
         d.lastPlaybackFrame = -1;
-        d.playbackTimer->start(15);
+        // A frame lasts 40 ms at 25 per second: a poll every 15 ms left a new frame waiting up to
+        // 15 ms before its paint began, enough to drop every few frames once a paint takes 30 ms.
+        d.playbackTimer->start(5);
         d.playing = true;
         d.playbackClock.Start();
         d.statistics = {};
@@ -649,6 +653,9 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     }
     const kcore::gl::KtShaderProgramTable& shaders = *engine->Shaders();
     const auto drawControls = [&] { ControlManager().Render(); };
+    // Without controls the multisampled controls layer would only copy the canvas twice over, which
+    // costs a software rasteriser more than the render of a frame.
+    const bool anyControls = !ControlManager().TopLevelControls().empty();
     if (d.assetsAsleep) {
         ResetGLState(d.textureUnitCount);
         DrawCanvas(w, h, *buffers, model, fbo);
@@ -665,17 +672,20 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         }
         ResetGLState(d.textureUnitCount);
         DrawCanvas(w, h, *buffers, model, fbo);
-        DrawControls(drawControls, w, h, *buffers, shaders, fbo);
+        if (anyControls)
+            DrawControls(drawControls, w, h, *buffers, shaders, fbo);
+        d.controlsLayerCurrent = anyControls;
         model.RenderFlags().overlayDirty = false;
     } else {
         ResetGLState(d.textureUnitCount);
         DrawCanvas(w, h, *buffers, model, fbo);
-        if (model.RenderFlags().overlayDirty) {
+        if (anyControls && (model.RenderFlags().overlayDirty || !d.controlsLayerCurrent)) {
             DrawControls(drawControls, w, h, *buffers, shaders, fbo);
-            model.RenderFlags().overlayDirty = false;
-        } else {
+            d.controlsLayerCurrent = true;
+        } else if (anyControls) {
             RestoreControlsLayer(w, h, *buffers, fbo);
         }
+        model.RenderFlags().overlayDirty = false;
     }
     PresentView(w, h, *buffers, shaders, fbo);
     if (d.playbackFrameRendered) {

@@ -32,6 +32,17 @@ KtTexturePtr ResourceCacheManager::CreateTexture(std::int32_t width, std::int32_
     return texture;
 }
 
+KtTexturePtr ResourceCacheManager::CreateFrameTexture(std::int32_t width, std::int32_t height,
+                                                      std::int32_t internalFormat, std::uint32_t format,
+                                                      std::uint32_t type, const void* pixels) {
+    KtTexturePtr texture = CreateTexture(width, height, internalFormat, 0, format, type, nullptr, 1);
+    const GlApi& gl = Gl();
+    gl.BindTexture(GL_TEXTURE_2D, texture->Id());
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, pixels);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
 KtTexturePtr ResourceCacheManager::TakeLightMap(std::int32_t width, std::int32_t height,
                                                 std::int32_t internalFormat) {
     const KtTextureProxy request = TextureRequest(width, height, internalFormat, GL_RGBA, GL_UNSIGNED_BYTE);

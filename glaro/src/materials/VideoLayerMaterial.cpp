@@ -86,8 +86,8 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     try {
         const CanvasPtr destination = pingPong.Source();
-        const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
-            w, h, destination->Texture()->InternalFormat(), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
+        const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
+            w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels));
         frameCanvas->SetDimensions(w, h, 3);
         frameCanvas->SetRequestedSize(width, height);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -50,6 +50,7 @@
     X(DeleteTextures, glDeleteTextures)                                                                      \
     X(BindTexture, glBindTexture)                                                                            \
     X(TexImage2D, glTexImage2D)                                                                              \
+    X(TexSubImage2D, glTexSubImage2D)                                                                        \
     X(TexParameteri, glTexParameteri)                                                                        \
     X(IsTexture, glIsTexture)                                                                                \
     X(MatrixMode, glMatrixMode)                                                                              \

@@ -1,0 +1,280 @@
+// The editor sequence played in a real viewer panel, with the program's engine, its sound on SDL's
+// dummy device and a clip that Debian's ffmpeg wrote (H.264 and AAC, one key frame in the clip):
+// the pane shows nearly every frame and says so, a stop leaves the clock's frame on screen, and
+// the pictures decoded ahead go when playback stops or their clip is deleted while it plays.
+
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
+
+#include <sequence/ObjectCommands.h>
+#include <sequence/SequenceModel.h>
+
+#include <common/CommandProcessor.h>
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/ShortcutsController.h>
+#include <common/ToolButton.h>
+
+#include <glaro/Glaro.h>
+#include <project/AudioObject.h>
+#include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+#include <project/SequenceTracks.h>
+#include <project/VisualObject.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <RenderEngine.h>
+#include <ToolMedia.h>
+#include <WidgetTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGridLayout>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+using namespace oxel;
+using namespace oxel::ui;
+using namespace oxel::ui::viewer;
+
+constexpr int kFrames = 125;
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+constexpr int kBits = 7;
+
+class SequencePlayback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        clipFolder = new QTemporaryDir;
+        // A moving picture and, along its top, the frame's number in seven black or white blocks
+        // (lowest bit on the left), with a tone; small, so that the render costs little.
+        const std::string bits = "255*mod(floor(N/pow(2\\,floor(X*" + std::to_string(kBits) + "/W)))\\,2)";
+        std::string errors;
+        ASSERT_TRUE(
+            mediatest::RunFfmpegTool({"-f",
+                                      "lavfi",
+                                      "-i",
+                                      "testsrc2=s=320x180:r=25:d=5",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=black:s=320x30:r=25:d=5,format=gray,geq=lum='" + bits + "'",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=frequency=440:sample_rate=48000:duration=5",
+                                      "-filter_complex",
+                                      "[0:v][1:v]overlay=0:0[v]",
+                                      "-map",
+                                      "[v]",
+                                      "-map",
+                                      "2:a",
+                                      "-c:v",
+                                      "libx264",
+                                      "-g",
+                                      "250",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      "-c:a",
+                                      "aac",
+                                      clipFolder->filePath(QStringLiteral("clip.mp4")).toStdString()},
+                                     &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    }
+    static void TearDownTestSuite() {
+        delete clipFolder;
+        clipFolder = nullptr;
+    }
+
+    void SetUp() override {
+        document = common::OxelApplication::Instance()->GetDocument();
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        project->SetSequence(sequence);
+        document->SetProject(project);
+        media = project->Media().CreateMediaAsset(
+            clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
+        ASSERT_EQ(media->MediaFileStatus(), 0);
+        project->Assets().All().Append(media);
+        picture = project::VisualObject::Create(media, sequence);
+        sound = project::AudioObject::Create(media, sequence);
+        picture->SetLinkedObjectID(sound->ID());
+        sound->SetLinkedObjectID(picture->ID());
+        apptest::UseEngine(document, project);
+        std::string error;
+        vimra = vimra::Vimra::Create(folder.filePath("cache.db").toStdWString(),
+                                     folder.filePath("files").toStdWString(), &error);
+        ASSERT_NE(vimra, nullptr) << error;
+        ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
+        document->SetVimra(vimra);
+        vimra->SetProject(project, {}, true);
+        model = std::make_shared<sequence::SequenceModel>(document);
+        model->Refresh();
+        common::CommandProcessor::Instance().Push(
+            new sequence::InsertObjectCmd(model, sequence->VideoTracks()[0], picture, 0, kFrames));
+        common::CommandProcessor::Instance().Push(
+            new sequence::InsertObjectCmd(model, sequence->AudioTracks()[0], sound, 0, kFrames));
+        ASSERT_NO_FATAL_FAILURE(ShowViewer());
+    }
+    void TearDown() override {
+        if (HasFailure() && window) {
+            const QString file = QDir::temp().filePath(
+                QStringLiteral("viewer-%1.png")
+                    .arg(QString::fromLatin1(
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+            window->grab().save(file);
+            std::cerr << "screenshot: " << file.toStdString() << "\n";
+        }
+        if (viewer)
+            viewer->StopPlayback();
+        window.reset();
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        model.reset();
+        if (vimra) {
+            vimra->ShutdownCache();
+            document->SetVimra(nullptr);
+        }
+        document->SetProject(nullptr);
+    }
+
+    void ShowViewer() {
+        window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        auto* layout = new QGridLayout(window.get());
+        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        layout->addWidget(viewer);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        viewer->SetSequence(model);
+        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+        pane = viewer->Controller()->Panes().front();
+        ASSERT_TRUE(kittest::WaitFor(
+            [&] {
+                const int* size = pane->Scene()->ViewModel()->ViewportSize();
+                const QWidget* viewport = pane->Widget()->viewport();
+                return !pane->Scene()->IsResizing() && size[0] == viewport->width() &&
+                       size[1] == viewport->height();
+            },
+            8000));
+        // The strip takes a press of Play only after its first half second.
+        QTest::qWait(600);
+    }
+    void ClickPlay() {
+        QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    }
+    const vimra::PlaybackEnginePtr& Engine() const { return vimra->Playback(); }
+    glaro::Glaro& Engine3D() const { return *document->GetGlaro(); }
+
+    // The frame number the pane shows, read from the blocks along the picture's top; -1 when
+    // a block is neither black nor white.
+    int ShownFrame() const {
+        auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+        const QImage shown = viewport->grabFramebuffer();
+        const double scale = pane->Scene()->ViewModel()->ViewState().textureScale;
+        const double cx = shown.width() / 2.0;
+        const double cy = shown.height() / 2.0;
+        int frame = 0;
+        for (int bit = 0; bit < kBits; ++bit) {
+            const double x = (bit + 0.5) * kWidth / kBits;
+            // The blocks' middle row: the strip is the top sixth of the picture.
+            const QColor c = shown.pixelColor(int(cx + (x - kWidth / 2.0) * scale),
+                                              int(cy + (kHeight / 12.0 - kHeight / 2.0) * scale));
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                frame |= 1 << bit;
+            else if (c.red() > 50 || c.green() > 50 || c.blue() > 50)
+                return -1;
+        }
+        return frame;
+    }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, kFrames);
+    project::MediaAssetPtr media;
+    project::VisualObjectPtr picture;
+    project::AudioObjectPtr sound;
+    sequence::SequenceModelPtr model;
+    QTemporaryDir folder;
+    std::shared_ptr<vimra::Vimra> vimra;
+    std::unique_ptr<QWidget> window;
+    ViewerPanelWidget* viewer = nullptr;
+    ViewPtr pane;
+
+    static QTemporaryDir* clipFolder;
+};
+
+QTemporaryDir* SequencePlayback::clipFolder = nullptr;
+
+TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
+    ASSERT_EQ(ShownFrame(), 0) << "the first frame before Play";
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(kittest::WaitFor([&] { return Engine3D().PlaybackReadAheadPictures() > 1; }, 5000))
+        << "the clip's frames are decoded ahead while it plays";
+    EXPECT_LE(Engine3D().PlaybackReadAheadPictures(), 7) << "one clip's bound";
+    ASSERT_TRUE(kittest::WaitFor([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
+    QTest::qWait(100);
+    const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
+    EXPECT_GE(played.framesShown, kFrames * 95 / 100) << played.framesDropped << " dropped";
+    // The clock's last frame may be painted only once the sound has ended.
+    EXPECT_GE(played.framesShown + played.framesDropped, sequence->CurrentTimeIndicator())
+        << "every frame the clock passed is shown or counted as dropped";
+    EXPECT_GE(sequence->CurrentTimeIndicator(), kFrames - 2);
+    EXPECT_GT(played.worstLatenessMs, 0.0);
+    EXPECT_EQ(Engine3D().PlaybackReadAheadClips(), 0) << "the end of playback drops what was read ahead";
+    EXPECT_EQ(Engine3D().PlaybackReadAheadPictures(), 0);
+}
+
+TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasReadAhead) {
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(kittest::WaitFor([&] { return sequence->CurrentTimeIndicator() >= 40; }, 8000));
+    ClickPlay();
+    ASSERT_FALSE(viewer->IsPlaying());
+    const int stoppedAt = Engine()->CurrentPlaybackVideoFrame();
+    EXPECT_EQ(sequence->CurrentTimeIndicator(), stoppedAt) << "the playhead is the clock's last frame";
+    EXPECT_GE(stoppedAt, 40);
+    EXPECT_LT(stoppedAt, kFrames - 10);
+    EXPECT_EQ(Engine3D().PlaybackReadAheadClips(), 0);
+    EXPECT_EQ(Engine3D().PlaybackReadAheadPictures(), 0);
+    int shown = -2;
+    EXPECT_TRUE(kittest::WaitFor(
+        [&] {
+            shown = ShownFrame();
+            return shown == stoppedAt;
+        },
+        3000))
+        << "the pane shows frame " << shown << ", the playhead stands at " << stoppedAt;
+    QTest::qWait(300);
+    EXPECT_EQ(sequence->CurrentTimeIndicator(), stoppedAt) << "the playhead stays where Stop was pressed";
+    EXPECT_EQ(ShownFrame(), stoppedAt);
+}
+
+TEST_F(SequencePlayback, DeletingTheClipWhilePlayingReleasesItsPicturesAtOnce) {
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(kittest::WaitFor([&] { return Engine3D().PlaybackReadAheadPictures() > 1; }, 5000));
+    common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, picture->ID()));
+    EXPECT_TRUE(kittest::WaitFor([&] { return Engine3D().PlaybackReadAheadClips() == 0; }, 2000))
+        << Engine3D().PlaybackReadAheadClips() << " clips still read ahead";
+    EXPECT_EQ(Engine3D().PlaybackReadAheadPictures(), 0);
+    EXPECT_TRUE(viewer->IsPlaying()) << "the sound plays on";
+}
+
+} // namespace
