@@ -72,19 +72,16 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QOpenGLWidget>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -540,7 +537,7 @@ private:
     std::map<int, double> m_shown;
 };
 
-// The viewer's own count where its panes keep one.
+// The viewer's own count, where its panes keep one; else what the bench saw.
 template <typename PaneScene> std::optional<Figures> ViewerFigures(const PaneScene& scene) {
     if constexpr (requires { scene.PlaybackStatisticsSincePlay(); }) {
         const auto statistics = scene.PlaybackStatisticsSincePlay();
