@@ -1,9 +1,11 @@
 # lorvex_add_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>]
-#                 [CLIPBOARD_TESTS <gtest filter>] [FOCUS_TESTS <gtest filter>])
+#                 [CLIPBOARD_TESTS <gtest filter>] [FOCUS_TESTS <gtest filter>] [ALONE_TESTS <gtest filter>])
 # CLIPBOARD_TESTS names the tests that own the display's clipboard: every test shares one X server,
 # so two of them running at once would take the selection from each other. They run one at a time.
 # FOCUS_TESTS names the tests whose typed keys must reach the active window: another suite's window
-# shown meanwhile takes the focus and the keys, so they run alone.
+# shown meanwhile takes the focus and the keys, so they run alone. ALONE_TESTS names the tests that
+# count what the program keeps up with in real time (the frames a viewer shows while it plays): run
+# beside the other suites they would count the machine's load, so they run alone too.
 # One GoogleTest executable per library, discovered by CTest when the tests run (not at build
 # time, where there is no display for the GL and widget suites).
 include(GoogleTest)
@@ -19,7 +21,12 @@ elseif(LORVEX_SANITIZE_THREAD)
 endif()
 
 function(lorvex_add_test name)
-  cmake_parse_arguments(ARG "" "CLIPBOARD_TESTS;FOCUS_TESTS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CLIPBOARD_TESTS;FOCUS_TESTS;ALONE_TESTS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(ARG_ALONE_TESTS AND ARG_FOCUS_TESTS)
+    set(ARG_FOCUS_TESTS "${ARG_FOCUS_TESTS}:${ARG_ALONE_TESTS}")
+  elseif(ARG_ALONE_TESTS)
+    set(ARG_FOCUS_TESTS "${ARG_ALONE_TESTS}")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   # The application's test programs draw through the program's render context, whether or not
   # they name OpenGL themselves.

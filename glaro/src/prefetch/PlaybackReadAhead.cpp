@@ -108,7 +108,12 @@ ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWid
     s.maxWidth = maxWidth;
     s.maxHeight = maxHeight;
     s.frameCount = s.stream ? s.stream->FrameCount(rate) : 0;
-    s.bufferSize = static_cast<unsigned>(maxWidth) * static_cast<unsigned>(maxHeight) * 4u;
+    // A picture that fits is delivered at its own size; a larger one is scaled down to fit the limit.
+    const bool fits = s.stream && s.stream->Width() > 0 && s.stream->Height() > 0 &&
+                      s.stream->Width() <= maxWidth && s.stream->Height() <= maxHeight;
+    s.bufferSize =
+        fits ? static_cast<unsigned>(s.stream->Width()) * static_cast<unsigned>(s.stream->Height()) * 4u
+             : static_cast<unsigned>(maxWidth) * static_cast<unsigned>(maxHeight) * 4u;
 }
 
 ReadAheadLane::~ReadAheadLane() {
