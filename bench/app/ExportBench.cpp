@@ -5,6 +5,7 @@
 // encoders. The comparison renders the same timeline with `melt` when it is installed (it is never a
 // dependency of the project); without it that half is skipped with a message. Needs an X server.
 
+#include "AppStart.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
 
@@ -166,25 +167,12 @@ double ExportOnce(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ui::common::EarlyInit();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    ui::common::OxelApplication::PrepareEnvironment();
-    std::unique_ptr<ui::common::OxelApplication> app;
-    try {
-        app = std::make_unique<ui::common::OxelApplication>(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "app_export_bench: %s\n", e.what());
+    benchsupport::PrepareApplicationEnvironment();
+    const auto app = benchsupport::StartApplication(argc, argv, "app_export_bench");
+    if (!app)
         return 1;
-    }
-    ui::common::RegisterDataMetaTypes();
-    ui::common::SetApplicationMessageHandler([](QMessageBox::Icon, QWidget*, const QString&) {});
     ui::exportscreen::SetExportDialogAnimationLengths(0, 0);
-    const auto document = ui::common::OxelApplication::Instance()->GetDocument();
-    document->SetPluginManager(tovik::PluginManager::Create(
-        document->GetRenderContext(), std::wstring(LORVEX_PLUGIN_FOLDER), L"Lorvex",
-        ui::common::PluginHostServices::CallbackTable(), tovik::PluginManager::LogErrors, false));
+    benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
 
     std::printf("machine: %u hardware threads; LP_NUM_THREADS=%s; renderer: %s\n",
                 std::thread::hardware_concurrency(), qgetenv("LP_NUM_THREADS").constData(),

@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include "AppStart.h"
 #include "InterleavedRuns.h"
 #include "RenderEngine.h"
 
@@ -53,7 +54,6 @@ constexpr int kFrames = 250;
 
 struct Fixture {
     Fixture() {
-        common::RegisterDataMetaTypes();
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
         apptest::UseEngine(document, project);
@@ -154,20 +154,12 @@ BENCHMARK(BareEngineRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    common::EarlyInit();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+    benchsupport::PrepareApplicationEnvironment();
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
-    common::OxelApplication::PrepareEnvironment();
-    std::unique_ptr<common::OxelApplication> app;
-    try {
-        app = std::make_unique<common::OxelApplication>(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "app_viewer_playback_bench: %s\n", e.what());
+    const auto app = benchsupport::StartApplication(argc, argv, "app_viewer_playback_bench");
+    if (!app)
         return 1;
-    }
-    common::SetApplicationMessageHandler([](QMessageBox::Icon, QWidget*, const QString&) {});
     fixture = std::make_unique<Fixture>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

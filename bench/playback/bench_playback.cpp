@@ -1,0 +1,850 @@
+// Real-time playback as a person meets it: the real viewer panel (its pane, tool bar and transport
+// strip) in a window on the X server, Play pressed on the strip, the real playback engine's clock on
+// SDL's dummy device, the real render engine drawing the editor sequence or a composite shot over
+// real files, until the engine reports the end. Cases:
+//   h264-1080p25        one 1920 x 1080, 25 fps H.264 + AAC clip, key frame every 250 frames, 20 s;
+//   dissolves-1080p25   three such clips, a 1 s cross dissolve between each, Brightness & Contrast
+//                       and Hue, Saturation & Lightness on each clip, 20 s;
+//   shot-1080p25        a composite shot of the first clip with a text layer and a plane over it;
+//   h264-2160p24        one 3840 x 2160, 24 fps H.264 clip, 10 s;
+// each over files written by our own writers ("ours") and, where Debian's ffmpeg is installed, by it
+// ("ffmpeg"), and one case per --media FILE (the file on Video 1 of a sequence of its size and rate).
+// For each case, one line:
+//   playback <case> LP<n>: shown <a> of <b> frames, dropped <c>, late <d> ms max, decode floor <f> fps
+// with the viewer's own count of the frames it showed and dropped since Play and its worst lateness,
+// and as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the
+// same pictures one after another (decoder threads on, converted as our readers convert). The
+// bench's own count of what reached the screen (each paint of a new frame, timed when the window
+// swapped it, against the clock's frames seen in the event loop) follows on a line of its own.
+// Figures are medians of repetitions that the benchmark library interleaves at random.
+//
+// Run under an X server, once per rasteriser thread count:
+//   DISPLAY=:N LP_NUM_THREADS=16 build/bin/bench_playback [--clips DIR] [--media FILE]...
+//       [--benchmark_repetitions=3] [--benchmark_filter=...]
+// --clips keeps the written clips in DIR (and reuses those already there), so that runs against
+// other builds or thread counts play the same files.
+
+#include "AppStart.h"
+#include "DirectDecode.h"
+#include "InterleavedRuns.h"
+#include "RenderEngine.h"
+#include "TestMedia.h"
+#include "ToolMedia.h"
+
+#include <viewer/AbstractViewModel.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
+
+#include <composition/CompositionModel.h>
+#include <sequence/SequenceModel.h>
+
+#include <common/OxelApplication.h>
+#include <common/OxelDocument.h>
+#include <common/ShortcutsController.h>
+#include <common/ToolButton.h>
+
+#include <media/KtEncoderAAC.h>
+#include <media/KtEncoderH264.h>
+#include <media/KtMediaFileWriterMP4.h>
+
+#include <project/AssetLayer.h>
+#include <project/AudioObject.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/EffectInstance.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/MediaVideoStream.h>
+#include <project/Project.h>
+#include <project/SolidAsset.h>
+#include <project/TextLayer.h>
+#include <project/Transition.h>
+#include <project/VisualObject.h>
+
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace oxel;
+using namespace oxel::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 820;
+constexpr int kSampleRate = 48000;
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// ---- the clips ----
+
+struct ClipSpec {
+    int width;
+    int height;
+    int rate;
+    int frames;
+    bool sound;
+    // Makes each clip of a case a picture of its own.
+    int phase;
+};
+
+// A moving picture with detail for the encoder to spend its bits on: ramps that drift and a
+// texture of 2 x 2 cells that scrolls a few pixels a frame, in B,G,R order.
+void DrawPicture(std::vector<std::uint8_t>& bgr, const ClipSpec& spec, int frame) {
+    const int shift = 3 * frame + 37 * spec.phase;
+    for (int y = 0; y < spec.height; ++y) {
+        std::uint8_t* row = bgr.data() + std::size_t(y) * std::size_t(spec.width) * 3;
+        for (int x = 0; x < spec.width; ++x) {
+            std::uint32_t cell =
+                std::uint32_t((x + shift) >> 1) * 0x9E3779B1u ^ std::uint32_t(y >> 1) * 0x85EBCA77u;
+            cell ^= cell >> 15;
+            const int texture = int(cell & 0x3F) - 32;
+            const int ramp = (x * 255) / spec.width;
+            row[3 * x] = std::uint8_t(std::clamp(ramp + texture + frame, 0, 255));
+            row[3 * x + 1] = std::uint8_t(std::clamp((y * 255) / spec.height + texture, 0, 255));
+            row[3 * x + 2] = std::uint8_t(std::clamp(((x + y + shift) & 255) / 2 + 64 + texture, 0, 255));
+        }
+    }
+}
+
+// The export's writer and encoders: H.264 High (libx264's own group of pictures, a key frame every
+// 250 frames) and, with sound, AAC-LC stereo at 48 kHz.
+void WriteOurClip(const fs::path& path, const ClipSpec& spec) {
+    using namespace kstw::media;
+    const bool large = spec.width > 1920;
+    KtMediaFileWriterMP4 writer;
+    KtEncoderH264 video;
+    KtEncoderAAC audio;
+    if (writer.Initialize(path.wstring(), KtMediaFileWriterMP4::CompatibilityDefault, 0) != 0 ||
+        video.Initialize(KtEncoderH264::High, large ? KtEncoderH264::Level51 : KtEncoderH264::Level4,
+                         KtEncoderH264::VariableBitrate, large ? 40000000 : 10000000,
+                         large ? 50000000 : 12000000, spec.width, spec.height, spec.rate, FieldsProgressive,
+                         PixelAspectSquare) != 0 ||
+        writer.SetVideoEncoder(&video) != 0)
+        throw std::runtime_error("our writer refused the video of " + path.string());
+    if (spec.sound && (audio.Initialize(KtEncoderAAC::ProfileLC, KtEncoderAAC::Stereo,
+                                        KtEncoderAAC::Rate48000, KtEncoderAAC::Bitrate192k) != 0 ||
+                       writer.SetAudioEncoder(&audio) != 0))
+        throw std::runtime_error("our writer refused the sound of " + path.string());
+    std::vector<std::uint8_t> picture(std::size_t(spec.width) * std::size_t(spec.height) * 3);
+    std::vector<std::int16_t> samples;
+    std::int64_t written = 0;
+    for (int frame = 0; frame < spec.frames; ++frame) {
+        DrawPicture(picture, spec, frame);
+        if (video.PushFrame(picture.data(), spec.width * 3, spec.width, spec.height, BGR) != 0)
+            throw std::runtime_error("our writer failed on frame " + std::to_string(frame) + " of " +
+                                     path.string());
+        if (!spec.sound)
+            continue;
+        const std::int64_t until = std::int64_t(frame + 1) * kSampleRate / spec.rate;
+        samples.clear();
+        for (; written < until; ++written)
+            for (int channel = 0; channel < 2; ++channel)
+                samples.push_back(mediatest::PatternSample(written, channel));
+        if (audio.PushSamples(reinterpret_cast<unsigned char*>(samples.data()), int(samples.size() * 2)) != 0)
+            throw std::runtime_error("our writer failed on the sound of " + path.string());
+    }
+    if (video.Stop() != 0 || (spec.sound && audio.Stop() != 0) || writer.Stop() != 0)
+        throw std::runtime_error("our writer could not finish " + path.string());
+}
+
+// Debian's ffmpeg with x264's defaults (a key frame every 250 frames) and its AAC encoder.
+void WriteToolClip(const fs::path& path, const ClipSpec& spec) {
+    const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
+    const std::string seconds = std::to_string(double(spec.frames) / spec.rate);
+    std::vector<std::string> args = {
+        "-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=" + std::to_string(spec.rate) + ":d=" + seconds};
+    if (spec.sound)
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i",
+                     "sine=f=" + std::to_string(330 + 110 * spec.phase) + ":r=48000:d=" + seconds});
+    if (spec.phase != 0)
+        args.insert(args.end(), {"-vf", "hue=h=" + std::to_string(90 * spec.phase)});
+    args.insert(args.end(),
+                {"-frames:v", std::to_string(spec.frames), "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    if (spec.sound)
+        args.insert(args.end(), {"-c:a", "aac", "-ac", "2", "-ar", "48000"});
+    args.insert(args.end(), {"-f", "mp4", path.string()});
+    std::string errors;
+    if (!mediatest::RunFfmpegTool(args, &errors))
+        throw std::runtime_error("ffmpeg could not write " + path.string() + ": " + errors);
+}
+
+// The clip at path, written unless a complete one is there from an earlier run.
+void EnsureClip(const fs::path& path, const ClipSpec& spec, bool ours) {
+    const fs::path done = fs::path(path).concat(".done");
+    if (fs::exists(path) && fs::exists(done))
+        return;
+    const auto start = Clock::now();
+    ours ? WriteOurClip(path, spec) : WriteToolClip(path, spec);
+    std::ofstream(done) << "complete\n";
+    std::printf("wrote %s in %.1f s\n", path.filename().c_str(), Milliseconds(Clock::now() - start) / 1000.0);
+    std::fflush(stdout);
+}
+
+// ---- the cases ----
+
+enum class Kind { Sequence, Dissolves, Shot };
+
+struct Case {
+    Case(std::string caseName, Kind caseKind, std::vector<fs::path> caseFiles)
+        : name(std::move(caseName)), kind(caseKind), files(std::move(caseFiles)) {}
+
+    std::string name;
+    Kind kind;
+    std::vector<fs::path> files;
+    // The sequence's or shot's size, rate and length; taken from the file for --media.
+    int width = 1920;
+    int height = 1080;
+    double rate = 25.0;
+    int frames = 500;
+    // The source frames each file gives the case, for the decode floor.
+    std::vector<int> framesOfFile;
+};
+
+constexpr int kDissolveClips = 3;
+constexpr int kDissolveLength = 25;
+
+std::vector<Case>& Cases() {
+    static std::vector<Case> cases;
+    return cases;
+}
+
+void AddBuiltInCases(const fs::path& folder) {
+    const bool tool = mediatest::FfmpegToolAvailable();
+    if (!tool)
+        std::printf("Debian's ffmpeg is not installed: the cases play our writer's files only\n");
+    for (const bool ours : {true, false}) {
+        if (!ours && !tool)
+            continue;
+        const std::string writer = ours ? "ours" : "ffmpeg";
+        const auto clip = [&](const std::string& name, const ClipSpec& spec) {
+            const fs::path path = folder / (name + "-" + writer + ".mp4");
+            EnsureClip(path, spec, ours);
+            return path;
+        };
+        const fs::path single = clip("h264-1080p25", {1920, 1080, 25, 500, true, 0});
+        Case one{"h264-1080p25/" + writer, Kind::Sequence, {single}};
+        one.framesOfFile = {500};
+        Cases().push_back(one);
+
+        // Each clip has a second of picture beyond both of its ends for the dissolves.
+        Case dissolves{"dissolves-1080p25/" + writer, Kind::Dissolves, {}};
+        for (int i = 0; i < kDissolveClips; ++i) {
+            dissolves.files.push_back(
+                clip("clip" + std::to_string(i + 1) + "-1080p25", {1920, 1080, 25, 220, true, i + 1}));
+            dissolves.framesOfFile.push_back(500 / kDissolveClips + (i == 0 ? 500 % kDissolveClips : 0));
+        }
+        Cases().push_back(dissolves);
+
+        Case shot{"shot-1080p25/" + writer, Kind::Shot, {single}};
+        shot.framesOfFile = {500};
+        Cases().push_back(shot);
+
+        Case large{"h264-2160p24/" + writer,
+                   Kind::Sequence,
+                   {clip("h264-2160p24", {3840, 2160, 24, 240, false, 0})}};
+        large.width = 3840;
+        large.height = 2160;
+        large.rate = 24.0;
+        large.frames = 240;
+        large.framesOfFile = {240};
+        Cases().push_back(large);
+    }
+}
+
+// A sequence of the file's size, rate and length; false with a message when the program does not
+// import it as a picture.
+bool AddMediaCase(const std::string& file) {
+    const auto project = project::Project::Create(nullptr);
+    const auto asset = std::dynamic_pointer_cast<project::MediaAsset>(
+        project->Media().CreateMediaAsset(fs::absolute(file).wstring()));
+    if (!asset || asset->IsOffline() || !asset->HasVideo() || !asset->VideoStream()) {
+        std::fprintf(stderr, "bench_playback: %s is not imported as a picture\n", file.c_str());
+        return false;
+    }
+    Case media{fs::path(file).filename().string(), Kind::Sequence, {fs::absolute(file)}};
+    media.width = asset->Width();
+    media.height = asset->Height();
+    media.rate = asset->VideoStream()->FrameRate();
+    media.frames = asset->VideoStream()->FrameCount();
+    media.framesOfFile = {media.frames};
+    if (media.frames < 1) {
+        std::fprintf(stderr, "bench_playback: %s has no frames\n", file.c_str());
+        return false;
+    }
+    Cases().push_back(media);
+    return true;
+}
+
+project::AbstractPluginPtr FindPlugin(const std::wstring& name) {
+    const auto plugins = common::OxelApplication::Instance()->GetDocument()->GetPluginManager();
+    if (plugins)
+        for (const project::AbstractPluginPtr& plugin : plugins->Plugins())
+            if (plugin->Name() == name)
+                return plugin;
+    throw std::runtime_error("no plug-in \"" + QString::fromStdWString(name).toStdString() + "\"");
+}
+
+// What one playback shows: the project and the model the viewer panel is given.
+struct Scene {
+    project::ProjectPtr project;
+    sequence::SequenceModelPtr sequenceModel;
+    composition::CompositionModelPtr shotModel;
+};
+
+project::MediaAssetPtr Import(const project::ProjectPtr& project, const fs::path& file) {
+    const auto asset =
+        std::dynamic_pointer_cast<project::MediaAsset>(project->Media().CreateMediaAsset(file.wstring()));
+    if (!asset || asset->IsOffline())
+        throw std::runtime_error("the program does not import " + file.string());
+    project->Assets().All().Append(asset);
+    return asset;
+}
+
+// The clip on Video 1 (and its sound on Audio 1) from start to end, showing the asset from from.
+project::VisualObjectPtr PlaceClip(const project::EditorSequencePtr& sequence,
+                                   const project::MediaAssetPtr& asset, int start, int end, int from) {
+    auto picture = project::VisualObject::Create(asset, sequence);
+    const auto& video = sequence->VideoTracks().Front();
+    video->Objects().Insert(picture, start);
+    picture->SetEndFrame(end);
+    picture->SetAssetInstanceStart(from);
+    picture->SetParentTrackID(video->ID());
+    asset->Instances().Append(project::AssetInstanceWeakPtr(picture));
+    if (asset->HasAudio()) {
+        auto sound = project::AudioObject::Create(asset, sequence);
+        const auto& audio = sequence->AudioTracks().Front();
+        audio->Objects().Insert(sound, start);
+        sound->SetEndFrame(end);
+        sound->SetAssetInstanceStart(from);
+        sound->SetParentTrackID(audio->ID());
+        asset->Instances().Append(project::AssetInstanceWeakPtr(sound));
+        sound->SetLinkedObjectID(picture->ID());
+        picture->SetLinkedObjectID(sound->ID());
+    }
+    return picture;
+}
+
+project::TextLayerPtr MakeTitle(int width, int height) {
+    auto text = project::TextLayer::Create(L"Title", width, height);
+    auto format = std::make_shared<project::TextLayer::Format>();
+    format->Family = L"DejaVu Sans";
+    format->Style = L"DejaVu Sans";
+    format->Size = 96;
+    format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
+    const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
+    text->Text().Append(
+        project::TextLayer::CreateParagraphToken(project::TextLayer::Center, kcore::KtID::Generate()));
+    for (const char c : std::string("Played in real time"))
+        text->Text().Append(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
+                                                                kcore::KtID::Generate()));
+    return text;
+}
+
+Scene BuildScene(const Case& c) {
+    const auto document = common::OxelApplication::Instance()->GetDocument();
+    Scene scene;
+    scene.project = project::Project::Create(document->GetPluginManager());
+    const auto& project = scene.project;
+    auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, c.frames);
+    sequence->Settings().SetWidth(c.width);
+    sequence->Settings().SetHeight(c.height);
+    sequence->Settings().SetFrameRate(c.rate);
+    sequence->Settings().SetPixelAspectRatio(project::PAR_Square);
+    sequence->Settings().SetAudioSampleRate(project::SampleRate_48000);
+    project->SetSequence(sequence);
+
+    std::vector<project::MediaAssetPtr> assets;
+    for (const fs::path& file : c.files)
+        assets.push_back(Import(project, file));
+
+    switch (c.kind) {
+    case Kind::Sequence:
+        PlaceClip(sequence, assets.front(), 0, c.frames, 0);
+        break;
+    case Kind::Dissolves: {
+        const auto brightness = FindPlugin(L"Brightness & Contrast");
+        const auto hsl = FindPlugin(L"Hue, Saturation & Lightness");
+        const auto dissolve = FindPlugin(L"Cross Dissolve");
+        project::VisualObjectPtr previous;
+        int start = 0;
+        for (int i = 0; i < kDissolveClips; ++i) {
+            const int end = start + c.framesOfFile[std::size_t(i)];
+            auto picture = PlaceClip(sequence, assets[std::size_t(i)], start, end, kDissolveLength);
+            for (const auto& plugin : {brightness, hsl}) {
+                auto effect = project::EffectInstance::Create(plugin);
+                effect->SetParent(picture->ID(), picture->ParentSequenceID());
+                picture->Effects().Append(effect);
+            }
+            if (previous) {
+                auto transition = project::Transition::Create(dissolve);
+                transition->SetLength(kDissolveLength);
+                transition->SetRelativeStartFrame(-kDissolveLength / 2);
+                transition->SetFromObject(previous->ID());
+                previous->SetOutgoingTransition(transition);
+                transition->SetToObject(picture->ID());
+                picture->SetIncomingTransition(transition);
+            }
+            previous = picture;
+            start = end;
+        }
+        break;
+    }
+    case Kind::Shot: {
+        auto shot =
+            project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, c.frames);
+        shot->Settings().SetWidth(c.width);
+        shot->Settings().SetHeight(c.height);
+        shot->Settings().SetFrameRate(c.rate);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        // The first layer is drawn on top: the title, a half-transparent plane, the clip.
+        const auto plane = project::SolidAsset::Create(L"Plane", {0.1f, 0.3f, 0.8f, 1.0f}, c.width / 2,
+                                                       c.height / 2, project::PAR_Square);
+        project->Assets().All().Append(plane);
+        const auto planeLayer = project::AssetLayer::Create(plane);
+        planeLayer->Animation().StaticValue("opacity") = 50.0f;
+        const project::LayerPtr layers[] = {MakeTitle(c.width, c.height / 4), planeLayer,
+                                            project::AssetLayer::Create(assets.front())};
+        for (const project::LayerPtr& layer : layers) {
+            layer->SetParentComposition(shot);
+            layer->SetEndFrame(c.frames);
+            shot->Layers().Append(layer);
+        }
+        project->Assets().All().Append(shot);
+        scene.shotModel = std::make_shared<composition::CompositionModel>(document, shot);
+        break;
+    }
+    }
+    document->SetProject(project);
+    apptest::UseEngine(document, project);
+    // The clips' sound conformed to the project's rate, as a project that is opened has it.
+    document->GetVimra()->SetProject(project, {}, true);
+    if (scene.shotModel) {
+        scene.shotModel->Initialize();
+    } else {
+        scene.sequenceModel = std::make_shared<sequence::SequenceModel>(document);
+        scene.sequenceModel->Refresh();
+    }
+    return scene;
+}
+
+// ---- what the bench sees ----
+
+struct Figures {
+    double shown = 0;
+    double dropped = 0;
+    double lateMs = 0;
+};
+
+// The frames of one playback that reached the screen, seen from outside the pane: a paint that
+// starts with the pane's frame marked dirty renders the frame of the pane's current-time indicator,
+// which is on screen once the window has swapped it. The clock's frames are seen whenever the event
+// loop comes round; since the clock runs at its frame rate, the earliest sighting of all fixes when
+// each frame was due, however late the loop came round for the others.
+class PaneWatch : public QObject {
+public:
+    PaneWatch(const viewer::ViewPtr& pane, vimra::PlaybackEngine& engine, double rate)
+        : m_pane(pane), m_engine(engine), m_frameTime(1000.0 / rate) {
+        auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+        viewport->installEventFilter(this);
+        connect(viewport, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (m_pending < 0)
+                return;
+            m_shown.try_emplace(m_pending, Milliseconds(Clock::now() - m_start));
+            m_pending = -1;
+        });
+    }
+
+    void Start(int firstFrame) {
+        m_first = firstFrame;
+        m_start = Clock::now();
+        m_offset = 1e300;
+        m_shown.clear();
+        m_pending = -1;
+    }
+
+    void SeeClock() {
+        if (!m_engine.IsPlaying())
+            return;
+        const int frame = m_engine.CurrentPlaybackVideoFrame();
+        if (frame < m_first)
+            return;
+        m_offset = std::min(m_offset, Milliseconds(Clock::now() - m_start) - (frame - m_first) * m_frameTime);
+    }
+
+    Figures Result() const {
+        Figures f;
+        f.shown = double(m_shown.size());
+        if (m_shown.empty())
+            return f;
+        f.dropped = double(m_shown.rbegin()->first - m_first + 1) - f.shown;
+        for (const auto& [frame, at] : m_shown)
+            f.lateMs = std::max(f.lateMs, at - (m_offset + (frame - m_first) * m_frameTime));
+        return f;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            SeeClock();
+            viewer::AbstractViewModel& model = *m_pane->Scene()->ViewModel();
+            if (m_pane->Scene()->IsPlaying() && model.RenderFlags().frameDirty)
+                m_pending = model.CurrentTimeIndicator();
+        }
+        return false;
+    }
+
+private:
+    viewer::ViewPtr m_pane;
+    vimra::PlaybackEngine& m_engine;
+    double m_frameTime;
+    int m_first = 0;
+    Clock::time_point m_start;
+    double m_offset = 1e300;
+    int m_pending = -1;
+    std::map<int, double> m_shown;
+};
+
+// The viewer's own count, where its panes keep one; else what the bench saw.
+template <typename PaneScene> std::optional<Figures> ViewerFigures(const PaneScene& scene) {
+    if constexpr (requires { scene.PlaybackStatisticsSincePlay(); }) {
+        const auto statistics = scene.PlaybackStatisticsSincePlay();
+        return Figures{double(statistics.framesShown), double(statistics.framesDropped),
+                       statistics.worstLatenessMs};
+    } else {
+        return std::nullopt;
+    }
+}
+
+// ---- one playback ----
+
+struct Panel {
+    std::unique_ptr<QWidget> window;
+    viewer::ViewerPanelWidget* viewer = nullptr;
+};
+
+Panel ShowViewer(const Scene& scene) {
+    const auto document = common::OxelApplication::Instance()->GetDocument();
+    Panel panel;
+    panel.window = std::make_unique<QWidget>();
+    panel.window->resize(kWindowWidth, kWindowHeight);
+    auto* layout = new QGridLayout(panel.window.get());
+    panel.viewer =
+        new viewer::ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+    panel.viewer->RegisterShortcuts(panel.viewer->PanelID(), document->GetShortcutsController().get());
+    layout->addWidget(panel.viewer);
+    if (scene.shotModel)
+        panel.viewer->SetComposition(scene.shotModel);
+    else
+        panel.viewer->SetSequence(scene.sequenceModel);
+    panel.window->show();
+    if (!QTest::qWaitForWindowExposed(panel.window.get()))
+        throw std::runtime_error("the viewer's window was not shown");
+    return panel;
+}
+
+void PlayCase(benchmark::State& state, const Case& c) {
+    const auto document = common::OxelApplication::Instance()->GetDocument();
+    for (auto _ : state) {
+        try {
+            state.PauseTiming();
+            Scene scene = BuildScene(c);
+            Panel panel = ShowViewer(scene);
+            if (!panel.viewer->Controller() || panel.viewer->Controller()->Panes().empty())
+                throw std::runtime_error("the viewer shows no pane");
+            viewer::ViewPtr pane = panel.viewer->Controller()->Panes().front();
+            QWidget* viewport = pane->Widget()->viewport();
+            // The pane settles after its last resize; the strip takes Play half a second after it
+            // was made.
+            const bool settled = QTest::qWaitFor(
+                [&] {
+                    const int* size = pane->Scene()->ViewModel()->ViewportSize();
+                    return !pane->Scene()->IsResizing() && size[0] == viewport->width() &&
+                           size[1] == viewport->height() &&
+                           !pane->Scene()->ViewModel()->RenderFlags().frameDirty;
+                },
+                20000);
+            if (!settled)
+                throw std::runtime_error("the pane did not settle");
+            QTest::qWait(600);
+
+            vimra::PlaybackEngine& engine = *document->GetVimra()->Playback();
+            auto watch = std::make_unique<PaneWatch>(pane, engine, c.rate);
+            watch->Start(0);
+            state.ResumeTiming();
+            QTest::mouseClick(static_cast<QWidget*>(panel.viewer->Playback()->PlayButton()), Qt::LeftButton);
+            if (!panel.viewer->IsPlaying())
+                throw std::runtime_error("Play did not start the playback");
+            // The event loop waits as the program's does; a timer of the bench's own looks at the
+            // clock between the pane's polls.
+            QTimer sightings;
+            QObject::connect(&sightings, &QTimer::timeout, watch.get(), [&watch] { watch->SeeClock(); });
+            sightings.start(4);
+            const auto deadline =
+                Clock::now() + std::chrono::milliseconds(int(1000.0 * c.frames / c.rate) + 15000);
+            while ((panel.viewer->IsPlaying() || pane->Scene()->IsPlaying()) && Clock::now() < deadline)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            sightings.stop();
+            const bool ended = !panel.viewer->IsPlaying();
+            if (!ended)
+                panel.viewer->StopPlayback();
+            state.PauseTiming();
+            const Figures own = watch->Result();
+            const Figures figures = ViewerFigures(*pane->Scene()).value_or(own);
+            state.counters["shown"] = figures.shown;
+            state.counters["dropped"] = figures.dropped;
+            state.counters["late_ms"] = figures.lateMs;
+            state.counters["seen_shown"] = own.shown;
+            state.counters["seen_dropped"] = own.dropped;
+            state.counters["seen_late_ms"] = own.lateMs;
+            state.counters["ended"] = ended ? 1 : 0;
+            // The panel goes as the program lets it go: the pane with its controller.
+            watch.reset();
+            pane.reset();
+            panel.window.reset();
+            QTest::qWait(10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            document->SetProject(nullptr);
+            state.ResumeTiming();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+}
+
+// The case's pictures decoded one file after another, straight through FFmpeg's libraries.
+void DecodeFloor(benchmark::State& state, const Case& c) {
+    int frames = 0;
+    for (auto _ : state) {
+        frames = 0;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            state.PauseTiming();
+            benchsupport::DirectDecoder direct;
+            const bool opened = direct.Open(c.files[i], 0);
+            state.ResumeTiming();
+            if (!opened) {
+                state.SkipWithError("FFmpeg's libraries cannot open the file directly");
+                return;
+            }
+            const int wanted = c.framesOfFile[i];
+            if (direct.DecodeFirst(wanted) != wanted) {
+                state.SkipWithError("FFmpeg's libraries decoded fewer frames than the case plays");
+                return;
+            }
+            frames += wanted;
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// ---- the lines ----
+
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+int RasteriserThreads() {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads && std::atoi(threads) > 0 ? std::atoi(threads) : int(std::thread::hardware_concurrency());
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+class LineReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name;
+            if (run.error_occurred) {
+                m_errors[name] = run.error_message;
+                continue;
+            }
+            for (const auto& [counter, value] : run.counters)
+                m_values[name][counter].push_back(value.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintLines() const {
+        const int lp = RasteriserThreads();
+        std::printf("\n");
+        for (const Case& c : Cases()) {
+            const std::string play = "playback/" + c.name;
+            const std::string floor = "floor/" + c.name;
+            if (const auto error = m_errors.find(play); error != m_errors.end()) {
+                std::printf("playback %s LP%d: not measured: %s\n", c.name.c_str(), lp,
+                            error->second.c_str());
+                continue;
+            }
+            if (m_values.find(play) == m_values.end())
+                continue;
+            const double floorFps = m_errors.count(floor) ? 0.0 : Value(floor, "fps");
+            std::printf(
+                "playback %s LP%d: shown %.0f of %d frames, dropped %.0f, late %.0f ms max, decode floor "
+                "%.1f fps\n",
+                c.name.c_str(), lp, Value(play, "shown"), c.frames, Value(play, "dropped"),
+                Value(play, "late_ms"), floorFps);
+            std::printf(
+                "  seen by the bench: shown %.0f, dropped %.0f, late %.0f ms max; %zu repetitions, %.0f "
+                "ended by the engine%s\n",
+                Value(play, "seen_shown"), Value(play, "seen_dropped"), Value(play, "seen_late_ms"),
+                Count(play), Sum(play, "ended"),
+                m_errors.count(floor) ? ("; floor: " + m_errors.at(floor)).c_str() : "");
+        }
+    }
+
+private:
+    double Value(const std::string& name, const std::string& counter) const {
+        const auto run = m_values.find(name);
+        if (run == m_values.end())
+            return 0.0;
+        const auto values = run->second.find(counter);
+        return values == run->second.end() ? 0.0 : Median(values->second);
+    }
+    std::size_t Count(const std::string& name) const {
+        const auto run = m_values.find(name);
+        return run == m_values.end() || run->second.empty() ? 0 : run->second.begin()->second.size();
+    }
+    double Sum(const std::string& name, const std::string& counter) const {
+        const auto run = m_values.find(name);
+        if (run == m_values.end() || !run->second.count(counter))
+            return 0.0;
+        double sum = 0;
+        for (double v : run->second.at(counter))
+            sum += v;
+        return sum;
+    }
+
+    std::map<std::string, std::map<std::string, std::vector<double>>> m_values;
+    std::map<std::string, std::string> m_errors;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchsupport::PrepareApplicationEnvironment();
+    // Our own options out of the way of the benchmark library's; three repetitions unless told.
+    std::vector<char*> rest = {argv[0]};
+    std::vector<std::string> media;
+    std::optional<fs::path> clips;
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--media" || arg == "--clips") && i + 1 < argc) {
+            if (arg == "--media")
+                media.emplace_back(argv[++i]);
+            else
+                clips.emplace(argv[++i]);
+            continue;
+        }
+        repetitionsGiven = repetitionsGiven || arg.rfind("--benchmark_repetitions", 0) == 0;
+        rest.push_back(argv[i]);
+    }
+    std::string repetitions = "--benchmark_repetitions=3";
+    if (!repetitionsGiven)
+        rest.push_back(repetitions.data());
+    int count = int(rest.size());
+    rest.push_back(nullptr);
+    if (!benchsupport::InitializeInterleaved(count, rest.data()))
+        return 1;
+    const auto app = benchsupport::StartApplication(count, rest.data(), "bench_playback");
+    if (!app)
+        return 1;
+    benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
+    std::printf("machine: %u hardware threads, load %s; LP_NUM_THREADS=%d\n",
+                std::thread::hardware_concurrency(), LoadAverage().c_str(), RasteriserThreads());
+    std::optional<mediatest::ScratchDir> scratch;
+    fs::path folder;
+    if (clips) {
+        folder = *clips;
+        fs::create_directories(folder);
+    } else {
+        scratch.emplace();
+        folder = scratch->Path();
+    }
+    // The audio cache and the playback engine as the program starts them, the cache beside the clips.
+    const auto document = common::OxelApplication::Instance()->GetDocument();
+    std::string error;
+    const auto vimra =
+        vimra::Vimra::Create((folder / "cache.db").wstring(), (folder / "cache").wstring(), &error);
+    if (!vimra || vimra->InitializePlaybackEngine(nullptr) != 0) {
+        std::fprintf(stderr, "bench_playback: the playback engine did not start: %s\n", error.c_str());
+        return 1;
+    }
+    document->SetVimra(vimra);
+    try {
+        AddBuiltInCases(folder);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_playback: %s\n", e.what());
+        return 1;
+    }
+    for (const std::string& file : media)
+        if (!AddMediaCase(file))
+            return 1;
+
+    for (const Case& c : Cases()) {
+        benchmark::RegisterBenchmark(("playback/" + c.name).c_str(),
+                                     [&c](benchmark::State& state) { PlayCase(state, c); })
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark(("floor/" + c.name).c_str(),
+                                     [&c](benchmark::State& state) { DecodeFloor(state, c); })
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    LineReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintLines();
+    std::printf("load at the end: %s\n", LoadAverage().c_str());
+    benchmark::Shutdown();
+    document->SetProject(nullptr);
+    vimra->ShutdownCache();
+    document->SetVimra(nullptr);
+    return 0;
+}
