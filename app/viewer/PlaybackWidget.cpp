@@ -414,6 +414,8 @@ void PlaybackWidget::SlotPlayBackwards() {
     if (m_controller->CurrentTimeIndicator() <= 0)
         return;
     const double rate = m_controller->FrameRate();
+    m_reverseFrom = m_controller->CurrentTimeIndicator();
+    m_reverseClock.start();
     m_reverse.start(rate > 0.0 ? std::max(1, int(std::lround(1000.0 / rate))) : 40);
     SetPlayIcon(QString::fromLatin1(kStopIcon));
 }
@@ -435,7 +437,12 @@ void PlaybackWidget::SlotReverseTick() {
         StopPlayingBackwards();
         return;
     }
-    SlotStepBackward();
+    const double rate = m_controller->FrameRate() > 0.0 ? m_controller->FrameRate() : 25.0;
+    const int due = m_reverseFrom - int(std::floor(double(m_reverseClock.elapsed()) * rate / 1000.0));
+    if (due < m_controller->CurrentTimeIndicator()) {
+        MoveTrimmerTo(std::max(0, due));
+        SlotTrimmerValueChanged(1);
+    }
     if (m_controller->CurrentTimeIndicator() <= 0)
         StopPlayingBackwards();
 }

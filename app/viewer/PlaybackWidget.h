@@ -4,7 +4,7 @@
 // playback controller and starts and stops real-time playback on the playback engine (the render
 // engine goes into playback mode for the editor sequence). The end of playback, which the engine
 // reports from its audio thread, is handled on the GUI thread, and not at all once the strip is gone.
-// Playing backwards has no sound: a timer of the frame rate steps the playhead back to the start.
+// Playing backwards has no sound: a timer of the frame rate moves the playhead back to the start.
 
 #include <viewer/PlaybackControllers.h>
 #include <viewer/Stopwatch.h>
@@ -14,6 +14,7 @@
 
 #include <project/AbstractLayer.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -110,6 +111,9 @@ private:
     std::chrono::nanoseconds m_lastStop{0};
     QString m_playIcon;
     QTimer m_reverse;
+    // Backwards playback keeps to the clock: a frame that takes longer to show is skipped past.
+    QElapsedTimer m_reverseClock;
+    int m_reverseFrom = 0;
     struct Token;
     std::shared_ptr<Token> m_token;
 };
