@@ -132,6 +132,18 @@ bool ShortcutsController::IsRegistered(const kcore::KtID& owner, std::int32_t sh
     return table != m_registrations.constEnd() && table->value(shortcutId) == action;
 }
 
+QList<QAction*> ShortcutsController::Actions(std::int32_t shortcutId) const {
+    QList<QAction*> actions;
+    for (const QHash<std::int32_t, QAction*>& table : m_registrations)
+        if (QAction* action = table.value(shortcutId))
+            actions.append(action);
+    return actions;
+}
+
+QList<std::int32_t> ShortcutsController::ShortcutIds() const {
+    return m_sequences.keys();
+}
+
 int ShortcutsController::OwnerCount() const {
     return static_cast<int>(m_registrations.size());
 }

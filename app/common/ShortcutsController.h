@@ -53,6 +53,10 @@ public:
 
     // Whether an action is registered under (owner, identifier).
     bool IsRegistered(const kcore::KtID& owner, std::int32_t shortcutId, const QAction* action) const;
+    // The actions registered under the identifier, by every owner.
+    QList<QAction*> Actions(std::int32_t shortcutId) const;
+    // Every identifier the table gives keys or an empty entry.
+    QList<std::int32_t> ShortcutIds() const;
     // The number of owners with registrations.
     int OwnerCount() const;
 

@@ -8,6 +8,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cmath>
+
 namespace oxel::ui::common {
 
 struct SliderControl::Private {
@@ -97,8 +100,13 @@ void SliderControl::SliderFollowsValue() {
 
 void SliderControl::ValueFromSlider() {
     const double minimum = m_d->scrubber->Minimum();
-    const double span = m_d->scrubber->Maximum() - minimum;
-    m_d->current = minimum + m_d->slider->Position() / 100.0 * span;
+    const double maximum = m_d->scrubber->Maximum();
+    const double exact = minimum + m_d->slider->Position() / 100.0 * (maximum - minimum);
+    // The value is the one the scrubber shows, to its decimals: what a person sees when they let
+    // go is what is committed.
+    const double scale = std::pow(10.0, m_d->scrubber->Decimals());
+    m_d->current =
+        std::clamp(std::round(exact * scale) / scale, std::min(minimum, maximum), std::max(minimum, maximum));
     m_d->scrubber->SetValue(QVariant(m_d->current));
 }
 

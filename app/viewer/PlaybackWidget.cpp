@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace oxel::ui::viewer {
 
@@ -26,6 +27,13 @@ namespace {
 
 const char* const kPlayIcon = ":/Icons/16/play.png";
 const char* const kStopIcon = ":/Icons/16/control-stop-square.png";
+
+enum TransportShortcut : int {
+    kPlayForwardsOrPause = 5002,
+    kPlayBackwards = 5003,
+    kPause = 5004,
+    kPlayForwards = 5005,
+};
 
 // A time display in its plate.
 common::FrameTimeEdit* Display(QWidget* parent) {
@@ -74,9 +82,14 @@ struct PlaybackWidget::Token {
 };
 
 PlaybackWidget::PlaybackWidget(QWidget* parent)
-    : QWidget(parent), m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }),
+    // Space (play forwards or pause) stays with the timeline the viewer shows: its key is on
+    // whenever the viewer's are, and one key bound twice would do nothing.
+    : QWidget(parent), m_shortcutIds{kPlayBackwards, kPause, kPlayForwards},
+      m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }),
       m_token(std::make_shared<Token>()) {
     m_token->widget = this;
+    m_reverse.setTimerType(Qt::PreciseTimer);
+    connect(&m_reverse, &QTimer::timeout, this, &PlaybackWidget::SlotReverseTick);
     m_lastStop = m_clock();
     m_current = Display(this);
     m_in = PointButton(tr("In"), this);
@@ -124,11 +137,13 @@ bool PlaybackWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PlaybackWidget::SetSequence(const sequence::SequenceModelPtr& model) {
+    StopPlayingBackwards();
     m_controller = std::make_shared<SequencePlaybackController>(model, this);
     UpdateDisplay(1000);
 }
 
 void PlaybackWidget::SetComposition(const composition::CompositionModelPtr& model, int kind) {
+    StopPlayingBackwards();
     if (kind == 1)
         m_controller = std::make_shared<CompositionPlaybackController>(model, this);
     else if (kind == 2)
@@ -300,13 +315,23 @@ void PlaybackWidget::SetPlayIcon(const QString& resource) {
 }
 
 bool PlaybackWidget::IsPlaying() const {
+    if (m_reverse.isActive())
+        return true;
     const vimra::PlaybackEnginePtr engine = m_controller ? EngineOf(m_controller->Document()) : nullptr;
     return engine && engine->IsPlaying();
+}
+
+bool PlaybackWidget::IsPlayingBackwards() const {
+    return m_reverse.isActive();
 }
 
 void PlaybackWidget::SlotPlayPause() {
     if (!m_controller)
         return;
+    if (m_reverse.isActive()) {
+        StopPlayingBackwards();
+        return;
+    }
     if (std::chrono::duration_cast<std::chrono::milliseconds>(m_clock() - m_lastStop).count() < 500)
         return;
     const common::OxelDocumentPtr document = m_controller->Document();
@@ -353,6 +378,7 @@ void PlaybackWidget::SlotPlayPause() {
 void PlaybackWidget::StopPlayback() {
     if (!m_controller)
         return;
+    StopPlayingBackwards();
     const common::OxelDocumentPtr document = m_controller->Document();
     const vimra::PlaybackEnginePtr engine = EngineOf(document);
     const std::shared_ptr<glaro::Glaro> glaro = document ? document->GetGlaro() : nullptr;
@@ -381,9 +407,71 @@ void PlaybackWidget::OnPlaybackFinished() {
         FinishPlayback();
 }
 
-void PlaybackWidget::SlotShortcutTriggered(int id) {
-    if (id == 5002)
+void PlaybackWidget::SlotPlayBackwards() {
+    if (!m_controller || m_controller->Kind() == 2 || m_reverse.isActive())
+        return;
+    StopPlayback();
+    if (m_controller->CurrentTimeIndicator() <= 0)
+        return;
+    const double rate = m_controller->FrameRate();
+    m_reverseFrom = m_controller->CurrentTimeIndicator();
+    m_reverseClock.start();
+    m_reverse.start(rate > 0.0 ? std::max(1, int(std::lround(1000.0 / rate))) : 40);
+    SetPlayIcon(QString::fromLatin1(kStopIcon));
+}
+
+void PlaybackWidget::SlotPause() {
+    StopPlayback();
+}
+
+void PlaybackWidget::SlotPlayForwards() {
+    if (!m_controller)
+        return;
+    StopPlayingBackwards();
+    if (!IsPlaying())
         SlotPlayPause();
+}
+
+void PlaybackWidget::SlotReverseTick() {
+    if (!m_controller || m_controller->CurrentTimeIndicator() <= 0) {
+        StopPlayingBackwards();
+        return;
+    }
+    const double rate = m_controller->FrameRate() > 0.0 ? m_controller->FrameRate() : 25.0;
+    const int due = m_reverseFrom - int(std::floor(double(m_reverseClock.elapsed()) * rate / 1000.0));
+    if (due < m_controller->CurrentTimeIndicator()) {
+        MoveTrimmerTo(std::max(0, due));
+        SlotTrimmerValueChanged(1);
+    }
+    if (m_controller->CurrentTimeIndicator() <= 0)
+        StopPlayingBackwards();
+}
+
+void PlaybackWidget::StopPlayingBackwards() {
+    if (!m_reverse.isActive())
+        return;
+    m_reverse.stop();
+    SetPlayIcon(QString::fromLatin1(kPlayIcon));
+    m_controller->ScrollToPlayhead();
+}
+
+void PlaybackWidget::SlotShortcutTriggered(int id) {
+    switch (id) {
+    case kPlayForwardsOrPause:
+        SlotPlayPause();
+        break;
+    case kPlayBackwards:
+        SlotPlayBackwards();
+        break;
+    case kPause:
+        SlotPause();
+        break;
+    case kPlayForwards:
+        SlotPlayForwards();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace oxel::ui::viewer

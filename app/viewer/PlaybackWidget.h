@@ -4,6 +4,7 @@
 // playback controller and starts and stops real-time playback on the playback engine (the render
 // engine goes into playback mode for the editor sequence). The end of playback, which the engine
 // reports from its audio thread, is handled on the GUI thread, and not at all once the strip is gone.
+// Playing backwards has no sound: a timer of the frame rate moves the playhead back to the start.
 
 #include <viewer/PlaybackControllers.h>
 #include <viewer/Stopwatch.h>
@@ -13,6 +14,8 @@
 
 #include <project/AbstractLayer.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -43,7 +46,9 @@ public:
     void StopPlayback();
     const std::vector<int>& ShortcutIds() const { return m_shortcutIds; }
     const AbstractPlaybackControllerPtr& Controller() const { return m_controller; }
+    // Forwards with sound, or backwards.
     bool IsPlaying() const;
+    bool IsPlayingBackwards() const;
 
     common::FrameTimeEdit* CurrentDisplay() const { return m_current; }
     common::FrameTimeEdit* LengthDisplay() const { return m_length; }
@@ -66,6 +71,9 @@ public:
 public slots:
     void SlotShortcutTriggered(int id);
     void SlotPlayPause();
+    void SlotPlayBackwards();
+    void SlotPause();
+    void SlotPlayForwards();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +85,7 @@ private slots:
     void SlotMovePlayheadToStart();
     void SlotStepBackward();
     void SlotStepForward();
+    void SlotReverseTick();
 
 private:
     void ApplyKindButtons();
@@ -85,6 +94,7 @@ private:
     void SetPlayIcon(const QString& resource);
     // What a stop leaves behind, whether the user stopped or the engine reached the end.
     void FinishPlayback();
+    void StopPlayingBackwards();
 
     AbstractPlaybackControllerPtr m_controller;
     std::vector<int> m_shortcutIds;
@@ -100,6 +110,10 @@ private:
     Stopwatch::Clock m_clock;
     std::chrono::nanoseconds m_lastStop{0};
     QString m_playIcon;
+    QTimer m_reverse;
+    // Backwards playback keeps to the clock: a frame that takes longer to show is skipped past.
+    QElapsedTimer m_reverseClock;
+    int m_reverseFrom = 0;
     struct Token;
     std::shared_ptr<Token> m_token;
 };

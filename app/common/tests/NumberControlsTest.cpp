@@ -497,3 +497,40 @@ TEST(Vector3DControl, ACommitNeedsReturnOrAChange) {
         EXPECT_EQ(committed.count(), c.commits);
     }
 }
+
+TEST(SliderControl, ADraggedSliderCommitsTheValueItsScrubberShows) {
+    struct Case {
+        int type;
+        double minimum, maximum;
+        int decimals;
+    };
+    for (const Case& c :
+         {Case{LabelScrubber::IntType, 0, 1024, 0}, Case{LabelScrubber::FloatType, 0, 512, 1},
+          Case{LabelScrubber::DoubleType, -50, 50, 2}, Case{LabelScrubber::DoubleType, 0, 7, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.type << " over " << c.minimum << ".." << c.maximum);
+        auto* control =
+            new SliderControl(c.type, SliderControl::SliderAndScrubber, c.minimum, c.maximum, QString(),
+                              QStringLiteral("px"), {0.0, 0.5, 1.0}, QColor(), QColor());
+        control->Scrubber()->SetDecimals(c.decimals);
+        Host host(control, 300);
+        ASSERT_TRUE(kittest::ShowExposed(host.window));
+        control->SetValue(QVariant(c.minimum));
+        QSignalSpy finished(control, &SliderControl::SignalEditingFinished);
+        Slider* slider = control->SliderWidget();
+        // The handle's 64 pixels to the right in 15 steps, as a person drags it.
+        const QPoint start(8, slider->height() / 2);
+        QTest::mousePress(slider, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 15; ++step) {
+            QTest::mouseMove(slider, start + QPoint(64 * step / 15, 0));
+            EXPECT_DOUBLE_EQ(control->Value().toDouble(), control->Scrubber()->ShownText().toDouble())
+                << "while dragged, at step " << step;
+        }
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, start + QPoint(64, 0));
+        ASSERT_EQ(finished.count(), 1);
+        const double shown = control->Scrubber()->ShownText().toDouble();
+        EXPECT_GT(shown, c.minimum);
+        EXPECT_DOUBLE_EQ(control->Value().toDouble(), shown) << "released";
+        EXPECT_FLOAT_EQ(float(control->Scrubber()->DoubleValue()), float(shown))
+            << "the scrubber keeps its type";
+    }
+}
