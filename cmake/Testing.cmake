@@ -52,6 +52,17 @@ function(lorvex_add_test name)
   if(environment_modification)
     set(sanitizer_properties ENVIRONMENT_MODIFICATION "${environment_modification}")
   endif()
+  # The browser engine that the application's programs link frees some of its objects with a size
+  # other than the one it allocated them with; AddressSanitizer would stop every test that opens a
+  # web page inside that library. Only this one check goes, and only for these programs (and the
+  # real program that they start, which inherits it). The variable goes through ENVIRONMENT: a
+  # second entry of ENVIRONMENT_MODIFICATION does not survive the discovery of the tests.
+  if(LORVEX_SANITIZE AND "app_test_support" IN_LIST ARG_LIBS)
+    if("ENVIRONMENT" IN_LIST ARG_PROPERTIES)
+      message(FATAL_ERROR "${name}: a sanitizer build sets ENVIRONMENT of the application's tests itself")
+    endif()
+    list(APPEND sanitizer_properties ENVIRONMENT "ASAN_OPTIONS=new_delete_type_mismatch=0")
+  endif()
   set(other_tests "")
   if(ARG_CLIPBOARD_TESTS)
     gtest_discover_tests(${name}

@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
     qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
     qputenv("SDL_AUDIODRIVER", "dummy");
     qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
+    // Without a session bus, D-Bus forks to start one and frees memory in the forked child before it
+    // runs the starter; under AddressSanitizer that child can wait forever for an allocator lock
+    // that another thread held at the fork, and the test with it. The tests need no session bus.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Variables that QtTest and the tests set later are made now, before the browser engine's threads
     // start reading the environment: adding a variable moves the environment's table, and a thread
     // reading it at that moment crashes. Changing the value of one that exists moves nothing.
