@@ -177,12 +177,22 @@ protected:
         QTest::mouseMove(viewport, to);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
     }
+    // The program's filter, which makes a panel active when something in it takes the focus.
+    void MakePanelsActiveOnFocus() {
+        qApp->installEventFilter(&panelActivation);
+        panelActivationInstalled = true;
+    }
     void TearDown() override {
         if (HasFailure())
             window.grab().save(QStringLiteral("viewer-window-%1.png")
                                    .arg(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        if (panelActivationInstalled)
+            qApp->removeEventFilter(&panelActivation);
         apptest::MainWindowFixture::TearDown();
     }
+
+    ui::EventFilter panelActivation;
+    bool panelActivationInstalled = false;
 
     MainAppWindow window;
     viewer::ViewerPanelWidget* viewerPanel = nullptr;
@@ -532,10 +542,7 @@ TEST_F(ViewerPanelWindow, APlaneMadeInTheShotGetsAMaskDrawnInTheViewerAndEditedW
 }
 
 TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKeys) {
-    // The program's filter, which makes a panel active when something in it takes the focus.
-    ui::EventFilter filter;
-    qApp->installEventFilter(&filter);
-    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    MakePanelsActiveOnFocus();
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     const auto shot = AddShot();
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
@@ -618,9 +625,7 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
 }
 
 TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
-    ui::EventFilter filter;
-    qApp->installEventFilter(&filter);
-    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    MakePanelsActiveOnFocus();
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     const auto shot = AddShot();
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
@@ -651,9 +656,7 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
 }
 
 TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep) {
-    ui::EventFilter filter;
-    qApp->installEventFilter(&filter);
-    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    MakePanelsActiveOnFocus();
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
     const auto shot = AddShot();
     const project::ProjectPtr project = app->GetDocument()->GetProject();

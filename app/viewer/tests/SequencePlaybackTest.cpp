@@ -29,6 +29,8 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <PlaybackClock.h>
+
 #include <RenderEngine.h>
 #include <ToolMedia.h>
 #include <WidgetTestSupport.h>
@@ -115,12 +117,8 @@ protected:
         sound->SetLinkedObjectID(picture->ID());
         apptest::UseEngine(document, project);
         std::string error;
-        vimra = vimra::Vimra::Create(folder.filePath("cache.db").toStdWString(),
-                                     folder.filePath("files").toStdWString(), &error);
+        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
         ASSERT_NE(vimra, nullptr) << error;
-        ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
-        document->SetVimra(vimra);
-        vimra->SetProject(project, {}, true);
         model = std::make_shared<sequence::SequenceModel>(document);
         model->Refresh();
         common::CommandProcessor::Instance().Push(

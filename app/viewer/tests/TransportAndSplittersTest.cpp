@@ -26,6 +26,8 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <PlaybackClock.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -94,12 +96,8 @@ protected:
         layer->SetEndFrame(frames);
         shot->Layers().Append(layer);
         std::string error;
-        vimra = vimra::Vimra::Create(folder.filePath("cache.db").toStdWString(),
-                                     folder.filePath("files").toStdWString(), &error);
+        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
         ASSERT_NE(vimra, nullptr) << error;
-        ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
-        document->SetVimra(vimra);
-        vimra->SetProject(project, {}, true);
     }
     // Play as the strip's button does once its first half second is over.
     static void PressPlay(ViewerPanelWidget* viewer, std::chrono::nanoseconds& now) {

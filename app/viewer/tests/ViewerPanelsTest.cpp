@@ -33,6 +33,8 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <PlaybackClock.h>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -204,12 +206,8 @@ TEST_F(ViewerPanels, PlayRunsWithSoundAndThePaneFollowsTheEnginesFrame) {
     shot->Layers().Append(mediaLayer);
 
     std::string error;
-    const auto vimra = vimra::Vimra::Create(folder.filePath("cache.db").toStdWString(),
-                                            folder.filePath("files").toStdWString(), &error);
+    const auto vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
     ASSERT_NE(vimra, nullptr) << error;
-    ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
-    document->SetVimra(vimra);
-    vimra->SetProject(project, {}, true);
 
     ViewerPanelWidget* viewer = ShowViewer();
     viewer->SetComposition(model);
