@@ -372,6 +372,9 @@ TEST_F(TimelineViewTest, QuickCutsLeaveEveryPieceItsOwnStripAfterAboutOneDecoded
         QTest::mouseClick(video->viewport(), Qt::LeftButton, {},
                           QPoint(rect.left() + rect.width() * i / (cuts + 1), y));
     model->SetToolMode(common::SequenceToolSelection);
+    // The left piece still holds the strip of the whole clip: it is not drawn into the piece.
+    ASSERT_FALSE(Visual(clip->ID())->FilmStrip().isNull());
+    EXPECT_FALSE(Visual(clip->ID())->FilmStripFits());
 
     QList<VisualObjGpxItem*> pieces;
     const project::SequenceObjectList& list = Video(1).Objects();
