@@ -79,6 +79,10 @@ struct VisualObjGpxItem::Private {
     QPixmap filmStrip;
     bool filmStripFresh = false;
     QRectF filmStripRect;
+    // The clip's width and source range when the strip was set.
+    double stripClipWidth = -1.0;
+    int stripInFrame = 0;
+    int stripOutFrame = 0;
 };
 
 VisualObjGpxItem::VisualObjGpxItem(const project::VisualObjectPtr& object, const SequenceModelPtr& model,
@@ -104,7 +108,16 @@ void VisualObjGpxItem::SetEndThumbnail(const QPixmap& image) {
 void VisualObjGpxItem::SetFilmStrip(const QPixmap& image) {
     m_d->filmStrip = image;
     m_d->filmStripFresh = true;
+    m_d->stripClipWidth = boundingRect().width();
+    m_d->stripInFrame = Object()->AssetInstanceStart();
+    m_d->stripOutFrame = Object()->AssetInstanceEnd();
     update();
+}
+
+bool VisualObjGpxItem::FilmStripFits() const {
+    return !m_d->filmStrip.isNull() && m_d->stripClipWidth == boundingRect().width() &&
+           m_d->stripInFrame == Object()->AssetInstanceStart() &&
+           m_d->stripOutFrame == Object()->AssetInstanceEnd();
 }
 
 const QPixmap& VisualObjGpxItem::StartThumbnail() const {
@@ -193,7 +206,7 @@ void VisualObjGpxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
             }
             if (!m_d->startThumbnail.isNull())
                 painter->drawPixmap(2, 25, Sized(m_d->startThumbnail, m_d->scaledStartThumbnail, size));
-        } else if (mode == project::SequencePreviewMode_Continuous && !m_d->filmStrip.isNull() &&
+        } else if (mode == project::SequencePreviewMode_Continuous && FilmStripFits() &&
                    !(View() && View()->IsScaling())) {
             DrawPlaced(painter, m_d->filmStrip, m_d->filmStripRect, ContentEndX(), 24, h);
         }

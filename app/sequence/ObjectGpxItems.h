@@ -36,6 +36,9 @@ public:
     const QPixmap& StartThumbnail() const;
     const QPixmap& EndThumbnail() const;
     const QPixmap& FilmStrip() const;
+    // The strip was set while the clip had its present extent (a cut, trim or zoom since then
+    // leaves it unfit to draw).
+    bool FilmStripFits() const;
 
     common::DataType Type() const override { return common::DataTypeVisualObject; }
     const kcore::KtID& ID() const override { return Data()->ID(); }

@@ -222,12 +222,34 @@ void VisualPreviewActiveObject::RequestImage(const project::AssetPtr& image, con
 
 void VisualPreviewActiveObject::RequestFilmStrip(const MediaSnapshot& media, const kcore::KtID& clip,
                                                  const FilmStripInfo& info, Callback callback) {
-    m_gate.Post([this, media, clip, info, callback = std::move(callback)] {
-        ExtractFilmStrip(media, clip, info, callback);
+    std::uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_newestMutex);
+        serial = ++m_stripSerial;
+        m_newestStrip[clip] = {serial, info};
+    }
+    m_gate.Post([this, media, clip, info, serial, callback = std::move(callback)] {
+        ExtractFilmStrip(media, clip, info, serial, callback);
     });
 }
 
+bool VisualPreviewActiveObject::Superseded(const kcore::KtID& clip, std::uint64_t serial,
+                                           const FilmStripInfo& info) {
+    std::lock_guard<std::mutex> lock(m_newestMutex);
+    const auto it = m_newestStrip.find(clip);
+    if (it == m_newestStrip.end() || it->second.serial == serial)
+        return false;
+    // A scroll keeps the clip's extent and its tiles; such a strip is still the clip's own.
+    const FilmStripInfo& newest = it->second.info;
+    return newest.clipWidth != info.clipWidth || newest.inFrame != info.inFrame ||
+           newest.outFrame != info.outFrame;
+}
+
 void VisualPreviewActiveObject::Forget(const kcore::KtID& clip) {
+    {
+        std::lock_guard<std::mutex> lock(m_newestMutex);
+        m_newestStrip.erase(clip);
+    }
     m_gate.Post([this, clip] { m_filmStripCache.Remove(clip); });
 }
 
@@ -285,7 +307,8 @@ void VisualPreviewActiveObject::ExtractImage(const QString& file, double pixelAs
 }
 
 void VisualPreviewActiveObject::ExtractFilmStrip(const MediaSnapshot& media, const kcore::KtID& clip,
-                                                 const FilmStripInfo& info, const Callback& callback) {
+                                                 const FilmStripInfo& info, std::uint64_t serial,
+                                                 const Callback& callback) {
     const auto done = [&](int loadErr, int frameErr, const QImage& image) {
         callback({clip, FilmStrip, loadErr, frameErr, image});
     };
@@ -308,6 +331,9 @@ void VisualPreviewActiveObject::ExtractFilmStrip(const MediaSnapshot& media, con
                             info.visibleOffset, info.clipWidth, info.frameRate,  QImage()};
     if (const FilmStripCacheEntry* cached = m_filmStripCache.Find(clip); cached && *cached == key)
         return done(0, 0, cached->image);
+    // Decoding it would hold up the strips that can still be shown, of this clip and of others.
+    if (Superseded(clip, serial, info))
+        return done(0, kSupersededStrip, {});
 
     QImage strip(info.stripWidth, info.stripHeight, QImage::Format_ARGB32);
     if (strip.isNull())
@@ -320,6 +346,8 @@ void VisualPreviewActiveObject::ExtractFilmStrip(const MediaSnapshot& media, con
             m_gate.CheckPause();
             if (m_gate.IsCancelled())
                 return;
+            if (Superseded(clip, serial, info))
+                return done(0, kSupersededStrip, {});
             const int left = i * tileWidth;
             if (left >= info.visibleOffset + info.stripWidth)
                 break;

@@ -207,6 +207,10 @@ public:
                       const kcore::KtID& clip, FrameType type, Callback callback);
     void RequestFilmStrip(const MediaSnapshot& media, const kcore::KtID& clip, const FilmStripInfo& info,
                           Callback callback);
+    // A request overtaken by a later one for another extent of its clip is answered without
+    // reading frames: with the cached strip when that was made for it, else with an empty image
+    // and kSupersededStrip.
+    static constexpr int kSupersededStrip = 11;
     // The clip's cached strip goes (in turn with the jobs).
     void Forget(const kcore::KtID& clip);
 
@@ -222,9 +226,22 @@ private:
     void ExtractImage(const QString& file, double pixelAspect, bool offline, const kcore::KtID& clip,
                       FrameType type, const Callback& callback);
     void ExtractFilmStrip(const MediaSnapshot& media, const kcore::KtID& clip, const FilmStripInfo& info,
-                          const Callback& callback);
+                          std::uint64_t serial, const Callback& callback);
+
+    // A strip request that a later one of the same clip, made for another extent of the clip
+    // (its width or source range, after a cut, a trim or a zoom), has overtaken: its strip could
+    // never be drawn.
+    bool Superseded(const kcore::KtID& clip, std::uint64_t serial, const FilmStripInfo& info);
 
     PreviewCache<FilmStripCacheEntry> m_filmStripCache; // worker thread only
+    // The newest strip request of each clip, posted by the GUI thread and read by the worker.
+    struct NewestStrip {
+        std::uint64_t serial = 0;
+        FilmStripInfo info;
+    };
+    std::mutex m_newestMutex;
+    std::uint64_t m_stripSerial = 0;
+    std::unordered_map<kcore::KtID, NewestStrip> m_newestStrip;
     PreviewGate m_gate;
 };
 

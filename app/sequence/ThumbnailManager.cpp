@@ -247,9 +247,10 @@ void ThumbnailManager::SlotWaveFormReceived(QString objectID, int, int, QImage f
     m_d->owner->SetWaveForm(id, frame);
 }
 
-void ThumbnailManager::SlotFilmStripReceived(QString objectID, int type, int, int, QImage frame) {
+void ThumbnailManager::SlotFilmStripReceived(QString objectID, int type, int, int frameErr, QImage frame) {
     kcore::KtID id;
-    if (!ParseId(objectID, id))
+    // An overtaken request has nothing to show; the clip's newer strip follows.
+    if (frameErr == VisualPreviewActiveObject::kSupersededStrip || !ParseId(objectID, id))
         return;
     m_d->owner->SetThumbnail(id, type, frame);
 }

@@ -841,9 +841,23 @@ void TimelineGpxView::SetThumbnail(const KtID& clip, int kind, const QImage& ima
     case 1:
         item->SetEndThumbnail(QPixmap::fromImage(image));
         break;
-    case 2:
+    case 2: {
+        // A strip asked for before the clip's visible part changed is not squeezed into the new
+        // one; the clip asks again for its present part.
+        QRectF visible;
+        int width = 0;
+        int first = 0;
+        int last = 0;
+        if (!image.isNull() &&
+            (!m_d->VisiblePart(*item, visible, width, first, last) || width != image.width())) {
+            if (!item->FilmStripFits())
+                item->SetFilmStrip(QPixmap());
+            RequestClipFilmStrip(item);
+            break;
+        }
         item->SetFilmStrip(QPixmap::fromImage(image));
         break;
+    }
     default:
         break;
     }

@@ -10,10 +10,14 @@
 
 #include <common/Snapping.h>
 
+#include <ToolMedia.h>
+
 #include <QGraphicsSceneHoverEvent>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QSignalSpy>
+
+#include <set>
 
 namespace seqtest {
 namespace {
@@ -339,6 +343,72 @@ TEST_F(TimelineViewTest, PreviewWorkHoldsWhileTheViewerPlaysAndGoesOnAfter) {
                              QVariant());
     // The spy counts in the worker's thread: a strip from the cache may come before a wait begins.
     EXPECT_TRUE(kittest::WaitFor([&] { return !strips.isEmpty(); }, 5000));
+}
+
+// Quick razor cuts across a clip of a real H.264 movie: each cut asks a strip for every piece,
+// and the strips asked for a piece's earlier extent are neither decoded nor drawn squeezed into
+// the shorter piece, so every piece shows its own strip once about one strip per piece is made.
+TEST_F(TimelineViewTest, QuickCutsLeaveEveryPieceItsOwnStripAfterAboutOneDecodedStripEach) {
+    const QString path = folder.filePath("cuts.mp4");
+    ASSERT_TRUE(
+        mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25", "-frames:v", "40", "-c:v",
+                                  "libx264", "-g", "25", "-pix_fmt", "yuv420p", path.toStdString()}));
+    const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
+    project->Assets().All().Append(asset);
+    const auto clip = Cut<project::VisualObject>(Video(1), asset, "R", 0, 18);
+    Attach();
+    SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);
+    video->horizontalScrollBar()->setValue(0);
+    video->RequestVisibleFilmStrips(2);
+    ASSERT_TRUE(
+        kittest::WaitFor([&] { return Visual(clip->ID()) && Visual(clip->ID())->FilmStripFits(); }, 20000));
+
+    QSignalSpy strips(&video->Thumbnails(), &ThumbnailManager::SignalFilmStripExtracted);
+    model->SetToolMode(common::SequenceToolSlice);
+    const QRect rect = video->mapFromScene(video->ObjectSceneRect(clip->ID())).boundingRect();
+    const int y = rect.center().y();
+    const int cuts = 5;
+    for (int i = 1; i <= cuts; ++i)
+        QTest::mouseClick(video->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() + rect.width() * i / (cuts + 1), y));
+    model->SetToolMode(common::SequenceToolSelection);
+    // The left piece still holds the strip of the whole clip: it is not drawn into the piece.
+    ASSERT_FALSE(Visual(clip->ID())->FilmStrip().isNull());
+    EXPECT_FALSE(Visual(clip->ID())->FilmStripFits());
+
+    QList<VisualObjGpxItem*> pieces;
+    const project::SequenceObjectList& list = Video(1).Objects();
+    for (std::uint32_t i = 0; i < list.Count(); ++i)
+        if (VisualObjGpxItem* item = Visual(list[i]->ID()))
+            pieces << item;
+    ASSERT_EQ(pieces.size(), cuts + 1);
+    const auto ownStrips = [&] {
+        for (VisualObjGpxItem* item : pieces) {
+            const int width = video->mapFromScene(video->ObjectSceneRect(item->ID())).boundingRect().width();
+            if (!item->FilmStripFits() || std::abs(item->FilmStrip().width() - width) > 2)
+                return false;
+        }
+        return true;
+    };
+    const bool shown = kittest::WaitFor(ownStrips, 60000);
+    if (!shown)
+        kittest::Grab(panel).save("timeline-quick-cuts.png");
+    ASSERT_TRUE(shown);
+    // Strips made by decoding, told apart from those the cache handed out again.
+    std::set<qint64> made;
+    int answered = 0;
+    for (const QList<QVariant>& strip : strips) {
+        ++answered;
+        const QImage image = strip.at(4).value<QImage>();
+        if (!image.isNull())
+            made.insert(image.cacheKey());
+    }
+    EXPECT_GE(answered, cuts + 1);
+    EXPECT_LE(int(made.size()), cuts + 2) << answered << " strips answered";
+    // Each piece shows frames of its own part of the movie.
+    for (int i = 0; i < pieces.size(); ++i)
+        for (int j = i + 1; j < pieces.size(); ++j)
+            EXPECT_NE(pieces[i]->FilmStrip().toImage(), pieces[j]->FilmStrip().toImage()) << i << " " << j;
 }
 
 TEST_F(TimelineViewTest, TransitionItemsHaveTheHandlesOfTheirPlacementAndCommitADragAsOneStep) {
