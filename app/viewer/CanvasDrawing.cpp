@@ -116,47 +116,65 @@ void ResetGLState(int textureUnits) {
     glDisable(GL_DEPTH_TEST);
 }
 
+namespace {
+
+// The canvas at the view state's placement into whatever framebuffer is bound, unblended.
+void DrawPlacedCanvas(int w, int h, const AbstractViewModel& viewModel) {
+    glViewport(0, 0, w, h);
+    const glaro::GlaroViewPtr& view = viewModel.View();
+    if (!view || !view->Canvas())
+        return;
+    const glaro::GlaroCanvas& canvas = *view->Canvas();
+    const project::PanelRenderState::State& state = viewModel.ViewState();
+    const float zoom = float(state.textureScale);
+    const int cw = int(canvas.AssetWidth());
+    const int ch = int(canvas.AssetHeight());
+    const KtMatrix44_32f m = PaneProjection(w, h) * CanvasPlacement(w, h, cw, ch, state.texturePosition, zoom,
+                                                                    viewModel.PixelAspectRatio());
+    KtPoint3_32f corners[4] = {{0, 0, 0}, {float(cw), 0, 0}, {0, float(ch), 0}, {float(cw), float(ch), 0}};
+    for (KtPoint3_32f& corner : corners)
+        TransformPointInPlace(m, corner);
+    const kcore::matl::KtPoint2_32f topRight = canvas.TopRight();
+    const TexturedVertex2D quad[4] = {{corners[0].x, corners[0].y, 0, 0},
+                                      {corners[1].x, corners[1].y, topRight.x, 0},
+                                      {corners[2].x, corners[2].y, 0, topRight.y},
+                                      {corners[3].x, corners[3].y, topRight.x, topRight.y}};
+
+    const KtShaderProgramTable& shaders = *viewModel.Document()->GetGlaro()->Shaders();
+    const CanvasBinding binding(canvas);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (zoom > 1.0f) {
+        // Zoomed-in pixels stay sharp.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    // The corners are in clip space already.
+    UseProgram(shaders, KtShaderProgramTable::TextureRGBA, KtMatrix44_32f());
+    DrawTexturedVertices2D(quad, 4, GL_TRIANGLE_STRIP);
+    shaders.Unuse(KtShaderProgramTable::TextureRGBA);
+}
+
+} // namespace
+
 void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& viewModel,
                 unsigned paneFramebuffer) {
     AttachViewTexture(buffers);
     glClearColor(kPaneGrey, kPaneGrey, kPaneGrey, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(0, 0, w, h);
-
-    const glaro::GlaroViewPtr& view = viewModel.View();
-    if (view && view->Canvas()) {
-        const glaro::GlaroCanvas& canvas = *view->Canvas();
-        const project::PanelRenderState::State& state = viewModel.ViewState();
-        const float zoom = float(state.textureScale);
-        const int cw = int(canvas.AssetWidth());
-        const int ch = int(canvas.AssetHeight());
-        const KtMatrix44_32f m = PaneProjection(w, h) * CanvasPlacement(w, h, cw, ch, state.texturePosition,
-                                                                        zoom, viewModel.PixelAspectRatio());
-        KtPoint3_32f corners[4] = {
-            {0, 0, 0}, {float(cw), 0, 0}, {0, float(ch), 0}, {float(cw), float(ch), 0}};
-        for (KtPoint3_32f& corner : corners)
-            TransformPointInPlace(m, corner);
-        const kcore::matl::KtPoint2_32f topRight = canvas.TopRight();
-        const TexturedVertex2D quad[4] = {{corners[0].x, corners[0].y, 0, 0},
-                                          {corners[1].x, corners[1].y, topRight.x, 0},
-                                          {corners[2].x, corners[2].y, 0, topRight.y},
-                                          {corners[3].x, corners[3].y, topRight.x, topRight.y}};
-
-        const KtShaderProgramTable& shaders = *viewModel.Document()->GetGlaro()->Shaders();
-        const CanvasBinding binding(canvas);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        if (zoom > 1.0f) {
-            // Zoomed-in pixels stay sharp.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        }
-        // The corners are in clip space already.
-        UseProgram(shaders, KtShaderProgramTable::TextureRGBA, KtMatrix44_32f());
-        DrawTexturedVertices2D(quad, 4, GL_TRIANGLE_STRIP);
-        shaders.Unuse(KtShaderProgramTable::TextureRGBA);
-    }
+    DrawPlacedCanvas(w, h, viewModel);
     DetachViewTexture(buffers, paneFramebuffer);
+}
+
+void PresentCanvas(int w, int h, const AbstractViewModel& viewModel, unsigned paneFramebuffer) {
+    BindPane(paneFramebuffer);
+    glDisable(GL_BLEND);
+    glClearColor(kPaneGrey, kPaneGrey, kPaneGrey, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // As PresentView: the canvas's colour only, the pane stays opaque.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    DrawPlacedCanvas(w, h, viewModel);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void DrawControls(const std::function<void()>& renderControls, int w, int h, ViewBuffers& buffers,
@@ -182,6 +200,7 @@ void RestoreControlsLayer(int, int, ViewBuffers& buffers, unsigned paneFramebuff
 void PresentView(int w, int h, ViewBuffers& buffers, const KtShaderProgramTable& shaders,
                  unsigned paneFramebuffer) {
     BindPane(paneFramebuffer);
+    glViewport(0, 0, w, h);
     // The view texture's grey has alpha 0: the pane is made opaque and only the colour is drawn
     // over it, unblended, or the pane would show whatever lies beneath it.
     glDisable(GL_BLEND);

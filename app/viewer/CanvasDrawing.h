@@ -45,6 +45,9 @@ void RestoreControlsLayer(int w, int h, ViewBuffers& buffers, unsigned paneFrame
 // The view texture over the whole pane, opaque, into paneFramebuffer.
 void PresentView(int w, int h, ViewBuffers& buffers, const kcore::gl::KtShaderProgramTable& shaders,
                  unsigned paneFramebuffer);
+// What DrawCanvas then PresentView show, drawn straight into paneFramebuffer: for a pane with no
+// controls, where the view texture would only be a copy of the pane.
+void PresentCanvas(int w, int h, const AbstractViewModel& viewModel, unsigned paneFramebuffer);
 // rect in scene pixels (y down), blended, on pixel centres.
 void DrawRubberBand(int w, int h, const kcore::gl::KtShaderProgramTable& shaders, const QRectF& rect,
                     const QColor& outline, const QColor& fill);

@@ -629,24 +629,33 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     std::int64_t render = -1;
     const int w = int(sceneRect().width());
     const int h = int(sceneRect().height());
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(77, 77, 77, 255));
-    painter->drawRect(0, 0, w, h);
-    if (!d.renderingEnabled || d.resizing)
+    // Only where nothing else is drawn: every present covers the whole pane.
+    const auto fillGrey = [&] {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(77, 77, 77, 255));
+        painter->drawRect(0, 0, w, h);
+    };
+    if (!d.renderingEnabled || d.resizing) {
+        fillGrey();
         return;
+    }
     AbstractViewModel& model = *d.viewModel;
     const project::ProjectPtr project = model.Document()->GetProject();
     if (project && project->Metadata().HasIntegerValue(project->ID(), kActivePanelKey)) {
         const int active = project->Metadata().IntegerValue(project->ID(), kActivePanelKey);
         const bool layerPane = model.Type() == ViewModelType::Layer;
-        if ((layerPane && active == kViewerPanelType) || (!layerPane && active == kLayerPanelType))
+        if ((layerPane && active == kViewerPanelType) || (!layerPane && active == kLayerPanelType)) {
+            fillGrey();
             return;
+        }
     }
     const std::shared_ptr<glaro::Glaro> engine = model.Document()->GetGlaro();
     ViewBuffers* buffers = model.ViewBuffers();
     auto* widget = views().isEmpty() ? nullptr : qobject_cast<QOpenGLWidget*>(views().front()->viewport());
-    if (!engine || !buffers || !buffers->ViewTexture() || !widget)
+    if (!engine || !buffers || !buffers->ViewTexture() || !widget) {
+        fillGrey();
         return;
+    }
     painter->beginNativePainting();
     const unsigned fbo = widget->defaultFramebufferObject();
     if (d.textureUnitCount < 0) {
@@ -657,11 +666,14 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     const kcore::gl::KtShaderProgramTable& shaders = *engine->Shaders();
     const auto drawControls = [&] { ControlManager().Render(); };
     // Without controls the multisampled controls layer would only copy the canvas twice over, which
-    // costs a software rasteriser more than the render of a frame.
+    // costs a software rasteriser more than the render of a frame, and the view texture would only
+    // hold a copy of the pane: the canvas goes straight into the pane.
     const bool anyControls = !ControlManager().TopLevelControls().empty();
+    bool present = true;
     if (d.assetsAsleep) {
         ResetGLState(d.textureUnitCount);
-        DrawCanvas(w, h, *buffers, model, fbo);
+        PresentCanvas(w, h, model, fbo);
+        present = false;
     } else if (model.RenderFlags().frameDirty) {
         RenderFrame(fbo, handOver, render);
         // Making or rendering the engine's view makes the render context current, partly behind
@@ -671,26 +683,37 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         if (model.Type() == ViewModelType::Layer && model.RenderFlags().frameDirty) {
             // No layer frame to show: the pane keeps its grey.
             painter->endNativePainting();
+            fillGrey();
             return;
         }
         ResetGLState(d.textureUnitCount);
-        DrawCanvas(w, h, *buffers, model, fbo);
-        if (anyControls)
+        if (anyControls) {
+            DrawCanvas(w, h, *buffers, model, fbo);
             DrawControls(drawControls, w, h, *buffers, shaders, fbo);
+        } else {
+            PresentCanvas(w, h, model, fbo);
+            present = false;
+        }
         d.controlsLayerCurrent = anyControls;
         model.RenderFlags().overlayDirty = false;
     } else {
         ResetGLState(d.textureUnitCount);
-        DrawCanvas(w, h, *buffers, model, fbo);
         if (anyControls && (model.RenderFlags().overlayDirty || !d.controlsLayerCurrent)) {
+            DrawCanvas(w, h, *buffers, model, fbo);
             DrawControls(drawControls, w, h, *buffers, shaders, fbo);
             d.controlsLayerCurrent = true;
         } else if (anyControls) {
+            // The kept layer holds the canvas too and overwrites the whole view texture.
             RestoreControlsLayer(w, h, *buffers, fbo);
+        } else {
+            PresentCanvas(w, h, model, fbo);
+            present = false;
+            d.controlsLayerCurrent = false;
         }
         model.RenderFlags().overlayDirty = false;
     }
-    PresentView(w, h, *buffers, shaders, fbo);
+    if (present)
+        PresentView(w, h, *buffers, shaders, fbo);
     if (d.playbackFrameRendered) {
         d.playbackFrameRendered = false;
         NotePlaybackFrameShown();

@@ -1,7 +1,8 @@
 // One repaint of a 1000 x 600 viewer pane showing a 1920 x 1080 canvas at zoom 0.5: the canvas
 // drawn into the view texture, the controls layer either drawn through the 4-sample buffer (no
 // controls in it) or restored from it as a repaint with nothing changed does, and the view texture
-// presented into the pane widget. The bare baseline does the same amount of GL work a repaint
+// presented into the pane widget; or, as a pane with no controls paints, the canvas drawn straight
+// into the pane widget. The bare baseline does the same amount of GL work a repaint
 // cannot do without: one textured quad of the canvas into a framebuffer object and one blit of the
 // pane's size into the widget. Each iteration ends with glFinish, so the GPU's work is counted.
 // GLEW only here; the pane widget is the tests' PaneHarness.
@@ -98,21 +99,22 @@ struct Fixture {
 
 std::unique_ptr<Fixture> fixture;
 
-// One repaint: the canvas drawn, then the controls drawn anew (after a render or an edit) or the
-// last controls layer restored (nothing changed), then the present.
+// One repaint: the canvas drawn and the controls drawn anew over it (after a render or an edit), or
+// the last controls layer, which holds the canvas too, restored (nothing changed); then the present.
 void Repaint(benchmark::State& state, bool drawControls) {
     Fixture& f = *fixture;
     viewer::ViewBuffers& buffers = *f.viewModel->ViewBuffers();
     f.pane.Draw([&](unsigned paneFramebuffer) {
+        viewer::DrawCanvas(kPaneWidth, kPaneHeight, buffers, *f.viewModel, paneFramebuffer);
         viewer::DrawControls(nullptr, kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
         for (auto _ : state) {
             viewer::ResetGLState(2);
-            viewer::DrawCanvas(kPaneWidth, kPaneHeight, buffers, *f.viewModel, paneFramebuffer);
-            if (drawControls)
+            if (drawControls) {
+                viewer::DrawCanvas(kPaneWidth, kPaneHeight, buffers, *f.viewModel, paneFramebuffer);
                 viewer::DrawControls(nullptr, kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
-            else
+            } else {
                 viewer::RestoreControlsLayer(kPaneWidth, kPaneHeight, buffers, paneFramebuffer);
-            glViewport(0, 0, kPaneWidth, kPaneHeight);
+            }
             viewer::PresentView(kPaneWidth, kPaneHeight, buffers, f.Shaders(), paneFramebuffer);
             glFinish();
         }
@@ -125,6 +127,18 @@ void RepaintRestoringControls(benchmark::State& state) {
 
 void RepaintDrawingControls(benchmark::State& state) {
     Repaint(state, true);
+}
+
+// A pane with no controls: the canvas straight into the pane.
+void RepaintWithoutControls(benchmark::State& state) {
+    Fixture& f = *fixture;
+    f.pane.Draw([&](unsigned paneFramebuffer) {
+        for (auto _ : state) {
+            viewer::ResetGLState(2);
+            viewer::PresentCanvas(kPaneWidth, kPaneHeight, *f.viewModel, paneFramebuffer);
+            glFinish();
+        }
+    });
 }
 
 void BareQuadAndBlit(benchmark::State& state) {
@@ -168,6 +182,7 @@ void BareQuadAndBlit(benchmark::State& state) {
 
 BENCHMARK(RepaintRestoringControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RepaintDrawingControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepaintWithoutControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareQuadAndBlit)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -220,6 +221,63 @@ TEST_F(CanvasDrawingTest, TheControlsLayerIsRestoredAndPresentedOpaque) {
     EXPECT_TRUE(Near(rgba(500, 300), {0, 255, 0, 255}));
     if (HasFailure())
         PaneHarness::Save(shown, "presented");
+}
+
+TEST_F(CanvasDrawingTest, TheCanvasDrawnStraightIntoThePaneShowsWhatTheViewTextureShows) {
+    // Every byte differs from its neighbours, so a shifted, resampled or blended pixel shows; the
+    // alpha is below 255 where it matters, so an unmasked alpha shows too.
+    const auto pattern = [](int w, int h) {
+        std::vector<unsigned char> pixels;
+        for (int i = 0; i < w * h; ++i)
+            pixels.insert(pixels.end(), {(unsigned char)(i * 37), (unsigned char)(i * 11 + 5),
+                                         (unsigned char)(i * 101 + 9), (unsigned char)(64 + i % 128)});
+        return pixels;
+    };
+    const struct {
+        const char* name;
+        int canvasW, canvasH;
+        double zoom;
+        float panX, panY;
+        project::PAR aspect;
+        int paneW, paneH;
+    } cases[] = {
+        {"fit-half", 1920, 1080, 0.5, 0, 0, project::PAR_Square, 1000, 600},
+        {"zoomed-in", 30, 20, 10.0, 0, 0, project::PAR_Square, 400, 300},
+        {"panned-anamorphic", 640, 360, 1.0, 13, -7, project::PAR_Anamorphic2to1, 500, 400},
+        {"odd-zoom-larger-than-pane", 800, 600, 0.77, -40, 25, project::PAR_PAL, 320, 240},
+    };
+    for (const auto& c : cases) {
+        shot->Settings().SetPixelAspectRatio(c.aspect);
+        MakeCanvas(c.canvasW, c.canvasH, pattern(c.canvasW, c.canvasH));
+        viewModel->ViewState().textureScale = c.zoom;
+        viewModel->ViewState().texturePosition = {c.panX, c.panY};
+        viewModel->SetViewportSize(c.paneW, c.paneH);
+        PaneHarness shownPane(c.paneW, c.paneH);
+        const auto paint = [&](bool straight) {
+            return shownPane.Present([&](unsigned fbo) {
+                // What the painter may have left: blending on, another viewport.
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glViewport(0, 0, 7, 7);
+                ResetGLState(2);
+                if (straight) {
+                    PresentCanvas(c.paneW, c.paneH, *viewModel, fbo);
+                } else {
+                    DrawCanvas(c.paneW, c.paneH, *viewModel->ViewBuffers(), *viewModel, fbo);
+                    PresentView(c.paneW, c.paneH, *viewModel->ViewBuffers(), Shaders(), fbo);
+                }
+            });
+        };
+        const QImage throughTexture = paint(false);
+        const QImage straight = paint(true);
+        ASSERT_EQ(straight.size(), QSize(c.paneW, c.paneH)) << c.name;
+        EXPECT_EQ(qAlpha(straight.pixel(c.paneW / 2, c.paneH / 2)), 255) << c.name;
+        EXPECT_TRUE(straight == throughTexture) << c.name << ": not pixel for pixel";
+        if (straight != throughTexture) {
+            PaneHarness::Save(throughTexture, (std::string(c.name) + "-through-texture").c_str());
+            PaneHarness::Save(straight, (std::string(c.name) + "-straight").c_str());
+        }
+    }
 }
 
 TEST_F(CanvasDrawingTest, TheRubberBandIsBlendedOnPixelCentres) {
