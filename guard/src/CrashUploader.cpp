@@ -80,7 +80,7 @@ int CrashUploader::Upload(const QString& filePath) {
     const QByteArray timeText = QByteArray::number(time);
 
     // Ten random digits, drawn anew for every upload from a generator of our own.
-    std::minstd_rand random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    std::minstd_rand random{quint32(QDateTime::currentMSecsSinceEpoch())};
     QString digits;
     for (int i = 0; i < 10; ++i)
         digits += QChar(u'0' + char16_t(random() % 10));

@@ -356,24 +356,31 @@ TEST_F(AVIFileTest, FrameRateIsRoundedToTwoDecimals) {
 }
 
 TEST_F(AVIFileTest, AFrameCountBeyondIntIsClamped) {
-    AviLayout layout = BuildAvi({VideoStreamFixture(2, 2, 24)},
-                                {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
-                                 {0, "db", StoredFrame(2, 2, 24, 1, false, false)}},
-                                IndexKind::OpenDML, 2);
-    // Two super entries of 0xFFFFFFFF frames each.
-    const std::size_t indx = Find(layout.bytes, "indx") + 8;
-    Patch32(layout.bytes, indx + 24 + 12, 0xFFFFFFFFu);
-    Patch32(layout.bytes, indx + 40 + 12, 0xFFFFFFFFu);
-    const auto reader = Open(layout.bytes);
-    ASSERT_EQ(reader->Status(), kMediaOk);
-    const auto video = Video(*reader);
-    EXPECT_EQ(video->FrameCount(), INT_MAX);
-    EXPECT_EQ(Frame(*video, 0, ThreeChannels), ExpectedFrame(2, 2, 24, 0, 3));
-    int result = 0;
-    Frame(*video, 1, ThreeChannels, &result); // promised by the super entry, missing from its ix
-    EXPECT_EQ(result, kMediaFrameUnreadable);
-    Frame(*video, INT_MAX - 1, ThreeChannels, &result);
-    EXPECT_EQ(result, kMediaFrameUnreadable);
+    // Read natively, and handed to the decoding library (RLE), whose dropped-frame rule walks back
+    // over empty chunks: a frame the index cannot place is unreadable at once in both, where the
+    // walk stepped through two billion frames of a damaged index.
+    for (const std::uint32_t compression : {0u, 2u}) {
+        SCOPED_TRACE(compression);
+        AviLayout layout = BuildAvi({VideoStreamFixture(2, 2, 24, compression)},
+                                    {{0, "db", StoredFrame(2, 2, 24, 0, false, false)},
+                                     {0, "db", StoredFrame(2, 2, 24, 1, false, false)}},
+                                    IndexKind::OpenDML, 2);
+        // Two super entries of 0xFFFFFFFF frames each.
+        const std::size_t indx = Find(layout.bytes, "indx") + 8;
+        Patch32(layout.bytes, indx + 24 + 12, 0xFFFFFFFFu);
+        Patch32(layout.bytes, indx + 40 + 12, 0xFFFFFFFFu);
+        const auto reader = Open(layout.bytes);
+        ASSERT_EQ(reader->Status(), kMediaOk);
+        const auto video = Video(*reader);
+        EXPECT_EQ(video->FrameCount(), INT_MAX);
+        if (compression == 0)
+            EXPECT_EQ(Frame(*video, 0, ThreeChannels), ExpectedFrame(2, 2, 24, 0, 3));
+        int result = 0;
+        Frame(*video, 1, ThreeChannels, &result); // promised by the super entry, missing from its ix
+        EXPECT_EQ(result, kMediaFrameUnreadable);
+        Frame(*video, INT_MAX - 1, ThreeChannels, &result);
+        EXPECT_EQ(result, kMediaFrameUnreadable);
+    }
 }
 
 TEST_F(AVIFileTest, StreamsKeptPastCloseAnswerNotOpen) {

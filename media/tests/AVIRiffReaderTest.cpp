@@ -479,8 +479,8 @@ TEST_F(AVIRiffReaderTest, EachStandardIndexIsReadOnce) {
     AVIChunkLocation location;
     {
         // The shape of a fuzzer's find: a super entry of 3,000,000 positions whose chunk is no
-        // index. Looking for the last frame that is not empty walks back through all of them, as
-        // the decoders' dropped-frame rule does; each step read the chunk's header again.
+        // index. A walk back to the last frame that is not empty steps through all of them (as the
+        // decoders' dropped-frame rule once did); each step read the chunk's header again.
         Bytes b = good.bytes;
         Patch32(b, firstIx, Code("ix01"));
         Patch32(b, superEntries + 12, 3000000);

@@ -306,10 +306,18 @@ int AVIVideoStream::ReadDirectShow(int frame, KtImageChannels channels, std::uin
     if (!directShow_ || dsStream_ < 0 || dsFrameBytes_ <= 0)
         return kMediaFrameUnreadable;
     // An empty chunk is a dropped frame: it shows the picture before it, as with the other codecs
-    // (the decoder has no picture of its own for it, and none at all past the last one).
+    // (the decoder has no picture of its own for it, and none at all past the last one). A frame the
+    // index cannot place is no dropped frame but an unreadable one: a damaged index may stand for
+    // billions of frames, which the walk back would otherwise step through one by one.
     int source = frame;
-    while (source > 0 && riff_->VideoFrameSize(source) == 0)
+    for (;;) {
+        AVIChunkLocation location;
+        if (Failed(riff_->LocateVideoFrame(source, location)))
+            return kMediaFrameUnreadable;
+        if (source == 0 || location.bytes > 0)
+            break;
         --source;
+    }
     if (!directShow_->SetPosition(dsStream_, source, -1))
         return kMediaFrameUnreadable;
     scratch_.resize(static_cast<std::size_t>(dsFrameBytes_));
