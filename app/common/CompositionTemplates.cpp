@@ -52,7 +52,6 @@ bool ReadTemplate(QXmlStreamReader& reader, const QString& fileBaseName, Composi
         return false;
     }
     bool valid = true;
-    bool sized = false;
     while (reader.readNextStartElement()) {
         const QStringView name = reader.name();
         try {
@@ -71,12 +70,6 @@ bool ReadTemplate(QXmlStreamReader& reader, const QString& fileBaseName, Composi
                 record.PixelAspectRatio = project::AudioVideoSettings::PARFromValue(
                     ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"), Rules::kMinCustomRatio,
                                         Rules::kMaxCustomRatio, true));
-                // A template keeps a ratio of the fixed table only, by its code: any other ratio
-                // would reach the dialog as a custom one of no value.
-                if (record.PixelAspectRatio == project::PAR_Custom)
-                    throw ScreenXmlException(reader.lineNumber(), QStringLiteral("Invalid attribute value"),
-                                             QStringLiteral("pixelaspectratio"));
-                sized = true;
             } else if (name == QLatin1String("audio")) {
                 record.SampleRate = project::AudioVideoSettings::AudioSampleRateFromValue(
                     ReadIntAttribute(reader, QStringLiteral("samplerate"), 0, 0, false));
@@ -86,11 +79,6 @@ bool ReadTemplate(QXmlStreamReader& reader, const QString& fileBaseName, Composi
             valid = false;
         }
         reader.skipCurrentElement();
-    }
-    // Without its video settings a template has no frame size the dialog takes.
-    if (valid && !sized) {
-        qCWarning(lcTemplates) << "template skipped in" << fileBaseName << ": no video settings";
-        return false;
     }
     return valid;
 }

@@ -31,9 +31,8 @@ struct CompositionTemplate {
 // Every template of every readable file, the built-in folder first, each folder in file-name
 // order. A file that cannot be read or is no XML, and a template of another version, another type
 // or with a value that is not a number or that the settings dialog does not take (a size beyond
-// 1..MaxFrameWidth x 1..MaxFrameHeight, a rate beyond 1..100, a pixel aspect ratio that is none of
-// the fixed ratios), or without its video settings, is skipped (and logged); the others are
-// listed. A built-in
+// 1..MaxFrameWidth x 1..MaxFrameHeight, a rate beyond 1..100, a pixel aspect ratio that is not
+// positive), is skipped (and logged); the others are listed. A built-in
 // template (type "0") gets a fresh ID at every listing.
 QList<CompositionTemplate> ListCompositionTemplates();
 // Writes the user's template file of that ID; false when it could not be written (an earlier file

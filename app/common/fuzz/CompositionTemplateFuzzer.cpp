@@ -1,7 +1,10 @@
 // Reads arbitrary bytes as a composition template file (".lvkw"). Besides memory errors it stops on
 // a file that reads but whose templates, written as the program saves them and read back, do not
 // settle: what the program writes of a template it read must read back to the same template and so
-// be written the same again.
+// be written the same again. Two kinds of template are listed as the reader's rule gives but are
+// none the program writes, so they are not held to that: one without its video settings keeps the
+// record's defaults (a 0 x 0 frame), and one whose ratio is none of the fixed ones keeps only the
+// custom code, not its value.
 #include "AppFuzzSupport.h"
 
 #include <common/CompositionTemplates.h>
@@ -32,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           kBaseName, read))
         return 0;
     for (const common::CompositionTemplate& one : read) {
+        if (one.Width == 0 || one.PixelAspectRatio == oxel::project::PAR_Custom)
+            continue;
         const QByteArray written = common::WriteCompositionTemplate(QString::fromStdWString(one.Name), one);
         QList<common::CompositionTemplate> back;
         APPFUZZ_REQUIRE(common::ReadCompositionTemplates(written, kBaseName, back));

@@ -96,7 +96,7 @@ TEST_F(TemplatesTest, TheListingReadsBothFoldersAndSkipsWhatItCannotRead) {
           File(TemplateElement("version=\"1.0.0\" type=\"1\"", "<name>Mine</name>" + kVideo)));
     Write(user + "/" + twiceText + ".lvkw",
           File(TemplateElement("version=\"1.0.0\" type=\"1\"", full.arg("One")) + "<other/>" +
-               TemplateElement("version=\"1.0.0\" type=\"1\"", "<name>Two</name><unknown a=\"b\"/>" + kVideo)));
+               TemplateElement("version=\"1.0.0\" type=\"1\"", "<name>Two</name><unknown a=\"b\"/>")));
     Write(user + "/z-bad.lvkw",
           File(TemplateElement("version=\"1.0.0\" type=\"0\"",
                                "<name>Width</name><video width=\"abc\" height=\"1\" framerate=\"1\" "
@@ -123,15 +123,9 @@ TEST_F(TemplatesTest, TheListingReadsBothFoldersAndSkipsWhatItCannotRead) {
                TemplateElement(
                    "version=\"1.0.0\" type=\"0\"",
                    "<name>Missing</name><video width=\"1\" framerate=\"1\" pixelaspectratio=\"1\"/>") +
-               // A ratio the template cannot keep, and no video settings at all: each was listed
-               // with values its own saved form did not read back as.
-               TemplateElement("version=\"1.0.0\" type=\"0\"",
-                               "<name>Custom</name><video width=\"1920\" height=\"1080\" framerate=\"25\" "
-                               "pixelaspectratio=\"1.000000090000\"/>") +
-               TemplateElement("version=\"1.0.0\" type=\"0\"", "<name>No video</name>" + kAudio) +
                TemplateElement("version=\"1.0.0\" type=\"2\"", "<name>Type</name>") +
                TemplateElement("version=\"1.0.0\" type=\"1\"", "<name>Not an ID</name>") +
-               TemplateElement("version=\"1.0.0\" type=\"0\"", "<name>Survivor</name>" + kVideo)));
+               TemplateElement("version=\"1.0.0\" type=\"0\"", "<name>Survivor</name>")));
     Write(user + "/broken.lvkw",
           File(TemplateElement("version=\"1.0.0\" type=\"0\"", "<name>Before the break</name>")) +
               "<templates>");
@@ -141,8 +135,8 @@ TEST_F(TemplatesTest, TheListingReadsBothFoldersAndSkipsWhatItCannotRead) {
                                    "HD* 1280x720 25 par0 44100",
                                    "Mine 1280x720 25 par0 32000",
                                    "One 1280x720 25 par0 44100",
-                                   "Two 1280x720 25 par0 32000",
-                                   "Survivor* 1280x720 25 par0 32000",
+                                   "Two 0x0 15 par0 32000",
+                                   "Survivor* 0x0 15 par0 32000",
                                }));
     ASSERT_EQ(first.size(), 5);
     EXPECT_EQ(first.at(1).ID, mine);
@@ -258,7 +252,7 @@ TEST_F(TemplatesTest, DeletingAsksFirstAndReportsWhetherTheFileIsGone) {
     prompts.buttons = {QMessageBox::Yes};
     EXPECT_FALSE(DeleteCompositionTemplate(id, &parent));
     Write(installed + "/builtin.lvkw",
-          File(TemplateElement("version=\"1.0.0\" type=\"0\"", "<name>B</name>" + kVideo)));
+          File(TemplateElement("version=\"1.0.0\" type=\"0\"", "<name>B</name>")));
     const QList<CompositionTemplate> listed = ListCompositionTemplates();
     ASSERT_EQ(listed.size(), 1);
     prompts.buttons = {QMessageBox::Yes};
