@@ -46,8 +46,10 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -261,9 +263,15 @@ TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasRead
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
     ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 40; }, 8000));
+    // The pane polls the clock every few milliseconds, so a Stop would nearly always find the
+    // playhead on the clock's frame already: held here for four frames, the clock runs past the
+    // last frame the pane heard of, and only the clock's own frame can put the playhead right.
+    const int polled = sequence->CurrentTimeIndicator();
+    std::this_thread::sleep_for(std::chrono::milliseconds(160));
     ClickPlay();
     ASSERT_FALSE(viewer->IsPlaying());
     const int stoppedAt = Engine()->CurrentPlaybackVideoFrame();
+    ASSERT_GE(stoppedAt, polled + 2) << "the clock ran on while the pane was held";
     EXPECT_EQ(sequence->CurrentTimeIndicator(), stoppedAt) << "the playhead is the clock's last frame";
     EXPECT_GE(stoppedAt, 40);
     EXPECT_LT(stoppedAt, kFrames - 10);
