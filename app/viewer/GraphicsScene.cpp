@@ -542,7 +542,13 @@ void GraphicsScene::UpdatePlaybackState() {
         d.playbackClock.Start();
         d.statistics = {};
         d.nextUnshownFrame = d.viewModel->CurrentTimeIndicator();
-        d.polledFrame = -1;
+        // The clock starts on the playhead's frame and the paint asked for here renders it, from
+        // the pictures read ahead: that frame is on screen while the clock is at it, not one the
+        // pane passed over.
+        d.polledFrame = d.nextUnshownFrame;
+        d.polledFrameReachedAt = 0.0;
+        d.viewModel->RenderFlags().frameDirty = true;
+        update();
     } else {
         StopFollowingPlayback(engine);
     }

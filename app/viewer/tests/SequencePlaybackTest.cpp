@@ -38,13 +38,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -172,6 +177,21 @@ protected:
         // The strip takes a press of Play only after its first half second.
         QTest::qWait(600);
     }
+    // Waits while the clip plays as the program's own event loop runs, straight from one event to
+    // the next. QTest's waits sleep 10 ms between passes of the loop: the poll that finds a new
+    // frame asks for its paint, which then waits out one sleep before it begins, and the next poll
+    // another after it ends; some 20 ms of every 40 ms frame that the program never loses, and
+    // with the rasteriser slowed by a loaded machine about one frame in ten dropped.
+    static bool WaitWhilePlaying(const std::function<bool()>& done, int milliseconds) {
+        // Wakes the loop to look at done when no event does.
+        QTimer look;
+        look.start(20);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done() && elapsed.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return done();
+    }
     void ClickPlay() {
         QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
     }
@@ -223,10 +243,10 @@ TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
     ASSERT_EQ(ShownFrame(), 0) << "the first frame before Play";
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
-    ASSERT_TRUE(kittest::WaitFor([&] { return Engine3D().PlaybackReadAheadPictures() > 1; }, 5000))
+    ASSERT_TRUE(WaitWhilePlaying([&] { return Engine3D().PlaybackReadAheadPictures() > 1; }, 5000))
         << "the clip's frames are decoded ahead while it plays";
     EXPECT_LE(Engine3D().PlaybackReadAheadPictures(), 7) << "one clip's bound";
-    ASSERT_TRUE(kittest::WaitFor([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
+    ASSERT_TRUE(WaitWhilePlaying([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
     QTest::qWait(100);
     const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
     EXPECT_GE(played.framesShown, kFrames * 95 / 100) << played.framesDropped << " dropped";
@@ -242,10 +262,16 @@ TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
 TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasReadAhead) {
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
-    ASSERT_TRUE(kittest::WaitFor([&] { return sequence->CurrentTimeIndicator() >= 40; }, 8000));
+    ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 40; }, 8000));
+    // The pane polls the clock every few milliseconds, so a Stop would nearly always find the
+    // playhead on the clock's frame already: held here for four frames, the clock runs past the
+    // last frame the pane heard of, and only the clock's own frame can put the playhead right.
+    const int polled = sequence->CurrentTimeIndicator();
+    std::this_thread::sleep_for(std::chrono::milliseconds(160));
     ClickPlay();
     ASSERT_FALSE(viewer->IsPlaying());
     const int stoppedAt = Engine()->CurrentPlaybackVideoFrame();
+    ASSERT_GE(stoppedAt, polled + 2) << "the clock ran on while the pane was held";
     EXPECT_EQ(sequence->CurrentTimeIndicator(), stoppedAt) << "the playhead is the clock's last frame";
     EXPECT_GE(stoppedAt, 40);
     EXPECT_LT(stoppedAt, kFrames - 10);
