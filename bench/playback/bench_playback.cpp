@@ -22,11 +22,16 @@
 //   DISPLAY=:N LP_NUM_THREADS=16 build/bin/bench_playback [--clips DIR] [--media FILE]...
 //       [--benchmark_repetitions=3] [--benchmark_filter=...]
 // --clips keeps the written clips in DIR (and reuses those already there), so that runs against
-// other builds or thread counts play the same files.
+// other builds or thread counts play the same files. --census counts the render engine's GL work
+// while each case plays (through its GL table: draws and the viewport pixels they cover, clears,
+// framebuffer changes, rasteriser scenes, resolves, uploads, copies, flushes and finishes) and prints
+// it per frame shown on a line of its own:
+//   census <case>: per frame: draws <n> (<m> Mpx), clears <n>, ...
 
 #include "AppStart.h"
 #include "DirectDecode.h"
 #include "InterleavedRuns.h"
+#include "PlaybackCensus.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
 #include "ToolMedia.h"
@@ -232,6 +237,12 @@ struct Case {
     // The source frames each file gives the case, for the decode floor.
     std::vector<int> framesOfFile;
 };
+
+// Whether --census was given.
+bool& CensusWanted() {
+    static bool wanted = false;
+    return wanted;
+}
 
 constexpr int kDissolveClips = 3;
 constexpr int kDissolveLength = 25;
@@ -604,6 +615,8 @@ void PlayCase(benchmark::State& state, const Case& c) {
             auto watch = std::make_unique<PaneWatch>(pane, engine, c.rate);
             watch->Start(0);
             state.ResumeTiming();
+            if (CensusWanted())
+                benchsupport::StartPlaybackCensus();
             QTest::mouseClick(static_cast<QWidget*>(panel.viewer->Playback()->PlayButton()), Qt::LeftButton);
             if (!panel.viewer->IsPlaying())
                 throw std::runtime_error("Play did not start the playback");
@@ -621,8 +634,33 @@ void PlayCase(benchmark::State& state, const Case& c) {
             if (!ended)
                 panel.viewer->StopPlayback();
             state.PauseTiming();
+            benchsupport::PlaybackCensus census;
+            if (CensusWanted())
+                census = benchsupport::StopPlaybackCensus();
             const Figures own = watch->Result();
             const Figures figures = ViewerFigures(*pane->Scene()).value_or(own);
+            if (CensusWanted() && figures.shown > 0) {
+                const double n = figures.shown;
+                const auto per = [&](const char* name, std::uint64_t value, double unit = 1.0) {
+                    state.counters[std::string("census_") + name] = double(value) / unit / n;
+                };
+                per("draws", census.draws);
+                per("draw_Mpx", census.drawPixels, 1e6);
+                per("clears", census.clears);
+                per("fb_changes", census.frameBufferChanges);
+                per("scenes", census.scenes);
+                per("resolves", census.resolves);
+                per("resolve_Mpx", census.resolvePixels, 1e6);
+                per("uploads", census.uploads);
+                per("upload_Mpx", census.uploadPixels, 1e6);
+                per("copies", census.copies);
+                per("copy_Mpx", census.copyPixels, 1e6);
+                per("flushes", census.flushes);
+                per("finishes", census.finishes);
+                per("readback_Mpx", census.readBackPixels, 1e6);
+                per("texclears", census.texClears);
+                per("texclear_Mpx", census.texClearPixels, 1e6);
+            }
             state.counters["shown"] = figures.shown;
             state.counters["dropped"] = figures.dropped;
             state.counters["late_ms"] = figures.lateMs;
@@ -734,6 +772,19 @@ public:
                 Value(play, "seen_shown"), Value(play, "seen_dropped"), Value(play, "seen_late_ms"),
                 Count(play), Sum(play, "ended"),
                 m_errors.count(floor) ? ("; floor: " + m_errors.at(floor)).c_str() : "");
+            if (CensusWanted())
+                std::printf("  census %s: per frame shown: draws %.1f (%.1f Mpx of viewport), clears %.1f, "
+                            "fb changes %.1f, scenes %.1f, resolves %.1f (%.2f Mpx), uploads %.1f (%.2f "
+                            "Mpx), copies %.1f (%.2f Mpx), texel clears %.1f (%.2f Mpx), flushes %.1f, "
+                            "finishes %.2f, read back %.2f Mpx\n",
+                            c.name.c_str(), Value(play, "census_draws"), Value(play, "census_draw_Mpx"),
+                            Value(play, "census_clears"), Value(play, "census_fb_changes"),
+                            Value(play, "census_scenes"), Value(play, "census_resolves"),
+                            Value(play, "census_resolve_Mpx"), Value(play, "census_uploads"),
+                            Value(play, "census_upload_Mpx"), Value(play, "census_copies"),
+                            Value(play, "census_copy_Mpx"), Value(play, "census_texclears"),
+                            Value(play, "census_texclear_Mpx"), Value(play, "census_flushes"),
+                            Value(play, "census_finishes"), Value(play, "census_readback_Mpx"));
         }
     }
 
@@ -779,6 +830,10 @@ int main(int argc, char** argv) {
                 media.emplace_back(argv[++i]);
             else
                 clips.emplace(argv[++i]);
+            continue;
+        }
+        if (arg == "--census") {
+            CensusWanted() = true;
             continue;
         }
         repetitionsGiven = repetitionsGiven || arg.rfind("--benchmark_repetitions", 0) == 0;

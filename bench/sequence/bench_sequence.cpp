@@ -5,23 +5,34 @@
 //     transition's plug-in mixing them, the mix composited into the frame), against the two
 //     textured quads the mix needs at the least, drawn with one program into a 1920 x 1088 target.
 // The plug-in is a small cross-fade of its own (two modulated quads), standing in for a module.
+//   VideoClipFrame / BareUploadQuad: a 1920 x 1080 sequence at a frame of one full-frame video clip
+//     (frames from memory, so that no decoder is timed: the frame's upload, the clip drawn and
+//     composited into the frame), at the viewer's playback quality (2) and at full quality (3),
+//     against one sub-image upload of the frame and one textured quad of it into a 1920 x 1088 target.
+//     VideoClipFrameCalls counts the GL work of one such frame (see GlCallCensus.h).
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_sequence
 
 #include "BareQuad.h"
 #include "GlBenchmarkMain.h"
+#include "GlCallCensus.h"
 #include "TestSequence.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/Renderer.h>
+#include <glaro/lib/SceneLists.h>
+#include <glaro/lib/VideoLayerMaterial.h>
+#include <glaro/lib/VisualObjectTransition.h>
 
 #include <project/Transition.h>
 #include <project/testing/FakePlugin.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace oxel::glaro::lib;
 using namespace oxel::project;
@@ -47,6 +58,37 @@ public:
     int calls = 0;
 };
 
+// Opaque 1920 x 1080 frames of ramps and texture from memory, as the decoder delivers them (B, G, R, A,
+// top row first).
+class MemoryFrames : public VideoFrameSource {
+public:
+    MemoryFrames() : pixels(std::size_t(kWidth) * kHeight * 4) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
+                const std::uint32_t hash =
+                    std::uint32_t(x >> 1) * 0x9E3779B1u ^ std::uint32_t(y >> 1) * 0x85EBCA77u;
+                p[0] = std::uint8_t(x * 255 / kWidth);
+                p[1] = std::uint8_t(hash >> 24);
+                p[2] = std::uint8_t(y * 255 / kHeight);
+                p[3] = 255;
+            }
+    }
+    std::int32_t Width() const override { return kWidth; }
+    std::int32_t Height() const override { return kHeight; }
+    std::int32_t FrameCount(double) const override { return 100; }
+    std::int32_t PixelBitCount() const override { return 24; }
+    int GetFrame(double, int, int, int, boost::shared_array<std::uint8_t>&, unsigned&,
+                 const boost::shared_array<std::uint8_t>& destination, unsigned, int* w, int* h,
+                 int) const override {
+        std::memcpy(destination.get(), pixels.data(), pixels.size());
+        *w = kWidth;
+        *h = kHeight;
+        return 0;
+    }
+    std::vector<std::uint8_t> pixels;
+};
+
 // A sequence of two solid clips joined by a 20-frame cross-fade around the cut at frame 50.
 struct Fixture {
     Fixture() {
@@ -59,6 +101,24 @@ struct Fixture {
         source = Canvas::Create(kWidth, 1088, 1000);
         target = Canvas::Create(kWidth, 1088, 1000);
         glGenFramebuffersEXT(1, &frameBuffer);
+
+        auto empty = EditorSequence::Create(AudioVideoSettings::Preset_None, 100);
+        empty->Settings().SetWidth(kWidth);
+        empty->Settings().SetHeight(kHeight);
+        empty->Settings().SetFrameRate(25.0);
+        videoScene = EditorSequenceMaterial::Create(empty, project, 25.0, 10, 0, renderer->renderSettings, 0);
+        const auto material =
+            std::make_shared<VideoLayerMaterial>(kcore::KtID(), frames, 1.0f, 25.0, 10, 10, 0, 0, 0, 0, 0, 0,
+                                                 MaskDataList{}, EffectInstanceList{}, 0);
+        auto record = std::make_shared<VisualObjectTransition>();
+        record->firstLayer = CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, kcore::matl::KtMatrix44_32f(), {kcore::matl::KtMatrix44_32f()}, 0.0f,
+            LayerTextureEnv(1.0f), material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
+            LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
+        record->layerCount = 1;
+        videoScene->trackEntries.push_back(record);
+        frameTexture = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight,
+                                                              GL_BGRA, GL_UNSIGNED_BYTE, GL_LINEAR);
     }
     ~Fixture() { glDeleteFramebuffersEXT(1, &frameBuffer); }
 
@@ -68,7 +128,18 @@ struct Fixture {
     std::optional<glaro::testing::TwoClipSequence> clips;
     CanvasPtr sizeCanvas, source, target;
     GLuint frameBuffer = 0;
+    std::shared_ptr<MemoryFrames> frames = std::make_shared<MemoryFrames>();
+    std::shared_ptr<EditorSequenceMaterial> videoScene;
+    kcore::gl::KtTexturePtr frameTexture;
 };
+
+void RenderVideoFrame(Fixture& f, int quality) {
+    Renderer& renderer = *f.renderer;
+    const auto list = glaro::testing::SceneList(f.videoScene);
+    renderer.pingPong->Bind();
+    f.videoScene->Render(f.sizeCanvas, {list}, 0, nullptr, renderer, quality, 1.0f, LightList(), nullptr);
+    renderer.pingPong->Unbind();
+}
 
 void CrossFadeFrame(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
@@ -98,8 +169,52 @@ void BareQuads(benchmark::State& state) {
     }
 }
 
+void VideoClipFrame(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    for (auto _ : state) {
+        RenderVideoFrame(f, int(state.range(0)));
+        glFinish();
+    }
+}
+
+void VideoClipFrameCalls(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    RenderVideoFrame(f, int(state.range(0)));
+    for (auto _ : state)
+        benchsupport::CountGlCalls(state, [&] {
+            RenderVideoFrame(f, int(state.range(0)));
+            glFinish();
+        });
+}
+
+void BareUploadQuad(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    const kcore::gl::KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
+    for (auto _ : state) {
+        glBindTexture(GL_TEXTURE_2D, f.frameTexture->Id());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                        f.frames->pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        benchsupport::DrawBareQuad(table, f.frameBuffer, f.target->Texture()->Id(), f.frameTexture->Id(),
+                                   kWidth, 1088);
+    }
+}
+
 BENCHMARK(CrossFadeFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(VideoClipFrame)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(VideoClipFrameCalls)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareUploadQuad)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

@@ -10,6 +10,9 @@
 // the colour target it writes; the scene ends when work goes to another target, at a flush, a finish
 // or a read-back, and when a texel clear writes the texture the open scene draws into. Each scene is
 // one hand-over to the rasteriser's threads, which is what costs more as their number grows.
+// `draw_Mpx` adds up the viewport of each draw (what a full-viewport quad shades; a smaller quad
+// shades less), `upload_Mpx` the texels of the sub-image uploads, `copy_Mpx` those of the copies
+// from the bound framebuffer into a texture.
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -25,7 +28,9 @@ namespace benchsupport {
 struct GlCensus {
     std::uint64_t draws = 0, clears = 0, frameBufferBinds = 0, renderBufferAttachments = 0, blits = 0,
                   blitPixels = 0, readPixels = 0, readBackPixels = 0, texSubClears = 0, texSubClearPixels = 0,
-                  textureAttachments = 0, flushes = 0, finishes = 0, scenes = 0, frameBufferChanges = 0;
+                  textureAttachments = 0, flushes = 0, finishes = 0, scenes = 0, frameBufferChanges = 0,
+                  drawPixels = 0, uploads = 0, uploadPixels = 0, copies = 0, copyPixels = 0;
+    std::uint64_t viewportPixels = 0;
 };
 
 inline GlCensus& Census() {
@@ -72,6 +77,7 @@ inline kcore::gl::GlApi& SavedGl() {
 namespace census {
 inline void GLAPIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
     ++Census().draws;
+    Census().drawPixels += Census().viewportPixels;
     Scenes().Work();
     SavedGl().DrawArrays(mode, first, count);
 }
@@ -138,18 +144,42 @@ inline void GLAPIENTRY Finish() {
     Scenes().End();
     SavedGl().Finish();
 }
+inline void GLAPIENTRY Viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    Census().viewportPixels = std::uint64_t(w) * std::uint64_t(h);
+    SavedGl().Viewport(x, y, w, h);
+}
+inline void GLAPIENTRY TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
+                                     GLenum format, GLenum type, const void* data) {
+    ++Census().uploads;
+    Census().uploadPixels += std::uint64_t(w) * std::uint64_t(h);
+    SavedGl().TexSubImage2D(target, level, x, y, w, h, format, type, data);
+}
+inline void GLAPIENTRY CopyTexSubImage2D(GLenum target, GLint level, GLint dx, GLint dy, GLint x, GLint y,
+                                         GLsizei w, GLsizei h) {
+    ++Census().copies;
+    Census().copyPixels += std::uint64_t(w) * std::uint64_t(h);
+    Scenes().End();
+    SavedGl().CopyTexSubImage2D(target, level, dx, dy, x, y, w, h);
+}
 } // namespace census
 
-// Runs `work` once with the table's entries counted and puts the counts on the benchmark's state.
-template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work) {
+// Puts the counting entries in the engine's table, with the counts and the scene model started
+// afresh from the current bindings (read from GL when `readBindings`, which needs a current context;
+// else the window's framebuffer and no viewport); RemoveGlCensus gives the table its own entries back.
+inline void InstallGlCensus(bool readBindings = true) {
     kcore::gl::GlApi& table = kcore::gl::Gl();
     SavedGl() = table;
     Census() = GlCensus{};
     Scenes() = SceneModel{};
-    Scenes().drawFramebuffer = GLuint(kcore::gl::GlStateRecord::DrawFramebuffer());
-    GLint read = 0;
-    table.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
-    Scenes().readFramebuffer = GLuint(read);
+    if (readBindings) {
+        Scenes().drawFramebuffer = GLuint(kcore::gl::GlStateRecord::DrawFramebuffer());
+        GLint read = 0;
+        table.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+        Scenes().readFramebuffer = GLuint(read);
+        GLint viewport[4] = {0, 0, 0, 0};
+        table.GetIntegerv(GL_VIEWPORT, viewport);
+        Census().viewportPixels = std::uint64_t(viewport[2]) * std::uint64_t(viewport[3]);
+    }
     table.DrawArrays = census::DrawArrays;
     table.Clear = census::Clear;
     table.BindFramebuffer = census::BindFramebuffer;
@@ -159,10 +189,22 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     table.FramebufferTexture2D = census::FramebufferTexture2D;
     table.Flush = census::Flush;
     table.Finish = census::Finish;
+    table.Viewport = census::Viewport;
+    table.TexSubImage2D = census::TexSubImage2D;
+    table.CopyTexSubImage2D = census::CopyTexSubImage2D;
     if (table.ClearTexSubImage)
         table.ClearTexSubImage = census::ClearTexSubImage;
+}
+
+inline void RemoveGlCensus() {
+    kcore::gl::Gl() = SavedGl();
+}
+
+// Runs `work` once with the table's entries counted and puts the counts on the benchmark's state.
+template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work) {
+    InstallGlCensus();
     work();
-    table = SavedGl();
+    RemoveGlCensus();
     const GlCensus& c = Census();
     state.counters["draws"] = double(c.draws);
     state.counters["clears"] = double(c.clears);

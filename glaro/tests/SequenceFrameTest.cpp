@@ -8,7 +8,9 @@
 #include <glaro/PluginRenderServices.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
 #include <glaro/lib/RenderHelpers.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/SceneLists.h>
+#include <glaro/lib/VideoLayerMaterial.h>
 #include <glaro/lib/VisualObjectTransition.h>
 
 #include <project/AbstractLayer.h>
@@ -16,8 +18,11 @@
 #include <project/Transition.h>
 #include <project/testing/FakePlugin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <tuple>
 
 using namespace materialtest;
 using glaro::testing::ImageRGBA8;
@@ -417,4 +422,132 @@ TEST_F(SequenceFrame, GoldenCrossFadeOverABackground) {
     const ImageRGBA8 frame = RenderFrame();
     EXPECT_PIXEL_NEAR(frame, 10, 12, {216, 38, 38, 255}, 3);
     EXPECT_TRUE(glaro::testing::MatchesGolden(frame, GLARO_GOLDEN_DIR, "sequence-cross-fade", 2, 4));
+}
+
+namespace {
+
+// A stream of pictures with detail in every texel (ramps and a hashed texture), opaque or carrying
+// alpha, as the decoder delivers them (B, G, R, A, top row first).
+class DetailedFrames : public VideoFrameSource {
+public:
+    DetailedFrames(int w, int h, int bitCount) : width(w), height(h), bits(bitCount) {}
+    std::int32_t Width() const override { return width; }
+    std::int32_t Height() const override { return height; }
+    std::int32_t FrameCount(double) const override { return 50; }
+    std::int32_t PixelBitCount() const override { return bits; }
+    int GetFrame(double, int frame, int, int, boost::shared_array<std::uint8_t>&, unsigned&,
+                 const boost::shared_array<std::uint8_t>& destination, unsigned, int* w, int* h,
+                 int) const override {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t hash =
+                    (std::uint32_t(x) * 0x9E3779B1u) ^ (std::uint32_t(y + frame) * 0x85EBCA77u);
+                std::uint8_t* p = destination.get() + 4 * (y * width + x);
+                p[0] = std::uint8_t(x * 255 / std::max(width - 1, 1));
+                p[1] = std::uint8_t(hash >> 24);
+                p[2] = std::uint8_t(y * 255 / std::max(height - 1, 1));
+                p[3] = bits == 32 ? std::uint8_t(64 + (hash >> 26) * 3) : 255;
+            }
+        *w = width;
+        *h = height;
+        return 0;
+    }
+    int width, height, bits;
+};
+
+} // namespace
+
+// The shortcuts of a played frame (a clip on whole pixels drawn without a multisample buffer, no
+// clears before a video frame that clears its canvas itself) leave every frame as it is drawn
+// without them, to the bit, at the viewer's playback quality and at full quality.
+TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
+    const auto video = [](int w, int h, int bits, float x = 0, float y = 0, float scale = 1.0f,
+                          float opacity = 1.0f, const oxel::project::EffectInstanceList& effects = {}) {
+        auto material = std::make_shared<VideoLayerMaterial>(
+            kcore::KtID::Generate(), std::make_shared<DetailedFrames>(w, h, bits), 1.0f, 25.0, 3, 3, 0, 0, 0,
+            0, 0, 0, MaskDataList{}, effects, 0);
+        return CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(),
+            {KtMatrix44_32f::Translation(x, y, 0) * KtMatrix44_32f::Scaling(scale, scale, 1)}, 0.0f,
+            LayerTextureEnv(opacity), material, kcore::KtID::Generate(),
+            std::make_shared<MaterialProperties>(), oxel::project::LayerDimensions::Dimensions2D, false, true,
+            false, 0, 0, true, nullptr);
+    };
+    const auto effect = [] {
+        const auto recording = NewPlugin();
+        recording->colour = {0.1f, 0.4f, 0.2f, 0.6f};
+        return oxel::project::EffectInstanceList{NewEffect(recording)};
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        // Clips drawn single-sampled at full quality with the shortcuts on.
+        int singleSampled;
+    };
+    const Case cases[] = {
+        {"plain clip", [&] { AddSingle(video(64, 36, 24)); }, 1},
+        {"clip with alpha over another",
+         [&] {
+             AddSingle(video(64, 36, 24));
+             AddSingle(video(64, 36, 32, 0, 0, 1.0f, 0.7f));
+         },
+         2},
+        {"clip with an effect", [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); }, 1},
+        {"dissolve",
+         [&] {
+             plugin->crossFade = true;
+             AddTransition(video(64, 36, 24), video(64, 36, 32));
+         },
+         0},
+        {"clip smaller than the frame, on whole pixels",
+         [&] {
+             AddSingle(video(64, 36, 24));
+             AddSingle(video(20, 12, 24, 22, 12));
+         },
+         2},
+        {"clip smaller than the frame, off pixel edges", [&] { AddSingle(video(20, 12, 24, 22.5f, 12)); }, 0},
+        {"zoomed clip", [&] { AddSingle(video(32, 18, 24, 0, 0, 2.0f)); }, 0},
+    };
+    glaro::testing::GlApiPatch patch;
+    static int clears = 0;
+    patch.Table().Clear = [](GLbitfield mask) {
+        ++clears;
+        glaro::testing::RealGl().Clear(mask);
+    };
+    RenderSettings& settings = *renderer->renderSettings;
+    const auto frame = [&](bool shortcuts, int downsample) {
+        // Opaque leftovers in both ping-pong canvases and every free cached texture, so that a clear
+        // left out shows wherever it mattered.
+        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
+        for (const auto& entry : renderer->resourceCaches->Textures().Entries())
+            if (entry.resource && entry.resource.use_count() == 1)
+                FillCanvas(Canvas(entry.resource), {90, 30, 200, 255});
+        settings.boundedClears = shortcuts;
+        settings.boundedMultisampleBatches = shortcuts;
+        const std::uint64_t before = renderer->clipsDrawnSingleSampled;
+        clears = 0;
+        const ImageRGBA8 image = RenderFrame(downsample);
+        settings.boundedClears = true;
+        settings.boundedMultisampleBatches = true;
+        return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears);
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        scene->trackEntries.clear();
+        test.build();
+        for (const int downsample : {3, 2}) {
+            SCOPED_TRACE(downsample);
+            const auto [full, none, clearsInFull] = frame(false, downsample);
+            EXPECT_EQ(none, 0);
+            EXPECT_NE(full.data, ImageRGBA8(full.width, full.height).data) << "the frame shows the clips";
+            // Twice: the second frame finds the first one's textures in the cache.
+            for (int round = 0; round < 2; ++round) {
+                const auto [cut, singleSampled, clearsCut] = frame(true, downsample);
+                EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
+                EXPECT_LT(clearsCut, clearsInFull);
+                EXPECT_TRUE(glaro::testing::ImageNear(cut, full, 0, 0, "played-frame"));
+            }
+        }
+    }
 }

@@ -202,17 +202,17 @@ void ClearWorkResources(WorkResources& resources) {
     resources.bufferAwaitsCopy = false;
 }
 
-bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
-                        const TriangleListVector& group, const ListRange& range, Renderer& renderer,
-                        bool motionBlur, bool depthOfField, PixelRect* covered) {
+bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
+                        const ListRange& range, Renderer& renderer, bool motionBlur, bool depthOfField,
+                        PixelRect* covered) {
     const TriangleList* first = group.at(std::size_t(range.first)).get();
     if (!renderer.renderSettings->boundedMultisampleBatches || !first ||
         first->kind != TriangleList::LayerKind ||
         !JoinsMultisampleRun(*first, nullptr, renderer, 0, motionBlur, depthOfField))
         return false;
-    const KtMatrix44_32f projection = OrthographicProjection(
-        std::uint32_t(std::max(target.RequestedWidth(), 0)),
-        std::uint32_t(std::max(target.RequestedHeight(), 0)), float(composition.pixelAspect));
+    const KtMatrix44_32f projection =
+        OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
+                               std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
     // Only a picture drawn at its own pixels is sampled texel for texel (nearest): a filtered one reads
     // its texture at each sample's place.
     for (std::int32_t i = range.first; i <= range.last; ++i) {
@@ -255,7 +255,8 @@ std::optional<PixelRect> WholePixelsWritten(const AbstractMaterial& composition,
                                             const TriangleListVector& group, const ListRange& range,
                                             Renderer& renderer, bool depthOfField) {
     PixelRect covered;
-    if (!DrawsOnWholePixels(composition, target, group, range, renderer, false, depthOfField, &covered))
+    if (!DrawsOnWholePixels(float(composition.pixelAspect), target, group, range, renderer, false,
+                            depthOfField, &covered))
         return std::nullopt;
     return covered;
 }

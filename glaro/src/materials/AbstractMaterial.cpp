@@ -196,7 +196,11 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // Such a content swaps its picture into the source: the source's texture becomes the target,
     // which every later draw clears or overwrites before reading it. On the software rasteriser a
     // clear of it would wait for the composite still sampling it.
-    const bool clearSource = !(plain && contentClears);
+    // A content that clears the source's texture itself draws into canvas A: a bound source (another
+    // picture's own texture) is dropped by the clear it then does without.
+    const bool sourceClearedByContent =
+        !pingPong.HasBoundSource() && pingPong.ContentMayStandInForClear() && ContentClearsSource();
+    const bool clearSource = !(plain && contentClears) && !sourceClearedByContent;
     const auto clearCanvases = [&](bool target, bool source) {
         std::int32_t areaWidth = 0, areaHeight = 0;
         if (plain && ContentArea(areaWidth, areaHeight)) {
@@ -215,7 +219,8 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // On the software rasteriser a sub-texture clear of the target waits for the draws still
     // writing it, and the source's clear switches the attachment twice; a picture that is bound
     // from its own texture needs neither.
-    const bool leaveCanvases = plain && pingPong.ContentMayStandInForClear() && ContentBindsOwnPicture();
+    const bool leaveCanvases =
+        plain && pingPong.ContentMayStandInForClear() && (ContentBindsOwnPicture() || sourceClearedByContent);
     if (!leaveCanvases)
         clearCanvases(!contentClears, clearSource);
     renderer.shaderManager->ReleaseProgram();

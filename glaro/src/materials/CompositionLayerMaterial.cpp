@@ -777,7 +777,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                 wantMultisample &&
                 (renderer.floatMultisampleSupported ||
                  (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
-                !DrawsOnWholePixels(*this, *target, group, range, renderer, blurred, dofApplies);
+                !DrawsOnWholePixels(float(pixelAspect), *target, group, range, renderer, blurred, dofApplies);
             // Only the batches of a run draw into its buffer; any other draws over a whole target.
             if (!multisample || dofPath)
                 CloseMultisampleRun(pingPong, run);

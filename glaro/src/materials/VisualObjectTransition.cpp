@@ -1,6 +1,7 @@
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
+#include <glaro/lib/BatchRender.h>
 #include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/DepthMap.h>
 #include <glaro/lib/InvalidLayerMaterial.h>
@@ -320,9 +321,17 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
         // Nothing to show at this frame: the destination keeps its picture.
         return;
     }
+    // A clip drawn in place on whole pixels (as a composition's batch, DrawsOnWholePixels) gives
+    // single-sampled what the resolve of its multisampled draw gives: it goes straight into the
+    // destination, with no buffer seeded from the whole destination and resolved back. The clip is
+    // projected at the aspect its composite draws with, 1.
     KtRenderBufferPtr multisample;
-    if (!transitionSide && UsesMultisample(renderer, downsample, *scratch))
-        multisample = SeededRenderBuffer(renderer, *destination);
+    if (!transitionSide && UsesMultisample(renderer, downsample, *scratch)) {
+        if (DrawsOnWholePixels(1.0f, *destination, lists, ListRange{0, 0}, renderer, false, false))
+            ++renderer.clipsDrawnSingleSampled;
+        else
+            multisample = SeededRenderBuffer(renderer, *destination);
+    }
     std::shared_ptr<DepthMap> noDepth;
     material.Composite(destination, noDepth, lists, ListRange{0, 0}, nullptr, renderer, downsample, 1.0f,
                        noLights, nullptr, multisample, 0);

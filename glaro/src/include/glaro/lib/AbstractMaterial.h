@@ -134,6 +134,13 @@ public:
     // content has nothing to show (the caller then gets two cleared canvases, as always).
     virtual bool ContentBindsOwnPicture() const { return false; }
 
+    // True when RenderContent clears the whole texture of canvas A itself (under the state Render
+    // leaves, which ContentMayStandInForClear vouches for) before it draws its picture there: with no
+    // bound source Render then leaves the source to it, and with no mask or effect after it leaves
+    // the target uncleared too, as for ContentBindsOwnPicture; a content with nothing to show gets
+    // both cleared, as always.
+    virtual bool ContentClearsSource() const { return false; }
+
     // True when RenderContent, called with these arguments, clears the ping-pong target itself
     // before it draws anything, at least as far as Render's clear before it reaches (the content
     // area and its margin, or the whole texture when a mask or effect follows), and swaps its
@@ -158,7 +165,8 @@ public:
     // of `list` can change (outside them every sample keeps its value), or std::nullopt for any.
     virtual std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& /*destination*/,
                                                       const TriangleList& /*list*/, std::int32_t /*key*/,
-                                                      const Renderer& /*renderer*/, int /*downsample*/) const {
+                                                      const Renderer& /*renderer*/,
+                                                      int /*downsample*/) const {
         return std::nullopt;
     }
 

@@ -45,11 +45,12 @@ void ClearWorkResources(WorkResources& resources);
 // takes it) of pictures at their own pixels (IsTransformed false: sampled texel for texel) whose
 // rectangles lie on pixel edges writes every sample of a pixel as its centre, so its single-sampled
 // draw is the resolve of the multisampled one. It belongs to the bounded work: false
-// without RenderSettings::boundedMultisampleBatches. `composition` gives the pixel aspect. When
-// true and `covered` is given, it becomes the pixels the lists cover (as CoversWholePixels).
-bool DrawsOnWholePixels(const AbstractMaterial& composition, const Canvas& target,
-                        const TriangleListVector& group, const ListRange& range, Renderer& renderer,
-                        bool motionBlur, bool depthOfField, PixelRect* covered = nullptr);
+// without RenderSettings::boundedMultisampleBatches. `pixelAspect` is the one the lists are projected
+// with (the composition's). When true and `covered` is given, it becomes the pixels the lists cover
+// (as CoversWholePixels).
+bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
+                        const ListRange& range, Renderer& renderer, bool motionBlur, bool depthOfField,
+                        PixelRect* covered = nullptr);
 
 // Whether nothing the lists range.first..range.last of `group` would write survives to the picture:
 // a later list of the group is an opaque solid (no masks, effects or motion samples, opacity and

@@ -247,6 +247,9 @@ public:
     WorkResources workResources;
     // Batches left undrawn since the renderer was made because a later solid overwrote them.
     std::uint64_t coveredBatchesSkipped = 0;
+    // Sequence clips drawn single-sampled since the renderer was made, because they lie on whole
+    // pixels, where the viewer's quality would otherwise multisample them.
+    std::uint64_t clipsDrawnSingleSampled = 0;
     // Where media frames are decoded into, grown on demand.
     ByteBuffer frameWorkBuffer;
     // One preview-size picture (StagingBufferSize) that decoded frames are converted into before they

@@ -56,6 +56,8 @@ public:
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+    // The frame's draw clears the whole source first (DrawTextureIntoCanvas).
+    bool ContentClearsSource() const override { return true; }
 
     // The layer or clip that shows the video; null for a particle texture.
     kcore::KtID layerId;

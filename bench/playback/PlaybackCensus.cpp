@@ -1,0 +1,35 @@
+#include "PlaybackCensus.h"
+
+#include "GlCallCensus.h"
+
+namespace benchsupport {
+
+void StartPlaybackCensus() {
+    // No context need be current here: the counting starts from the window's framebuffer.
+    InstallGlCensus(false);
+}
+
+PlaybackCensus StopPlaybackCensus() {
+    RemoveGlCensus();
+    const GlCensus& c = Census();
+    PlaybackCensus p;
+    p.draws = c.draws;
+    p.drawPixels = c.drawPixels;
+    p.clears = c.clears;
+    p.frameBufferChanges = c.frameBufferChanges;
+    p.scenes = c.scenes;
+    p.resolves = c.blits;
+    p.resolvePixels = c.blitPixels;
+    p.uploads = c.uploads;
+    p.uploadPixels = c.uploadPixels;
+    p.copies = c.copies;
+    p.copyPixels = c.copyPixels;
+    p.flushes = c.flushes;
+    p.finishes = c.finishes;
+    p.readBackPixels = c.readBackPixels;
+    p.texClears = c.texSubClears;
+    p.texClearPixels = c.texSubClearPixels;
+    return p;
+}
+
+} // namespace benchsupport
