@@ -57,11 +57,17 @@ function(lorvex_add_test name)
   # web page inside that library. Only this one check goes, and only for these programs (and the
   # real program that they start, which inherits it). The variable goes through ENVIRONMENT: a
   # second entry of ENVIRONMENT_MODIFICATION does not survive the discovery of the tests.
+  # In these programs the runtime's own record of a library's thread-local block, which it keeps by
+  # watching __tls_get_addr, now and then holds a range that starts near address zero and spans
+  # terabytes ("DTLS 40 at 0x8bc8-0x1800009cca" with LSAN_OPTIONS=log_threads=1); LeakSanitizer
+  # then scans it at exit and dies with "Tracer caught signal 11" after the test has passed. Without
+  # that watch the blocks are still found: the C library allocates them with the sanitizer's malloc
+  # and holds them from each thread's block list, which is scanned like any other heap block.
   if(LORVEX_SANITIZE AND "app_test_support" IN_LIST ARG_LIBS)
     if("ENVIRONMENT" IN_LIST ARG_PROPERTIES)
       message(FATAL_ERROR "${name}: a sanitizer build sets ENVIRONMENT of the application's tests itself")
     endif()
-    list(APPEND sanitizer_properties ENVIRONMENT "ASAN_OPTIONS=new_delete_type_mismatch=0")
+    list(APPEND sanitizer_properties ENVIRONMENT "ASAN_OPTIONS=new_delete_type_mismatch=0:intercept_tls_get_addr=0")
   endif()
   set(other_tests "")
   if(ARG_CLIPBOARD_TESTS)

@@ -392,6 +392,11 @@ CompositionPanel::~CompositionPanel() {
     if (m_d->model && m_d->model->Actions().get() == m_d->actions)
         m_d->model->SetActions(nullptr);
     UnregisterObservers();
+    // Qt deletes the children after this part of the panel is gone, and a view that goes resets its
+    // scroll bars, which would call back into the panel: nothing reaches it from now on.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    disconnect();
 }
 
 void CompositionPanel::Connect() {

@@ -272,8 +272,11 @@ void ToolBoxWidget::AddItem(QWidget* content, const QString& title,
         connect(m_first, &ToolBoxWidgetItem::SignalExpandThisItem, this, &ToolBoxWidget::SlotExpandItem);
         return;
     }
-    if (m_second != nullptr)
+    if (m_second != nullptr) {
+        delete extraWidget;
+        delete content;
         return;
+    }
     m_first->SetBottomMargin(ToolBoxWidgetHeader::kHeight);
     m_second = new ToolBoxWidgetItem(content, title, document, extraWidget, this);
     m_second->SetBorders(m_borderFlags);

@@ -105,7 +105,8 @@ public:
     explicit ToolBoxWidget(QWidget* parent = nullptr);
     ~ToolBoxWidget() override;
 
-    // A third section is refused.
+    // The box takes the content and the extra widget. A third section is refused, and the widgets
+    // it would have shown are deleted with the refusal.
     void AddItem(QWidget* content, const QString& title,
                  const std::shared_ptr<common::OxelDocument>& document, QWidget* extraWidget = nullptr);
     ToolBoxWidgetItem* FirstItem() const { return m_first; }

@@ -141,5 +141,11 @@ int main(int argc, char** argv) {
     // End events reach the listeners last first: the test is failed before it is printed.
     listeners.Append(new QtTestChecks);
     listeners.Append(new FailureScreenshots);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The program's event loop deletes the objects whose deletion is still pending when it returns;
+    // the tests run no loop at their end, so this does. A window that a test closed last otherwise
+    // outlives the application object with all it holds, the render context among them, which is then
+    // still current when the application goes and leaves Qt's record of it behind.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }

@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -65,7 +66,10 @@ TEST_F(ToolBoxTest, TwoSectionsAtMostWithTheDrawerAtTheBottomSlidingUp) {
     auto* second = new DropTarget;
     box->AddItem(first, "Project Media", document);
     box->AddItem(second, "Drawer", document);
-    box->AddItem(new DropTarget, "Third", document);
+    const QPointer<QWidget> third = new DropTarget;
+    const QPointer<QWidget> thirdExtra = new QLabel;
+    box->AddItem(third, "Third", document, thirdExtra);
+    EXPECT_TRUE(third.isNull() && thirdExtra.isNull()) << "a refused section's widgets are deleted";
     ASSERT_TRUE(kittest::ShowExposed(host.window));
     EXPECT_EQ(box->FirstItem()->Header()->TitleLabel()->text(), "PROJECT MEDIA");
     EXPECT_EQ(box->findChildren<ToolBoxWidgetItem*>().size(), 2) << "a third section is refused";

@@ -10,6 +10,8 @@
 #include <common/DataType.h>
 #include <common/Scale3DLinked.h>
 
+#include <memory>
+
 namespace seqtest {
 namespace {
 
@@ -109,8 +111,8 @@ TEST_F(CommandsTest, SetStaticPropertyWritesTheLinkedCompanionAndNamesTheRow) {
 
     // A property without a row in the model is named by its key; the old value can be the caller's.
     const QVariant audio = Hold(Loose<project::AudioObject>(tone, "Loose"));
-    auto* level = new SetStaticPropertyDataCmd(model, common::DataTypeAudioObject, audio,
-                                               common::TreeItem::ControlFloat, "audioLevel", 3.0f, -2.0f);
+    const auto level = std::make_unique<SetStaticPropertyDataCmd>(
+        model, common::DataTypeAudioObject, audio, common::TreeItem::ControlFloat, "audioLevel", 3.0f, -2.0f);
     EXPECT_EQ(level->PropertyName(), "audioLevel");
     EXPECT_EQ(level->OldValue().toFloat(), -2.0f);
 }

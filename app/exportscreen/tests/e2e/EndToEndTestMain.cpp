@@ -84,6 +84,12 @@ int main(int argc, char** argv) {
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::unsetenv("QT_QPA_PLATFORM");
     ::unsetenv("QT_XCB_GL_INTEGRATION");
+    // As in the application's other test programs: without a session bus, D-Bus forks to start one
+    // and frees memory in the forked child before it runs the starter; under AddressSanitizer that
+    // child can wait forever for an allocator lock that another thread held at the fork, and the
+    // test with it. The program needs no session bus here.
+    if (::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
     // Its own display: no other test's window can take the keyboard from it.
     apptest::PrivateXServer server(1920, 1080);
