@@ -404,23 +404,25 @@ TEST_F(PreviewTest, TheKeyboardActionsStepTheScrubberAndSetThePoints) {
     Show(clip->ID());
     struct Step {
         std::string name;
-        void (AssetPreviewWidget::*slot)();
+        // A plain function rather than a member pointer: GCC 12's vptr check under the sanitizer
+        // build tests a stale stack slot at a call through a member pointer here, and crashes.
+        void (*slot)(AssetPreviewWidget&);
         int position;
     };
     const std::vector<Step> moves = {
-        {"right", &AssetPreviewWidget::SlotMoveRScrub, 1},
-        {"jump right", &AssetPreviewWidget::SlotJumpRScrub, 6},
-        {"jump right", &AssetPreviewWidget::SlotJumpRScrub, 9},
-        {"right at the end", &AssetPreviewWidget::SlotMoveRScrub, 9},
-        {"left", &AssetPreviewWidget::SlotMoveLScrub, 8},
-        {"jump left", &AssetPreviewWidget::SlotJumpLScrub, 3},
-        {"jump left", &AssetPreviewWidget::SlotJumpLScrub, 0},
-        {"end", &AssetPreviewWidget::SlotEndScrub, 9},
-        {"start", &AssetPreviewWidget::SlotStartScrub, 0},
+        {"right", [](AssetPreviewWidget& p) { p.SlotMoveRScrub(); }, 1},
+        {"jump right", [](AssetPreviewWidget& p) { p.SlotJumpRScrub(); }, 6},
+        {"jump right", [](AssetPreviewWidget& p) { p.SlotJumpRScrub(); }, 9},
+        {"right at the end", [](AssetPreviewWidget& p) { p.SlotMoveRScrub(); }, 9},
+        {"left", [](AssetPreviewWidget& p) { p.SlotMoveLScrub(); }, 8},
+        {"jump left", [](AssetPreviewWidget& p) { p.SlotJumpLScrub(); }, 3},
+        {"jump left", [](AssetPreviewWidget& p) { p.SlotJumpLScrub(); }, 0},
+        {"end", [](AssetPreviewWidget& p) { p.SlotEndScrub(); }, 9},
+        {"start", [](AssetPreviewWidget& p) { p.SlotStartScrub(); }, 0},
     };
     playback->calls.clear();
     for (const Step& step : moves) {
-        (preview->*step.slot)();
+        step.slot(*preview);
         EXPECT_EQ(preview->Trimmer()->Position(), step.position) << step.name;
         EXPECT_EQ(model->PreviewPosition(clip->ID()), step.position) << step.name;
     }
