@@ -19,6 +19,7 @@
 #include <project/testing/FakePlugin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -458,8 +459,10 @@ public:
 } // namespace
 
 // The shortcuts of a played frame (a clip on whole pixels drawn without a multisample buffer, no
-// clears before a video frame that clears its canvas itself) leave every frame as it is drawn
-// without them, to the bit, at the viewer's playback quality and at full quality.
+// clears before a video frame that clears its canvas itself, a clip at its own pixels composited as
+// two triangles instead of a mesh, an opaque frame bound from its own upload instead of drawn into
+// the source) leave every frame as it is drawn without them, to the bit, at the viewer's playback
+// quality and at full quality.
 TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
     const auto video = [](int w, int h, int bits, float x = 0, float y = 0, float scale = 1.0f,
                           float opacity = 1.0f, const oxel::project::EffectInstanceList& effects = {}) {
@@ -483,30 +486,72 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         std::function<void()> build;
         // Clips drawn single-sampled at full quality with the shortcuts on.
         int singleSampled;
+        // Video frames bound as the source from their upload with the shortcuts on.
+        int bound;
+        // The sequence's size: beyond the subdivision limit, a flat composite is a mesh unless it
+        // is drawn whole.
+        int width = 64, height = 36;
+        // Whether, with the shortcuts on, a composite drawn at the quality (3, 2) is two triangles
+        // where it is a mesh with them off.
+        std::array<bool, 2> wholeQuad{false, false};
     };
     const Case cases[] = {
-        {"plain clip", [&] { AddSingle(video(64, 36, 24)); }, 1},
+        {"plain clip", [&] { AddSingle(video(64, 36, 24)); }, 1, 1},
         {"clip with alpha over another",
          [&] {
              AddSingle(video(64, 36, 24));
              AddSingle(video(64, 36, 32, 0, 0, 1.0f, 0.7f));
          },
-         2},
-        {"clip with an effect", [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); }, 1},
+         2, 1},
+        {"clip with an effect", [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); }, 1, 0},
         {"dissolve",
          [&] {
              plugin->crossFade = true;
              AddTransition(video(64, 36, 24), video(64, 36, 32));
          },
-         0},
+         0, 1},
         {"clip smaller than the frame, on whole pixels",
          [&] {
              AddSingle(video(64, 36, 24));
              AddSingle(video(20, 12, 24, 22, 12));
          },
-         2},
-        {"clip smaller than the frame, off pixel edges", [&] { AddSingle(video(20, 12, 24, 22.5f, 12)); }, 0},
-        {"zoomed clip", [&] { AddSingle(video(32, 18, 24, 0, 0, 2.0f)); }, 0},
+         2, 2},
+        {"clip smaller than the frame, off pixel edges", [&] { AddSingle(video(20, 12, 24, 22.5f, 12)); }, 0,
+         0},
+        {"zoomed clip", [&] { AddSingle(video(32, 18, 24, 0, 0, 2.0f)); }, 0, 0},
+        {"full-frame clip of an odd height",
+         [&] { AddSingle(video(1920, 1080, 24)); },
+         1,
+         1,
+         1920,
+         1080,
+         {true, true}},
+        {"full-frame clip with alpha at part opacity",
+         [&] { AddSingle(video(1920, 1080, 32, 0, 0, 1.0f, 0.6f)); },
+         1,
+         0,
+         1920,
+         1080,
+         {true, true}},
+        {"full-frame clip with an effect",
+         [&] { AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, effect())); },
+         1,
+         0,
+         1920,
+         1080,
+         {true, true}},
+        {"full-frame dissolve",
+         [&] {
+             plugin->crossFade = true;
+             AddTransition(video(1920, 1080, 24), video(1920, 1080, 32));
+         },
+         0,
+         1,
+         1920,
+         1080,
+         {true, true}},
+        {"large clip off pixel edges", [&] { AddSingle(video(640, 360, 24, 10.5f, 4)); }, 0, 0, 1920, 1080},
+        {"zoomed large clip", [&] { AddSingle(video(640, 360, 24, 0, 0, 1.5f)); }, 0, 0, 1920, 1080},
     };
     glaro::testing::GlApiPatch patch;
     static int clears = 0;
@@ -514,8 +559,14 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         ++clears;
         glaro::testing::RealGl().Clear(mask);
     };
-    RenderSettings& settings = *renderer->renderSettings;
+    static int triangleVertices = 0;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        if (mode == GL_TRIANGLES)
+            triangleVertices += count;
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
     const auto frame = [&](bool shortcuts, int downsample) {
+        RenderSettings& settings = *renderer->renderSettings;
         // Opaque leftovers in both ping-pong canvases and every free cached texture, so that a clear
         // left out shows wherever it mattered.
         FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
@@ -525,27 +576,40 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
                 FillCanvas(Canvas(entry.resource), {90, 30, 200, 255});
         settings.boundedClears = shortcuts;
         settings.boundedMultisampleBatches = shortcuts;
+        settings.wholeFlatQuads = shortcuts;
+        settings.bindVideoFrames = shortcuts;
         const std::uint64_t before = renderer->clipsDrawnSingleSampled;
+        const std::uint64_t boundBefore = renderer->videoFramesBound;
         clears = 0;
+        triangleVertices = 0;
         const ImageRGBA8 image = RenderFrame(downsample);
         settings.boundedClears = true;
         settings.boundedMultisampleBatches = true;
-        return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears);
+        settings.wholeFlatQuads = true;
+        settings.bindVideoFrames = true;
+        return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears,
+                               triangleVertices, int(renderer->videoFramesBound - boundBefore));
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        scene->trackEntries.clear();
+        UseSequence(test.width, test.height);
         test.build();
         for (const int downsample : {3, 2}) {
             SCOPED_TRACE(downsample);
-            const auto [full, none, clearsInFull] = frame(false, downsample);
+            const auto [full, none, clearsInFull, verticesInFull, noneBound] = frame(false, downsample);
             EXPECT_EQ(none, 0);
+            EXPECT_EQ(noneBound, 0);
             EXPECT_NE(full.data, ImageRGBA8(full.width, full.height).data) << "the frame shows the clips";
             // Twice: the second frame finds the first one's textures in the cache.
             for (int round = 0; round < 2; ++round) {
-                const auto [cut, singleSampled, clearsCut] = frame(true, downsample);
+                const auto [cut, singleSampled, clearsCut, verticesCut, bound] = frame(true, downsample);
                 EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
+                EXPECT_EQ(bound, test.bound);
                 EXPECT_LT(clearsCut, clearsInFull);
+                if (test.wholeQuad[downsample == 3 ? 0 : 1])
+                    EXPECT_LT(verticesCut, verticesInFull);
+                else
+                    EXPECT_EQ(verticesCut, verticesInFull);
                 EXPECT_TRUE(glaro::testing::ImageNear(cut, full, 0, 0, "played-frame"));
             }
         }

@@ -216,8 +216,8 @@ bool IsTransformed(const TriangleList& list, float postWidth, float postHeight, 
 
 int EmitPlanarTriangles(const TriangleList& list, const float projection[16], std::uint32_t width,
                         std::uint32_t height, float postWidth, float postHeight,
-                        const TextureEnvModePtr& textureEnv, float maxS, float maxT,
-                        std::vector<float>& out) {
+                        const TextureEnvModePtr& textureEnv, float maxS, float maxT, std::vector<float>& out,
+                        bool wholeUntransformedQuads) {
     const LayerGeometry& geometry = list.geometry;
     const std::size_t n = geometry.corners.size();
     if (n < 3)
@@ -225,8 +225,8 @@ int EmitPlanarTriangles(const TriangleList& list, const float projection[16], st
     VertexFormat format(kPlanarLimit, list.kind, false, true, nullptr, textureEnv, nullptr, false, false);
     // The flat layout always carries the function, filter and tint.
     format.hasTexEnv = true;
-    format.texFuncFilter[1] =
-        IsTransformed(list, postWidth, postHeight, float(width), float(height)) ? 1.0f : 0.0f;
+    const bool transformed = IsTransformed(list, postWidth, postHeight, float(width), float(height));
+    format.texFuncFilter[1] = transformed ? 1.0f : 0.0f;
 
     std::vector<KtPoint2_32f> texCoords(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -235,23 +235,34 @@ int EmitPlanarTriangles(const TriangleList& list, const float projection[16], st
     for (int i = 0; i < 16; ++i)
         clipMatrix[i] = projection[i];
     const std::array<VertexFormat::Color, 3> noColours{};
+    // The projection is orthographic, so the pieces of a split triangle carry the very plane its
+    // own vertices give; only a quad that is no parallelogram (its last corner off the plane of the
+    // first three, whose coordinates the pieces take) draws differently split. A rectangle at its
+    // own pixels is one, and drawn whole it spares the rasteriser the pieces' set-up.
+    const bool whole = wholeUntransformedQuads && !transformed && n == 4;
+    const EdgeSplitDecision keepWhole = [](const VertexFormat&, const KtMatrix44_32f&, std::uint32_t,
+                                           std::uint32_t, const ViewFrustum*,
+                                           const std::array<KtPoint3_32f, 3>&) {
+        return EdgeSplits{false, false, false};
+    };
     int emitted = 0;
     for (std::size_t i = 0; i + 2 < n; ++i)
-        emitted +=
-            EmitSubdividedTriangle(format, 0, clipMatrix, width, height, nullptr,
-                                   {geometry.corners[i], geometry.corners[i + 1], geometry.corners[i + 2]},
-                                   {texCoords[i], texCoords[i + 1], texCoords[i + 2]}, noColours, maxS, maxT,
-                                   geometry.coordGenerator.get(), out);
+        emitted += EmitSubdividedTriangle(
+            format, 0, clipMatrix, width, height, nullptr,
+            {geometry.corners[i], geometry.corners[i + 1], geometry.corners[i + 2]},
+            {texCoords[i], texCoords[i + 1], texCoords[i + 2]}, noColours, maxS, maxT,
+            geometry.coordGenerator.get(), out, whole ? keepWhole : EdgeSplitDecision(DecideEdgeSplits));
     return emitted;
 }
 
 int EmitPlanarVertices(const TriangleList& list, const float projection[16], std::uint32_t width,
                        std::uint32_t height, bool withTextureEnvironment, float maxS, float maxT,
-                       std::vector<float>& out) {
+                       std::vector<float>& out, bool wholeUntransformedQuads) {
     const float postWidth = list.material ? float(list.material->PostFilteredWidth()) : 0.0f;
     const float postHeight = list.material ? float(list.material->PostFilteredHeight()) : 0.0f;
     return EmitPlanarTriangles(list, projection, width, height, postWidth, postHeight,
-                               withTextureEnvironment ? list.textureEnv : nullptr, maxS, maxT, out);
+                               withTextureEnvironment ? list.textureEnv : nullptr, maxS, maxT, out,
+                               wholeUntransformedQuads);
 }
 
 void DrawThroughCompositor(Canvas& target, Renderer& renderer, ShaderManager& manager, const float* vertices,

@@ -820,7 +820,8 @@ void AbstractMaterial::RenderUnlitRun(const CanvasPtr& target, const TriangleLis
             if (!list || list->geometry.modelMatrices.empty())
                 continue;
             count += EmitPlanarVertices(*list, projection, drawn.RenderedWidth(), drawn.RenderedHeight(),
-                                        true, source.MaxS(), source.MaxT(), vertices);
+                                        true, source.MaxS(), source.MaxT(), vertices,
+                                        renderer.renderSettings->wholeFlatQuads);
         }
     }
     if (count != 0)

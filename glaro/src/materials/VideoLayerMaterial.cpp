@@ -1,8 +1,11 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/CompositePicture.h>
 #include <glaro/lib/PlaybackReadAhead.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/TextureDraws.h>
 #include <glaro/lib/VideoLayerMaterial.h>
+
+#include <cstring>
 
 namespace oxel::glaro::lib {
 
@@ -54,7 +57,7 @@ VideoLayerMaterial::~VideoLayerMaterial() {
     stream.reset();
 }
 
-std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
+std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                                const GlaroCameraPtr&, Renderer& renderer, int, float,
                                                const LightList&, AlphaShadowMapCache*) {
     if (sourceFrame >= stream->FrameCount(frameRate))
@@ -82,6 +85,39 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
 
     const GlApi& gl = Gl();
     PingPong& pingPong = *renderer.pingPong;
+    // An opaque frame at the clip's own size is drawn into the source by a plain texel copy, with
+    // only its rows reversed: uploaded in reverse row order it is that picture already, and bound as
+    // the source it spares the rasteriser the whole-canvas draw. A frame with alpha is premultiplied
+    // by the draw, one the decoder scaled is sized otherwise, masks and effects may read past the
+    // picture, where the drawn source is transparent, and a filtered composite samples the frame's
+    // own texture at coordinates rounded otherwise than the canvas's: all of these keep the draw.
+    // Only a composite at the clip's own pixels (nearest, texel for texel) reads it alike.
+    if (renderer.renderSettings->bindVideoFrames && masks.IsEmpty() && effects.Count() == 0 &&
+        stream->PixelBitCount() != 32 && w == width && h == height && w > 0 && h > 0 && list && sizeCanvas &&
+        !IsTransformed(*list, float(PostFilteredWidth()), float(PostFilteredHeight()),
+                       float(sizeCanvas->RenderedWidth()), float(sizeCanvas->RenderedHeight()))) {
+        const std::size_t row = std::size_t(w) * 4;
+        const std::size_t bytes = row * std::size_t(h);
+        ByteBuffer& reversed = renderer.flippedFrameBuffer;
+        if (reversed.size < bytes) {
+            reversed.bytes.reset(new std::uint8_t[bytes]);
+            reversed.size = std::uint32_t(bytes);
+        }
+        for (std::int32_t y = 0; y < h; ++y)
+            std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row,
+                        row);
+        const auto frameCanvas = std::make_shared<Canvas>(
+            renderer.resourceCaches->CreateFrameTexture(w, h, pingPong.Source()->Texture()->InternalFormat(),
+                                                        GL_BGRA, GL_UNSIGNED_BYTE, reversed.bytes.get()));
+        frameCanvas->SetDimensions(w, h, 3);
+        ++renderer.videoFramesBound;
+        // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
+        // target stays attached unless it is not.
+        if (pingPong.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != pingPong.Target()->Texture())
+            pingPong.Reattach();
+        pingPong.BindTexture(frameCanvas);
+        return 0;
+    }
     pingPong.Detach();
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     try {

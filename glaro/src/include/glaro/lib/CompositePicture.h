@@ -76,15 +76,18 @@ bool MatricesApproxEqual(const kcore::matl::KtMatrix44_32f& a, const kcore::matl
 // coordinate 2 scaled by maxS and maxT, texture function and filter, tint 4), subdivided for the
 // width x height viewport of `projection` (column-major, as uploaded). The filter is 0 (nearest)
 // for a quad drawn at its own pixels, else 1. Without a texture environment the function is 0 and
-// the tint transparent black. Returns the vertices appended; 0 for fewer than 3 corners.
+// the tint transparent black. With wholeUntransformedQuads, a four-corner quad drawn at its own
+// pixels is not subdivided: its two triangles draw the same picture. Returns the vertices appended;
+// 0 for fewer than 3 corners.
 int EmitPlanarTriangles(const TriangleList& list, const float projection[16], std::uint32_t width,
                         std::uint32_t height, float postWidth, float postHeight,
-                        const TextureEnvModePtr& textureEnv, float maxS, float maxT, std::vector<float>& out);
+                        const TextureEnvModePtr& textureEnv, float maxS, float maxT, std::vector<float>& out,
+                        bool wholeUntransformedQuads = false);
 // EmitPlanarTriangles with the list's material's post-filtered size and, when asked, the list's
 // texture environment.
 int EmitPlanarVertices(const TriangleList& list, const float projection[16], std::uint32_t width,
                        std::uint32_t height, bool withTextureEnvironment, float maxS, float maxT,
-                       std::vector<float>& out);
+                       std::vector<float>& out, bool wholeUntransformedQuads = false);
 
 // Draws the emitted flat vertices into `target` with the compositor's planar draw: the target
 // sized for width x height, the projection of its used area with the pixel aspect `scale`, the

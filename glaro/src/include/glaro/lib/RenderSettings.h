@@ -48,6 +48,12 @@ struct RenderSettings {
     // A flat list whose every pixel a later opaque solid of its group overwrites is not drawn
     // (CoveredByLaterSolid). On; a test switches it off to draw the same frame in full.
     bool skipCoveredLists = true;
+    // A layer's flat composite of a rectangle at its own pixels draws its two triangles, not the
+    // subdivided mesh (EmitPlanarTriangles). On; a test switches it off to draw the mesh.
+    bool wholeFlatQuads = true;
+    // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
+    // source instead of drawn flipped into it (VideoLayerMaterial). On; a test switches it off.
+    bool bindVideoFrames = true;
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }

@@ -250,6 +250,11 @@ public:
     // Sequence clips drawn single-sampled since the renderer was made, because they lie on whole
     // pixels, where the viewer's quality would otherwise multisample them.
     std::uint64_t clipsDrawnSingleSampled = 0;
+    // Video frames bound as the source from their own upload since the renderer was made, where
+    // they would otherwise be drawn into it (RenderSettings::bindVideoFrames).
+    std::uint64_t videoFramesBound = 0;
+    // An opaque video frame with its rows reversed for that upload, grown on demand.
+    ByteBuffer flippedFrameBuffer;
     // Where media frames are decoded into, grown on demand.
     ByteBuffer frameWorkBuffer;
     // One preview-size picture (StagingBufferSize) that decoded frames are converted into before they

@@ -56,7 +56,8 @@ public:
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
-    // The frame's draw clears the whole source first (DrawTextureIntoCanvas).
+    // The frame's draw clears the whole source first (DrawTextureIntoCanvas), or the frame is bound
+    // as the source from its own texture, so that canvas A is not read (RenderSettings::bindVideoFrames).
     bool ContentClearsSource() const override { return true; }
 
     // The layer or clip that shows the video; null for a particle texture.
