@@ -177,6 +177,17 @@ protected:
         QTest::mouseMove(viewport, to);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
     }
+    // The text tool's rubber band across the pane's middle makes the shot's first layer, a text
+    // layer, and starts editing it.
+    void DrawTextLayer(const project::CompositionAssetPtr& shot, std::shared_ptr<project::TextLayer>& text) {
+        ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolText);
+        const QPoint centre = viewport->rect().center();
+        Drag(centre - QPoint(200, 60), centre + QPoint(200, 60));
+        ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1u; }));
+        text = std::dynamic_pointer_cast<project::TextLayer>(shot->Layers()[0]);
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); })) << "the new layer is being edited";
+    }
     // The program's filter, which makes a panel active when something in it takes the focus.
     void MakePanelsActiveOnFocus() {
         qApp->installEventFilter(&panelActivation);
@@ -549,15 +560,9 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
     ASSERT_TRUE(ActivateWindow());
     QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
 
-    // The text tool's rubber band makes a text layer and starts editing it.
     ClickTool(2);
-    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolText);
-    const QPoint centre = viewport->rect().center();
-    Drag(centre - QPoint(200, 60), centre + QPoint(200, 60));
-    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1u; }));
-    const auto text = std::dynamic_pointer_cast<project::TextLayer>(shot->Layers()[0]);
-    ASSERT_TRUE(text);
-    ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); })) << "the new layer is being edited";
+    std::shared_ptr<project::TextLayer> text;
+    ASSERT_NO_FATAL_FAILURE(DrawTextLayer(shot, text));
     const int made = stack.count();
 
     QWindow* keys = window.windowHandle();
@@ -637,13 +642,8 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
 
     ClickTool(2);
     ClickTool(2);
-    ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolText);
-    const QPoint centre = viewport->rect().center();
-    Drag(centre - QPoint(200, 60), centre + QPoint(200, 60));
-    ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1u; }));
-    const auto text = std::dynamic_pointer_cast<project::TextLayer>(shot->Layers()[0]);
-    ASSERT_TRUE(text);
-    ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); }));
+    std::shared_ptr<project::TextLayer> text;
+    ASSERT_NO_FATAL_FAILURE(DrawTextLayer(shot, text));
     // i, o and space are the shot's In, Out and play keys everywhere but in text.
     Type("io oi");
     EXPECT_EQ(Markup(text).toStdString(), "io oi|");
