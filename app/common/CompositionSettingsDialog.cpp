@@ -89,14 +89,16 @@ int ConvertDuration(int count, double fromRate, double toRate) {
     return read.ToFrame();
 }
 
-bool SameSettings(const CompositionTemplate& a, const CompositionTemplate& b) {
-    return a.Width == b.Width && a.Height == b.Height && a.PixelAspectRatio == b.PixelAspectRatio &&
-           a.SampleRate == b.SampleRate &&
-           QString::number(a.FrameRate, 'f', 3) == QString::number(b.FrameRate, 'f', 3);
-}
-
 QString NumberText(double value) {
     return QString::number(value, 'g', 6);
+}
+
+bool SameSettings(const CompositionTemplate& a, const CompositionTemplate& b) {
+    return a.Width == b.Width && a.Height == b.Height && a.PixelAspectRatio == b.PixelAspectRatio &&
+           (a.PixelAspectRatio != project::PAR_Custom ||
+            NumberText(a.PixelAspectValue) == NumberText(b.PixelAspectValue)) &&
+           a.SampleRate == b.SampleRate &&
+           QString::number(a.FrameRate, 'f', 3) == QString::number(b.FrameRate, 'f', 3);
 }
 
 int TextToInt(const QString& text) {
@@ -773,7 +775,7 @@ void CompositionSettingsDialog::ApplyTemplate(const CompositionTemplate& setting
     d.accept->setText(tr("OK"));
     SetFrameSize(settings.Width, settings.Height);
     SetFrameRateValue(settings.FrameRate);
-    SetAspectRatio(settings.PixelAspectRatio, 0.0);
+    SetAspectRatio(settings.PixelAspectRatio, settings.PixelAspectValue);
     d.updating = false;
 }
 
@@ -793,6 +795,7 @@ bool CompositionSettingsDialog::SelectMatchingTemplate() {
     candidate.Height = TextToInt(d.height->text());
     candidate.FrameRate = d.frameRate;
     candidate.PixelAspectRatio = static_cast<project::PAR>(d.aspectCode);
+    candidate.PixelAspectValue = d.aspectValue;
     candidate.SampleRate = static_cast<project::AudioSamplingRate>(d.sampleRate);
     for (const auto& [set, deletable] : {std::pair{&d.builtIn, false}, {&d.custom, true}}) {
         for (const CompositionTemplate& entry : *set) {
@@ -828,6 +831,7 @@ void CompositionSettingsDialog::SlotTemplateDialogFinished(const QString& name) 
     entry.Height = TextToInt(d.height->text());
     entry.FrameRate = d.frameRate;
     entry.PixelAspectRatio = static_cast<project::PAR>(d.aspectCode);
+    entry.PixelAspectValue = d.aspectValue;
     entry.SampleRate = static_cast<project::AudioSamplingRate>(d.sampleRate);
     if (!SaveCompositionTemplate(entry.ID, name, entry)) {
         ShowWarning(this, tr("The template could not be saved."));

@@ -67,9 +67,9 @@ bool ReadTemplate(QXmlStreamReader& reader, const QString& fileBaseName, Composi
                 record.Height = ReadIntAttribute(reader, QStringLiteral("height"), 1, MaxFrameHeight, true);
                 record.FrameRate = ReadDoubleAttribute(reader, QStringLiteral("framerate"), kMinFrameRate,
                                                        kMaxFrameRate, true);
-                record.PixelAspectRatio = project::AudioVideoSettings::PARFromValue(
-                    ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"), Rules::kMinCustomRatio,
-                                        Rules::kMaxCustomRatio, true));
+                record.PixelAspectValue = ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"),
+                                                              Rules::kMinCustomRatio, Rules::kMaxCustomRatio, true);
+                record.PixelAspectRatio = project::AudioVideoSettings::PARFromValue(record.PixelAspectValue);
             } else if (name == QLatin1String("audio")) {
                 record.SampleRate = project::AudioVideoSettings::AudioSampleRateFromValue(
                     ReadIntAttribute(reader, QStringLiteral("samplerate"), 0, 0, false));
@@ -102,6 +102,22 @@ void ListFolder(const QString& folder, QList<CompositionTemplate>& into) {
 
 QString Translated(const char* text) {
     return QCoreApplication::translate("CompositionTemplates", text);
+}
+
+// The number the file holds: the table's ratio for a fixed code, the template's own for a custom one.
+double WrittenAspectValue(const CompositionTemplate& settings) {
+    return settings.PixelAspectRatio == project::PAR_Custom
+               ? settings.PixelAspectValue
+               : project::AudioVideoSettings::PARValue(settings.PixelAspectRatio);
+}
+
+// A custom ratio the listing would skip: saving it would report success for a template that is
+// never offered again.
+bool WritableAspect(const CompositionTemplate& settings) {
+    using Rules = project::AudioVideoSettings::ReadingRules;
+    const double value = WrittenAspectValue(settings);
+    return settings.PixelAspectRatio != project::PAR_Custom ||
+           (value >= Rules::kMinCustomRatio && value <= Rules::kMaxCustomRatio);
 }
 
 } // namespace
@@ -166,9 +182,7 @@ QByteArray WriteCompositionTemplate(const QString& name, const CompositionTempla
     video.setAttribute(QStringLiteral("width"), QString::number(settings.Width));
     video.setAttribute(QStringLiteral("height"), QString::number(settings.Height));
     video.setAttribute(QStringLiteral("framerate"), QString::number(settings.FrameRate, 'g', 6));
-    video.setAttribute(
-        QStringLiteral("pixelaspectratio"),
-        QString::number(project::AudioVideoSettings::PARValue(settings.PixelAspectRatio), 'f', 12));
+    video.setAttribute(QStringLiteral("pixelaspectratio"), QString::number(WrittenAspectValue(settings), 'f', 12));
     element.appendChild(video);
     QDomElement audio = doc.createElement(QStringLiteral("audio"));
     audio.setAttribute(
@@ -191,7 +205,7 @@ QList<CompositionTemplate> ListCompositionTemplates() {
 bool SaveCompositionTemplate(const kcore::KtID& id, const QString& name,
                              const CompositionTemplate& settings) {
     const QString folder = UserTemplatesFolder();
-    if (folder.isEmpty() || id.IsNull())
+    if (folder.isEmpty() || id.IsNull() || !WritableAspect(settings))
         return false;
     return WriteFileAtomically(FilePath(folder, id), WriteCompositionTemplate(name, settings));
 }

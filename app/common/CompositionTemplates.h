@@ -25,6 +25,8 @@ struct CompositionTemplate {
     int Height = 0;
     double FrameRate = 15.0;
     project::PAR PixelAspectRatio = project::PAR_Square;
+    // The ratio itself where PixelAspectRatio is PAR_Custom: the code alone cannot say it.
+    double PixelAspectValue = 0.0;
     project::AudioSamplingRate SampleRate = project::SampleRate_32000;
 };
 

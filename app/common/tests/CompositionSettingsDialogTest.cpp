@@ -117,6 +117,19 @@ protected:
         return shot;
     }
     void Accept(CompositionSettingsDialog* dialog) { QTest::mouseClick(dialog->OkButton(), Qt::LeftButton); }
+    // Saves the window's values as a template of that name, through the naming window; false when
+    // the naming window did not open.
+    bool SaveTemplateAs(CompositionSettingsDialog* dialog, const QString& name) {
+        QTest::mouseClick(dialog->SaveTemplateButton(), Qt::LeftButton);
+        auto* naming = dialog->findChild<TemplateDialog*>();
+        if (!naming)
+            return false;
+        EXPECT_TRUE(naming->isVisible());
+        QTest::keyClicks(naming->NameField(), name);
+        QTest::mouseClick(naming->SaveButton(), Qt::LeftButton);
+        delete naming;
+        return true;
+    }
     void WriteTemplate(const QString& folder, const QString& file, const QByteArray& text) {
         QFile out(folder + "/" + file + ".lvkw");
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -507,17 +520,7 @@ TEST_F(CompositionDialogTest, WithoutAnInstalledFolderTheBuiltInTemplatesAreOffe
 TEST_F(CompositionDialogTest, TemplatesAreSavedAndDeletedWithTheirFiles) {
     EditorIsCurrent();
     CompositionSettingsDialog* dialog = Open();
-    const auto save = [&](const QString& name) {
-        QTest::mouseClick(dialog->SaveTemplateButton(), Qt::LeftButton);
-        auto* naming = dialog->findChild<TemplateDialog*>();
-        if (!naming)
-            return false;
-        EXPECT_TRUE(naming->isVisible());
-        QTest::keyClicks(naming->NameField(), name);
-        QTest::mouseClick(naming->SaveButton(), Qt::LeftButton);
-        delete naming;
-        return true;
-    };
+    const auto save = [&](const QString& name) { return SaveTemplateAs(dialog, name); };
     const QString folder = UserTemplatesFolder();
     ASSERT_TRUE(save("HD"));
     ComboBox* list = dialog->TemplateList();
@@ -574,6 +577,32 @@ TEST_F(CompositionDialogTest, TemplatesAreSavedAndDeletedWithTheirFiles) {
     EXPECT_EQ(prompts.asked[0].box.text, "The template could not be saved.");
     EXPECT_EQ(Entries(list), (QStringList{"Custom", "HD"}));
     QFile::remove(folder);
+}
+
+TEST_F(CompositionDialogTest, ATemplateSavedWithACustomRatioKeepsItsRatio) {
+    const auto custom = AddShot(L"Wide pixels", 640, 480, 25, 25, project::PAR_Custom, 1.25);
+    ShotIsCurrent(custom);
+    CompositionSettingsDialog* dialog = Open(custom, true);
+    ASSERT_EQ(dialog->AspectList()->currentText(), "Custom (1.25)");
+    ASSERT_TRUE(SaveTemplateAs(dialog, "Wide"));
+    EXPECT_TRUE(prompts.asked.empty()) << "the save is not refused";
+    const QString file = UserTemplatesFolder() + "/" +
+                         QString::fromStdString(dialog->SelectedTemplate().ToStdString()) + ".lvkw";
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("pixelaspectratio=\"1.250000000000\""));
+
+    // Another window lists it and, chosen, shows the ratio it was saved with.
+    EditorIsCurrent();
+    CompositionSettingsDialog* another = Open();
+    const QStringList entries = Entries(another->TemplateList());
+    ASSERT_TRUE(entries.contains("Wide")) << entries.join(", ").toStdString();
+    dialogtest::Choose(another->TemplateList(), entries.indexOf("Wide"));
+    EXPECT_EQ(another->WidthEdit()->text(), "640");
+    EXPECT_EQ(another->CurrentAspectRatio(), project::PAR_Custom);
+    EXPECT_DOUBLE_EQ(another->CurrentAspectValue(), 1.25);
+    EXPECT_EQ(another->AspectList()->currentText(), "Custom (1.25)");
+    EXPECT_EQ(another->TemplateList()->currentText(), "Wide") << "the window's values match the template";
 }
 
 TEST_F(CompositionDialogTest, TheFogAndMotionBlurGroupsEnableAndResetTogether) {

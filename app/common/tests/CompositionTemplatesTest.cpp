@@ -156,12 +156,14 @@ TEST_F(TemplatesTest, ASavedTemplateIsWrittenInTheFileFormatAndListedAgain) {
         project::AudioSamplingRate sampleRate;
         const char* framerate;
         QString ratio;
+        double customValue = 0.0;
     } cases[] = {
         {30000.0 / 1001.0, project::PAR_Square, project::SampleRate_48000, "29.97", "1.000000000000"},
         {25.0, project::PAR_NTSC, project::SampleRate_8000, "25",
          QString::number(project::AudioVideoSettings::PARValue(project::PAR_NTSC), 'f', 12)},
         {23.976, project::PAR_Anamorphic4to3, project::SampleRate_96000, "23.976",
          QString::number(project::AudioVideoSettings::PARValue(project::PAR_Anamorphic4to3), 'f', 12)},
+        {25.0, project::PAR_Custom, project::SampleRate_48000, "25", "1.250000000000", 1.25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.framerate);
@@ -170,6 +172,7 @@ TEST_F(TemplatesTest, ASavedTemplateIsWrittenInTheFileFormatAndListedAgain) {
         settings.Height = 480;
         settings.FrameRate = c.rate;
         settings.PixelAspectRatio = c.par;
+        settings.PixelAspectValue = c.customValue;
         settings.SampleRate = c.sampleRate;
         const kcore::KtID id = kcore::KtID::Generate();
         ASSERT_TRUE(SaveCompositionTemplate(id, QStringLiteral("K\u00e4se & <Brot>"), settings));
@@ -210,6 +213,8 @@ TEST_F(TemplatesTest, ASavedTemplateIsWrittenInTheFileFormatAndListedAgain) {
             EXPECT_EQ(listed.Height, 480);
             EXPECT_EQ(listed.FrameRate, QString::fromLatin1(c.framerate).toDouble());
             EXPECT_EQ(listed.PixelAspectRatio, c.par);
+            if (c.par == project::PAR_Custom)
+                EXPECT_DOUBLE_EQ(listed.PixelAspectValue, c.customValue);
             EXPECT_EQ(listed.SampleRate, c.sampleRate);
         }
         EXPECT_TRUE(found);
@@ -220,6 +225,12 @@ TEST_F(TemplatesTest, ASavedTemplateIsWrittenInTheFileFormatAndListedAgain) {
     ASSERT_TRUE(QDir().mkpath(user + "/" + QString::fromStdString(blocked.ToStdString()) + ".lvkw"));
     EXPECT_FALSE(SaveCompositionTemplate(blocked, "Blocked", CompositionTemplate()));
     EXPECT_FALSE(SaveCompositionTemplate(kcore::KtID(), "No ID", CompositionTemplate()));
+    // So is a custom ratio the listing would not take: it is not written at all.
+    CompositionTemplate unlisted;
+    unlisted.PixelAspectRatio = project::PAR_Custom;
+    const kcore::KtID noRatio = kcore::KtID::Generate();
+    EXPECT_FALSE(SaveCompositionTemplate(noRatio, "No ratio", unlisted));
+    EXPECT_FALSE(QFile::exists(user + "/" + QString::fromStdString(noRatio.ToStdString()) + ".lvkw"));
 }
 
 TEST_F(TemplatesTest, DeletingAsksFirstAndReportsWhetherTheFileIsGone) {
