@@ -195,7 +195,8 @@ private:
     std::optional<FunctionBody> Finish(FunctionBody& result) {
         // The throw notes go in from the back, so that earlier positions hold.
         for (auto it = m_throws.rbegin(); it != m_throws.rend(); ++it)
-            result.body.insert(it->first, QStringLiteral(" %1.line = %2, %1.value =").arg(kThrowSite).arg(it->second));
+            result.body.insert(it->first,
+                               QStringLiteral(" %1.line = %2, %1.value =").arg(kThrowSite).arg(it->second));
         return result;
     }
 
@@ -210,8 +211,9 @@ private:
         if (t.kind == Kind::Name)
             return !IsOperatorWord(t.text);
         if (t.kind == Kind::Punct)
-            return t.text == QLatin1String(")") || t.text == QLatin1String("]") || t.text == QLatin1String("}") ||
-                   t.text == QLatin1String("++") || t.text == QLatin1String("--");
+            return t.text == QLatin1String(")") || t.text == QLatin1String("]") ||
+                   t.text == QLatin1String("}") || t.text == QLatin1String("++") ||
+                   t.text == QLatin1String("--");
         if (t.kind == Kind::Template)
             return !OpensSubstitution(t);
         return t.kind != Kind::End;
@@ -220,8 +222,8 @@ private:
         return t.kind == Kind::Template && t.text.endsWith(QLatin1String("${"));
     }
     static bool IsOperatorWord(const QString& w) {
-        static const QStringList words = {"return", "typeof", "instanceof", "in",    "of",   "new",  "delete",
-                                          "void",   "throw",  "case",       "do",    "else", "yield", "await"};
+        static const QStringList words = {"return", "typeof", "instanceof", "in", "of",   "new",   "delete",
+                                          "void",   "throw",  "case",       "do", "else", "yield", "await"};
         return words.contains(w);
     }
     static bool IsControlWord(const QString& w) {
@@ -291,7 +293,8 @@ private:
                 ++m_i;
             m_token.kind = Kind::Name;
         } else if (c.isDigit() || (c == QLatin1Char('.') && m_i + 1 < n && m_s[m_i + 1].isDigit())) {
-            const bool hex = c == QLatin1Char('0') && m_i + 1 < n && m_s[m_i + 1].toLower() == QLatin1Char('x');
+            const bool hex =
+                c == QLatin1Char('0') && m_i + 1 < n && m_s[m_i + 1].toLower() == QLatin1Char('x');
             while (m_i < n) {
                 const QChar d = m_s[m_i];
                 const bool exponentSign = !hex && (d == QLatin1Char('+') || d == QLatin1Char('-')) &&
@@ -414,8 +417,8 @@ private:
         }
         if (t.kind == Kind::Name) {
             const QString& w = t.text;
-            const bool member =
-                m_prev.kind == Kind::Punct && (m_prev.text == QLatin1String(".") || m_prev.text == QLatin1String("?."));
+            const bool member = m_prev.kind == Kind::Punct &&
+                                (m_prev.text == QLatin1String(".") || m_prev.text == QLatin1String("?."));
             if (member && w == QLatin1String("target") && m_prevPrev.kind == Kind::Name &&
                 m_prevPrev.text == QLatin1String("new"))
                 return false;
@@ -475,8 +478,10 @@ private:
             if (m_stack.empty())
                 return false;
             const Open open = m_stack.back();
-            const bool paren = open == Open::Paren || open == Open::ControlParen || open == Open::FunctionParen;
-            const bool fits = (p == QLatin1String(")") && paren) || (p == QLatin1String("]") && open == Open::Bracket) ||
+            const bool paren =
+                open == Open::Paren || open == Open::ControlParen || open == Open::FunctionParen;
+            const bool fits = (p == QLatin1String(")") && paren) ||
+                              (p == QLatin1String("]") && open == Open::Bracket) ||
                               (p == QLatin1String("}") &&
                                (open == Open::Block || open == Open::FunctionBody || open == Open::Template));
             if (!fits)
@@ -498,8 +503,9 @@ private:
             return false;
         const QString& p = m_prev.text;
         return p == QLatin1String(";") || p == QLatin1String("{") || p == QLatin1String("}") ||
-               p == QLatin1String(":") || (p == QLatin1String("(") && m_prevPrev.kind == Kind::Name &&
-                                           m_prevPrev.text == QLatin1String("for")) ||
+               p == QLatin1String(":") ||
+               (p == QLatin1String("(") && m_prevPrev.kind == Kind::Name &&
+                m_prevPrev.text == QLatin1String("for")) ||
                (p == QLatin1String(")") && m_lastClosed == Open::ControlParen);
     }
 
@@ -513,8 +519,8 @@ private:
             return true;
         if (m_prev.kind != Kind::Punct)
             return false;
-        static const QStringList operators = {"=", "(", "[", ",", "?", "!", "+", "-", "*", "%",
-                                              "&", "|", "^", "~", "<", ">", "=>"};
+        static const QStringList operators = {"=", "(", "[", ",", "?", "!", "+", "-", "*",
+                                              "%", "&", "|", "^", "~", "<", ">", "=>"};
         return operators.contains(m_prev.text);
     }
 
@@ -546,7 +552,8 @@ private:
                     return true;
                 }
                 const bool ends = (punct && (t.text == QLatin1String(";") || t.text == QLatin1String("}"))) ||
-                                  (t.kind == Kind::Name && (t.text == QLatin1String("in") || t.text == QLatin1String("of"))) ||
+                                  (t.kind == Kind::Name &&
+                                   (t.text == QLatin1String("in") || t.text == QLatin1String("of"))) ||
                                   (t.newlineBefore && t.kind == Kind::Name && !IsOperatorWord(t.text)) ||
                                   t.kind == Kind::End;
                 if (!ends)
@@ -560,14 +567,16 @@ private:
             m_expectName = true;
             return true;
         }
-        if (punct && (t.text == QLatin1String(";") || t.text == QLatin1String("}") || t.text == QLatin1String(")") ||
-                      t.text == QLatin1String("]"))) {
+        if (punct && (t.text == QLatin1String(";") || t.text == QLatin1String("}") ||
+                      t.text == QLatin1String(")") || t.text == QLatin1String("]"))) {
             m_declaring = false;
             return true;
         }
         if (t.newlineBefore && EndsExpression(m_prev) &&
-            ((t.kind == Kind::Name && !IsOperatorWord(t.text)) || t.kind == Kind::Number || t.kind == Kind::String ||
-             (punct && (t.text == QLatin1String("{") || t.text == QLatin1String("++") || t.text == QLatin1String("--"))))) {
+            ((t.kind == Kind::Name && !IsOperatorWord(t.text)) || t.kind == Kind::Number ||
+             t.kind == Kind::String ||
+             (punct && (t.text == QLatin1String("{") || t.text == QLatin1String("++") ||
+                        t.text == QLatin1String("--"))))) {
             m_declaring = false;
             return true;
         }
@@ -695,10 +704,6 @@ namespace expressiondetail {
 
 class ExpressionHost;
 
-// How many texts stay compiled: more than a project's expressions, few enough that a long editing
-// session does not grow the engine without end.
-constexpr std::size_t kCompiledTexts = 256;
-
 // The engine's script side, shared by the engine and the natives.
 struct ScriptState {
     // The composition a layer function was made for, held weakly: a script may keep the function
@@ -751,7 +756,7 @@ struct ScriptState {
     };
     // Compiles a text not seen lately, forgetting the one unused longest when there are many.
     const Compiled& CompiledFor(const std::string& expression);
-    // The texts by their last use, the latest first. Bounded: every edit of a text is a new one.
+    // The texts by their last use, the latest first.
     std::list<std::string> uses;
     std::unordered_map<std::string, Compiled> compiled;
     QJSValue throwSite;
@@ -856,7 +861,7 @@ const ScriptState::Compiled& ScriptState::CompiledFor(const std::string& express
             uses.splice(uses.begin(), uses, found->second.use);
         return found->second;
     }
-    if (compiled.size() >= kCompiledTexts) {
+    if (compiled.size() >= ExpressionEngine::CompiledTextLimit) {
         compiled.erase(uses.back());
         uses.pop_back();
     }
@@ -875,8 +880,8 @@ const ScriptState::Compiled& ScriptState::CompiledFor(const std::string& express
                 // As a script's own top-level `var` does, before it runs: a name already there
                 // keeps its value.
                 QStringList declaration;
-                engine->evaluate(QStringLiteral("var ") + body->globals.join(QStringLiteral(", ")), kHostFile, 1,
-                                 &declaration);
+                engine->evaluate(QStringLiteral("var ") + body->globals.join(QStringLiteral(", ")), kHostFile,
+                                 1, &declaration);
                 declared = declaration.isEmpty();
             }
             if (declared)
@@ -913,9 +918,9 @@ int ThrownLine(const QJSValue& thrown, const QJSValue& throwSite) {
     }
     // Any other value is known by the note its throw statement left.
     const QJSValue noted = throwSite.property(QStringLiteral("value"));
-    const bool same = noted.strictlyEquals(thrown) ||
-                      (noted.isNumber() && thrown.isNumber() && std::isnan(noted.toNumber()) &&
-                       std::isnan(thrown.toNumber()));
+    const bool same =
+        noted.strictlyEquals(thrown) || (noted.isNumber() && thrown.isNumber() &&
+                                         std::isnan(noted.toNumber()) && std::isnan(thrown.toNumber()));
     const int line = same ? throwSite.property(QStringLiteral("line")).toInt() : 0;
     return line > 0 ? line : 1;
 }
@@ -1006,7 +1011,8 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
             const QJSValue thrown = stopped ? QJSValue() : engine.catchError();
             if (error != nullptr)
                 *error = stopped ? ErrorText(1, QStringLiteral("Error: Interrupted")).toStdWString()
-                                 : ErrorText(expressiondetail::ThrownLine(thrown, m_d->throwSite), thrown.toString())
+                                 : ErrorText(expressiondetail::ThrownLine(thrown, m_d->throwSite),
+                                             thrown.toString())
                                        .toStdWString();
             return false;
         }
@@ -1035,6 +1041,17 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
         return false;
     }
     return true;
+}
+
+bool ExpressionEngine::IsCompiled(const std::string& expression) const {
+    std::lock_guard lock(m_d->mutex);
+    const auto found = m_d->compiled.find(expression);
+    return found != m_d->compiled.end() && found->second.function.isCallable();
+}
+
+std::size_t ExpressionEngine::CompiledTextCount() const {
+    std::lock_guard lock(m_d->mutex);
+    return m_d->compiled.size();
 }
 
 } // namespace oxel::ui::common

@@ -84,8 +84,8 @@ void Evaluate(benchmark::State& state, bool withExpression) {
     int time = 0;
     for (auto _ : state) {
         for (const project::AssetLayerPtr& layer : shot.layers)
-            benchmark::DoNotOptimize(
-                layer->Animation().ValueAtTime(shot.id, time, shot.project->ExpressionEngine(), shot.composition));
+            benchmark::DoNotOptimize(layer->Animation().ValueAtTime(
+                shot.id, time, shot.project->ExpressionEngine(), shot.composition));
         time = (time + 7) % 2000;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -103,7 +103,8 @@ struct CompiledCalls {
     explicit CompiledCalls(int count) {
         for (int i = 0; i < count; ++i)
             functions.push_back(engine.evaluate(QStringLiteral("(function(){") +
-                                                QString::fromStdString(ExpressionText(i)) + QStringLiteral("\n})")));
+                                                QString::fromStdString(ExpressionText(i)) +
+                                                QStringLiteral("\n})")));
         global.setProperty(name, 0.0);
     }
     QJSEngine engine;

@@ -285,6 +285,88 @@ TEST_F(ExpressionEngineTest, TheSyntaxCheckRunsNothingInTheEngine) {
     EXPECT_EQ(IntOf("thisValue = counter"), 5);
 }
 
+// Each text evaluated twice, the second time from what the first compiled: the values and the
+// errors are those the text gives when it runs as a whole script, whether it runs compiled or
+// (for a text that would mean something else in a function body) as a whole script each time.
+TEST_F(ExpressionEngineTest, ATextGivesTheSameValuesAndErrorsCompiledAsAsAWholeScript) {
+    struct Case {
+        const char* expression;
+        bool compiled;
+        int first;         // the value after the first evaluation, or 5 when it fails
+        int second;        // and after the second, started from 5 again
+        const char* error; // the start of the error text of both; empty when they succeed
+    };
+    const Case cases[] = {
+        {"thisValue = 42", true, 42, 42, ""},
+        {"var a = 2;\nvar b = a * 3, c\nthisValue = a + b + (c === undefined ? 10 : 0)", true, 18, 18, ""},
+        // Top-level names stay globals for the next text, as a whole script leaves them.
+        {"thisValue = a * 10 + b", true, 26, 26, ""},
+        {"thisValue = typeof hoisted === 'undefined' ? 1 : hoisted;\nvar hoisted = 3", true, 1, 3, ""},
+        {"for (var i = 0, sum = 0; i < 4; i++) sum += i;\nthisValue = sum + i", true, 10, 10, ""},
+        {"var s = `a${1 + 1}b`; // a comment with var and return\nthisValue = s.length + "
+         "/x{2}/.source.length",
+         true, 7, 7, ""},
+        // A nested function's own names stay its own.
+        {"var twice = x => { var inner = 2; return inner * x; };\nthisValue = twice(4) + (typeof inner === "
+         "'undefined' ? 1 : 0)",
+         true, 9, 9, ""},
+        {"thisValue = 1;\nthisValue = (2 +", false, 5, 5, "Line 2\nSyntaxError: "},
+        {"var o = null;\nthisValue = o.x", true, 5, 5, "Line 2\nTypeError: "},
+        {"thisValue = 1;\n\nthrow 'stop'", true, 5, 5, "Line 3\nstop"},
+        {"var e = new Error('made');\nthrow e", true, 5, 5, "Line 1\nError: made"},
+        {"var f = x => { if (x > 1)\n throw x; };\nf(1);\nf(2)", true, 5, 5, "Line 2\n2"},
+        {"try { throw 1 } catch (e) {}\nthrow NaN", true, 5, 5, "Line 2\nNaN"},
+        {"thisValue = 1;\nthrow\n3", false, 5, 5, "Line 3\nSyntaxError: "},
+        // Texts that mean something else in a function body run as whole scripts.
+        {"function three() { return 3 }\nthisValue = three()", false, 3, 3, ""},
+        {"thisValue = three() + 1", true, 4, 4, ""},
+        {"var {p, q} = {p: 1, q: 2}; thisValue = p + q", false, 3, 3, ""},
+        {"thisValue = 1;\nreturn", false, 5, 5, "Line 2\nSyntaxError: "},
+        {"thisValue = arguments.length", false, 5, 5, "Line 1\nReferenceError: arguments is not defined"},
+        {"}); thisValue = 9; (function(){", false, 5, 5, "Line 1\nSyntaxError: "},
+        {"thisValue = 6;\nwhile (true) {}", true, 5, 5, "Line 1\nError: Interrupted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        for (const int expected : {c.first, c.second}) {
+            PropertyValue value = 5;
+            std::wstring error;
+            EXPECT_EQ(Run(c.expression, value, &error), *c.error == '\0');
+            EXPECT_EQ(boost::get<int>(value), expected);
+            EXPECT_EQ(Narrow(error).rfind(c.error, 0), 0u) << Narrow(error);
+        }
+        EXPECT_EQ(engine->IsCompiled(c.expression), c.compiled);
+    }
+}
+
+// The text a property holds is what runs: an edit is compiled afresh, and however many texts an
+// editing session makes, only the latest few stay compiled.
+TEST_F(ExpressionEngineTest, AnEditedTextRunsAsEditedAndTheCompiledTextsAreBounded) {
+    project::PropertyManager& animation = Layer(0)->Animation();
+    animation.StaticValue("opacity") = 40.0f;
+    const auto opacity = [&] {
+        return boost::get<float>(
+            animation.ValueAtTime("opacity", 0, project->ExpressionEngine(), composition));
+    };
+    animation.Expression("opacity") = "thisValue = thisValue + 1";
+    EXPECT_EQ(opacity(), 41.0f);
+    animation.Expression("opacity") = "thisValue = thisValue + 2";
+    EXPECT_EQ(opacity(), 42.0f);
+    EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
+
+    for (std::size_t i = 0; i < ExpressionEngine::CompiledTextLimit + 10; ++i) {
+        animation.Expression("opacity") = "thisValue = " + std::to_string(i);
+        EXPECT_EQ(opacity(), float(i));
+    }
+    EXPECT_EQ(engine->CompiledTextCount(), ExpressionEngine::CompiledTextLimit);
+    // The longest unused went first, and comes back compiled afresh.
+    EXPECT_FALSE(engine->IsCompiled("thisValue = thisValue + 2"));
+    EXPECT_TRUE(engine->IsCompiled("thisValue = " + std::to_string(ExpressionEngine::CompiledTextLimit + 9)));
+    animation.Expression("opacity") = "thisValue = thisValue + 2";
+    EXPECT_EQ(opacity(), 42.0f);
+    EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
+}
+
 TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
     PropertyValue value = 5;
     std::wstring error;
