@@ -40,11 +40,13 @@ const QString kHostFile = QStringLiteral("host");
 // Makes the functions each composition gets, and the read-only definition that plain property
 // assignment cannot give. Configurable, so that the next composition or layer can redefine them.
 // publish gives thisComp (when a composition is given) and thisValue in one call from the host;
-// run publishes, runs a compiled expression and gives back the thisValue it leaves. thisComp is
-// a read-only global whose object is made on the first read after a publish, as it would have
-// been made at the publish: most expressions never read it.
+// a runner of a compiled expression publishes, runs it and gives back the thisValue it leaves,
+// called with plain values only. thisComp is a read-only global whose object is made on the first
+// read after a publish, as it would have been made at the publish: most expressions never read it.
 const QString kHostScript = QStringLiteral(R"((function(host) {
     var global = this;
+    var hasOwn = Object.prototype.hasOwnProperty;
+    var layers = [];
     var composition;
     var unmade = false, madeCount, madeLayer;
     function readOnly(object, name, value) {
@@ -59,26 +61,30 @@ const QString kHostScript = QStringLiteral(R"((function(host) {
         }
         return composition;
     }
-    function publish(given, layerCount, layer, value) {
+    function publish(given, layerCount, binding, value) {
         if (given) {
             unmade = true;
             madeCount = layerCount;
-            madeLayer = layer;
-            if (!Object.prototype.hasOwnProperty.call(global, 'thisComp'))
+            madeLayer = layers[binding];
+            if (!hasOwn.call(global, 'thisComp'))
                 Object.defineProperty(global, 'thisComp', {get: thisComp, enumerable: true, configurable: true});
         }
         global.thisValue = value;
     }
     return {
         publish: publish,
-        run: function(fresh, composition, layerCount, layer, value, expression, throwSite) {
-            if (fresh)
-                publish(composition, layerCount, layer, value);
-            expression(throwSite);
-            return global.thisValue;
+        runner: function(expression, throwSite) {
+            return function(fresh, given, layerCount, binding, value) {
+                if (fresh)
+                    publish(given, layerCount, binding, value);
+                expression(throwSite);
+                return global.thisValue;
+            };
         },
         layer: function(binding) {
-            return function(index) { return host.layer(binding, this, arguments.length, index); };
+            var layer = function(index) { return host.layer(binding, this, arguments.length, index); };
+            layers[binding] = layer;
+            return layer;
         },
         property: function(binding) {
             return function(name) { return host.property(binding, this, arguments.length, name); };
@@ -710,7 +716,6 @@ struct ScriptState {
     // in a global beyond the composition's life.
     struct Binding {
         std::weak_ptr<project::CompositionAsset> composition;
-        QJSValue layer;
         QJSValue property;
     };
     // What PrepareContext left for the next Evaluate of its thread.
@@ -720,9 +725,9 @@ struct ScriptState {
         bool fresh = false;
     };
 
-    // What this thread prepared, as the arguments of the script's publish; nothing when that was
-    // published already.
-    std::optional<QJSValueList> TakeContext();
+    // What this thread prepared, as the arguments of a runner: whether there is something to
+    // publish (not when that was published already), then the arguments of publish.
+    void TakeContext(QJSValueList& arguments);
     int BindingFor(const project::CompositionAssetPtr& composition);
     void DefineReadOnly(QJSValue object, const QString& name, const QJSValue& value) {
         readOnly.call({object, name, value});
@@ -745,13 +750,14 @@ struct ScriptState {
     QJSValue makeProperty;
     QJSValue readOnly;
     QJSValue publish;
-    std::optional<QJSManagedValue> run;
+    QJSValue runner;
+    QJSValueList callArguments; // kept, so that a call makes no list
     std::vector<Binding> bindings;
     std::unordered_map<kcore::KtID, int> bindingOf;
 
     // A text compiled once; without a function it is run as a whole script each time.
     struct Compiled {
-        QJSValue function;
+        std::optional<QJSManagedValue> run;
         std::list<std::string>::iterator use;
     };
     // Compiles a text not seen lately, forgetting the one unused longest when there are many.
@@ -834,24 +840,23 @@ QJSValue ExpressionHost::property(int binding, QJSValue self, int argc, QJSValue
     return self;
 }
 
-std::optional<QJSValueList> ScriptState::TakeContext() {
+void ScriptState::TakeContext(QJSValueList& arguments) {
     Pending context;
     {
         std::lock_guard lock(pendingMutex);
         const auto found = pending.find(std::this_thread::get_id());
-        if (found == pending.end() || !found->second.fresh)
-            return std::nullopt;
-        context = std::move(found->second);
-        found->second = Pending();
+        if (found != pending.end() && found->second.fresh) {
+            context = std::move(found->second);
+            found->second = Pending();
+        }
     }
-    QJSValueList arguments{QJSValue(false), QJSValue(), QJSValue(),
-                           boost::apply_visitor(ToScript(*engine), context.value)};
-    if (context.composition) {
-        arguments[0] = QJSValue(true);
-        arguments[1] = QJSValue(static_cast<quint32>(context.composition->Layers().Count()));
-        arguments[2] = bindings[BindingFor(context.composition)].layer;
-    }
-    return arguments;
+    arguments.resize(5);
+    arguments[0] = QJSValue(context.fresh);
+    arguments[1] = QJSValue(bool(context.composition));
+    arguments[2] = context.composition ? QJSValue(static_cast<quint32>(context.composition->Layers().Count()))
+                                       : QJSValue();
+    arguments[3] = context.composition ? QJSValue(BindingFor(context.composition)) : QJSValue();
+    arguments[4] = context.fresh ? boost::apply_visitor(ToScript(*engine), context.value) : QJSValue();
 }
 
 const ScriptState::Compiled& ScriptState::CompiledFor(const std::string& expression) {
@@ -885,7 +890,7 @@ const ScriptState::Compiled& ScriptState::CompiledFor(const std::string& express
                 declared = declaration.isEmpty();
             }
             if (declared)
-                entry.function = function;
+                entry.run.emplace(runner.call({function, throwSite}), engine.get());
         }
     }
     uses.push_front(expression);
@@ -901,7 +906,9 @@ int ScriptState::BindingFor(const project::CompositionAssetPtr& composition) {
         return found->second;
     }
     const int index = static_cast<int>(bindings.size());
-    bindings.push_back({composition, makeLayer.call({index}), makeProperty.call({index})});
+    // The script keeps the layer function by the binding's number.
+    makeLayer.call({index});
+    bindings.push_back({composition, makeProperty.call({index})});
     bindingOf.emplace(composition->ID(), index);
     return index;
 }
@@ -940,7 +947,7 @@ ExpressionEngine::ExpressionEngine(const std::shared_ptr<project::Project>& proj
     m_d->makeProperty = helpers.property(QStringLiteral("property"));
     m_d->readOnly = helpers.property(QStringLiteral("readOnly"));
     m_d->publish = helpers.property(QStringLiteral("publish"));
-    m_d->run.emplace(helpers.property(QStringLiteral("run")), m_d->engine.get());
+    m_d->runner = helpers.property(QStringLiteral("runner"));
 
     const project::BPC depth = project ? project->Settings().ColorBitDepth() : project::BPC_8BitInteger;
     QJSValue projectObject = m_d->engine->newObject();
@@ -987,24 +994,16 @@ bool ExpressionEngine::CheckSyntax(const std::string& expression, std::wstring* 
 
 bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& value, std::wstring* error) {
     std::lock_guard lock(m_d->mutex);
-    const std::optional<QJSValueList> context = m_d->TakeContext();
+    QJSValueList& arguments = m_d->callArguments;
+    m_d->TakeContext(arguments);
     const expressiondetail::ScriptState::Compiled& compiled = m_d->CompiledFor(expression);
     QJSEngine& engine = *m_d->engine;
     QJSValue result;
-    if (compiled.function.isCallable()) {
-        QJSValueList arguments;
-        arguments.reserve(7);
-        arguments.append(QJSValue(bool(context)));
-        if (context)
-            arguments.append(*context);
-        else
-            arguments.append({false, QJSValue(), QJSValue(), QJSValue()});
-        arguments.append(compiled.function);
-        arguments.append(m_d->throwSite);
+    if (compiled.run) {
         bool stopped = false;
         {
             ScriptWatchdog::Scope scope(m_d->watchdog, engine);
-            result = m_d->run->call(arguments);
+            result = compiled.run->call(arguments);
             stopped = scope.Fired();
         }
         if (stopped || engine.hasError()) {
@@ -1017,8 +1016,8 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
             return false;
         }
     } else {
-        if (context)
-            m_d->publish.call(*context);
+        if (arguments[0].toBool())
+            m_d->publish.call(arguments.mid(1));
         QStringList stack;
         bool stopped = false;
         {
@@ -1046,7 +1045,7 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
 bool ExpressionEngine::IsCompiled(const std::string& expression) const {
     std::lock_guard lock(m_d->mutex);
     const auto found = m_d->compiled.find(expression);
-    return found != m_d->compiled.end() && found->second.function.isCallable();
+    return found != m_d->compiled.end() && found->second.run.has_value();
 }
 
 std::size_t ExpressionEngine::CompiledTextCount() const {

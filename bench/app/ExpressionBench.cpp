@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,9 +136,20 @@ BENCHMARK(BareCompiledCall)->Arg(1)->Arg(100)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    // Made before the runs: a run on two threads must not build its shot on both.
-    ShotOf(1);
-    ShotOf(100);
+    // Made before the runs: a run on two threads must not build its shot on both. A figure of
+    // an expression that did not apply would say nothing: each is checked once first.
+    for (const int count : {1, 100}) {
+        Shot& shot = ShotOf(count);
+        shot.SetExpressions(true);
+        for (std::size_t i = 0; i < shot.layers.size(); ++i) {
+            const float got = boost::get<float>(shot.layers[i]->Animation().ValueAtTime(
+                shot.id, 1000, shot.project->ExpressionEngine(), shot.composition));
+            if (got != 100.0f + float(i)) {
+                std::fprintf(stderr, "expression %zu gives %g, not %g\n", i, double(got), 100.0 + double(i));
+                return 1;
+            }
+        }
+    }
     const int result = benchsupport::RunInterleaved(argc, argv);
     g_shots.clear();
     return result;
