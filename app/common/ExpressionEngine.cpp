@@ -77,7 +77,7 @@ const QString kHostScript = QStringLiteral(R"((function(host) {
             return function(fresh, given, layerCount, binding, value) {
                 if (fresh)
                     publish(given, layerCount, binding, value);
-                expression(throwSite);
+                expression.call(global, throwSite);
                 return global.thisValue;
             };
         },
@@ -167,8 +167,10 @@ public:
     explicit BodyScanner(const QString& source) : m_s(source) {}
 
     std::optional<FunctionBody> Scan() {
+        // Line breaks other than \n and comments in the old HTML form are beyond this reader.
         if (m_s.contains(kThrowSite) || m_s.contains(QLatin1Char('\r')) || m_s.contains(QChar(0x2028)) ||
-            m_s.contains(QChar(0x2029)))
+            m_s.contains(QChar(0x2029)) || m_s.contains(QLatin1String("<!--")) ||
+            m_s.contains(QLatin1String("-->")))
             return std::nullopt;
         FunctionBody result;
         result.body = m_s;
@@ -232,6 +234,10 @@ private:
                                           "void",   "throw",  "case",       "do", "else", "yield", "await"};
         return words.contains(w);
     }
+    static bool IsMember(const Token& before) {
+        return before.kind == Kind::Punct &&
+               (before.text == QLatin1String(".") || before.text == QLatin1String("?."));
+    }
     static bool IsControlWord(const QString& w) {
         return w == QLatin1String("if") || w == QLatin1String("for") || w == QLatin1String("while") ||
                w == QLatin1String("switch") || w == QLatin1String("with") || w == QLatin1String("catch");
@@ -249,8 +255,13 @@ private:
             return m_prev.text != QLatin1String("]") && m_prev.text != QLatin1String("++") &&
                    m_prev.text != QLatin1String("--");
         }
-        if (m_prev.kind == Kind::Name)
-            return IsOperatorWord(m_prev.text);
+        if (m_prev.kind == Kind::Name) {
+            // Words that are names in some places and operators in others.
+            if (m_prev.text == QLatin1String("of") || m_prev.text == QLatin1String("yield") ||
+                m_prev.text == QLatin1String("await"))
+                return std::nullopt;
+            return IsOperatorWord(m_prev.text) && !IsMember(m_prevPrev);
+        }
         return OpensSubstitution(m_prev);
     }
 
@@ -423,8 +434,7 @@ private:
         }
         if (t.kind == Kind::Name) {
             const QString& w = t.text;
-            const bool member = m_prev.kind == Kind::Punct &&
-                                (m_prev.text == QLatin1String(".") || m_prev.text == QLatin1String("?."));
+            const bool member = IsMember(m_prev);
             if (member && w == QLatin1String("target") && m_prevPrev.kind == Kind::Name &&
                 m_prevPrev.text == QLatin1String("new"))
                 return false;
@@ -459,7 +469,7 @@ private:
             Open kind = Open::Paren;
             if (m_function)
                 kind = Open::FunctionParen;
-            else if (m_prev.kind == Kind::Name && IsControlWord(m_prev.text))
+            else if (m_prev.kind == Kind::Name && IsControlWord(m_prev.text) && !IsMember(m_prevPrev))
                 kind = Open::ControlParen;
             m_function = false;
             m_stack.push_back(kind);
@@ -509,7 +519,6 @@ private:
             return false;
         const QString& p = m_prev.text;
         return p == QLatin1String(";") || p == QLatin1String("{") || p == QLatin1String("}") ||
-               p == QLatin1String(":") ||
                (p == QLatin1String("(") && m_prevPrev.kind == Kind::Name &&
                 m_prevPrev.text == QLatin1String("for")) ||
                (p == QLatin1String(")") && m_lastClosed == Open::ControlParen);

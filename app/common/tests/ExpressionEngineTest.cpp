@@ -310,6 +310,13 @@ TEST_F(ExpressionEngineTest, ATextGivesTheSameValuesAndErrorsCompiledAsAsAWholeS
         {"var twice = x => { var inner = 2; return inner * x; };\nthisValue = twice(4) + (typeof inner === "
          "'undefined' ? 1 : 0)",
          true, 9, 9, ""},
+        {"var o = { m(x) { var y = x * 2; return y } };\nthisValue = o.m(3) + (typeof y === 'undefined' ? 1 "
+         ": 0)",
+         true, 7, 7, ""},
+        {"if (thisValue > 0) { var fromBlock = 3 }\nthisValue = fromBlock", true, 3, 3, ""},
+        {"if (true) /b/.test('abc') && (thisValue = 8)", true, 8, 8, ""},
+        {"\"use strict\";\nthisValue = this === undefined ? 1 : 2", true, 2, 2, ""},
+        {"var of = 4; thisValue = of / 2", false, 2, 2, ""},
         {"thisValue = 1;\nthisValue = (2 +", false, 5, 5, "Line 2\nSyntaxError: "},
         {"var o = null;\nthisValue = o.x", true, 5, 5, "Line 2\nTypeError: "},
         {"thisValue = 1;\n\nthrow 'stop'", true, 5, 5, "Line 3\nstop"},
