@@ -16,7 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -434,4 +437,103 @@ TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirCon
     worker.join();
     EXPECT_EQ(guiWrong, 0);
     EXPECT_EQ(workerWrong.load(), 0);
+}
+
+// Random texts of many statements, in the same order through two engines: compiled in one, and
+// in the other as whole scripts (a comment in the old HTML form keeps a text from being
+// compiled). Every value and every error text must be the same.
+TEST_F(ExpressionEngineTest, RandomTextsGiveTheSameCompiledAsAsWholeScripts) {
+    const char* pieces[] = {
+        "var a = 1",
+        "var b = a + 1, c",
+        "thisValue = a",
+        "thisValue = thisValue * 2",
+        "if (thisValue > 3) { var d = 2 }",
+        "thisValue = typeof d === 'number' ? 1 : 0",
+        "for (var i = 0; i < 3; i++) thisValue += i",
+        "throw 7",
+        "throw new Error('e')",
+        "noSuch()",
+        "x = 5",
+        "thisValue = x",
+        "let z = 1",
+        "thisValue = z",
+        "var f = x => x * 2",
+        "thisValue = f(3)",
+        "function g() { return 1 }",
+        "thisValue = g()",
+        "thisValue = `t${1}`.length",
+        "thisValue = /a/.test('a') ? 1 : 0",
+        "(function(){ var q = 1 })()",
+        "thisValue = typeof q === 'undefined' ? 3 : 4",
+        "try { throw 1 } catch (e) { thisValue = e }",
+        "thisValue = (1 + ]",
+        "thisValue = this.a",
+        "var w\nthisValue = 2",
+        "thisValue = thisComp.layerCount",
+        "thisValue = thisComp.layer(1).visible ? 1 : 0",
+        "thisComp.layer(9)",
+        "var h = { m() { var r = 1; return r } }",
+        "thisValue = h.m()",
+        "thisValue = typeof r",
+        "return 1",
+        "const k = 2; thisValue = k",
+        "var s = 'var t = 1'",
+        "thisValue = s.length",
+        "var arr = [1, 2]\n[0]",
+        "thisValue = arr",
+        "var e2 = 4\n/ 2",
+        "thisValue = e2",
+        "switch (thisValue) { case 1: var sw = 1; break; default: sw = 2 }",
+        "thisValue = sw",
+        "do var dd = 3; while (false)",
+        "thisValue = dd",
+        "label: for (;;) { break label }",
+        "thisValue = [1,2].map(function(v) { return v * 2 })[1]",
+        "var o2 = {a: function() { return 5 }}",
+        "thisValue = o2.a()",
+        "with ({wv: 3}) { var wv = 4 }",
+        "thisValue = wv",
+        "thisValue = delete a ? 1 : 0",
+        "throw 'x' + 1",
+        "throw null",
+        "throw undefined",
+        "while (false) {}",
+        "thisValue = 'abc'.replace(/b/g, '')",
+    };
+    std::mt19937 random(7);
+    int compiled = 0;
+    int total = 0;
+    for (int round = 0; round < 20; ++round) {
+        const auto compiling = std::make_shared<ExpressionEngine>(project);
+        const auto whole = std::make_shared<ExpressionEngine>(project);
+        for (int step = 0; step < 60; ++step) {
+            std::string text;
+            const int count = 1 + int(random() % 4);
+            for (int k = 0; k < count; ++k) {
+                if (k > 0)
+                    text += random() % 2 ? ";\n" : "; ";
+                text += pieces[random() % std::size(pieces)];
+            }
+            SCOPED_TRACE(text);
+            PropertyValue compiledValue = 5.0;
+            PropertyValue wholeValue = 5.0;
+            std::wstring compiledError;
+            std::wstring wholeError;
+            compiling->PrepareContext(composition, compiledValue);
+            const bool compiledOk = compiling->Evaluate(text, compiledValue, &compiledError);
+            whole->PrepareContext(composition, wholeValue);
+            const bool wholeOk = whole->Evaluate(text + "\n// -->", wholeValue, &wholeError);
+            EXPECT_EQ(compiledOk, wholeOk);
+            const double a = boost::get<double>(compiledValue);
+            const double b = boost::get<double>(wholeValue);
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << a << " against " << b;
+            EXPECT_EQ(Narrow(compiledError), Narrow(wholeError));
+            EXPECT_FALSE(whole->IsCompiled(text + "\n// -->"));
+            compiled += compiling->IsCompiled(text) ? 1 : 0;
+            ++total;
+        }
+    }
+    // Most of them run compiled: the comparison says something.
+    EXPECT_GT(compiled, total * 2 / 3);
 }
