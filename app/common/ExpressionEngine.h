@@ -10,10 +10,16 @@
 // calling thread, and Evaluate publishes and runs them under the engine's lock, so that one
 // thread's pair never mixes with another's. A script that runs longer than TimeLimit is stopped
 // and fails.
+//
+// Each text is compiled once into a function that means what the text means as a whole script
+// (its top-level `var` names stay globals, its errors keep their texts and lines), and later
+// evaluations call it; a text that could mean anything else in a function body is run as a whole
+// script each time, as it always was.
 
 #include <project/AbstractExpressionEngine.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,6 +32,9 @@ namespace oxel::ui::common {
 class ExpressionEngine final : public project::AbstractExpressionEngine {
 public:
     static constexpr std::chrono::milliseconds TimeLimit{2000};
+    // How many texts stay compiled at once: more than a project's expressions, few enough that a
+    // long editing session, whose every edit is a new text, does not grow the engine without end.
+    static constexpr std::size_t CompiledTextLimit = 256;
 
     // `project.colorBitDepth` keeps the project's colour depth of this moment.
     explicit ExpressionEngine(const std::shared_ptr<project::Project>& project);
@@ -41,6 +50,11 @@ public:
     // The error text is "Line <n>\n" and the script's error; a thisValue that does not convert
     // to the value's kind (a text that is no identifier) fails without one.
     bool Evaluate(const std::string& expression, project::PropertyValue& value, std::wstring* error) override;
+
+    // Whether an evaluation of the text now calls a function compiled from it, and how many texts
+    // are held (compiled or known to run as whole scripts): for tests and diagnostics.
+    bool IsCompiled(const std::string& expression) const;
+    std::size_t CompiledTextCount() const;
 
 private:
     struct Private;

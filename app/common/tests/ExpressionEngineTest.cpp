@@ -16,7 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,6 +288,95 @@ TEST_F(ExpressionEngineTest, TheSyntaxCheckRunsNothingInTheEngine) {
     EXPECT_EQ(IntOf("thisValue = counter"), 5);
 }
 
+// Each text evaluated twice, the second time from what the first compiled: the values and the
+// errors are those the text gives when it runs as a whole script, whether it runs compiled or
+// (for a text that would mean something else in a function body) as a whole script each time.
+TEST_F(ExpressionEngineTest, ATextGivesTheSameValuesAndErrorsCompiledAsAsAWholeScript) {
+    struct Case {
+        const char* expression;
+        bool compiled;
+        int first;         // the value after the first evaluation, or 5 when it fails
+        int second;        // and after the second, started from 5 again
+        const char* error; // the start of the error text of both; empty when they succeed
+    };
+    const Case cases[] = {
+        {"thisValue = 42", true, 42, 42, ""},
+        {"var a = 2;\nvar b = a * 3, c\nthisValue = a + b + (c === undefined ? 10 : 0)", true, 18, 18, ""},
+        // Top-level names stay globals for the next text, as a whole script leaves them.
+        {"thisValue = a * 10 + b", true, 26, 26, ""},
+        {"thisValue = typeof hoisted === 'undefined' ? 1 : hoisted;\nvar hoisted = 3", true, 1, 3, ""},
+        {"for (var i = 0, sum = 0; i < 4; i++) sum += i;\nthisValue = sum + i", true, 10, 10, ""},
+        {"var s = `a${1 + 1}b`; // a comment with var and return\nthisValue = s.length + "
+         "/x{2}/.source.length",
+         true, 7, 7, ""},
+        // A nested function's own names stay its own.
+        {"var twice = x => { var inner = 2; return inner * x; };\nthisValue = twice(4) + (typeof inner === "
+         "'undefined' ? 1 : 0)",
+         true, 9, 9, ""},
+        {"var o = { m(x) { var y = x * 2; return y } };\nthisValue = o.m(3) + (typeof y === 'undefined' ? 1 "
+         ": 0)",
+         true, 7, 7, ""},
+        {"if (thisValue > 0) { var fromBlock = 3 }\nthisValue = fromBlock", true, 3, 3, ""},
+        {"if (true) /b/.test('abc') && (thisValue = 8)", true, 8, 8, ""},
+        {"\"use strict\";\nthisValue = this === undefined ? 1 : 2", true, 2, 2, ""},
+        {"var of = 4; thisValue = of / 2", false, 2, 2, ""},
+        {"thisValue = 1;\nthisValue = (2 +", false, 5, 5, "Line 2\nSyntaxError: "},
+        {"var o = null;\nthisValue = o.x", true, 5, 5, "Line 2\nTypeError: "},
+        {"thisValue = 1;\n\nthrow 'stop'", true, 5, 5, "Line 3\nstop"},
+        {"var e = new Error('made');\nthrow e", true, 5, 5, "Line 1\nError: made"},
+        {"var f = x => { if (x > 1)\n throw x; };\nf(1);\nf(2)", true, 5, 5, "Line 2\n2"},
+        {"try { throw 1 } catch (e) {}\nthrow NaN", true, 5, 5, "Line 2\nNaN"},
+        {"thisValue = 1;\nthrow\n3", false, 5, 5, "Line 3\nSyntaxError: "},
+        // Texts that mean something else in a function body run as whole scripts.
+        {"function three() { return 3 }\nthisValue = three()", false, 3, 3, ""},
+        {"thisValue = three() + 1", true, 4, 4, ""},
+        {"var {p, q} = {p: 1, q: 2}; thisValue = p + q", false, 3, 3, ""},
+        {"thisValue = 1;\nreturn", false, 5, 5, "Line 2\nSyntaxError: "},
+        {"thisValue = arguments.length", false, 5, 5, "Line 1\nReferenceError: arguments is not defined"},
+        {"}); thisValue = 9; (function(){", false, 5, 5, "Line 1\nSyntaxError: "},
+        {"thisValue = 6;\nwhile (true) {}", true, 5, 5, "Line 1\nError: Interrupted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        for (const int expected : {c.first, c.second}) {
+            PropertyValue value = 5;
+            std::wstring error;
+            EXPECT_EQ(Run(c.expression, value, &error), *c.error == '\0');
+            EXPECT_EQ(boost::get<int>(value), expected);
+            EXPECT_EQ(Narrow(error).rfind(c.error, 0), 0u) << Narrow(error);
+        }
+        EXPECT_EQ(engine->IsCompiled(c.expression), c.compiled);
+    }
+}
+
+// The text a property holds is what runs: an edit is compiled afresh, and however many texts an
+// editing session makes, only the latest few stay compiled.
+TEST_F(ExpressionEngineTest, AnEditedTextRunsAsEditedAndTheCompiledTextsAreBounded) {
+    project::PropertyManager& animation = Layer(0)->Animation();
+    animation.StaticValue("opacity") = 40.0f;
+    const auto opacity = [&] {
+        return boost::get<float>(
+            animation.ValueAtTime("opacity", 0, project->ExpressionEngine(), composition));
+    };
+    animation.Expression("opacity") = "thisValue = thisValue + 1";
+    EXPECT_EQ(opacity(), 41.0f);
+    animation.Expression("opacity") = "thisValue = thisValue + 2";
+    EXPECT_EQ(opacity(), 42.0f);
+    EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
+
+    for (std::size_t i = 0; i < ExpressionEngine::CompiledTextLimit + 10; ++i) {
+        animation.Expression("opacity") = "thisValue = " + std::to_string(i);
+        EXPECT_EQ(opacity(), float(i));
+    }
+    EXPECT_EQ(engine->CompiledTextCount(), ExpressionEngine::CompiledTextLimit);
+    // The longest unused went first, and comes back compiled afresh.
+    EXPECT_FALSE(engine->IsCompiled("thisValue = thisValue + 2"));
+    EXPECT_TRUE(engine->IsCompiled("thisValue = " + std::to_string(ExpressionEngine::CompiledTextLimit + 9)));
+    animation.Expression("opacity") = "thisValue = thisValue + 2";
+    EXPECT_EQ(opacity(), 42.0f);
+    EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
+}
+
 TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
     PropertyValue value = 5;
     std::wstring error;
@@ -345,4 +437,103 @@ TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirCon
     worker.join();
     EXPECT_EQ(guiWrong, 0);
     EXPECT_EQ(workerWrong.load(), 0);
+}
+
+// Random texts of many statements, in the same order through two engines: compiled in one, and
+// in the other as whole scripts (a comment in the old HTML form keeps a text from being
+// compiled). Every value and every error text must be the same.
+TEST_F(ExpressionEngineTest, RandomTextsGiveTheSameCompiledAsAsWholeScripts) {
+    const char* pieces[] = {
+        "var a = 1",
+        "var b = a + 1, c",
+        "thisValue = a",
+        "thisValue = thisValue * 2",
+        "if (thisValue > 3) { var d = 2 }",
+        "thisValue = typeof d === 'number' ? 1 : 0",
+        "for (var i = 0; i < 3; i++) thisValue += i",
+        "throw 7",
+        "throw new Error('e')",
+        "noSuch()",
+        "x = 5",
+        "thisValue = x",
+        "let z = 1",
+        "thisValue = z",
+        "var f = x => x * 2",
+        "thisValue = f(3)",
+        "function g() { return 1 }",
+        "thisValue = g()",
+        "thisValue = `t${1}`.length",
+        "thisValue = /a/.test('a') ? 1 : 0",
+        "(function(){ var q = 1 })()",
+        "thisValue = typeof q === 'undefined' ? 3 : 4",
+        "try { throw 1 } catch (e) { thisValue = e }",
+        "thisValue = (1 + ]",
+        "thisValue = this.a",
+        "var w\nthisValue = 2",
+        "thisValue = thisComp.layerCount",
+        "thisValue = thisComp.layer(1).visible ? 1 : 0",
+        "thisComp.layer(9)",
+        "var h = { m() { var r = 1; return r } }",
+        "thisValue = h.m()",
+        "thisValue = typeof r",
+        "return 1",
+        "const k = 2; thisValue = k",
+        "var s = 'var t = 1'",
+        "thisValue = s.length",
+        "var arr = [1, 2]\n[0]",
+        "thisValue = arr",
+        "var e2 = 4\n/ 2",
+        "thisValue = e2",
+        "switch (thisValue) { case 1: var sw = 1; break; default: sw = 2 }",
+        "thisValue = sw",
+        "do var dd = 3; while (false)",
+        "thisValue = dd",
+        "label: for (;;) { break label }",
+        "thisValue = [1,2].map(function(v) { return v * 2 })[1]",
+        "var o2 = {a: function() { return 5 }}",
+        "thisValue = o2.a()",
+        "with ({wv: 3}) { var wv = 4 }",
+        "thisValue = wv",
+        "thisValue = delete a ? 1 : 0",
+        "throw 'x' + 1",
+        "throw null",
+        "throw undefined",
+        "while (false) {}",
+        "thisValue = 'abc'.replace(/b/g, '')",
+    };
+    std::mt19937 random(7);
+    int compiled = 0;
+    int total = 0;
+    for (int round = 0; round < 20; ++round) {
+        const auto compiling = std::make_shared<ExpressionEngine>(project);
+        const auto whole = std::make_shared<ExpressionEngine>(project);
+        for (int step = 0; step < 60; ++step) {
+            std::string text;
+            const int count = 1 + int(random() % 4);
+            for (int k = 0; k < count; ++k) {
+                if (k > 0)
+                    text += random() % 2 ? ";\n" : "; ";
+                text += pieces[random() % std::size(pieces)];
+            }
+            SCOPED_TRACE(text);
+            PropertyValue compiledValue = 5.0;
+            PropertyValue wholeValue = 5.0;
+            std::wstring compiledError;
+            std::wstring wholeError;
+            compiling->PrepareContext(composition, compiledValue);
+            const bool compiledOk = compiling->Evaluate(text, compiledValue, &compiledError);
+            whole->PrepareContext(composition, wholeValue);
+            const bool wholeOk = whole->Evaluate(text + "\n// -->", wholeValue, &wholeError);
+            EXPECT_EQ(compiledOk, wholeOk);
+            const double a = boost::get<double>(compiledValue);
+            const double b = boost::get<double>(wholeValue);
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << a << " against " << b;
+            EXPECT_EQ(Narrow(compiledError), Narrow(wholeError));
+            EXPECT_FALSE(whole->IsCompiled(text + "\n// -->"));
+            compiled += compiling->IsCompiled(text) ? 1 : 0;
+            ++total;
+        }
+    }
+    // Most of them run compiled: the comparison says something.
+    EXPECT_GT(compiled, total * 2 / 3);
 }
