@@ -213,13 +213,15 @@ BENCHMARK(TextLayerMissingStyle)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 30 and 40 pixels (a styled text: body, subheadings, headings). The last character is the one just
 // typed, an e-acute found nowhere else in the text. What the change must do: build that glyph's
 // outline (glyph load, curves flattened, loops sorted into fills and holes, triangulated) and find
-// the outline of every other character, all built before. Both sides do exactly that and no more:
+// the outline of every other character, all built before, each handed out shared (the layout holds
+// one while it asks for more, and a later request may evict it from the cache). Both sides do
+// exactly that and no more:
 //   BuildOutlines: the font's cache holds the outlines of the text before the change; the outline of
 //     every character of the changed text is asked for in text order, as the layout's walk does.
 //   BareOutlines: FreeType loads and decomposes the typed glyph with its curves flattened in ten
-//     steps (the case's own step count, points within a pixel dropped as the case drops them), GLU's
-//     tessellator cuts its loops (non-zero winding) into triangles, and every other character's outline is
-//     found in a hash table by character and size.
+//     steps (the case's own step count, points within a pixel of the last dropped as the case drops
+//     them), GLU's tessellator cuts its loops (non-zero winding) into triangles, and every other
+//     character's outline is found in a hash table by character and size as a shared pointer.
 constexpr std::uint16_t kTyped = 0xE9;
 
 struct Glyph {
@@ -258,7 +260,7 @@ void BuildOutlines(benchmark::State& state) {
     std::size_t triangles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        font.CharacterCache()->Remove(f.path);
+        font.ForgetOutlines(f.path);
         for (std::size_t i = 0; i + 1 < text.size(); ++i)
             font.GetCharacterOutline(text[i].character, f.path, text[i].size, 0.0f, outline);
         state.ResumeTiming();
@@ -401,12 +403,16 @@ void BareOutlines(benchmark::State& state) {
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&BareVertex));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&BareCombine));
     BareBuilder builder;
-    std::unordered_map<std::uint64_t, BareOutline> outlines;
+    std::unordered_map<std::uint64_t, std::shared_ptr<BareOutline>> outlines;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        BareOutline& made = outlines[BareKey(text[i].character, text[i].size)];
-        if (made.triangles.empty() && text[i].character != 32)
-            BareBuild(face, tess, builder, text[i].character, text[i].size, made);
+        std::shared_ptr<BareOutline>& made = outlines[BareKey(text[i].character, text[i].size)];
+        if (!made) {
+            made = std::make_shared<BareOutline>();
+            if (text[i].character != 32)
+                BareBuild(face, tess, builder, text[i].character, text[i].size, *made);
+        }
     }
+    std::shared_ptr<BareOutline> held;
     const std::uint64_t typed = BareKey(text.back().character, text.back().size);
     std::size_t triangles = 0;
     float width = 0.0f;
@@ -420,15 +426,16 @@ void BareOutlines(benchmark::State& state) {
             const std::uint64_t key = BareKey(g.character, g.size);
             auto found = outlines.find(key);
             if (found == outlines.end()) {
-                BareOutline made;
-                if (!BareBuild(face, tess, builder, g.character, g.size, made)) {
+                auto made = std::make_shared<BareOutline>();
+                if (!BareBuild(face, tess, builder, g.character, g.size, *made)) {
                     state.SkipWithError("the typed glyph has no outline");
                     break;
                 }
                 found = outlines.emplace(key, std::move(made)).first;
             }
-            triangles += found->second.triangles.size() / 6;
-            width += found->second.advance;
+            held = found->second;
+            triangles += held->triangles.size() / 6;
+            width += held->advance;
         }
         benchmark::DoNotOptimize(width);
     }
