@@ -32,6 +32,18 @@ float Gain(float level) {
     return std::pow(10.0f, level / 20.0f);
 }
 
+// Saturate's body where the per-sample loop can inline it: the exported function is reached through
+// the module's symbol table, a call for every sample.
+inline std::int16_t SaturateSample(float value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 32767.0f)
+        return 32767;
+    if (value <= -32768.0f)
+        return -32768;
+    return static_cast<std::int16_t>(static_cast<int>(value));
+}
+
 std::int32_t Process(OxelHost* host, tagOxelAPI* api, tagOxelAudioContext& record) {
     if (!api->getFloat)
         return OxelNotifyFailed;
@@ -47,13 +59,7 @@ std::int32_t Process(OxelHost* host, tagOxelAPI* api, tagOxelAudioContext& recor
 } // namespace
 
 std::int16_t Saturate(float value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 32767.0f)
-        return 32767;
-    if (value <= -32768.0f)
-        return -32768;
-    return static_cast<std::int16_t>(static_cast<int>(value));
+    return SaturateSample(value);
 }
 
 namespace {
@@ -90,8 +96,8 @@ template <typename LeftGain, typename RightGain>
 void Scale(std::uint8_t* samples, int frameCount, LeftGain left, RightGain right) {
     for (int i = 0; i < frameCount; ++i) {
         const std::int64_t l = std::int64_t(i) * 2, r = l + 1;
-        audio::WriteSample(samples, l, Saturate(left(i) * audio::ReadSample(samples, l)));
-        audio::WriteSample(samples, r, Saturate(right(i) * audio::ReadSample(samples, r)));
+        audio::WriteSample(samples, l, SaturateSample(left(i) * audio::ReadSample(samples, l)));
+        audio::WriteSample(samples, r, SaturateSample(right(i) * audio::ReadSample(samples, r)));
     }
 }
 
