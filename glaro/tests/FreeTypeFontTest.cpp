@@ -148,7 +148,7 @@ TEST(FreeTypeFontFallback, ArialThenCourierNewThenFontconfigThenTheFirstListedFo
         EXPECT_EQ(font.FallbackFontPath(), c.expected);
         EXPECT_EQ(font.Face(), nullptr);
         EXPECT_TRUE(font.CurrentFontPath().empty());
-        EXPECT_EQ(font.CharacterCache()->Capacity(), 200);
+        EXPECT_EQ(font.CharacterCache().Capacity(), 1000);
     }
 
     for (const std::shared_ptr<FontCache>& none :
@@ -287,8 +287,8 @@ TEST_F(RealFont, SpacesAndMissingCodes) {
 TEST_F(RealFont, TheCacheAnswersExactSizesAndRebuildsStrokesOnlyForANewWidth) {
     CharacterOutlinePtr first, again, stroked, same;
     ASSERT_TRUE(font_->GetCharacterOutline(u'a', sans_, 20.0f, 0.0f, first));
-    CharacterCacheItemPtr item;
-    ASSERT_TRUE(font_->CharacterCache()->Get(sans_, item));
+    CharacterCacheItemPtr item = font_->CachedOutlines(sans_);
+    ASSERT_TRUE(item);
     EXPECT_EQ(item->outlines.size(), 1u);
 
     ASSERT_TRUE(font_->GetCharacterOutline(u'a', sans_, 20.0f, 0.0f, again));
@@ -311,6 +311,64 @@ TEST_F(RealFont, TheCacheAnswersExactSizesAndRebuildsStrokesOnlyForANewWidth) {
     ASSERT_TRUE(font_->GetCharacterOutline(u'a', sans_, 20.0001f, 0.0f, near2));
     EXPECT_EQ(near2, near1);
     EXPECT_EQ(item->outlines.size(), 2u);
+}
+
+TEST_F(RealFont, AStyledTextKeepsEveryOutlineFromOneLayoutToTheNext) {
+    // The printable set at three sizes in one file and at one size in another: more outlines than
+    // one font at one size has, which a layout asks for again at every text change. Each one is
+    // built once and found after that, whichever file was asked for in between.
+    const std::wstring other = L"/no/such/font.ttf";
+    std::map<std::pair<std::wstring, std::pair<std::uint16_t, float>>, CharacterOutlinePtr> first;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::uint16_t c = 32; c < 127; ++c) {
+            for (const float size : {20.0f, 30.0f, 40.0f}) {
+                CharacterOutlinePtr outline;
+                ASSERT_TRUE(font_->GetCharacterOutline(c, sans_, size, 0.0f, outline));
+                CharacterOutlinePtr& known = first[{sans_, {c, size}}];
+                if (pass == 0)
+                    known = outline;
+                EXPECT_EQ(outline, known) << "pass " << pass << ", " << c << " at " << size;
+            }
+            CharacterOutlinePtr outline;
+            ASSERT_TRUE(font_->GetCharacterOutline(c, other, 24.0f, 0.0f, outline));
+            CharacterOutlinePtr& known = first[{other, {c, 24.0f}}];
+            if (pass == 0)
+                known = outline;
+            EXPECT_EQ(outline, known) << "pass " << pass << ", " << c << " in the other file";
+        }
+    }
+    EXPECT_EQ(font_->CharacterCache().Size(), 4 * 95);
+
+    // A file's outlines forgotten are built again.
+    font_->ForgetOutlines(sans_);
+    EXPECT_FALSE(font_->CachedOutlines(sans_));
+    CharacterOutlinePtr again;
+    ASSERT_TRUE(font_->GetCharacterOutline(u'A', sans_, 30.0f, 0.0f, again));
+    EXPECT_NE(again, (first[{sans_, {u'A', 30.0f}}]));
+    EXPECT_EQ(font_->CachedOutlines(sans_)->outlines.size(), 1u);
+}
+
+TEST_F(RealFont, TheCacheStaysWithinItsCapacity) {
+    // More outlines of one file than the cache holds: the oldest make room, the cache never holds
+    // more than its capacity, and what it still holds is found.
+    const std::size_t capacity = std::size_t(font_->CharacterCache().Capacity());
+    std::vector<CharacterOutlinePtr> made;
+    for (float size = 13.0f; made.size() < capacity + 50; size += 1.0f)
+        for (std::uint16_t c = 33; c < 127 && made.size() < capacity + 50; ++c) {
+            CharacterOutlinePtr outline;
+            ASSERT_TRUE(font_->GetCharacterOutline(c, sans_, size, 0.0f, outline));
+            made.push_back(outline);
+            ASSERT_LE(std::size_t(font_->CharacterCache().Size()), capacity);
+        }
+    const CharacterCacheItemPtr item = font_->CachedOutlines(sans_);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->outlines.size(), capacity);
+    EXPECT_EQ(item->outlines.front(), made[50]) << "the 50 oldest went first";
+    CharacterOutlinePtr newest, oldest;
+    ASSERT_TRUE(font_->GetCharacterOutline(made.back()->character, sans_, made.back()->size, 0.0f, newest));
+    EXPECT_EQ(newest, made.back());
+    ASSERT_TRUE(font_->GetCharacterOutline(made.front()->character, sans_, made.front()->size, 0.0f, oldest));
+    EXPECT_NE(oldest, made.front()) << "built again";
 }
 
 TEST_F(RealFont, SmallSizesLoadAt13PixelsAndDrawScaled) {
@@ -346,8 +404,7 @@ TEST_F(RealFont, FacesFallBackWhenTheirFileCannotBeUsed) {
     // Glyphs of the missing file come from the fallback face, cached under the missing path.
     CharacterOutlinePtr outline;
     ASSERT_TRUE(font_->GetCharacterOutline(u'x', missing, 24.0f, 0.0f, outline));
-    CharacterCacheItemPtr item;
-    EXPECT_TRUE(font_->CharacterCache()->Get(missing, item));
+    EXPECT_TRUE(font_->CachedOutlines(missing));
 }
 
 TEST(FreeTypeFontFaces, UnusableFallbacksAndShortReads) {
@@ -370,7 +427,7 @@ TEST(FreeTypeFontFaces, UnusableFallbacksAndShortReads) {
     CharacterOutlinePtr outline;
     EXPECT_FALSE(broken.GetCharacterOutline(u'x', L"/no/such/font.ttf", 20.0f, 0.0f, outline));
     EXPECT_FALSE(outline);
-    EXPECT_EQ(broken.CharacterCache()->Count(), 0u) << "a failed glyph stores nothing";
+    EXPECT_EQ(broken.CharacterCache().Count(), 0u) << "a failed glyph stores nothing";
 
     // Fallback missing too: the data of the last face serve again.
     FreeTypeFont orphan(Cache({{L"Zed", L"Zed", L"/no/such/fallback.ttf"}}));

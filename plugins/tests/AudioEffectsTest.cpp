@@ -14,6 +14,8 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +80,44 @@ TEST(ChannelLevelsRamp, TheLevelStepsTowardsTheEndValueWithoutReachingIt) {
     oxel::modules::channel_levels::ApplyLevels(reinterpret_cast<std::uint8_t*>(samples.data()), 4, -60, 0, 0,
                                                0);
     EXPECT_EQ(samples, Stereo({{16, 7}, {89, 7}, {505, 7}, {2845, 7}}));
+}
+
+TEST(ChannelLevelsRamp, EveryBufferGetsTheGainsOfItsOwnRamp) {
+    // A run of buffers such as playback sends: the same ramp again, ramps that differ from the last
+    // in one of their inputs only, held levels between them, each channel on its own. Every buffer
+    // must come out as the frame-by-frame formula gives it, whatever the buffers before it were.
+    struct Case {
+        int frames;
+        float leftStart, leftEnd, rightStart, rightEnd;
+    } cases[] = {
+        {64, -6, 0, 0, -3},    {64, -6, 0, 0, -3},    {64, -6, 1, 0, -3},
+        {64, -5, 1, 0, -3},    {65, -5, 1, 0, -3},    {7, -5, 1, 0, -3},
+        {64, -5, 1, 0, -3},    {64, -5, -5, 0, -3},   {64, -5, 1, 2, 2},
+        {64, 12, -60, 6, 12},  {64, 0, 0, 0, 0},      {64, -6, 0, 0, -3},
+        {64, -0.0f, 0, 0, -3}, {3, -60, 12, 12, -60}, {64, 1e-30f, 2e-30f, 0, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, left " << c.leftStart << " to " << c.leftEnd
+                                        << " dB, right " << c.rightStart << " to " << c.rightEnd << " dB");
+        Samples samples(std::size_t(c.frames) * 2);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = std::int16_t(int((i * 2654435761u) % 65536u) - 32768);
+        Samples expected = samples;
+        const auto gain = [&c](float start, float end, int frame) {
+            const float step = float((double(end) - double(start)) / c.frames);
+            return std::pow(10.0f, (start + step * float(frame)) / 20.0f);
+        };
+        for (int i = 0; i < c.frames; ++i) {
+            const std::size_t l = 2 * std::size_t(i);
+            expected[l] =
+                oxel::modules::channel_levels::Saturate(gain(c.leftStart, c.leftEnd, i) * expected[l]);
+            expected[l + 1] =
+                oxel::modules::channel_levels::Saturate(gain(c.rightStart, c.rightEnd, i) * expected[l + 1]);
+        }
+        oxel::modules::channel_levels::ApplyLevels(reinterpret_cast<std::uint8_t*>(samples.data()), c.frames,
+                                                   c.leftStart, c.leftEnd, c.rightStart, c.rightEnd);
+        ASSERT_EQ(samples, expected);
+    }
 }
 
 TEST_F(AudioEffects, ToneFollowsTheAbsolutePosition) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace oxel::glaro::lib {
 
@@ -244,5 +245,79 @@ CharacterOutline::CharacterOutline(std::uint16_t character_, const std::wstring&
                                    std::vector<PolyLine> lines, std::vector<GlyphPolygon> polygons_)
     : character(character_), polyLines(std::move(lines)), polygons(std::move(polygons_)), fontPath(fontPath_),
       size(size_), advance(advance_), boxMin(boxMin_), boxMax(boxMax_) {}
+
+std::uint32_t CharacterCacheItem::SizeBits(float size) {
+    // Sizes compare as numbers: 0 and -0 are one size (a NaN size is never cached).
+    const float normalised = size == 0.0f ? 0.0f : size;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &normalised, sizeof bits);
+    return bits;
+}
+
+CharacterCacheItem::SizeTable* CharacterCacheItem::TableOf(float size) const {
+    const std::uint32_t bits = SizeBits(size);
+    if (lastSize_ < sizes_.size() && sizes_[lastSize_].sizeBits == bits)
+        return &sizes_[lastSize_];
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+        if (sizes_[i].sizeBits == bits) {
+            lastSize_ = i;
+            return &sizes_[i];
+        }
+    }
+    return nullptr;
+}
+
+const CharacterOutlinePtr* CharacterCacheItem::Find(std::uint16_t character, float size) const {
+    const SizeTable* table = TableOf(size);
+    if (!table)
+        return nullptr;
+    const auto& page = table->pages[character >> 8];
+    if (!page)
+        return nullptr;
+    const CharacterOutlinePtr& outline = (*page)[character & 0xFF];
+    return outline ? &outline : nullptr;
+}
+
+void CharacterCacheItem::Add(CharacterOutlinePtr outline) {
+    if (!outline)
+        return;
+    SizeTable* table = TableOf(outline->size);
+    if (!table) {
+        sizes_.emplace_back();
+        table = &sizes_.back();
+        table->sizeBits = SizeBits(outline->size);
+        table->pages.resize(256);
+        lastSize_ = sizes_.size() - 1;
+    }
+    auto& page = table->pages[outline->character >> 8];
+    if (!page)
+        page = std::make_unique<std::array<CharacterOutlinePtr, 256>>();
+    CharacterOutlinePtr& slot = (*page)[outline->character & 0xFF];
+    if (!slot)
+        ++table->count;
+    slot = outline;
+    outlines.push_back(std::move(outline));
+}
+
+void CharacterCacheItem::KeepNewest(std::size_t count) {
+    if (outlines.size() <= count)
+        return;
+    const auto dropped = outlines.begin() + std::ptrdiff_t(outlines.size() - count);
+    for (auto it = outlines.begin(); it != dropped; ++it) {
+        if (!*it)
+            continue;
+        SizeTable* table = TableOf((*it)->size);
+        if (!table)
+            continue;
+        auto& page = table->pages[(*it)->character >> 8];
+        if (page && (*page)[(*it)->character & 0xFF] == *it) {
+            (*page)[(*it)->character & 0xFF].reset();
+            --table->count;
+        }
+    }
+    outlines.erase(outlines.begin(), dropped);
+    std::erase_if(sizes_, [](const SizeTable& table) { return table.count == 0; });
+    lastSize_ = 0;
+}
 
 } // namespace oxel::glaro::lib

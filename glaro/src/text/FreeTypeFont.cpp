@@ -251,29 +251,48 @@ bool FreeTypeFont::LoadGlyphOutline(FT_FaceRec_* face, std::uint16_t character, 
     return true;
 }
 
+CharacterCacheItemPtr FreeTypeFont::CachedOutlines(const std::wstring& fontPath) {
+    // Looking makes the file the most recently used: the next request finds its own item afresh.
+    lastItem_.reset();
+    lastFontPath_.clear();
+    CharacterCacheItemPtr item;
+    if (!characterCache_->Get(fontPath, item))
+        return nullptr;
+    return item;
+}
+
+void FreeTypeFont::ForgetOutlines(const std::wstring& fontPath) {
+    characterCache_->Remove(fontPath);
+    if (fontPath == lastFontPath_) {
+        lastItem_.reset();
+        lastFontPath_.clear();
+    }
+}
+
 bool FreeTypeFont::GetCharacterOutline(std::uint16_t character, const std::wstring& fontPath, float size,
                                        float strokeWidth, CharacterOutlinePtr& outline) {
-    CharacterCacheItemPtr item;
-    const bool haveItem = characterCache_->Get(fontPath, item) && item;
-    CharacterOutlinePtr hit;
-    if (haveItem) {
-        for (const CharacterOutlinePtr& candidate : item->outlines) {
-            if (candidate && candidate->character == character && candidate->size == size) {
-                hit = candidate;
-                break;
-            }
+    if (!lastItem_ || fontPath != lastFontPath_) {
+        lastItem_.reset();
+        lastFontPath_.clear();
+        CharacterCacheItemPtr item;
+        if (characterCache_->Get(fontPath, item) && item) {
+            lastItem_ = std::move(item);
+            lastFontPath_ = fontPath;
         }
     }
-    if (hit) {
-        hit->strokeWidth = strokeWidth;
-        for (PolyLine& line : hit->polyLines)
-            line.SetStrokeWidth(strokeWidth);
-    }
-    characterCache_->RecalculateCacheSize();
-    characterCache_->Trim(0);
-    if (hit) {
-        outline = hit;
-        return true;
+    if (lastItem_) {
+        if (const CharacterOutlinePtr* hit = lastItem_->Find(character, size)) {
+            CharacterOutline& glyph = **hit;
+            // The lines' bands follow the glyph's width wherever it is set, so an equal width has
+            // nothing to redo.
+            if (!(glyph.strokeWidth == strokeWidth)) {
+                glyph.strokeWidth = strokeWidth;
+                for (PolyLine& line : glyph.polyLines)
+                    line.SetStrokeWidth(strokeWidth);
+            }
+            outline = *hit;
+            return true;
+        }
     }
     // FreeType takes whole pixel sizes up to 0xFFFF.
     if (!(size < 65536.0f) || std::isnan(size))
@@ -306,12 +325,20 @@ bool FreeTypeFont::GetCharacterOutline(std::uint16_t character, const std::wstri
         std::make_shared<CharacterOutline>(character, fontPath, size, strokeWidth, advance, boxMin, boxMax,
                                            tolerances_, contours_, loadScale, *inclusionTester_);
     outline = made;
-    if (haveItem) {
-        item->outlines.push_back(std::move(made));
+    if (lastItem_) {
+        // The item grew: the font files used least recently make room, or, when this one alone
+        // would overflow, its own oldest outlines.
+        lastItem_->Add(std::move(made));
+        lastItem_->KeepNewest(std::size_t(characterCache_->Capacity()));
+        characterCache_->RecalculateCacheSize();
+        characterCache_->Trim(0);
     } else {
         auto fresh = std::make_shared<CharacterCacheItem>();
-        fresh->outlines.push_back(std::move(made));
-        characterCache_->Add(currentFontPath_, fresh);
+        fresh->Add(std::move(made));
+        if (characterCache_->Add(fontPath, fresh)) {
+            lastItem_ = std::move(fresh);
+            lastFontPath_ = fontPath;
+        }
     }
     return true;
 }

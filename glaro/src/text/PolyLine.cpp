@@ -60,11 +60,8 @@ void PolyLine::Finish(float width) {
     if (area >= 0.0f)
         std::reverse(points.begin(), points.end());
     orientation = 0;
-    outerOffsets.assign(2 * n, GlyphPoint());
-    innerOffsets.assign(2 * n, GlyphPoint());
-    outerJoins.assign(n, 0);
-    innerJoins.assign(n, 0);
-    strokeTriangles.assign(36 * n, 0.0f);
+    // The band's tables are made when a width is set: most glyphs are never stroked, and their
+    // outlines stay in the cache.
     strokeFloatCount = 0;
     SetStrokeWidth(width);
 }

@@ -2,7 +2,10 @@
 
 #include "../AudioModule.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace oxel::modules::channel_levels {
 
@@ -29,6 +32,18 @@ float Gain(float level) {
     return std::pow(10.0f, level / 20.0f);
 }
 
+// Saturate's body where the per-sample loop can inline it: the exported function is reached through
+// the module's symbol table, a call for every sample.
+inline std::int16_t SaturateSample(float value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 32767.0f)
+        return 32767;
+    if (value <= -32768.0f)
+        return -32768;
+    return static_cast<std::int16_t>(static_cast<int>(value));
+}
+
 std::int32_t Process(OxelHost* host, tagOxelAPI* api, tagOxelAudioContext& record) {
     if (!api->getFloat)
         return OxelNotifyFailed;
@@ -44,14 +59,49 @@ std::int32_t Process(OxelHost* host, tagOxelAPI* api, tagOxelAudioContext& recor
 } // namespace
 
 std::int16_t Saturate(float value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 32767.0f)
-        return 32767;
-    if (value <= -32768.0f)
-        return -32768;
-    return static_cast<std::int16_t>(static_cast<int>(value));
+    return SaturateSample(value);
 }
+
+namespace {
+
+// One channel's gains frame by frame across a buffer. They depend on the ramp's first level, its
+// step and the buffer's length alone: a level held still, a buffer played again (a scrub, a loop, a
+// value being dragged) asks for the gains it asked for last time, and two powers a frame were most
+// of the module's time. Each audio thread keeps its own, so buffers on several threads share
+// nothing; the table is as long as the longest buffer the thread played.
+class RampGains {
+public:
+    const float* For(float start, float step, int frameCount) {
+        if (frameCount != frameCount_ || std::bit_cast<std::uint32_t>(start) != start_ ||
+            std::bit_cast<std::uint32_t>(step) != step_) {
+            gains_.resize(static_cast<std::size_t>(frameCount));
+            for (int i = 0; i < frameCount; ++i)
+                gains_[static_cast<std::size_t>(i)] = Gain(start + step * static_cast<float>(i));
+            frameCount_ = frameCount;
+            start_ = std::bit_cast<std::uint32_t>(start);
+            step_ = std::bit_cast<std::uint32_t>(step);
+        }
+        return gains_.data();
+    }
+
+private:
+    std::vector<float> gains_;
+    int frameCount_ = 0;
+    std::uint32_t start_ = 0, step_ = 0;
+};
+
+// Frame by frame, each channel by its own gain: a ramp's table, or one gain for a level that stays
+// (a step of exactly zero gives every frame the first level's gain).
+template <typename LeftGain, typename RightGain>
+void Scale(std::uint8_t* samples, int frameCount, LeftGain left, RightGain right) {
+    for (int i = 0; i < frameCount; ++i) {
+        const std::int64_t l = std::int64_t(i) * 2, r = l + 1;
+        audio::WriteSample(samples, l, SaturateSample(left(i) * audio::ReadSample(samples, l)));
+        audio::WriteSample(samples, r, SaturateSample(right(i) * audio::ReadSample(samples, r)));
+    }
+}
+
+} // namespace
 
 void ApplyLevels(std::uint8_t* samples, int frameCount, float leftStart, float leftEnd, float rightStart,
                  float rightEnd) {
@@ -59,14 +109,21 @@ void ApplyLevels(std::uint8_t* samples, int frameCount, float leftStart, float l
         return;
     const float leftStep = Step(leftStart, leftEnd, frameCount);
     const float rightStep = Step(rightStart, rightEnd, frameCount);
-    for (int i = 0; i < frameCount; ++i) {
-        const float frame = static_cast<float>(i);
-        const float gainRight = Gain(rightStart + frame * rightStep);
-        const float gainLeft = Gain(leftStart + leftStep * frame);
-        const std::int64_t left = std::int64_t(i) * 2, right = left + 1;
-        audio::WriteSample(samples, left, Saturate(gainLeft * audio::ReadSample(samples, left)));
-        audio::WriteSample(samples, right, Saturate(gainRight * audio::ReadSample(samples, right)));
-    }
+    thread_local RampGains leftRamp, rightRamp;
+    const bool leftHeld = leftStep == 0.0f, rightHeld = rightStep == 0.0f;
+    const float leftGain = Gain(leftStart), rightGain = Gain(rightStart);
+    const float* leftGains = leftHeld ? nullptr : leftRamp.For(leftStart, leftStep, frameCount);
+    const float* rightGains = rightHeld ? nullptr : rightRamp.For(rightStart, rightStep, frameCount);
+    const auto held = [](float gain) { return [gain](int) { return gain; }; };
+    const auto ramp = [](const float* gains) { return [gains](int i) { return gains[i]; }; };
+    if (leftHeld && rightHeld)
+        Scale(samples, frameCount, held(leftGain), held(rightGain));
+    else if (leftHeld)
+        Scale(samples, frameCount, held(leftGain), ramp(rightGains));
+    else if (rightHeld)
+        Scale(samples, frameCount, ramp(leftGains), held(rightGain));
+    else
+        Scale(samples, frameCount, ramp(leftGains), ramp(rightGains));
 }
 
 std::int32_t FillInfo(tagOxelPluginInfo* info) noexcept {

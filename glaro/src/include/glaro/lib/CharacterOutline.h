@@ -8,6 +8,7 @@
 #include <glaro/lib/LFUCache.h>
 #include <glaro/lib/PolyLine.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,9 +87,33 @@ public:
 
 using CharacterOutlinePtr = std::shared_ptr<CharacterOutline>;
 
-// The outlines made from one font file, in the order they were made.
+// The outlines made from one font file, in the order they were made, and the same outlines by size
+// and character, so that a text's walk finds each of its glyphs in a few steps whatever the font
+// holds.
 struct CharacterCacheItem {
     std::vector<CharacterOutlinePtr> outlines;
+
+    // The outline of the character at exactly that size (0 and -0 alike) among those put in with
+    // Add; null when there is none.
+    const CharacterOutlinePtr* Find(std::uint16_t character, float size) const;
+    // Appends a new outline; one of the same character and size must not be cached already.
+    void Add(CharacterOutlinePtr outline);
+    // Drops the oldest outlines until at most `count` are left.
+    void KeepNewest(std::size_t count);
+
+private:
+    // The outlines of one size by character, in pages of 256 codes made as they are first needed.
+    struct SizeTable {
+        std::uint32_t sizeBits = 0;
+        std::size_t count = 0;
+        std::vector<std::unique_ptr<std::array<CharacterOutlinePtr, 256>>> pages;
+    };
+    static std::uint32_t SizeBits(float size);
+    SizeTable* TableOf(float size) const;
+
+    // Few sizes per font as a rule; the one asked for last is tried first.
+    mutable std::vector<SizeTable> sizes_;
+    mutable std::size_t lastSize_ = 0;
 };
 
 using CharacterCacheItemPtr = std::shared_ptr<CharacterCacheItem>;

@@ -29,7 +29,9 @@ namespace oxel::glaro::lib {
 
 class FreeTypeFont : public GlyphSource {
 public:
-    static constexpr std::int32_t CharacterCacheCapacity = 200;
+    // In outlines, over every font file: a styled text (three sizes of one font's printable set, or
+    // the letters of two scripts) must fit whole, or every layout of it builds its glyphs afresh.
+    static constexpr std::int32_t CharacterCacheCapacity = 1000;
 
     // Initialises FreeType and chooses the fallback font: the font whose full name is "Arial", else
     // "Courier New", else fontconfig's best match for "Arial", then for "sans-serif", else the first
@@ -47,7 +49,9 @@ public:
     // From the cache when this font file has an outline of the character at exactly this size (its
     // stroke set to the width); otherwise loaded with FreeType at the pixel size (13 at least,
     // smaller sizes drawn scaled), built and cached. False when the face cannot be opened or the
-    // glyph cannot be loaded (a space is accepted without outline).
+    // glyph cannot be loaded (a space is accepted without outline). The cache keeps the outlines of
+    // the font files used least recently out first, and a font file's own oldest outlines out once
+    // it alone would exceed the capacity.
     bool GetCharacterOutline(std::uint16_t character, const std::wstring& fontPath, float size,
                              float strokeWidth, CharacterOutlinePtr& outline) override;
     const std::wstring& FallbackFontPath() const override { return fallbackFontPath_; }
@@ -84,7 +88,11 @@ public:
     TextLayout& Layout() { return layout_; }
 
     // --- state, for the glyph drawing and for tests -----------------------------------------------
-    const CharacterCachePtr& CharacterCache() const { return characterCache_; }
+    const lib::CharacterCache& CharacterCache() const { return *characterCache_; }
+    // The outlines cached for the font file; null when there are none.
+    CharacterCacheItemPtr CachedOutlines(const std::wstring& fontPath);
+    // Drops the outlines of the font file from the cache (the next requests build them again).
+    void ForgetOutlines(const std::wstring& fontPath);
     FT_FaceRec_* Face() const { return face_.get(); }
     const std::wstring& CurrentFontPath() const { return currentFontPath_; }
     std::int32_t FontDataLength() const { return fontDataLength_; }
@@ -119,6 +127,11 @@ private:
     GlyphContours contours_;
     FlatteningTolerances tolerances_{10.0f, 0.1f, 0.01f, 0.001f};
     CharacterCachePtr characterCache_;
+    // The item of the font file asked for last, which a text asks for glyph after glyph: found
+    // without the cache's own lookup while the same file is asked for. Its entry is the most recently
+    // used of the cache, so it is the last to be evicted.
+    std::wstring lastFontPath_;
+    CharacterCacheItemPtr lastItem_;
     // Declared before the face, which reads the data and must go first.
     std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library_;
     std::unique_ptr<unsigned char[]> fontData_;

@@ -35,8 +35,8 @@ public:
     // 0 as constructed (clockwise, y up); 1 once the outline has turned it anticlockwise.
     std::int32_t orientation = 0;
     float strokeWidth = 0.0f;
-    // The band's triangles as x, y pairs, room for six triangles per point; the first
-    // strokeFloatCount floats are valid.
+    // The band's triangles as x, y pairs, room for six triangles per point once a width has been
+    // set (empty before, like the offsets and joins); the first strokeFloatCount floats are valid.
     std::vector<float> strokeTriangles;
     std::int32_t strokeFloatCount = 0;
     // Points are drawn scaled by this about the centroid (glyphs loaded larger than asked).
