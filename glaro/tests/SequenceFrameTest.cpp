@@ -461,8 +461,9 @@ public:
 // The shortcuts of a played frame (a clip on whole pixels drawn without a multisample buffer, no
 // clears before a video frame that clears its canvas itself, a clip at its own pixels composited as
 // two triangles instead of a mesh, an opaque frame bound from its own upload instead of drawn into
-// the source) leave every frame as it is drawn without them, to the bit, at the viewer's playback
-// quality and at full quality.
+// the source, a transition side that shows its clip's picture instead of a clear and a copy) leave
+// every frame as it is drawn without them, to the bit, at the viewer's playback quality and at full
+// quality.
 TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
     const auto video = [](int w, int h, int bits, float x = 0, float y = 0, float scale = 1.0f,
                           float opacity = 1.0f, const oxel::project::EffectInstanceList& effects = {}) {
@@ -494,6 +495,20 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         // Whether, with the shortcuts on, a composite drawn at the quality (3, 2) is two triangles
         // where it is a mesh with them off.
         std::array<bool, 2> wholeQuad{false, false};
+        // Transition sides shown without a clear and a copy at the quality (3, 2) with the shortcuts on:
+        // each one spares its composite's triangles too.
+        std::array<int, 2> sidesLent{0, 0};
+        // Transition mixes drawn into the empty frame instead of composited into it.
+        int mixesIntoFrame = 0;
+    };
+    // A dissolve between the two clips over a clip below.
+    using Layer = std::function<TriangleListPtr()>;
+    const auto dissolve = [&](Layer from, Layer to) {
+        return [&, from, to] {
+            plugin->crossFade = true;
+            AddSingle(video(64, 36, 24));
+            AddTransition(from(), to());
+        };
     };
     const Case cases[] = {
         {"plain clip", [&] { AddSingle(video(64, 36, 24)); }, 1, 1},
@@ -509,7 +524,62 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
              plugin->crossFade = true;
              AddTransition(video(64, 36, 24), video(64, 36, 32));
          },
-         0, 1},
+         0,
+         1,
+         64,
+         36,
+         {false, false},
+         {2, 2},
+         1},
+        // Each side below keeps its clear and its copy where its composite is not the picture itself.
+        {"dissolve of a clip at part opacity into one with an effect",
+         dissolve([&] { return video(64, 36, 24, 0, 0, 1, 0.5f); },
+                  [&] { return video(64, 36, 24, 0, 0, 1, 1, effect()); }),
+         1,
+         2,
+         64,
+         36,
+         {false, false},
+         {1, 1}},
+        {"dissolve of clips smaller than the frame",
+         dissolve([&] { return video(48, 36, 24, 8, 0); }, [&] { return video(64, 30, 24, 0, 3); }),
+         1,
+         3,
+         64,
+         36,
+         {false, false},
+         {0, 0}},
+        {"dissolve of a moved clip into a zoomed one",
+         dissolve([&] { return video(64, 36, 24, 1, 0); }, [&] { return video(32, 18, 24, 0, 0, 2.0f); }),
+         1,
+         1,
+         64,
+         36,
+         {false, false},
+         {0, 0}},
+        {"dissolve of solids over a clip",
+         [&] {
+             plugin->crossFade = true;
+             AddSingle(video(64, 36, 24));
+             AddTransition(Clip(kRed, 64, 36), Clip({0.0f, 0.2f, 0.6f, 0.6f}, 64, 36));
+         },
+         1,
+         1,
+         64,
+         36,
+         {false, false},
+         {2, 2}},
+        {"dissolve with the added blend over an empty frame",
+         [&] {
+             plugin->crossFade = true;
+             AddTransition(Clip(kRed, 64, 36, 0, 0, 1.0f, LayerBlend::Add), Clip(kGrey, 64, 36));
+         },
+         0,
+         0,
+         64,
+         36,
+         {false, false},
+         {2, 2}},
         {"clip smaller than the frame, on whole pixels",
          [&] {
              AddSingle(video(64, 36, 24));
@@ -549,7 +619,9 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          1,
          1920,
          1080,
-         {true, true}},
+         {true, true},
+         {2, 2},
+         1},
         {"large clip off pixel edges", [&] { AddSingle(video(640, 360, 24, 10.5f, 4)); }, 0, 0, 1920, 1080},
         {"zoomed large clip", [&] { AddSingle(video(640, 360, 24, 0, 0, 1.5f)); }, 0, 0, 1920, 1080},
     };
@@ -578,6 +650,10 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.boundedMultisampleBatches = shortcuts;
         settings.wholeFlatQuads = shortcuts;
         settings.bindVideoFrames = shortcuts;
+        settings.lendCoveringSides = shortcuts;
+        settings.mixIntoEmptyFrame = shortcuts;
+        const std::uint64_t lentBefore = renderer->sidesShownWithoutCopy;
+        const std::uint64_t mixesBefore = renderer->mixesDrawnIntoFrame;
         const std::uint64_t before = renderer->clipsDrawnSingleSampled;
         const std::uint64_t boundBefore = renderer->videoFramesBound;
         clears = 0;
@@ -587,8 +663,12 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.boundedMultisampleBatches = true;
         settings.wholeFlatQuads = true;
         settings.bindVideoFrames = true;
+        settings.lendCoveringSides = true;
+        settings.mixIntoEmptyFrame = true;
         return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears,
-                               triangleVertices, int(renderer->videoFramesBound - boundBefore));
+                               triangleVertices, int(renderer->videoFramesBound - boundBefore),
+                               int(renderer->sidesShownWithoutCopy - lentBefore),
+                               int(renderer->mixesDrawnIntoFrame - mixesBefore));
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -596,17 +676,23 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         test.build();
         for (const int downsample : {3, 2}) {
             SCOPED_TRACE(downsample);
-            const auto [full, none, clearsInFull, verticesInFull, noneBound] = frame(false, downsample);
+            const auto [full, none, clearsInFull, verticesInFull, noneBound, noneLent, noMixes] =
+                frame(false, downsample);
             EXPECT_EQ(none, 0);
             EXPECT_EQ(noneBound, 0);
+            EXPECT_EQ(noneLent, 0);
+            EXPECT_EQ(noMixes, 0);
             EXPECT_NE(full.data, ImageRGBA8(full.width, full.height).data) << "the frame shows the clips";
             // Twice: the second frame finds the first one's textures in the cache.
             for (int round = 0; round < 2; ++round) {
-                const auto [cut, singleSampled, clearsCut, verticesCut, bound] = frame(true, downsample);
+                const auto [cut, singleSampled, clearsCut, verticesCut, bound, lent, mixes] =
+                    frame(true, downsample);
+                EXPECT_EQ(mixes, test.mixesIntoFrame);
                 EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
                 EXPECT_EQ(bound, test.bound);
+                EXPECT_EQ(lent, test.sidesLent[downsample == 3 ? 0 : 1]);
                 EXPECT_LT(clearsCut, clearsInFull);
-                if (test.wholeQuad[downsample == 3 ? 0 : 1])
+                if (test.wholeQuad[downsample == 3 ? 0 : 1] || lent > 0 || mixes > 0)
                     EXPECT_LT(verticesCut, verticesInFull);
                 else
                     EXPECT_EQ(verticesCut, verticesInFull);
