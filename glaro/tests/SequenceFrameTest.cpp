@@ -10,11 +10,13 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/SceneLists.h>
+#include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/VideoLayerMaterial.h>
 #include <glaro/lib/VisualObjectTransition.h>
 
 #include <project/AbstractLayer.h>
 #include <project/EditorSequence.h>
+#include <project/SolidAsset.h>
 #include <project/Transition.h>
 #include <project/testing/FakePlugin.h>
 
@@ -477,6 +479,18 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
             std::make_shared<MaterialProperties>(), oxel::project::LayerDimensions::Dimensions2D, false, true,
             false, 0, 0, true, nullptr);
     };
+    // A solid that keeps its picture from its second render on: a later render binds that picture,
+    // shared by every solid of the fill, as its source.
+    const auto keptSolid = [](std::array<float, 4> colour, float opacity = 1.0f) {
+        auto material = std::make_shared<SolidLayerMaterial>(
+            oxel::project::SolidAsset::Create(L"Solid", {colour[0], colour[1], colour[2], colour[3]}, 64, 36,
+                                              oxel::project::PAR_Square),
+            1.0f, 0, 0, 0, 0, 1, 0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+        return CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f()}, 0.0f, LayerTextureEnv(opacity),
+            material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
+            oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
+    };
     const auto effect = [] {
         const auto recording = NewPlugin();
         recording->colour = {0.1f, 0.4f, 0.2f, 0.6f};
@@ -569,6 +583,21 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          36,
          {false, false},
          {2, 2}},
+        // The first dissolve's outgoing side shows the kept red picture itself; the second one's, at
+        // part opacity, is cleared and composited into: the picture the first lent must not be.
+        {"two dissolves of kept solids",
+         [&] {
+             plugin->crossFade = true;
+             AddTransition(keptSolid({1, 0, 0, 1}), keptSolid({0, 0, 1, 1}));
+             AddTransition(keptSolid({1, 0, 0, 1}, 0.5f), keptSolid({0, 0.5f, 0, 0.5f}));
+         },
+         0,
+         0,
+         64,
+         36,
+         {false, false},
+         {3, 3},
+         1},
         {"dissolve with the added blend over an empty frame",
          [&] {
              plugin->crossFade = true;

@@ -465,11 +465,15 @@ std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, 
     PingPong& pingPong = *renderer.pingPong;
     const std::int32_t w0 = first->RequestedWidth();
     const std::int32_t h0 = first->RequestedHeight();
+    // A side lent a picture from outside the ping-pong gets its own canvas back however the call
+    // ends, as does the frame that the plug-in draws into.
     std::optional<Canvas> firstOwn, secondOwn;
-    RenderTransitionSource(renderer, downsample, firstLayer, first, sources.first, true, &firstOwn);
-    first->SetDimensions(w0, h0, downsample);
-    RenderTransitionSource(renderer, downsample, secondLayer, first, sources.second, true, &secondOwn);
-
+    const auto giveBack = [&] {
+        if (firstOwn)
+            *sources.first = *std::exchange(firstOwn, std::nullopt);
+        if (secondOwn)
+            *sources.second = *std::exchange(secondOwn, std::nullopt);
+    };
     std::int32_t mode = 0;
     if (firstLayer && firstLayer->material)
         mode = firstLayer->material->geometryWord;
@@ -479,21 +483,21 @@ std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, 
     // empty frame the plug-in draws it where the copy would go, into the frame's own clear, and the
     // frame's texels beyond the plug-in's viewport keep that clear.
     const bool intoFrame = overEmptyFrame && mode == 0 && renderer.renderSettings->mixIntoEmptyFrame;
-    const auto giveBack = [&] {
-        if (firstOwn)
-            *sources.first = *std::exchange(firstOwn, std::nullopt);
-        if (secondOwn)
-            *sources.second = *std::exchange(secondOwn, std::nullopt);
-    };
-    if (intoFrame)
-        pingPong.AttachTarget(second);
-    target->SetDimensions(width, height, downsample);
+    bool frameAttached = false;
     try {
+        RenderTransitionSource(renderer, downsample, firstLayer, first, sources.first, true, &firstOwn);
+        first->SetDimensions(w0, h0, downsample);
+        RenderTransitionSource(renderer, downsample, secondLayer, first, sources.second, true, &secondOwn);
+        if (intoFrame) {
+            pingPong.AttachTarget(second);
+            frameAttached = true;
+        }
+        target->SetDimensions(width, height, downsample);
         CallTransitionPlugin(renderer, *this, downsample, pixelAspect, sources.first, sources.second, *target,
                              intoFrame);
     } catch (...) {
         giveBack();
-        if (intoFrame)
+        if (frameAttached)
             pingPong.AttachTarget(second);
         throw;
     }
