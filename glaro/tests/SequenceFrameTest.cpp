@@ -362,7 +362,8 @@ TEST_F(SequenceFrame, AHalfFloatFrameIsMultisampledOnlyWhenTheRendererAllowsIt) 
     renderer->pingPong->Bind();
     scene =
         EditorSequenceMaterial::Create(sequence, renderer->project, 25.0, 0, 0, renderer->renderSettings, 0);
-    AddSingle(Clip(kBlue, 64, 36));
+    // At part opacity, so that it is composited into the frame rather than made the frame.
+    AddSingle(Clip(kBlue, 64, 36, 0, 0, 0.9f));
     // The float probe's buffer, free in the cache, would serve the frame: start from an empty cache.
     renderer->resourceCaches->RenderBuffers().ReleaseEntries();
     const auto requests = [this] {
@@ -514,6 +515,8 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         std::array<int, 2> sidesLent{0, 0};
         // Transition mixes drawn into the empty frame instead of composited into it.
         int mixesIntoFrame = 0;
+        // Clips whose picture became the empty frame instead of being composited into it.
+        int clipsIntoFrame = 0;
     };
     // A dissolve between the two clips over a clip below.
     using Layer = std::function<TriangleListPtr()>;
@@ -532,7 +535,32 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
              AddSingle(video(64, 36, 32, 0, 0, 1.0f, 0.7f));
          },
          2, 1},
-        {"clip with an effect", [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); }, 1, 0},
+        {"clip with an effect",
+         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); },
+         0,
+         0,
+         64,
+         36,
+         {false, false},
+         {0, 0},
+         0,
+         1},
+        // Each clip below keeps its composite into the frame.
+        {"clip with an effect over another",
+         [&] {
+             AddSingle(video(64, 36, 24));
+             AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect()));
+         },
+         2, 1},
+        {"clip with an effect at part opacity",
+         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 0.8f, effect())); }, 1, 0},
+        {"clip with an effect and the added blend",
+         [&] {
+             const TriangleListPtr clip = video(64, 36, 24, 0, 0, 1, 1, effect());
+             clip->material->geometryWord = std::int32_t(LayerBlend::Add);
+             AddSingle(clip);
+         },
+         1, 0},
         {"dissolve",
          [&] {
              plugin->crossFade = true;
@@ -634,11 +662,14 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          {true, true}},
         {"full-frame clip with an effect",
          [&] { AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, effect())); },
-         1,
+         0,
          0,
          1920,
          1080,
-         {true, true}},
+         {true, true},
+         {0, 0},
+         0,
+         1},
         {"full-frame dissolve",
          [&] {
              plugin->crossFade = true;
@@ -681,6 +712,8 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.bindVideoFrames = shortcuts;
         settings.lendCoveringSides = shortcuts;
         settings.mixIntoEmptyFrame = shortcuts;
+        settings.clipsIntoEmptyFrame = shortcuts;
+        const std::uint64_t clipsBefore = renderer->clipsShownWithoutCopy;
         const std::uint64_t lentBefore = renderer->sidesShownWithoutCopy;
         const std::uint64_t mixesBefore = renderer->mixesDrawnIntoFrame;
         const std::uint64_t before = renderer->clipsDrawnSingleSampled;
@@ -694,10 +727,12 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.bindVideoFrames = true;
         settings.lendCoveringSides = true;
         settings.mixIntoEmptyFrame = true;
+        settings.clipsIntoEmptyFrame = true;
         return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears,
                                triangleVertices, int(renderer->videoFramesBound - boundBefore),
                                int(renderer->sidesShownWithoutCopy - lentBefore),
-                               int(renderer->mixesDrawnIntoFrame - mixesBefore));
+                               int(renderer->mixesDrawnIntoFrame - mixesBefore),
+                               int(renderer->clipsShownWithoutCopy - clipsBefore));
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -705,8 +740,9 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         test.build();
         for (const int downsample : {3, 2}) {
             SCOPED_TRACE(downsample);
-            const auto [full, none, clearsInFull, verticesInFull, noneBound, noneLent, noMixes] =
+            const auto [full, none, clearsInFull, verticesInFull, noneBound, noneLent, noMixes, noClips] =
                 frame(false, downsample);
+            EXPECT_EQ(noClips, 0);
             EXPECT_EQ(none, 0);
             EXPECT_EQ(noneBound, 0);
             EXPECT_EQ(noneLent, 0);
@@ -714,14 +750,15 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
             EXPECT_NE(full.data, ImageRGBA8(full.width, full.height).data) << "the frame shows the clips";
             // Twice: the second frame finds the first one's textures in the cache.
             for (int round = 0; round < 2; ++round) {
-                const auto [cut, singleSampled, clearsCut, verticesCut, bound, lent, mixes] =
+                const auto [cut, singleSampled, clearsCut, verticesCut, bound, lent, mixes, clips] =
                     frame(true, downsample);
                 EXPECT_EQ(mixes, test.mixesIntoFrame);
+                EXPECT_EQ(clips, test.clipsIntoFrame);
                 EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
                 EXPECT_EQ(bound, test.bound);
                 EXPECT_EQ(lent, test.sidesLent[downsample == 3 ? 0 : 1]);
                 EXPECT_LT(clearsCut, clearsInFull);
-                if (test.wholeQuad[downsample == 3 ? 0 : 1] || lent > 0 || mixes > 0)
+                if (test.wholeQuad[downsample == 3 ? 0 : 1] || lent > 0 || mixes > 0 || clips > 0)
                     EXPECT_LT(verticesCut, verticesInFull);
                 else
                     EXPECT_EQ(verticesCut, verticesInFull);

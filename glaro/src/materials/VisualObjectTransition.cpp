@@ -345,17 +345,24 @@ bool PictureStandsInForSide(const Canvas& picture, const Canvas& side) {
 
 // Composites one clip's list over the destination's picture, which holds the result afterwards. A
 // transition side is drawn with the normal blend into a destination cleared first; an empty side
-// leaves it transparent at the scratch canvas's size. A side whose clip covers it exactly takes the
+// leaves it transparent at the scratch canvas's size. `overEmptyFrame`: the destination is a frame
+// with nothing drawn since its whole clear. A side whose clip covers it exactly takes the
 // finished picture instead of a clear and a copy of it: a picture of the ping-pong's own is exchanged
 // into the side, and one bound from outside it (a kept picture, a video frame's upload) is shown by
 // the side only until `lent` gives the side its own canvas back after the plug-in has read it, so
 // that nothing later draws into a picture that is not the frame's to change.
 void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleListPtr& list,
                             const CanvasPtr& scratch, const CanvasPtr& destination, bool transitionSide,
-                            std::optional<Canvas>* lent = nullptr) {
+                            std::optional<Canvas>* lent = nullptr, bool overEmptyFrame = false) {
     PingPong& pingPong = *renderer.pingPong;
     ShaderManager& shaders = *renderer.shaderManager;
     const bool mayLend = transitionSide && lent && list && CoversSideExactly(renderer, *list, *destination);
+    // A clip alone over an empty frame with the normal blend is a side of its own: its picture, when
+    // one of the ping-pong's, may become the frame. One bound from outside the ping-pong is not the
+    // frame's to keep and draw over later: it is composited.
+    const bool mayBecomeFrame =
+        !transitionSide && overEmptyFrame && list && list->material && list->material->geometryWord == 0 &&
+        renderer.renderSettings->clipsIntoEmptyFrame && CoversSideExactly(renderer, *list, *destination);
     if (transitionSide && !mayLend)
         pingPong.Clear(shaders, ClearArea::Whole(), destination);
     if (!list || !list->material) {
@@ -389,6 +396,12 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
             return;
         }
         pingPong.Clear(shaders, ClearArea::Whole(), destination);
+    }
+    if (mayBecomeFrame && !pingPong.HasBoundSource() &&
+        PictureStandsInForSide(*pingPong.Source(), *destination)) {
+        ++renderer.clipsShownWithoutCopy;
+        pingPong.ExchangeSource(destination);
+        return;
     }
     // A clip drawn in place on whole pixels (as a composition's batch, DrawsOnWholePixels) gives
     // single-sampled what the resolve of its multisampled draw gives: it goes straight into the
@@ -459,7 +472,8 @@ std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, 
                                             const std::pair<CanvasPtr, CanvasPtr>& sources,
                                             const CanvasPtr& target, bool overEmptyFrame) const {
     if (layerCount != kTransitionKind) {
-        RenderTransitionSource(renderer, downsample, firstLayer, first, second, false);
+        RenderTransitionSource(renderer, downsample, firstLayer, first, second, false, nullptr,
+                               overEmptyFrame);
         return 0;
     }
     PingPong& pingPong = *renderer.pingPong;

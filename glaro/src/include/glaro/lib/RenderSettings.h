@@ -61,6 +61,10 @@ struct RenderSettings {
     // into the frame itself instead of composited into it (VisualObjectTransition). On; a test
     // switches it off.
     bool mixIntoEmptyFrame = true;
+    // A clip alone over an empty sequence frame with the normal blend, covering it texel for texel,
+    // has its finished picture exchanged into the frame instead of composited into it
+    // (VisualObjectTransition). On; a test switches it off.
+    bool clipsIntoEmptyFrame = true;
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }

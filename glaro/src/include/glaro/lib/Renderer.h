@@ -261,6 +261,9 @@ public:
     // renderer was made, where they would otherwise be composited into it as a copy
     // (RenderSettings::mixIntoEmptyFrame).
     std::uint64_t mixesDrawnIntoFrame = 0;
+    // Clips whose picture became the empty sequence frame since the renderer was made, where they
+    // would otherwise be composited into it (RenderSettings::clipsIntoEmptyFrame).
+    std::uint64_t clipsShownWithoutCopy = 0;
     // An opaque video frame with its rows reversed for that upload, grown on demand.
     ByteBuffer flippedFrameBuffer;
     // Where media frames are decoded into, grown on demand.
