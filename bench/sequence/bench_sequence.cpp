@@ -5,8 +5,9 @@
 //     transition's plug-in mixing them, the mix in the frame, finished), against what that frame
 //     needs at the least: the two clips' solid pictures at the frame's size (a clear to each colour),
 //     the plug-in's cross-fade of them into the frame and the same wait for the rasteriser.
-//     CrossFadeFrameCalls/1 counts the GL work of one such frame, /0 the same frame with the sides
-//     cleared and composited and the mix composited into the frame (the rules switched off).
+//     CrossFadeFrame/1 and CrossFadeFrameCalls/1 time and count the GL work of one such frame, /0
+//     the same frame with its sides cleared and composited into and its mix composited into the
+//     frame (the transition rules switched off).
 // The plug-in is a small cross-fade of its own (two modulated quads), standing in for a module.
 //   VideoClipFrame / BareUploadQuad: a 1920 x 1080 sequence at a frame of one full-frame video clip
 //     (frames from memory, so that no decoder is timed: the frame's upload, the clip drawn and
@@ -161,12 +162,20 @@ void RenderCrossFadeFrame(Fixture& f) {
     renderer.pingPong->Unbind();
 }
 
+// The transition rules of the frame's sides and mix (RenderSettings) on or off.
+void UseTransitionRules(Fixture& f, bool on) {
+    RenderSettings& settings = *f.renderer->renderSettings;
+    settings.lendCoveringSides = settings.mixIntoEmptyFrame = on;
+}
+
 void CrossFadeFrame(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    UseTransitionRules(f, state.range(0) != 0);
     for (auto _ : state) {
         RenderCrossFadeFrame(f);
         glFinish();
     }
+    UseTransitionRules(f, true);
     // One plug-in call per frame shows that the frame lies inside the transition.
     state.counters["plugin_calls_per_frame"] = double(f.plugin->calls) / double(state.iterations());
     f.plugin->calls = 0;
@@ -174,15 +183,14 @@ void CrossFadeFrame(benchmark::State& state) {
 
 void CrossFadeFrameCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
-    RenderSettings& settings = *f.renderer->renderSettings;
-    settings.lendCoveringSides = settings.mixIntoEmptyFrame = state.range(0) != 0;
+    UseTransitionRules(f, state.range(0) != 0);
     RenderCrossFadeFrame(f);
     for (auto _ : state)
         benchsupport::CountGlCalls(state, [&] {
             RenderCrossFadeFrame(f);
             glFinish();
         });
-    settings.lendCoveringSides = settings.mixIntoEmptyFrame = true;
+    UseTransitionRules(f, true);
     f.plugin->calls = 0;
 }
 
@@ -246,7 +254,7 @@ void BareUploadQuad(benchmark::State& state) {
     }
 }
 
-BENCHMARK(CrossFadeFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(CrossFadeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(CrossFadeFrameCalls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoClipFrame)
