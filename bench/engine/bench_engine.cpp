@@ -100,16 +100,29 @@ void ExportFrame(benchmark::State& state) {
 }
 BENCHMARK(ExportFrame)->Unit(benchmark::kMillisecond);
 
-// The GL work of one export frame and one warm viewer render, counted (not timed).
+// The pixels the counted work shaded, uploaded and copied, beside the counts CountGlCalls gives.
+void CountPixels(benchmark::State& state) {
+    const benchsupport::GlCensus& c = benchsupport::Census();
+    state.counters["draw_Mpx"] = double(c.drawPixels) / 1e6;
+    state.counters["upload_Mpx"] = double(c.uploadPixels) / 1e6;
+    state.counters["copy_Mpx"] = double(c.copyPixels) / 1e6;
+}
+
+// The GL work of one export frame and one warm viewer render, counted (not timed). The export frame
+// is a warm one too, as every frame of an export after the first: what the export keeps is made.
 void ExportFrameCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
+    const auto render = [&] {
+        f.engine->RenderFrame(f.shot.composition, kFrame, 1000, kstw::media::BGRA, oxel::glaro::ScaleFit,
+                              oxel::glaro::AspectSquare, 1920, 1080,
+                              static_cast<std::uint32_t>(f.frame.size()), f.frame.data());
+    };
+    for (int i = 0; i < 2; ++i)
+        render();
     for (auto _ : state)
-        benchsupport::CountGlCalls(state, [&] {
-            f.engine->RenderFrame(f.shot.composition, kFrame, 1000, kstw::media::BGRA, oxel::glaro::ScaleFit,
-                                  oxel::glaro::AspectSquare, 1920, 1080,
-                                  static_cast<std::uint32_t>(f.frame.size()), f.frame.data());
-        });
+        benchsupport::CountGlCalls(state, render);
+    CountPixels(state);
     f.engine->EndExport();
 }
 BENCHMARK(ExportFrameCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -125,6 +138,7 @@ void ViewerRenderCalls(benchmark::State& state) {
             f.engine->Render(f.view);
             glFinish();
         });
+    CountPixels(state);
 }
 BENCHMARK(ViewerRenderCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 

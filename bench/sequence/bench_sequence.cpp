@@ -2,8 +2,12 @@
 // ratio:
 //   CrossFadeFrame / BareQuads: a 1920 x 1080 sequence at a frame inside a cross-fade between two
 //     solid clips (the scene built for the frame, both clips drawn into their canvases, the
-//     transition's plug-in mixing them, the mix composited into the frame), against the two
-//     textured quads the mix needs at the least, drawn with one program into a 1920 x 1088 target.
+//     transition's plug-in mixing them, the mix in the frame, finished), against what that frame
+//     needs at the least: the two clips' solid pictures at the frame's size (a clear to each colour),
+//     the plug-in's cross-fade of them into the frame and the same wait for the rasteriser.
+//     CrossFadeFrame/1 and CrossFadeFrameCalls/1 time and count the GL work of one such frame, /0
+//     the same frame with its sides cleared and composited into and its mix composited into the
+//     frame (the transition rules switched off).
 // The plug-in is a small cross-fade of its own (two modulated quads), standing in for a module.
 //   VideoClipFrame / BareUploadQuad: a 1920 x 1080 sequence at a frame of one full-frame video clip
 //     (frames from memory, so that no decoder is timed: the frame's upload, the clip drawn and
@@ -19,6 +23,7 @@
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/lib/EditorSequenceMaterial.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/SceneLists.h>
 #include <glaro/lib/VideoLayerMaterial.h>
@@ -131,6 +136,9 @@ struct Fixture {
     std::shared_ptr<MemoryFrames> frames = std::make_shared<MemoryFrames>();
     std::shared_ptr<EditorSequenceMaterial> videoScene;
     kcore::gl::KtTexturePtr frameTexture;
+    // The bare cross-fade's two clip pictures and its frame.
+    benchsupport::BareTarget sides[2]{{kWidth, kHeight}, {kWidth, kHeight}};
+    benchsupport::BareTarget mix{kWidth, kHeight};
 };
 
 void RenderVideoFrame(Fixture& f, int quality) {
@@ -141,31 +149,77 @@ void RenderVideoFrame(Fixture& f, int quality) {
     renderer.pingPong->Unbind();
 }
 
+// Frame 52: 12 of the transition's 20 frames in.
+constexpr int kCrossFadeFrame = 52;
+
+void RenderCrossFadeFrame(Fixture& f) {
+    Renderer& renderer = *f.renderer;
+    const auto scene = EditorSequenceMaterial::Create(f.clips->sequence, f.project, 25.0, kCrossFadeFrame, 0,
+                                                      renderer.renderSettings, 0);
+    const auto list = glaro::testing::SceneList(scene);
+    renderer.pingPong->Bind();
+    scene->Render(f.sizeCanvas, {list}, 0, nullptr, renderer, 3, 1.0f, LightList(), nullptr);
+    renderer.pingPong->Unbind();
+}
+
+// The transition rules of the frame's sides and mix (RenderSettings) on or off.
+void UseTransitionRules(Fixture& f, bool on) {
+    RenderSettings& settings = *f.renderer->renderSettings;
+    settings.lendCoveringSides = settings.mixIntoEmptyFrame = on;
+}
+
 void CrossFadeFrame(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
-    Renderer& renderer = *f.renderer;
+    UseTransitionRules(f, state.range(0) != 0);
     for (auto _ : state) {
-        const auto scene = EditorSequenceMaterial::Create(f.clips->sequence, f.project, 25.0, 52, 0,
-                                                          renderer.renderSettings, 0);
-        const auto list = glaro::testing::SceneList(scene);
-        renderer.pingPong->Bind();
-        scene->Render(f.sizeCanvas, {list}, 0, nullptr, renderer, 3, 1.0f, LightList(), nullptr);
-        renderer.pingPong->Unbind();
+        RenderCrossFadeFrame(f);
         glFinish();
     }
+    UseTransitionRules(f, true);
     // One plug-in call per frame shows that the frame lies inside the transition.
     state.counters["plugin_calls_per_frame"] = double(f.plugin->calls) / double(state.iterations());
     f.plugin->calls = 0;
 }
 
+void CrossFadeFrameCalls(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    UseTransitionRules(f, state.range(0) != 0);
+    RenderCrossFadeFrame(f);
+    for (auto _ : state)
+        benchsupport::CountGlCalls(state, [&] {
+            RenderCrossFadeFrame(f);
+            glFinish();
+        });
+    UseTransitionRules(f, true);
+    f.plugin->calls = 0;
+}
+
 void BareQuads(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
-    const kcore::gl::KtShaderProgramTable& table = *f.renderer->shaderManager->ProgramTable();
+    const auto whole = [](const benchsupport::BareTarget& target) {
+        tagOxelTexture texture{};
+        texture.name = target.texture->Id();
+        texture.width = texture.allocatedWidth = target.texture->Width();
+        texture.height = texture.allocatedHeight = target.texture->Height();
+        texture.sMax = texture.tMax = 1.0f;
+        return texture;
+    };
+    const float colours[2][4] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    const float p = float(kCrossFadeFrame - 40) / 20.0f;
+    glUseProgram(0);
     for (auto _ : state) {
-        benchsupport::DrawBareQuad(table, f.frameBuffer, f.target->Texture()->Id(), f.source->Texture()->Id(),
-                                   kWidth, 1088);
-        benchsupport::DrawBareQuad(table, f.frameBuffer, f.target->Texture()->Id(), f.source->Texture()->Id(),
-                                   kWidth, 1088);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.mix.frameBuffer);
+        for (int i = 0; i < 2; ++i) {
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                      f.sides[i].texture->Id(), 0);
+            glClearColor(colours[i][0], colours[i][1], colours[i][2], colours[i][3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                  f.mix.texture->Id(), 0);
+        glaro::testing::DrawCrossFade(whole(f.sides[0]), whole(f.sides[1]), whole(f.mix), p);
+        glClearColor(0, 0, 0, 0);
+        benchsupport::EndBareDraw();
     }
 }
 
@@ -200,8 +254,9 @@ void BareUploadQuad(benchmark::State& state) {
     }
 }
 
-BENCHMARK(CrossFadeFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(CrossFadeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(CrossFadeFrameCalls)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(VideoClipFrame)
     ->Arg(2)
     ->Arg(3)

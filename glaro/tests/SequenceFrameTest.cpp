@@ -10,11 +10,13 @@
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/SceneLists.h>
+#include <glaro/lib/SolidLayerMaterial.h>
 #include <glaro/lib/VideoLayerMaterial.h>
 #include <glaro/lib/VisualObjectTransition.h>
 
 #include <project/AbstractLayer.h>
 #include <project/EditorSequence.h>
+#include <project/SolidAsset.h>
 #include <project/Transition.h>
 #include <project/testing/FakePlugin.h>
 
@@ -360,7 +362,8 @@ TEST_F(SequenceFrame, AHalfFloatFrameIsMultisampledOnlyWhenTheRendererAllowsIt) 
     renderer->pingPong->Bind();
     scene =
         EditorSequenceMaterial::Create(sequence, renderer->project, 25.0, 0, 0, renderer->renderSettings, 0);
-    AddSingle(Clip(kBlue, 64, 36));
+    // At part opacity, so that it is composited into the frame rather than made the frame.
+    AddSingle(Clip(kBlue, 64, 36, 0, 0, 0.9f));
     // The float probe's buffer, free in the cache, would serve the frame: start from an empty cache.
     renderer->resourceCaches->RenderBuffers().ReleaseEntries();
     const auto requests = [this] {
@@ -461,8 +464,9 @@ public:
 // The shortcuts of a played frame (a clip on whole pixels drawn without a multisample buffer, no
 // clears before a video frame that clears its canvas itself, a clip at its own pixels composited as
 // two triangles instead of a mesh, an opaque frame bound from its own upload instead of drawn into
-// the source) leave every frame as it is drawn without them, to the bit, at the viewer's playback
-// quality and at full quality.
+// the source, a transition side that shows its clip's picture instead of a clear and a copy) leave
+// every frame as it is drawn without them, to the bit, at the viewer's playback quality and at full
+// quality.
 TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
     const auto video = [](int w, int h, int bits, float x = 0, float y = 0, float scale = 1.0f,
                           float opacity = 1.0f, const oxel::project::EffectInstanceList& effects = {}) {
@@ -475,6 +479,18 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
             LayerTextureEnv(opacity), material, kcore::KtID::Generate(),
             std::make_shared<MaterialProperties>(), oxel::project::LayerDimensions::Dimensions2D, false, true,
             false, 0, 0, true, nullptr);
+    };
+    // A solid that keeps its picture from its second render on: a later render binds that picture,
+    // shared by every solid of the fill, as its source.
+    const auto keptSolid = [](std::array<float, 4> colour, float opacity = 1.0f) {
+        auto material = std::make_shared<SolidLayerMaterial>(
+            oxel::project::SolidAsset::Create(L"Solid", {colour[0], colour[1], colour[2], colour[3]}, 64, 36,
+                                              oxel::project::PAR_Square),
+            1.0f, 0, 0, 0, 0, 1, 0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+        return CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f()}, 0.0f, LayerTextureEnv(opacity),
+            material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
+            oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
     };
     const auto effect = [] {
         const auto recording = NewPlugin();
@@ -494,6 +510,22 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         // Whether, with the shortcuts on, a composite drawn at the quality (3, 2) is two triangles
         // where it is a mesh with them off.
         std::array<bool, 2> wholeQuad{false, false};
+        // Transition sides shown without a clear and a copy at the quality (3, 2) with the shortcuts on:
+        // each one spares its composite's triangles too.
+        std::array<int, 2> sidesLent{0, 0};
+        // Transition mixes drawn into the empty frame instead of composited into it.
+        int mixesIntoFrame = 0;
+        // Clips whose picture became the empty frame instead of being composited into it.
+        int clipsIntoFrame = 0;
+    };
+    // A dissolve between the two clips over a clip below.
+    using Layer = std::function<TriangleListPtr()>;
+    const auto dissolve = [&](Layer from, Layer to) {
+        return [&, from, to] {
+            plugin->crossFade = true;
+            AddSingle(video(64, 36, 24));
+            AddTransition(from(), to());
+        };
     };
     const Case cases[] = {
         {"plain clip", [&] { AddSingle(video(64, 36, 24)); }, 1, 1},
@@ -503,13 +535,108 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
              AddSingle(video(64, 36, 32, 0, 0, 1.0f, 0.7f));
          },
          2, 1},
-        {"clip with an effect", [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); }, 1, 0},
+        {"clip with an effect",
+         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); },
+         0,
+         0,
+         64,
+         36,
+         {false, false},
+         {0, 0},
+         0,
+         1},
+        // Each clip below keeps its composite into the frame.
+        {"clip with an effect over another",
+         [&] {
+             AddSingle(video(64, 36, 24));
+             AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect()));
+         },
+         2, 1},
+        {"clip with an effect at part opacity",
+         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 0.8f, effect())); }, 1, 0},
+        {"clip with an effect and the added blend",
+         [&] {
+             const TriangleListPtr clip = video(64, 36, 24, 0, 0, 1, 1, effect());
+             clip->material->geometryWord = std::int32_t(LayerBlend::Add);
+             AddSingle(clip);
+         },
+         1, 0},
         {"dissolve",
          [&] {
              plugin->crossFade = true;
              AddTransition(video(64, 36, 24), video(64, 36, 32));
          },
-         0, 1},
+         0,
+         1,
+         64,
+         36,
+         {false, false},
+         {2, 2},
+         1},
+        // Each side below keeps its clear and its copy where its composite is not the picture itself.
+        {"dissolve of a clip at part opacity into one with an effect",
+         dissolve([&] { return video(64, 36, 24, 0, 0, 1, 0.5f); },
+                  [&] { return video(64, 36, 24, 0, 0, 1, 1, effect()); }),
+         1,
+         2,
+         64,
+         36,
+         {false, false},
+         {1, 1}},
+        {"dissolve of clips smaller than the frame",
+         dissolve([&] { return video(48, 36, 24, 8, 0); }, [&] { return video(64, 30, 24, 0, 3); }),
+         1,
+         3,
+         64,
+         36,
+         {false, false},
+         {0, 0}},
+        {"dissolve of a moved clip into a zoomed one",
+         dissolve([&] { return video(64, 36, 24, 1, 0); }, [&] { return video(32, 18, 24, 0, 0, 2.0f); }),
+         1,
+         1,
+         64,
+         36,
+         {false, false},
+         {0, 0}},
+        {"dissolve of solids over a clip",
+         [&] {
+             plugin->crossFade = true;
+             AddSingle(video(64, 36, 24));
+             AddTransition(Clip(kRed, 64, 36), Clip({0.0f, 0.2f, 0.6f, 0.6f}, 64, 36));
+         },
+         1,
+         1,
+         64,
+         36,
+         {false, false},
+         {2, 2}},
+        // The first dissolve's outgoing side shows the kept red picture itself; the second one's, at
+        // part opacity, is cleared and composited into: the picture the first lent must not be.
+        {"two dissolves of kept solids",
+         [&] {
+             plugin->crossFade = true;
+             AddTransition(keptSolid({1, 0, 0, 1}), keptSolid({0, 0, 1, 1}));
+             AddTransition(keptSolid({1, 0, 0, 1}, 0.5f), keptSolid({0, 0.5f, 0, 0.5f}));
+         },
+         0,
+         0,
+         64,
+         36,
+         {false, false},
+         {3, 3},
+         1},
+        {"dissolve with the added blend over an empty frame",
+         [&] {
+             plugin->crossFade = true;
+             AddTransition(Clip(kRed, 64, 36, 0, 0, 1.0f, LayerBlend::Add), Clip(kGrey, 64, 36));
+         },
+         0,
+         0,
+         64,
+         36,
+         {false, false},
+         {2, 2}},
         {"clip smaller than the frame, on whole pixels",
          [&] {
              AddSingle(video(64, 36, 24));
@@ -535,11 +662,14 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          {true, true}},
         {"full-frame clip with an effect",
          [&] { AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, effect())); },
-         1,
+         0,
          0,
          1920,
          1080,
-         {true, true}},
+         {true, true},
+         {0, 0},
+         0,
+         1},
         {"full-frame dissolve",
          [&] {
              plugin->crossFade = true;
@@ -549,7 +679,9 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          1,
          1920,
          1080,
-         {true, true}},
+         {true, true},
+         {2, 2},
+         1},
         {"large clip off pixel edges", [&] { AddSingle(video(640, 360, 24, 10.5f, 4)); }, 0, 0, 1920, 1080},
         {"zoomed large clip", [&] { AddSingle(video(640, 360, 24, 0, 0, 1.5f)); }, 0, 0, 1920, 1080},
     };
@@ -578,6 +710,12 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.boundedMultisampleBatches = shortcuts;
         settings.wholeFlatQuads = shortcuts;
         settings.bindVideoFrames = shortcuts;
+        settings.lendCoveringSides = shortcuts;
+        settings.mixIntoEmptyFrame = shortcuts;
+        settings.clipsIntoEmptyFrame = shortcuts;
+        const std::uint64_t clipsBefore = renderer->clipsShownWithoutCopy;
+        const std::uint64_t lentBefore = renderer->sidesShownWithoutCopy;
+        const std::uint64_t mixesBefore = renderer->mixesDrawnIntoFrame;
         const std::uint64_t before = renderer->clipsDrawnSingleSampled;
         const std::uint64_t boundBefore = renderer->videoFramesBound;
         clears = 0;
@@ -587,8 +725,14 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.boundedMultisampleBatches = true;
         settings.wholeFlatQuads = true;
         settings.bindVideoFrames = true;
+        settings.lendCoveringSides = true;
+        settings.mixIntoEmptyFrame = true;
+        settings.clipsIntoEmptyFrame = true;
         return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears,
-                               triangleVertices, int(renderer->videoFramesBound - boundBefore));
+                               triangleVertices, int(renderer->videoFramesBound - boundBefore),
+                               int(renderer->sidesShownWithoutCopy - lentBefore),
+                               int(renderer->mixesDrawnIntoFrame - mixesBefore),
+                               int(renderer->clipsShownWithoutCopy - clipsBefore));
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -596,17 +740,25 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         test.build();
         for (const int downsample : {3, 2}) {
             SCOPED_TRACE(downsample);
-            const auto [full, none, clearsInFull, verticesInFull, noneBound] = frame(false, downsample);
+            const auto [full, none, clearsInFull, verticesInFull, noneBound, noneLent, noMixes, noClips] =
+                frame(false, downsample);
+            EXPECT_EQ(noClips, 0);
             EXPECT_EQ(none, 0);
             EXPECT_EQ(noneBound, 0);
+            EXPECT_EQ(noneLent, 0);
+            EXPECT_EQ(noMixes, 0);
             EXPECT_NE(full.data, ImageRGBA8(full.width, full.height).data) << "the frame shows the clips";
             // Twice: the second frame finds the first one's textures in the cache.
             for (int round = 0; round < 2; ++round) {
-                const auto [cut, singleSampled, clearsCut, verticesCut, bound] = frame(true, downsample);
+                const auto [cut, singleSampled, clearsCut, verticesCut, bound, lent, mixes, clips] =
+                    frame(true, downsample);
+                EXPECT_EQ(mixes, test.mixesIntoFrame);
+                EXPECT_EQ(clips, test.clipsIntoFrame);
                 EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
                 EXPECT_EQ(bound, test.bound);
+                EXPECT_EQ(lent, test.sidesLent[downsample == 3 ? 0 : 1]);
                 EXPECT_LT(clearsCut, clearsInFull);
-                if (test.wholeQuad[downsample == 3 ? 0 : 1])
+                if (test.wholeQuad[downsample == 3 ? 0 : 1] || lent > 0 || mixes > 0 || clips > 0)
                     EXPECT_LT(verticesCut, verticesInFull);
                 else
                     EXPECT_EQ(verticesCut, verticesInFull);

@@ -360,11 +360,11 @@ std::int32_t Renderer::RenderSequenceItem(const std::shared_ptr<VisualObjectTran
                                           float pixelAspect, std::int32_t width, std::int32_t height,
                                           const CanvasPtr& scratch, const CanvasPtr& accumulation,
                                           const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
-                                          const CanvasPtr& target) {
+                                          const CanvasPtr& target, bool overEmptyFrame) {
     if (!item)
         return 0;
     return item->Render(*this, downsample, pixelAspect, width, height, scratch, accumulation,
-                        transitionCanvases, target);
+                        transitionCanvases, target, overEmptyFrame);
 }
 
 ProjectLayer Renderer::FindProjectLayer(kcore::KtID key) {

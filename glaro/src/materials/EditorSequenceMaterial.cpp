@@ -92,11 +92,13 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
     pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
 
     const float aspect = static_cast<float>(pixelAspect);
+    bool empty = true;
     for (const VisualObjectTransitionPtr& item : trackEntries) {
         for (const CanvasPtr& canvas : canvases)
             canvas->SetDimensions(width, height, downsample);
         renderer.RenderSequenceItem(item, downsample, aspect, width, height, scratch, accumulation,
-                                    transitionCanvases, pingPong.Target());
+                                    transitionCanvases, pingPong.Target(), empty);
+        empty = empty && !item;
     }
 
     // The frame becomes the current source.

@@ -7,6 +7,7 @@
 #include <glaro/lib/InvalidLayerMaterial.h>
 #include <glaro/lib/MaterialFactory.h>
 #include <glaro/lib/MaterialProperties.h>
+#include <glaro/lib/MotionBlurRenderer.h>
 #include <glaro/lib/RenderHelpers.h>
 #include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace oxel::glaro::lib {
 
@@ -300,14 +303,67 @@ bool UsesMultisample(const Renderer& renderer, int downsample, const Canvas& scr
            scratch.Texture()->InternalFormat() != GL_RGBA16F_ARB;
 }
 
+// Whether a transition side's list, drawn with the normal blend into its cleared canvas, gives
+// back its finished picture texel for texel: a flat list at full opacity whose picture has the
+// canvas's size and lies on it untransformed (drawn nearest, texel for texel) adds its
+// premultiplied texels to transparent black, which leaves them as they are. Masks and effects are
+// in the finished picture already.
+bool CoversSideExactly(const Renderer& renderer, const TriangleList& list, const Canvas& side) {
+    if (!renderer.renderSettings->lendCoveringSides || !list.material || list.mode != 0 ||
+        !list.attachments.empty())
+        return false;
+    if (list.perInstance && renderer.motionBlurRenderer && renderer.motionBlurRenderer->active)
+        return false;
+    const TextureEnvMode* env = list.textureEnv.get();
+    if (!env || env->mode != 3 || env->color[0] != 1.0f || env->color[1] != 1.0f || env->color[2] != 1.0f ||
+        env->color[3] != 1.0f || env->percent != 0.0f)
+        return false;
+    const float postWidth = float(list.material->PostFilteredWidth());
+    const float postHeight = float(list.material->PostFilteredHeight());
+    const float width = float(side.RenderedWidth()), height = float(side.RenderedHeight());
+    return postWidth == width && postHeight == height &&
+           !IsTransformed(list, postWidth, postHeight, width, height);
+}
+
+// Whether the side can show `picture` itself: the same texture size, format and filter, the same used
+// area, texture coordinates and scale (so the plug-in gets the same description but for the
+// texture's name), and no texel beyond the used area, where the cleared side would be transparent.
+bool PictureStandsInForSide(const Canvas& picture, const Canvas& side) {
+    const kcore::gl::KtTexture& a = *picture.Texture();
+    const kcore::gl::KtTexture& b = *side.Texture();
+    return &a != &b && a.Width() == b.Width() && a.Height() == b.Height() &&
+           a.InternalFormat() == b.InternalFormat() && a.Filter() == b.Filter() && a.Target() == b.Target() &&
+           picture.RequestedWidth() == side.RequestedWidth() &&
+           picture.RequestedHeight() == side.RequestedHeight() &&
+           picture.RenderedWidth() == side.RenderedWidth() &&
+           picture.RenderedHeight() == side.RenderedHeight() && picture.Scale() == side.Scale() &&
+           picture.TexCoordMin()[0] == side.TexCoordMin()[0] &&
+           picture.TexCoordMin()[1] == side.TexCoordMin()[1] && picture.MaxS() == side.MaxS() &&
+           picture.MaxT() == side.MaxT() && std::int32_t(side.RenderedWidth()) == b.Width() &&
+           std::int32_t(side.RenderedHeight()) == b.Height();
+}
+
 // Composites one clip's list over the destination's picture, which holds the result afterwards. A
 // transition side is drawn with the normal blend into a destination cleared first; an empty side
-// leaves it transparent at the scratch canvas's size.
+// leaves it transparent at the scratch canvas's size. `overEmptyFrame`: the destination is a frame
+// with nothing drawn since its whole clear. A side whose clip covers it exactly takes the
+// finished picture instead of a clear and a copy of it: a picture of the ping-pong's own is exchanged
+// into the side, and one bound from outside it (a kept picture, a video frame's upload) is shown by
+// the side only until `lent` gives the side its own canvas back after the plug-in has read it, so
+// that nothing later draws into a picture that is not the frame's to change.
 void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleListPtr& list,
-                            const CanvasPtr& scratch, const CanvasPtr& destination, bool transitionSide) {
+                            const CanvasPtr& scratch, const CanvasPtr& destination, bool transitionSide,
+                            std::optional<Canvas>* lent = nullptr, bool overEmptyFrame = false) {
     PingPong& pingPong = *renderer.pingPong;
     ShaderManager& shaders = *renderer.shaderManager;
-    if (transitionSide)
+    const bool mayLend = transitionSide && lent && list && CoversSideExactly(renderer, *list, *destination);
+    // A clip alone over an empty frame with the normal blend is a side of its own: its picture, when
+    // one of the ping-pong's, may become the frame. One bound from outside the ping-pong is not the
+    // frame's to keep and draw over later: it is composited.
+    const bool mayBecomeFrame =
+        !transitionSide && overEmptyFrame && list && list->material && list->material->geometryWord == 0 &&
+        renderer.renderSettings->clipsIntoEmptyFrame && CoversSideExactly(renderer, *list, *destination);
+    if (transitionSide && !mayLend)
         pingPong.Clear(shaders, ClearArea::Whole(), destination);
     if (!list || !list->material) {
         destination->SetDimensions(scratch->RequestedWidth(), scratch->RequestedHeight(), downsample);
@@ -318,7 +374,33 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
     static const LightList noLights;
     const ModeWordGuard mode(material, transitionSide ? 0 : material.geometryWord);
     if (material.Render(scratch, lists, 0, nullptr, renderer, downsample, 1.0f, noLights, nullptr) != 0) {
-        // Nothing to show at this frame: the destination keeps its picture.
+        // Nothing to show at this frame: the destination keeps its picture, a side its cleared one.
+        if (mayLend)
+            pingPong.Clear(shaders, ClearArea::Whole(), destination);
+        return;
+    }
+    if (mayLend) {
+        const CanvasPtr& picture = pingPong.Source();
+        if (PictureStandsInForSide(*picture, *destination)) {
+            ++renderer.sidesShownWithoutCopy;
+            if (pingPong.HasBoundSource()) {
+                *lent = *destination;
+                *destination = *picture;
+                const GlApi& gl = Gl();
+                gl.ActiveTexture(GL_TEXTURE0);
+                picture->UnbindTexture();
+                pingPong.ReleaseBoundSource();
+            } else {
+                pingPong.ExchangeSource(destination);
+            }
+            return;
+        }
+        pingPong.Clear(shaders, ClearArea::Whole(), destination);
+    }
+    if (mayBecomeFrame && !pingPong.HasBoundSource() &&
+        PictureStandsInForSide(*pingPong.Source(), *destination)) {
+        ++renderer.clipsShownWithoutCopy;
+        pingPong.ExchangeSource(destination);
         return;
     }
     // A clip drawn in place on whole pixels (as a composition's batch, DrawsOnWholePixels) gives
@@ -339,13 +421,16 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
 }
 
 // The mixed picture of a transition into the output canvas (the ping-pong's target), through the
-// transition's plug-in; transparent when its module is gone.
+// transition's plug-in; transparent when its module is gone. An output known to be transparent
+// throughout is not cleared again.
 void CallTransitionPlugin(Renderer& renderer, const VisualObjectTransition& item, int downsample,
-                          float pixelAspect, const CanvasPtr& from, const CanvasPtr& to, Canvas& output) {
+                          float pixelAspect, const CanvasPtr& from, const CanvasPtr& to, Canvas& output,
+                          bool outputIsClear) {
     const GlApi& gl = Gl();
     PingPong& pingPong = *renderer.pingPong;
     ShaderManager& shaders = *renderer.shaderManager;
-    pingPong.Clear(shaders);
+    if (!outputIsClear)
+        pingPong.Clear(shaders);
     std::shared_ptr<project::AbstractPlugin> plugin = item.transition ? item.transition->Plugin() : nullptr;
     auto* video = dynamic_cast<project::AbstractPluginVideoTransition*>(plugin.get());
     if (!video)
@@ -385,27 +470,60 @@ std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, 
                                             std::int32_t width, std::int32_t height, const CanvasPtr& first,
                                             const CanvasPtr& second,
                                             const std::pair<CanvasPtr, CanvasPtr>& sources,
-                                            const CanvasPtr& target) const {
+                                            const CanvasPtr& target, bool overEmptyFrame) const {
     if (layerCount != kTransitionKind) {
-        RenderTransitionSource(renderer, downsample, firstLayer, first, second, false);
+        RenderTransitionSource(renderer, downsample, firstLayer, first, second, false, nullptr,
+                               overEmptyFrame);
         return 0;
     }
     PingPong& pingPong = *renderer.pingPong;
     const std::int32_t w0 = first->RequestedWidth();
     const std::int32_t h0 = first->RequestedHeight();
-    RenderTransitionSource(renderer, downsample, firstLayer, first, sources.first, true);
-    first->SetDimensions(w0, h0, downsample);
-    RenderTransitionSource(renderer, downsample, secondLayer, first, sources.second, true);
-
-    target->SetDimensions(width, height, downsample);
-    CallTransitionPlugin(renderer, *this, downsample, pixelAspect, sources.first, sources.second, *target);
-    pingPong.Swap();
-
+    // A side lent a picture from outside the ping-pong gets its own canvas back however the call
+    // ends, as does the frame that the plug-in draws into.
+    std::optional<Canvas> firstOwn, secondOwn;
+    const auto giveBack = [&] {
+        if (firstOwn)
+            *sources.first = *std::exchange(firstOwn, std::nullopt);
+        if (secondOwn)
+            *sources.second = *std::exchange(secondOwn, std::nullopt);
+    };
     std::int32_t mode = 0;
     if (firstLayer && firstLayer->material)
         mode = firstLayer->material->geometryWord;
     else if (secondLayer && secondLayer->material)
         mode = secondLayer->material->geometryWord;
+    // The normal blend of a premultiplied mix over transparent black gives the mix itself: over an
+    // empty frame the plug-in draws it where the copy would go, into the frame's own clear, and the
+    // frame's texels beyond the plug-in's viewport keep that clear.
+    const bool intoFrame = overEmptyFrame && mode == 0 && renderer.renderSettings->mixIntoEmptyFrame;
+    bool frameAttached = false;
+    try {
+        RenderTransitionSource(renderer, downsample, firstLayer, first, sources.first, true, &firstOwn);
+        first->SetDimensions(w0, h0, downsample);
+        RenderTransitionSource(renderer, downsample, secondLayer, first, sources.second, true, &secondOwn);
+        if (intoFrame) {
+            pingPong.AttachTarget(second);
+            frameAttached = true;
+        }
+        target->SetDimensions(width, height, downsample);
+        CallTransitionPlugin(renderer, *this, downsample, pixelAspect, sources.first, sources.second, *target,
+                             intoFrame);
+    } catch (...) {
+        giveBack();
+        if (frameAttached)
+            pingPong.AttachTarget(second);
+        throw;
+    }
+    giveBack();
+    if (intoFrame) {
+        pingPong.AttachTarget(second);
+        second->SetDimensions(width, height, downsample);
+        ++renderer.mixesDrawnIntoFrame;
+        return 0;
+    }
+    pingPong.Swap();
+
     const auto quad =
         std::make_shared<TriangleList>(TriangleList::LayerKind, LayerGeometry{}, 0, nullptr, nullptr,
                                        kcore::KtID(), std::make_shared<MaterialProperties>(), false, true,

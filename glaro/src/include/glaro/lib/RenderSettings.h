@@ -54,6 +54,17 @@ struct RenderSettings {
     // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
     // source instead of drawn flipped into it (VideoLayerMaterial). On; a test switches it off.
     bool bindVideoFrames = true;
+    // A transition side whose clip covers its canvas texel for texel shows the clip's finished
+    // picture instead of a clear and a copy of it (VisualObjectTransition). On; a test switches it off.
+    bool lendCoveringSides = true;
+    // A transition's mix with the normal blend over an empty sequence frame is drawn by its plug-in
+    // into the frame itself instead of composited into it (VisualObjectTransition). On; a test
+    // switches it off.
+    bool mixIntoEmptyFrame = true;
+    // A clip alone over an empty sequence frame with the normal blend, covering it texel for texel,
+    // has its finished picture exchanged into the frame instead of composited into it
+    // (VisualObjectTransition). On; a test switches it off.
+    bool clipsIntoEmptyFrame = true;
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }

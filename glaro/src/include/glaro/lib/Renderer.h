@@ -169,12 +169,13 @@ public:
     // Draws one record of the editor sequence at its frame (a clip, or a transition's two clips mixed
     // by the transition's plug-in) over the picture of `accumulation`, which holds the result
     // afterwards. `scratch` and the two transition canvases are working canvases of the frame size;
-    // `target` is the ping-pong's target canvas. Returns 0.
+    // `target` is the ping-pong's target canvas. `overEmptyFrame`: nothing is drawn into
+    // `accumulation` since its whole clear. Returns 0.
     std::int32_t RenderSequenceItem(const std::shared_ptr<VisualObjectTransition>& item, int downsample,
                                     float pixelAspect, std::int32_t width, std::int32_t height,
                                     const CanvasPtr& scratch, const CanvasPtr& accumulation,
                                     const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
-                                    const CanvasPtr& target);
+                                    const CanvasPtr& target, bool overEmptyFrame = false);
 
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.
@@ -253,6 +254,16 @@ public:
     // Video frames bound as the source from their own upload since the renderer was made, where
     // they would otherwise be drawn into it (RenderSettings::bindVideoFrames).
     std::uint64_t videoFramesBound = 0;
+    // Transition sides that showed their clip's picture itself since the renderer was made, where
+    // they would otherwise be cleared and composited into (RenderSettings::lendCoveringSides).
+    std::uint64_t sidesShownWithoutCopy = 0;
+    // Transition mixes drawn by their plug-in straight into an empty sequence frame since the
+    // renderer was made, where they would otherwise be composited into it as a copy
+    // (RenderSettings::mixIntoEmptyFrame).
+    std::uint64_t mixesDrawnIntoFrame = 0;
+    // Clips whose picture became the empty sequence frame since the renderer was made, where they
+    // would otherwise be composited into it (RenderSettings::clipsIntoEmptyFrame).
+    std::uint64_t clipsShownWithoutCopy = 0;
     // An opaque video frame with its rows reversed for that upload, grown on demand.
     ByteBuffer flippedFrameBuffer;
     // Where media frames are decoded into, grown on demand.

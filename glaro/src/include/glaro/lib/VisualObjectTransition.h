@@ -64,10 +64,12 @@ struct VisualObjectTransition {
     // A plug-in that is no longer loaded is not called: the mix is transparent. Any other kind
     // composites its first layer alone, multisampled at full quality. `first` is the scratch canvas
     // of the frame size, `target` the ping-pong's target canvas. Returns 0; exceptions of the
-    // materials, the plug-in and GL pass through after the ping-pong is bound again.
+    // materials, the plug-in and GL pass through after the ping-pong is bound again. With
+    // `overEmptyFrame` the caller promises that `second` is transparent throughout.
     std::int32_t Render(Renderer& renderer, int downsample, float pixelAspect, std::int32_t width,
                         std::int32_t height, const CanvasPtr& first, const CanvasPtr& second,
-                        const std::pair<CanvasPtr, CanvasPtr>& sources, const CanvasPtr& target) const;
+                        const std::pair<CanvasPtr, CanvasPtr>& sources, const CanvasPtr& target,
+                        bool overEmptyFrame = false) const;
 };
 
 using VisualObjectTransitionPtr = std::shared_ptr<VisualObjectTransition>;
