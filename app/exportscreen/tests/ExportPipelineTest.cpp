@@ -209,6 +209,42 @@ TEST_F(ExportPipeline, WritesTheSameFileAsTheSameJobDoneOneFrameAtATime) {
     }
 }
 
+TEST_F(ExportPipeline, WritesTheSameImagesAsTheSameJobDoneOneFrameAtATime) {
+    for (const int format : {oxel::ui::exportscreen::ImageFormatPNG, oxel::ui::exportscreen::ImageFormatEXR}) {
+        SCOPED_TRACE(format);
+        oxel::ui::exportscreen::ImageSequenceData images;
+        images.width = kWidth;
+        images.height = kHeight;
+        images.prefix = QStringLiteral("frame_");
+        images.imageFormat = format;
+        images.colorDepth = 1002;
+        std::vector<QStringList> written;
+        std::vector<QString> folders;
+        for (const int depth : {ExportActiveObject::kPipelineDepth, 1}) {
+            const QString into = folder.filePath(QStringLiteral("images%1-%2").arg(format).arg(depth));
+            ASSERT_TRUE(QDir().mkpath(into));
+            Reports reports;
+            {
+                ExportActiveObject worker(Document(), nullptr, nullptr, reports.Callback(), nullptr, depth);
+                worker.ExportImageSequence(project->Sequence(), into, oxel::ui::exportscreen::EntireTimeline, images);
+                ASSERT_TRUE(reports.WaitForEnd());
+            }
+            EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
+            written.push_back(QDir(into).entryList(QDir::Files, QDir::Name));
+            folders.push_back(into);
+        }
+        ASSERT_EQ(written[0].size(), kFrames);
+        ASSERT_EQ(written[0], written[1]);
+        const auto bytes = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        EXPECT_NE(bytes(QDir(folders[1]).filePath(written[1].front())), bytes(QDir(folders[1]).filePath(written[1].back())));
+        for (const QString& name : written[0])
+            EXPECT_TRUE(bytes(QDir(folders[0]).filePath(name)) == bytes(QDir(folders[1]).filePath(name))) << name.toStdString();
+    }
+}
+
 // The real engines with a scripted failure or cancel at a frame's render.
 class InterruptedEngines : public oxel::ui::exportscreen::ExportEngines {
 public:
