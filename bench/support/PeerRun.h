@@ -53,6 +53,9 @@ inline JobCost RunPeer(const std::vector<std::string>& command) {
     for (const std::string& arg : command)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The child would write out what this process's streams still hold.
+    std::fflush(stdout);
+    std::fflush(stderr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0)
