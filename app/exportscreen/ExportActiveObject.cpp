@@ -555,18 +555,20 @@ public:
                     shape.values = values;
                 }
                 shape.bytes = shape.values;
-                pipeline.SetPicture(shape, [this, frameBuffer, reshaped, placed, output, channels, stride, order,
-                                            width = videoData.width, height = videoData.height,
-                                            placedBytes = shape.bytes](int, int, std::uint8_t* pixels) -> Detail {
-                    std::uint8_t* picture = pixels;
-                    if (reshaped) {
-                        CopyPlaced(pixels, placedBytes, placed, *frameBuffer, output, channels);
-                        picture = frameBuffer->data();
-                    }
-                    return m_video->PushFrame(picture, stride, width, height, order) == 0
-                               ? ExportActiveObject::Ok
-                               : ExportActiveObject::PushFrameFailed;
-                });
+                pipeline.SetPicture(shape,
+                                    [this, frameBuffer, reshaped, placed, output, channels, stride, order,
+                                     width = videoData.width, height = videoData.height,
+                                     placedBytes = shape.bytes](int, int, std::uint8_t* pixels) -> Detail {
+                                        std::uint8_t* picture = pixels;
+                                        if (reshaped) {
+                                            CopyPlaced(pixels, placedBytes, placed, *frameBuffer, output,
+                                                       channels);
+                                            picture = frameBuffer->data();
+                                        }
+                                        return m_video->PushFrame(picture, stride, width, height, order) == 0
+                                                   ? ExportActiveObject::Ok
+                                                   : ExportActiveObject::PushFrameFailed;
+                                    });
             }
             if (m_audio) {
                 ExportEngines& engines = *m_job.engines;
@@ -577,16 +579,16 @@ public:
                         // Frame f holds S(f + 1) - S(f) sample frames, so the sound keeps to the
                         // picture on fractional frame rates and ends exactly with the last frame.
                         const std::int64_t first = engines.FirstSampleFrame(timeline, rate, frame);
-                        const std::int64_t count = engines.FirstSampleFrame(timeline, rate, frame + 1) - first;
+                        const std::int64_t count =
+                            engines.FirstSampleFrame(timeline, rate, frame + 1) - first;
                         sound.bytes.resize(longest);
                         if (count > 0 && static_cast<std::uint64_t>(count) * 4 > sound.bytes.size())
                             sound.bytes.resize(static_cast<std::size_t>(count) * 4);
-                        sound.samples =
-                            count < 1 || count > std::numeric_limits<int>::max() / 4
-                                ? 0
-                                : engines.GetSamples(m_job.project, timeline, first, static_cast<int>(count),
-                                                     sound.bytes.data(), static_cast<int>(sound.bytes.size()),
-                                                     rate);
+                        sound.samples = count < 1 || count > std::numeric_limits<int>::max() / 4
+                                            ? 0
+                                            : engines.GetSamples(m_job.project, timeline, first,
+                                                                 static_cast<int>(count), sound.bytes.data(),
+                                                                 static_cast<int>(sound.bytes.size()), rate);
                         if (sound.samples < 1)
                             sound.failure = ExportActiveObject::MixSamplesFailed;
                     },
@@ -633,11 +635,15 @@ public:
                               .size();
             const QDir destination(folder);
             const int total = range.Total();
-            pipeline.SetPicture(shape, [images, extension, destination, total](int, int number, std::uint8_t* pixels) -> Detail {
-                const QString path = destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
-                return ImagePolicy::WriteImage(images, pixels, path, extension) ? ExportActiveObject::Ok
-                                                                                : ExportActiveObject::RenderFailed;
-            });
+            pipeline.SetPicture(
+                shape,
+                [images, extension, destination, total](int, int number, std::uint8_t* pixels) -> Detail {
+                    const QString path =
+                        destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
+                    return ImagePolicy::WriteImage(images, pixels, path, extension)
+                               ? ExportActiveObject::Ok
+                               : ExportActiveObject::RenderFailed;
+                });
             pipeline.Run(percent, f);
         });
     }

@@ -98,11 +98,12 @@ int PeerClipLength(int i) {
 std::vector<std::string> MeltCommand(const QString& clip, const QString& target) {
     std::vector<std::string> command = {"/usr/bin/melt", "-quiet", "-profile", "atsc_1080p_25"};
     for (int i = 0; i < kClips; ++i) {
-        command.insert(command.end(), {clip.toStdString(), "in=0", "out=" + std::to_string(PeerClipLength(i) - 1),
-                                       "-attach", "brightness", "level=1.0", "-attach", "avfilter.hue", "av.h=0",
-                                       "av.s=1"});
+        command.insert(command.end(),
+                       {clip.toStdString(), "in=0", "out=" + std::to_string(PeerClipLength(i) - 1), "-attach",
+                        "brightness", "level=1.0", "-attach", "avfilter.hue", "av.h=0", "av.s=1"});
         if (i > 0)
-            command.insert(command.end(), {"-mix", std::to_string(kDissolve), "-mixer", "luma", "-mixer", "mix:-1"});
+            command.insert(command.end(),
+                           {"-mix", std::to_string(kDissolve), "-mixer", "luma", "-mixer", "mix:-1"});
     }
     command.insert(command.end(), {"-consumer", "avformat:" + target.toStdString(), "vcodec=libx264",
                                    "preset=medium", "profile=high", "level=40", "b=10M", "maxrate=12M",
@@ -118,8 +119,9 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
         const std::string n = std::to_string(i);
         const std::string frames = std::to_string(PeerClipLength(i));
         const std::string samples = std::to_string(PeerClipLength(i) * 48000 / 25);
-        graph += "[" + n + ":v]trim=end_frame=" + frames + ",setpts=PTS-STARTPTS,eq=brightness=0:contrast=1,hue=h=0:s=1[v" +
-                 n + "];[" + n + ":a]atrim=end_sample=" + samples + ",asetpts=PTS-STARTPTS[a" + n + "];";
+        graph += "[" + n + ":v]trim=end_frame=" + frames +
+                 ",setpts=PTS-STARTPTS,eq=brightness=0:contrast=1,hue=h=0:s=1[v" + n + "];[" + n +
+                 ":a]atrim=end_sample=" + samples + ",asetpts=PTS-STARTPTS[a" + n + "];";
     }
     double offset = 0.0;
     std::string video = "[v0]", audio = "[a0]";
@@ -134,10 +136,11 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
         audio = "[y" + n + "]";
     }
     graph += video + "format=yuv420p[vout]";
-    command.insert(command.end(), {"-filter_complex", graph, "-map", "[vout]", "-map", audio, "-c:v", "libx264",
-                                   "-preset", "medium", "-profile:v", "high", "-level", "4.0", "-b:v", "10M",
-                                   "-maxrate", "12M", "-bufsize", "12M", "-c:a", "aac", "-b:a", "192k",
-                                   target.toStdString()});
+    command.insert(command.end(),
+                   {"-filter_complex",   graph,    "-map",       "[vout]", "-map",   audio, "-c:v", "libx264",
+                    "-preset",           "medium", "-profile:v", "high",   "-level", "4.0", "-b:v", "10M",
+                    "-maxrate",          "12M",    "-bufsize",   "12M",    "-c:a",   "aac", "-b:a", "192k",
+                    target.toStdString()});
     return command;
 }
 
@@ -267,8 +270,10 @@ int main(int argc, char** argv) {
         oursWall.push_back(lorvex);
         oursCpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
         if (melt) {
-            const auto cost = benchsupport::RunPeer(MeltCommand(peerClip, folder.path() + QStringLiteral("/melt.mp4")));
-            std::printf("melt: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu, cost.wall < 0 ? " (failed)" : "");
+            const auto cost =
+                benchsupport::RunPeer(MeltCommand(peerClip, folder.path() + QStringLiteral("/melt.mp4")));
+            std::printf("melt: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu,
+                        cost.wall < 0 ? " (failed)" : "");
             if (cost.wall >= 0) {
                 meltWall.push_back(cost.wall);
                 meltCpu.push_back(cost.cpu);
@@ -278,7 +283,8 @@ int main(int argc, char** argv) {
         if (ffmpeg) {
             const auto cost =
                 benchsupport::RunPeer(FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")));
-            std::printf("ffmpeg: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu, cost.wall < 0 ? " (failed)" : "");
+            std::printf("ffmpeg: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu,
+                        cost.wall < 0 ? " (failed)" : "");
             if (cost.wall >= 0) {
                 ffmpegWall.push_back(cost.wall);
                 ffmpegCpu.push_back(cost.cpu);
@@ -292,9 +298,9 @@ int main(int argc, char** argv) {
             c = {benchsupport::Median(wall), benchsupport::Median(cpu), peak};
         return c;
     };
-    benchsupport::PrintExportLine("sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(),
-                                  median(oursWall, oursCpu, benchsupport::ProcessPeakMB()),
-                                  median(meltWall, meltCpu, meltPeak), median(ffmpegWall, ffmpegCpu, ffmpegPeak),
-                                  benchsupport::JobCost{}, " (this process's peak)");
+    benchsupport::PrintExportLine(
+        "sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(),
+        median(oursWall, oursCpu, benchsupport::ProcessPeakMB()), median(meltWall, meltCpu, meltPeak),
+        median(ffmpegWall, ffmpegCpu, ffmpegPeak), benchsupport::JobCost{}, " (this process's peak)");
     return 0;
 }

@@ -48,12 +48,12 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -212,7 +212,8 @@ struct Fixture {
         // The peers ran beside ours in the same interleaved repetitions: the line comes last.
         benchsupport::PrintExportLine(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
                                       std::getenv("LP_NUM_THREADS"), g_ours.Median(), g_melt.Median(),
-                                      g_ffmpeg.Median(), g_bare.Median(), " (this process's peak, both paths)");
+                                      g_ffmpeg.Median(), g_bare.Median(),
+                                      " (this process's peak, both paths)");
     }
 
     void RenderFrame(int f) {
@@ -383,7 +384,8 @@ void Export(benchmark::State& state, Costs& costs, int lag, Start start, Finish 
         const auto end = Clock::now();
         render += Seconds(drawn - begin);
         write += Seconds(end - drawn);
-        costs.Add({Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu, benchsupport::ProcessPeakMB()});
+        costs.Add(
+            {Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu, benchsupport::ProcessPeakMB()});
     }
     const double iterations = double(state.iterations());
     state.counters["render_s"] = render / iterations;
@@ -430,22 +432,76 @@ void MeltDissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const std::string last = std::to_string(g_frames - 1);
     PeerExport(state, g_melt,
-               {kMelt, "-quiet", "-profile", "atsc_1080p_25", f.firstPicture.string(), "in=0", "out=" + last,
-                "-track", f.secondPicture.string(), "in=0", "out=" + last, "-transition", "luma", "in=0",
-                "out=" + std::to_string(kFullLength - 1), "a_track=0", "b_track=1", "-consumer",
-                "avformat:" + (f.folder / "melt.mp4").string(), "vcodec=libx264", "preset=medium",
-                "profile=high", "level=40", "b=10M", "maxrate=12M", "bufsize=12M", "an=1"});
+               {kMelt,
+                "-quiet",
+                "-profile",
+                "atsc_1080p_25",
+                f.firstPicture.string(),
+                "in=0",
+                "out=" + last,
+                "-track",
+                f.secondPicture.string(),
+                "in=0",
+                "out=" + last,
+                "-transition",
+                "luma",
+                "in=0",
+                "out=" + std::to_string(kFullLength - 1),
+                "a_track=0",
+                "b_track=1",
+                "-consumer",
+                "avformat:" + (f.folder / "melt.mp4").string(),
+                "vcodec=libx264",
+                "preset=medium",
+                "profile=high",
+                "level=40",
+                "b=10M",
+                "maxrate=12M",
+                "bufsize=12M",
+                "an=1"});
 }
 
 void FfmpegDissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PeerExport(state, g_ffmpeg,
-               {kFfmpeg, "-nostdin", "-y", "-loop", "1", "-framerate", "25", "-t", "10", "-i",
-                f.firstPicture.string(), "-loop", "1", "-framerate", "25", "-t", "10", "-i",
-                f.secondPicture.string(), "-filter_complex",
-                "[0:v][1:v]xfade=transition=fade:duration=10:offset=0,format=yuv420p", "-frames:v",
-                std::to_string(g_frames), "-an", "-c:v", "libx264", "-preset", "medium", "-profile:v", "high",
-                "-level", "4.0", "-b:v", "10M", "-maxrate", "12M", "-bufsize", "12M",
+               {kFfmpeg,
+                "-nostdin",
+                "-y",
+                "-loop",
+                "1",
+                "-framerate",
+                "25",
+                "-t",
+                "10",
+                "-i",
+                f.firstPicture.string(),
+                "-loop",
+                "1",
+                "-framerate",
+                "25",
+                "-t",
+                "10",
+                "-i",
+                f.secondPicture.string(),
+                "-filter_complex",
+                "[0:v][1:v]xfade=transition=fade:duration=10:offset=0,format=yuv420p",
+                "-frames:v",
+                std::to_string(g_frames),
+                "-an",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "medium",
+                "-profile:v",
+                "high",
+                "-level",
+                "4.0",
+                "-b:v",
+                "10M",
+                "-maxrate",
+                "12M",
+                "-bufsize",
+                "12M",
                 (f.folder / "ffmpeg.mp4").string()});
 }
 
@@ -471,10 +527,16 @@ int main(int argc, char** argv) {
     // The peers are measured against, never needed: without melt the comparison is left out.
     if (benchsupport::IsExecutable(kMelt)) {
         benchmark::RegisterBenchmark("MeltDissolveExport", MeltDissolveExport)
-            ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+            ->Unit(benchmark::kSecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3);
         if (benchsupport::IsExecutable(kFfmpeg))
             benchmark::RegisterBenchmark("FfmpegDissolveExport", FfmpegDissolveExport)
-                ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+                ->Unit(benchmark::kSecond)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(3);
     } else {
         std::printf("melt: not installed, the comparison is skipped\n");
     }

@@ -23,8 +23,8 @@ struct JobCost {
 };
 
 inline double CpuSecondsOf(const rusage& usage) {
-    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec) +
-           double(usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
+           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU seconds this process has used so far, all threads.
@@ -102,13 +102,14 @@ inline void PrintExportLine(const char* job, const char* threads, const JobCost&
     if (ours.wall > 0 && melt.wall > 0)
         std::snprintf(ratio, sizeof ratio, "%.2f", ours.wall / melt.wall);
     std::printf("export %s LP%s: ours %s s, melt %s s, ffmpeg %s s, bare %s s, ratio %s\n", job,
-                threads ? threads : "?", seconds(ours).c_str(), seconds(melt).c_str(), seconds(ffmpeg).c_str(),
-                seconds(bare).c_str(), ratio);
+                threads ? threads : "?", seconds(ours).c_str(), seconds(melt).c_str(),
+                seconds(ffmpeg).c_str(), seconds(bare).c_str(), ratio);
     const auto detail = [](const char* name, const JobCost& c, const char* note) {
         if (c.wall < 0)
             std::printf("  %-6s not run\n", name);
         else
-            std::printf("  %-6s %.2f s wall, %.1f CPU-s, peak %.0f MB%s\n", name, c.wall, c.cpu, c.peakMB, note);
+            std::printf("  %-6s %.2f s wall, %.1f CPU-s, peak %.0f MB%s\n", name, c.wall, c.cpu, c.peakMB,
+                        note);
     };
     detail("ours", ours, oursPeakNote);
     detail("melt", melt, "");

@@ -44,8 +44,8 @@ namespace {
 
 using namespace exporttest;
 using oxel::ui::exportscreen::AudioFrameData;
-using oxel::ui::exportscreen::ExportProgressDialog;
 using oxel::ui::exportscreen::Exporter;
+using oxel::ui::exportscreen::ExportProgressDialog;
 using oxel::ui::exportscreen::VideoFrameData;
 
 constexpr int kWidth = 64;
@@ -122,13 +122,17 @@ struct Output {
         o.mp4 = std::make_shared<kstw::media::KtMediaFileWriterMP4>();
         auto video = std::make_shared<kstw::media::KtEncoderH264>();
         auto audio = std::make_shared<kstw::media::KtEncoderAAC>();
-        EXPECT_EQ(o.mp4->Initialize(path.toStdWString(), kstw::media::KtMediaFileWriterMP4::CompatibilityDefault, 0), 0);
+        EXPECT_EQ(o.mp4->Initialize(path.toStdWString(),
+                                    kstw::media::KtMediaFileWriterMP4::CompatibilityDefault, 0),
+                  0);
         EXPECT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
-                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth, kHeight,
-                                    25.0, kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare),
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
                   0);
         EXPECT_EQ(audio->Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
-                                    kstw::media::KtEncoderAAC::Rate48000, kstw::media::KtEncoderAAC::Bitrate192k),
+                                    kstw::media::KtEncoderAAC::Rate48000,
+                                    kstw::media::KtEncoderAAC::Bitrate192k),
                   0);
         EXPECT_EQ(o.mp4->SetVideoEncoder(video.get()), 0);
         EXPECT_EQ(o.mp4->SetAudioEncoder(audio.get()), 0);
@@ -142,8 +146,12 @@ struct Output {
         auto video = std::make_shared<kstw::media::KtEncoderAVI_Uncompressed>();
         auto audio = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
         EXPECT_EQ(o.avi->Initialize(path.toStdWString(), 0), 0);
-        EXPECT_EQ(video->Initialize(o.avi.get(), kWidth, kHeight, 25.0, kstw::media::KtEncoderAVI_Uncompressed::Depth24), 0);
-        EXPECT_EQ(audio->Initialize(o.avi.get(), kstw::media::KtEncoderAVI_PCM::Stereo, kstw::media::KtEncoderAVI_PCM::Rate48000), 0);
+        EXPECT_EQ(video->Initialize(o.avi.get(), kWidth, kHeight, 25.0,
+                                    kstw::media::KtEncoderAVI_Uncompressed::Depth24),
+                  0);
+        EXPECT_EQ(audio->Initialize(o.avi.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
+                                    kstw::media::KtEncoderAVI_PCM::Rate48000),
+                  0);
         EXPECT_EQ(o.avi->SetVideoEncoder(video.get()), 0);
         EXPECT_EQ(o.avi->SetAudioEncoder(audio.get()), 0);
         o.video = video;
@@ -180,11 +188,13 @@ TEST_F(ExportPipeline, WritesTheSameFileAsTheSameJobDoneOneFrameAtATime) {
         SCOPED_TRACE(c.name);
         std::vector<std::filesystem::path> files;
         for (const int depth : {ExportActiveObject::kPipelineDepth, 1}) {
-            const QString path = folder.filePath(QStringLiteral("depth%1.%2").arg(depth).arg(QLatin1String(c.suffix)));
+            const QString path =
+                folder.filePath(QStringLiteral("depth%1.%2").arg(depth).arg(QLatin1String(c.suffix)));
             Output output = c.make(path);
             Reports reports;
             {
-                ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(), nullptr, depth);
+                ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(), nullptr,
+                                          depth);
                 worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, Video(),
                                    AudioFrameData{48000});
                 ASSERT_TRUE(reports.WaitForEnd());
@@ -210,7 +220,8 @@ TEST_F(ExportPipeline, WritesTheSameFileAsTheSameJobDoneOneFrameAtATime) {
 }
 
 TEST_F(ExportPipeline, WritesTheSameImagesAsTheSameJobDoneOneFrameAtATime) {
-    for (const int format : {oxel::ui::exportscreen::ImageFormatPNG, oxel::ui::exportscreen::ImageFormatEXR}) {
+    for (const int format :
+         {oxel::ui::exportscreen::ImageFormatPNG, oxel::ui::exportscreen::ImageFormatEXR}) {
         SCOPED_TRACE(format);
         oxel::ui::exportscreen::ImageSequenceData images;
         images.width = kWidth;
@@ -226,7 +237,8 @@ TEST_F(ExportPipeline, WritesTheSameImagesAsTheSameJobDoneOneFrameAtATime) {
             Reports reports;
             {
                 ExportActiveObject worker(Document(), nullptr, nullptr, reports.Callback(), nullptr, depth);
-                worker.ExportImageSequence(project->Sequence(), into, oxel::ui::exportscreen::EntireTimeline, images);
+                worker.ExportImageSequence(project->Sequence(), into, oxel::ui::exportscreen::EntireTimeline,
+                                           images);
                 ASSERT_TRUE(reports.WaitForEnd());
             }
             EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
@@ -239,9 +251,11 @@ TEST_F(ExportPipeline, WritesTheSameImagesAsTheSameJobDoneOneFrameAtATime) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
-        EXPECT_NE(bytes(QDir(folders[1]).filePath(written[1].front())), bytes(QDir(folders[1]).filePath(written[1].back())));
+        EXPECT_NE(bytes(QDir(folders[1]).filePath(written[1].front())),
+                  bytes(QDir(folders[1]).filePath(written[1].back())));
         for (const QString& name : written[0])
-            EXPECT_TRUE(bytes(QDir(folders[0]).filePath(name)) == bytes(QDir(folders[1]).filePath(name))) << name.toStdString();
+            EXPECT_TRUE(bytes(QDir(folders[0]).filePath(name)) == bytes(QDir(folders[1]).filePath(name)))
+                << name.toStdString();
     }
 }
 
@@ -266,7 +280,8 @@ class RefusingH264 : public kstw::media::KtEncoderH264 {
 public:
     int refuse = -1;
     std::atomic<int> pushed{0};
-    int PushFrame(unsigned char* pixels, int stride, int width, int height, kstw::media::KtChannelOrder order) override {
+    int PushFrame(unsigned char* pixels, int stride, int width, int height,
+                  kstw::media::KtChannelOrder order) override {
         const int n = pushed++;
         return n == refuse ? 36 : KtEncoderH264::PushFrame(pixels, stride, width, height, order);
     }
@@ -305,7 +320,8 @@ TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplac
         Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
         const auto engines = std::make_shared<InterruptedEngines>([&](int f) {
             if (f == c.cancelAt)
-                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport, Qt::BlockingQueuedConnection);
+                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport,
+                                          Qt::BlockingQueuedConnection);
             if (f == c.failRenderAt) {
                 if (c.outOfMemory)
                     throw kcore::gl::KtGLexception("out of memory", 0x0505);
@@ -321,12 +337,14 @@ TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplac
         const auto video = std::make_shared<RefusingH264>();
         video->refuse = c.refuseAt;
         ASSERT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
-                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth, kHeight,
-                                    25.0, kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare),
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
                   0);
         const auto audio = std::make_shared<kstw::media::KtEncoderAAC>();
         ASSERT_EQ(audio->Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
-                                    kstw::media::KtEncoderAAC::Rate48000, kstw::media::KtEncoderAAC::Bitrate192k),
+                                    kstw::media::KtEncoderAAC::Rate48000,
+                                    kstw::media::KtEncoderAAC::Bitrate192k),
                   0);
         QSignalSpy finished(&exporter, &Exporter::SignalExportFinished);
         ASSERT_TRUE(exporter.ExportToWriter(writer, video, audio, Video(), AudioFrameData{48000}));
@@ -349,7 +367,8 @@ TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplac
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), old);
-        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("export.mp4")});
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("export.mp4")});
     }
 }
 

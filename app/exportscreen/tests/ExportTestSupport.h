@@ -171,13 +171,14 @@ public:
         ++begins;
     }
     void EndExport() override { ++ends; }
-    void StartFrame(const oxel::project::EditorSequencePtr&, int frame, std::int32_t, kstw::media::KtChannelOrder order,
-                    oxel::glaro::ScaleMode, oxel::glaro::AspectMode, int width, int height) override {
+    void StartFrame(const oxel::project::EditorSequencePtr&, int frame, std::int32_t,
+                    kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode, oxel::glaro::AspectMode,
+                    int width, int height) override {
         Start(frame, order, width, height);
     }
     void StartFrame(const oxel::project::CompositionAssetPtr&, int frame, std::int32_t,
-                    kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode, oxel::glaro::AspectMode, int width,
-                    int height) override {
+                    kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode, oxel::glaro::AspectMode,
+                    int width, int height) override {
         Start(frame, order, width, height);
     }
     // A frame whose first byte is its number, so that a test sees which frame was pushed.
@@ -199,12 +200,15 @@ public:
     int GetSamples(const oxel::project::ProjectPtr& project, const oxel::project::EditorSequencePtr& timeline,
                    std::int64_t start, int count, unsigned char* buffer, int size, int rate) override {
         Record(start, count);
-        return onMix ? onMix(start, count) : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
+        return onMix ? onMix(start, count)
+                     : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
     }
-    int GetSamples(const oxel::project::ProjectPtr& project, const oxel::project::CompositionAssetPtr& timeline,
-                   std::int64_t start, int count, unsigned char* buffer, int size, int rate) override {
+    int GetSamples(const oxel::project::ProjectPtr& project,
+                   const oxel::project::CompositionAssetPtr& timeline, std::int64_t start, int count,
+                   unsigned char* buffer, int size, int rate) override {
         Record(start, count);
-        return onMix ? onMix(start, count) : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
+        return onMix ? onMix(start, count)
+                     : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
     }
 
     static bool IsRenderContextCurrentHere() {

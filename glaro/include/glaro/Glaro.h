@@ -119,9 +119,9 @@ public:
     void StartRenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
                           std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
                           AspectMode aspectMode, int width, int height, FrameReadBack& ring);
-    void StartRenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame, std::int32_t bpc,
-                          kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode,
-                          int width, int height, FrameReadBack& ring);
+    void StartRenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame,
+                          std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                          AspectMode aspectMode, int width, int height, FrameReadBack& ring);
     void FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer);
     void ReleaseReadBack(FrameReadBack& ring);
 

@@ -172,8 +172,8 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
         frame.pack = std::move(*reuse);
         spare.erase(reuse);
     } else {
-        frame.pack = std::make_unique<kcore::gl::KtPixelBufferRead>(texture->Width(), texture->Height(),
-                                                                     texture->InternalFormat(), texture->Type());
+        frame.pack = std::make_unique<kcore::gl::KtPixelBufferRead>(
+            texture->Width(), texture->Height(), texture->InternalFormat(), texture->Type());
         frame.pack->Create();
     }
 
@@ -242,11 +242,12 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
     if (!mapped)
         throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
     if (frame.packedInOrder) {
-        std::memcpy(buffer, mapped, static_cast<std::size_t>(count) * static_cast<std::size_t>(ChannelCount(frame.order)));
+        std::memcpy(buffer, mapped,
+                    static_cast<std::size_t>(count) * static_cast<std::size_t>(ChannelCount(frame.order)));
         return;
     }
-    const std::int32_t sourceDepth = frame.pack->PixelType() == GL_FLOAT ? oxel::project::BPC_16BitFloat
-                                                                           : oxel::project::BPC_8BitInteger;
+    const std::int32_t sourceDepth =
+        frame.pack->PixelType() == GL_FLOAT ? oxel::project::BPC_16BitFloat : oxel::project::BPC_8BitInteger;
     ConvertPixels(mapped, sourceDepth, buffer, frame.order, frame.bpc, count);
 }
 

@@ -23,9 +23,9 @@
 #include <project/Project.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
 namespace oxel::glaro {
 
