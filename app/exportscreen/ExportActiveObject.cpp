@@ -21,6 +21,12 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -90,8 +96,8 @@ QSize SourceSize(const project::CompositionAsset& timeline) {
 }
 
 // Writes the part of the placed picture that lies inside the output into it, black elsewhere.
-void CopyPlaced(const std::vector<std::uint8_t>& placed, const QRect& where, std::vector<std::uint8_t>& frame,
-                const QSize& output, int channels) {
+void CopyPlaced(const std::uint8_t* placed, std::size_t placedBytes, const QRect& where,
+                std::vector<std::uint8_t>& frame, const QSize& output, int channels) {
     std::fill(frame.begin(), frame.end(), std::uint8_t(0));
     const QRect inside = where & QRect(QPoint(0, 0), output);
     if (inside.isEmpty())
@@ -102,7 +108,8 @@ void CopyPlaced(const std::vector<std::uint8_t>& placed, const QRect& where, std
             (static_cast<std::size_t>(y - where.top()) * where.width() + (inside.left() - where.left())) *
             channels;
         const std::size_t to = (static_cast<std::size_t>(y) * output.width() + inside.left()) * channels;
-        std::copy_n(placed.data() + from, rowBytes, frame.data() + to);
+        if (from + rowBytes <= placedBytes)
+            std::copy_n(placed + from, rowBytes, frame.data() + to);
     }
 }
 
@@ -195,11 +202,322 @@ template <typename Body> void RunInScope(const JobContext& job, int& frame, doub
     }
 }
 
+// A first-in first-out queue between two stages of a job. Put waits while it holds its capacity
+// and Take while it is empty; once closed, both return false at once, also to a stage already
+// waiting, so that closing every queue stops every stage.
+template <typename T> class StageQueue {
+public:
+    explicit StageQueue(std::size_t capacity) : m_capacity(std::max<std::size_t>(capacity, 1)) {}
+
+    bool Put(T value) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_closed || m_items.size() < m_capacity; });
+        if (m_closed)
+            return false;
+        m_items.push_back(std::move(value));
+        m_changed.notify_all();
+        return true;
+    }
+    bool Take(T& value) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_closed || !m_items.empty(); });
+        if (m_closed)
+            return false;
+        value = std::move(m_items.front());
+        m_items.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void Close() {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    std::size_t m_capacity;
+    bool m_closed = false;
+};
+
+// How far the stages may run ahead of the frame being reported: frames whose read-back is under
+// way, frames rendered and not yet written, and blocks of sound mixed and not yet written.
+struct PipelineDepth {
+    int readBack;
+    int inFlight;
+    int mixedAhead;
+
+    static PipelineDepth Of(int depth) {
+        if (depth <= 1)
+            return {1, 1, 1};
+        return {2, depth, depth};
+    }
+};
+
+// How the frames of a job are rendered.
+struct PictureShape {
+    std::int32_t bpc = project::BPC_8BitInteger;
+    kstw::media::KtChannelOrder order = kstw::media::BGR;
+    glaro::ScaleMode scaleMode = glaro::ScaleStretch;
+    glaro::AspectMode aspectMode = glaro::AspectSquare;
+    int width = 0;
+    int height = 0;
+    std::uint32_t values = 0;
+    std::size_t bytes = 0;
+};
+
+// One frame's sound as the mixer left it: `samples` sample frames in `bytes`, or the failure.
+struct MixedSound {
+    std::vector<std::uint8_t> bytes;
+    int samples = 0;
+    Detail failure = ExportActiveObject::Ok;
+};
+
+// The stages of one job. The thread that holds the render context renders each frame and takes the
+// frame before it out of the read-back ring; a writer thread hands the pictures (and the sound) to
+// the encoders or the image files, in frame order, one frame at a time, as the single-thread job did;
+// a mixer thread mixes the sound of the frames ahead. Reports come from the render thread, in frame
+// order and with the same values as when every frame was done before the next began: a frame is
+// reported once it is written, a failure at the frame where it happened once every frame before it
+// is reported, and a cancel after the frame that was rendering when it was asked for. Every stage
+// has stopped before the last report is sent, so the writer's owner may abort it at once.
+template <typename TimelinePtr> class ExportPipeline {
+public:
+    // On the writer thread: frame, its number in the job (from 0) and its pixels.
+    using WritePicture = std::function<Detail(int, int, std::uint8_t*)>;
+    // On the mixer thread: fills the block of the frame.
+    using Mix = std::function<void(int, MixedSound&)>;
+    // On the writer thread, after the frame's picture.
+    using WriteSound = std::function<Detail(int, MixedSound&)>;
+
+    ExportPipeline(const JobContext& job, TimelinePtr timeline, FrameRange range, PipelineDepth depth)
+        : m_job(job), m_timeline(std::move(timeline)), m_range(range), m_depth(depth),
+          m_pictures(static_cast<std::size_t>(depth.inFlight)),
+          m_spare(static_cast<std::size_t>(depth.inFlight)),
+          m_sounds(static_cast<std::size_t>(depth.mixedAhead)),
+          m_written(static_cast<std::size_t>(std::max(range.Total(), 1))) {}
+
+    ~ExportPipeline() { Stop(); }
+
+    void SetPicture(const PictureShape& shape, WritePicture write) {
+        m_shape = shape;
+        m_writePicture = std::move(write);
+    }
+    void SetSound(Mix mix, WriteSound write) {
+        m_mix = std::move(mix);
+        m_writeSound = std::move(write);
+    }
+
+    // Runs the job to its end and sends its reports; percent and frame follow the reports, for a
+    // failure that escapes.
+    void Run(double& percent, int& frame) {
+        const double step = m_range.Total() > 0 ? 100.0 / m_range.Total() : 100.0;
+        if (m_writePicture) {
+            // Allocated here, before any stage starts, so that a frame too large fails the job at
+            // its first frame as it always did.
+            for (int i = 0; i < m_depth.inFlight; ++i)
+                m_spare.Put(std::vector<std::uint8_t>(m_shape.bytes));
+        }
+        if (m_writeSound)
+            m_mixer = std::thread([this] { MixFrames(); });
+        if (m_writePicture || m_writeSound)
+            m_writer = std::thread([this] { WriteFrames(); });
+
+        int next = m_range.start;     // the next frame to render
+        int reported = m_range.start; // the next frame to report
+        int stopAt = m_range.end;     // no frame from here on is rendered
+        int cancelAfter = -1;
+        struct Failure {
+            int frame;
+            Detail detail;
+        };
+        std::optional<Failure> failure;
+        std::deque<int> reading; // frames in the read-back ring, oldest first
+        const auto fail = [&](int at, Detail detail) {
+            if (!failure || at < failure->frame)
+                failure = Failure{at, detail};
+            stopAt = std::min(stopAt, at);
+        };
+        // Takes the oldest frame out of the ring and queues it for the writer.
+        // Frames from a failure on are never written: they stay in the ring, which the end of
+        // the export scope empties.
+        const auto takeOldest = [&] {
+            const int oldest = reading.front();
+            if (failure && oldest >= failure->frame) {
+                reading.clear();
+                return;
+            }
+            reading.pop_front();
+            std::vector<std::uint8_t> pixels;
+            if (!m_spare.Take(pixels))
+                return;
+            try {
+                m_job.engines->FinishFrame(m_shape.values, pixels.data());
+            } catch (...) {
+                fail(oldest, DetailOfCurrentException());
+                reading.clear();
+                m_spare.Put(std::move(pixels));
+                return;
+            }
+            m_pictures.Put(Picture{oldest, std::move(pixels)});
+        };
+
+        while (reported < m_range.end) {
+            frame = reported;
+            if (failure && reported == failure->frame) {
+                Stop();
+                m_job.Send(ExportActiveObject::Error, percent, failure->frame, failure->detail);
+                return;
+            }
+            if (next < stopAt && next - reported < m_depth.inFlight) {
+                if (m_writePicture) {
+                    try {
+                        m_job.engines->StartFrame(m_timeline, next, m_shape.bpc, m_shape.order,
+                                                  m_shape.scaleMode, m_shape.aspectMode, m_shape.width,
+                                                  m_shape.height);
+                        reading.push_back(next);
+                    } catch (...) {
+                        fail(next, DetailOfCurrentException());
+                        continue;
+                    }
+                    if (static_cast<int>(reading.size()) >= m_depth.readBack)
+                        takeOldest();
+                }
+                ++next;
+                if (m_job.cancel->exchange(false)) {
+                    cancelAfter = next - 1;
+                    stopAt = std::min(stopAt, next);
+                }
+                continue;
+            }
+            if (!reading.empty()) {
+                takeOldest();
+                continue;
+            }
+            int written = reported;
+            Detail detail = ExportActiveObject::Ok;
+            // A job with neither encoder only counts its frames.
+            if (m_writer.joinable() && !m_written.Take(written, detail)) {
+                fail(reported, ExportActiveObject::RenderFailed);
+                continue;
+            }
+            if (detail != ExportActiveObject::Ok) {
+                fail(written, detail);
+                continue;
+            }
+            percent += step;
+            m_job.Send(ExportActiveObject::Progress, percent, written, ExportActiveObject::Ok);
+            ++reported;
+            if (written == cancelAfter) {
+                Stop();
+                m_job.Send(ExportActiveObject::Cancelled, percent, written, ExportActiveObject::None);
+                return;
+            }
+        }
+        Stop();
+        m_job.Send(ExportActiveObject::Finished, 100.0, -1, ExportActiveObject::Ok);
+    }
+
+private:
+    struct Picture {
+        int frame = 0;
+        std::vector<std::uint8_t> pixels;
+    };
+
+    // Frames written, in order, each with its outcome; a failed frame is the last one written.
+    class Written {
+    public:
+        explicit Written(std::size_t capacity) : m_queue(capacity) {}
+        bool Put(int frame, Detail detail) { return m_queue.Put({frame, detail}); }
+        bool Take(int& frame, Detail& detail) {
+            std::pair<int, Detail> item;
+            if (!m_queue.Take(item))
+                return false;
+            frame = item.first;
+            detail = item.second;
+            return true;
+        }
+        void Close() { m_queue.Close(); }
+
+    private:
+        StageQueue<std::pair<int, Detail>> m_queue;
+    };
+
+    void MixFrames() {
+        for (int f = m_range.start; f < m_range.end; ++f) {
+            MixedSound sound;
+            try {
+                m_mix(f, sound);
+            } catch (...) {
+                sound.failure = DetailOfCurrentException();
+            }
+            const bool failed = sound.failure != ExportActiveObject::Ok;
+            if (!m_sounds.Put(std::move(sound)) || failed)
+                return;
+        }
+    }
+
+    void WriteFrames() {
+        int number = 0;
+        for (int f = m_range.start; f < m_range.end; ++f, ++number) {
+            Detail detail = ExportActiveObject::Ok;
+            try {
+                if (m_writePicture) {
+                    Picture picture;
+                    if (!m_pictures.Take(picture))
+                        return;
+                    detail = m_writePicture(picture.frame, number, picture.pixels.data());
+                    m_spare.Put(std::move(picture.pixels));
+                }
+                if (detail == ExportActiveObject::Ok && m_writeSound) {
+                    MixedSound sound;
+                    if (!m_sounds.Take(sound))
+                        return;
+                    detail = sound.failure != ExportActiveObject::Ok ? sound.failure : m_writeSound(f, sound);
+                }
+            } catch (...) {
+                detail = DetailOfCurrentException();
+            }
+            if (!m_written.Put(f, detail) || detail != ExportActiveObject::Ok)
+                return;
+        }
+    }
+
+    // Closes every queue, joins the stages and forgets the frames being read back.
+    void Stop() {
+        m_pictures.Close();
+        m_spare.Close();
+        m_sounds.Close();
+        m_written.Close();
+        if (m_writer.joinable())
+            m_writer.join();
+        if (m_mixer.joinable())
+            m_mixer.join();
+    }
+
+    JobContext m_job;
+    TimelinePtr m_timeline;
+    FrameRange m_range;
+    PipelineDepth m_depth;
+    PictureShape m_shape;
+    WritePicture m_writePicture;
+    Mix m_mix;
+    WriteSound m_writeSound;
+    StageQueue<Picture> m_pictures;
+    StageQueue<std::vector<std::uint8_t>> m_spare;
+    StageQueue<MixedSound> m_sounds;
+    Written m_written;
+    std::thread m_writer;
+    std::thread m_mixer;
+};
+
 template <typename TimelinePtr> class ExportVideoProcessor {
 public:
     ExportVideoProcessor(JobContext job, std::shared_ptr<kstw::media::KtAbstractVideoEncoder> video,
-                         std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audio)
-        : m_job(std::move(job)), m_video(std::move(video)), m_audio(std::move(audio)) {}
+                         std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audio, PipelineDepth depth)
+        : m_job(std::move(job)), m_video(std::move(video)), m_audio(std::move(audio)), m_depth(depth) {}
 
     void Process(const TimelinePtr& timeline, ExportArea area, const VideoFrameData& videoData,
                  const AudioFrameData& audioData) {
@@ -208,79 +526,79 @@ public:
         int f = range.start;
         double percent = 0.0;
         RunInScope(m_job, f, percent, [&] {
-            const double step = range.Total() > 0 ? 100.0 / range.Total() : 100.0;
+            ExportPipeline<TimelinePtr> pipeline(m_job, timeline, range, m_depth);
             const kstw::media::KtChannelOrder order = ChannelOrderForColorDepth(videoData.colorDepth);
+            const int channels = order == kstw::media::BGRA ? 4 : 3;
             const int stride = BitsPerPixelForColorDepth(videoData.colorDepth) / 8 * videoData.width;
-            std::uint32_t values = 0;
-            std::vector<std::uint8_t> frameBuffer;
-            if (m_video)
-                frameBuffer = AllocateFrameBuffer(videoData.width, videoData.height, order, 1, values);
-            // Pixels of another shape than the timeline's: the engine stretches the picture into
-            // the part of the frame it fills, and the rest stays black.
-            const QSize output(videoData.width, videoData.height);
-            const QRect placed = m_video ? OutputPlacement(videoData.scaleMode, SourceSize(*timeline),
-                                                           videoData.pixelAspect, output)
-                                         : QRect(QPoint(0, 0), output);
-            const bool reshaped = m_video && videoData.scaleMode != glaro::ScaleStretch &&
-                                  std::fabs(videoData.pixelAspect - 1.0) > 1e-9;
-            std::uint32_t placedValues = 0;
-            std::vector<std::uint8_t> placedBuffer;
-            if (reshaped)
-                placedBuffer = AllocateFrameBuffer(placed.width(), placed.height(), order, 1, placedValues);
-            ExportEngines& engines = *m_job.engines;
-            const int rate = audioData.sampleRate;
-            std::vector<std::uint8_t> sound;
-            std::int64_t first = 0;
+            // The writer's frame, and for pixels of another shape than the timeline's the placed
+            // picture: the engine stretches the picture into the part of the frame it fills, and
+            // the rest stays black.
+            auto frameBuffer = std::make_shared<std::vector<std::uint8_t>>();
+            if (m_video) {
+                std::uint32_t values = 0;
+                *frameBuffer = AllocateFrameBuffer(videoData.width, videoData.height, order, 1, values);
+                const QSize output(videoData.width, videoData.height);
+                const QRect placed = OutputPlacement(videoData.scaleMode, SourceSize(*timeline),
+                                                     videoData.pixelAspect, output);
+                const bool reshaped = videoData.scaleMode != glaro::ScaleStretch &&
+                                      std::fabs(videoData.pixelAspect - 1.0) > 1e-9;
+                PictureShape shape;
+                shape.order = order;
+                shape.aspectMode = videoData.aspectMode;
+                shape.scaleMode = reshaped ? glaro::ScaleStretch : videoData.scaleMode;
+                shape.width = reshaped ? placed.width() : videoData.width;
+                shape.height = reshaped ? placed.height() : videoData.height;
+                if (reshaped) {
+                    // Checked as the frame itself is: a size the job cannot address fails it.
+                    AllocateFrameBuffer(shape.width, shape.height, order, 1, shape.values);
+                } else {
+                    shape.values = values;
+                }
+                shape.bytes = shape.values;
+                pipeline.SetPicture(shape,
+                                    [this, frameBuffer, reshaped, placed, output, channels, stride, order,
+                                     width = videoData.width, height = videoData.height,
+                                     placedBytes = shape.bytes](int, int, std::uint8_t* pixels) -> Detail {
+                                        std::uint8_t* picture = pixels;
+                                        if (reshaped) {
+                                            CopyPlaced(pixels, placedBytes, placed, *frameBuffer, output,
+                                                       channels);
+                                            picture = frameBuffer->data();
+                                        }
+                                        return m_video->PushFrame(picture, stride, width, height, order) == 0
+                                                   ? ExportActiveObject::Ok
+                                                   : ExportActiveObject::PushFrameFailed;
+                                    });
+            }
             if (m_audio) {
-                sound.resize(engines.FrameAudioBufferSize(timeline, rate));
-                first = engines.FirstSampleFrame(timeline, rate, range.start);
+                ExportEngines& engines = *m_job.engines;
+                const int rate = audioData.sampleRate;
+                const std::size_t longest = engines.FrameAudioBufferSize(timeline, rate);
+                pipeline.SetSound(
+                    [this, &engines, timeline, rate, longest](int frame, MixedSound& sound) {
+                        // Frame f holds S(f + 1) - S(f) sample frames, so the sound keeps to the
+                        // picture on fractional frame rates and ends exactly with the last frame.
+                        const std::int64_t first = engines.FirstSampleFrame(timeline, rate, frame);
+                        const std::int64_t count =
+                            engines.FirstSampleFrame(timeline, rate, frame + 1) - first;
+                        sound.bytes.resize(longest);
+                        if (count > 0 && static_cast<std::uint64_t>(count) * 4 > sound.bytes.size())
+                            sound.bytes.resize(static_cast<std::size_t>(count) * 4);
+                        sound.samples = count < 1 || count > std::numeric_limits<int>::max() / 4
+                                            ? 0
+                                            : engines.GetSamples(m_job.project, timeline, first,
+                                                                 static_cast<int>(count), sound.bytes.data(),
+                                                                 static_cast<int>(sound.bytes.size()), rate);
+                        if (sound.samples < 1)
+                            sound.failure = ExportActiveObject::MixSamplesFailed;
+                    },
+                    [this](int, MixedSound& sound) -> Detail {
+                        return m_audio->PushSamples(sound.bytes.data(), sound.samples * 4) == 0
+                                   ? ExportActiveObject::Ok
+                                   : ExportActiveObject::PushSamplesFailed;
+                    });
             }
-            for (f = range.start; f < range.end; ++f) {
-                if (m_video) {
-                    if (reshaped) {
-                        engines.RenderFrame(timeline, f, project::BPC_8BitInteger, order, glaro::ScaleStretch,
-                                            videoData.aspectMode, placed.width(), placed.height(),
-                                            placedValues, placedBuffer.data());
-                        CopyPlaced(placedBuffer, placed, frameBuffer, output,
-                                   order == kstw::media::BGRA ? 4 : 3);
-                    } else {
-                        engines.RenderFrame(timeline, f, project::BPC_8BitInteger, order, videoData.scaleMode,
-                                            videoData.aspectMode, videoData.width, videoData.height, values,
-                                            frameBuffer.data());
-                    }
-                    if (m_video->PushFrame(frameBuffer.data(), stride, videoData.width, videoData.height, order) !=
-                        0) {
-                        m_job.Send(ExportActiveObject::Error, percent, f, ExportActiveObject::PushFrameFailed);
-                        return;
-                    }
-                }
-                if (m_audio) {
-                    // Frame f holds S(f + 1) - S(f) sample frames, so the sound keeps to the picture
-                    // on fractional frame rates and ends exactly with the last frame.
-                    const std::int64_t next = engines.FirstSampleFrame(timeline, rate, f + 1);
-                    const std::int64_t count = next - first;
-                    if (count > 0 && static_cast<std::uint64_t>(count) * 4 > sound.size())
-                        sound.resize(static_cast<std::size_t>(count) * 4);
-                    const int n = count < 1 || count > std::numeric_limits<int>::max() / 4
-                                      ? 0
-                                      : engines.GetSamples(m_job.project, timeline, first, static_cast<int>(count),
-                                                           sound.data(), static_cast<int>(sound.size()), rate);
-                    if (n < 1) {
-                        m_job.Send(ExportActiveObject::Error, percent, f, ExportActiveObject::MixSamplesFailed);
-                        return;
-                    }
-                    if (m_audio->PushSamples(sound.data(), n * 4) != 0) {
-                        m_job.Send(ExportActiveObject::Error, percent, f, ExportActiveObject::PushSamplesFailed);
-                        return;
-                    }
-                    first = next;
-                }
-                percent += step;
-                m_job.Send(ExportActiveObject::Progress, percent, f, ExportActiveObject::Ok);
-                if (m_job.CancelledAt(percent, f))
-                    return;
-            }
-            m_job.Send(ExportActiveObject::Finished, 100.0, -1, ExportActiveObject::Ok);
+            pipeline.Run(percent, f);
         });
     }
 
@@ -288,11 +606,12 @@ private:
     JobContext m_job;
     std::shared_ptr<kstw::media::KtAbstractVideoEncoder> m_video;
     std::shared_ptr<kstw::media::KtAbstractAudioEncoder> m_audio;
+    PipelineDepth m_depth;
 };
 
 template <typename TimelinePtr, typename ImagePolicy> class ExportImageProcessor {
 public:
-    explicit ExportImageProcessor(JobContext job) : m_job(std::move(job)) {}
+    ExportImageProcessor(JobContext job, PipelineDepth depth) : m_job(std::move(job)), m_depth(depth) {}
 
     void Process(const TimelinePtr& timeline, const QString& folder, ExportArea area,
                  const ImageSequenceData& images) {
@@ -301,37 +620,37 @@ public:
         int f = range.start;
         double percent = 0.0;
         RunInScope(m_job, f, percent, [&] {
-            const double step = range.Total() > 0 ? 100.0 / range.Total() : 100.0;
+            ExportPipeline<TimelinePtr> pipeline(m_job, timeline, range, m_depth);
             const QString extension = ExtensionForImageFormat(images.imageFormat);
-            const kstw::media::KtChannelOrder order = ChannelOrderForColorDepth(images.colorDepth);
             const bool floats = images.imageFormat == ImageFormatEXR;
-            const std::int32_t bpc = floats ? project::BPC_16BitFloat : project::BPC_8BitInteger;
-            std::uint32_t values = 0;
-            std::vector<std::uint8_t> frameBuffer =
-                AllocateFrameBuffer(images.width, images.height, order, floats ? sizeof(float) : 1, values);
+            PictureShape shape;
+            shape.order = ChannelOrderForColorDepth(images.colorDepth);
+            shape.bpc = floats ? project::BPC_16BitFloat : project::BPC_8BitInteger;
+            shape.scaleMode = images.scaleMode;
+            shape.aspectMode = glaro::AspectSquare;
+            shape.width = images.width;
+            shape.height = images.height;
+            shape.bytes = AllocateFrameBuffer(images.width, images.height, shape.order,
+                                              floats ? sizeof(float) : 1, shape.values)
+                              .size();
             const QDir destination(folder);
-            int number = 0;
-            for (f = range.start; f < range.end; ++f) {
-                m_job.engines->RenderFrame(timeline, f, bpc, order, images.scaleMode, glaro::AspectSquare,
-                                           images.width, images.height, values, frameBuffer.data());
-                const QString path = destination.absoluteFilePath(
-                    ImageFileName(images.prefix, extension, number, range.Total()));
-                if (!ImagePolicy::WriteImage(images, frameBuffer.data(), path, extension)) {
-                    m_job.Send(ExportActiveObject::Error, percent, f, ExportActiveObject::RenderFailed);
-                    return;
-                }
-                percent += step;
-                m_job.Send(ExportActiveObject::Progress, percent, f, ExportActiveObject::Ok);
-                if (m_job.CancelledAt(percent, f))
-                    return;
-                ++number;
-            }
-            m_job.Send(ExportActiveObject::Finished, 100.0, -1, ExportActiveObject::Ok);
+            const int total = range.Total();
+            pipeline.SetPicture(
+                shape,
+                [images, extension, destination, total](int, int number, std::uint8_t* pixels) -> Detail {
+                    const QString path =
+                        destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
+                    return ImagePolicy::WriteImage(images, pixels, path, extension)
+                               ? ExportActiveObject::Ok
+                               : ExportActiveObject::RenderFailed;
+                });
+            pipeline.Run(percent, f);
         });
     }
 
 private:
     JobContext m_job;
+    PipelineDepth m_depth;
 };
 
 } // namespace
@@ -347,22 +666,46 @@ void ExportEngines::BeginExport() {
 }
 
 void ExportEngines::EndExport() {
-    if (m_glaro)
-        m_glaro->EndExport();
+    if (!m_glaro)
+        return;
+    if (m_ring) {
+        // The ring's buffers belong to the engine's context: they go before its export mode ends.
+        try {
+            m_glaro->ReleaseReadBack(*m_ring);
+        } catch (...) {
+            m_ring.reset();
+            m_glaro->EndExport();
+            throw;
+        }
+        m_ring.reset();
+    }
+    m_glaro->EndExport();
 }
 
-void ExportEngines::RenderFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
-                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
-                                glaro::AspectMode aspectMode, int width, int height, std::uint32_t size,
-                                void* buffer) {
-    m_glaro->RenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
+                               kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                               glaro::AspectMode aspectMode, int width, int height) {
+    m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
 }
 
-void ExportEngines::RenderFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
-                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
-                                glaro::AspectMode aspectMode, int width, int height, std::uint32_t size,
-                                void* buffer) {
-    m_glaro->RenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, size, buffer);
+void ExportEngines::StartFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
+                               kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                               glaro::AspectMode aspectMode, int width, int height) {
+    m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+}
+
+void ExportEngines::FinishFrame(std::uint32_t size, void* buffer) {
+    m_glaro->FinishRenderFrame(Ring(), size, buffer);
+}
+
+void ExportEngines::SetReadBackDepth(int depth) {
+    m_readBackDepth = depth;
+}
+
+glaro::FrameReadBack& ExportEngines::Ring() {
+    if (!m_ring)
+        m_ring = std::make_unique<glaro::FrameReadBack>(m_readBackDepth);
+    return *m_ring;
 }
 
 // Bit 0 of the mixers' flags: mix at the rate given, not at the timeline's own.
@@ -390,14 +733,15 @@ int ExportEngines::GetSamples(const project::ProjectPtr& project, const project:
 ExportActiveObject::ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
                                        const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
                                        const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
-                                       Callback callback, std::shared_ptr<ExportEngines> engines)
+                                       Callback callback, std::shared_ptr<ExportEngines> engines, int depth)
     : m_document(document), m_videoEncoder(videoEncoder), m_audioEncoder(audioEncoder),
-      m_callback(std::move(callback)), m_engines(std::move(engines)) {
+      m_callback(std::move(callback)), m_engines(std::move(engines)), m_depth(depth) {
     QOpenGLContext* current = QOpenGLContext::currentContext();
     if (current == nullptr || current->surface() == nullptr)
         throw std::runtime_error("An OpenGL rendering context is not set for this thread");
     if (!m_engines)
         m_engines = std::make_shared<ExportEngines>(m_document->GetGlaro());
+    m_engines->SetReadBackDepth(PipelineDepth::Of(m_depth).readBack);
     m_worker = std::make_unique<common::ActiveObject>(m_document->GetGuardClient());
     // From here until a job takes it, the context is current on no thread.
     if (const auto context = m_document->GetRenderContext())
@@ -423,8 +767,8 @@ void ExportActiveObject::PostVideo(const TimelinePtr& timeline, ExportArea area,
                                    const AudioFrameData& audio) {
     JobContext job{m_document->GetRenderContext(), m_engines, m_document->GetProject(), m_callback, &m_cancel};
     m_worker->Post([job, timeline, area, video, audio, videoEncoder = m_videoEncoder,
-                    audioEncoder = m_audioEncoder] {
-        ExportVideoProcessor<TimelinePtr>(job, videoEncoder, audioEncoder).Process(timeline, area, video, audio);
+                    audioEncoder = m_audioEncoder, depth = PipelineDepth::Of(m_depth)] {
+        ExportVideoProcessor<TimelinePtr>(job, videoEncoder, audioEncoder, depth).Process(timeline, area, video, audio);
     });
 }
 
@@ -432,11 +776,11 @@ template <typename TimelinePtr>
 void ExportActiveObject::PostImages(const TimelinePtr& timeline, const QString& folder, ExportArea area,
                                     const ImageSequenceData& images) {
     JobContext job{m_document->GetRenderContext(), m_engines, m_document->GetProject(), m_callback, &m_cancel};
-    m_worker->Post([job, timeline, folder, area, images] {
+    m_worker->Post([job, timeline, folder, area, images, depth = PipelineDepth::Of(m_depth)] {
         if (images.imageFormat == ImageFormatEXR)
-            ExportImageProcessor<TimelinePtr, OpenEXR_ImagePolicy>(job).Process(timeline, folder, area, images);
+            ExportImageProcessor<TimelinePtr, OpenEXR_ImagePolicy>(job, depth).Process(timeline, folder, area, images);
         else
-            ExportImageProcessor<TimelinePtr, QImage_ImagePolicy>(job).Process(timeline, folder, area, images);
+            ExportImageProcessor<TimelinePtr, QImage_ImagePolicy>(job, depth).Process(timeline, folder, area, images);
     });
 }
 

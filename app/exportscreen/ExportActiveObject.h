@@ -1,13 +1,17 @@
 #pragma once
 // The export worker: renders every frame of an editor sequence or a composite shot on its own
 // thread and feeds the frames and the mixed sound to KtMedia's encoders (a video job), or writes
-// one image file per frame (an image-sequence job). It borrows the program's one OpenGL context:
+// one image file per frame (an image-sequence job). A job overlaps its stages: the next frame
+// renders while the last one is read back, a writer thread feeds the encoders or the image files,
+// and a mixer thread mixes the sound ahead; the encoders see the same calls in the same order as
+// when each frame was done before the next. It borrows the program's one OpenGL context:
 // building the worker takes it from the GUI thread, each job holds it on the worker thread, and
 // destroying the worker (which joins the thread first) gives it back to the GUI thread. Progress
 // and the outcome reach the owner through a callback made on the worker thread.
 
 #include <exportscreen/ExportJobs.h>
 
+#include <glaro/Glaro.h>
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>
 #include <project/CompositionAsset.h>
@@ -37,17 +41,23 @@ public:
 
     virtual void BeginExport();
     virtual void EndExport();
-    virtual void RenderFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
-                             kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
-                             glaro::AspectMode aspectMode, int width, int height, std::uint32_t size,
-                             void* buffer);
-    virtual void RenderFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
-                             kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
-                             glaro::AspectMode aspectMode, int width, int height, std::uint32_t size,
-                             void* buffer);
+    // A frame render in two halves over the engine's read-back ring: StartFrame renders the frame
+    // and starts its read-back, FinishFrame writes the oldest frame started and not yet finished into
+    // the buffer of `size` channel values (Glaro::StartRenderFrame and FinishRenderFrame). Both run
+    // on the thread that holds the render context; EndExport empties the ring.
+    virtual void StartFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
+                            kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                            glaro::AspectMode aspectMode, int width, int height);
+    virtual void StartFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
+                            kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                            glaro::AspectMode aspectMode, int width, int height);
+    virtual void FinishFrame(std::uint32_t size, void* buffer);
+    // The frames the ring of the next export holds at most.
+    void SetReadBackDepth(int depth);
 
-    // The mixers at the given rate: bytes of the longest frame, the first sample frame of a video
-    // frame, and the mix of count sample frames from start (the count, or below 1 on failure).
+    // The mixers at the given rate, called from the job's mixer thread while frames render: bytes
+    // of the longest frame, the first sample frame of a video frame, and the mix of count sample
+    // frames from start (the count, or below 1 on failure).
     virtual unsigned FrameAudioBufferSize(const project::EditorSequencePtr& timeline, int rate);
     virtual unsigned FrameAudioBufferSize(const project::CompositionAssetPtr& timeline, int rate);
     virtual std::int64_t FirstSampleFrame(const project::EditorSequencePtr& timeline, int rate, int frame);
@@ -58,7 +68,11 @@ public:
                            std::int64_t start, int count, unsigned char* buffer, int size, int rate);
 
 private:
+    glaro::FrameReadBack& Ring();
+
     std::shared_ptr<glaro::Glaro> m_glaro;
+    int m_readBackDepth = 1;
+    std::unique_ptr<glaro::FrameReadBack> m_ring;
 };
 
 class ExportActiveObject {
@@ -83,15 +97,20 @@ public:
     // (status, percent done 0 to 100, timeline frame or -1 with Finished, detail); called on the
     // worker thread: it must return quickly and hand the values over to the GUI thread.
     using Callback = std::function<void(ProgressStatus, double, int, FrameStatus)>;
+    // Frames under way in a job: two in the read-back ring, and up to two more rendered and waiting
+    // for the writer or being written (as many blocks of sound are mixed ahead).
+    static constexpr int kPipelineDepth = 4;
 
     // On the GUI thread while the program's render context is current there. Throws
     // std::runtime_error "An OpenGL rendering context is not set for this thread" when no context
     // is current; then no thread is left running. engines replaces the document's render engine
-    // and mixers (tests).
+    // and mixers (tests). depth is how many frames a job has under way at most, between the start
+    // of their render and their report; 1 does each frame wholly before the next (the reference run
+    // of the pipeline's tests).
     ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
                        const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
                        const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder, Callback callback,
-                       std::shared_ptr<ExportEngines> engines = nullptr);
+                       std::shared_ptr<ExportEngines> engines = nullptr, int depth = kPipelineDepth);
     // Joins the worker thread (the queued job runs to its end first), then makes the render context
     // current on the GUI thread again.
     ~ExportActiveObject();
@@ -126,6 +145,7 @@ private:
     std::shared_ptr<kstw::media::KtAbstractAudioEncoder> m_audioEncoder;
     Callback m_callback;
     std::shared_ptr<ExportEngines> m_engines;
+    int m_depth;
     std::atomic<bool> m_cancel{false};
     std::unique_ptr<common::ActiveObject> m_worker; // last: its thread uses the members above
 };

@@ -2,10 +2,15 @@
 // clips, each joined to the next by a 1 s cross dissolve and carrying brightness and contrast and
 // hue/saturation/lightness, with a stereo 48 kHz sound track, to MP4 (H.264 High 4.0 at 10 Mb/s,
 // AAC 192 kb/s) through the pane's creation functions, the exporter, the worker and the real
-// encoders. The comparison renders the same timeline with `melt` when it is installed (it is never a
-// dependency of the project); without it that half is skipped with a message. Needs an X server.
+// encoders. When /usr/bin/melt is installed (it is never a dependency of the project) the same
+// timeline is exported by `melt` (luma mixes, the brightness and hue filters) and, when it is there,
+// by the `ffmpeg` command (xfade and acrossfade, eq and hue), with our writer's libx264 settings, in
+// alternated rounds (--rounds=N, 1 by default); the peers' clips are longer by the overlap their mixes
+// take, so that every job makes the same 1000 frames. Ends with one line of the medians: wall time,
+// CPU seconds and peak memory of each job, and ours over melt's. Needs an X server.
 
 #include "AppStart.h"
+#include "PeerRun.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
 
@@ -43,6 +48,9 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <memory>
 #include <thread>
 
@@ -62,6 +70,80 @@ project::AbstractPluginPtr FindPlugin(const project::AbstractPluginManager& plug
     return nullptr;
 }
 
+// The clip every job reads: the pattern picture and sound of the media tests, `frames` long.
+void WriteClip(const QString& path, int frames) {
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    mediatest::VideoFixture video;
+    video.codec = "libx264";
+    video.width = 1920;
+    video.height = 1080;
+    video.frames = frames;
+    movie.video = video;
+    mediatest::AudioFixture audio;
+    audio.codec = "aac";
+    audio.samples = 48000 * frames / 25;
+    movie.audio = audio;
+    mediatest::WriteMovie(path.toStdString(), movie);
+}
+
+// The peers' clip lengths: each mix overlaps two clips by the dissolve, so the clips hold the
+// sequence's 1000 frames plus the nine dissolves, spread over them.
+constexpr int kPeerExtra = kDissolve * (kClips - 1);
+constexpr int kPeerClipFrames = kClipFrames + kPeerExtra / kClips + kPeerExtra % kClips;
+int PeerClipLength(int i) {
+    return kClipFrames + kPeerExtra / kClips + (i == kClips - 1 ? kPeerExtra % kClips : 0);
+}
+
+std::vector<std::string> MeltCommand(const QString& clip, const QString& target) {
+    std::vector<std::string> command = {"/usr/bin/melt", "-quiet", "-profile", "atsc_1080p_25"};
+    for (int i = 0; i < kClips; ++i) {
+        command.insert(command.end(),
+                       {clip.toStdString(), "in=0", "out=" + std::to_string(PeerClipLength(i) - 1), "-attach",
+                        "brightness", "level=1.0", "-attach", "avfilter.hue", "av.h=0", "av.s=1"});
+        if (i > 0)
+            command.insert(command.end(),
+                           {"-mix", std::to_string(kDissolve), "-mixer", "luma", "-mixer", "mix:-1"});
+    }
+    command.insert(command.end(), {"-consumer", "avformat:" + target.toStdString(), "vcodec=libx264",
+                                   "preset=medium", "profile=high", "level=40", "b=10M", "maxrate=12M",
+                                   "bufsize=12M", "acodec=aac", "ab=192k", "ar=48000", "channels=2"});
+    return command;
+}
+
+std::vector<std::string> FfmpegCommand(const QString& clip, const QString& target) {
+    std::vector<std::string> command = {"/usr/bin/ffmpeg", "-nostdin", "-y"};
+    std::string graph;
+    for (int i = 0; i < kClips; ++i) {
+        command.insert(command.end(), {"-i", clip.toStdString()});
+        const std::string n = std::to_string(i);
+        const std::string frames = std::to_string(PeerClipLength(i));
+        const std::string samples = std::to_string(PeerClipLength(i) * 48000 / 25);
+        graph += "[" + n + ":v]trim=end_frame=" + frames +
+                 ",setpts=PTS-STARTPTS,eq=brightness=0:contrast=1,hue=h=0:s=1[v" + n + "];[" + n +
+                 ":a]atrim=end_sample=" + samples + ",asetpts=PTS-STARTPTS[a" + n + "];";
+    }
+    double offset = 0.0;
+    std::string video = "[v0]", audio = "[a0]";
+    for (int i = 1; i < kClips; ++i) {
+        offset += double(PeerClipLength(i - 1) - kDissolve) / 25.0;
+        const std::string n = std::to_string(i);
+        char at[32];
+        std::snprintf(at, sizeof at, "%.2f", offset);
+        graph += video + "[v" + n + "]xfade=transition=fade:duration=1:offset=" + at + "[x" + n + "];";
+        graph += audio + "[a" + n + "]acrossfade=d=1[y" + n + "];";
+        video = "[x" + n + "]";
+        audio = "[y" + n + "]";
+    }
+    graph += video + "format=yuv420p[vout]";
+    command.insert(command.end(),
+                   {"-filter_complex",   graph,    "-map",       "[vout]", "-map",   audio, "-c:v", "libx264",
+                    "-preset",           "medium", "-profile:v", "high",   "-level", "4.0", "-b:v", "10M",
+                    "-maxrate",          "12M",    "-bufsize",   "12M",    "-c:a",   "aac", "-b:a", "192k",
+                    target.toStdString()});
+    return command;
+}
+
 // Builds the timeline and runs one export; returns the wall time in seconds, or a negative value.
 double ExportOnce(const QString& folder) {
     const auto document = ui::common::OxelApplication::Instance()->GetDocument();
@@ -73,19 +155,6 @@ double ExportOnce(const QString& folder) {
         return -1.0;
 
     const QString clipPath = folder + QStringLiteral("/clip.mp4");
-    mediatest::MovieFixture movie;
-    movie.container = "mp4";
-    mediatest::VideoFixture video;
-    video.codec = "libx264";
-    video.width = 1920;
-    video.height = 1080;
-    video.frames = kClipFrames;
-    movie.video = video;
-    mediatest::AudioFixture audio;
-    audio.codec = "aac";
-    audio.samples = 48000 * kClipFrames / 25;
-    movie.audio = audio;
-    mediatest::WriteMovie(clipPath.toStdString(), movie);
 
     const int frames = kClips * kClipFrames;
     auto project = project::Project::Create(plugins);
@@ -167,6 +236,10 @@ double ExportOnce(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    int rounds = 1;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
     benchsupport::PrepareApplicationEnvironment();
     const auto app = benchsupport::StartApplication(argc, argv, "app_export_bench");
     if (!app)
@@ -179,13 +252,55 @@ int main(int argc, char** argv) {
                 qgetenv("GALLIUM_DRIVER").isEmpty() ? "the X server's OpenGL (llvmpipe under Xvfb)"
                                                     : qgetenv("GALLIUM_DRIVER").constData());
     QTemporaryDir folder;
-    const double lorvex = ExportOnce(folder.path());
-    if (lorvex < 0)
-        return 1;
-    if (QStandardPaths::findExecutable(QStringLiteral("melt")).isEmpty()) {
+    WriteClip(folder.path() + QStringLiteral("/clip.mp4"), kClipFrames);
+    const bool melt = benchsupport::IsExecutable("/usr/bin/melt");
+    const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
+    const QString peerClip = folder.path() + QStringLiteral("/peer-clip.mp4");
+    if (melt)
+        WriteClip(peerClip, kPeerClipFrames);
+    else
         std::printf("melt: not installed, the comparison is skipped\n");
-        return 0;
+    std::vector<double> oursWall, oursCpu, meltWall, meltCpu, ffmpegWall, ffmpegCpu;
+    double meltPeak = 0, ffmpegPeak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        const double lorvex = ExportOnce(folder.path());
+        if (lorvex < 0)
+            return 1;
+        oursWall.push_back(lorvex);
+        oursCpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
+        if (melt) {
+            const auto cost =
+                benchsupport::RunPeer(MeltCommand(peerClip, folder.path() + QStringLiteral("/melt.mp4")));
+            std::printf("melt: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu,
+                        cost.wall < 0 ? " (failed)" : "");
+            if (cost.wall >= 0) {
+                meltWall.push_back(cost.wall);
+                meltCpu.push_back(cost.cpu);
+                meltPeak = std::max(meltPeak, cost.peakMB);
+            }
+        }
+        if (ffmpeg) {
+            const auto cost =
+                benchsupport::RunPeer(FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")));
+            std::printf("ffmpeg: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu,
+                        cost.wall < 0 ? " (failed)" : "");
+            if (cost.wall >= 0) {
+                ffmpegWall.push_back(cost.wall);
+                ffmpegCpu.push_back(cost.cpu);
+                ffmpegPeak = std::max(ffmpegPeak, cost.peakMB);
+            }
+        }
     }
-    std::printf("melt: installed, but this program does not drive it yet; no ratio\n");
+    const auto median = [](const std::vector<double>& wall, const std::vector<double>& cpu, double peak) {
+        benchsupport::JobCost c;
+        if (!wall.empty())
+            c = {benchsupport::Median(wall), benchsupport::Median(cpu), peak};
+        return c;
+    };
+    benchsupport::PrintExportLine(
+        "sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(),
+        median(oursWall, oursCpu, benchsupport::ProcessPeakMB()), median(meltWall, meltCpu, meltPeak),
+        median(ffmpegWall, ffmpegCpu, ffmpegPeak), benchsupport::JobCost{}, " (this process's peak)");
     return 0;
 }

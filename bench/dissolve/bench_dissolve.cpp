@@ -1,20 +1,28 @@
 // A 10 s, 25 fps, 1920 x 1080 dissolve of two full-frame picture layers (the upper one's opacity keyed
 // from 0 to 100 %) exported to MP4, H.264 High 4.0, in one run:
-//   DissolveExport: every frame through Glaro::RenderFrame (export quality, packed BGR, as the export
-//     worker asks) and pushed to KtEncoderH264 feeding KtMediaFileWriterMP4, into a temporary file.
+//   DissolveExport: every frame through the engine's pipelined frame render as the export worker
+//     asks for it (Glaro::StartRenderFrame, and FinishRenderFrame of the frame before while the next
+//     renders, export quality, packed BGR), pushed to KtEncoderH264 feeding KtMediaFileWriterMP4 on
+//     a writer thread, into a temporary file.
 //   BareDissolveExport: the same frames drawn with bare GL (the lower picture as one full-frame quad,
 //     the upper one blended over it at the frame's opacity), read back in BGR with one glReadPixels,
-//     and written by the same encoder and writer with the same settings.
+//     and written by the same encoder and writer on the same writer thread with the same settings.
+//   MeltDissolveExport, FfmpegDissolveExport (when /usr/bin/melt and /usr/bin/ffmpeg exist): the same
+//     job, from the same two pictures, by `melt` (a luma dissolve) and by the `ffmpeg` command (xfade),
+//     with the same libx264 settings (preset medium, High@4.0, ABR 10 Mb/s, maxrate and buffer 12 Mb).
 // The encoder's work depends on the pictures, and both paths hand it the same pictures (see the
 // "picture check" in the header), so the difference between the two is what the engine's render costs
 // beyond the least GL work of the frame; render_s and write_s split each export between the picture
-// (render and read-back) and the writer (push, then the encoder and file finished).
+// (render and read-back, on the calling thread) and the wait for the writer to finish the file.
+// At the end one line gives the medians of each job's wall time, CPU seconds and peak memory, and
+// ours over melt's.
 // Run under a display, once per rasteriser thread count (printed in the header):
 //   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=250]
 // The default is the first 50 frames of the dissolve; --frames=250 exports all ten seconds.
 
 #include "BareQuad.h"
 #include "GlBenchmarkMain.h"
+#include "PeerRun.h"
 #include "TestMedia.h"
 
 #include <glaro/Glaro.h>
@@ -38,15 +46,20 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +75,29 @@ constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 3;
 constexpr double kRounding = 1.0;
 
 int g_frames = 50;
+
+// Each repetition's cost, per job, for the closing line.
+struct Costs {
+    std::vector<double> wall, cpu;
+    double peakMB = 0.0;
+    void Add(const benchsupport::JobCost& c) {
+        if (c.wall < 0)
+            return;
+        wall.push_back(c.wall);
+        cpu.push_back(c.cpu);
+        peakMB = std::max(peakMB, c.peakMB);
+    }
+    benchsupport::JobCost Median() const {
+        benchsupport::JobCost c;
+        if (wall.empty())
+            return c;
+        c.wall = benchsupport::Median(wall);
+        c.cpu = benchsupport::Median(cpu);
+        c.peakMB = peakMB;
+        return c;
+    }
+};
+Costs g_ours, g_bare, g_melt, g_ffmpeg;
 
 // The dissolve's keys run over the whole ten seconds, whatever part of it is exported.
 float MixAt(int frame) {
@@ -142,6 +178,7 @@ struct Fixture {
         for (const QImage* image : {&first, &second}) {
             const auto path = folder / (image == &first ? "first.png" : "second.png");
             image->save(QString::fromStdString(path.string()), "PNG");
+            (image == &first ? firstPicture : secondPicture) = path;
             const auto asset = oxel::project::ImageAsset::Create(path.wstring());
             project->Assets().All().Append(asset);
             const auto layer = oxel::project::AssetLayer::Create(asset);
@@ -168,14 +205,33 @@ struct Fixture {
                                     std::to_string(g_frames) + " of " + std::to_string(kFullLength));
     }
 
+    std::filesystem::path firstPicture, secondPicture;
+    oxel::glaro::FrameReadBack ring{2};
+
+    ~Fixture() {
+        // The peers ran beside ours in the same interleaved repetitions: the line comes last.
+        benchsupport::PrintExportLine(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
+                                      std::getenv("LP_NUM_THREADS"), g_ours.Median(), g_melt.Median(),
+                                      g_ffmpeg.Median(), g_bare.Median(),
+                                      " (this process's peak, both paths)");
+    }
+
     void RenderFrame(int f) {
         engine->RenderFrame(composition, f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
                             oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight,
                             static_cast<std::uint32_t>(frame.size()), frame.data());
     }
+    void StartFrame(int f) {
+        engine->StartRenderFrame(composition, f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
+                                 oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight, ring);
+    }
+    void FinishFrame(std::uint8_t* pixels) {
+        engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(kFrameBytes), pixels);
+    }
 
     // The bare projection has y down, so the rows come back top first, as the engine gives them.
-    void BareFrame(int f) {
+    void BareFrame(int f) { BareFrame(f, frame.data()); }
+    void BareFrame(int f, std::uint8_t* pixels) {
         const kcore::gl::KtShaderProgramTable& table = *engine->Shaders();
         benchsupport::DrawBareQuad(table, target.frameBuffer, target.texture->Id(), lower->Id(), kWidth,
                                    kHeight);
@@ -189,7 +245,7 @@ struct Fixture {
         glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
                                   target.texture->Id(), 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, frame.data());
+        glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels);
         glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
@@ -221,8 +277,75 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// One export per iteration; `picture` leaves frame f in the fixture's buffer.
-template <typename Picture> void Export(benchmark::State& state, Picture picture) {
+// The writer thread of an export: takes filled frame buffers in order and pushes them.
+class Writer {
+public:
+    explicit Writer(Mp4Output& output) : output_(output), thread_([this] { Run(); }) {
+        for (auto& buffer : buffers_)
+            buffer.resize(kFrameBytes);
+        for (std::size_t i = 0; i < buffers_.size(); ++i)
+            free_.push_back(i);
+    }
+    ~Writer() { Close(); }
+    // A free buffer to fill (waits for the writer to give one back).
+    std::size_t Free() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !free_.empty(); });
+        const std::size_t i = free_.front();
+        free_.pop_front();
+        return i;
+    }
+    std::uint8_t* Pixels(std::size_t i) { return buffers_[i].data(); }
+    void Push(std::size_t i) {
+        const std::lock_guard lock(mutex_);
+        full_.push_back(i);
+        changed_.notify_all();
+    }
+    // Waits for every pushed frame; false when the encoder refused one.
+    bool Close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable())
+            thread_.join();
+        return ok_;
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return closed_ || !full_.empty(); });
+                if (full_.empty())
+                    return;
+                i = full_.front();
+                full_.pop_front();
+            }
+            ok_ = output_.Push(buffers_[i].data()) && ok_;
+            const std::lock_guard lock(mutex_);
+            free_.push_back(i);
+            changed_.notify_all();
+        }
+    }
+
+    Mp4Output& output_;
+    std::array<std::vector<std::uint8_t>, 3> buffers_;
+    std::deque<std::size_t> free_, full_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    bool ok_ = true;
+    std::thread thread_;
+};
+
+// One export per iteration: `start` begins frame f, `finish` writes the frame begun `lag` calls
+// before into the buffer (for the bare path the whole frame is done by `start` into it, lag 0).
+template <typename Start, typename Finish>
+void Export(benchmark::State& state, Costs& costs, int lag, Start start, Finish finish) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const auto path = f.folder / "dissolve.mp4";
     double render = 0, write = 0;
@@ -231,33 +354,38 @@ template <typename Picture> void Export(benchmark::State& state, Picture picture
         return;
     }
     for (auto _ : state) {
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        const auto begin = Clock::now();
         Mp4Output output(path);
         if (!output.Ok()) {
             state.SkipWithError("the MP4 writer cannot be set up");
             return;
         }
-        for (int frame = 0; frame < g_frames; ++frame) {
-            const auto start = Clock::now();
-            try {
-                picture(f, frame);
-            } catch (const std::exception& e) {
-                state.SkipWithError(e.what());
-                return;
+        Writer writer(output);
+        try {
+            for (int frame = 0; frame < g_frames + lag; ++frame) {
+                if (frame < g_frames)
+                    start(f, frame, writer);
+                if (frame >= lag) {
+                    const std::size_t i = writer.Free();
+                    finish(f, frame - lag, writer.Pixels(i));
+                    writer.Push(i);
+                }
             }
-            const auto drawn = Clock::now();
-            if (!output.Push(f.frame.data())) {
-                state.SkipWithError("the encoder refused a frame");
-                return;
-            }
-            render += Seconds(drawn - start);
-            write += Seconds(Clock::now() - drawn);
-        }
-        const auto start = Clock::now();
-        if (!output.Finish()) {
-            state.SkipWithError("the MP4 file was not finished");
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
             return;
         }
-        write += Seconds(Clock::now() - start);
+        const auto drawn = Clock::now();
+        if (!writer.Close() || !output.Finish()) {
+            state.SkipWithError("the encoder refused a frame or the MP4 file was not finished");
+            return;
+        }
+        const auto end = Clock::now();
+        render += Seconds(drawn - begin);
+        write += Seconds(end - drawn);
+        costs.Add(
+            {Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu, benchsupport::ProcessPeakMB()});
     }
     const double iterations = double(state.iterations());
     state.counters["render_s"] = render / iterations;
@@ -269,12 +397,112 @@ template <typename Picture> void Export(benchmark::State& state, Picture picture
 void DissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
-    Export(state, [](Fixture& fixture, int frame) { fixture.RenderFrame(frame); });
+    Export(
+        state, g_ours, 1, [](Fixture& fixture, int frame, Writer&) { fixture.StartFrame(frame); },
+        [](Fixture& fixture, int, std::uint8_t* pixels) { fixture.FinishFrame(pixels); });
+    f.engine->ReleaseReadBack(f.ring);
     f.engine->EndExport();
 }
 
 void BareDissolveExport(benchmark::State& state) {
-    Export(state, [](Fixture& fixture, int frame) { fixture.BareFrame(frame); });
+    Export(
+        state, g_bare, 0, [](Fixture&, int, Writer&) {},
+        [](Fixture& fixture, int frame, std::uint8_t* pixels) { fixture.BareFrame(frame, pixels); });
+}
+
+const char* const kMelt = "/usr/bin/melt";
+const char* const kFfmpeg = "/usr/bin/ffmpeg";
+
+// One peer's export per iteration, with the writer's libx264 settings.
+void PeerExport(benchmark::State& state, Costs& costs, const std::vector<std::string>& command) {
+    for (auto _ : state) {
+        const benchsupport::JobCost cost = benchsupport::RunPeer(command);
+        if (cost.wall < 0) {
+            state.SkipWithError("the peer failed");
+            return;
+        }
+        costs.Add(cost);
+        state.SetIterationTime(cost.wall);
+        state.counters["cpu_s"] = cost.cpu;
+        state.counters["peak_MB"] = cost.peakMB;
+    }
+}
+
+void MeltDissolveExport(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    const std::string last = std::to_string(g_frames - 1);
+    PeerExport(state, g_melt,
+               {kMelt,
+                "-quiet",
+                "-profile",
+                "atsc_1080p_25",
+                f.firstPicture.string(),
+                "in=0",
+                "out=" + last,
+                "-track",
+                f.secondPicture.string(),
+                "in=0",
+                "out=" + last,
+                "-transition",
+                "luma",
+                "in=0",
+                "out=" + std::to_string(kFullLength - 1),
+                "a_track=0",
+                "b_track=1",
+                "-consumer",
+                "avformat:" + (f.folder / "melt.mp4").string(),
+                "vcodec=libx264",
+                "preset=medium",
+                "profile=high",
+                "level=40",
+                "b=10M",
+                "maxrate=12M",
+                "bufsize=12M",
+                "an=1"});
+}
+
+void FfmpegDissolveExport(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    PeerExport(state, g_ffmpeg,
+               {kFfmpeg,
+                "-nostdin",
+                "-y",
+                "-loop",
+                "1",
+                "-framerate",
+                "25",
+                "-t",
+                "10",
+                "-i",
+                f.firstPicture.string(),
+                "-loop",
+                "1",
+                "-framerate",
+                "25",
+                "-t",
+                "10",
+                "-i",
+                f.secondPicture.string(),
+                "-filter_complex",
+                "[0:v][1:v]xfade=transition=fade:duration=10:offset=0,format=yuv420p",
+                "-frames:v",
+                std::to_string(g_frames),
+                "-an",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "medium",
+                "-profile:v",
+                "high",
+                "-level",
+                "4.0",
+                "-b:v",
+                "10M",
+                "-maxrate",
+                "12M",
+                "-bufsize",
+                "12M",
+                (f.folder / "ffmpeg.mp4").string()});
 }
 
 } // namespace
@@ -296,6 +524,22 @@ int main(int argc, char** argv) {
     for (auto* run : {benchmark::RegisterBenchmark("DissolveExport", DissolveExport),
                       benchmark::RegisterBenchmark("BareDissolveExport", BareDissolveExport)})
         run->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    // The peers are measured against, never needed: without melt the comparison is left out.
+    if (benchsupport::IsExecutable(kMelt)) {
+        benchmark::RegisterBenchmark("MeltDissolveExport", MeltDissolveExport)
+            ->Unit(benchmark::kSecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3);
+        if (benchsupport::IsExecutable(kFfmpeg))
+            benchmark::RegisterBenchmark("FfmpegDissolveExport", FfmpegDissolveExport)
+                ->Unit(benchmark::kSecond)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(3);
+    } else {
+        std::printf("melt: not installed, the comparison is skipped\n");
+    }
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     return benchsupport::RunWithGlFixture(count, args.data(), "bench_dissolve",

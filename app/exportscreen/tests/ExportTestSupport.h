@@ -30,6 +30,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,25 +171,44 @@ public:
         ++begins;
     }
     void EndExport() override { ++ends; }
-    void RenderFrame(const oxel::project::EditorSequencePtr&, int frame, std::int32_t, kstw::media::KtChannelOrder order,
-                     oxel::glaro::ScaleMode, oxel::glaro::AspectMode, int width, int height, std::uint32_t size,
-                     void* buffer) override {
-        Render(frame, order, width, height, size, buffer);
+    void StartFrame(const oxel::project::EditorSequencePtr&, int frame, std::int32_t,
+                    kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode, oxel::glaro::AspectMode,
+                    int width, int height) override {
+        Start(frame, order, width, height);
     }
-    void RenderFrame(const oxel::project::CompositionAssetPtr&, int frame, std::int32_t,
-                     kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode, oxel::glaro::AspectMode, int width,
-                     int height, std::uint32_t size, void* buffer) override {
-        Render(frame, order, width, height, size, buffer);
+    void StartFrame(const oxel::project::CompositionAssetPtr&, int frame, std::int32_t,
+                    kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode, oxel::glaro::AspectMode,
+                    int width, int height) override {
+        Start(frame, order, width, height);
+    }
+    // A frame whose first byte is its number, so that a test sees which frame was pushed.
+    void FinishFrame(std::uint32_t size, void* buffer) override {
+        if (!IsRenderContextCurrentHere())
+            renderedWithOwnContext = false;
+        Started oldest;
+        {
+            const std::lock_guard lock(mutex);
+            if (started.empty())
+                throw std::logic_error("no frame started");
+            oldest = started.front();
+            started.erase(started.begin());
+            lastSize = size;
+        }
+        if (size >= oldest.bytes && size > 0)
+            static_cast<std::uint8_t*>(buffer)[0] = static_cast<std::uint8_t>(oldest.frame);
     }
     int GetSamples(const oxel::project::ProjectPtr& project, const oxel::project::EditorSequencePtr& timeline,
                    std::int64_t start, int count, unsigned char* buffer, int size, int rate) override {
         Record(start, count);
-        return onMix ? onMix(start, count) : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
+        return onMix ? onMix(start, count)
+                     : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
     }
-    int GetSamples(const oxel::project::ProjectPtr& project, const oxel::project::CompositionAssetPtr& timeline,
-                   std::int64_t start, int count, unsigned char* buffer, int size, int rate) override {
+    int GetSamples(const oxel::project::ProjectPtr& project,
+                   const oxel::project::CompositionAssetPtr& timeline, std::int64_t start, int count,
+                   unsigned char* buffer, int size, int rate) override {
         Record(start, count);
-        return onMix ? onMix(start, count) : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
+        return onMix ? onMix(start, count)
+                     : ExportEngines::GetSamples(project, timeline, start, count, buffer, size, rate);
     }
 
     static bool IsRenderContextCurrentHere() {
@@ -198,20 +218,24 @@ public:
     }
 
 private:
-    void Render(int frame, kstw::media::KtChannelOrder order, int width, int height, std::uint32_t size, void* buffer) {
+    struct Started {
+        int frame = 0;
+        std::uint32_t bytes = 0;
+    };
+    std::vector<Started> started;
+
+    void Start(int frame, kstw::media::KtChannelOrder order, int width, int height) {
         if (!IsRenderContextCurrentHere())
             renderedWithOwnContext = false;
         {
             const std::lock_guard lock(mutex);
             renderedFrames.push_back(frame);
-            lastSize = size;
         }
         if (onRender)
             onRender(frame);
-        // A frame whose first byte is its number, so that a test sees which frame was pushed.
         const std::uint32_t channels = order == kstw::media::BGRA ? 4 : 3;
-        if (size >= static_cast<std::uint32_t>(width) * height * channels && size > 0)
-            static_cast<std::uint8_t*>(buffer)[0] = static_cast<std::uint8_t>(frame);
+        const std::lock_guard lock(mutex);
+        started.push_back({frame, static_cast<std::uint32_t>(width) * height * channels});
     }
     void Record(std::int64_t start, int count) {
         const std::lock_guard lock(mutex);

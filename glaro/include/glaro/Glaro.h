@@ -32,6 +32,7 @@ namespace oxel::glaro {
 
 class GlaroImpl;
 class GlaroView;
+class FrameReadBack;
 
 // How an export frame places the source picture in the output size.
 enum ScaleMode : std::int32_t { ScaleNone = 0, ScaleStretch = 1, ScaleFit = 2, ScaleFill = 3 };
@@ -106,6 +107,23 @@ public:
     void RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame, std::int32_t bpc,
                      kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode, int width,
                      int height, std::uint32_t size, void* buffer);
+
+    // RenderFrame in two halves, for an export that renders the next frame while the last one is
+    // read back: StartRenderFrame renders the frame and starts its read-back into the ring without
+    // waiting for it (std::logic_error when the ring already holds its depth of frames);
+    // FinishRenderFrame waits for the oldest frame the ring holds and writes it into the buffer as
+    // RenderFrame would have (a timeline or output of width or height 0 leaves it untouched), and
+    // throws std::logic_error when the ring is empty. A failed render or read-back throws as
+    // RenderFrame does and leaves that frame out of the ring. ReleaseReadBack forgets what the ring
+    // holds and deletes its buffers under the engine's context: call it before EndExport.
+    void StartRenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                          std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                          AspectMode aspectMode, int width, int height, FrameReadBack& ring);
+    void StartRenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame,
+                          std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                          AspectMode aspectMode, int width, int height, FrameReadBack& ring);
+    void FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer);
+    void ReleaseReadBack(FrameReadBack& ring);
 
     // Picking in canvas pixels at the asset size, y up from the bottom-left corner. ClickIntersect
     // gives the first point of a 3D layer under the pixel, top first; false (point untouched) when
@@ -188,5 +206,26 @@ private:
 };
 
 using GlaroPtr = std::shared_ptr<Glaro>;
+
+// The pixel-pack buffers of StartRenderFrame and FinishRenderFrame: up to `depth` frames whose
+// read-back has been started and whose pixels have not been taken yet, oldest first. Its buffers
+// belong to the engine's context; Glaro::ReleaseReadBack deletes them.
+class GLARO_API FrameReadBack {
+public:
+    // depth below 1 is taken as 1: each frame is then taken before the next one starts.
+    explicit FrameReadBack(int depth);
+    ~FrameReadBack();
+    FrameReadBack(const FrameReadBack&) = delete;
+    FrameReadBack& operator=(const FrameReadBack&) = delete;
+
+    int Depth() const;
+    int Pending() const;
+
+    struct Impl;
+
+private:
+    friend class Glaro;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace oxel::glaro

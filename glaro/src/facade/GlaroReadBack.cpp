@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace oxel::glaro {
 
@@ -126,6 +127,147 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrde
     const std::int32_t sourceDepth =
         texture->Type() == GL_FLOAT ? oxel::project::BPC_16BitFloat : oxel::project::BPC_8BitInteger;
     ConvertPixels(mapped, sourceDepth, buffer, order, bpc, count);
+}
+
+namespace {
+
+// The region ReadCanvasPixels reads: the canvas's rendered part, within its texture.
+void ReadRegion(const lib::Canvas& canvas, std::uint32_t& width, std::uint32_t& height) {
+    const kcore::gl::KtTexturePtr& texture = canvas.Texture();
+    width = std::min<std::uint32_t>(canvas.RenderedWidth(), texture->Width());
+    height = std::min<std::uint32_t>(canvas.RenderedHeight(), texture->Height());
+}
+
+GLenum PackFormat(KtChannelOrder order) {
+    return order == kstw::media::BGR ? GL_BGR : order == kstw::media::RGB ? GL_RGB : GL_BGRA;
+}
+
+} // namespace
+
+void FrameReadBack::Impl::StartEmpty() {
+    pending.push_back(Frame{});
+}
+
+void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrder order) {
+    if (static_cast<int>(pending.size()) >= depth)
+        throw std::logic_error("The read-back ring is full.");
+    Frame frame;
+    ReadRegion(canvas, frame.width, frame.height);
+    frame.bpc = bpc;
+    frame.order = order;
+    if (frame.width == 0 || frame.height == 0 ||
+        (bpc != oxel::project::BPC_8BitInteger && bpc != oxel::project::BPC_16BitFloat)) {
+        pending.push_back(std::move(frame));
+        return;
+    }
+    const kcore::gl::KtTexturePtr texture = canvas.Texture();
+    frame.packedInOrder = texture->Type() != GL_FLOAT && bpc == oxel::project::BPC_8BitInteger;
+    // A buffer of the texture's whole RGBA size holds either packing of its rendered region.
+    const auto fits = [&](const std::unique_ptr<kcore::gl::KtPixelBufferRead>& pack) {
+        return pack->Width() == texture->Width() && pack->Height() == texture->Height() &&
+               pack->PixelType() == texture->Type();
+    };
+    const auto reuse = std::find_if(spare.begin(), spare.end(), fits);
+    if (reuse != spare.end()) {
+        frame.pack = std::move(*reuse);
+        spare.erase(reuse);
+    } else {
+        frame.pack = std::make_unique<kcore::gl::KtPixelBufferRead>(
+            texture->Width(), texture->Height(), texture->InternalFormat(), texture->Type());
+        frame.pack->Create();
+    }
+
+    const GlApi& gl = Gl();
+    const kcore::gl::KtFrameBuffer frameBuffer;
+    struct Unbind {
+        const GlApi& gl;
+        ~Unbind() {
+            gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+            gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        }
+    } unbind{gl};
+    frameBuffer.Bind();
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture->Id(), 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, frame.pack->Buffer());
+    if (frame.packedInOrder)
+        gl.ReadPixels(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height),
+                      PackFormat(order), GL_UNSIGNED_BYTE, nullptr);
+    else
+        gl.ReadPixels(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height), GL_RGBA,
+                      texture->Type(), nullptr);
+    // Sends the frame's draws and its pack to the rasteriser, so that they run while the caller
+    // builds the next frame.
+    gl.Flush();
+    try {
+        kcore::gl::CheckGLError();
+    } catch (...) {
+        spare.push_back(std::move(frame.pack));
+        throw;
+    }
+    pending.push_back(std::move(frame));
+}
+
+void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buffer) {
+    if (pending.empty())
+        throw std::logic_error("The read-back ring holds no frame.");
+    Frame frame = std::move(pending.front());
+    pending.pop_front();
+    if (!frame.pack)
+        return;
+    struct Keep {
+        Impl& ring;
+        Frame& frame;
+        ~Keep() { ring.spare.push_back(std::move(frame.pack)); }
+    } keep{*this, frame};
+    const std::uint64_t count = PixelsThatFit(size, unit, frame.order, frame.bpc,
+                                              std::uint64_t(frame.width) * std::uint64_t(frame.height));
+    if (count == 0)
+        return;
+    const GlApi& gl = Gl();
+    struct Unbind {
+        const GlApi& gl;
+        bool mapped = false;
+        ~Unbind() {
+            if (mapped)
+                gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
+            gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        }
+    } unbind{gl};
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, frame.pack->Buffer());
+    const void* mapped = gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+    unbind.mapped = mapped != nullptr;
+    kcore::gl::CheckGLError();
+    if (!mapped)
+        throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
+    if (frame.packedInOrder) {
+        std::memcpy(buffer, mapped,
+                    static_cast<std::size_t>(count) * static_cast<std::size_t>(ChannelCount(frame.order)));
+        return;
+    }
+    const std::int32_t sourceDepth =
+        frame.pack->PixelType() == GL_FLOAT ? oxel::project::BPC_16BitFloat : oxel::project::BPC_8BitInteger;
+    ConvertPixels(mapped, sourceDepth, buffer, frame.order, frame.bpc, count);
+}
+
+void FrameReadBack::Impl::Release() {
+    pending.clear();
+    spare.clear();
+}
+
+FrameReadBack::FrameReadBack(int depth) : impl_(std::make_unique<Impl>()) {
+    impl_->depth = std::max(depth, 1);
+}
+
+FrameReadBack::~FrameReadBack() = default;
+
+int FrameReadBack::Depth() const {
+    return impl_->depth;
+}
+
+int FrameReadBack::Pending() const {
+    return static_cast<int>(impl_->pending.size());
 }
 
 } // namespace oxel::glaro

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
 namespace oxel::glaro {
 
@@ -286,8 +287,75 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     gl.Flush();
+    if (FrameReadBack::Impl* ring = StartedReadBack::Ring()) {
+        ring->Start(*output, bpc, order);
+        StartedReadBack::MarkStarted();
+        return;
+    }
     gl.Finish();
     ReadCanvasPixels(*output, bpc, order, size, BufferUnit::ChannelValues, buffer);
+}
+
+namespace {
+
+thread_local FrameReadBack::Impl* t_ring = nullptr;
+thread_local bool t_started = false;
+
+} // namespace
+
+StartedReadBack::StartedReadBack(FrameReadBack::Impl& ring) {
+    t_ring = &ring;
+    t_started = false;
+}
+
+StartedReadBack::~StartedReadBack() {
+    t_ring = nullptr;
+}
+
+FrameReadBack::Impl* StartedReadBack::Ring() {
+    return t_ring;
+}
+
+void StartedReadBack::MarkStarted() {
+    t_started = true;
+}
+
+bool StartedReadBack::Started() const {
+    return t_started;
+}
+
+// RenderFrame's scene build and placement are the frame render's one form; the ring only changes
+// where its read-back goes.
+void Glaro::StartRenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                             std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                             AspectMode aspectMode, int width, int height, FrameReadBack& ring) {
+    if (ring.Pending() >= ring.Depth())
+        throw std::logic_error("The read-back ring is full.");
+    const StartedReadBack started(*ring.impl_);
+    RenderFrame(composition, frame, bpc, order, scaleMode, aspectMode, width, height, 0, nullptr);
+    if (!started.Started())
+        ring.impl_->StartEmpty();
+}
+
+void Glaro::StartRenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame,
+                             std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
+                             AspectMode aspectMode, int width, int height, FrameReadBack& ring) {
+    if (ring.Pending() >= ring.Depth())
+        throw std::logic_error("The read-back ring is full.");
+    const StartedReadBack started(*ring.impl_);
+    RenderFrame(sequence, frame, bpc, order, scaleMode, aspectMode, width, height, 0, nullptr);
+    if (!started.Started())
+        ring.impl_->StartEmpty();
+}
+
+void Glaro::FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer) {
+    const ContextBracket bracket(*impl_);
+    ring.impl_->Finish(size, BufferUnit::ChannelValues, buffer);
+}
+
+void Glaro::ReleaseReadBack(FrameReadBack& ring) {
+    const ContextBracket bracket(*impl_);
+    ring.impl_->Release();
 }
 
 } // namespace oxel::glaro

@@ -3,11 +3,16 @@
 // frame render. The two callers count their buffer sizes in different units (bytes, channel
 // values), so the unit is part of every call.
 
+#include <glaro/Glaro.h>
+#include <glaro/gl/KtPixelBufferRead.h>
 #include <glaro/lib/Canvas.h>
 
 #include <media/KtMediaTypes.h>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 namespace oxel::glaro {
 
@@ -33,5 +38,31 @@ void ConvertPixels(const void* source, std::int32_t sourceDepth, void* destinati
 // and pack buffer are released on every path. Leaves framebuffer 0 and pack buffer 0 bound.
 void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order,
                       std::uint32_t size, BufferUnit unit, void* buffer);
+
+// The ring behind FrameReadBack. Start packs the canvas's rendered region into a free pixel-pack
+// buffer and returns at once; Finish maps the oldest buffer, which waits for that frame alone to be
+// drawn, and writes the same bytes ReadCanvasPixels would have written. 8-bit pictures are packed in
+// the caller's channel order, so that Finish only copies; float textures are packed as RGBA and
+// converted by Finish, as ReadCanvasPixels does.
+struct FrameReadBack::Impl {
+    struct Frame {
+        std::unique_ptr<kcore::gl::KtPixelBufferRead> pack; // null: a frame with nothing to read
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::int32_t bpc = 0;
+        kstw::media::KtChannelOrder order = kstw::media::BGR;
+        bool packedInOrder = false;
+    };
+
+    int depth = 1;
+    std::deque<Frame> pending;
+    // Buffers of frames already taken, kept for the next frames of the same size.
+    std::vector<std::unique_ptr<kcore::gl::KtPixelBufferRead>> spare;
+
+    void Start(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order);
+    void StartEmpty();
+    void Finish(std::uint32_t size, BufferUnit unit, void* buffer);
+    void Release();
+};
 
 } // namespace oxel::glaro

@@ -4,6 +4,7 @@
 // an export frame, and the draws into view and output canvases.
 
 #include <glaro/Glaro.h>
+#include <glaro/facade/GlaroReadBack.h>
 #include <glaro/lib/PingPong.h>
 
 #include <media/KtMediaTypes.h>
@@ -70,8 +71,24 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
                              int downsample, const tagOxelTexture* result, lib::Renderer& renderer,
                              int program, const float background[4]);
 
+// Sends the read-back of the frame render made while it lives into the ring instead of the
+// caller's buffer: the engine's entry points do not nest, so one frame render at a time on the
+// context's thread sees it.
+class StartedReadBack {
+public:
+    explicit StartedReadBack(FrameReadBack::Impl& ring);
+    ~StartedReadBack();
+    StartedReadBack(const StartedReadBack&) = delete;
+    StartedReadBack& operator=(const StartedReadBack&) = delete;
+
+    static FrameReadBack::Impl* Ring();
+    static void MarkStarted();
+    // Whether the render reached its read-back (an empty scene or output does not).
+    bool Started() const;
+};
+
 // Draws the finished frame of the current material into a new output canvas of width x height and
-// reads it back, top row first.
+// reads it back, top row first (or starts its read-back into the ring of a StartedReadBack).
 void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t bpc,
                          kstw::media::KtChannelOrder order, ScaleMode scaleMode, AspectMode aspectMode,
                          int width, int height, std::uint32_t size, void* buffer);

@@ -1,0 +1,375 @@
+// The export worker's overlapped stages over the real render engine, encoders and writers: a job
+// writes the same file as the same job done one frame at a time (decoded with FFmpeg's libraries),
+// and a cancel, a refused frame or a failed render stops every stage, shows the message it always
+// showed and leaves the target that was there untouched and nothing beside it.
+
+#include "ExportTestSupport.h"
+#include "MediaProbe.h"
+#include "RenderEngine.h"
+#include "ScriptedPrompts.h"
+#include "TestMedia.h"
+
+#include <exportscreen/EncoderCreation.h>
+#include <exportscreen/ExportProgressDialog.h>
+#include <exportscreen/ExportScreenModel.h>
+#include <exportscreen/Exporter.h>
+
+#include <glaro/gl/KtGLexception.h>
+#include <media/KtEncoderAAC.h>
+#include <media/KtEncoderAVI_PCM.h>
+#include <media/KtEncoderAVI_Uncompressed.h>
+#include <media/KtEncoderH264.h>
+#include <media/KtMediaFileWriterAVI.h>
+#include <media/KtMediaFileWriterMP4.h>
+#include <project/AudioObject.h>
+#include <project/MediaManager.h>
+#include <project/VisualObject.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace exporttest;
+using oxel::ui::exportscreen::AudioFrameData;
+using oxel::ui::exportscreen::Exporter;
+using oxel::ui::exportscreen::ExportProgressDialog;
+using oxel::ui::exportscreen::VideoFrameData;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 36;
+constexpr int kFrames = 12;
+
+// A sequence of one clip whose picture moves from frame to frame and whose sound is a pattern.
+class ExportPipeline : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previous = Document()->GetProject();
+        Document()->GetRenderContext()->MakeCurrent();
+        oxel::ui::exportscreen::SetExportDialogAnimationLengths(0, 0);
+        const QString clip = folder.filePath(QStringLiteral("clip.avi"));
+        mediatest::MovieFixture movie;
+        movie.container = "avi";
+        mediatest::VideoFixture video;
+        video.width = kWidth;
+        video.height = kHeight;
+        video.frames = kFrames;
+        movie.video = video;
+        mediatest::AudioFixture audio;
+        audio.samples = 48000 * kFrames / 25;
+        movie.audio = audio;
+        mediatest::WriteMovie(clip.toStdString(), movie);
+
+        project = MakeProject(25.0, kFrames);
+        const auto sequence = project->Sequence();
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+        const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
+        project->Assets().All().Append(asset);
+        auto picture = oxel::project::VisualObject::Create(asset, sequence);
+        picture->SetEndFrame(kFrames);
+        sequence->VideoTracks().Front()->Objects().Insert(picture, 0);
+        picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(picture));
+        auto sound = oxel::project::AudioObject::Create(asset, sequence);
+        sound->SetEndFrame(kFrames);
+        sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
+        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
+        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+    }
+    void TearDown() override {
+        Exporter::SetWorkerFactory(nullptr);
+        oxel::ui::exportscreen::SetExportDialogAnimationLengths(-1, -1);
+        Document()->SetProject(previous);
+        Document()->SetExporting(false);
+        Document()->GetRenderContext()->MakeCurrent();
+    }
+
+    static VideoFrameData Video() {
+        VideoFrameData video;
+        video.width = kWidth;
+        video.height = kHeight;
+        return video;
+    }
+
+    QTemporaryDir folder;
+    oxel::project::ProjectPtr project;
+    oxel::project::ProjectPtr previous;
+};
+
+// A writer and its encoders, set up as the export screen sets them up.
+struct Output {
+    std::shared_ptr<kstw::media::KtMediaFileWriterMP4> mp4;
+    std::shared_ptr<kstw::media::KtMediaFileWriterAVI> avi;
+    std::shared_ptr<kstw::media::KtAbstractVideoEncoder> video;
+    std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audio;
+
+    static Output Mp4(const QString& path) {
+        Output o;
+        o.mp4 = std::make_shared<kstw::media::KtMediaFileWriterMP4>();
+        auto video = std::make_shared<kstw::media::KtEncoderH264>();
+        auto audio = std::make_shared<kstw::media::KtEncoderAAC>();
+        EXPECT_EQ(o.mp4->Initialize(path.toStdWString(),
+                                    kstw::media::KtMediaFileWriterMP4::CompatibilityDefault, 0),
+                  0);
+        EXPECT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
+                  0);
+        EXPECT_EQ(audio->Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
+                                    kstw::media::KtEncoderAAC::Rate48000,
+                                    kstw::media::KtEncoderAAC::Bitrate192k),
+                  0);
+        EXPECT_EQ(o.mp4->SetVideoEncoder(video.get()), 0);
+        EXPECT_EQ(o.mp4->SetAudioEncoder(audio.get()), 0);
+        o.video = video;
+        o.audio = audio;
+        return o;
+    }
+    static Output Avi(const QString& path) {
+        Output o;
+        o.avi = std::make_shared<kstw::media::KtMediaFileWriterAVI>();
+        auto video = std::make_shared<kstw::media::KtEncoderAVI_Uncompressed>();
+        auto audio = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
+        EXPECT_EQ(o.avi->Initialize(path.toStdWString(), 0), 0);
+        EXPECT_EQ(video->Initialize(o.avi.get(), kWidth, kHeight, 25.0,
+                                    kstw::media::KtEncoderAVI_Uncompressed::Depth24),
+                  0);
+        EXPECT_EQ(audio->Initialize(o.avi.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
+                                    kstw::media::KtEncoderAVI_PCM::Rate48000),
+                  0);
+        EXPECT_EQ(o.avi->SetVideoEncoder(video.get()), 0);
+        EXPECT_EQ(o.avi->SetAudioEncoder(audio.get()), 0);
+        o.video = video;
+        o.audio = audio;
+        return o;
+    }
+    void Finish() {
+        EXPECT_EQ(video->Stop(), 0);
+        EXPECT_EQ(audio->Stop(), 0);
+        EXPECT_EQ(mp4 ? mp4->Stop() : avi->Stop(), 0);
+    }
+};
+
+std::vector<Report> ProgressThenFinished(int frames) {
+    std::vector<Report> expected;
+    double percent = 0.0;
+    for (int f = 0; f < frames; ++f) {
+        percent += 100.0 / frames;
+        expected.push_back({0, percent, f, 1});
+    }
+    expected.push_back({1, 100.0, -1, 1});
+    return expected;
+}
+
+TEST_F(ExportPipeline, WritesTheSameFileAsTheSameJobDoneOneFrameAtATime) {
+    struct Case {
+        const char* name;
+        Output (*make)(const QString&);
+        const char* suffix;
+    };
+    const Case cases[] = {{"MP4, H.264 and AAC", &Output::Mp4, "mp4"},
+                          {"AVI, uncompressed and PCM", &Output::Avi, "avi"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::filesystem::path> files;
+        for (const int depth : {ExportActiveObject::kPipelineDepth, 1}) {
+            const QString path =
+                folder.filePath(QStringLiteral("depth%1.%2").arg(depth).arg(QLatin1String(c.suffix)));
+            Output output = c.make(path);
+            Reports reports;
+            {
+                ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(), nullptr,
+                                          depth);
+                worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, Video(),
+                                   AudioFrameData{48000});
+                ASSERT_TRUE(reports.WaitForEnd());
+            }
+            // Progress once a frame, in order, up to 100 %.
+            EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
+            output.Finish();
+            files.push_back(path.toStdString());
+        }
+        const auto pipelined = mediatest::DecodePictures(files[0]);
+        const auto oneByOne = mediatest::DecodePictures(files[1]);
+        ASSERT_EQ(pipelined.size(), std::size_t(kFrames));
+        ASSERT_EQ(oneByOne.size(), std::size_t(kFrames));
+        // The fixture moves: a worker that pushed one frame twice would not pass.
+        EXPECT_NE(oneByOne.front(), oneByOne.back());
+        for (int f = 0; f < kFrames; ++f)
+            EXPECT_TRUE(pipelined[f] == oneByOne[f]) << "frame " << f;
+        const auto samples = mediatest::DecodeSamples(files[1]);
+        EXPECT_GE(samples.size(), std::size_t(48000 * kFrames / 25 * 2));
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; }));
+        EXPECT_TRUE(mediatest::DecodeSamples(files[0]) == samples);
+    }
+}
+
+TEST_F(ExportPipeline, WritesTheSameImagesAsTheSameJobDoneOneFrameAtATime) {
+    for (const int format :
+         {oxel::ui::exportscreen::ImageFormatPNG, oxel::ui::exportscreen::ImageFormatEXR}) {
+        SCOPED_TRACE(format);
+        oxel::ui::exportscreen::ImageSequenceData images;
+        images.width = kWidth;
+        images.height = kHeight;
+        images.prefix = QStringLiteral("frame_");
+        images.imageFormat = format;
+        images.colorDepth = 1002;
+        std::vector<QStringList> written;
+        std::vector<QString> folders;
+        for (const int depth : {ExportActiveObject::kPipelineDepth, 1}) {
+            const QString into = folder.filePath(QStringLiteral("images%1-%2").arg(format).arg(depth));
+            ASSERT_TRUE(QDir().mkpath(into));
+            Reports reports;
+            {
+                ExportActiveObject worker(Document(), nullptr, nullptr, reports.Callback(), nullptr, depth);
+                worker.ExportImageSequence(project->Sequence(), into, oxel::ui::exportscreen::EntireTimeline,
+                                           images);
+                ASSERT_TRUE(reports.WaitForEnd());
+            }
+            EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
+            written.push_back(QDir(into).entryList(QDir::Files, QDir::Name));
+            folders.push_back(into);
+        }
+        ASSERT_EQ(written[0].size(), kFrames);
+        ASSERT_EQ(written[0], written[1]);
+        const auto bytes = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        EXPECT_NE(bytes(QDir(folders[1]).filePath(written[1].front())),
+                  bytes(QDir(folders[1]).filePath(written[1].back())));
+        for (const QString& name : written[0])
+            EXPECT_TRUE(bytes(QDir(folders[0]).filePath(name)) == bytes(QDir(folders[1]).filePath(name)))
+                << name.toStdString();
+    }
+}
+
+// The real engines with a scripted failure or cancel at a frame's render.
+class InterruptedEngines : public oxel::ui::exportscreen::ExportEngines {
+public:
+    explicit InterruptedEngines(std::function<void(int)> atRender)
+        : ExportEngines(Document()->GetGlaro()), m_atRender(std::move(atRender)) {}
+    void StartFrame(const oxel::project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
+                    kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode scaleMode,
+                    oxel::glaro::AspectMode aspectMode, int width, int height) override {
+        m_atRender(frame);
+        ExportEngines::StartFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height);
+    }
+
+private:
+    std::function<void(int)> m_atRender;
+};
+
+// The H.264 encoder, refusing one frame; it counts what reaches it.
+class RefusingH264 : public kstw::media::KtEncoderH264 {
+public:
+    int refuse = -1;
+    std::atomic<int> pushed{0};
+    int PushFrame(unsigned char* pixels, int stride, int width, int height,
+                  kstw::media::KtChannelOrder order) override {
+        const int n = pushed++;
+        return n == refuse ? 36 : KtEncoderH264::PushFrame(pixels, stride, width, height, order);
+    }
+};
+
+TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplaces) {
+    struct Case {
+        const char* name;
+        int cancelAt;     // -1: none
+        int refuseAt;     // the n-th frame the encoder refuses; -1: none
+        int failRenderAt; // -1: none
+        bool outOfMemory;
+        const char* message; // empty: a cancel, which closes the dialog
+    };
+    const Case cases[] = {
+        {"cancel at the first frame", 0, -1, -1, false, ""},
+        {"cancel at a middle frame", kFrames / 2, -1, -1, false, ""},
+        {"cancel at the last frame", kFrames - 1, -1, -1, false, ""},
+        {"the writer refuses frame 5", -1, 5, -1, false, "Failed to push frame 5."},
+        {"a render fails at frame 3", -1, -1, 3, false, "Failed to render frame 3."},
+        {"the GPU runs out of memory at frame 0", -1, -1, 0, true,
+         "Failed to render frame 0.\n\nThe GPU does not have enough video memory available."},
+    };
+    const QByteArray old("the movie that was here before");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("export.mp4"));
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        const auto engines = std::make_shared<InterruptedEngines>([&](int f) {
+            if (f == c.cancelAt)
+                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport,
+                                          Qt::BlockingQueuedConnection);
+            if (f == c.failRenderAt) {
+                if (c.outOfMemory)
+                    throw kcore::gl::KtGLexception("out of memory", 0x0505);
+                throw std::runtime_error("a layer could not be drawn");
+            }
+        });
+        Exporter::SetWorkerFactory([&](const auto& document, const auto& v, const auto& a, auto callback) {
+            return std::make_shared<ExportActiveObject>(document, v, a, std::move(callback), engines);
+        });
+        int result = 0;
+        const auto writer = oxel::ui::exportscreen::CreateMP4WriterAdapter(target, &result);
+        ASSERT_EQ(result, 0);
+        const auto video = std::make_shared<RefusingH264>();
+        video->refuse = c.refuseAt;
+        ASSERT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
+                  0);
+        const auto audio = std::make_shared<kstw::media::KtEncoderAAC>();
+        ASSERT_EQ(audio->Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
+                                    kstw::media::KtEncoderAAC::Rate48000,
+                                    kstw::media::KtEncoderAAC::Bitrate192k),
+                  0);
+        QSignalSpy finished(&exporter, &Exporter::SignalExportFinished);
+        ASSERT_TRUE(exporter.ExportToWriter(writer, video, audio, Video(), AudioFrameData{48000}));
+        ASSERT_TRUE(ProcessUntil([&] { return finished.count() == 1; }));
+        const int pushedAtEnd = video->pushed;
+        QTest::qWait(50);
+        // Nothing reaches the encoder once the job has reported its end.
+        EXPECT_EQ(video->pushed, pushedAtEnd);
+        if (c.cancelAt >= 0) {
+            // The frame that was rendering when the cancel came is the last one written.
+            EXPECT_EQ(pushedAtEnd, c.cancelAt + 1);
+            EXPECT_FALSE(exporter.HasWorker());
+        } else {
+            ASSERT_NE(exporter.ProgressDialog(), nullptr);
+            EXPECT_EQ(exporter.ProgressDialog()->GetState(), ExportProgressDialog::ExportError);
+            EXPECT_EQ(exporter.ProgressDialog()->MessageText(), QString::fromUtf8(c.message));
+            exporter.ProgressDialog()->accept();
+            ASSERT_TRUE(ProcessUntil([&] { return !exporter.HasWorker(); }));
+        }
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("export.mp4")});
+    }
+}
+
+} // namespace
