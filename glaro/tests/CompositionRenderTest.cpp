@@ -659,6 +659,103 @@ TEST_F(CompositionRender, ListsAnOpaqueSolidCoversAreSkippedAndTheFrameIsUnchang
     }
 }
 
+// A picture composited whole into its target (a 3D batch's, a text's) and a grade's blend draw the
+// two triangles of their rectangle instead of the mesh subdivided for the target when the rectangle
+// lies on the target's pixels, and the frame is the same to the bit with the rule on and off; a
+// text turned in its own canvas is composited whole all the same. The composition is large enough
+// for the mesh to have pieces at half quality, and its flat layers small enough to have none.
+TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
+    using Self = std::remove_reference_t<decltype(*this)>;
+    using Build = void (*)(Self&, const CompositionAssetPtr&);
+    struct Case {
+        const char* name;
+        Build build;
+        bool fewerVertices; // whether the rule leaves out any of the mesh's pieces
+    };
+    const auto lit = [](Self& t, const CompositionAssetPtr& c) {
+        auto camera = t.Place(CameraLayer::Create(L"Camera", 0, 360, 400, 0), c);
+        camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 400);
+        camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+        auto light = t.Place(LightLayer::Create(L"Light", LightLayer::Point), c);
+        light->Animation().StaticValue("position") = KtPoint3_32f(-80, 40, 300);
+    };
+    const auto plane = [](Self& t, const CompositionAssetPtr& c, float z, float degrees) {
+        auto layer = t.Solid({0.9f, 0.8f, 0.1f, 0.8f}, 120, 70, 0, 0, c);
+        layer->SetDimensions(LayerDimensions::Plane3D);
+        layer->Animation().StaticValue("position") = KtPoint3_32f(z - 40, 16, z);
+        layer->Animation().StaticValue("rotationY") = degrees;
+        layer->Animation().StaticValue("illuminated") = true;
+    };
+    const Case cases[] = {
+        {"solids only", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
+             t.Solid({1, 0, 0, 0.6f}, 100, 60, -50, 30, c);
+         }, false},
+        {"text over a solid", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
+             t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 4)), c);
+         }, true},
+        {"a grade over solids", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
+             t.Solid({1, 0.5f, 0, 1}, 60, 40, 60, -30, c);
+             const auto grade = t.Place(GradeLayer::Create(L"Grade", 640, 360), c);
+             const auto plugin = NewPlugin();
+             plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
+             grade->Effects().Append(NewEffect(plugin));
+         }, true},
+        {"a turned text", [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
+             t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 4)), c)
+                 ->Animation()
+                 .StaticValue("rotationZ") = -15.0f;
+         }, true},
+    };
+    texttest::StandInGlyphs glyphs;
+    renderer->fontRenderer = std::make_shared<FontRenderer>(std::make_shared<FontCache>());
+    renderer->fontRenderer->layout = std::make_shared<TextLayout>(glyphs);
+    static std::uint64_t vertices = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        vertices += std::uint64_t(count);
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    const auto frame = [&](const CompositionAssetPtr& c, bool whole, int downsample) {
+        // Opaque leftovers in both canvases, so that a piece left undrawn shows.
+        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
+        renderer->renderSettings->wholeFlatQuads = whole;
+        vertices = 0;
+        const ImageRGBA8 image = Render(Scene(c), KtID(), downsample);
+        renderer->renderSettings->wholeFlatQuads = true;
+        return std::make_pair(image, vertices);
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto c = NewComposition(std::wstring(test.name, test.name + std::strlen(test.name)), 640, 360);
+        test.build(*this, c);
+        // Then the same with lit planes on top.
+        for (const bool withPlanes : {false, true}) {
+            SCOPED_TRACE(withPlanes ? "with planes" : "flat");
+            if (withPlanes) {
+                lit(*this, c);
+                plane(*this, c, 40, 0);
+                plane(*this, c, 120, 35);
+            }
+            for (const int downsample : {3, 2}) {
+                SCOPED_TRACE(downsample);
+                const auto [mesh, meshVertices] = frame(c, false, downsample);
+                const auto [quads, quadVertices] = frame(c, true, downsample);
+                EXPECT_TRUE(glaro::testing::ImageNear(quads, mesh, 0, 0, "whole-flat-quads"));
+                // At full quality the planes are drawn multisampled and their picture composited.
+                if (test.fewerVertices || (withPlanes && downsample == 3))
+                    EXPECT_LT(quadVertices, meshVertices);
+                else
+                    EXPECT_EQ(quadVertices, meshVertices);
+            }
+        }
+    }
+}
+
 // --- the loop's rules ----------------------------------------------------------------------------------
 
 TEST_F(CompositionRender, GlFlushFollowsEveryFiftyFirstBatch) {

@@ -186,7 +186,8 @@ void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList
     SetOrthographicViewport(width, height, std::int32_t(target.RenderedWidth()),
                             std::int32_t(target.RenderedHeight()), 1.0f, projection);
     const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
-                                         true, source.MaxS(), source.MaxT(), vertices);
+                                         true, source.MaxS(), source.MaxT(), vertices,
+                                         renderer.renderSettings->wholeFlatQuads);
     if (count != 0)
         DrawThroughCompositor(*pingPong->Target(), renderer, manager, vertices.data(), count, width, height,
                               targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample, scale,

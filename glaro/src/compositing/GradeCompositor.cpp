@@ -351,7 +351,8 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     const float maskMapDim[2] = {float(maskMap->Texture()->Width()), float(maskMap->Texture()->Height())};
     std::vector<float> vertices;
     const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
-                                         true, source.MaxS(), source.MaxT(), vertices);
+                                         true, source.MaxS(), source.MaxT(), vertices,
+                                         renderer.renderSettings->wholeFlatQuads);
     const GradeBlendPtr& blend = Find(key);
     blend->Use(manager, projection, blendContentDim, blendMapDim, GL_TEXTURE0, baseMapDim, GL_TEXTURE2,
                maskMapDim, GL_TEXTURE1, SharedDrawSelectors(FlatLayerLayout(), vertices.data(), count));

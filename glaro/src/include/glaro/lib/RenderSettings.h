@@ -49,7 +49,8 @@ struct RenderSettings {
     // (CoveredByLaterSolid). On; a test switches it off to draw the same frame in full.
     bool skipCoveredLists = true;
     // A layer's flat composite of a rectangle at its own pixels draws its two triangles, not the
-    // subdivided mesh (EmitPlanarTriangles). On; a test switches it off to draw the mesh.
+    // subdivided mesh (EmitPlanarTriangles): a flat run, a picture composited whole into its target
+    // (a 3D batch's, a text's) and a grade's blend alike. On; a test switches it off to draw the mesh.
     bool wholeFlatQuads = true;
     // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
     // source instead of drawn flipped into it (VideoLayerMaterial). On; a test switches it off.
