@@ -148,6 +148,13 @@ Icon* PropertyTreeTitleWidget::NotAnimatableIcon() const {
 void PropertyTreeTitleWidget::SetKeyFrameState(int flags) {
     if (m_t->keyFrameToggle == nullptr)
         return;
+    // Every time change asks every row: a button already showing the state is not touched, so
+    // that it neither relays out nor repaints. Read from the button, as a click changes it too.
+    const bool animated = (flags & Animated) != 0;
+    const QIcon& icon = animated && (flags & KeyFrameOnFrame) ? m_t->keyFrameOnFrameIcon : m_t->toggleIcon;
+    if (m_t->keyFrameToggle->isChecked() == animated &&
+        m_t->keyFrameToggle->icon().cacheKey() == icon.cacheKey())
+        return;
     if (flags & Animated) {
         m_t->keyFrameToggle->setChecked(true);
         m_t->keyFrameToggle->setIcon((flags & KeyFrameOnFrame) ? m_t->keyFrameOnFrameIcon : m_t->toggleIcon);
