@@ -1,5 +1,6 @@
 // The property tree's two hot paths on a layer with five effects (151 rows, 145 of them number
-// rows with a slider control): building its rows when the layer is selected, in a tree that holds
+// rows with a slider control): building its rows when the layer is selected, with the layouts and
+// updates that the building posts, in a tree that holds
 // the rows of the layers selected before it (1 of a shot of 2 layers; of a shot of 200, the most
 // the tree keeps built), against a bare tree that holds as many hidden rows and is given the same
 // rows the plain way: each with its name on a label in the first column, each number row a slider
@@ -131,11 +132,15 @@ void BuildPropertyRows(benchmark::State& state) {
     Shot shot(int(state.range(0)));
     Layer& data = shot.Target();
     BenchTree tree(&data.manager);
-    for (std::size_t i = 0; i + 1 < shot.all.size(); ++i)
+    // The tree keeps the rows of the latest layers only: the earlier ones would be dropped again.
+    const int kept = std::min(int(shot.all.size()) - 1, PropertyTree::kMaximumBuiltObjects);
+    for (std::size_t i = shot.all.size() - 1 - kept; i + 1 < shot.all.size(); ++i)
         BuildRows(tree, *shot.all[i]);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
     for (auto _ : state) {
         BuildRows(tree, data);
+        // What the event loop does next: the layouts and updates the new rows posted.
+        QCoreApplication::sendPostedEvents();
         state.PauseTiming();
         if (CountRows(tree.TreeWidgetItem(data.layer->ObjectID())) != kRows)
             state.SkipWithError("wrong row count");
@@ -176,9 +181,11 @@ void BuildBareRows(benchmark::State& state) {
     const int kept = std::min(int(shot.all.size()) - 1, PropertyTree::kMaximumBuiltObjects);
     for (int i = 0; i < kept * kRows; ++i)
         (new QTreeWidgetItem(&tree))->setHidden(true);
+    QCoreApplication::sendPostedEvents();
     for (auto _ : state) {
         AddBareRows(tree, data.layer, tree.invisibleRootItem());
         SpanAndUnfold(tree.topLevelItem(tree.topLevelItemCount() - 1));
+        QCoreApplication::sendPostedEvents();
         state.PauseTiming();
         if (CountRows(tree.topLevelItem(tree.topLevelItemCount() - 1)) != kRows)
             state.SkipWithError("wrong row count");
