@@ -112,6 +112,18 @@ struct PropertyTree::Private {
     bool deferConstruction = true;
     QSet<kcore::KtID> selectedProperties;
     QSet<kcore::KtID> highlightedOwners;
+    // Spanning a row lays out the whole view at once when rows wait to be laid out: while rows
+    // are being added, the rows to span wait here and are spanned together when the outermost
+    // AddItem returns, after one layout.
+    int addingDepth = 0;
+    QList<QTreeWidgetItem*> pendingSpans;
+
+    void SpanFirstColumn(QTreeWidgetItem* row) {
+        if (addingDepth > 0)
+            pendingSpans.append(row);
+        else
+            row->setFirstColumnSpanned(true);
+    }
 };
 
 PropertyTree::PropertyTree(int mode, const kcore::KtID& treeId, QWidget* parent)
@@ -235,7 +247,7 @@ void PropertyTree::AddControlLine(const TreeItemPtr& item, QTreeWidgetItem* row,
     row->addChild(line);
     if (IsWideControl(item->ControlType())) {
         // A spanned line shows its first column only, across the whole width.
-        line->setFirstColumnSpanned(true);
+        m_d->SpanFirstColumn(line);
         setItemWidget(line, 0, detail);
     } else {
         auto* filler = new QWidget();
@@ -271,6 +283,19 @@ void PropertyTree::UpdateExpandButtonOf(QTreeWidgetItem* row) {
 }
 
 void PropertyTree::AddItem(const TreeItemPtr& item) {
+    struct Adding {
+        PropertyTree& tree;
+        Private& d;
+        Adding(PropertyTree& t, Private& p) : tree(t), d(p) { ++d.addingDepth; }
+        ~Adding() {
+            if (--d.addingDepth != 0 || d.pendingSpans.isEmpty())
+                return;
+            for (QTreeWidgetItem* row : std::exchange(d.pendingSpans, {}))
+                row->setFirstColumnSpanned(true);
+            // The spans came after the layout that placed the rows' widgets: place them again.
+            tree.scheduleDelayedItemsLayout();
+        }
+    } adding(*this, *m_d);
     const std::uint32_t bit =
         m_d->mode == ListMode ? TreeItem::ShownInListTree : TreeItem::ShownInControlsTree;
     if (!item || !(item->RowOptions() & bit))
@@ -317,7 +342,7 @@ void PropertyTree::AddItem(const TreeItemPtr& item) {
         else
             parentRow->addChild(row);
         if (type != DataTypeFieldRow && type != DataTypePropertyRow)
-            row->setFirstColumnSpanned(true);
+            m_d->SpanFirstColumn(row);
         isNew = true;
         m_d->rows.insert(id, row);
     }
@@ -402,6 +427,8 @@ void PropertyTree::RemoveItem(const TreeItemPtr& item) {
     m_d->histogramRows.removeAll(id);
     if (m_d->currentObject == item)
         m_d->currentObject.reset();
+    // A row that goes before its span was applied, or its control line, must not be spanned.
+    m_d->pendingSpans.removeIf([row](QTreeWidgetItem* r) { return r == row || r->parent() == row; });
     parentRow->removeChild(row);
     new DelayedDelete(row);
     if (parentRow != invisibleRootItem())
@@ -479,6 +506,7 @@ void PropertyTree::Clear() {
         delete widget;
     }
     m_d->rows.clear();
+    m_d->pendingSpans.clear();
     m_d->titleWidgets.clear();
     m_d->valueWidgets.clear();
     m_d->builtObjects.clear();

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace oxel::ui::common {
 
@@ -33,16 +34,56 @@ PropertyTreeControlWidget* ValueCell(QWidget* controlRow) {
     return qobject_cast<PropertyTreeControlWidget*>(controlRow);
 }
 
+struct IconFile {
+    const char* path;
+    QIcon::Mode mode;
+    QIcon::State state;
+};
+
+QIcon MakeIcon(std::initializer_list<IconFile> files) {
+    QIcon icon;
+    for (const IconFile& file : files)
+        icon.addFile(QString::fromLatin1(file.path), QSize(), file.mode, file.state);
+    return icon;
+}
+
+// Every title row shows the same few icons: each is made once, on the first row that needs it, and
+// shared by all (never destroyed, as the pixmaps must not outlive the application object).
+const QIcon& KeyFrameOnFrameIcon() {
+    static const QIcon* icon = new QIcon(MakeIcon({
+        {":/Icons/16/keyframe_on_frame.png", QIcon::Normal, QIcon::On},
+        {":/Icons/16/keyframe_on_frame_hover.png", QIcon::Active, QIcon::On},
+    }));
+    return *icon;
+}
+
+const QIcon& DetailIcon() {
+    static const QIcon* icon = new QIcon(MakeIcon({
+        {":/Icons/16/detailed_display_on.png", QIcon::Normal, QIcon::On},
+        {":/Icons/16/detailed_display_off.png", QIcon::Normal, QIcon::Off},
+    }));
+    return *icon;
+}
+
+const QIcon& KeyFrameToggleIcon() {
+    static const QIcon* icon = new QIcon(MakeIcon({
+        {":/Icons/16/keyframes_on.png", QIcon::Normal, QIcon::On},
+        {":/Icons/16/keyframes_on_hover.png", QIcon::Active, QIcon::On},
+        {":/Icons/16/keyframes_off.png", QIcon::Normal, QIcon::Off},
+        {":/Icons/16/keyframes_off_hover.png", QIcon::Active, QIcon::Off},
+        {":/Icons/16/keyframes_off.png", QIcon::Disabled, QIcon::On},
+        {":/Icons/16/keyframes_off.png", QIcon::Disabled, QIcon::Off},
+    }));
+    return *icon;
+}
+
 } // namespace
 
 PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const TreeItemPtr& item,
                                                  QTreeWidgetItem* treeItem, int treeMode, QWidget* parent)
     : PropertyTreeWidget(item, treeItem, treeMode, parent), m_t(std::make_unique<TitlePrivate>()) {
     m_t->controlRow = controlRow;
-    m_t->keyFrameOnFrameIcon.addFile(QStringLiteral(":/Icons/16/keyframe_on_frame.png"), QSize(),
-                                     QIcon::Normal, QIcon::On);
-    m_t->keyFrameOnFrameIcon.addFile(QStringLiteral(":/Icons/16/keyframe_on_frame_hover.png"), QSize(),
-                                     QIcon::Active, QIcon::On);
+    m_t->keyFrameOnFrameIcon = KeyFrameOnFrameIcon();
 
     m_t->label = new PropertyTreeLabel(item->Name(), HeadingFont(11), this);
     m_t->label->SetColor(QColor(128, 128, 128, 255), true);
@@ -54,11 +95,7 @@ PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const Tree
     if (treeMode == 1001 && type != TreeItem::ControlHistogramLevels &&
         type != TreeItem::ControlColorCorrection && type != TreeItem::ControlNoControl && cell != nullptr &&
         cell->DetailWidget() != nullptr) {
-        QIcon icon;
-        icon.addFile(QStringLiteral(":/Icons/16/detailed_display_on.png"), QSize(), QIcon::Normal, QIcon::On);
-        icon.addFile(QStringLiteral(":/Icons/16/detailed_display_off.png"), QSize(), QIcon::Normal,
-                     QIcon::Off);
-        m_t->detailButton = new ToolButton(icon, ToolButton::NoBackground | ToolButton::Checkable,
+        m_t->detailButton = new ToolButton(DetailIcon(), ToolButton::NoBackground | ToolButton::Checkable,
                                            QSize(30, 20), 0, BorderGreyColor());
         connect(m_t->detailButton, &QAbstractButton::clicked, this,
                 &PropertyTreeWidget::SlotExpansionChanged);
@@ -69,15 +106,8 @@ PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const Tree
 
     const std::uint32_t options = item->RowOptions();
     if ((options & TreeItem::CanKeyFrame) && !(options & TreeItem::NoKeyFrameToggle)) {
-        QIcon& icon = m_t->toggleIcon;
-        icon.addFile(QStringLiteral(":/Icons/16/keyframes_on.png"), QSize(), QIcon::Normal, QIcon::On);
-        icon.addFile(QStringLiteral(":/Icons/16/keyframes_on_hover.png"), QSize(), QIcon::Active, QIcon::On);
-        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off.png"), QSize(), QIcon::Normal, QIcon::Off);
-        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off_hover.png"), QSize(), QIcon::Active,
-                     QIcon::Off);
-        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off.png"), QSize(), QIcon::Disabled, QIcon::On);
-        icon.addFile(QStringLiteral(":/Icons/16/keyframes_off.png"), QSize(), QIcon::Disabled, QIcon::Off);
-        m_t->keyFrameToggle = new ToolButton(icon, ToolButton::NoBackground | ToolButton::Checkable,
+        m_t->toggleIcon = KeyFrameToggleIcon();
+        m_t->keyFrameToggle = new ToolButton(m_t->toggleIcon, ToolButton::NoBackground | ToolButton::Checkable,
                                              QSize(20, 20), 0, BorderGreyColor());
         connect(m_t->keyFrameToggle, &QAbstractButton::clicked, this,
                 &PropertyTreeTitleWidget::SlotSetPropertyIsAnimated);
@@ -147,6 +177,13 @@ Icon* PropertyTreeTitleWidget::NotAnimatableIcon() const {
 
 void PropertyTreeTitleWidget::SetKeyFrameState(int flags) {
     if (m_t->keyFrameToggle == nullptr)
+        return;
+    // Every time change asks every row: a button already showing the state is not touched, so
+    // that it neither relays out nor repaints. Read from the button, as a click changes it too.
+    const bool animated = (flags & Animated) != 0;
+    const QIcon& icon = animated && (flags & KeyFrameOnFrame) ? m_t->keyFrameOnFrameIcon : m_t->toggleIcon;
+    if (m_t->keyFrameToggle->isChecked() == animated &&
+        m_t->keyFrameToggle->icon().cacheKey() == icon.cacheKey())
         return;
     if (flags & Animated) {
         m_t->keyFrameToggle->setChecked(true);

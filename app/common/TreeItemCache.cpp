@@ -21,17 +21,77 @@
 
 namespace oxel::ui::common {
 
+namespace {
+
+// A property or field row's place as its owner and key (field rows: their field number, key
+// empty), so that the look-ups of every notification hash a few bytes instead of making and
+// hashing the row's key text.
+struct RowAddress {
+    kcore::KtID id;
+    std::int32_t field = kPropertyField;
+    std::string key;
+
+    static constexpr std::int32_t kPropertyField = -1;
+
+    friend bool operator==(const RowAddress& a, const RowAddress& b) {
+        return a.id == b.id && a.field == b.field && a.key == b.key;
+    }
+};
+
+size_t qHash(const RowAddress& a, size_t seed = 0) {
+    return qHashMulti(seed, a.id.Hash(), a.field, QByteArrayView(a.key.data(), qsizetype(a.key.size())));
+}
+
+RowAddress PropertyAddress(const kcore::KtID& id, const std::string& key) {
+    return RowAddress{id, RowAddress::kPropertyField, key};
+}
+
+RowAddress FieldAddress(const kcore::KtID& id, int field) {
+    return RowAddress{id, field, std::string()};
+}
+
+} // namespace
+
 struct TreeItemCache::Private {
     TreeItemPtr root = TreeItem::CreateRootItem();
     QHash<kcore::KtID, TreeItemPtr> byId;
+    // Every row under its key text; property and field rows also under their address, in the
+    // same order of entry, so that both forms of a look-up answer the same rows.
     QMultiHash<QString, TreeItemPtr> byKey;
+    QMultiHash<RowAddress, TreeItemPtr> byAddress;
 
     TreeItemPtr CachedAt(const QString& key) const {
         return key.isEmpty() ? TreeItemPtr() : byKey.value(key);
     }
+    TreeItemPtr CachedAt(const RowAddress& address) const { return byAddress.value(address); }
 };
 
 namespace {
+
+// The addresses a row is filed under, as its key texts are: its own and those of the properties a
+// levels or colour-correction row edits together.
+template <typename Visit> void ForEachAddressOf(const TreeItemPtr& item, Visit&& visit) {
+    switch (item->ObjectType()) {
+    case DataTypeFieldRow:
+        visit(FieldAddress(item->OwnerID(), item->SubType()));
+        return;
+    case DataTypePropertyRow:
+        break;
+    default:
+        return;
+    }
+    if (item->ControlType() == TreeItem::ControlHistogramLevels &&
+        item->Data().metaType() == QMetaType::fromType<HistogramFactoryData>())
+        for (const std::string& key : item->Data().value<HistogramFactoryData>().keys)
+            visit(PropertyAddress(item->OwnerID(), key));
+    if (item->ControlType() == TreeItem::ControlColorCorrection &&
+        item->Data().metaType() == QMetaType::fromType<ColorCorrectionControlFactoryData>()) {
+        for (const std::string& key : item->Data().value<ColorCorrectionControlFactoryData>().keys)
+            visit(PropertyAddress(item->OwnerID(), key));
+        return;
+    }
+    visit(PropertyAddress(item->OwnerID(), item->Key()));
+}
 
 void ForEachInSubtree(const TreeItemPtr& item, const std::function<void(const TreeItemPtr&)>& visit) {
     visit(item);
@@ -118,6 +178,7 @@ void TreeItemCache::Clear() {
     m_d->root->ClearChildren();
     m_d->byId.clear();
     m_d->byKey.clear();
+    m_d->byAddress.clear();
     m_d->byId.insert(m_d->root->ObjectID(), m_d->root);
 }
 
@@ -140,6 +201,7 @@ void TreeItemCache::Insert(DataType type, const QVariant& object, const TreeItem
             row->SetCacheKey(key);
             m_d->byKey.insert(key, row);
         }
+        ForEachAddressOf(row, [&](RowAddress address) { m_d->byAddress.insert(std::move(address), row); });
         m_d->byId.insert(row->ObjectID(), row);
     });
     RefreshSubtreeStates(item, mask, item->Parent().lock(), nullptr);
@@ -156,6 +218,7 @@ void TreeItemCache::Remove(const TreeItemPtr& item) {
             m_d->byKey.remove(extra, row);
         if (!row->CacheKey().isEmpty())
             m_d->byKey.remove(row->CacheKey(), row);
+        ForEachAddressOf(row, [&](const RowAddress& address) { m_d->byAddress.remove(address, row); });
         m_d->byId.remove(row->ObjectID());
     });
 }
@@ -181,7 +244,11 @@ void TreeItemCache::MoveItem(const kcore::KtID& id, const kcore::KtID& parentId,
         oldParent->InsertChild(oldIndex, row);
         throw;
     }
+    // A row's address holds its owner: it is filed again under the new one, so that its removal
+    // finds it.
+    ForEachAddressOf(row, [&](const RowAddress& address) { m_d->byAddress.remove(address, row); });
     row->SetOwnerID(ownerId);
+    ForEachAddressOf(row, [&](RowAddress address) { m_d->byAddress.insert(std::move(address), row); });
 }
 
 const TreeItemPtr& TreeItemCache::RootItem() const {
@@ -208,22 +275,22 @@ QList<TreeItemPtr> TreeItemCache::ItemsByKey(const QString& key) const {
 }
 
 TreeItemPtr TreeItemCache::FieldItem(const kcore::KtID& id, int field) const {
-    const TreeItemPtr item = ItemByKey(DataUtilities::FieldIdentifier(id, field));
+    const TreeItemPtr item = m_d->CachedAt(FieldAddress(id, field));
     return item ? item : m_d->root;
 }
 
 QList<TreeItemPtr> TreeItemCache::FieldItems(const kcore::KtID& id, int field) const {
-    const QList<TreeItemPtr> items = ItemsByKey(DataUtilities::FieldIdentifier(id, field));
+    const QList<TreeItemPtr> items = m_d->byAddress.values(FieldAddress(id, field));
     return items.isEmpty() ? QList<TreeItemPtr>{m_d->root} : items;
 }
 
 TreeItemPtr TreeItemCache::PropertyItem(const kcore::KtID& id, const std::string& key) const {
-    const TreeItemPtr item = ItemByKey(DataUtilities::FieldIdentifier(id, key));
+    const TreeItemPtr item = m_d->CachedAt(PropertyAddress(id, key));
     return item ? item : m_d->root;
 }
 
 QList<TreeItemPtr> TreeItemCache::PropertyItems(const kcore::KtID& id, const std::string& key) const {
-    return ItemsByKey(DataUtilities::FieldIdentifier(id, key));
+    return m_d->byAddress.values(PropertyAddress(id, key));
 }
 
 void TreeItemCache::RefreshPropertyModified(DataType type, const QVariant& object, const std::string& key,
@@ -262,7 +329,7 @@ void TreeItemCache::RefreshPropertyModified(DataType type, const QVariant& objec
 
 void TreeItemCache::SetPropertyVisible(const kcore::KtID& id, const std::string& key, bool visible,
                                        const CommonModelPtr& model) {
-    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, key))) {
+    if (const TreeItemPtr row = m_d->CachedAt(PropertyAddress(id, key))) {
         row->SetVisible(visible);
         Post(model, row, DataFieldRowVisible, visible);
     }
@@ -270,7 +337,7 @@ void TreeItemCache::SetPropertyVisible(const kcore::KtID& id, const std::string&
 
 void TreeItemCache::SetFieldVisible(const kcore::KtID& id, int field, bool visible,
                                     const CommonModelPtr& model) {
-    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, field))) {
+    if (const TreeItemPtr row = m_d->CachedAt(FieldAddress(id, field))) {
         row->SetVisible(visible);
         Post(model, row, DataFieldRowVisible, visible);
     }
@@ -286,7 +353,7 @@ void TreeItemCache::SetGroupVisible(const kcore::KtID& id, const QString& suffix
 
 void TreeItemCache::SetPropertyName(const kcore::KtID& id, const std::string& key, const QString& name,
                                     const CommonModelPtr& model) {
-    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, key))) {
+    if (const TreeItemPtr row = m_d->CachedAt(PropertyAddress(id, key))) {
         row->SetName(name);
         Post(model, row, kRowNameChanged, name);
     }
@@ -294,7 +361,7 @@ void TreeItemCache::SetPropertyName(const kcore::KtID& id, const std::string& ke
 
 void TreeItemCache::SetPropertyControlMode(const kcore::KtID& id, const std::string& key, int mode,
                                            const CommonModelPtr& model) {
-    if (const TreeItemPtr row = m_d->CachedAt(DataUtilities::FieldIdentifier(id, key))) {
+    if (const TreeItemPtr row = m_d->CachedAt(PropertyAddress(id, key))) {
         row->SetControlMode(mode);
         Post(model, row, kRowControlModeChanged, mode);
     }

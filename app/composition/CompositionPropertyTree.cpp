@@ -614,34 +614,49 @@ void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) 
         return;
     const common::TreeItemCache& index = model->ObjectIndex();
     // The one walk over every row: each row is refreshed at once, at its layer's time, which is
-    // worked out once per layer.
-    std::function<void(const common::TreeItemPtr&, int)> walk = [&](const common::TreeItemPtr& row,
-                                                                    int time) {
-        const common::TreeItemPtr parent = row->Parent().lock();
-        if (IsLayerType(row->ObjectType()) && parent && parent->ItemKind() == TreeItem::KindRoot)
-            time = model->GetLayer(row->ObjectID())->PlayheadRelativeTime(project->Assets());
-        if (row->ObjectType() == common::DataTypePropertyRow && (row->RowOptions() & TreeItem::CanKeyFrame) &&
-            time != kNoTime) {
-            const common::TreeItemPtr owner = index.Item(row->OwnerID());
-            if (owner && HasPropertyRows(owner->ObjectType())) {
-                if (auto* cell =
-                        qobject_cast<CompositionPropertyTreeControlWidget*>(ValueWidget(row->ObjectID())))
-                    VisitFlyweight(cell, cell->Type(),
-                                   [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
-                if (owner->ObjectType() == common::DataTypeMask)
-                    if (QWidget* widget = RowWidget(owner->ObjectID(), 0))
-                        VisitFlyweight(widget, common::DataTypeMask,
-                                       [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
-            }
-        }
-        for (const common::TreeItemPtr& child : row->Children())
-            walk(child, time);
+    // worked out once per layer. A row's owner is known from its value cell, which is built with
+    // it, so that the walk asks no index but the tree's own of its cells.
+    const auto refresh = [&](const common::TreeItemPtr& row, int time) {
+        auto* cell = qobject_cast<CompositionPropertyTreeControlWidget*>(ValueWidget(row->ObjectID()));
+        if (cell == nullptr || !HasPropertyRows(cell->Type()))
+            return;
+        // Every value cell is its owner's flyweight, whose property refresh is this one.
+        cell->RefreshValueAt(time);
+        if (cell->Type() == common::DataTypeMask)
+            if (QWidget* widget = RowWidget(row->OwnerID(), 0))
+                VisitFlyweight(widget, common::DataTypeMask,
+                               [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
     };
+    const auto walk = [&](const auto& self, const common::TreeItemPtr& row, int time) -> void {
+        if (row->ObjectType() == common::DataTypePropertyRow && (row->RowOptions() & TreeItem::CanKeyFrame) &&
+            time != kNoTime)
+            refresh(row, time);
+        for (const common::TreeItemPtr& child : row->Children())
+            self(self, child, time);
+    };
+    const auto layerTime = [&](const common::TreeItemPtr& layerRow) {
+        return model->GetLayer(layerRow->ObjectID())->PlayheadRelativeTime(project->Assets());
+    };
+    // A layer's rows hang below it under the root: its time holds for its whole subtree.
+    const auto walkTop = [&](const common::TreeItemPtr& row) {
+        walk(walk, row, IsLayerType(row->ObjectType()) ? layerTime(row) : kNoTime);
+    };
+    if (item->ItemKind() == TreeItem::KindRoot) {
+        for (const common::TreeItemPtr& child : item->Children())
+            walkTop(child);
+        return;
+    }
+    const common::TreeItemPtr top = item->TopLevelItem().lock();
+    if (top == item) {
+        // A detached row has no layer time.
+        const common::TreeItemPtr parent = item->Parent().lock();
+        walk(walk, item, parent && IsLayerType(item->ObjectType()) ? layerTime(item) : kNoTime);
+        return;
+    }
     int time = kNoTime;
-    if (const common::TreeItemPtr top = item->TopLevelItem().lock();
-        top && top != item && IsLayerType(top->ObjectType()) && index.Contains(top->ObjectID()))
-        time = model->GetLayer(top->ObjectID())->PlayheadRelativeTime(project->Assets());
-    walk(item, time);
+    if (top && IsLayerType(top->ObjectType()) && index.Contains(top->ObjectID()))
+        time = layerTime(top);
+    walk(walk, item, time);
 }
 
 void CompositionPropertyTree::OnKeyFrameInserted(const Notification& n) {

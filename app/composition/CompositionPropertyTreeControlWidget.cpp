@@ -20,7 +20,10 @@
 #include <project/CompositionAsset.h>
 #include <project/PropertyManager.h>
 
+#include <QPointer>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace oxel::ui::composition {
 
@@ -31,8 +34,8 @@ namespace {
 
 // The property's static value, or its value at time when it is animated, in the control's form.
 QVariant ValueAt(const CompositionModel& model, project::PropertyManager& manager, TreeItem::Control as,
-                 const std::string& key, int time) {
-    if (manager.IsStatic(key.c_str()))
+                 const std::string& key, int time, bool isStatic) {
+    if (isStatic)
         return du::GetPropertyStaticValue(manager, as, key);
     const project::ProjectPtr project = model.Project();
     std::shared_ptr<project::AbstractExpressionEngine> engine;
@@ -56,6 +59,10 @@ struct CompositionPropertyTreeControlWidget::Private {
     QVariant object;
     kcore::KtID id;
     Refreshes refreshes;
+    // Looked up on first use: the object is the row's for its whole life, and so are its
+    // properties and the title widget beside it.
+    project::PropertyManager* manager = nullptr;
+    QPointer<common::PropertyTreeTitleWidget> title;
 };
 
 CompositionPropertyTreeControlWidget::CompositionPropertyTreeControlWidget(int type, const QVariant& object,
@@ -126,10 +133,18 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
         control == TreeItem::ControlNoControl)
         return;
     project::PropertyManager& manager = *PropertyManager();
+    // Whether the row's own property is animated, known from its value's read.
+    std::optional<bool> animated;
     const auto show = [&](TreeItem::Control as, const std::string& key, const std::string& part) {
-        if (!manager.HasProperty(key.c_str()))
+        if (!manager.HasProperty(key.c_str())) {
+            if (part.empty())
+                animated = false;
             return;
-        const QVariant value = ValueAt(*m_d->model, manager, as, key, time);
+        }
+        const bool isStatic = manager.IsStatic(key.c_str());
+        if (part.empty())
+            animated = !isStatic;
+        const QVariant value = ValueAt(*m_d->model, manager, as, key, time, isStatic);
         // A value that did not change leaves the control, and its painting, alone.
         if (part.empty() && ValueReceived() && ValueControl() != nullptr &&
             du::ValuesEqual(as, ValueControl()->Value(), value))
@@ -146,19 +161,21 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
     } else {
         show(control, item->Key(), std::string());
     }
-    ShowAnimationState(time);
+    ShowAnimationState(time, animated);
 }
 
-void CompositionPropertyTreeControlWidget::ShowAnimationState(int time) {
-    QTreeWidget* tree = TreeWidget();
-    auto* title = tree != nullptr && TreeWidgetItem() != nullptr
-                      ? qobject_cast<common::PropertyTreeTitleWidget*>(tree->itemWidget(TreeWidgetItem(), 0))
-                      : nullptr;
+void CompositionPropertyTreeControlWidget::ShowAnimationState(int time, std::optional<bool> animated) {
+    if (m_d->title.isNull()) {
+        QTreeWidget* tree = TreeWidget();
+        if (tree != nullptr && TreeWidgetItem() != nullptr)
+            m_d->title = qobject_cast<common::PropertyTreeTitleWidget*>(tree->itemWidget(TreeWidgetItem(), 0));
+    }
+    common::PropertyTreeTitleWidget* title = m_d->title.data();
     const std::string& key = TreeItem()->Key();
     if (title == nullptr || key.empty())
         return;
     int flags = 0;
-    if (IsPropertyAnimated(*PropertyManager(), key)) {
+    if (animated.has_value() ? *animated : IsPropertyAnimated(*PropertyManager(), key)) {
         flags |= common::PropertyTreeTitleWidget::Animated;
         if (m_d->model->KeyFrameIndex().Contains(du::FieldIdentifier(m_d->id, key), time))
             flags |= common::PropertyTreeTitleWidget::KeyFrameOnFrame;
@@ -205,7 +222,9 @@ void CompositionPropertyTreeControlWidget::RefillLayerList() {
 }
 
 project::PropertyManager* CompositionPropertyTreeControlWidget::PropertyManager() {
-    return &du::GetPropertyManager(m_d->type, m_d->object);
+    if (m_d->manager == nullptr)
+        m_d->manager = &du::GetPropertyManager(m_d->type, m_d->object);
+    return m_d->manager;
 }
 
 QVariant CompositionPropertyTreeControlWidget::Value() {
@@ -215,7 +234,8 @@ QVariant CompositionPropertyTreeControlWidget::Value() {
     project::PropertyManager& manager = *PropertyManager();
     if (!manager.HasProperty(item->Key().c_str()))
         return QVariant();
-    return ValueAt(*m_d->model, manager, item->ControlType(), item->Key(), CurrentFrame());
+    return ValueAt(*m_d->model, manager, item->ControlType(), item->Key(), CurrentFrame(),
+                   manager.IsStatic(item->Key().c_str()));
 }
 
 QVariant CompositionPropertyTreeControlWidget::DefaultValue() {

@@ -12,6 +12,8 @@
 
 #include <QVariant>
 
+#include <optional>
+
 class QUndoCommand;
 
 namespace oxel::ui::composition {
@@ -74,7 +76,8 @@ public:
 private:
     void Push(QUndoCommand* command);
     void RefillLayerList();
-    void ShowAnimationState(int time);
+    // animated: whether the row's property is animated, when the caller has just read it.
+    void ShowAnimationState(int time, std::optional<bool> animated = std::nullopt);
 
     struct Private;
     std::unique_ptr<Private> m_d;

@@ -12,9 +12,10 @@ bool SameTarget(const ChangeObserver::PendingChange& a, const ChangeObserver::Pe
 
 } // namespace
 
-ChangeObserver::ChangeObserver(SequenceModel& model) : m_model(model) {
+ChangeObserver::ChangeObserver(SequenceModel& model)
+    : m_model(model), m_interval(int(model.RefreshInterval())) {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(int(model.RefreshInterval()));
+    m_timer.setInterval(m_interval);
     connect(&m_timer, &QTimer::timeout, this, &ChangeObserver::SlotTimeout);
 }
 
@@ -42,7 +43,11 @@ void ChangeObserver::Take(Kind kind, std::int32_t mode, const PendingChange& cha
             m_pending.append(Entry{kind, change});
         else
             m_pending[at].change = change;
-        m_timer.start();
+        // Restarting the timer on every drag step would cost a timer registration each; the
+        // time-out waits again instead when the last change is younger than the interval.
+        m_sinceLastChange.start();
+        if (!m_timer.isActive())
+            m_timer.start(m_interval);
     } else if (mode == 1) {
         // The final change is being delivered anyway.
         if (at >= 0)
@@ -53,6 +58,10 @@ void ChangeObserver::Take(Kind kind, std::int32_t mode, const PendingChange& cha
 }
 
 void ChangeObserver::SlotTimeout() {
+    if (const qint64 age = m_sinceLastChange.elapsed(); age < m_interval) {
+        m_timer.start(int(m_interval - age));
+        return;
+    }
     struct Firing {
         bool& flag;
         explicit Firing(bool& f) : flag(f) { flag = true; }

@@ -9,6 +9,7 @@
 
 #include <kcore/KtID.h>
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -40,7 +41,7 @@ public:
     void PropertyChanged(std::int32_t mode, const PendingChange& change);
 
     bool IsPending() const { return !m_pending.isEmpty(); }
-    int Interval() const { return m_timer.interval(); }
+    int Interval() const { return m_interval; }
 
 public slots:
     void SlotTimeout();
@@ -56,6 +57,8 @@ private:
     SequenceModel& m_model;
     QList<Entry> m_pending; // in order of first arrival; few at a time
     QTimer m_timer;
+    int m_interval;
+    QElapsedTimer m_sinceLastChange;
     bool m_firing = false;
 };
 

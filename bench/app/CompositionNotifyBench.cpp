@@ -1,8 +1,11 @@
 // An intermediate (mode 0) property change of one layer delivered through the composition model to
-// five observers, in a shot of 2 layers and in one of 200, against the bare baseline: the same five
-// observers' operation called directly with the same record. The model's share is its hooks (the
-// change observer's coalescing, the rows' modified state) and the delivery; every look-up in them
-// is a hash look-up, so the 200-layer figure should stay close to the 2-layer one.
+// five observers, in a shot of 2 layers and in one of 200, against the bare baseline of what such a
+// change must do: read whether the property is now modified (key-framed or off its default) from
+// its object's properties, find the one row entry of that (object, key) in a plain hash of every
+// property of the shot and set it when it differs, keep the change and the time it came as the
+// change observer does, and call the same five observers directly with the same record. Every
+// look-up on both sides is a hash look-up, so the 200-layer figure should stay close to the
+// 2-layer one.
 
 #include "InterleavedRuns.h"
 
@@ -10,12 +13,16 @@
 
 #include <project/CompositionAsset.h>
 #include <project/GradeLayer.h>
+#include <project/PropertyManager.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace oxel;
@@ -25,6 +32,39 @@ using Notification = common::CommonModel::Notification;
 namespace {
 
 constexpr int kObservers = 5;
+
+// The plain key of the bare baseline's row entries.
+struct BareAddress {
+    kcore::KtID id;
+    std::string key;
+    friend bool operator==(const BareAddress& a, const BareAddress& b) { return a.id == b.id && a.key == b.key; }
+};
+
+size_t qHash(const BareAddress& a, size_t seed = 0) {
+    return qHashMulti(seed, a.id.Hash(), QByteArrayView(a.key.data(), qsizetype(a.key.size())));
+}
+
+// What the bare baseline keeps besides the observers: a modified flag for every property of the
+// document, the last change and the time it came.
+struct BareHooks {
+    QHash<BareAddress, bool> modified;
+    Notification kept;
+    QElapsedTimer sinceLastChange;
+
+    void Add(const kcore::KtID& id, project::PropertyManager& properties) {
+        for (const std::string& key : properties.PropertyNames())
+            modified.insert(BareAddress{id, key}, false);
+    }
+    void Take(const Notification& n, project::PropertyManager& properties) {
+        const char* key = n.key.c_str();
+        const bool now = properties.HasProperty(key) &&
+                         (!properties.KeyFrames(key).IsEmpty() || !properties.IsDefault(key));
+        if (const auto it = modified.find(BareAddress{n.id, n.key}); it != modified.end() && *it != now)
+            *it = now;
+        kept = n;
+        sinceLastChange.start();
+    }
+};
 
 class CountingObserver : public common::CommonModel::Observer {
 public:
@@ -80,9 +120,13 @@ void BareObserverCalls(benchmark::State& state) {
     for (auto& observer : shot.observers)
         targets.push_back(observer.get());
     benchmark::DoNotOptimize(targets.data());
+    BareHooks hooks;
+    for (const project::LayerPtr& each : shot.shot->Layers())
+        hooks.Add(each->ID(), each->Animation());
     for (auto _ : state) {
         const Notification n{type,      layer->ID(),   QVariant(), common::DataFieldNone,
                              "opacity", kcore::KtID(), 0};
+        hooks.Take(n, layer->Animation());
         for (common::CommonModel::Observer* target : targets)
             target->OnPropertyChanged(n);
     }

@@ -1,8 +1,11 @@
 // The composite shot's one full walk of its property tree: a current-time change delivered through
-// the model to the layer timeline's tree, with 50 layers and every group unfolded, which refreshes
-// every key-framable row at its layer's time. The bare baseline evaluates the same properties at
-// the same times with ValueAtTime and nothing else. Half of the layers' opacity is key-framed, so
-// that some rows change their shown value and the others keep it.
+// the model to the layer timeline's tree, with 2 and 200 layers and every group unfolded, which
+// refreshes every key-framable row at its layer's time. The bare baseline does what such a change
+// must do for the same rows: evaluate each property at its layer's time with ValueAtTime, compare
+// it with the value the row last showed and, where it differs, keep it and set it on a slider
+// control of its own, and read whether the property is animated and has a key frame at that time
+// (the state of the row's key-frame button). Half of the layers' opacity is key-framed, so that
+// some rows change their shown value and the others keep it.
 
 #include "InterleavedRuns.h"
 
@@ -11,6 +14,7 @@
 
 #include <common/EarlyInit.h>
 #include <common/OxelDocument.h>
+#include <common/SliderControl.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
@@ -24,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,14 +38,12 @@ using namespace oxel::ui;
 
 namespace {
 
-constexpr int kLayers = 50;
-
 struct Shot {
-    Shot() {
+    explicit Shot(int layers) {
         document->SetProject(project);
         project->Assets().All().Append(plane);
         project->Assets().All().Append(shot);
-        for (int i = 0; i < kLayers; ++i) {
+        for (int i = 0; i < layers; ++i) {
             const auto layer = project::AssetLayer::Create(plane);
             if (i % 2 == 0) {
                 layer->Animation().KeyFrames("opacity").Add(project::KeyFrame(0, 0.0f));
@@ -99,15 +102,18 @@ struct Shot {
     std::vector<Row> rows;
 };
 
-// Made in main() and gone before the application object.
-std::unique_ptr<Shot> theShot;
+// Made on first use and gone before the application object.
+std::map<int, std::unique_ptr<Shot>> theShots;
 
-Shot& TheShot() {
-    return *theShot;
+Shot& TheShot(int layers) {
+    std::unique_ptr<Shot>& shot = theShots[layers];
+    if (!shot)
+        shot = std::make_unique<Shot>(layers);
+    return *shot;
 }
 
 void TreeCurrentTimeWalk(benchmark::State& state) {
-    Shot& shot = TheShot();
+    Shot& shot = TheShot(int(state.range(0)));
     int frame = 0;
     for (auto _ : state) {
         frame = (frame + 7) % 100;
@@ -118,32 +124,47 @@ void TreeCurrentTimeWalk(benchmark::State& state) {
 }
 
 void BareValueAtTime(benchmark::State& state) {
-    Shot& shot = TheShot();
+    Shot& shot = TheShot(int(state.range(0)));
     std::shared_ptr<project::AbstractExpressionEngine> engine;
+    std::vector<project::PropertyValue> shown;
+    std::vector<std::unique_ptr<common::SliderControl>> controls;
+    for (const Shot::Row& row : shot.rows) {
+        shown.push_back(row.layer->Animation().ValueAtTime(row.key.c_str(), 0, engine, shot.shot));
+        controls.push_back(std::make_unique<common::SliderControl>(1002, 1001, -2147483648.0, 2147483647.0,
+                                                                   QString(), QString(),
+                                                                   QList<double>{0.0, 0.5, 1.0}, QColor(), QColor()));
+    }
     int frame = 0;
     for (auto _ : state) {
         frame = (frame + 7) % 100;
         shot.shot->SetCurrentTimeIndicator(frame);
-        for (const Shot::Row& row : shot.rows) {
+        for (std::size_t i = 0; i < shot.rows.size(); ++i) {
+            const Shot::Row& row = shot.rows[i];
+            project::PropertyManager& properties = row.layer->Animation();
             const int time = row.layer->PlayheadRelativeTime(shot.project->Assets());
-            benchmark::DoNotOptimize(
-                row.layer->Animation().ValueAtTime(row.key.c_str(), time, engine, shot.shot));
+            project::PropertyValue value = properties.ValueAtTime(row.key.c_str(), time, engine, shot.shot);
+            if (!(value == shown[i])) {
+                if (const float* number = boost::get<float>(&value))
+                    controls[i]->SetValue(QVariant(*number));
+                shown[i] = std::move(value);
+            }
+            const project::KeyFrameList& keys = properties.KeyFrames(row.key.c_str());
+            benchmark::DoNotOptimize(!keys.IsEmpty() && keys.Exists(time));
         }
     }
     state.counters["rows"] = double(shot.rows.size());
     state.SetItemsProcessed(state.iterations() * std::int64_t(shot.rows.size()));
 }
 
-BENCHMARK(TreeCurrentTimeWalk)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareValueAtTime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeCurrentTimeWalk)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareValueAtTime)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     oxel::ui::common::EarlyInit();
     QApplication app(argc, argv);
-    theShot = std::make_unique<Shot>();
     const int result = benchsupport::RunInterleaved(argc, argv);
-    theShot.reset();
+    theShots.clear();
     return result;
 }

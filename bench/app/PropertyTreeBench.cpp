@@ -1,7 +1,12 @@
 // The property tree's two hot paths on a layer with five effects (151 rows, 145 of them number
-// rows with a slider control): building its rows when the layer is selected, against a bare tree
-// filled with as many rows each carrying one plain widget; and one refresh pass of the rows, as
-// playback does on every frame, against setting the same controls' values directly.
+// rows with a slider control): building its rows when the layer is selected, with the layouts and
+// updates that the building posts, in a tree that holds
+// the rows of the layers selected before it (1 of a shot of 2 layers; of a shot of 200, the most
+// the tree keeps built), against a bare tree that holds as many hidden rows and is given the same
+// rows the plain way: each with its name on a label in the first column, each number row a slider
+// control in the second, each group row spanning both columns, the groups unfolded; and one
+// refresh pass of the rows, as playback does on every frame, against setting the same controls'
+// values directly.
 
 #include "InterleavedRuns.h"
 
@@ -14,10 +19,12 @@
 #include <project/PropertyManager.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,9 +78,9 @@ private:
 
 struct Layer {
     project::PropertyManager manager;
-    TreeItemPtr root = TreeItem::CreateRootItem();
+    TreeItemPtr root;
     TreeItemPtr layer;
-    Layer() {
+    explicit Layer(TreeItemPtr rootRow = TreeItem::CreateRootItem()) : root(std::move(rootRow)) {
         const kcore::KtID layerId = kcore::KtID::Generate();
         layer = TreeItem::CreateObjectItem(DataTypeAssetLayer, QStringLiteral("Layer"), 3, layerId, layerId);
         root->AppendChild(layer);
@@ -109,30 +116,80 @@ int CountRows(QTreeWidgetItem* row) {
     return n;
 }
 
+// The layers selected before the one built: one in a shot of 2 layers, every other one in a shot of
+// 200 (the tree keeps the rows of the most recent of them only).
+struct Shot {
+    explicit Shot(int layers) {
+        for (int i = 0; i < layers; ++i)
+            all.push_back(std::make_unique<Layer>(root));
+    }
+    TreeItemPtr root = TreeItem::CreateRootItem();
+    std::vector<std::unique_ptr<Layer>> all;
+    Layer& Target() { return *all.back(); }
+};
+
 void BuildPropertyRows(benchmark::State& state) {
-    Layer data;
+    Shot shot(int(state.range(0)));
+    Layer& data = shot.Target();
     BenchTree tree(&data.manager);
+    // The tree keeps the rows of the latest layers only: the earlier ones would be dropped again.
+    const int kept = std::min(int(shot.all.size()) - 1, PropertyTree::kMaximumBuiltObjects);
+    for (std::size_t i = shot.all.size() - 1 - kept; i + 1 < shot.all.size(); ++i)
+        BuildRows(tree, *shot.all[i]);
+    QCoreApplication::sendPostedEvents();
     for (auto _ : state) {
         BuildRows(tree, data);
+        // What the event loop does next: the layouts and updates the new rows posted.
+        QCoreApplication::sendPostedEvents();
         state.PauseTiming();
-        if (CountRows(tree.invisibleRootItem()) - 1 != kRows)
+        if (CountRows(tree.TreeWidgetItem(data.layer->ObjectID())) != kRows)
             state.SkipWithError("wrong row count");
-        tree.Clear();
+        tree.RemoveItem(data.layer);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+    state.counters["rows"] = double(CountRows(tree.invisibleRootItem()) - 1 + kRows);
+}
+
+// The bare rows of one layer: what the tree shows for each of them, made the plain way.
+void AddBareRows(QTreeWidget& tree, const TreeItemPtr& item, QTreeWidgetItem* parent) {
+    auto* row = new QTreeWidgetItem(parent);
+    tree.setItemWidget(row, 0, new QLabel(item->Name()));
+    if (item->ObjectType() == DataTypePropertyRow)
+        tree.setItemWidget(row, 1,
+                           new SliderControl(1002, 1001, -2147483648.0, 2147483647.0, QString(), QString(),
+                                             QList<double>{0.0, 0.5, 1.0}, QColor(), QColor()));
+    for (const TreeItemPtr& child : item->Children())
+        AddBareRows(tree, child, row);
+}
+
+void SpanAndUnfold(QTreeWidgetItem* row) {
+    if (row->childCount() == 0)
+        return;
+    row->setFirstColumnSpanned(true);
+    row->setExpanded(true);
+    for (int i = 0; i < row->childCount(); ++i)
+        SpanAndUnfold(row->child(i));
 }
 
 void BuildBareRows(benchmark::State& state) {
+    Shot shot(int(state.range(0)));
+    Layer& data = shot.Target();
     QTreeWidget tree;
     tree.setColumnCount(2);
+    // As many hidden rows as the property tree keeps of the other layers.
+    const int kept = std::min(int(shot.all.size()) - 1, PropertyTree::kMaximumBuiltObjects);
+    for (int i = 0; i < kept * kRows; ++i)
+        (new QTreeWidgetItem(&tree))->setHidden(true);
+    QCoreApplication::sendPostedEvents();
     for (auto _ : state) {
-        for (int i = 0; i < kRows; ++i) {
-            auto* item = new QTreeWidgetItem(&tree);
-            tree.setItemWidget(item, 0, new QWidget());
-        }
+        AddBareRows(tree, data.layer, tree.invisibleRootItem());
+        SpanAndUnfold(tree.topLevelItem(tree.topLevelItemCount() - 1));
+        QCoreApplication::sendPostedEvents();
         state.PauseTiming();
-        tree.clear();
+        if (CountRows(tree.topLevelItem(tree.topLevelItemCount() - 1)) != kRows)
+            state.SkipWithError("wrong row count");
+        delete tree.takeTopLevelItem(tree.topLevelItemCount() - 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
@@ -162,8 +219,8 @@ void SetControlValuesDirectly(benchmark::State& state) {
             controls[i]->SetValue(QVariant(boost::get<float>(data.manager.StaticValue(keys[i].c_str()))));
 }
 
-BENCHMARK(BuildPropertyRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildBareRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildPropertyRows)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildBareRows)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshPropertyRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SetControlValuesDirectly)->Unit(benchmark::kMicrosecond);
 

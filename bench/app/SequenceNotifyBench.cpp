@@ -1,8 +1,11 @@
 // An intermediate (mode 0) property change of one clip delivered through the sequence model to five
 // observers (the change observer takes it up on the way), in a sequence of 10 clips and in one of
-// 1,000, against the bare baseline: the same five observers' operation called directly with the
-// same record. The model's share is its hooks and the delivery; every look-up in them is a hash
-// look-up, so the 1,000-clip figure should stay close to the 10-clip one.
+// 1,000, against the bare baseline of what such a change must do: read whether the property is now
+// modified (key-framed or off its default) from the clip's properties, find the one row entry of
+// that (object, key) in a plain hash of every property of the sequence and set it when it
+// differs, keep the change and the time it came as the change observer does, and call the same
+// five observers directly with the same record. Every look-up on both sides is a hash look-up, so
+// the 1,000-clip figure should stay close to the 10-clip one.
 
 #include "InterleavedRuns.h"
 
@@ -12,14 +15,18 @@
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/VisualObject.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace oxel;
@@ -29,6 +36,39 @@ using Notification = common::CommonModel::Notification;
 namespace {
 
 constexpr int kObservers = 5;
+
+// The plain key of the bare baseline's row entries.
+struct BareAddress {
+    kcore::KtID id;
+    std::string key;
+    friend bool operator==(const BareAddress& a, const BareAddress& b) { return a.id == b.id && a.key == b.key; }
+};
+
+size_t qHash(const BareAddress& a, size_t seed = 0) {
+    return qHashMulti(seed, a.id.Hash(), QByteArrayView(a.key.data(), qsizetype(a.key.size())));
+}
+
+// What the bare baseline keeps besides the observers: a modified flag for every property of the
+// document, the last change and the time it came.
+struct BareHooks {
+    QHash<BareAddress, bool> modified;
+    Notification kept;
+    QElapsedTimer sinceLastChange;
+
+    void Add(const kcore::KtID& id, project::PropertyManager& properties) {
+        for (const std::string& key : properties.PropertyNames())
+            modified.insert(BareAddress{id, key}, false);
+    }
+    void Take(const Notification& n, project::PropertyManager& properties) {
+        const char* key = n.key.c_str();
+        const bool now = properties.HasProperty(key) &&
+                         (!properties.KeyFrames(key).IsEmpty() || !properties.IsDefault(key));
+        if (const auto it = modified.find(BareAddress{n.id, n.key}); it != modified.end() && *it != now)
+            *it = now;
+        kept = n;
+        sinceLastChange.start();
+    }
+};
 
 class CountingObserver : public common::CommonModel::Observer {
 public:
@@ -95,6 +135,11 @@ void BareObserverCalls(benchmark::State& state) {
     for (auto& observer : timeline.observers)
         targets.push_back(observer.get());
     benchmark::DoNotOptimize(targets.data());
+    BareHooks hooks;
+    const project::SequenceObjectList& list = timeline.sequence->VideoTracks()[0]->Objects();
+    for (qsizetype i = 0; i < list.Count(); ++i)
+        hooks.Add(list[i]->ID(), list[i]->Properties());
+    project::PropertyManager& properties = clip->Properties();
     for (auto _ : state) {
         const Notification n{common::DataTypeVisualObject,
                              clip->ID(),
@@ -103,6 +148,7 @@ void BareObserverCalls(benchmark::State& state) {
                              "opacity",
                              kcore::KtID(),
                              0};
+        hooks.Take(n, properties);
         for (common::CommonModel::Observer* target : targets)
             target->OnPropertyChanged(n);
     }

@@ -1,10 +1,12 @@
-// The property-tree item cache answers on every notification of a property tree. On a cache of
-// 20,000 rows (40 layers of 500 rows), 1,000 look-ups of rows by (object, property key), by key text
-// and by (object, field) against the bare baseline: the same 1,000 look-ups of the same key texts
-// in a plain QMultiHash. The cache builds each key text from the identifier and the key, so the
-// ratio is mostly that text. Then entering and forgetting one more 500-row layer against the bare
-// baseline of putting its (key, row) and (identifier, row) pairs into plain hashes and taking them
-// out again.
+// The property-tree item cache answers on every notification of a property tree. On caches of 2
+// and of 200 layers of 500 rows each, 1,000 look-ups of rows by (object, property key), by key text
+// and by (object, field) against the bare baseline: the same 1,000 look-ups in a plain QMultiHash
+// keyed the way the caller asks, by the (object, key) or (object, field) pair for the first and the
+// third and by the same key text for the second. Then entering and forgetting one more 500-row
+// layer against the bare baseline of doing what entering must do: making each row's key text,
+// putting its (text, row), (address, row) and (identifier, row) pairs into plain hashes, reading
+// each property row's shown and modified states from the layer's properties (the group rows' states
+// are left alone, as the cache's entry with no refresh mask does), and taking the pairs out again.
 
 #include "InterleavedRuns.h"
 
@@ -21,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,7 +34,6 @@ using namespace oxel::ui::common;
 
 namespace {
 
-constexpr int kLayers = 40;
 constexpr int kFields = 19;
 constexpr int kPropertiesPerLayer = 480; // 1 + 19 + 480 = 500 rows a layer
 constexpr int kLookups = 1000;
@@ -70,9 +73,23 @@ LayerRows BuildLayer(const TreeItemPtr& root, int index) {
     return rows;
 }
 
+// The plain key of the bare look-ups by (object, key) and (object, field): field -1 for a key.
+struct BareAddress {
+    kcore::KtID id;
+    int field = -1;
+    std::string key;
+    friend bool operator==(const BareAddress& a, const BareAddress& b) {
+        return a.id == b.id && a.field == b.field && a.key == b.key;
+    }
+};
+
+size_t qHash(const BareAddress& a, size_t seed = 0) {
+    return qHashMulti(seed, a.id.Hash(), a.field, QByteArrayView(a.key.data(), qsizetype(a.key.size())));
+}
+
 struct Cache {
-    Cache() {
-        for (int i = 0; i < kLayers; ++i) {
+    explicit Cache(int layerCount) : layerCount(layerCount) {
+        for (int i = 0; i < layerCount; ++i) {
             LayerRows rows = BuildLayer(cache.RootItem(), i);
             cache.RootItem()->AppendChild(rows.row);
             cache.Insert(DataTypeGradeLayer, QVariant::fromValue(rows.layer), rows.row, 0);
@@ -98,6 +115,10 @@ struct Cache {
     void Collect(const TreeItemPtr& row) {
         if (!row->CacheKey().isEmpty())
             bare.insert(row->CacheKey(), row);
+        if (row->ObjectType() == DataTypePropertyRow)
+            bareByAddress.insert(BareAddress{row->OwnerID(), -1, row->Key()}, row);
+        if (row->ObjectType() == DataTypeFieldRow)
+            bareByAddress.insert(BareAddress{row->OwnerID(), row->SubType(), std::string()}, row);
         for (const TreeItemPtr& child : row->Children())
             Collect(child);
     }
@@ -110,19 +131,25 @@ struct Cache {
         QString keyText;
         QString fieldText;
     };
+    int layerCount;
     TreeItemCache cache;
     std::vector<LayerRows> layers;
     std::vector<Query> queries;
     QMultiHash<QString, TreeItemPtr> bare;
+    QMultiHash<BareAddress, TreeItemPtr> bareByAddress;
 };
 
-Cache& Shared() {
-    static Cache cache;
-    return cache;
+// One cache of each size, made on first use and kept for the program's run.
+Cache& Shared(int layers) {
+    static std::map<int, std::unique_ptr<Cache>> caches;
+    std::unique_ptr<Cache>& cache = caches[layers];
+    if (!cache)
+        cache = std::make_unique<Cache>(layers);
+    return *cache;
 }
 
 void CachePropertyItems(benchmark::State& state) {
-    Cache& c = Shared();
+    Cache& c = Shared(int(state.range(0)));
     for (auto _ : state)
         for (const Cache::Query& q : c.queries)
             benchmark::DoNotOptimize(c.cache.PropertyItems(q.owner, q.key));
@@ -130,15 +157,15 @@ void CachePropertyItems(benchmark::State& state) {
 }
 
 void BareValues(benchmark::State& state) {
-    Cache& c = Shared();
+    Cache& c = Shared(int(state.range(0)));
     for (auto _ : state)
         for (const Cache::Query& q : c.queries)
-            benchmark::DoNotOptimize(c.bare.values(q.keyText));
+            benchmark::DoNotOptimize(c.bareByAddress.values(BareAddress{q.owner, -1, q.key}));
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
 void CacheItemByKey(benchmark::State& state) {
-    Cache& c = Shared();
+    Cache& c = Shared(int(state.range(0)));
     for (auto _ : state)
         for (const Cache::Query& q : c.queries)
             benchmark::DoNotOptimize(c.cache.ItemByKey(q.keyText));
@@ -146,7 +173,7 @@ void CacheItemByKey(benchmark::State& state) {
 }
 
 void BareValue(benchmark::State& state) {
-    Cache& c = Shared();
+    Cache& c = Shared(int(state.range(0)));
     for (auto _ : state)
         for (const Cache::Query& q : c.queries)
             benchmark::DoNotOptimize(c.bare.value(q.keyText));
@@ -154,7 +181,7 @@ void BareValue(benchmark::State& state) {
 }
 
 void CacheFieldItem(benchmark::State& state) {
-    Cache& c = Shared();
+    Cache& c = Shared(int(state.range(0)));
     for (auto _ : state)
         for (const Cache::Query& q : c.queries)
             benchmark::DoNotOptimize(c.cache.FieldItem(q.id, q.field));
@@ -162,16 +189,16 @@ void CacheFieldItem(benchmark::State& state) {
 }
 
 void BareFieldValue(benchmark::State& state) {
-    Cache& c = Shared();
+    Cache& c = Shared(int(state.range(0)));
     for (auto _ : state)
         for (const Cache::Query& q : c.queries)
-            benchmark::DoNotOptimize(c.bare.value(q.fieldText));
+            benchmark::DoNotOptimize(c.bareByAddress.value(BareAddress{q.id, q.field, std::string()}));
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
 void CacheInsertAndRemoveLayer(benchmark::State& state) {
-    Cache& c = Shared();
-    const LayerRows extra = BuildLayer(c.cache.RootItem(), kLayers);
+    Cache& c = Shared(int(state.range(0)));
+    const LayerRows extra = BuildLayer(c.cache.RootItem(), c.layerCount);
     const QVariant object = QVariant::fromValue(extra.layer);
     for (auto _ : state) {
         c.cache.RootItem()->AppendChild(extra.row);
@@ -182,44 +209,70 @@ void CacheInsertAndRemoveLayer(benchmark::State& state) {
 }
 
 void BareInsertAndRemoveLayer(benchmark::State& state) {
-    Cache& c = Shared();
-    const LayerRows extra = BuildLayer(c.cache.RootItem(), kLayers);
-    // The texts the cache files the rows under, made once: the bare form only moves pairs.
-    c.cache.RootItem()->AppendChild(extra.row);
-    c.cache.Insert(DataTypeGradeLayer, QVariant::fromValue(extra.layer), extra.row, 0);
-    c.cache.Remove(extra.row);
-    c.cache.RootItem()->RemoveChild(extra.row);
-    std::vector<std::pair<QString, TreeItemPtr>> rows;
+    Cache& c = Shared(int(state.range(0)));
+    const LayerRows extra = BuildLayer(c.cache.RootItem(), c.layerCount);
+    std::vector<TreeItemPtr> rows;
     const std::function<void(const TreeItemPtr&)> collect = [&](const TreeItemPtr& row) {
-        rows.emplace_back(row->CacheKey(), row);
+        rows.push_back(row);
         for (const TreeItemPtr& child : row->Children())
             collect(child);
     };
     collect(extra.row);
+    project::PropertyManager& properties = extra.layer->Animation();
     QHash<kcore::KtID, TreeItemPtr> byId;
     QMultiHash<QString, TreeItemPtr> byKey = c.bare;
+    QMultiHash<BareAddress, TreeItemPtr> byAddress = c.bareByAddress;
     for (const LayerRows& layer : c.layers)
         byId.insert(layer.row->ObjectID(), layer.row);
+    std::vector<std::pair<QString, BareAddress>> filed(rows.size());
     for (auto _ : state) {
-        for (const auto& [key, row] : rows) {
-            byKey.insert(key, row);
+        c.cache.RootItem()->AppendChild(extra.row);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TreeItemPtr& row = rows[i];
+            auto& [text, address] = filed[i];
+            switch (row->ObjectType()) {
+            case DataTypePropertyRow: {
+                const char* key = row->Key().c_str();
+                const bool has = properties.HasProperty(key);
+                row->SetVisible(true);
+                row->SetModified(has && (!properties.KeyFrames(key).IsEmpty() || !properties.IsDefault(key)));
+                text = DataUtilities::FieldIdentifier(row->OwnerID(), row->Key());
+                address = BareAddress{row->OwnerID(), -1, row->Key()};
+                break;
+            }
+            case DataTypeFieldRow:
+                text = DataUtilities::FieldIdentifier(row->OwnerID(), row->SubType());
+                address = BareAddress{row->OwnerID(), row->SubType(), std::string()};
+                break;
+            default:
+                text = QString::fromStdString(row->ObjectID().ToStdString());
+                address = BareAddress{};
+                break;
+            }
+            byKey.insert(text, row);
+            if (!address.id.IsNull())
+                byAddress.insert(address, row);
             byId.insert(row->ObjectID(), row);
         }
-        for (const auto& [key, row] : rows) {
-            byKey.remove(key, row);
-            byId.remove(row->ObjectID());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& [text, address] = filed[i];
+            byKey.remove(text, rows[i]);
+            if (!address.id.IsNull())
+                byAddress.remove(address, rows[i]);
+            byId.remove(rows[i]->ObjectID());
         }
+        c.cache.RootItem()->RemoveChild(extra.row);
     }
 }
 
-BENCHMARK(CachePropertyItems)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareValues)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CacheItemByKey)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareValue)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CacheFieldItem)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareFieldValue)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CacheInsertAndRemoveLayer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareInsertAndRemoveLayer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CachePropertyItems)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareValues)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CacheItemByKey)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareValue)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CacheFieldItem)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareFieldValue)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CacheInsertAndRemoveLayer)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareInsertAndRemoveLayer)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

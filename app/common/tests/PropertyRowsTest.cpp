@@ -22,6 +22,7 @@
 #include <common/SliderControl.h>
 #include <common/ToolButton.h>
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QGridLayout>
@@ -453,4 +454,41 @@ TEST(PropertyTreeTitleWidget, TheToggleSelectsEvenAnUnselectableRowAndSwitchesAn
     EXPECT_TRUE(title->KeyFrameToggle()->isChecked());
     title->SetKeyFrameState(0);
     EXPECT_FALSE(title->KeyFrameToggle()->isChecked());
+}
+
+// Every time change asks each row's button again and a button that shows the state is left alone:
+// the on-frame icon still comes and goes with the frame, and a button a click turned over shows
+// the state asked for next.
+TEST(PropertyTreeTitleWidget, TheKeyFrameButtonShowsEachStateAskedWhateverItShowedBefore) {
+    TreeHost h(PropertyTree::ControlsMode);
+    auto layer = AddLayer(h.root, QStringLiteral("Layer"));
+    h.manager.CreateProperty("Width", project::PropertyValue(5.0f), project::PropertyManager::Animatable);
+    auto field = TreeItem::CreateGroupItem(layer->ObjectID(), DataFieldLayerStart, QStringLiteral("Width"),
+                                           TreeItem::ControlFloat, kBothTrees | TreeItem::CanKeyFrame,
+                                           QVariant(), kcore::KtID::Generate());
+    layer->AppendChild(field);
+    h.ShowLayer(layer);
+    ASSERT_TRUE(kittest::ShowExposed(h.window));
+    auto* title = h.Cell<PropertyTreeTitleWidget>(field, 0);
+    ASSERT_NE(title->KeyFrameToggle(), nullptr);
+    QAbstractButton& button = *title->KeyFrameToggle();
+    constexpr int animated = PropertyTreeTitleWidget::Animated;
+    constexpr int onFrame = PropertyTreeTitleWidget::Animated | PropertyTreeTitleWidget::KeyFrameOnFrame;
+
+    title->SetKeyFrameState(animated);
+    const qint64 between = button.icon().cacheKey();
+    title->SetKeyFrameState(onFrame);
+    EXPECT_TRUE(button.isChecked());
+    EXPECT_NE(button.icon().cacheKey(), between);
+    title->SetKeyFrameState(animated);
+    EXPECT_EQ(button.icon().cacheKey(), between);
+
+    button.setChecked(false);
+    title->SetKeyFrameState(animated);
+    EXPECT_TRUE(button.isChecked());
+    title->SetKeyFrameState(0);
+    button.setChecked(true);
+    title->SetKeyFrameState(0);
+    EXPECT_FALSE(button.isChecked());
+    EXPECT_EQ(button.icon().cacheKey(), between);
 }
