@@ -33,6 +33,9 @@ AbstractTimelineGpxView::AbstractTimelineGpxView(int viewType, int flags, QWidge
     auto* graphicsScene = new QGraphicsScene(this);
     setScene(graphicsScene);
     graphicsScene->setBackgroundBrush(PanelBackgroundBrush());
+    // The scene's opaque ground covers every exposed pixel of the viewport: the viewport's own
+    // fill beneath it would be painted over on every repaint and scroll step.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 AbstractTimelineGpxView::~AbstractTimelineGpxView() {

@@ -270,6 +270,13 @@ TrackObjectHandleItem::TrackObjectHandleItem(AbstractTimelineGpxView* view, int 
     m_d->owner = owner;
     setFlags(ItemIgnoresTransformations | ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
+    RefreshContents();
+}
+
+void TrackObjectHandleItem::RefreshContents() {
+    // Most handles have no picture: a repaint of a timeline of many objects need not prepare a
+    // painter for each of them. They are still found under the pointer.
+    setFlag(ItemHasNoContents, m_d->pixmap.isNull() && m_d->inactivePixmap.isNull());
 }
 
 TrackObjectHandleItem::~TrackObjectHandleItem() {
@@ -335,6 +342,7 @@ QPixmap TrackObjectHandleItem::Pixmap() const {
 
 void TrackObjectHandleItem::SetPixmap(const QPixmap& pixmap) {
     m_d->pixmap = pixmap;
+    RefreshContents();
     if (!pixmap.isNull() && m_d->size.isEmpty())
         SetSize(pixmap.size());
 }
@@ -345,6 +353,7 @@ QPixmap TrackObjectHandleItem::InactivePixmap() const {
 
 void TrackObjectHandleItem::SetInactivePixmap(const QPixmap& pixmap) {
     m_d->inactivePixmap = pixmap;
+    RefreshContents();
 }
 
 int TrackObjectHandleItem::PressFrame() const {

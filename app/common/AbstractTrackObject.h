@@ -165,6 +165,8 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    // Paints only its pixmaps: without either it is left out of the painting.
+    void RefreshContents();
     double HandleWidth() const;
     int ProposedFrame(int frame);
     void ShowDragTooltip(int frame);

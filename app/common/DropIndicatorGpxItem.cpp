@@ -55,6 +55,10 @@ int DropIndicatorGpxItem::StartFrame() const {
 }
 
 void DropIndicatorGpxItem::SetLength(int length) {
+    // Every drag step sets the length again, mostly to what it was: the scene's index and the
+    // repaint need not hear of a rectangle that did not change.
+    if (length == m_d->length)
+        return;
     // The bounding rectangle follows the length: the scene's index must hear of it first.
     prepareGeometryChange();
     m_d->length = length;

@@ -5,11 +5,12 @@
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 
 namespace oxel::ui::common {
 namespace {
@@ -23,25 +24,31 @@ std::int64_t Distance(int a, int b) {
 }
 
 // Candidates by distance. Of equal distances the one added last must come first, so that the
-// later, more specific kinds of point win a tie; a plain multimap insert would put it last.
+// later, more specific kinds of point win a tie. Only the nearest are kept: a search runs on every
+// mouse move of a drag and asks for nothing further away.
 template <class Value> class Candidates {
 public:
     void Add(std::int64_t distance, const Value& value) {
-        m_map.insert(m_map.lower_bound(distance), {distance, value});
+        if (m_nearest.empty() || distance < m_distance) {
+            m_nearest.clear();
+            m_distance = distance;
+        } else if (distance > m_distance) {
+            return;
+        }
+        m_nearest.push_back(value);
     }
-    bool IsEmpty() const { return m_map.empty(); }
+    bool IsEmpty() const { return m_nearest.empty(); }
     // The candidates at the smallest distance, newest first.
     template <class Fn> void ForEachNearest(Fn&& fn) const {
-        if (m_map.empty())
-            return;
-        const auto [first, last] = m_map.equal_range(m_map.begin()->first);
-        for (auto it = first; it != last; ++it)
-            fn(it->second);
+        for (auto it = m_nearest.rbegin(); it != m_nearest.rend(); ++it)
+            fn(*it);
     }
-    const Value& Nearest() const { return m_map.begin()->second; }
+    const Value& Nearest() const { return m_nearest.back(); }
 
 private:
-    std::multimap<std::int64_t, Value> m_map;
+    std::int64_t m_distance = 0;
+    // Ties are rare: the usual one or two candidates stay off the heap.
+    QVarLengthArray<Value, 4> m_nearest;
 };
 
 struct Window {

@@ -26,6 +26,7 @@
 
 #include <QGraphicsScene>
 #include <QRect>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -576,20 +577,21 @@ void TimelineGpxView::PlaceAssetIndicators(const QPointF& scenePoint, int side,
         return;
     QGraphicsItem* target = m_d->DropTrackItem(scenePoint, side);
     const bool alt = modifiers & Qt::AltModifier;
+    // The bars in the assets' order, looked up once for both passes.
+    QVarLengthArray<common::DropIndicatorGpxItem*, 16> bars;
     int total = 0;
     for (const project::AssetPtr& asset : std::as_const(m_d->draggedAssets))
-        if (const common::DropIndicatorGpxItem* bar = m_d->assetIndicators.value(asset->ID(), nullptr))
+        if (common::DropIndicatorGpxItem* bar = m_d->assetIndicators.value(asset->ID(), nullptr)) {
+            bars.append(bar);
             if (!(alt && bar->IsPlaceholder()))
                 total += bar->Length();
+        }
     m_d->draggedLength = total;
     const int frame = common::SceneXToItemFrame(scenePoint, RootItem());
     int running = m_d->SnapDropStart(frame, 0, total, total);
     const int maximum = SequenceTools::MaximumSequenceFrame(m_d->Model());
     m_d->proxyItem->hide();
-    for (const project::AssetPtr& asset : std::as_const(m_d->draggedAssets)) {
-        common::DropIndicatorGpxItem* bar = m_d->assetIndicators.value(asset->ID(), nullptr);
-        if (!bar)
-            continue;
+    for (common::DropIndicatorGpxItem* bar : bars) {
         TimelineGpxView_Impl::Hang(bar, target ? target : m_d->proxyItem);
         bar->SetStartFrame(running);
         bar->setVisible(running < maximum && !bar->IsPlaceholder());

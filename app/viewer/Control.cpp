@@ -143,13 +143,8 @@ void Control::SetSelected(bool selected) {
 
 bool Control::IsActive() const {
     const AbstractObjectAnimationPtr& animation = m_state->animation;
-    if (animation) {
-        if (!animation->IsActive())
-            return false;
-        const AbstractViewModel& model = *ViewModel();
-        if (animation->Dimensions() == 0 ? model.IsCameraView() : !model.HasActiveCamera())
-            return false;
-    }
+    if (animation && !m_state->manager->IsAnimationShown(*animation))
+        return false;
     return IsVisible() && m_state->enabled;
 }
 

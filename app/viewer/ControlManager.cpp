@@ -19,6 +19,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
 
 namespace oxel::ui::viewer {
 
@@ -37,6 +41,22 @@ struct ControlManager::Impl {
     bool clickOrderDirty = true;
     bool renderOrderDirty = true;
 
+    // The answers of IsAnimationShown while a hover pass runs, by animation class and source; the
+    // last one asked is kept aside, as the controls of one object mostly come one after another.
+    struct SourceKey {
+        const std::type_info* kind;
+        const void* source;
+        bool operator==(const SourceKey& other) const {
+            return source == other.source && (kind == other.kind || *kind == *other.kind);
+        }
+    };
+    struct SourceHash {
+        std::size_t operator()(const SourceKey& key) const { return std::hash<const void*>()(key.source); }
+    };
+    bool hovering = false;
+    std::unordered_map<SourceKey, bool, SourceHash> shown;
+    std::optional<std::pair<SourceKey, bool>> lastShown;
+
     void MakeContextCurrent() const {
         if (const auto context = viewModel->RenderContext())
             context->MakeCurrent();
@@ -50,6 +70,22 @@ public:
     ~DispatchGuard() { m_impl.dispatching = false; }
     DispatchGuard(const DispatchGuard&) = delete;
     DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+private:
+    Impl& m_impl;
+};
+
+// Marks the hover test of one mouse move: nothing a control does in it changes what is active.
+class ControlManager::HoverPass {
+public:
+    explicit HoverPass(Impl& impl) : m_impl(impl) { m_impl.hovering = true; }
+    ~HoverPass() {
+        m_impl.hovering = false;
+        m_impl.shown.clear();
+        m_impl.lastShown.reset();
+    }
+    HoverPass(const HoverPass&) = delete;
+    HoverPass& operator=(const HoverPass&) = delete;
 
 private:
     Impl& m_impl;
@@ -218,6 +254,10 @@ void ControlManager::Unregister(const ControlPtr& control) {
 }
 
 std::vector<ControlPtr> ControlManager::ClickSorted() {
+    return ClickOrder();
+}
+
+const std::vector<ControlPtr>& ControlManager::ClickOrder() {
     if (m_impl->clickOrderDirty) {
         std::stable_sort(m_impl->clickOrder.begin(), m_impl->clickOrder.end(),
                          [](const ControlPtr& a, const ControlPtr& b) { return a->Order() < b->Order(); });
@@ -359,16 +399,47 @@ void ControlManager::SuspendIdleChildren() {
             control->SuspendIdleChildren();
 }
 
+bool ControlManager::IsAnimationShown(const AbstractObjectAnimation& animation) {
+    const auto work = [&] {
+        if (!animation.IsActive())
+            return false;
+        const AbstractViewModel& model = *m_impl->viewModel;
+        return !(animation.Dimensions() == 0 ? model.IsCameraView() : !model.HasActiveCamera());
+    };
+    const void* source = animation.ActivitySource();
+    if (!m_impl->hovering || !source)
+        return work();
+    const Impl::SourceKey key{&typeid(animation), source};
+    if (m_impl->lastShown) {
+        if (m_impl->lastShown->first == key)
+            return m_impl->lastShown->second;
+        // A second source: from here on the answers are kept by source.
+        m_impl->shown.emplace(m_impl->lastShown->first, m_impl->lastShown->second);
+    }
+    const auto it = m_impl->shown.find(key);
+    const bool shown = it != m_impl->shown.end() ? it->second : work();
+    m_impl->lastShown.emplace(key, shown);
+    return shown;
+}
+
 bool ControlManager::MouseMove(MouseState* state) {
     const DispatchGuard guard(*m_impl);
-    const std::vector<ControlPtr> controls = ClickSorted();
-    for (const ControlPtr& control : controls)
+    // Walked in place while no control can change the lists: only a pressed control's move does
+    // any work, and the hover test only asks.
+    bool anyPressed = false;
+    for (const ControlPtr& control : ClickOrder()) {
         control->SetHovered(false);
-    for (const ControlPtr& control : controls)
-        if (control->HandleMouseMove(*state))
-            return true;
+        anyPressed = anyPressed || control->IsPressed();
+    }
+    if (anyPressed) {
+        const std::vector<ControlPtr> controls = ClickOrder();
+        for (const ControlPtr& control : controls)
+            if (control->HandleMouseMove(*state))
+                return true;
+    }
     m_impl->viewModel->RenderFlags().overlayDirty = true;
-    for (const ControlPtr& control : controls)
+    const HoverPass pass(*m_impl);
+    for (const ControlPtr& control : ClickOrder())
         if (control->HandleMouseHover(*state))
             break;
     return false;

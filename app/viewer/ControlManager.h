@@ -76,6 +76,10 @@ public:
     std::vector<PropertyModifierPtr> FlatPropertyModifiers(const char* name);
     std::vector<PropertyModifierPtr> PropertyModifiers3D(const char* name);
     bool IsAnyControlPressed() const;
+    // Whether the animation's object is at the playhead and of the kind the pane shows controls
+    // for (flat objects in a flat view, placed ones under an active camera). During a hover test
+    // the answer is worked out once for all the controls whose animations share one source.
+    bool IsAnimationShown(const AbstractObjectAnimation& animation);
 
     bool MousePress(MouseState* state, const kcore::KtID& preferred);
     bool MouseMove(MouseState* state);
@@ -107,7 +111,10 @@ private:
     struct Impl;
     class DispatchGuard;
 
+    class HoverPass;
+
     std::vector<ControlPtr> ClickSorted();
+    const std::vector<ControlPtr>& ClickOrder();
     std::vector<ControlPtr> RenderSorted();
     QList<kcore::KtID> TimelineObjects() const;
     bool IsEligible(const Control& control) const;

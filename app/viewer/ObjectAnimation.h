@@ -42,6 +42,10 @@ public:
     virtual kcore::matl::KtMatrix44_32f WorldTransformation() const = 0;
     // Milliseconds in the object's own time at the playhead, as its properties are read.
     virtual int Time() const = 0;
+    // The document object whose time span and kind alone decide IsActive() and Dimensions(), so
+    // that animations of one class naming the same source agree on both; null when no such object
+    // can be named.
+    virtual const void* ActivitySource() const { return nullptr; }
 
     const project::ProjectPtr& GetProject() const { return m_project; }
     const TimelineObjectPtr& Object() const { return m_object; }
@@ -80,6 +84,7 @@ public:
     kcore::matl::KtMatrix44_32f Transformation() const override;
     kcore::matl::KtMatrix44_32f WorldTransformation() const override;
     int Time() const override;
+    const void* ActivitySource() const override { return m_layer.get(); }
 
 protected:
     const project::LayerPtr& Layer() const { return m_layer; }
@@ -112,6 +117,7 @@ public:
     kcore::matl::KtMatrix44_32f Transformation() const override;
     kcore::matl::KtMatrix44_32f WorldTransformation() const override;
     int Time() const override;
+    const void* ActivitySource() const override { return m_object.get(); }
 
 private:
     project::VisualObjectPtr m_object;

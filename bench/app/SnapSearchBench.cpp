@@ -1,8 +1,13 @@
 // The snap search as every mouse move of a timeline drag runs it: FindCompositionSnap over a
-// composite shot of 500 layers and FindSequenceSnap over a sequence of 8 tracks of 200 clips each,
-// at a zoom of ten frames per ten pixels, at positions spread over the whole timeline. The bare
-// baselines walk the same edges and points, kept in plain arrays, and keep the nearest. The ratio is
-// the cost of the document walk, the clip look-ups and the candidate map per mouse move.
+// composite shot of 2 and of 200 layers and FindSequenceSnap over a sequence of 8 tracks of 200
+// clips each, at a zoom of ten frames per ten pixels, at positions spread over the whole timeline.
+// Both sides of the composition pair walk the shot's own layers, as no index of their edges is
+// kept: the search reads each layer's start and end, tests it against the window and the excluded
+// layers, and keeps the nearest edge and the layers at it, then weighs the ends, the in and out
+// points and the playhead; the bare baseline reads the same two frames of each layer through the
+// same list, keeps the nearest edge and point and hands back the layer at the edge. The sequence
+// baseline walks the same edges and points kept in plain arrays. The ratio is the cost of the
+// candidate bookkeeping and the clip look-ups per mouse move.
 
 #include "InterleavedRuns.h"
 
@@ -27,7 +32,6 @@ using namespace oxel::ui::common;
 namespace {
 
 constexpr double kUnitsPerPixel = 40.0; // a snap distance of 10 frames
-constexpr int kLayers = 500;
 constexpr int kTracksOfEachKind = 4;
 constexpr int kClipsPerTrack = 200;
 constexpr int kClipFrames = 10;
@@ -71,10 +75,10 @@ std::vector<int> Positions(int length) {
 }
 
 struct Shot {
-    Shot() {
+    explicit Shot(int layerCount) {
         shot = project::CompositionAsset::Create(L"Bench", project::AudioVideoSettings::Preset_HD720_25,
-                                                 kLayers * 7 + 40);
-        for (int i = 0; i < kLayers; ++i) {
+                                                 layerCount * 7 + 40);
+        for (int i = 0; i < layerCount; ++i) {
             project::LayerPtr layer = project::PointLayer::Create(L"P");
             const int start = i * 7;
             layer->SetEndFrame(start + 30 + (i % 11));
@@ -83,7 +87,7 @@ struct Shot {
             spans.push_back({layer->StartFrame(), layer->EndFrame()});
         }
         shot->SetInPoint(100);
-        shot->SetOutPoint(kLayers * 7);
+        shot->SetOutPoint(layerCount * 7);
         shot->SetCurrentTimeIndicator(1234);
         points = {0, shot->Settings().FrameCount(), shot->InPoint(), shot->OutPoint(),
                   shot->CurrentTimeIndicator()};
@@ -96,7 +100,7 @@ struct Shot {
 };
 
 struct Sequence {
-    Sequence() {
+    explicit Sequence(int) {
         const int length = kClipsPerTrack * kClipStride + 20;
         sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, length);
         solid = project::SolidAsset::Create(L"Grey", {0.5f, 0.5f, 0.5f, 1.0f}, 320, 240, project::PAR_Square);
@@ -134,8 +138,9 @@ struct Sequence {
 };
 
 // Runs search(fixture, position, frame) at the fixture's positions in turn.
+// The fixture is made with the benchmark's argument.
 template <class Fixture, class Search> void Measure(benchmark::State& state, Search search) {
-    const Fixture fixture;
+    const Fixture fixture(static_cast<int>(state.range(0)));
     std::size_t next = 0;
     for (auto _ : state) {
         int frame = -1;
@@ -155,7 +160,33 @@ void CompositionSnap(benchmark::State& state) {
 void BareCompositionEdges(benchmark::State& state) {
     const int distance = SnapDistance(kUnitsPerPixel);
     Measure<Shot>(state, [distance](const Shot& f, int position, int& frame) {
-        return BareNearest(f.spans, f.points, position, distance, frame);
+        long best = LONG_MAX;
+        const project::LayerPtr* nearest = nullptr;
+        for (const project::LayerPtr& layer : f.shot->Layers()) {
+            const int start = layer->StartFrame();
+            const int end = layer->EndFrame();
+            const long ds = std::labs(static_cast<long>(start) - position);
+            const long de = std::labs(static_cast<long>(end) - position);
+            const long d = de < ds ? de : ds;
+            if (d < distance && d <= best) {
+                best = d;
+                frame = de < ds ? end : start;
+                nearest = &layer;
+            }
+        }
+        // The search hands back the layer at the nearest edge.
+        QList<project::LayerPtr> layers;
+        if (nearest)
+            layers.append(*nearest);
+        benchmark::DoNotOptimize(layers.data());
+        for (int point : f.points) {
+            const long d = std::labs(static_cast<long>(point) - position);
+            if (d < distance && d <= best) {
+                best = d;
+                frame = point;
+            }
+        }
+        return best == LONG_MAX ? 0 : 1;
     });
 }
 
@@ -173,10 +204,10 @@ void BareSequenceEdges(benchmark::State& state) {
     });
 }
 
-BENCHMARK(CompositionSnap);
-BENCHMARK(BareCompositionEdges);
-BENCHMARK(SequenceSnap);
-BENCHMARK(BareSequenceEdges);
+BENCHMARK(CompositionSnap)->Arg(2)->Arg(200);
+BENCHMARK(BareCompositionEdges)->Arg(2)->Arg(200);
+BENCHMARK(SequenceSnap)->Arg(0);
+BENCHMARK(BareSequenceEdges)->Arg(0);
 
 } // namespace
 

@@ -1,9 +1,14 @@
 // One drag-move step of ten clips dragged in from the media panel over the editor sequence's paired
-// clip areas, which hold 500 clips on two video and two audio tracks with snapping on: the move
-// event through the views' drop handling, which lays out ten bars in each view at the snapped frame
-// on the track under the pointer and on its mirror track. The bare baseline moves 20 rectangle
-// items in two plain scenes of as many rectangles by the same offsets. The ratio is the cost of the
-// placement rules (lengths, snapping, mirror tracks, the three-hour cut) per step.
+// clip areas, which hold 10 or 1,000 clips on two video and two audio tracks with snapping on: the
+// move event through the views' drop handling. Each view finds the track row under the pointer (or
+// its mirror row), adds up the dragged lengths, searches the clip edges of all four tracks and the
+// sequence's points within the snap distance of the pointer's frame, and lays out ten bars at the
+// snapped frame on that row. The bare baseline does the same with plain data: for each of the two
+// views it finds the row under the pointer among the four row rectangles, searches the sorted starts
+// and ends of the four tracks (kept in plain arrays) within the same distance for the nearest edge,
+// and moves ten rectangle items of a plain scene of as many rectangles to the snapped frame. The ratio
+// is the cost of the placement rules (lengths, mirror tracks, the three-hour cut) and the document
+// walk per step.
 
 #include "InterleavedRuns.h"
 #include "SequenceTimelineFixture.h"
@@ -12,6 +17,7 @@
 #include <sequence/TrackGpxItems.h>
 
 #include <common/DragMimeType.h>
+#include <common/Snapping.h>
 #include <common/EarlyInit.h>
 #include <common/TimelineConversions.h>
 
@@ -27,6 +33,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 using namespace oxel;
@@ -34,7 +43,6 @@ using namespace oxel::ui;
 
 namespace {
 
-constexpr int kClips = 500;
 constexpr int kClipFrames = 20;
 constexpr int kDragged = 10;
 constexpr int kWidth = 1600;
@@ -45,7 +53,13 @@ constexpr int kPositions = 50;
 
 // The sequence, with the ten assets' drag entered over the video view.
 struct Timeline {
-    Timeline() {
+    explicit Timeline(int clips)
+        : base{{.clips = clips,
+                .clipFrames = kClipFrames,
+                .movieFrames = kClipFrames,
+                .assets = kDragged,
+                .width = kWidth,
+                .halfHeight = kHalfHeight}} {
         QString xml = QStringLiteral("<MediaData>");
         for (const project::MediaAssetPtr& asset : base.assets)
             xml += QStringLiteral("<Asset ID=\"%1\"/>").arg(QString::fromStdString(asset->ID().ToStdString()));
@@ -75,18 +89,13 @@ struct Timeline {
 
     // Before the views, which may hold it until they go.
     QMimeData mime;
-    benchsupport::SequenceTimeline base{{.clips = kClips,
-                                         .clipFrames = kClipFrames,
-                                         .movieFrames = kClipFrames,
-                                         .assets = kDragged,
-                                         .width = kWidth,
-                                         .halfHeight = kHalfHeight}};
+    benchsupport::SequenceTimeline base;
     sequence::TimelineGpxView* video = base.video;
     sequence::TimelineGpxView* audio = base.audio;
 };
 
 void TimelineDragMoveStep(benchmark::State& state) {
-    Timeline timeline;
+    Timeline timeline(static_cast<int>(state.range(0)));
     std::vector<QPoint> points;
     for (int i = 0; i < kPositions; ++i)
         points.push_back(timeline.Point(i));
@@ -103,33 +112,68 @@ void TimelineDragMoveStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BareRectanglesMoveStep(benchmark::State& state) {
-    QGraphicsScene scenes[2];
-    for (int i = 0; i < kClips; ++i) {
-        const int half = i % 4 < 2 ? 0 : 1;
-        const double x = (i / 4) * kClipFrames * common::kPixelsPerFrame * 0.1;
-        auto* rect =
-            scenes[half].addRect(QRectF(0, 0, kClipFrames * common::kPixelsPerFrame * 0.1, kRowHeight));
-        rect->setPos(x, (i % 2) * kRowHeight);
+// The nearest of the edges within distance of position on one track's sorted starts and ends, as
+// the snap search finds it; best is kept across tracks.
+void NearestEdge(const std::vector<int>& starts, const std::vector<int>& ends, int position, int distance,
+                 long& best, int& frame) {
+    auto it = std::lower_bound(starts.begin(), starts.end(), position - distance);
+    if (it != starts.begin())
+        --it;
+    for (; it != starts.end() && *it <= position + distance; ++it) {
+        const std::size_t k = std::size_t(it - starts.begin());
+        for (const int edge : {starts[k], ends[k]}) {
+            const long d = std::labs(long(edge) - position);
+            if (d < distance && d <= best) {
+                best = d;
+                frame = edge;
+            }
+        }
     }
+}
+
+void BareRectanglesMoveStep(benchmark::State& state) {
+    const int clips = static_cast<int>(state.range(0));
+    const double frameWidth = common::kPixelsPerFrame * 0.1;
+    QGraphicsScene scenes[2];
+    std::vector<int> starts[4], ends[4];
+    for (int i = 0; i < clips; ++i) {
+        const int half = i % 4 < 2 ? 0 : 1;
+        const int start = (i / 4) * kClipFrames;
+        auto* rect = scenes[half].addRect(QRectF(0, 0, kClipFrames * frameWidth, kRowHeight));
+        rect->setPos(start * frameWidth, (i % 2) * kRowHeight);
+        starts[i % 4].push_back(start);
+        ends[i % 4].push_back(start + kClipFrames);
+    }
+    const QRectF rows[4] = {QRectF(0, 0, kWidth, kRowHeight), QRectF(0, kRowHeight, kWidth, kRowHeight),
+                            QRectF(0, 0, kWidth, kRowHeight), QRectF(0, kRowHeight, kWidth, kRowHeight)};
+    const int distance = common::SnapDistance(10.0);
     std::vector<QGraphicsRectItem*> bars;
     for (int i = 0; i < 2 * kDragged; ++i)
-        bars.push_back(scenes[i / kDragged].addRect(
-            QRectF(0, 0, kClipFrames * common::kPixelsPerFrame * 0.1, kRowHeight)));
+        bars.push_back(scenes[i / kDragged].addRect(QRectF(0, 0, kClipFrames * frameWidth, kRowHeight)));
     int i = 0;
     for (auto _ : state) {
-        const double x = (200 + 3 * i) * common::kPixelsPerFrame * 0.1;
-        for (int k = 0; k < 2 * kDragged; ++k)
-            bars[std::size_t(k)]->setPos(x + (k % kDragged) * kClipFrames * common::kPixelsPerFrame * 0.1,
-                                         kRowHeight);
+        const int position = 200 + 3 * i;
+        const QPointF pointer(position * frameWidth, kRowHeight * 1.5);
+        for (int view = 0; view < 2; ++view) {
+            int row = 0;
+            while (row < 2 && !rows[2 * view + row].contains(pointer))
+                ++row;
+            long best = LONG_MAX;
+            int frame = position;
+            for (int track = 0; track < 4; ++track)
+                NearestEdge(starts[track], ends[track], position, distance, best, frame);
+            for (int k = 0; k < kDragged; ++k)
+                bars[std::size_t(view * kDragged + k)]->setPos((frame + k * kClipFrames) * frameWidth,
+                                                               row * kRowHeight);
+        }
         benchmark::DoNotOptimize(bars.front()->pos());
         i = (i + 1) % kPositions;
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(TimelineDragMoveStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareRectanglesMoveStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TimelineDragMoveStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareRectanglesMoveStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,9 +1,11 @@
 // A repaint of the timeline widgets as every scroll and zoom causes one: a 1920-pixel time bar at
 // zoom 1 (a tick and label decision per frame) and at zoom 0.05 (five-second ticks with minor
-// ticks), and a 1920 x 600 view of 500 track objects, each rendered through the graphics view
-// into an image. The bare baselines draw the same ticks, labels and rectangles into the same
-// image with a plain QPainter, from positions worked out before the timing. The ratio is the cost
-// of the scene, the items and the ruler's decisions per repaint.
+// ticks), and a 1920 x 600 view of 10 and of 1,000 track objects (with their three edge and body
+// handles each, which draw nothing), each rendered through the graphics view into an image. The
+// view must fill its background and draw each object that lies in the picture. The bare baselines
+// draw the same ticks, labels, background and rectangles into the same image with a plain
+// QPainter, from positions worked out before the timing. The ratio is the cost of the scene, the
+// items and the ruler's decisions per repaint.
 
 #include "InterleavedRuns.h"
 
@@ -25,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -36,7 +39,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kRulerHeight = 29;
 constexpr double kFrameRate = 30.0;
-constexpr int kObjects = 500;
 constexpr int kRows = 20;
 constexpr int kRowHeight = 30;
 constexpr int kObjectFrames = 3;
@@ -66,24 +68,30 @@ public:
     void EndCommitted() override {}
 };
 
+// The rows the objects are laid out on, and how many objects each row holds.
+int RowsFor(int objects) {
+    return std::min(kRows, objects);
+}
+
 class BenchView : public AbstractTimelineGpxView {
 public:
-    BenchView() : AbstractTimelineGpxView(ViewLayerTimeline, Margins) {
+    explicit BenchView(int objects) : AbstractTimelineGpxView(ViewLayerTimeline, Margins) {
+        const int rows = RowsFor(objects);
         SetRootItem(nullptr);
         setFrameShape(QFrame::NoFrame);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        const int frames = (kObjects / kRows) * kObjectStride;
+        const int frames = (objects / rows) * kObjectStride;
         SetLength(frames);
         auto* root = static_cast<QGraphicsRectItem*>(RootItem());
         root->setRect(0, 0, FramesToPixels(frames, kPixelsPerFrame), kRows * kRowHeight);
-        for (int row = 0; row < kRows; ++row) {
+        for (int row = 0; row < rows; ++row) {
             auto* track =
                 new QGraphicsRectItem(0, 0, FramesToPixels(frames, kPixelsPerFrame), kRowHeight, root);
             track->setPen(Qt::NoPen);
             track->setPos(0, row * kRowHeight);
-            for (int i = 0; i < kObjects / kRows; ++i) {
+            for (int i = 0; i < objects / rows; ++i) {
                 auto* object = new BenchObject(this, 0, track);
                 object->CreateHandles();
                 object->SetStartFrame(i * kObjectStride);
@@ -196,8 +204,9 @@ void BareRulerZoom005(benchmark::State& state) {
     BareRuler(state, 0.05);
 }
 
-void TrackObjects500(benchmark::State& state) {
-    BenchView view;
+void TrackObjects(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    BenchView view(objects);
     view.resize(kWidth, kRows * kRowHeight);
     view.show();
     QImage image = Canvas(kRows * kRowHeight);
@@ -205,14 +214,16 @@ void TrackObjects500(benchmark::State& state) {
         view.viewport()->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * objects);
 }
 
-void BareRectangles500(benchmark::State& state) {
+void BareRectangles(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const int rows = RowsFor(objects);
     std::vector<QRectF> rects;
     const double frameWidth = kPixelsPerFrame * kObjectZoom;
-    for (int row = 0; row < kRows; ++row)
-        for (int i = 0; i < kObjects / kRows; ++i)
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < objects / rows; ++i)
             rects.emplace_back(10 + i * kObjectStride * frameWidth, row * kRowHeight,
                                kObjectFrames * frameWidth, kRowHeight);
     QImage image = Canvas(kRows * kRowHeight);
@@ -224,15 +235,15 @@ void BareRectangles500(benchmark::State& state) {
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * objects);
 }
 
 BENCHMARK(TimebarZoom1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareRulerZoom1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TimebarZoom005)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareRulerZoom005)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TrackObjects500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareRectangles500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TrackObjects)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareRectangles)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

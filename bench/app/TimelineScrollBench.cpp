@@ -1,9 +1,12 @@
-// One horizontal scroll step of the editor sequence's paired clip areas: 500 clips of a movie with
-// sound on two video and two audio tracks, Full previews with every film strip and waveform
-// already delivered, both views rendered into one 1600 x 600 image after the step. The bare
-// baseline scrolls and renders two plain graphics views of the same size whose scenes hold as many
-// rectangle items, each with a pixmap item of the same image, at the same places. The ratio is the
-// cost of the clip items' painting rules (title bars, borders, preview placement) per step.
+// One horizontal scroll step of the editor sequence's paired clip areas: 10 or 1,000 clips of a
+// movie with sound on two video and two audio tracks, Full previews with every film strip and
+// waveform already delivered, both views rendered into one 1600 x 600 image after the step. A step
+// must move the views by the offset and paint the clips in the picture as the clip items do: the
+// preview ground and the film strip or waveform, the title bar's gradient, the border and
+// separator lines, the clip's icon and its elided title. The bare baseline scrolls and renders two
+// plain graphics views of the same size whose scenes hold as many plain items at the same places,
+// each painting just those parts with the same pixmaps, brushes and font (its title elided as it
+// paints). The ratio is the cost of the clip items' rules and the views' bookkeeping per step.
 
 #include "InterleavedRuns.h"
 #include "SequenceTimelineFixture.h"
@@ -13,25 +16,24 @@
 #include <common/EarlyInit.h>
 #include <common/TimelineConversions.h>
 
-
 #include <QApplication>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsRectItem>
+#include <QFont>
+#include <QGraphicsItem>
+#include <QLinearGradient>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 
 #include <benchmark/benchmark.h>
-
 
 using namespace oxel;
 using namespace oxel::ui;
 
 namespace {
 
-constexpr int kClips = 500;
 constexpr int kClipFrames = 20;
 constexpr int kWidth = 1600;
 constexpr int kHalfHeight = 300;
@@ -46,7 +48,13 @@ QImage Strip(int width, int height) {
 
 // The sequence with every film strip and waveform already delivered.
 struct Timeline {
-    Timeline() {
+    explicit Timeline(int clips)
+        : base{{.clips = clips,
+                .clipFrames = kClipFrames,
+                .movieFrames = kClipFrames + 5,
+                .continuousPreviews = true,
+                .width = kWidth,
+                .halfHeight = kHalfHeight}} {
         for (const project::SequenceObjectPtr& clip : base.clips) {
             const int width = common::FramesToPixels(clip->Length(), common::kPixelsPerFrame);
             if (clip->Type() == project::ObjectType_Visual)
@@ -58,12 +66,7 @@ struct Timeline {
     }
 
     // The movie is longer than every clip, so that no clip runs past its media.
-    benchsupport::SequenceTimeline base{{.clips = kClips,
-                                         .clipFrames = kClipFrames,
-                                         .movieFrames = kClipFrames + 5,
-                                         .continuousPreviews = true,
-                                         .width = kWidth,
-                                         .halfHeight = kHalfHeight}};
+    benchsupport::SequenceTimeline base;
     sequence::TimelineGpxView* video = base.video;
     sequence::TimelineGpxView* audio = base.audio;
     QImage strip = Strip(common::FramesToPixels(kClipFrames, common::kPixelsPerFrame), 24);
@@ -81,7 +84,7 @@ template <typename View> void ScrollAndRender(View* top, View* bottom, QImage& i
 }
 
 void TimelineScrollStep(benchmark::State& state) {
-    Timeline timeline;
+    Timeline timeline(static_cast<int>(state.range(0)));
     QImage image(kWidth, 2 * kHalfHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         ScrollAndRender(timeline.video, timeline.audio, image);
@@ -90,9 +93,67 @@ void TimelineScrollStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The clip items' title font.
+QFont TitleFont() {
+    QFont font(QStringLiteral("Trebuchet MS"));
+    font.setWeight(QFont::DemiBold);
+    font.setPixelSize(12);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+// A clip as the bare baseline paints it: the parts the clip items draw, nothing worked out.
+class BareClip : public QGraphicsItem {
+public:
+    BareClip(const QPixmap& preview, const QPixmap& icon, double width, int height, const QString& title)
+        : m_preview(preview), m_icon(icon), m_width(width), m_height(height), m_title(title) {}
+    QRectF boundingRect() const override { return QRectF(0, 0, m_width, m_height); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+        const double w = m_width;
+        const double h = m_height;
+        painter->setClipRect(option->exposedRect, Qt::ReplaceClip);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(40, 40, 40));
+        painter->drawRect(QRectF(2, 25, w - 2, h - 25));
+        painter->drawPixmap(2, 25, m_preview);
+        QLinearGradient gradient(QPointF(1, 1), QPointF(w, 24));
+        gradient.setColorAt(0, QColor(81, 100, 82));
+        gradient.setColorAt(1, QColor(77, 95, 78));
+        painter->setBrush(gradient);
+        painter->drawRect(QRectF(1, 1, w - 2, 23));
+        painter->setBrush(QColor(99, 116, 100));
+        painter->drawRect(QRectF(1, 1, 1, h - 1));
+        painter->drawRect(QRectF(2, 1, w - 3, 1));
+        painter->drawRect(QRectF(2, 23, w - 3, 1));
+        painter->drawRect(QRectF(w - 2, 1, 1, 23));
+        painter->setBrush(QColor(58, 58, 58));
+        painter->drawRect(QRectF(0, 0, w, 1));
+        painter->drawRect(QRectF(2, 24, w - 2, 1));
+        painter->drawRect(QRectF(0, 0, 1, h));
+        painter->drawRect(QRectF(w - 1, 0, 1, h));
+        painter->drawPixmap(QRect(10, 5, 16, 16), m_icon);
+        painter->setPen(QColor(255, 255, 255));
+        painter->setFont(m_font);
+        const QRect text(30, 1, int(w - 35), 23);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(m_title, Qt::ElideRight, text.width()));
+    }
+
+private:
+    QPixmap m_preview;
+    QPixmap m_icon;
+    double m_width;
+    int m_height;
+    QString m_title;
+    QFont m_font = TitleFont();
+};
+
 void BareSceneScrollStep(benchmark::State& state) {
+    const int clips = static_cast<int>(state.range(0));
     const QImage strip = Strip(common::FramesToPixels(kClipFrames, common::kPixelsPerFrame), 24);
     const QPixmap pixmap = QPixmap::fromImage(strip);
+    QPixmap icon(16, 16);
+    icon.fill(QColor(200, 200, 200));
     QWidget window;
     QGraphicsScene scenes[2];
     QGraphicsView* views[2];
@@ -102,16 +163,15 @@ void BareSceneScrollStep(benchmark::State& state) {
         views[half]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         views[half]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         scenes[half].setSceneRect(0, 0, 4000 * common::kPixelsPerFrame, 2 * kRowHeight);
+        scenes[half].setBackgroundBrush(QColor(77, 77, 77));
     }
-    for (int i = 0; i < kClips; ++i) {
+    for (int i = 0; i < clips; ++i) {
         const int half = i % 4 < 2 ? 0 : 1;
         const double x = (i / 4) * kClipFrames * common::kPixelsPerFrame;
         const double y = (i % 2) * kRowHeight;
-        auto* rect = scenes[half].addRect(QRectF(0, 0, pixmap.width(), kRowHeight), QPen(Qt::black),
-                                          QBrush(QColor(81, 100, 82)));
-        rect->setPos(x, y);
-        auto* picture = scenes[half].addPixmap(pixmap);
-        picture->setPos(x, y + 24);
+        auto* clip = new BareClip(pixmap, icon, pixmap.width(), kRowHeight, QStringLiteral("reel.avi"));
+        scenes[half].addItem(clip);
+        clip->setPos(x, y);
     }
     window.resize(kWidth, 2 * kHalfHeight);
     window.show();
@@ -124,8 +184,8 @@ void BareSceneScrollStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(TimelineScrollStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareSceneScrollStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimelineScrollStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareSceneScrollStep)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,11 @@
 // The two per-event costs of a pane's controls. Hit testing: one mouse move through the control
-// manager over 1,000 registered controls of a layer, the pointer over none of them, so that every
-// control is asked (the move, then the hover test), against a bare loop over the same 1,000 hit
-// rectangles. Drawing: one LineBatch of 10,000 segments drawn with the kit (style, blending,
+// manager over 10 and over 1,000 registered controls of a layer, the pointer over none of them, so
+// that every control is asked (the move, then the hover test). The move must clear the last hover,
+// find that no control is pressed, and ask each control whether its object is shown at the playhead
+// in this view and whether the pointer is inside its own hit shape. The bare baseline does that with
+// plain code: it tests the layer's span at the playhead once (all the controls are of one layer)
+// and calls each control's own hit test (a virtual call, as a control's shape is its own) over the
+// same controls. Drawing: one LineBatch of 10,000 segments drawn with the kit (style, blending,
 // smoothing, the engine's coloured program) against one bare glDrawArrays of the same client
 // array with the same program. Each drawing iteration ends with glFinish. GLEW only here; the pane
 // widget is the tests' PaneHarness.
@@ -34,6 +38,7 @@
 #include <QRect>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,7 +49,7 @@ namespace {
 
 constexpr int kPaneWidth = 1000;
 constexpr int kPaneHeight = 600;
-constexpr int kControls = 1000;
+constexpr int kMostControls = 1000;
 constexpr int kSegments = 10000;
 
 // A control over a small rectangle of the pane, as a handle is.
@@ -79,13 +84,15 @@ struct Fixture {
         model->Initialize();
         viewModel = std::make_shared<viewer::CompositionViewModel>(model, 0, nullptr);
         viewModel->SetViewportSize(kPaneWidth, kPaneHeight);
-        manager = std::make_unique<viewer::ControlManager>(viewModel);
         const viewer::TimelineObjectPtr object = viewer::TimelineObject::Create(project::LayerPtr(grade));
-        for (int i = 0; i < kControls; ++i) {
-            auto control = std::make_shared<ProbeControl>(manager.get(), object, AreaOf(i));
-            manager->TopLevelControls().push_back(control);
-            manager->Register(control);
-            areas.push_back(AreaOf(i));
+        for (int count : {10, kMostControls}) {
+            managers[count] = std::make_unique<viewer::ControlManager>(viewModel);
+            for (int i = 0; i < count; ++i) {
+                auto control = std::make_shared<ProbeControl>(managers[count].get(), object, AreaOf(i));
+                managers[count]->TopLevelControls().push_back(control);
+                managers[count]->Register(control);
+                probes[count].push_back(control.get());
+            }
         }
         // A zigzag of segments across the pane, in GL pixels.
         for (int i = 0; i < kSegments; ++i) {
@@ -94,7 +101,7 @@ struct Fixture {
         }
     }
     ~Fixture() {
-        manager.reset();
+        managers.clear();
         viewModel.reset();
         model.reset();
         document->SetProject(nullptr);
@@ -108,8 +115,8 @@ struct Fixture {
     project::GradeLayerPtr grade = project::GradeLayer::Create(L"Grade", 320, 180);
     composition::CompositionModelPtr model;
     std::shared_ptr<viewer::CompositionViewModel> viewModel;
-    std::unique_ptr<viewer::ControlManager> manager;
-    std::vector<QRect> areas;
+    std::map<int, std::unique_ptr<viewer::ControlManager>> managers;
+    std::map<int, std::vector<ProbeControl*>> probes;
     std::vector<float> vertices;
     apptest::PaneHarness pane{kPaneWidth, kPaneHeight};
 };
@@ -118,23 +125,30 @@ std::unique_ptr<Fixture> fixture;
 
 void ManagerMouseMove(benchmark::State& state) {
     Fixture& f = *fixture;
+    viewer::ControlManager& manager = *f.managers.at(int(state.range(0)));
     viewer::MouseState mouse;
     int step = 0;
     for (auto _ : state) {
         mouse.Move(700 + (step++ & 63), 300, Qt::NoModifier);
-        benchmark::DoNotOptimize(f.manager->MouseMove(&mouse));
+        benchmark::DoNotOptimize(manager.MouseMove(&mouse));
     }
 }
 
 void BareHitLoop(benchmark::State& state) {
     Fixture& f = *fixture;
+    const std::vector<ProbeControl*>& probes = f.probes.at(int(state.range(0)));
     int step = 0;
     for (auto _ : state) {
         const int x = 700 + (step++ & 63);
-        bool hit = false;
-        for (const QRect& area : f.areas)
-            hit = hit || area.contains(x, 300);
-        benchmark::DoNotOptimize(hit);
+        const int frame = f.shot->CurrentTimeIndicator();
+        const bool shown = f.grade->StartFrame() <= frame && frame < f.grade->EndFrame() && f.grade->IsVisible();
+        viewer::Control* hovered = nullptr;
+        for (ProbeControl* probe : probes) {
+            probe->SetHovered(false);
+            if (!hovered && shown && static_cast<viewer::Control*>(probe)->IsInside(x, 300))
+                hovered = probe;
+        }
+        benchmark::DoNotOptimize(hovered);
     }
 }
 
@@ -175,8 +189,8 @@ void BareDrawArrays(benchmark::State& state) {
     });
 }
 
-BENCHMARK(ManagerMouseMove)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareHitLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ManagerMouseMove)->Arg(10)->Arg(kMostControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareHitLoop)->Arg(10)->Arg(kMostControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KitDrawLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareDrawArrays)->Unit(benchmark::kMicrosecond);
 

@@ -2,10 +2,13 @@
 // drawn into the view texture, the controls layer either drawn through the 4-sample buffer (no
 // controls in it) or restored from it as a repaint with nothing changed does, and the view texture
 // presented into the pane widget; or, as a pane with no controls paints, the canvas drawn straight
-// into the pane widget. The bare baseline does the same amount of GL work a repaint
-// cannot do without: one textured quad of the canvas into a framebuffer object and one blit of the
-// pane's size into the widget. Each iteration ends with glFinish, so the GPU's work is counted.
-// GLEW only here; the pane widget is the tests' PaneHarness.
+// into the pane widget. A repaint that draws the controls must lay the canvas under them in the
+// 4-sample buffer, so that their lines are smoothed over it, and resolve that into the pane. The
+// bare baseline does the least GL work such a repaint cannot do without: one textured quad of the
+// canvas into a 4-sample framebuffer of the pane's size and one resolving blit of it into the
+// widget. Each iteration ends with glFinish, so the GPU's work is counted. The work does not grow
+// with the document: one pane, one canvas. GLEW only here; the pane widget is the tests'
+// PaneHarness.
 
 #include <GL/glew.h>
 
@@ -69,17 +72,16 @@ struct Fixture {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kCanvasWidth, kCanvasHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                         pixels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        bareTarget = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, kPaneWidth, kPaneHeight,
-                                                            GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
         glFinish();
     }
     ~Fixture() {
         pane.Draw([&](unsigned) {
             if (bareFramebuffer != 0)
                 glDeleteFramebuffers(1, &bareFramebuffer);
+            if (bareSamples != 0)
+                glDeleteRenderbuffers(1, &bareSamples);
         });
         viewModel->RenderContext()->MakeCurrent();
-        bareTarget.reset();
         viewModel.reset();
         model.reset();
         document->SetProject(nullptr);
@@ -93,8 +95,8 @@ struct Fixture {
     composition::CompositionModelPtr model;
     std::shared_ptr<viewer::CompositionViewModel> viewModel;
     apptest::PaneHarness pane{kPaneWidth, kPaneHeight};
-    kcore::gl::KtTexturePtr bareTarget;
     GLuint bareFramebuffer = 0;
+    GLuint bareSamples = 0;
 };
 
 std::unique_ptr<Fixture> fixture;
@@ -151,12 +153,16 @@ void BareQuadAndBlit(benchmark::State& state) {
     const float quad[16] = {-x, -y, 0, 0, x, -y, 1, 0, -x, y, 0, 1, x, y, 1, 1};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     f.pane.Draw([&](unsigned paneFramebuffer) {
-        if (f.bareFramebuffer == 0)
+        if (f.bareFramebuffer == 0) {
             glGenFramebuffers(1, &f.bareFramebuffer);
+            glGenRenderbuffers(1, &f.bareSamples);
+            glBindRenderbuffer(GL_RENDERBUFFER, f.bareSamples);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kPaneWidth, kPaneHeight);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        }
         for (auto _ : state) {
             glBindFramebuffer(GL_FRAMEBUFFER, f.bareFramebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.bareTarget->Id(),
-                                   0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.bareSamples);
             glViewport(0, 0, kPaneWidth, kPaneHeight);
             glClear(GL_COLOR_BUFFER_BIT);
             glBindTexture(GL_TEXTURE_2D, canvas);

@@ -9,6 +9,7 @@
 #include <common/DragMimeType.h>
 #include <common/DropIndicatorGpxItem.h>
 
+#include <QApplication>
 #include <QDataStream>
 
 #include <QSignalSpy>
@@ -284,6 +285,29 @@ TEST_F(ClipItemsTest, DraggingAClipOrATransitionOutCarriesItsReference) {
     project::TransitionPtr read;
     EXPECT_EQ(SequenceTools::ReadTransitionReference(model, stream, read), SequenceTools::TransferOk);
     EXPECT_EQ(read, t);
+}
+
+TEST_F(ClipItemsTest, AClipScrolledIntoViewIsPaintedWhereItLiesOverTheViewsGround) {
+    // A clip far along the track, beyond the first screen, and one left behind by the scroll.
+    const auto far = Cut<project::VisualObject>(Video(1), plane, "Far", 200, 205);
+    x->SetName(L"");
+    Attach();
+    VisualObjGpxItem* item = Item(far->ID());
+    ASSERT_NE(item, nullptr);
+    const QRectF r = item->sceneBoundingRect();
+    view.centerOn(QPointF(r.left() + 300, view.mapToScene(view.viewport()->rect().center()).y()));
+    QApplication::processEvents();
+    const QImage picture = view.viewport()->grab().toImage();
+    const QPoint title = view.mapFromScene(QPointF(r.left() + 100, r.top() + 12));
+    const QPoint beyond = view.mapFromScene(QPointF(r.right() + 100, r.top() + 12));
+    ASSERT_TRUE(picture.rect().contains(title) && picture.rect().contains(beyond))
+        << title.x() << "," << title.y() << " " << beyond.x() << "," << beyond.y();
+    // The title bar's gradient runs from (81, 100, 82) to (77, 95, 78).
+    EXPECT_TRUE(kittest::PixelIs(picture, title, QColor(79, 97, 80), 4, "clipitems-scrolled"));
+    EXPECT_FALSE(kittest::CloseTo(picture.pixelColor(beyond), QColor(79, 97, 80), 4));
+    // Below the rows the scene's ground shows, with nothing of the viewport's own fill.
+    const QPoint ground(picture.width() / 2, picture.height() - 3);
+    EXPECT_TRUE(kittest::PixelIs(picture, ground, QColor(77, 77, 77), 0, "clipitems-ground"));
 }
 
 TEST_F(ClipItemsTest, WithoutPreviewsOnlyTheTitleBarIsDrawnAndOfflineClipsKeepTheirGrey) {

@@ -121,6 +121,11 @@ SequenceObjectPtrList SequenceObjectList::FindInRange(int start, int end) const 
         --p;
     for (; p != objects.end(); ++p) {
         const int s = (*p)->StartFrame();
+        // In start order, no clip from here on can touch the range (one starting at its end still can,
+        // if it has no length): every drag step asks for a window of a few frames, and the rest of a
+        // long track need not be looked at.
+        if (s > e)
+            break;
         const int f = (*p)->EndFrame();
         const bool startsInside = s >= start && s < e;
         const bool endsInside = f > start && f <= e;
