@@ -221,7 +221,7 @@ public:
     int Depth() const;
     int Pending() const;
 
-    struct Impl;
+    struct GLARO_HIDDEN Impl;
 
 private:
     friend class Glaro;

@@ -44,7 +44,7 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::
 // drawn, and writes the same bytes ReadCanvasPixels would have written. 8-bit pictures are packed in
 // the caller's channel order, so that Finish only copies; float textures are packed as RGBA and
 // converted by Finish, as ReadCanvasPixels does.
-struct FrameReadBack::Impl {
+struct GLARO_HIDDEN FrameReadBack::Impl {
     struct Frame {
         std::unique_ptr<kcore::gl::KtPixelBufferRead> pack; // null: a frame with nothing to read
         std::uint32_t width = 0;
