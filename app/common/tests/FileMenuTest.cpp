@@ -159,7 +159,6 @@ TEST_F(FileMenuTest, TheMenuAndADisabledButtonPaintTheirGreys) {
     EXPECT_TRUE(
         kittest::PixelIs(picture, QPoint(200, 300), QColor(240, 240, 240), 2, "file-menu-background"));
     EXPECT_TRUE(kittest::PixelIs(picture, QPoint(399, 100), QColor(151, 151, 151), 2, "file-menu-outline"));
-    picture.save("file-menu.png");
 
     kittest::BackgroundWindow background(QSize(200, 80));
     auto* button = background.Add(new FileMenuButton("Off", QPixmap(), 1 | 4), QPoint(20, 20));
