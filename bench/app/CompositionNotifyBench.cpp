@@ -8,6 +8,7 @@
 // 2-layer one.
 
 #include "InterleavedRuns.h"
+#include "NotifyBenchBaseline.h"
 
 #include <composition/CompositionModel.h>
 
@@ -27,53 +28,9 @@
 
 using namespace oxel;
 using namespace oxel::ui;
-using Notification = common::CommonModel::Notification;
+using namespace notifybench;
 
 namespace {
-
-constexpr int kObservers = 5;
-
-// The plain key of the bare baseline's row entries.
-struct BareAddress {
-    kcore::KtID id;
-    std::string key;
-    friend bool operator==(const BareAddress& a, const BareAddress& b) { return a.id == b.id && a.key == b.key; }
-};
-
-size_t qHash(const BareAddress& a, size_t seed = 0) {
-    return qHashMulti(seed, a.id.Hash(), QByteArrayView(a.key.data(), qsizetype(a.key.size())));
-}
-
-// What the bare baseline keeps besides the observers: a modified flag for every property of the
-// document, the last change and the time it came.
-struct BareHooks {
-    QHash<BareAddress, bool> modified;
-    Notification kept;
-    QElapsedTimer sinceLastChange;
-
-    void Add(const kcore::KtID& id, project::PropertyManager& properties) {
-        for (const std::string& key : properties.PropertyNames())
-            modified.insert(BareAddress{id, key}, false);
-    }
-    void Take(const Notification& n, project::PropertyManager& properties) {
-        const char* key = n.key.c_str();
-        const bool now = properties.HasProperty(key) &&
-                         (!properties.KeyFrames(key).IsEmpty() || !properties.IsDefault(key));
-        if (const auto it = modified.find(BareAddress{n.id, n.key}); it != modified.end() && *it != now)
-            *it = now;
-        kept = n;
-        sinceLastChange.start();
-    }
-};
-
-class CountingObserver : public common::CommonModel::Observer {
-public:
-    void OnPropertyChanged(const Notification& n) override {
-        count += n.key.size();
-        benchmark::DoNotOptimize(count);
-    }
-    std::size_t count = 0;
-};
 
 struct Shot {
     explicit Shot(int layers) {

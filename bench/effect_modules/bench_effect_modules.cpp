@@ -1,6 +1,7 @@
 // Auto Levels' statistics over a 1920 x 1080 RGBA float read-back against one bare pass that sums
 // the same floats; Channel Levels over 48 kHz stereo against a bare loop of the same ramped gains.
 
+#include "LoadAverage.h"
 #include "ChannelLevels.h"
 
 #include <framework/AutoCorrection.h>
@@ -46,17 +47,6 @@ void BareFrameScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BareFrameScan)->Unit(benchmark::kMillisecond);
-
-// The one-minute load average, printed beside each figure: the machine is shared.
-double LoadAverage() {
-    double one = 0.0;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &one) != 1)
-            one = 0.0;
-        std::fclose(file);
-    }
-    return one;
-}
 
 // Channel Levels with both levels animated across the buffer (left -6 to 0 dB, right 0 to -3 dB),
 // at two buffer lengths: 1,600 frames (one video frame of 48 kHz audio at 30 frames a second, what
@@ -105,7 +95,7 @@ void ChannelLevelsRamp(benchmark::State& state) {
         benchmark::DoNotOptimize(samples.data());
     }
     state.SetItemsProcessed(state.iterations() * frames);
-    state.counters["load"] = LoadAverage();
+    state.counters["load"] = benchsupport::LoadAverage();
 }
 BENCHMARK(ChannelLevelsRamp)->Arg(1600)->Arg(48000)->Unit(benchmark::kMicrosecond);
 
@@ -137,7 +127,7 @@ void BareRampGain(benchmark::State& state) {
         benchmark::DoNotOptimize(samples.data());
     }
     state.SetItemsProcessed(state.iterations() * frames);
-    state.counters["load"] = LoadAverage();
+    state.counters["load"] = benchsupport::LoadAverage();
 }
 BENCHMARK(BareRampGain)->Arg(1600)->Arg(48000)->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 //     GLU's tessellator building the one glyph and a hash table finding the rest (see below).
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_text
 
+#include "LoadAverage.h"
 #include "GlBenchmarkMain.h"
 
 #include <glaro/gl/GlApi.h>
@@ -241,17 +242,6 @@ std::vector<Glyph> ChangedText(int characters) {
     return text;
 }
 
-// The one-minute load average, printed beside each figure: the machine is shared.
-double LoadAverage() {
-    double one = 0.0;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &one) != 1)
-            one = 0.0;
-        std::fclose(file);
-    }
-    return one;
-}
-
 void BuildOutlines(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
     FreeTypeFont& font = *f.fonts->font;
@@ -275,7 +265,7 @@ void BuildOutlines(benchmark::State& state) {
         }
     }
     state.counters["triangles"] = double(triangles);
-    state.counters["load"] = LoadAverage();
+    state.counters["load"] = benchsupport::LoadAverage();
 }
 BENCHMARK(BuildOutlines)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
@@ -440,7 +430,7 @@ void BareOutlines(benchmark::State& state) {
         benchmark::DoNotOptimize(width);
     }
     state.counters["triangles"] = double(triangles);
-    state.counters["load"] = LoadAverage();
+    state.counters["load"] = benchsupport::LoadAverage();
     gluDeleteTess(tess);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
