@@ -1,12 +1,12 @@
 // Auto Levels' statistics over a 1920 x 1080 RGBA float read-back against one bare pass that sums
 // the same floats; Channel Levels over 48 kHz stereo against a bare loop of the same ramped gains.
 
-#include "LoadAverage.h"
 #include "ChannelLevels.h"
 
 #include <framework/AutoCorrection.h>
 
 #include "InterleavedRuns.h"
+#include "LoadAverage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 //     GLU's tessellator building the one glyph and a hash table finding the rest (see below).
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_text
 
-#include "LoadAverage.h"
 #include "GlBenchmarkMain.h"
+#include "LoadAverage.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtFrameBuffer.h>
