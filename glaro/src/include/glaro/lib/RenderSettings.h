@@ -10,7 +10,7 @@ class CompositionRenderSettings;
 
 namespace oxel::glaro::lib {
 
-class Camera;
+struct Camera;
 
 // The view a render is drawn for: an orthographic viewer camera heading along one of the six axes
 // (named by its heading), any other viewer camera, or no viewer camera at all. Motion blur, depth
