@@ -73,7 +73,8 @@ struct SequenceTimeline {
                 clip = project::VisualObject::Create(reel, sequence);
             else
                 clip = project::AudioObject::Create(reel, sequence);
-            clip->SetEndFrame(options.clipFrames);
+            // Inserting moves only the start: the end is set where the clip must end.
+            clip->SetEndFrame(start + options.clipFrames);
             track.Objects().Insert(clip, start);
             clip->SetParentTrackID(track.ID());
             reel->Instances().Append(project::AssetInstanceWeakPtr(clip));
