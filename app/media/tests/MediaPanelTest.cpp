@@ -362,6 +362,9 @@ protected:
         document->SetGuardBlock(&block);
     }
     void TearDown() override {
+        // The undo stack outlives the window, as the program's does; a step left on it would make
+        // the next case's File, New ask to save a project that is gone.
+        document->GetCommandProcessor().GetUndoStack()->clear();
         document->GetRenderContext()->MakeCurrent();
         if (document->GetVimra())
             document->GetVimra()->ShutdownCache();
