@@ -17,7 +17,10 @@ set(LORVEX_TEST_ENVIRONMENT_MODIFICATION "")
 if(LORVEX_SANITIZE)
   set(LORVEX_TEST_ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
 elseif(LORVEX_SANITIZE_THREAD)
-  set(LORVEX_TEST_ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+  # Put before the TSAN_OPTIONS of the caller's environment, so that options given by hand still
+  # count (the later of two settings wins). A lock-order report names where both locks were taken.
+  set(LORVEX_TEST_ENVIRONMENT_MODIFICATION
+      "TSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1:")
 endif()
 
 function(lorvex_add_test name)
@@ -47,7 +50,7 @@ function(lorvex_add_test name)
   # Mesa's software rasteriser compiles shaders with LLVM, which holds more locks at once than
   # ThreadSanitizer's lock-order detector can track (it stops the program on an internal check).
   if(LORVEX_SANITIZE_THREAD AND ("OpenGL::GL" IN_LIST ARG_LIBS OR "app_test_support" IN_LIST ARG_LIBS))
-    string(APPEND environment_modification ":detect_deadlocks=0")
+    string(APPEND environment_modification "detect_deadlocks=0:")
   endif()
   if(environment_modification)
     set(sanitizer_properties ENVIRONMENT_MODIFICATION "${environment_modification}")
