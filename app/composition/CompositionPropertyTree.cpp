@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace oxel::ui::composition {
 
@@ -631,7 +632,8 @@ void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) 
         if (row->ObjectType() == common::DataTypePropertyRow && (row->RowOptions() & TreeItem::CanKeyFrame) &&
             time != kNoTime)
             refresh(row, time);
-        for (const common::TreeItemPtr& child : row->Children())
+        // Read as const: the model's child lists may be shared, and a walk must not copy them.
+        for (const common::TreeItemPtr& child : std::as_const(*row).Children())
             self(self, child, time);
     };
     const auto layerTime = [&](const common::TreeItemPtr& layerRow) {
@@ -642,7 +644,7 @@ void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) 
         walk(walk, row, IsLayerType(row->ObjectType()) ? layerTime(row) : kNoTime);
     };
     if (item->ItemKind() == TreeItem::KindRoot) {
-        for (const common::TreeItemPtr& child : item->Children())
+        for (const common::TreeItemPtr& child : std::as_const(*item).Children())
             walkTop(child);
         return;
     }
