@@ -25,6 +25,7 @@
 #include <pyrel/PyrelTexture.h>
 
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -282,6 +283,44 @@ TEST_F(CompositionTreesTest, RowsFollowTheirManagerWhenItIsEmptiedAndMadeAgain) 
     toggle("rotationZ")->setChecked(true);
     moveTo(9);
     EXPECT_FALSE(toggle("rotationZ")->isChecked());
+}
+
+// A time change keeps what it found among the rows for the next one: rows made since must be
+// reached, and rows gone since (their widgets deleted) must not be touched.
+TEST_F(CompositionTreesTest, ATimeChangeReachesTheRowsMadeSinceTheLastAndNoneThatWent) {
+    const auto moveTo = [&](int frame) {
+        f.shot->SetCurrentTimeIndicator(frame);
+        f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                                   common::DataFieldCompositionCti, 1, frame);
+    };
+    const auto deleteGone = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    moveTo(3);
+    const project::MaskPtr mask = project::Mask::Create(L"New");
+    Push(new InsertMaskCmd(f.model, f.asset, mask, 2));
+    timeline.ExpandAll();
+    auto* maskOpacity = timeline.Cell(Property(mask->ID(), "opacity"));
+    ASSERT_NE(maskOpacity, nullptr);
+    const int made = maskOpacity->ReceivedRefreshes().times;
+    moveTo(12);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().times, made + 1);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 480);
+
+    QPointer<QWidget> cameraCell = timeline.Cell(Property(f.camera->ID(), "position"));
+    ASSERT_FALSE(cameraCell.isNull());
+    Push(new RemoveLayerCmd(f.model, f.camera, {}));
+    deleteGone();
+    EXPECT_TRUE(cameraCell.isNull());
+    moveTo(13);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 520);
+
+    Stack().undo();
+    timeline.ExpandAll();
+    deleteGone();
+    auto* cameraPosition = timeline.Cell(Property(f.camera->ID(), "position"));
+    ASSERT_NE(cameraPosition, nullptr);
+    moveTo(14);
+    EXPECT_EQ(cameraPosition->ReceivedRefreshes().lastTime, 560);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 560);
 }
 
 TEST_F(CompositionTreesTest, PropertyNoticesRefreshTheRowsOfThatPropertyAtTheirLayersTime) {
