@@ -643,8 +643,8 @@ void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) 
         auto* cell = qobject_cast<CompositionPropertyTreeControlWidget*>(ValueWidget(row->ObjectID()));
         return cell != nullptr && HasPropertyRows(cell->Type()) ? cell : nullptr;
     };
-    const auto refreshCell = [&](CompositionPropertyTreeControlWidget* cell, const common::TreeItemPtr& maskRow,
-                                 int time) {
+    const auto refreshCell = [&](CompositionPropertyTreeControlWidget* cell,
+                                 const common::TreeItemPtr& maskRow, int time) {
         // Every value cell is its owner's flyweight, whose property refresh is this one.
         cell->RefreshValueAt(time);
         if (maskRow)
@@ -653,7 +653,8 @@ void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) 
                                [&](auto& flyweight) { flyweight.RefreshProperty(maskRow->Key(), time); });
     };
     const auto isTimed = [](const common::TreeItemPtr& row) {
-        return row->ObjectType() == common::DataTypePropertyRow && (row->RowOptions() & TreeItem::CanKeyFrame);
+        return row->ObjectType() == common::DataTypePropertyRow &&
+               (row->RowOptions() & TreeItem::CanKeyFrame);
     };
     const auto walk = [&](const auto& self, const common::TreeItemPtr& row, int time) -> void {
         if (isTimed(row) && time != kNoTime)
@@ -698,7 +699,8 @@ void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) 
                 // A refresh that changed the tree's rows leaves the rest to a walk of the model.
                 if (RowWidgetsVersion() != version) {
                     for (const common::TreeItemPtr& top : std::as_const(*item).Children())
-                        walk(walk, top, IsLayerType(top->ObjectType()) ? layerTime(top->ObjectID()) : kNoTime);
+                        walk(walk, top,
+                             IsLayerType(top->ObjectType()) ? layerTime(top->ObjectID()) : kNoTime);
                     return;
                 }
                 refreshCell(timed->cells[next].cell, timed->cells[next].maskRow, time);

@@ -208,7 +208,8 @@ void CompositionPropertyTreeControlWidget::ShowAnimationState(int time, std::opt
     if (m_d->title.isNull()) {
         QTreeWidget* tree = TreeWidget();
         if (tree != nullptr && TreeWidgetItem() != nullptr)
-            m_d->title = qobject_cast<common::PropertyTreeTitleWidget*>(tree->itemWidget(TreeWidgetItem(), 0));
+            m_d->title =
+                qobject_cast<common::PropertyTreeTitleWidget*>(tree->itemWidget(TreeWidgetItem(), 0));
         if (m_d->title.isNull())
             return;
         const auto forget = [this] { m_d->shownKeyFrameState = -1; };

@@ -266,7 +266,8 @@ TEST(PropertyManager, TheGenerationChangesExactlyWhenIdentifiersStopBeingValid) 
     manager->StaticValue("opacity") = 5.0f;
     manager->KeyFrames("opacity").Clear();
     manager->Reset();
-    EXPECT_ANY_THROW(manager->Deserialize(std::wstring(L"<NotAManager/>"))) << "a refused text changes nothing";
+    EXPECT_ANY_THROW(manager->Deserialize(std::wstring(L"<NotAManager/>")))
+        << "a refused text changes nothing";
     EXPECT_EQ(manager->Generation(), kept);
 
     std::vector<std::uint64_t> seen{kept, other->Generation()};
