@@ -103,6 +103,7 @@ struct PropertyTree::Private {
     QHash<kcore::KtID, QTreeWidgetItem*> rows;
     QHash<kcore::KtID, QWidget*> titleWidgets;
     QHash<kcore::KtID, PropertyTreeWidget*> valueWidgets;
+    std::uint64_t rowWidgetsVersion = 0;
     QList<TreeItemPtr> builtObjects;
     QList<kcore::KtID> colorRows;
     QList<kcore::KtID> histogramRows;
@@ -187,6 +188,10 @@ QWidget* PropertyTree::RowWidget(const kcore::KtID& id, int column) const {
 
 PropertyTreeWidget* PropertyTree::ValueWidget(const kcore::KtID& id) const {
     return m_d->valueWidgets.value(id, nullptr);
+}
+
+std::uint64_t PropertyTree::RowWidgetsVersion() const {
+    return m_d->rowWidgetsVersion;
 }
 
 const QList<TreeItemPtr>& PropertyTree::BuiltObjectItems() const {
@@ -369,6 +374,7 @@ void PropertyTree::AddItem(const TreeItemPtr& item) {
                 }
                 m_d->titleWidgets.insert(id, title);
                 m_d->valueWidgets.insert(id, rowWidget);
+                ++m_d->rowWidgetsVersion;
             } else {
                 m_d->titleWidgets.insert(id, rowWidget);
                 setItemWidget(row, 0, rowWidget);
@@ -422,6 +428,7 @@ void PropertyTree::RemoveItem(const TreeItemPtr& item) {
     m_d->rows.remove(id);
     m_d->titleWidgets.remove(id);
     m_d->valueWidgets.remove(id);
+    ++m_d->rowWidgetsVersion;
     m_d->builtObjects.removeOne(item);
     m_d->colorRows.removeAll(id);
     m_d->histogramRows.removeAll(id);
@@ -443,6 +450,7 @@ void PropertyTree::MoveItem(const TreeItemPtr& item) {
     QTreeWidgetItem* row = m_d->rows.value(item->ObjectID(), nullptr);
     if (row == nullptr)
         return;
+    ++m_d->rowWidgetsVersion;
     QTreeWidgetItem* oldParent = row->parent() != nullptr ? row->parent() : invisibleRootItem();
     UpdateExpandButtonOf(oldParent);
     QTreeWidgetItem* newParent = ParentRow(item);
@@ -509,6 +517,7 @@ void PropertyTree::Clear() {
     m_d->pendingSpans.clear();
     m_d->titleWidgets.clear();
     m_d->valueWidgets.clear();
+    ++m_d->rowWidgetsVersion;
     m_d->builtObjects.clear();
     m_d->colorRows.clear();
     m_d->histogramRows.clear();

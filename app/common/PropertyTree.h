@@ -18,6 +18,7 @@
 #include <QList>
 #include <QSet>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,9 @@ public:
     QTreeWidgetItem* TreeWidgetItem(const kcore::KtID& id) const;
     QWidget* RowWidget(const kcore::KtID& id, int column) const;
     PropertyTreeWidget* ValueWidget(const kcore::KtID& id) const;
+    // Changes whenever a row widget is added, removed or moved, so that a tree may keep what it
+    // found among its row widgets while the number stays.
+    std::uint64_t RowWidgetsVersion() const;
     const QList<TreeItemPtr>& BuiltObjectItems() const;
     TreeItemPtr CurrentObjectItem() const;
     bool IsActive() const;

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace oxel::ui::composition {
 
@@ -118,6 +120,27 @@ struct CompositionPropertyTree::Private {
     // Histogram requests of rows made but not yet entered in the tree's tables: the answer has to
     // find their widget.
     QList<Notification> pendingRequests;
+
+    // What a walk of the whole tree found, kept for the next time change while the tree's row
+    // widgets stay as they were: the value cells of the key-framable rows in walking order, layer
+    // by layer. A time change then goes straight from cell to cell, without the model's rows, the
+    // tree's cell table or a cast for each row.
+    struct TimedCell {
+        CompositionPropertyTreeControlWidget* cell = nullptr;
+        common::TreeItemPtr maskRow; // a mask's rows refresh the mask's own row too
+    };
+    struct TimedLayer {
+        KtID layer;
+        std::size_t end = 0; // past this layer's last cell
+    };
+    struct TimedCells {
+        std::weak_ptr<common::TreeItem> root;
+        std::uint64_t rowWidgetsVersion = 0;
+        std::vector<TimedCell> cells;
+        std::vector<TimedLayer> layers;
+    };
+    // Shared, so that a walk keeps its list should a refresh start another walk.
+    std::shared_ptr<const TimedCells> timedCells;
 };
 
 CompositionPropertyTree::CompositionPropertyTree(int mode, const KtID& owner, QWidget* parent)
@@ -616,46 +639,85 @@ void CompositionPropertyTree::RefreshTimedRows(const common::TreeItemPtr& item) 
     // The one walk over every row: each row is refreshed at once, at its layer's time, which is
     // worked out once per layer. A row's owner is known from its value cell, which is built with
     // it, so that the walk asks no index but the tree's own of its cells.
-    const auto refresh = [&](const common::TreeItemPtr& row, int time) {
+    const auto timedCell = [&](const common::TreeItemPtr& row) -> CompositionPropertyTreeControlWidget* {
         auto* cell = qobject_cast<CompositionPropertyTreeControlWidget*>(ValueWidget(row->ObjectID()));
-        if (cell == nullptr || !HasPropertyRows(cell->Type()))
-            return;
+        return cell != nullptr && HasPropertyRows(cell->Type()) ? cell : nullptr;
+    };
+    const auto refreshCell = [&](CompositionPropertyTreeControlWidget* cell,
+                                 const common::TreeItemPtr& maskRow, int time) {
         // Every value cell is its owner's flyweight, whose property refresh is this one.
         cell->RefreshValueAt(time);
-        if (cell->Type() == common::DataTypeMask)
-            if (QWidget* widget = RowWidget(row->OwnerID(), 0))
+        if (maskRow)
+            if (QWidget* widget = RowWidget(maskRow->OwnerID(), 0))
                 VisitFlyweight(widget, common::DataTypeMask,
-                               [&](auto& flyweight) { flyweight.RefreshProperty(row->Key(), time); });
+                               [&](auto& flyweight) { flyweight.RefreshProperty(maskRow->Key(), time); });
+    };
+    const auto isTimed = [](const common::TreeItemPtr& row) {
+        return row->ObjectType() == common::DataTypePropertyRow &&
+               (row->RowOptions() & TreeItem::CanKeyFrame);
     };
     const auto walk = [&](const auto& self, const common::TreeItemPtr& row, int time) -> void {
-        if (row->ObjectType() == common::DataTypePropertyRow && (row->RowOptions() & TreeItem::CanKeyFrame) &&
-            time != kNoTime)
-            refresh(row, time);
-        for (const common::TreeItemPtr& child : row->Children())
+        if (isTimed(row) && time != kNoTime)
+            if (CompositionPropertyTreeControlWidget* cell = timedCell(row))
+                refreshCell(cell, cell->Type() == common::DataTypeMask ? row : nullptr, time);
+        // Read as const: the model's child lists may be shared, and a walk must not copy them.
+        for (const common::TreeItemPtr& child : std::as_const(*row).Children())
             self(self, child, time);
     };
-    const auto layerTime = [&](const common::TreeItemPtr& layerRow) {
-        return model->GetLayer(layerRow->ObjectID())->PlayheadRelativeTime(project->Assets());
-    };
-    // A layer's rows hang below it under the root: its time holds for its whole subtree.
-    const auto walkTop = [&](const common::TreeItemPtr& row) {
-        walk(walk, row, IsLayerType(row->ObjectType()) ? layerTime(row) : kNoTime);
+    const auto layerTime = [&](const KtID& layer) {
+        return model->GetLayer(layer)->PlayheadRelativeTime(project->Assets());
     };
     if (item->ItemKind() == TreeItem::KindRoot) {
-        for (const common::TreeItemPtr& child : item->Children())
-            walkTop(child);
+        std::shared_ptr<const Private::TimedCells> timed = m_d->timedCells;
+        if (!timed || timed->rowWidgetsVersion != RowWidgetsVersion() || timed->root.lock() != item) {
+            // A layer's rows hang below it under the root: its time holds for its whole subtree.
+            auto found = std::make_shared<Private::TimedCells>();
+            found->root = item;
+            found->rowWidgetsVersion = RowWidgetsVersion();
+            const auto collect = [&](const auto& self, const common::TreeItemPtr& row) -> void {
+                if (isTimed(row))
+                    if (CompositionPropertyTreeControlWidget* cell = timedCell(row))
+                        found->cells.push_back({cell, cell->Type() == common::DataTypeMask ? row : nullptr});
+                for (const common::TreeItemPtr& child : std::as_const(*row).Children())
+                    self(self, child);
+            };
+            for (const common::TreeItemPtr& top : std::as_const(*item).Children()) {
+                if (!IsLayerType(top->ObjectType()))
+                    continue;
+                const std::size_t begin = found->cells.size();
+                collect(collect, top);
+                if (found->cells.size() != begin)
+                    found->layers.push_back({top->ObjectID(), found->cells.size()});
+            }
+            m_d->timedCells = timed = std::move(found);
+        }
+        const std::uint64_t version = timed->rowWidgetsVersion;
+        std::size_t next = 0;
+        for (const Private::TimedLayer& layer : timed->layers) {
+            const int time = layerTime(layer.layer);
+            for (; next < layer.end; ++next) {
+                // A refresh that changed the tree's rows leaves the rest to a walk of the model.
+                if (RowWidgetsVersion() != version) {
+                    for (const common::TreeItemPtr& top : std::as_const(*item).Children())
+                        walk(walk, top,
+                             IsLayerType(top->ObjectType()) ? layerTime(top->ObjectID()) : kNoTime);
+                    return;
+                }
+                refreshCell(timed->cells[next].cell, timed->cells[next].maskRow, time);
+            }
+        }
         return;
     }
     const common::TreeItemPtr top = item->TopLevelItem().lock();
     if (top == item) {
         // A detached row has no layer time.
         const common::TreeItemPtr parent = item->Parent().lock();
-        walk(walk, item, parent && IsLayerType(item->ObjectType()) ? layerTime(item) : kNoTime);
+        walk(walk, item, parent && IsLayerType(item->ObjectType()) ? layerTime(item->ObjectID()) : kNoTime);
         return;
     }
     int time = kNoTime;
     if (top && IsLayerType(top->ObjectType()) && index.Contains(top->ObjectID()))
-        time = layerTime(top);
+        time = layerTime(top->ObjectID());
     walk(walk, item, time);
 }
 

@@ -15,11 +15,13 @@
 #include <common/PropertyTreeTitleWidget.h>
 #include <common/Scale3DLinked.h>
 #include <common/TimelineConversions.h>
+#include <common/ToolButton.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/PropertyManager.h>
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -34,14 +36,18 @@ namespace {
 
 // The property's static value, or its value at time when it is animated, in the control's form.
 QVariant ValueAt(const CompositionModel& model, project::PropertyManager& manager, TreeItem::Control as,
-                 const std::string& key, int time, bool isStatic) {
-    if (isStatic)
-        return du::GetPropertyStaticValue(manager, as, key);
+                 const std::string& key, const project::PropertyManager::PropertyID& id, int time,
+                 bool isStatic) {
+    if (isStatic) {
+        if (as == TreeItem::ControlScaleLinked)
+            return du::GetPropertyStaticValue(manager, as, key);
+        return du::PropertyValueToVariant(as, manager.StaticValue(id));
+    }
     const project::ProjectPtr project = model.Project();
     std::shared_ptr<project::AbstractExpressionEngine> engine;
     if (project)
         engine = project->ExpressionEngine();
-    const project::PropertyValue at = manager.ValueAtTime(key.c_str(), time, engine, model.Composition());
+    const project::PropertyValue at = manager.ValueAtTime(id, time, engine, model.Composition());
     if (as == TreeItem::ControlScaleLinked) {
         const std::string link = key + "Linked";
         const bool linked =
@@ -63,6 +69,16 @@ struct CompositionPropertyTreeControlWidget::Private {
     // properties and the title widget beside it.
     project::PropertyManager* manager = nullptr;
     QPointer<common::PropertyTreeTitleWidget> title;
+    // The row's own property in its manager, found by name once for each generation of the
+    // manager's identifiers (0: not found yet; generations start at 1).
+    std::uint64_t propertyGeneration = 0;
+    project::PropertyManager::PropertyID propertyId;
+    // The key-frame state this row last gave its title, or -1 once anything else may have turned
+    // the button (a click, a new title): every time change asks every row, and a row whose state
+    // stays need not touch its title at all.
+    int shownKeyFrameState = -1;
+    // The row's name in the model's key-frame index, made once.
+    QString keyFrameRowKey;
 };
 
 CompositionPropertyTreeControlWidget::CompositionPropertyTreeControlWidget(int type, const QVariant& object,
@@ -136,15 +152,26 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
     // Whether the row's own property is animated, known from its value's read.
     std::optional<bool> animated;
     const auto show = [&](TreeItem::Control as, const std::string& key, const std::string& part) {
-        if (!manager.HasProperty(key.c_str())) {
-            if (part.empty())
-                animated = false;
-            return;
+        project::PropertyManager::PropertyID id;
+        if (part.empty() && m_d->propertyGeneration == manager.Generation()) {
+            id = m_d->propertyId;
+        } else {
+            // A name the manager lacks is asked again next time: a property may be added later.
+            if (!manager.HasProperty(key.c_str())) {
+                if (part.empty())
+                    animated = false;
+                return;
+            }
+            id = manager.GetPropertyID(key.c_str());
+            if (part.empty()) {
+                m_d->propertyId = id;
+                m_d->propertyGeneration = manager.Generation();
+            }
         }
-        const bool isStatic = manager.IsStatic(key.c_str());
+        const bool isStatic = manager.IsStatic(id);
         if (part.empty())
             animated = !isStatic;
-        const QVariant value = ValueAt(*m_d->model, manager, as, key, time, isStatic);
+        const QVariant value = ValueAt(*m_d->model, manager, as, key, id, time, isStatic);
         // A value that did not change leaves the control, and its painting, alone.
         if (part.empty() && ValueReceived() && ValueControl() != nullptr &&
             du::ValuesEqual(as, ValueControl()->Value(), value))
@@ -165,22 +192,34 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
 }
 
 void CompositionPropertyTreeControlWidget::ShowAnimationState(int time, std::optional<bool> animated) {
-    if (m_d->title.isNull()) {
-        QTreeWidget* tree = TreeWidget();
-        if (tree != nullptr && TreeWidgetItem() != nullptr)
-            m_d->title = qobject_cast<common::PropertyTreeTitleWidget*>(tree->itemWidget(TreeWidgetItem(), 0));
-    }
-    common::PropertyTreeTitleWidget* title = m_d->title.data();
     const std::string& key = TreeItem()->Key();
-    if (title == nullptr || key.empty())
+    if (key.empty())
         return;
     int flags = 0;
     if (animated.has_value() ? *animated : IsPropertyAnimated(*PropertyManager(), key)) {
         flags |= common::PropertyTreeTitleWidget::Animated;
-        if (m_d->model->KeyFrameIndex().Contains(du::FieldIdentifier(m_d->id, key), time))
+        if (m_d->keyFrameRowKey.isEmpty())
+            m_d->keyFrameRowKey = du::FieldIdentifier(m_d->id, key);
+        if (m_d->model->KeyFrameIndex().Contains(m_d->keyFrameRowKey, time))
             flags |= common::PropertyTreeTitleWidget::KeyFrameOnFrame;
     }
-    title->SetKeyFrameState(flags);
+    if (flags == m_d->shownKeyFrameState)
+        return;
+    if (m_d->title.isNull()) {
+        QTreeWidget* tree = TreeWidget();
+        if (tree != nullptr && TreeWidgetItem() != nullptr)
+            m_d->title =
+                qobject_cast<common::PropertyTreeTitleWidget*>(tree->itemWidget(TreeWidgetItem(), 0));
+        if (m_d->title.isNull())
+            return;
+        const auto forget = [this] { m_d->shownKeyFrameState = -1; };
+        connect(m_d->title.data(), &QObject::destroyed, this, forget);
+        if (QAbstractButton* toggle = m_d->title->KeyFrameToggle())
+            connect(toggle, &QAbstractButton::toggled, this, forget);
+    }
+    // Turning the button forgets the state through the connection above; it is known again after.
+    m_d->title->SetKeyFrameState(flags);
+    m_d->shownKeyFrameState = flags;
 }
 
 void CompositionPropertyTreeControlWidget::RefillLayerList() {
@@ -234,8 +273,9 @@ QVariant CompositionPropertyTreeControlWidget::Value() {
     project::PropertyManager& manager = *PropertyManager();
     if (!manager.HasProperty(item->Key().c_str()))
         return QVariant();
-    return ValueAt(*m_d->model, manager, item->ControlType(), item->Key(), CurrentFrame(),
-                   manager.IsStatic(item->Key().c_str()));
+    const project::PropertyManager::PropertyID id = manager.GetPropertyID(item->Key().c_str());
+    return ValueAt(*m_d->model, manager, item->ControlType(), item->Key(), id, CurrentFrame(),
+                   manager.IsStatic(id));
 }
 
 QVariant CompositionPropertyTreeControlWidget::DefaultValue() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,4 +250,39 @@ TEST(PropertyManager, ReferencesSurviveTheManagersGrowth) {
     value = 3.0f;
     EXPECT_EQ(manager.KeyFrames("first").Count(), 1u);
     EXPECT_EQ(manager.StaticValue("first"), PropertyValue(3.0f));
+}
+
+TEST(PropertyManager, TheGenerationChangesExactlyWhenIdentifiersStopBeingValid) {
+    const auto manager = Animated();
+    const auto other = Animated();
+    EXPECT_NE(manager->Generation(), other->Generation()) << "two managers never share a generation";
+    EXPECT_TRUE(manager->IsStatic(manager->GetPropertyID("castShadows")));
+    EXPECT_FALSE(manager->IsStatic(manager->GetPropertyID("opacity")));
+    EXPECT_THROW(manager->IsStatic(PM::PropertyID{99}), std::out_of_range);
+
+    // Growth, edits and a name made again in place keep every identifier handed out.
+    const std::uint64_t kept = manager->Generation();
+    manager->CreateProperty("extra", 1.0f, PM::Animatable);
+    manager->StaticValue("opacity") = 5.0f;
+    manager->KeyFrames("opacity").Clear();
+    manager->Reset();
+    EXPECT_ANY_THROW(manager->Deserialize(std::wstring(L"<NotAManager/>")))
+        << "a refused text changes nothing";
+    EXPECT_EQ(manager->Generation(), kept);
+
+    std::vector<std::uint64_t> seen{kept, other->Generation()};
+    const auto expectNew = [&](const char* what) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), manager->Generation()), 0) << what;
+        seen.push_back(manager->Generation());
+    };
+    const std::wstring text = other->Serialize();
+    manager->Clear();
+    expectNew("Clear");
+    manager->Deserialize(text);
+    expectNew("reading XML");
+    manager->TakeCopyOf(*other);
+    expectNew("TakeCopyOf");
+    manager->TakeCopyOf(*manager);
+    expectNew("TakeCopyOf of itself");
+    EXPECT_NE(PM::Copy(*manager)->Generation(), manager->Generation());
 }

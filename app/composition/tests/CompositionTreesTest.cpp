@@ -17,6 +17,7 @@
 #include <common/CommandProcessor.h>
 #include <common/PropertyTreeLabel.h>
 #include <common/SignalSlotController.h>
+#include <common/ToolButton.h>
 #include <common/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
@@ -24,7 +25,10 @@
 #include <pyrel/PyrelTexture.h>
 
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace comptest {
 namespace {
@@ -189,6 +193,134 @@ TEST_F(CompositionTreesTest, TheCurrentTimeRefreshesOnlyKeyFramableRows) {
     EXPECT_EQ(illuminated->ReceivedRefreshes().times, staticBefore);
     // The control shows the key-framed value at that time (50 at 0 ms, 80 at 400 ms).
     EXPECT_FLOAT_EQ(opacity->ValueControl()->Value().toFloat(), 80.0f);
+}
+
+// Rows keep their property's place in its manager between time changes; a manager emptied and
+// made again in another order, first without one of the row's properties and then with it, must
+// never be read at the places kept from before. And a key-frame button turned by anything but the
+// row (a click the model refused) shows the property's state again at the next time change.
+TEST_F(CompositionTreesTest, RowsFollowTheirManagerWhenItIsEmptiedAndMadeAgain) {
+    project::PropertyManager& manager = f.asset->Animation();
+    const auto moveTo = [&](int frame) {
+        f.shot->SetCurrentTimeIndicator(frame);
+        f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                                   common::DataFieldCompositionCti, 1, frame);
+    };
+    const auto toggle = [&](const std::string& key) -> QAbstractButton* {
+        auto* title = qobject_cast<common::PropertyTreeTitleWidget*>(
+            timeline.ObjectWidget(Property(f.asset->ID(), key)->ObjectID()));
+        return title ? title->KeyFrameToggle() : nullptr;
+    };
+    // Every key-framable row of the layer whose property the manager holds shows its static value.
+    const auto expectRowsShowTheManager = [&](const char* when) {
+        int rows = 0;
+        for (const std::string& key : manager.PropertyNames()) {
+            const common::TreeItemPtr item = Property(f.asset->ID(), key);
+            auto* cell = timeline.Cell(item);
+            if (cell == nullptr || !(item->RowOptions() & common::TreeItem::CanKeyFrame) ||
+                cell->ValueControl() == nullptr)
+                continue;
+            ++rows;
+            const QVariant expected =
+                common::DataUtilities::GetPropertyStaticValue(manager, item->ControlType(), key);
+            EXPECT_TRUE(common::DataUtilities::ValuesEqual(item->ControlType(), cell->ValueControl()->Value(),
+                                                           expected))
+                << when << ": " << key << " shows " << cell->ValueControl()->Value().toString().toStdString();
+        }
+        EXPECT_GE(rows, 5) << when;
+    };
+    ASSERT_NE(toggle("opacity"), nullptr);
+    moveTo(5);
+    ASSERT_TRUE(toggle("opacity")->isChecked());
+
+    const project::PropertyManagerPtr before = project::PropertyManager::Copy(manager);
+    std::vector<std::string> names = manager.PropertyNames();
+    std::reverse(names.begin(), names.end());
+    const auto makeAgain = [&](bool withOpacity) {
+        manager.Clear();
+        for (const std::string& name : names) {
+            const char* n = name.c_str();
+            if (name == "opacity" && !withOpacity)
+                continue;
+            const auto type = before->CanAnimate(n) ? project::PropertyManager::Animatable
+                                                    : project::PropertyManager::StaticSwitch;
+            if (before->IsSpatial(n))
+                manager.CreateSpatialProperty(n, before->DefaultValue(n), type);
+            else
+                manager.CreateProperty(n, before->DefaultValue(n), type);
+            manager.StaticValue(n) = before->StaticValue(n);
+        }
+    };
+    makeAgain(false);
+    moveTo(6);
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(toggle("opacity")->isChecked()) << "a row whose property is gone shows no animation";
+    expectRowsShowTheManager("made again without opacity");
+
+    const auto shownOpacity = [&] {
+        return timeline.Cell(Property(f.asset->ID(), "opacity"))->ValueControl()->Value().toFloat();
+    };
+    // Added later, without emptying: the row that lacked it finds it.
+    manager.CreateProperty("opacity", before->DefaultValue("opacity"), project::PropertyManager::Animatable);
+    manager.StaticValue("opacity") = 30.0f;
+    moveTo(7);
+    EXPECT_FLOAT_EQ(shownOpacity(), 30.0f);
+
+    makeAgain(true);
+    manager.StaticValue("opacity") = 40.0f;
+    moveTo(8);
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
+    expectRowsShowTheManager("made again in reverse order");
+    EXPECT_FLOAT_EQ(shownOpacity(), 40.0f);
+
+    // A button turned behind the row's back is turned back.
+    manager.KeyFrames("opacity").Add(project::KeyFrame(0, 10.0f));
+    moveTo(8);
+    EXPECT_TRUE(toggle("opacity")->isChecked());
+    toggle("opacity")->setChecked(false);
+    moveTo(8);
+    EXPECT_TRUE(toggle("opacity")->isChecked());
+    toggle("rotationZ")->setChecked(true);
+    moveTo(9);
+    EXPECT_FALSE(toggle("rotationZ")->isChecked());
+}
+
+// A time change keeps what it found among the rows for the next one: rows made since must be
+// reached, and rows gone since (their widgets deleted) must not be touched.
+TEST_F(CompositionTreesTest, ATimeChangeReachesTheRowsMadeSinceTheLastAndNoneThatWent) {
+    const auto moveTo = [&](int frame) {
+        f.shot->SetCurrentTimeIndicator(frame);
+        f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                                   common::DataFieldCompositionCti, 1, frame);
+    };
+    const auto deleteGone = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    moveTo(3);
+    const project::MaskPtr mask = project::Mask::Create(L"New");
+    Push(new InsertMaskCmd(f.model, f.asset, mask, 2));
+    timeline.ExpandAll();
+    auto* maskOpacity = timeline.Cell(Property(mask->ID(), "opacity"));
+    ASSERT_NE(maskOpacity, nullptr);
+    const int made = maskOpacity->ReceivedRefreshes().times;
+    moveTo(12);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().times, made + 1);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 480);
+
+    QPointer<QWidget> cameraCell = timeline.Cell(Property(f.camera->ID(), "position"));
+    ASSERT_FALSE(cameraCell.isNull());
+    Push(new RemoveLayerCmd(f.model, f.camera, {}));
+    deleteGone();
+    EXPECT_TRUE(cameraCell.isNull());
+    moveTo(13);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 520);
+
+    Stack().undo();
+    timeline.ExpandAll();
+    deleteGone();
+    auto* cameraPosition = timeline.Cell(Property(f.camera->ID(), "position"));
+    ASSERT_NE(cameraPosition, nullptr);
+    moveTo(14);
+    EXPECT_EQ(cameraPosition->ReceivedRefreshes().lastTime, 560);
+    EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 560);
 }
 
 TEST_F(CompositionTreesTest, PropertyNoticesRefreshTheRowsOfThatPropertyAtTheirLayersTime) {

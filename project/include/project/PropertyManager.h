@@ -71,6 +71,10 @@ public:
     bool HasProperty(const char* name) const;
     PropertyID GetPropertyID(const char* name) const;
     std::uint32_t PropertyCount() const;
+    // Changes whenever the identifiers handed out stop being valid (the manager is emptied), and
+    // is never the same for two managers: a kept (generation, identifier) pair is valid while
+    // the generation is unchanged. Creating more properties keeps the generation.
+    std::uint64_t Generation() const;
     // In identifier order, which is creation order (or document order after reading XML).
     std::vector<std::string> PropertyNames() const;
 
@@ -84,6 +88,7 @@ public:
     const KeyFrameList& KeyFrames(const char* name) const;
     // True for a static switch, and for any property without keyframes.
     bool IsStatic(const char* name) const;
+    bool IsStatic(const PropertyID& id) const;
     bool CanAnimate(const char* name) const;
     bool IsSpatial(const char* name) const;
     bool IsSpatial(const PropertyID& id) const;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -36,6 +37,11 @@ bool IsValidName(const char* name) {
 }
 
 } // namespace
+
+std::uint64_t NextPropertyGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 PropertyManager::PropertyManager() : impl_(std::make_unique<Impl>()) {}
 
@@ -114,6 +120,10 @@ std::uint32_t PropertyManager::PropertyCount() const {
     return static_cast<std::uint32_t>(impl_->ids.size());
 }
 
+std::uint64_t PropertyManager::Generation() const {
+    return impl_->generation;
+}
+
 std::vector<std::string> PropertyManager::PropertyNames() const {
     std::vector<std::string> names;
     names.reserve(impl_->properties.size());
@@ -146,6 +156,11 @@ const KeyFrameList& PropertyManager::KeyFrames(const char* name) const {
 
 bool PropertyManager::IsStatic(const char* name) const {
     const PropertySlot& property = impl_->Find(name);
+    return property.type == StaticSwitch || property.keys.IsEmpty();
+}
+
+bool PropertyManager::IsStatic(const PropertyID& id) const {
+    const PropertySlot& property = impl_->At(id);
     return property.type == StaticSwitch || property.keys.IsEmpty();
 }
 
@@ -194,6 +209,7 @@ void PropertyManager::RemoveExpression(const char* name) {
 void PropertyManager::Clear() {
     impl_->properties.clear();
     impl_->ids.clear();
+    impl_->generation = NextPropertyGeneration();
 }
 
 void PropertyManager::Reset() {

@@ -40,6 +40,9 @@ struct PropertyNameHash {
     throw std::out_of_range("unknown property identifier");
 }
 
+// Every table gets its own generation, copies and emptied tables too.
+std::uint64_t NextPropertyGeneration();
+
 struct PropertyManager::Impl {
     Impl() = default;
     Impl(const Impl& other) : ids(other.ids) {
@@ -48,6 +51,8 @@ struct PropertyManager::Impl {
             properties.push_back(std::make_unique<PropertySlot>(*property));
     }
 
+    // First, beside the table it guards: a caller that kept identifiers reads it before indexing.
+    std::uint64_t generation = NextPropertyGeneration();
     // By identifier; each property lives in its own allocation so that references handed out
     // (KeyFrames, StaticValue) survive the manager's growth.
     std::vector<std::unique_ptr<PropertySlot>> properties;
