@@ -270,6 +270,22 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
 
     gl.ActiveTexture(GL_TEXTURE0);
     frame->BindTexture();
+    // The frame's textures clamp to a transparent border, and the filtered copy takes a sliver of
+    // it at the frame's first row and column: a float frame's alpha fell just short of 1 there.
+    // The copy clamps to the frame's edge; the pooled texture gets its own wrap back after it.
+    const GLenum frameTarget = frame->Texture()->Target();
+    struct EdgeClamp {
+        const GlApi& gl;
+        GLenum target;
+        EdgeClamp(const GlApi& api, GLenum t) : gl(api), target(t) { Set(GL_CLAMP_TO_EDGE); }
+        ~EdgeClamp() { Set(GL_CLAMP); }
+        void Set(GLint wrap) const {
+            gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+            gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+        }
+    };
+    std::optional<EdgeClamp> edgeClamp;
+    edgeClamp.emplace(gl, frameTarget);
     float projection[16];
     lib::SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                  static_cast<std::int32_t>(output->RenderedWidth()),
@@ -283,6 +299,7 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const lib::TexturedQuad quad{0, 0, p.u, p.v, 0, tMax, sMax, 0};
     lib::DrawTexturedQuad(quad);
     renderer.shaderManager->ReleaseProgram();
+    edgeClamp.reset();
     frame->UnbindTexture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
