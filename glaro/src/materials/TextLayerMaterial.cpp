@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,8 +98,13 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         list->geometry.modelMatrices.empty() ? KtMatrix44_32f() : list->geometry.modelMatrices.front();
     const float factor = DownsampleFactor(downsample);
 
+    // The samples outside the glyphs' ink stay as the clear left them, transparent, and so does the
+    // target there, which the content stage clears for a multisampled text (ContentClearsTarget): only
+    // the ink's samples are resolved into it, instead of every sample of the whole target.
+    std::optional<PixelRect> resolvedInk;
     if (list->mode == 0 || !camera) {
         target->SetDimensions(w, h, downsample);
+        const bool boundedResolve = multisample && settings.boundedMultisampleText;
         if (multisample)
             pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
         pingPong.Clear(shaders);
@@ -110,9 +116,11 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         GlyphInk glyphs{projection, PixelRect{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)}};
         const bool inkBounds = masks.IsEmpty() && effects.Count() == 0;
         fonts.FlatTextProgram().DrawText(stream, shaders, projection, model, layer,
-                                         inkBounds ? &glyphs : nullptr);
+                                         inkBounds || boundedResolve ? &glyphs : nullptr);
         if (inkBounds)
             ink = Ink{glyphs.box.Rect(), usedWidth, usedHeight};
+        if (boundedResolve)
+            resolvedInk = glyphs.box.Rect();
         PlaceMasks(float(target->RenderedWidth()) / factor, float(target->RenderedHeight()) / factor,
                    ColumnMajor(projection * model).data());
     } else if (list->mode == 1) {
@@ -156,8 +164,12 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
                    ColumnMajor(camera->ClipMatrix() * camera->EyeMatrixView() * model).data());
     }
 
-    if (multisample)
+    if (multisample) {
+        std::optional<ResolveRegionScope> region;
+        if (resolvedInk)
+            region.emplace(pingPong, resolvedInk);
         pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    }
     width = w;
     height = h;
     target->SetDimensions(w, h, downsample);

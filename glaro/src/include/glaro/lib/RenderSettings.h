@@ -45,6 +45,9 @@ struct RenderSettings {
     // switches them off to draw the same frame with whole-texture clears and resolves.
     bool boundedClears = true;
     bool boundedMultisampleBatches = true;
+    // A flat text drawn multisampled resolves only its glyphs' ink box into its cleared target
+    // instead of every sample of the target (TextLayerMaterial). On; a test switches it off.
+    bool boundedMultisampleText = true;
     // A flat list whose every pixel a later opaque solid of its group overwrites is not drawn
     // (CoveredByLaterSolid). On; a test switches it off to draw the same frame in full.
     bool skipCoveredLists = true;
