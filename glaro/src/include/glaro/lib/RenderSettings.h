@@ -48,6 +48,9 @@ struct RenderSettings {
     // A flat text drawn multisampled resolves only its glyphs' ink box into its cleared target
     // instead of every sample of the target (TextLayerMaterial). On; a test switches it off.
     bool boundedMultisampleText = true;
+    // Particle lists of one layer whose materials show one picture through the same blend join one
+    // batch though their materials differ (FindBatchEnd). On; a test switches it off.
+    bool particleStateRuns = true;
     // A flat list whose every pixel a later opaque solid of its group overwrites is not drawn
     // (CoveredByLaterSolid). On; a test switches it off to draw the same frame in full.
     bool skipCoveredLists = true;
