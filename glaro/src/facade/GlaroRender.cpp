@@ -266,7 +266,13 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
             Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         }
     } detach{frameBuffer};
-    lib::FillTransparent(width, height, *renderer.shaderManager, std::nullopt);
+    // A placed picture that spans the whole output writes every pixel of it through a draw that
+    // overwrites: a clear under it would be written over everywhere.
+    const bool coversOutput = renderer.renderSettings->copyCoversOutput && p.tx <= 0.0f && p.ty <= 0.0f &&
+                              p.tx + p.u * p.s >= float(width) && p.ty + p.v * p.s >= float(height) &&
+                              kcore::gl::GlStateRecord::DrawOverwrites();
+    if (!coversOutput)
+        lib::FillTransparent(width, height, *renderer.shaderManager, std::nullopt);
 
     gl.ActiveTexture(GL_TEXTURE0);
     frame->BindTexture();
