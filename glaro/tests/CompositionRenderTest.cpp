@@ -756,8 +756,8 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
     }
 }
 
-// A flat text drawn multisampled resolves only its glyphs' ink box into its cleared target,
-// and the frame is the same to the bit as with every sample of the target resolved: over leftovers
+// A flat text drawn multisampled clears and resolves only the samples of its glyphs' ink box, and
+// the frame is the same to the bit as with every sample of the target cleared and resolved: over leftovers
 // in every canvas, for stroked glyphs, a text turned and grown when composited, one partly outside
 // its composition and two texts in one frame. The rule resolves fewer pixels.
 TEST_F(CompositionRender, AMultisampledTextResolvesItsInkAloneAndTheFrameIsUnchanged) {

@@ -98,29 +98,41 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         list->geometry.modelMatrices.empty() ? KtMatrix44_32f() : list->geometry.modelMatrices.front();
     const float factor = DownsampleFactor(downsample);
 
-    // The samples outside the glyphs' ink stay as the clear left them, transparent, and so does the
-    // target there, which the content stage clears for a multisampled text (ContentClearsTarget): only
-    // the ink's samples are resolved into it, instead of every sample of the whole target.
+    // A flat text's samples are cleared and resolved over its glyphs' ink alone, measured before
+    // they are drawn: the samples outside it are never read, and the target there stays as the
+    // content stage cleared it for a multisampled text (ContentClearsTarget), transparent, as a
+    // resolve of cleared samples would leave it.
     std::optional<PixelRect> resolvedInk;
     if (list->mode == 0 || !camera) {
         target->SetDimensions(w, h, downsample);
-        const bool boundedResolve = multisample && settings.boundedMultisampleText;
-        if (multisample)
-            pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
-        pingPong.Clear(shaders);
         float columns[16];
         SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(target->RenderedWidth()),
                                 std::int32_t(target->RenderedHeight()), scale, columns);
         const KtMatrix44_32f projection = FromColumnMajor(columns);
         const std::uint32_t usedWidth = target->RenderedWidth(), usedHeight = target->RenderedHeight();
-        GlyphInk glyphs{projection, PixelRect{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)}};
+        const PixelRect used{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)};
+        if (multisample && settings.boundedMultisampleText && GlStateRecord::FragmentsWritePlainly(false)) {
+            GlyphInk measured{projection, used};
+            fonts.FlatTextProgram().MeasureInk(model, layer, measured);
+            resolvedInk = measured.box.Rect();
+        }
+        if (multisample)
+            pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
+        if (resolvedInk) {
+            const KtTexture& texture = *target->Texture();
+            TakeFillState(std::int32_t(texture.Width()), std::int32_t(texture.Height()), shaders);
+            ClearToTransparent(*resolvedInk);
+        } else {
+            pingPong.Clear(shaders);
+        }
+        SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(usedWidth),
+                                std::int32_t(usedHeight), scale, columns);
+        GlyphInk glyphs{projection, used};
         const bool inkBounds = masks.IsEmpty() && effects.Count() == 0;
         fonts.FlatTextProgram().DrawText(stream, shaders, projection, model, layer,
-                                         inkBounds || boundedResolve ? &glyphs : nullptr);
+                                         inkBounds ? &glyphs : nullptr);
         if (inkBounds)
             ink = Ink{glyphs.box.Rect(), usedWidth, usedHeight};
-        if (boundedResolve)
-            resolvedInk = glyphs.box.Rect();
         PlaceMasks(float(target->RenderedWidth()) / factor, float(target->RenderedHeight()) / factor,
                    ColumnMajor(projection * model).data());
     } else if (list->mode == 1) {

@@ -45,8 +45,9 @@ struct RenderSettings {
     // switches them off to draw the same frame with whole-texture clears and resolves.
     bool boundedClears = true;
     bool boundedMultisampleBatches = true;
-    // A flat text drawn multisampled resolves only its glyphs' ink box into its cleared target
-    // instead of every sample of the target (TextLayerMaterial). On; a test switches it off.
+    // A flat text drawn multisampled clears and resolves only the samples of its glyphs' ink box,
+    // into its cleared target, instead of every sample of the target (TextLayerMaterial). On; a test
+    // switches it off.
     bool boundedMultisampleText = true;
     // Particle lists of one layer whose materials show one picture through the same blend join one
     // batch though their materials differ (FindBatchEnd). On; a test switches it off.
