@@ -276,22 +276,24 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
 
     gl.ActiveTexture(GL_TEXTURE0);
     frame->BindTexture();
-    // The frame's textures clamp to a transparent border, and the filtered copy takes a sliver of
-    // it at the frame's first row and column: a float frame's alpha fell just short of 1 there.
-    // The copy clamps to the frame's edge; the pooled texture gets its own wrap back after it.
-    const GLenum frameTarget = frame->Texture()->Target();
-    struct EdgeClamp {
+    // A frame copied texel for texel (unscaled, on whole pixels) is read texel for texel. Filtered, the
+    // read took a sliver of the neighbours of each texel, and at the frame's first row and column that
+    // is the transparent border its textures clamp to: a float frame's alpha fell just short of 1
+    // there, by as much as the rounding of the target it was in gave. A scaled copy filters as before;
+    // the pooled texture gets its own filter back after the copy.
+    struct TexelReads {
         const GlApi& gl;
-        GLenum target;
-        EdgeClamp(const GlApi& api, GLenum t) : gl(api), target(t) { Set(GL_CLAMP_TO_EDGE); }
-        ~EdgeClamp() { Set(GL_CLAMP); }
-        void Set(GLint wrap) const {
-            gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
-            gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+        const kcore::gl::KtTexture& texture;
+        TexelReads(const GlApi& api, const kcore::gl::KtTexture& t) : gl(api), texture(t) { Set(GL_NEAREST); }
+        ~TexelReads() { Set(texture.Filter()); }
+        void Set(GLint filter) const {
+            gl.TexParameteri(texture.Target(), GL_TEXTURE_MIN_FILTER, filter);
+            gl.TexParameteri(texture.Target(), GL_TEXTURE_MAG_FILTER, filter);
         }
     };
-    std::optional<EdgeClamp> edgeClamp;
-    edgeClamp.emplace(gl, frameTarget);
+    std::optional<TexelReads> texelReads;
+    if (p.s == 1.0f && p.tx == std::trunc(p.tx) && p.ty == std::trunc(p.ty))
+        texelReads.emplace(gl, *frame->Texture());
     float projection[16];
     lib::SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                  static_cast<std::int32_t>(output->RenderedWidth()),
@@ -305,7 +307,7 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const lib::TexturedQuad quad{0, 0, p.u, p.v, 0, tMax, sMax, 0};
     lib::DrawTexturedQuad(quad);
     renderer.shaderManager->ReleaseProgram();
-    edgeClamp.reset();
+    texelReads.reset();
     frame->UnbindTexture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
