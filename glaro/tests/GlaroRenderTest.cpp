@@ -318,6 +318,7 @@ TEST_F(Renders, AMagnifiedSolidSceneExportsTheSameWithBoundedClears) {
     };
     EXPECT_EQ(alpha(20, 12), 255);
     EXPECT_LT(alpha(39, 12), 255) << "the right edge mixes in the transparent texel past it";
+    EXPECT_EQ(alpha(0, 12), alpha(39, 12)) << "and the left edge the transparent border as much";
 }
 
 TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {
