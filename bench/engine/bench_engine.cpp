@@ -6,8 +6,8 @@
 //   ExportFrame / BareQuadsReadBack1080: Glaro::RenderFrame of the shot (scene built per frame, as the
 //     exporter asks) into a 1920 x 1080 BGRA buffer, against the same bare draw into 1920 x 1080 plus
 //     one glReadPixels of that size.
-// The viewer pair's CPU column is the whole process's, rasteriser threads included: on a shared
-// machine the shading work a frame asks for shows there when wall-clock drifts with the load.
+// Both pairs' CPU column is the whole process's, rasteriser threads included: on a shared machine
+// the shading work a frame asks for shows there when wall-clock drifts with the load.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_engine
 
 #include "BareQuad.h"
@@ -98,7 +98,7 @@ void ExportFrame(benchmark::State& state) {
                               static_cast<std::uint32_t>(f.frame.size()), f.frame.data());
     f.engine->EndExport();
 }
-BENCHMARK(ExportFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The pixels the counted work shaded, uploaded and copied, beside the counts CountGlCalls gives.
 void CountPixels(benchmark::State& state) {
@@ -155,7 +155,7 @@ void BareQuadsReadBack1080(benchmark::State& state) {
         benchmark::DoNotOptimize(f.frame.data());
     }
 }
-BENCHMARK(BareQuadsReadBack1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareQuadsReadBack1080)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -756,6 +756,83 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
     }
 }
 
+// A flat text drawn multisampled clears and resolves only the samples of its glyphs' ink box, and
+// the frame is the same to the bit as with every sample of the target cleared and resolved: over leftovers
+// in every canvas, for stroked glyphs, a text turned and grown when composited, one partly outside
+// its composition and two texts in one frame. The rule resolves fewer pixels.
+TEST_F(CompositionRender, AMultisampledTextResolvesItsInkAloneAndTheFrameIsUnchanged) {
+    using Self = std::remove_reference_t<decltype(*this)>;
+    using Build = void (*)(Self&, const CompositionAssetPtr&);
+    struct Case {
+        const char* name;
+        Build build;
+    };
+    const Case cases[] = {
+        {"a stroked text over a solid",
+         [](Self& t, const CompositionAssetPtr& c) {
+             t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
+             t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 4)), c);
+         }},
+        {"a text turned and grown",
+         [](Self& t, const CompositionAssetPtr& c) {
+             auto layer = t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40)), c);
+             layer->Animation().StaticValue("rotationZ") = -15.0f;
+             layer->Animation().StaticValue("scale") = Scale3D{230, 180, 100};
+         }},
+        {"a text partly outside",
+         [](Self& t, const CompositionAssetPtr& c) {
+             auto layer = t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 2)), c);
+             layer->Animation().StaticValue("position") = KtPoint3_32f(150, 80, 0);
+         }},
+        {"two texts",
+         [](Self& t, const CompositionAssetPtr& c) {
+             t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40)), c);
+             t.Place(texttest::MakeLayer(120, 60, u"b", texttest::Format(30, 0, 0, 3)), c)
+                 ->Animation()
+                 .StaticValue("position") = KtPoint3_32f(-40, 20, 0);
+         }},
+    };
+    texttest::StandInGlyphs glyphs;
+    renderer->fontRenderer = std::make_shared<FontRenderer>(std::make_shared<FontCache>());
+    renderer->fontRenderer->layout = std::make_shared<TextLayout>(glyphs);
+    static std::int64_t resolved = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().BlitFramebuffer = [](GLint x0, GLint y0, GLint x1, GLint y1, GLint u0, GLint v0, GLint u1,
+                                       GLint v1, GLbitfield mask, GLenum filter) {
+        resolved += std::int64_t(x1 - x0) * std::int64_t(y1 - y0);
+        glaro::testing::RealGl().BlitFramebuffer(x0, y0, x1, y1, u0, v0, u1, v1, mask, filter);
+    };
+    const auto frame = [&](const CompositionAssetPtr& c, bool bounded) {
+        // Opaque leftovers in both canvases and in the samples, so that a pixel left unwritten shows.
+        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
+        const kcore::gl::KtTexturePtr& like = renderer->pingPong->Target()->Texture();
+        const kcore::gl::KtRenderBufferPtr samples = renderer->MultisampleRenderBuffer(
+            renderer->renderSettings->SampleCount(), like->InternalFormat(), like->Width(), like->Height());
+        renderer->pingPong->AttachMultisample(samples, GL_COLOR_ATTACHMENT0_EXT);
+        glClearColor(0.1f, 0.9f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        renderer->pingPong->MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+        renderer->pingPong->FrameBuffer()->Bind();
+        renderer->renderSettings->boundedMultisampleText = bounded;
+        resolved = 0;
+        const ImageRGBA8 image = Render(Scene(c), KtID(), 3);
+        renderer->renderSettings->boundedMultisampleText = true;
+        return std::make_pair(image, resolved);
+    };
+    ASSERT_GE(renderer->renderSettings->SampleCount(), 4);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto c = NewComposition(std::wstring(test.name, test.name + std::strlen(test.name)), 320, 180);
+        test.build(*this, c);
+        const auto [whole, wholePixels] = frame(c, false);
+        const auto [ink, inkPixels] = frame(c, true);
+        EXPECT_TRUE(glaro::testing::ImageNear(ink, whole, 0, 0, "multisampled-text-ink"));
+        EXPECT_LT(inkPixels, wholePixels);
+    }
+}
+
 // --- the loop's rules ----------------------------------------------------------------------------------
 
 TEST_F(CompositionRender, GlFlushFollowsEveryFiftyFirstBatch) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -116,15 +117,17 @@ TEST_F(FrameReadBackTest, FramesFinishedOneLateAreThoseRenderFrameGives) {
         engine->EndExport();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_NE(reference.front(), reference.back());
-        // The engine's float render differs from one RenderFrame to the next in the picture's top
-        // row (what its pooled targets held before shows there), so that row is left out of the
-        // float comparison; every other byte, and every byte of the 8-bit cases, must match.
-        const std::size_t compared =
-            c.bpc == 1001 ? std::size_t(kWidth) * (kHeight - 1) * c.channels * c.valueSize : bytes;
         for (int f = 0; f < kFrames; ++f)
-            EXPECT_TRUE(
-                std::equal(pipelined[f].begin(), pipelined[f].begin() + compared, reference[f].begin()))
-                << "frame " << f;
+            EXPECT_EQ(pipelined[f], reference[f]) << "frame " << f;
+        // The red solid is opaque under the fading blue one: a float frame is opaque to its edges,
+        // whatever the frame before left in the engine's targets.
+        if (c.bpc == 1001)
+            for (int f = 0; f < kFrames; ++f) {
+                std::vector<float> values(kWidth * kHeight * 4);
+                std::memcpy(values.data(), reference[f].data(), values.size() * sizeof(float));
+                for (std::size_t p = 0; p < values.size() / 4; ++p)
+                    ASSERT_EQ(values[p * 4 + 3], 1.0f) << "frame " << f << ", row " << p / kWidth;
+            }
         EXPECT_EQ(reference.back()[bytes - 1], 0xEE);
     }
 }

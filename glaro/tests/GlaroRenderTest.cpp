@@ -251,6 +251,48 @@ TEST_F(Renders, AFittedPictureLeavesItsBandsTransparent) {
     EXPECT_EQ(pixel(30, 60), (std::vector<int>{0, 0, 0, 0}));
 }
 
+// An export frame whose placed picture spans the whole output is copied over the output's pooled
+// texture without a clear under it, and the frame is the same to the byte as with the clear, over
+// a texture that held another picture: for an output of the picture's size, one it fills beyond its
+// edges, and (cleared) one it fits with bands above and below and one wider than it.
+TEST_F(Renders, AnExportFrameSpanningItsOutputIsCopiedWithoutAClear) {
+    Bind(3, 64, 32, Red, Blue);
+    struct Case {
+        const char* name;
+        ScaleMode mode;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"the picture's size", ScaleFit, 64, 32},
+        {"filled beyond its edges", ScaleFill, 40, 40},
+        {"fitted with bands", ScaleFit, 64, 64},
+        {"narrower than the output", ScaleNone, 80, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto frame = [&](bool covers) {
+            {
+                // Released at once: the output's texture comes out of the pool holding this.
+                const std::vector<std::uint8_t> stale(std::size_t(4 * c.width * c.height), 0x9f);
+                std::vector<kcore::gl::KtTexturePtr> held;
+                for (int i = 0; i < 4; ++i)
+                    held.push_back(Renderer().resourceCaches->CreateTexture(
+                        c.width, c.height, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, stale.data(), 1));
+            }
+            Renderer().renderSettings->copyCoversOutput = covers;
+            std::vector<std::uint8_t> out(std::size_t(c.width) * std::size_t(c.height) * 4, 0xEE);
+            GlaroTestAccess::RenderFrameOfScene(*engine, 1000, kstw::media::BGRA, c.mode, AspectSquare,
+                                                c.width, c.height, static_cast<std::uint32_t>(out.size()),
+                                                out.data());
+            Renderer().renderSettings->copyCoversOutput = true;
+            return out;
+        };
+        const std::vector<std::uint8_t> cleared = frame(false);
+        EXPECT_EQ(frame(true), cleared);
+        EXPECT_EQ(std::count(cleared.begin(), cleared.end(), std::uint8_t(0x9f)), 0);
+    }
+}
+
 // A solid scene clears only its used area and a margin. The export magnifies it with linear
 // filtering, which reads the texel past the edge: what the canvases held before stays out of the
 // frame, which comes out as with whole-texture clears.
@@ -276,6 +318,7 @@ TEST_F(Renders, AMagnifiedSolidSceneExportsTheSameWithBoundedClears) {
     };
     EXPECT_EQ(alpha(20, 12), 255);
     EXPECT_LT(alpha(39, 12), 255) << "the right edge mixes in the transparent texel past it";
+    EXPECT_EQ(alpha(0, 12), alpha(39, 12)) << "and the left edge the transparent border as much";
 }
 
 TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {

@@ -135,18 +135,23 @@ protected:
         camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
         camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
     }
-    // Half-transparent textured particles with alternating blends at the given positions.
-    void Particles(const std::vector<KtPoint3_32f>& positions) {
-        QImage image(8, 8, QImage::Format_ARGB32);
-        image.fill(QColor(255, 200, 100, 160));
-        const std::filesystem::path texture = folder / "spark.png";
-        image.save(QString::fromStdString(texture.string()), "PNG");
+    // Half-transparent textured particles with alternating blends at the given positions, of one
+    // picture or, with `twoPictures`, of two files by turns.
+    void Particles(const std::vector<KtPoint3_32f>& positions, std::array<std::int32_t, 2> blends = {0, 4},
+                   bool twoPictures = false) {
+        std::array<std::filesystem::path, 2> textures;
+        for (int i = 0; i < 2; ++i) {
+            QImage image(8, 8, QImage::Format_ARGB32);
+            image.fill(i == 0 ? QColor(255, 200, 100, 160) : QColor(60, 90, 255, 200));
+            textures[std::size_t(i)] = folder / (i == 0 ? "spark.png" : "flake.png");
+            image.save(QString::fromStdString(textures[std::size_t(i)].string()), "PNG");
+        }
         auto effect = std::make_shared<scenetest::FakeEffect>();
         std::uint64_t serial = 0;
         for (const KtPoint3_32f& position : positions) {
             auto p = scenetest::Particle(1 + serial % 2, serial / 2 + 1, 2);
-            p->TexturePath = texture.wstring();
-            p->Blend = serial % 2 == 0 ? 0 : 4;
+            p->TexturePath = textures[twoPictures ? serial % 2 : 0].wstring();
+            p->Blend = blends[serial % 2];
             p->Position = position;
             effect->records.push_back(p);
             ++serial;
@@ -276,6 +281,55 @@ TEST_F(MultisampleBounds, ConsecutiveBatchesResolveOnce) {
         const ImageRGBA8 full = Render(false);
         const ImageRGBA8 bounded = Render(true);
         ExpectSamePicture(bounded, full);
+    }
+}
+
+// Overlapping particles of one layer and one picture whose blends the compositor draws alike (the
+// normal one, and one it has no program for and draws as normal) are drawn as one batch in their
+// order, and the frame is the same to the bit as with a batch for each material's run; particles of
+// two blends drawn differently (normal and add), or of two pictures, keep a batch each.
+TEST_F(MultisampleBounds, ParticlesDrawnAlikeShareABatch) {
+    struct Case {
+        const char* name;
+        std::array<std::int32_t, 2> blends;
+        bool twoPictures;
+        bool fewerDraws;
+    };
+    const Case cases[] = {
+        {"one picture, normal and drawn as normal", {0, 4}, false, true},
+        {"one picture, normal and add", {0, 2}, false, false},
+        {"two pictures", {0, 4}, true, false},
+    };
+    static int draws = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        ++draws;
+        RealGl().DrawArrays(mode, first, count);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition = NewComposition(L"Particles", Width, Height);
+        Camera();
+        Solid({0.2f, 0.3f, 0.4f, 1}, 120, 80, 0.5f, 0.5f);
+        Particles(
+            {{-10, -6, 0}, {-6, -3, 5}, {-2, -1, 10}, {2, 1, 15}, {6, 3, 20}, {10, 5, 25}, {-30, 20, 3}},
+            c.blends, c.twoPictures);
+        const auto frame = [&](bool runs) {
+            renderer->renderSettings->particleStateRuns = runs;
+            draws = 0;
+            const ImageRGBA8 picture = Render(true);
+            renderer->renderSettings->particleStateRuns = true;
+            return std::make_pair(picture, draws);
+        };
+        // The first frame makes the pictures' textures: it is not counted.
+        frame(false);
+        const auto [apart, apartDraws] = frame(false);
+        const auto [joined, joinedDraws] = frame(true);
+        ExpectSamePicture(joined, apart);
+        if (c.fewerDraws)
+            EXPECT_LT(joinedDraws, apartDraws);
+        else
+            EXPECT_EQ(joinedDraws, apartDraws);
     }
 }
 

@@ -40,6 +40,24 @@ const BlendPtr& BlendTable::Find(std::int32_t index, std::int32_t mode) const {
     return fallback->second;
 }
 
+bool BlendTable::SameBlends(std::int32_t a, std::int32_t b) const {
+    if (a == b)
+        return true;
+    for (const auto& [index, row] : rows_) {
+        const auto blendOf = [&row = row](std::int32_t mode) -> const BlendPtr* {
+            auto entry = row.find(mode);
+            if (entry == row.end())
+                entry = row.find(0);
+            return entry == row.end() ? nullptr : &entry->second;
+        };
+        const BlendPtr* first = blendOf(a);
+        const BlendPtr* second = blendOf(b);
+        if (!first || !second || *first != *second)
+            return false;
+    }
+    return true;
+}
+
 bool BlendTable::Contains(std::int32_t index, std::int32_t mode) const {
     const auto row = rows_.find(index);
     return row != rows_.end() && row->second.count(mode) != 0;

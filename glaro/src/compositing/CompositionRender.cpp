@@ -1,6 +1,7 @@
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/CompositionRender.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/ImageLayerMaterial.h>
 #include <glaro/lib/Renderer.h>
 
 #include <algorithm>
@@ -11,6 +12,32 @@ bool ReceivesShadowMaps(const TriangleList& list) {
     return list.mode == 1 && list.kind == TriangleList::LayerKind && list.properties &&
            list.properties->receiveShadows;
 }
+
+namespace {
+
+// Whether `next` draws as a list of `first`'s material would: particle lists of one layer (one set of
+// lighting properties) whose materials are the same image file's picture at one size, without
+// masks or effects, bound from the renderer's texture cache by the file's name, and whose blends
+// the compositor draws alike. Only the picture, the blend and the lists' own vertices enter a
+// particle batch's draw.
+bool DrawsAsFirstMaterial(const Renderer& renderer, const AbstractCompositor& compositor,
+                          const TriangleList& first, const TriangleList& next) {
+    if (!renderer.renderSettings->particleStateRuns || first.kind != TriangleList::ParticleKind ||
+        next.kind != first.kind || next.mode != first.mode || next.ownerID != first.ownerID ||
+        next.properties != first.properties)
+        return false;
+    const auto* a = dynamic_cast<const ImageLayerMaterial*>(first.material.get());
+    const auto* b = dynamic_cast<const ImageLayerMaterial*>(next.material.get());
+    if (!a || !b || !a->image || !b->image || a->image->Filename() != b->image->Filename() ||
+        a->width != b->width || a->height != b->height || a->pixelAspect != b->pixelAspect)
+        return false;
+    for (const ImageLayerMaterial* m : {a, b})
+        if (!m->masks.IsEmpty() || m->effects.Count() != 0)
+            return false;
+    return compositor.Table().SameBlends(a->geometryWord, b->geometryWord);
+}
+
+} // namespace
 
 std::int32_t FindBatchEnd(Renderer& renderer, std::int32_t lightCount, AbstractCompositor& compositor,
                           const TriangleListVector& group, std::int32_t start) {
@@ -29,7 +56,8 @@ std::int32_t FindBatchEnd(Renderer& renderer, std::int32_t lightCount, AbstractC
     const auto count = std::int32_t(group.size());
     for (std::int32_t k = start + 1; k < count && end - start < limit; ++k) {
         const TriangleList& next = *group[std::size_t(k)];
-        if (next.material != first.material || next.kind != first.kind)
+        if ((next.material != first.material && !DrawsAsFirstMaterial(renderer, compositor, first, next)) ||
+            next.kind != first.kind)
             break;
         if (ReceivesShadowMaps(next)) {
             if (keyed && next.geometry.stamp != shadowKey)

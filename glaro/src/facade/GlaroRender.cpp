@@ -266,10 +266,34 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
             Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         }
     } detach{frameBuffer};
-    lib::FillTransparent(width, height, *renderer.shaderManager, std::nullopt);
+    // A placed picture that spans the whole output writes every pixel of it through a draw that
+    // overwrites: a clear under it would be written over everywhere.
+    const bool coversOutput = renderer.renderSettings->copyCoversOutput && p.tx <= 0.0f && p.ty <= 0.0f &&
+                              p.tx + p.u * p.s >= float(width) && p.ty + p.v * p.s >= float(height) &&
+                              kcore::gl::GlStateRecord::DrawOverwrites();
+    if (!coversOutput)
+        lib::FillTransparent(width, height, *renderer.shaderManager, std::nullopt);
 
     gl.ActiveTexture(GL_TEXTURE0);
     frame->BindTexture();
+    // A frame copied texel for texel (unscaled, on whole pixels) is read texel for texel. Filtered, the
+    // read took a sliver of the neighbours of each texel, and at the frame's first row and column that
+    // is the transparent border its textures clamp to: a float frame's alpha fell just short of 1
+    // there, by as much as the rounding of the target it was in gave. A scaled copy filters as before;
+    // the pooled texture gets its own filter back after the copy.
+    struct TexelReads {
+        const GlApi& gl;
+        const kcore::gl::KtTexture& texture;
+        TexelReads(const GlApi& api, const kcore::gl::KtTexture& t) : gl(api), texture(t) { Set(GL_NEAREST); }
+        ~TexelReads() { Set(texture.Filter()); }
+        void Set(GLint filter) const {
+            gl.TexParameteri(texture.Target(), GL_TEXTURE_MIN_FILTER, filter);
+            gl.TexParameteri(texture.Target(), GL_TEXTURE_MAG_FILTER, filter);
+        }
+    };
+    std::optional<TexelReads> texelReads;
+    if (p.s == 1.0f && p.tx == std::trunc(p.tx) && p.ty == std::trunc(p.ty))
+        texelReads.emplace(gl, *frame->Texture());
     float projection[16];
     lib::SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                  static_cast<std::int32_t>(output->RenderedWidth()),
@@ -283,6 +307,7 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const lib::TexturedQuad quad{0, 0, p.u, p.v, 0, tMax, sMax, 0};
     lib::DrawTexturedQuad(quad);
     renderer.shaderManager->ReleaseProgram();
+    texelReads.reset();
     frame->UnbindTexture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);

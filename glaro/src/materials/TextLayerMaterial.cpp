@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,17 +98,36 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         list->geometry.modelMatrices.empty() ? KtMatrix44_32f() : list->geometry.modelMatrices.front();
     const float factor = DownsampleFactor(downsample);
 
+    // A flat text's samples are cleared and resolved over its glyphs' ink alone, measured before
+    // they are drawn: the samples outside it are never read, and the target there stays as the
+    // content stage cleared it for a multisampled text (ContentClearsTarget), transparent, as a
+    // resolve of cleared samples would leave it.
+    std::optional<PixelRect> resolvedInk;
     if (list->mode == 0 || !camera) {
         target->SetDimensions(w, h, downsample);
-        if (multisample)
-            pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
-        pingPong.Clear(shaders);
         float columns[16];
         SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(target->RenderedWidth()),
                                 std::int32_t(target->RenderedHeight()), scale, columns);
         const KtMatrix44_32f projection = FromColumnMajor(columns);
         const std::uint32_t usedWidth = target->RenderedWidth(), usedHeight = target->RenderedHeight();
-        GlyphInk glyphs{projection, PixelRect{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)}};
+        const PixelRect used{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)};
+        if (multisample && settings.boundedMultisampleText && GlStateRecord::FragmentsWritePlainly(false)) {
+            GlyphInk measured{projection, used};
+            fonts.FlatTextProgram().MeasureInk(model, layer, measured);
+            resolvedInk = measured.box.Rect();
+        }
+        if (multisample)
+            pingPong.AttachMultisample(multisampleBuffer, GL_COLOR_ATTACHMENT0_EXT);
+        if (resolvedInk) {
+            const KtTexture& texture = *target->Texture();
+            TakeFillState(std::int32_t(texture.Width()), std::int32_t(texture.Height()), shaders);
+            ClearToTransparent(*resolvedInk);
+        } else {
+            pingPong.Clear(shaders);
+        }
+        SetOrthographicViewport(std::uint32_t(w), std::uint32_t(h), std::int32_t(usedWidth),
+                                std::int32_t(usedHeight), scale, columns);
+        GlyphInk glyphs{projection, used};
         const bool inkBounds = masks.IsEmpty() && effects.Count() == 0;
         fonts.FlatTextProgram().DrawText(stream, shaders, projection, model, layer,
                                          inkBounds ? &glyphs : nullptr);
@@ -156,8 +176,12 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
                    ColumnMajor(camera->ClipMatrix() * camera->EyeMatrixView() * model).data());
     }
 
-    if (multisample)
+    if (multisample) {
+        std::optional<ResolveRegionScope> region;
+        if (resolvedInk)
+            region.emplace(pingPong, resolvedInk);
         pingPong.ResolveMultisample(GL_COLOR_ATTACHMENT0_EXT);
+    }
     width = w;
     height = h;
     target->SetDimensions(w, h, downsample);

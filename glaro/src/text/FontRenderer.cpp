@@ -131,8 +131,8 @@ KtMatrix44_32f TextOffsetMatrix(const TextLayer& layer) {
 
 void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::int32_t matrixLocation,
                    std::int32_t colourLocation, const KtMatrix44_32f& glyphTransform,
-                   const KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
-                   GlyphInk* ink) {
+                   const KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer, GlyphInk* ink,
+                   bool draw) {
     if (!layer)
         return;
     layout.BuildTextLayerGlyphs(layer, layer->CursorPosition());
@@ -176,13 +176,15 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
         if (!layout.LookUp(t->Character, font, glyph))
             continue;
         const KtMatrix44_32f placement = current * glyphTransform;
-        UploadMatrix(matrixLocation, placement);
         std::array<float, 16> inkMatrix{};
         if (ink)
             inkMatrix = (ink->clip * placement).Transposed().Elements();
         const kcore::KtColorRGBA_32f none{0.0f, 0.0f, 0.0f, 0.0f};
-        SendColourIfChanged(colourLocation, t->Format ? t->Format->FillColor : none, layout.drawColour);
-        DrawGlyphFill(*glyph, stream);
+        if (draw) {
+            UploadMatrix(matrixLocation, placement);
+            SendColourIfChanged(colourLocation, t->Format ? t->Format->FillColor : none, layout.drawColour);
+            DrawGlyphFill(*glyph, stream);
+        }
         if (ink)
             for (const GlyphPolygon& polygon : glyph->polygons)
                 ink->box.AddPoints(polygon.triangleVertices.data(), polygon.triangleVertices.size() / 2, 2, 2,
@@ -191,8 +193,11 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
             glyph->strokeWidth = font.strokeWidth;
             for (PolyLine& polyLine : glyph->polyLines)
                 polyLine.SetStrokeWidth(font.strokeWidth);
-            SendColourIfChanged(colourLocation, t->Format ? t->Format->StrokeColor : none, layout.drawColour);
-            DrawGlyphStroke(*glyph, stream);
+            if (draw) {
+                SendColourIfChanged(colourLocation, t->Format ? t->Format->StrokeColor : none,
+                                    layout.drawColour);
+                DrawGlyphStroke(*glyph, stream);
+            }
             if (ink)
                 for (const PolyLine& polyLine : glyph->polyLines)
                     if (polyLine.strokeFloatCount >= 6)
@@ -224,6 +229,13 @@ void TextProgram::DrawText(const KtVertexBufferObjectPtr& stream, ShaderManager&
                                     baseMatrix, layer, ink);
     }
     shaders.ReleaseProgram();
+}
+
+void TextProgram::MeasureInk(const KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
+                             GlyphInk& ink) {
+    if (layer && renderer_.layout)
+        lib::DrawTextLayer(*renderer_.layout, nullptr, -1, -1, TextOffsetMatrix(*layer), baseMatrix, layer,
+                           &ink, false);
 }
 
 void TextProgram::DrawTextPlain(const KtVertexBufferObjectPtr& stream, std::int32_t matrixLocation,

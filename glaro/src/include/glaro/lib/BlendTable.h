@@ -24,6 +24,9 @@ public:
     bool Contains(std::int32_t index, std::int32_t mode) const;
     // Sets the entry, creating the row when missing; an entry there before is released.
     void Set(std::int32_t index, std::int32_t mode, BlendPtr blend);
+    // Whether every row draws modes a and b with the same blend (a mode missing from a row taking the
+    // row's mode 0, as Find does), so that which of the two a draw asks for makes no difference.
+    bool SameBlends(std::int32_t a, std::int32_t b) const;
     // Empty when the index has no row.
     const Row& RowAt(std::int32_t index) const;
     std::size_t RowCount() const { return rows_.size(); }

@@ -19,7 +19,10 @@ class Renderer;
 // when the compositor reads the destination from a texture for the start material's blend, or for
 // a particle list whose light class the compositor cannot take in one pass; otherwise the run of
 // lists with the same material object and kind whose shadow-receiving lists share one shadow key,
-// at most the settings' batch limit + 1 lists.
+// at most the settings' batch limit + 1 lists. A particle list of another material joins the run when
+// that material draws as the start one's would: one layer's particles showing the same image file at
+// one size, without masks or effects, through blends the compositor draws alike
+// (RenderSettings::particleStateRuns).
 std::int32_t FindBatchEnd(Renderer& renderer, std::int32_t lightCount, AbstractCompositor& compositor,
                           const TriangleListVector& group, std::int32_t start);
 

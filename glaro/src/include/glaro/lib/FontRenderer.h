@@ -70,12 +70,13 @@ struct GlyphInk {
 // in use: cursorMatrix = base x the line's and the pen's placement x glyphTransform, fontFillColor
 // only when it changes (the layout's remembered colour is reset first). A character without a
 // format is drawn in the fallback font; one that no font has is skipped without moving the pen.
-// With `ink`, the vertices drawn are added to its box as well.
+// With `ink`, the vertices drawn are added to its box as well; without `draw`, they only go into
+// the ink (nothing reaches GL).
 void DrawTextLayer(TextLayout& layout, const kcore::gl::KtVertexBufferObject* stream,
                    std::int32_t matrixLocation, std::int32_t colourLocation,
                    const kcore::matl::KtMatrix44_32f& glyphTransform,
                    const kcore::matl::KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
-                   GlyphInk* ink = nullptr);
+                   GlyphInk* ink = nullptr, bool draw = true);
 
 // The translation by the text box's smallest x and y: glyphs are laid out from the box's corner.
 kcore::matl::KtMatrix44_32f TextOffsetMatrix(const oxel::project::TextLayer& layer);
@@ -94,6 +95,9 @@ public:
                   const kcore::matl::KtMatrix44_32f& clipMatrix,
                   const kcore::matl::KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
                   GlyphInk* ink = nullptr);
+    // The pixels DrawText with `ink` would put into its box, without drawing.
+    void MeasureInk(const kcore::matl::KtMatrix44_32f& baseMatrix, const oxel::project::TextLayerPtr& layer,
+                    GlyphInk& ink);
     // The same glyphs with only the caller's program and uniforms (the shadow casters' pass).
     void DrawTextPlain(const kcore::gl::KtVertexBufferObjectPtr& stream, std::int32_t matrixLocation,
                        std::int32_t colourLocation, const kcore::matl::KtMatrix44_32f& baseMatrix,

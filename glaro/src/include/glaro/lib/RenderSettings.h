@@ -45,6 +45,16 @@ struct RenderSettings {
     // switches them off to draw the same frame with whole-texture clears and resolves.
     bool boundedClears = true;
     bool boundedMultisampleBatches = true;
+    // A flat text drawn multisampled clears and resolves only the samples of its glyphs' ink box,
+    // into its cleared target, instead of every sample of the target (TextLayerMaterial). On; a test
+    // switches it off.
+    bool boundedMultisampleText = true;
+    // Particle lists of one layer whose materials show one picture through the same blend join one
+    // batch though their materials differ (FindBatchEnd). On; a test switches it off.
+    bool particleStateRuns = true;
+    // An export frame whose placed picture spans its whole output is copied into it without the
+    // output being cleared first (RenderToOutputFrame). On; a test switches it off.
+    bool copyCoversOutput = true;
     // A flat list whose every pixel a later opaque solid of its group overwrites is not drawn
     // (CoveredByLaterSolid). On; a test switches it off to draw the same frame in full.
     bool skipCoveredLists = true;
