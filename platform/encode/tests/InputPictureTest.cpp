@@ -64,8 +64,8 @@ codec::FramePtr OneThread(const std::vector<std::uint8_t>& source, int stride, c
     if (!scaler)
         return nullptr;
     const int matrix = c.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(matrix),
-                             0, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(matrix), 0, 0, 1 << 16, 1 << 16);
     codec::FramePtr out = Picture(c.target, c.width, c.height);
     const std::uint8_t* planes[4] = {source.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
@@ -123,8 +123,10 @@ TEST(InputPicture, RefusesWhatItCannotConvert) {
     ASSERT_TRUE(target);
     const std::vector<std::uint8_t> source(8 * 4 * 3);
     EXPECT_FALSE(converter.Convert(nullptr, 24, 8, 4, codec::PixelLayout::BGR, *target));
-    EXPECT_FALSE(converter.Convert(source.data(), 23, 8, 4, codec::PixelLayout::BGR, *target)) << "short rows";
-    EXPECT_FALSE(converter.Convert(source.data(), 24, 8, 2, codec::PixelLayout::BGR, *target)) << "other size";
+    EXPECT_FALSE(converter.Convert(source.data(), 23, 8, 4, codec::PixelLayout::BGR, *target))
+        << "short rows";
+    EXPECT_FALSE(converter.Convert(source.data(), 24, 8, 2, codec::PixelLayout::BGR, *target))
+        << "other size";
     EXPECT_TRUE(converter.Convert(source.data(), 24, 8, 4, codec::PixelLayout::BGR, *target));
 }
 
