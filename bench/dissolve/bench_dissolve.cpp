@@ -13,7 +13,9 @@
 // The encoder's work depends on the pictures, and both paths hand it the same pictures (see the
 // "picture check" in the header), so the difference between the two is what the engine's render costs
 // beyond the least GL work of the frame; render_s and write_s split each export between the picture
-// (render and read-back, on the calling thread) and the wait for the writer to finish the file.
+// (render and read-back, on the calling thread) and the wait for the writer to finish the file;
+// start_s, finish_s and wait_s split the first into the frame's render, its read-back and the wait
+// for a free buffer, and push_s is the writer thread's time in the encoder's frame call.
 // At the end one line gives the medians of each job's wall time, CPU seconds and peak memory, and
 // ours over melt's.
 // Run under a display, once per rasteriser thread count (printed in the header):
@@ -325,13 +327,20 @@ private:
                 i = full_.front();
                 full_.pop_front();
             }
+            const auto pushed = Clock::now();
             ok_ = output_.Push(buffers_[i].data()) && ok_;
+            push_ += Clock::now() - pushed;
             const std::lock_guard lock(mutex_);
             free_.push_back(i);
             changed_.notify_all();
         }
     }
 
+public:
+    // The writer thread's time in the encoder's frame call (conversion and encoding); read after Close.
+    Clock::duration push_{};
+
+private:
     Mp4Output& output_;
     std::array<std::vector<std::uint8_t>, 3> buffers_;
     std::deque<std::size_t> free_, full_;
@@ -349,6 +358,10 @@ void Export(benchmark::State& state, Costs& costs, int lag, Start start, Finish 
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const auto path = f.folder / "dissolve.mp4";
     double render = 0, write = 0;
+    // The calling thread's stages (frame render begun, frame read back, waiting for a free buffer)
+    // and the writer thread's encoder calls, so that the profile of each export shows which one holds
+    // the others up.
+    Clock::duration started{}, finished{}, waited{}, pushed{};
     if (!f.picturesAgree) {
         state.SkipWithError("the engine's dissolve is not the bare one's picture");
         return;
@@ -364,11 +377,17 @@ void Export(benchmark::State& state, Costs& costs, int lag, Start start, Finish 
         Writer writer(output);
         try {
             for (int frame = 0; frame < g_frames + lag; ++frame) {
+                const auto t0 = Clock::now();
                 if (frame < g_frames)
                     start(f, frame, writer);
+                const auto t1 = Clock::now();
+                started += t1 - t0;
                 if (frame >= lag) {
                     const std::size_t i = writer.Free();
+                    const auto t2 = Clock::now();
+                    waited += t2 - t1;
                     finish(f, frame - lag, writer.Pixels(i));
+                    finished += Clock::now() - t2;
                     writer.Push(i);
                 }
             }
@@ -382,6 +401,7 @@ void Export(benchmark::State& state, Costs& costs, int lag, Start start, Finish 
             return;
         }
         const auto end = Clock::now();
+        pushed += writer.push_;
         render += Seconds(drawn - begin);
         write += Seconds(end - drawn);
         costs.Add(
@@ -390,6 +410,10 @@ void Export(benchmark::State& state, Costs& costs, int lag, Start start, Finish 
     const double iterations = double(state.iterations());
     state.counters["render_s"] = render / iterations;
     state.counters["write_s"] = write / iterations;
+    state.counters["start_s"] = Seconds(started) / iterations;
+    state.counters["finish_s"] = Seconds(finished) / iterations;
+    state.counters["wait_s"] = Seconds(waited) / iterations;
+    state.counters["push_s"] = Seconds(pushed) / iterations;
     state.counters["frames_per_s"] = double(g_frames) * iterations / (render + write);
     state.counters["MB"] = double(std::filesystem::file_size(path)) / 1e6;
 }

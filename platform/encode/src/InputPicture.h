@@ -14,15 +14,21 @@ class InputPicture {
 public:
     // The colour matrix and range an encoder states for pictures of its size.
     static void DescribeColours(AVCodecContext& context);
+    // The threads one conversion is shared among.
+    static int ConversionThreads();
 
     // Converts width x height pixels from source (stride bytes per row, top row first) into target,
     // which must hold a writable picture of that size. False on a bad stride or a failed conversion.
+    // The picture is cut into bands of rows converted on the scaler's own threads; each band reads
+    // the source rows around it, so the result is the one-thread conversion's, bit for bit.
     bool Convert(const std::uint8_t* source, int stride, int width, int height, codec::PixelLayout layout,
                  AVFrame& target);
 
 private:
     codec::SwsPtr scaler_;
     int scalerFor_[4] = {0, 0, -1, -1}; // width, height, source format, target format
+    // The source as the scaler's frame interface takes it, borrowing the caller's rows.
+    codec::FramePtr source_ = codec::MakeFrame();
 };
 
 } // namespace encode

@@ -1,0 +1,133 @@
+// The encoders' input conversion shares each picture among threads: every picture must come out as
+// the one-thread conversion of the same settings makes it, bit for bit, since the exported files
+// must not change with the machine's core count.
+#include "InputPicture.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* name;
+    codec::PixelLayout layout;
+    AVPixelFormat target;
+    int width;
+    int height;
+    int padding; // bytes past each source row
+};
+
+// Noise, so that every filter tap and rounding step shows in the result.
+std::vector<std::uint8_t> Noise(std::size_t bytes, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> pixels(bytes);
+    for (auto& value : pixels)
+        value = static_cast<std::uint8_t>(random());
+    return pixels;
+}
+
+codec::FramePtr Picture(AVPixelFormat format, int width, int height) {
+    codec::FramePtr frame = codec::MakeFrame();
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    return frame;
+}
+
+AVPixelFormat Packed(codec::PixelLayout layout) {
+    switch (layout) {
+    case codec::PixelLayout::RGB:
+        return AV_PIX_FMT_RGB24;
+    case codec::PixelLayout::BGRA:
+        return AV_PIX_FMT_BGRA;
+    case codec::PixelLayout::BGR:
+        break;
+    }
+    return AV_PIX_FMT_BGR24;
+}
+
+// The one-thread conversion the encoders made before their pictures were shared among threads.
+codec::FramePtr OneThread(const std::vector<std::uint8_t>& source, int stride, const Case& c) {
+    codec::SwsPtr scaler(sws_getContext(c.width, c.height, Packed(c.layout), c.width, c.height, c.target,
+                                        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return nullptr;
+    const int matrix = c.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(matrix), 0, 0, 1 << 16, 1 << 16);
+    codec::FramePtr out = Picture(c.target, c.width, c.height);
+    const std::uint8_t* planes[4] = {source.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    if (!out || sws_scale(scaler.get(), planes, strides, 0, c.height, out->data, out->linesize) != c.height)
+        return nullptr;
+    return out;
+}
+
+// The first row that differs, as "plane p row y", or empty when the pictures are equal.
+std::string FirstDifference(const AVFrame& a, const AVFrame& b) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(a.format));
+    for (int p = 0; p < 3; ++p) {
+        const int rows = p == 0 ? a.height : AV_CEIL_RSHIFT(a.height, format->log2_chroma_h);
+        const int bytes = p == 0 ? a.width : AV_CEIL_RSHIFT(a.width, format->log2_chroma_w);
+        for (int y = 0; y < rows; ++y)
+            if (std::memcmp(a.data[p] + y * a.linesize[p], b.data[p] + y * b.linesize[p], bytes) != 0)
+                return "plane " + std::to_string(p) + " row " + std::to_string(y);
+    }
+    return {};
+}
+
+class InputPictureTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InputPictureTest, SharedConversionEqualsTheOneThreadConversion) {
+    const Case& c = GetParam();
+    const int stride = c.width * codec::BytesPerPixel(c.layout) + c.padding;
+    encode::InputPicture converter;
+    // Two pictures through one converter: the second reuses the threads and contexts of the first.
+    for (unsigned seed : {1u, 2u}) {
+        const std::vector<std::uint8_t> source = Noise(static_cast<std::size_t>(stride) * c.height, seed);
+        const codec::FramePtr expected = OneThread(source, stride, c);
+        const codec::FramePtr actual = Picture(c.target, c.width, c.height);
+        ASSERT_TRUE(expected && actual);
+        ASSERT_TRUE(converter.Convert(source.data(), stride, c.width, c.height, c.layout, *actual));
+        EXPECT_EQ(FirstDifference(*expected, *actual), "") << "picture " << seed;
+    }
+}
+
+// The H.264 encoder's pictures in each packed layout, the DV encoder's three samplings, a padded
+// source, and a picture too small for every thread to have a band.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, InputPictureTest,
+    ::testing::Values(Case{"Bgr1080", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 1920, 1080, 0},
+                      Case{"Bgra1080", codec::PixelLayout::BGRA, AV_PIX_FMT_YUV420P, 1920, 1080, 0},
+                      Case{"Rgb720Padded", codec::PixelLayout::RGB, AV_PIX_FMT_YUV420P, 1280, 720, 13},
+                      Case{"DvPal420", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 720, 576, 0},
+                      Case{"DvNtsc411", codec::PixelLayout::BGR, AV_PIX_FMT_YUV411P, 720, 480, 0},
+                      Case{"Dv422", codec::PixelLayout::BGRA, AV_PIX_FMT_YUV422P, 720, 576, 0},
+                      Case{"Tiny", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 6, 4, 3}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(InputPicture, RefusesWhatItCannotConvert) {
+    encode::InputPicture converter;
+    const codec::FramePtr target = Picture(AV_PIX_FMT_YUV420P, 8, 4);
+    ASSERT_TRUE(target);
+    const std::vector<std::uint8_t> source(8 * 4 * 3);
+    EXPECT_FALSE(converter.Convert(nullptr, 24, 8, 4, codec::PixelLayout::BGR, *target));
+    EXPECT_FALSE(converter.Convert(source.data(), 23, 8, 4, codec::PixelLayout::BGR, *target))
+        << "short rows";
+    EXPECT_FALSE(converter.Convert(source.data(), 24, 8, 2, codec::PixelLayout::BGR, *target))
+        << "other size";
+    EXPECT_TRUE(converter.Convert(source.data(), 24, 8, 4, codec::PixelLayout::BGR, *target));
+}
+
+} // namespace
