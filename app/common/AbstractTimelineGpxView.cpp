@@ -3,6 +3,7 @@
 #include <common/ScopeGuards.h>
 #include <common/Theme.h>
 
+#include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace oxel::ui::common {
@@ -25,7 +27,24 @@ struct AbstractTimelineGpxView::Private {
     bool active = true;
     SnapState startSnap;
     SnapState endSnap;
+    // The open snap point batches, and the view's place on the screen while one is open (unset
+    // where the mapping is not a plain shift).
+    int snapBatches = 0;
+    std::optional<QPoint> snapOrigin;
 };
+
+AbstractTimelineGpxView::SnapPointBatch::SnapPointBatch(AbstractTimelineGpxView* view) : m_view(view) {
+    if (m_view == nullptr || m_view->m_d->snapBatches++ > 0)
+        return;
+    // A window shown in a graphics scene may be turned or scaled there: each point is mapped.
+    if (m_view->window()->graphicsProxyWidget() == nullptr)
+        m_view->m_d->snapOrigin = m_view->mapToGlobal(QPoint());
+}
+
+AbstractTimelineGpxView::SnapPointBatch::~SnapPointBatch() {
+    if (m_view != nullptr && --m_view->m_d->snapBatches == 0)
+        m_view->m_d->snapOrigin.reset();
+}
 
 AbstractTimelineGpxView::AbstractTimelineGpxView(int viewType, int flags, QWidget* parent)
     : AutoScrollingGpxView(flags, parent), m_d(std::make_unique<Private>()) {
@@ -109,9 +128,10 @@ AbstractTimelineGpxView::SnapState& AbstractTimelineGpxView::EndSnapFlags() {
 }
 
 QPoint AbstractTimelineGpxView::SnapPoint(int frame) const {
-    if (RootItem() == nullptr)
-        return mapToGlobal(QPoint());
-    return mapToGlobal(QPointF(ItemFrameToView(frame, this, RootItem())).toPoint());
+    const QPoint local = RootItem() == nullptr ? QPoint() : ItemFrameToView(frame, this, RootItem());
+    if (m_d->snapOrigin)
+        return *m_d->snapOrigin + local;
+    return mapToGlobal(local);
 }
 
 void AbstractTimelineGpxView::ShowStartSnap(int flags, int frame) {

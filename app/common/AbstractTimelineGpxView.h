@@ -42,6 +42,21 @@ public:
         QVariantList objects;
     };
 
+    // While one lives, the view's snap signals place their points on the screen through one
+    // mapping of the view, made when it began: a drag step tells the snap overlay up to four
+    // points of each view, and the view does not move on the screen within the step. Nests; a
+    // null view is allowed.
+    class SnapPointBatch {
+    public:
+        explicit SnapPointBatch(AbstractTimelineGpxView* view);
+        ~SnapPointBatch();
+        SnapPointBatch(const SnapPointBatch&) = delete;
+        SnapPointBatch& operator=(const SnapPointBatch&) = delete;
+
+    private:
+        AbstractTimelineGpxView* m_view;
+    };
+
     AbstractTimelineGpxView(int viewType, int flags, QWidget* parent = nullptr);
     // The scene goes first, while the items can still reach the whole view.
     ~AbstractTimelineGpxView() override;

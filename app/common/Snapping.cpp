@@ -156,8 +156,8 @@ bool FindSequenceObjectSnap(const project::EditorSequencePtr& sequence, int wind
                             int windowEnd, int& snappedFrame, QList<project::SequenceObjectPtr>& objects) {
     const auto inWindow = [&](const auto& visit) {
         const auto visitTrack = [&](const project::SequenceObjectList& list) {
-            for (const project::SequenceObjectPtr& object : list.FindInRange(windowStart, windowEnd))
-                visit(object);
+            list.ForEachInRange(windowStart, windowEnd,
+                                [&visit](const project::SequenceObjectPtr& object) { visit(object); });
         };
         for (const project::VideoTrackPtr& track : sequence->VideoTracks())
             visitTrack(track->Objects());

@@ -192,8 +192,6 @@ void VisualObjGpxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         m_d->filmStripRect = option->exposedRect;
         m_d->filmStripFresh = false;
     }
-    if (!IsExposed(*option))
-        return;
     painter->setPen(Qt::NoPen);
     const auto assetType = project::AssetType(AssetTypeCode());
     painter->setBrush(assetType == project::AssetType::SolidAsset ? m_d->solidColor : PreviewBackground());
@@ -299,8 +297,6 @@ void AudioObjGpxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
         m_d->waveformRect = option->exposedRect;
         m_d->waveformFresh = false;
     }
-    if (!IsExposed(*option))
-        return;
     painter->setPen(Qt::NoPen);
     painter->setBrush(PreviewBackground());
     painter->drawRect(Span(2, 24, w, h - 1));

@@ -173,7 +173,7 @@ SequenceModel::~SequenceModel() {
     m_d->ClearCaches();
 }
 
-project::EditorSequencePtr SequenceModel::GetEditorSequence() const {
+const project::EditorSequencePtr& SequenceModel::GetEditorSequence() const {
     return m_d->sequence;
 }
 

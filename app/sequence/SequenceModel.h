@@ -49,7 +49,7 @@ public:
     SequenceModel(const SequenceModel&) = delete;
     SequenceModel& operator=(const SequenceModel&) = delete;
 
-    project::EditorSequencePtr GetEditorSequence() const;
+    const project::EditorSequencePtr& GetEditorSequence() const;
     project::ProjectPtr GetProject() const;
     common::OxelDocumentPtr GetDocument() const;
 

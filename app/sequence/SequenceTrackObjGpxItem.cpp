@@ -361,16 +361,7 @@ const SequenceModelPtr& SequenceTrackObjGpxItem::ItemModel() const {
     return m_d->model;
 }
 
-bool SequenceTrackObjGpxItem::IsExposed(const QStyleOptionGraphicsItem& option) const {
-    // The scene asks every clip of the track on every repaint, the ones far outside the view with
-    // an exposed part beside them: all a clip draws lies in its bounds, and it draws only where it
-    // is exposed (one pixel more to the right).
-    return option.exposedRect.adjusted(0, 0, 1, 0).intersects(boundingRect());
-}
-
 void SequenceTrackObjGpxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
-    if (!IsExposed(*option))
-        return;
     const QRectF bounds = boundingRect();
     const double w = bounds.width();
     const double h = bounds.height();

@@ -44,8 +44,6 @@ public:
     ~SequenceTrackObjGpxItem() override;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-    // Whether anything the clip draws can fall in the part of it the repaint exposes.
-    bool IsExposed(const QStyleOptionGraphicsItem& option) const;
     void CreateHandles() override;
     void HandleDragStarted(int kind) override;
     void HandleDragFinished(int kind) override;

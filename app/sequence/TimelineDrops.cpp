@@ -313,6 +313,8 @@ void TimelineGpxView::DragMove(QDragMoveEvent* event) {
     const QMimeData* mime = event->mimeData();
     const SequenceModelPtr model = m_d->Model();
     TimelineGpxView* partner = m_d->partnerView;
+    const SnapPointBatch ownSnaps(this);
+    const SnapPointBatch partnerSnaps(partner);
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool alt = modifiers & Qt::AltModifier;
     if (!mime || IsInLeftMargin(scenePoint) || IsInRightMargin(scenePoint) ||

@@ -88,6 +88,8 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     // row, and leaves a row before the row is deleted.
     QList<project::AssetPtr> draggedAssets;
     QHash<KtID, Indicator*> assetIndicators;
+    // The bars of the dragged assets in their order, made with them: each drag step lays them out.
+    QList<Indicator*> draggedBars;
     int draggedLength = 0;
     Indicator* singleIndicator = nullptr;
     QHash<KtID, Indicator*> objectIndicators;

@@ -26,7 +26,6 @@
 
 #include <QGraphicsScene>
 #include <QRect>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +200,7 @@ void TimelineGpxView::TimelineGpxView_Impl::DeleteAllIndicators() {
         delete indicator;
     }
     assetIndicators.clear();
+    draggedBars.clear();
     DeleteObjectIndicators();
     destroy(singleIndicator);
     destroy(effectIndicator);
@@ -325,6 +325,10 @@ int TimelineGpxView::TimelineGpxView_Impl::CreateAssetIndicators(bool useTrimmer
         if (!placeholder)
             ++counted;
     }
+    draggedBars.clear();
+    for (const project::AssetPtr& asset : std::as_const(draggedAssets))
+        if (Indicator* bar = asset ? assetIndicators.value(asset->ID(), nullptr) : nullptr)
+            draggedBars.append(bar);
     return counted;
 }
 
@@ -345,6 +349,7 @@ void TimelineGpxView::TimelineGpxView_Impl::ClearAssetIndicators() {
         delete bar;
     }
     assetIndicators.clear();
+    draggedBars.clear();
     draggedLength = 0;
     if (proxyItem)
         proxyItem->hide();
@@ -577,15 +582,11 @@ void TimelineGpxView::PlaceAssetIndicators(const QPointF& scenePoint, int side,
         return;
     QGraphicsItem* target = m_d->DropTrackItem(scenePoint, side);
     const bool alt = modifiers & Qt::AltModifier;
-    // The bars in the assets' order, looked up once for both passes.
-    QVarLengthArray<common::DropIndicatorGpxItem*, 16> bars;
+    const QList<common::DropIndicatorGpxItem*>& bars = m_d->draggedBars;
     int total = 0;
-    for (const project::AssetPtr& asset : std::as_const(m_d->draggedAssets))
-        if (common::DropIndicatorGpxItem* bar = m_d->assetIndicators.value(asset->ID(), nullptr)) {
-            bars.append(bar);
-            if (!(alt && bar->IsPlaceholder()))
-                total += bar->Length();
-        }
+    for (const common::DropIndicatorGpxItem* bar : bars)
+        if (!(alt && bar->IsPlaceholder()))
+            total += bar->Length();
     m_d->draggedLength = total;
     const int frame = common::SceneXToItemFrame(scenePoint, RootItem());
     int running = m_d->SnapDropStart(frame, 0, total, total);

@@ -2,13 +2,14 @@
 // clip areas, which hold 10 or 1,000 clips on two video and two audio tracks with snapping on: the
 // move event through the views' drop handling. Each view finds the track row under the pointer (or
 // its mirror row), adds up the dragged lengths, searches the clip edges of all four tracks and the
-// sequence's points within the snap distance of the pointer's frame, and lays out ten bars at the
-// snapped frame on that row. The bare baseline does the same with plain data: for each of the two
-// views it finds the row under the pointer among the four row rectangles, searches the sorted starts
-// and ends of the four tracks (kept in plain arrays) within the same distance for the nearest edge,
-// and moves ten rectangle items of a plain scene of as many rectangles to the snapped frame. The ratio
-// is the cost of the placement rules (lengths, mirror tracks, the three-hour cut) and the document
-// walk per step.
+// sequence's points within the snap distance of the pointer's frame for the start edge and, where
+// that finds nothing, for the end of the dragged span, and lays out ten bars at the snapped frame on
+// that row. The bare baseline does the same with plain data: for each of the two views it finds the
+// row under the pointer among the four row rectangles, searches the sorted starts and ends of the
+// four tracks (kept in plain arrays) and the sequence's five points within the same distance for the
+// nearest edge, the start first and then the span's end, and moves ten rectangle items of a plain
+// scene of as many rectangles to the snapped frame. The ratio is the cost of the placement rules
+// (lengths, mirror tracks, the three-hour cut), the snap signals and the document walk per step.
 
 #include "InterleavedRuns.h"
 #include "SequenceTimelineFixture.h"
@@ -45,6 +46,8 @@ namespace {
 
 constexpr int kClipFrames = 20;
 constexpr int kDragged = 10;
+// The frames the dragged clips cover end to end.
+constexpr int kSpan = kDragged * kClipFrames;
 constexpr int kWidth = 1600;
 constexpr int kHalfHeight = 300;
 constexpr int kRowHeight = 24;
@@ -150,6 +153,19 @@ void BareRectanglesMoveStep(benchmark::State& state) {
     std::vector<QGraphicsRectItem*> bars;
     for (int i = 0; i < 2 * kDragged; ++i)
         bars.push_back(scenes[i / kDragged].addRect(QRectF(0, 0, kClipFrames * frameWidth, kRowHeight)));
+    // The sequence's own points: its start and end, the in and out points and the playhead.
+    const int points[] = {0, 4000, 0, 0, 0};
+    const auto Snap = [&](int position, int& frame) {
+        long best = LONG_MAX;
+        for (int track = 0; track < 4; ++track)
+            NearestEdge(starts[track], ends[track], position, distance, best, frame);
+        for (const int point : points)
+            if (const long d = std::labs(long(point) - position); d < distance && d <= best) {
+                best = d;
+                frame = point;
+            }
+        return best != LONG_MAX;
+    };
     int i = 0;
     for (auto _ : state) {
         const int position = 200 + 3 * i;
@@ -158,10 +174,13 @@ void BareRectanglesMoveStep(benchmark::State& state) {
             int row = 0;
             while (row < 2 && !rows[2 * view + row].contains(pointer))
                 ++row;
-            long best = LONG_MAX;
+            // The start edge snaps first; failing that the end edge of the whole dragged span.
             int frame = position;
-            for (int track = 0; track < 4; ++track)
-                NearestEdge(starts[track], ends[track], position, distance, best, frame);
+            if (!Snap(position, frame)) {
+                int end = position + kSpan;
+                if (Snap(position + kSpan, end))
+                    frame = end - kSpan;
+            }
             for (int k = 0; k < kDragged; ++k)
                 bars[std::size_t(view * kDragged + k)]->setPos((frame + k * kClipFrames) * frameWidth,
                                                                row * kRowHeight);

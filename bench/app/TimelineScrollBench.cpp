@@ -1,12 +1,17 @@
 // One horizontal scroll step of the editor sequence's paired clip areas: 10 or 1,000 clips of a
 // movie with sound on two video and two audio tracks, Full previews with every film strip and
-// waveform already delivered, both views rendered into one 1600 x 600 image after the step. A step
-// must move the views by the offset and paint the clips in the picture as the clip items do: the
-// preview ground and the film strip or waveform, the title bar's gradient, the border and
-// separator lines, the clip's icon and its elided title. The bare baseline scrolls and renders two
-// plain graphics views of the same size whose scenes hold as many plain items at the same places,
-// each painting just those parts with the same pixmaps, brushes and font (its title elided as it
-// paints). The ratio is the cost of the clip items' rules and the views' bookkeeping per step.
+// waveform already delivered, both views in a shown 1600 x 600 window. A step moves both scroll
+// bars and lets the event loop deliver the repaint, as a person's scroll does: the clip areas shade
+// the in and out range and lie under the editor panel's overlays, so each step repaints the whole
+// viewport, and the view asks only the clips that lie in it to paint (a view's render() would ask
+// every clip below the root item, which the program never does). The step paints the ground with
+// its margins, the clips as the clip items do (the preview ground and the film strip or waveform,
+// the title bar's gradient, the border and separator lines, the clip's icon and its elided title),
+// the shade and the border line. The bare baseline scrolls and repaints the same way two plain
+// graphics views of the same size whose scenes hold as many plain items at the same places, each
+// painting just those parts with the same pixmaps, brushes and font (its title elided as it
+// paints), under the same ground, margins, shade and line. The ratio is the cost of the clip items'
+// rules and the views' bookkeeping per step.
 
 #include "InterleavedRuns.h"
 #include "SequenceTimelineFixture.h"
@@ -14,15 +19,18 @@
 #include <sequence/TimelineGpxView.h>
 
 #include <common/EarlyInit.h>
+#include <common/Theme.h>
 #include <common/TimelineConversions.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGraphicsItem>
 #include <QLinearGradient>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+#include <QWindow>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
@@ -39,6 +47,8 @@ constexpr int kWidth = 1600;
 constexpr int kHalfHeight = 300;
 constexpr int kRowHeight = 48;
 constexpr int kStep = 40;
+// The clip areas' margins before and after the sequence.
+constexpr int kMargin = 10;
 
 QImage Strip(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -72,24 +82,30 @@ struct Timeline {
     QImage strip = Strip(common::FramesToPixels(kClipFrames, common::kPixelsPerFrame), 24);
 };
 
-// Scrolls both views one step (back to the start at the end) and renders them into the image.
-template <typename View> void ScrollAndRender(View* top, View* bottom, QImage& image) {
+// Waits until the window shows on the screen, so that the views' repaints reach it.
+void WaitUntilShown(QWidget& window) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+}
+
+// Scrolls both views one step (back to the start at the end) as a scroll bar or the wheel does, and
+// lets the event loop deliver the repaint the scroll asks for, as it does for a person's scroll.
+template <typename View> void ScrollAndPaint(View* top, View* bottom) {
     for (View* view : {top, bottom}) {
         QScrollBar* bar = view->horizontalScrollBar();
         bar->setValue(bar->value() + kStep >= bar->maximum() ? 0 : bar->value() + kStep);
     }
-    QPainter painter(&image);
-    top->render(&painter, QRectF(0, 0, kWidth, kHalfHeight));
-    bottom->render(&painter, QRectF(0, kHalfHeight, kWidth, kHalfHeight));
+    QApplication::processEvents();
 }
 
 void TimelineScrollStep(benchmark::State& state) {
     Timeline timeline(static_cast<int>(state.range(0)));
-    QImage image(kWidth, 2 * kHalfHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        ScrollAndRender(timeline.video, timeline.audio, image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    WaitUntilShown(timeline.base.window);
+    for (auto _ : state)
+        ScrollAndPaint(timeline.video, timeline.audio);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -148,6 +164,40 @@ private:
     QFont m_font = TitleFont();
 };
 
+// A clip area as the bare baseline paints it: the ground with the margin strips at the scene's ends,
+// the items, the shade over the frames outside the in and out points (both at frame 0 here, as in
+// the sequence), and the border line along the left edge, the whole viewport on every step.
+class BareView : public QGraphicsView {
+public:
+    BareView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent) {
+        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override {
+        QGraphicsView::drawBackground(painter, rect);
+        const QRectF scene = sceneRect();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(70, 70, 70));
+        painter->drawRect(QRectF(QPointF(scene.left(), rect.top()), QPointF(scene.left() + kMargin, rect.bottom())));
+        painter->drawRect(QRectF(QPointF(scene.right() - kMargin, rect.top()), QPointF(scene.right(), rect.bottom())));
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QGraphicsView::paintEvent(event);
+        QPainter painter(viewport());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(common::FaintShadeBrush());
+        const int x = mapFromScene(QPointF(kMargin, 0)).x();
+        const int w = viewport()->width();
+        const int h = viewport()->height();
+        painter.drawRect(QRect(0, 0, x, h - 1));
+        painter.drawRect(QRect(x, 0, w - x, h - 1));
+        painter.setPen(common::BorderGreyPen());
+        painter.drawLine(0, 0, 0, height());
+    }
+};
+
 void BareSceneScrollStep(benchmark::State& state) {
     const int clips = static_cast<int>(state.range(0));
     const QImage strip = Strip(common::FramesToPixels(kClipFrames, common::kPixelsPerFrame), 24);
@@ -156,18 +206,18 @@ void BareSceneScrollStep(benchmark::State& state) {
     icon.fill(QColor(200, 200, 200));
     QWidget window;
     QGraphicsScene scenes[2];
-    QGraphicsView* views[2];
+    BareView* views[2];
     for (int half = 0; half < 2; ++half) {
-        views[half] = new QGraphicsView(&scenes[half], &window);
+        views[half] = new BareView(&scenes[half], &window);
         views[half]->setGeometry(0, half * kHalfHeight, kWidth, kHalfHeight);
         views[half]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         views[half]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scenes[half].setSceneRect(0, 0, 4000 * common::kPixelsPerFrame, 2 * kRowHeight);
+        scenes[half].setSceneRect(0, 0, 4000 * common::kPixelsPerFrame + 2 * kMargin, 2 * kRowHeight);
         scenes[half].setBackgroundBrush(QColor(77, 77, 77));
     }
     for (int i = 0; i < clips; ++i) {
         const int half = i % 4 < 2 ? 0 : 1;
-        const double x = (i / 4) * kClipFrames * common::kPixelsPerFrame;
+        const double x = kMargin + (i / 4) * kClipFrames * common::kPixelsPerFrame;
         const double y = (i % 2) * kRowHeight;
         auto* clip = new BareClip(pixmap, icon, pixmap.width(), kRowHeight, QStringLiteral("reel.avi"));
         scenes[half].addItem(clip);
@@ -175,12 +225,9 @@ void BareSceneScrollStep(benchmark::State& state) {
     }
     window.resize(kWidth, 2 * kHalfHeight);
     window.show();
-    QApplication::processEvents();
-    QImage image(kWidth, 2 * kHalfHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        ScrollAndRender(views[0], views[1], image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    WaitUntilShown(window);
+    for (auto _ : state)
+        ScrollAndPaint(views[0], views[1]);
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -16,6 +16,7 @@
 #include <common/EffectPresetFiles.h>
 #include <common/ModalRunners.h>
 #include <common/SignalSlotController.h>
+#include <common/TimelineConversions.h>
 #include <effects/EffectDragFormats.h>
 
 #include <project/AudioObject.h>
@@ -220,6 +221,50 @@ TEST_F(TimelineDropsTest, AClipFromTheMediaPanelBecomesALinkedPairOnTracksOfOneI
     EXPECT_EQ(video->DragState(), 10);
     Processor().Undo();
     EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(TimelineDropsTest, ADragStepsSnapLinesAreToldWhereEachViewShowsTheFrameAlsoAfterTheWindowMoved) {
+    sequence->SetTimelineSnapMode(project::SnapMode_On);
+    AttachAtScale(0.05);
+    const auto mime = MediaData({both});
+    ASSERT_TRUE(Send(video, QEvent::DragEnter, Over(video, Video(1).ID(), 98), mime.get()).accepted);
+    const auto global = [](TimelineGpxView* view, int frame) {
+        return view->mapToGlobal(common::ItemFrameToView(frame, view, view->RootItem()));
+    };
+    // Every line a step tells of lies at its edge's snapped frame, or at frame 0 where it hides
+    // the line; the last of each edge at the frame its record keeps.
+    const auto step = [&](int frame) {
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (TimelineGpxView* view : {video, audio}) {
+            spies.push_back(std::make_unique<QSignalSpy>(view, &TimelineGpxView::SignalObjectStartSnap));
+            spies.push_back(std::make_unique<QSignalSpy>(view, &TimelineGpxView::SignalObjectEndSnap));
+        }
+        EXPECT_TRUE(Send(video, QEvent::DragMove, Over(video, Video(1).ID(), frame), mime.get()).accepted);
+        for (int k = 0; k < 4; ++k) {
+            TimelineGpxView* view = k < 2 ? video : audio;
+            const auto& state = k % 2 == 0 ? view->StartSnapFlags() : view->EndSnapFlags();
+            const QPoint kept = global(view, state.flags != 0 ? state.frame : 0);
+            QSignalSpy& spy = *spies[std::size_t(k)];
+            ASSERT_FALSE(spy.isEmpty()) << k;
+            for (const QList<QVariant>& signal : spy) {
+                EXPECT_EQ(signal.at(0).toInt(), view->ViewType());
+                const QPoint at = signal.at(1).toPoint();
+                EXPECT_TRUE(at == kept || at == global(view, 0)) << k << ": " << at.x() << "," << at.y();
+            }
+            EXPECT_EQ(spy.last().at(1).toPoint(), kept) << k;
+        }
+        // The start edge took W's end at frame 100 in both views.
+        for (TimelineGpxView* view : {video, audio}) {
+            EXPECT_NE(view->StartSnapFlags().flags, 0);
+            EXPECT_EQ(view->StartSnapFlags().frame, 100);
+        }
+    };
+    step(98);
+    const QPoint before = video->mapToGlobal(QPoint());
+    panel.move(panel.pos() + QPoint(37, 23));
+    QTRY_VERIFY(video->mapToGlobal(QPoint()) != before);
+    step(97);
+    Send(video, QEvent::DragLeave, {}, nullptr);
 }
 
 TEST_F(TimelineDropsTest, APictureOnlyClipKeepsItsRoomInTheSoundViewUnlessAltLimitsTheDrop) {

@@ -52,6 +52,9 @@ public:
     SequenceObjectPtr FindOnFrame(int frame) const;
     // The clips touching [start, max(start, end)), in list order.
     SequenceObjectPtrList FindInRange(int start, int end) const;
+    // Calls fn with each clip FindInRange lists, in its order, without making the list: a drag
+    // asks every track for a window of a few frames on each move. fn must not edit the list.
+    void ForEachInRange(int start, int end, const std::function<void(const SequenceObjectPtr&)>& fn) const;
     // The nearest clip ending at or before frame into previous, and the nearest starting after it
     // into next, passing over exclude (compared by ID). A clip covering frame or starting on it is
     // neither. An output for which nothing is found keeps its value.

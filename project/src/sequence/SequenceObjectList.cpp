@@ -112,9 +112,15 @@ SequenceObjectPtr SequenceObjectList::FindOnFrame(int frame) const {
 
 SequenceObjectPtrList SequenceObjectList::FindInRange(int start, int end) const {
     SequenceObjectPtrList found;
+    ForEachInRange(start, end, [&found](const SequenceObjectPtr& object) { found.Append(object); });
+    return found;
+}
+
+void SequenceObjectList::ForEachInRange(int start, int end,
+                                        const std::function<void(const SequenceObjectPtr&)>& fn) const {
     const std::vector<SequenceObjectPtr>& objects = impl_->objects;
     if (objects.empty())
-        return found;
+        return;
     const int e = std::max(start, end);
     auto p = impl_->LowerBound(start);
     if (p != objects.begin())
@@ -131,9 +137,8 @@ SequenceObjectPtrList SequenceObjectList::FindInRange(int start, int end) const 
         const bool endsInside = f > start && f <= e;
         const bool spans = s < start && f > e;
         if (startsInside || endsInside || spans)
-            found.Append(*p);
+            fn(*p);
     }
-    return found;
 }
 
 void SequenceObjectList::FindAdjacentObjects(int frame, SequenceObjectPtr& previous, SequenceObjectPtr& next,
