@@ -165,6 +165,12 @@ void Control::SetEnabled(bool enabled) {
         child->SetEnabled(enabled);
 }
 
+void Control::SetPressed(bool pressed) {
+    m_pressed = pressed;
+    if (pressed)
+        m_manager->m_mayBePressed = true;
+}
+
 bool Control::IsPressedInTree() const {
     return std::any_of(m_state->children.begin(), m_state->children.end(),
                        [](const ControlPtr& child) { return child->IsPressedInTree(); }) ||
@@ -225,7 +231,7 @@ bool Control::HandleMousePress(MouseState& state) {
         [&] {
             if (!IsActive())
                 return false;
-            m_pressed = IsClickable(state.X(), state.Y());
+            SetPressed(IsClickable(state.X(), state.Y()));
             if (!m_pressed)
                 return false;
             Manager()->SetIdle(false);
@@ -295,7 +301,7 @@ bool Control::HandleMouseDoubleClick(MouseState& state) {
         [&] {
             if (!IsActive())
                 return false;
-            m_pressed = IsClickable(state.X(), state.Y());
+            SetPressed(IsClickable(state.X(), state.Y()));
             const bool taken = m_pressed;
             if (taken)
                 MouseDoubleClick(state);

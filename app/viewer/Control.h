@@ -143,7 +143,7 @@ public:
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }
     bool IsPressed() const { return m_pressed; }
-    void SetPressed(bool pressed) { m_pressed = pressed; }
+    void SetPressed(bool pressed);
     bool IsPressedInTree() const;
     bool IsHovered() const { return m_hovered; }
     void SetHovered(bool hovered) { m_hovered = hovered; }

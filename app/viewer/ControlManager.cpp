@@ -259,6 +259,8 @@ void ControlManager::Clear() {
 
 void ControlManager::Register(const ControlPtr& control) {
     m_impl->ForgetShown();
+    if (control->IsPressed())
+        m_mayBePressed = true;
     auto& click = m_impl->clickOrder;
     if (std::find(click.begin(), click.end(), control) != click.end())
         return;
@@ -455,18 +457,24 @@ bool ControlManager::MouseMove(MouseState* state) {
     const DispatchGuard guard(*m_impl);
     // Walked in place while no control can change the lists: only a pressed control's move does
     // any work, and the hover test only asks.
-    bool anyPressed = false;
-    for (const ControlPtr& control : ClickOrder()) {
-        control->SetHovered(false);
-        anyPressed = anyPressed || control->IsPressed();
-    }
-    if (anyPressed) {
-        const std::vector<ControlPtr> controls = ClickOrder();
-        for (const ControlPtr& control : controls)
-            if (control->HandleMouseMove(*state))
-                return true;
-        // The move may have changed the document before its notifications arrive.
-        m_impl->ForgetShown();
+    bool cleared = false;
+    if (m_mayBePressed) {
+        bool anyPressed = false;
+        for (const ControlPtr& control : ClickOrder()) {
+            control->SetHovered(false);
+            anyPressed = anyPressed || control->IsPressed();
+        }
+        if (anyPressed) {
+            const std::vector<ControlPtr> controls = ClickOrder();
+            for (const ControlPtr& control : controls)
+                if (control->HandleMouseMove(*state))
+                    return true;
+            // The move may have changed the document before its notifications arrive.
+            m_impl->ForgetShown();
+        } else {
+            m_mayBePressed = false;
+        }
+        cleared = true;
     }
     m_impl->viewModel->RenderFlags().overlayDirty = true;
     const std::vector<ControlPtr>& controls = ClickOrder();
@@ -477,10 +485,20 @@ bool ControlManager::MouseMove(MouseState* state) {
         m_impl->ForgetShown();
         m_impl->shownTime = time;
     }
+    // With nothing pressed the last hover is cleared in the same walk as the hover test: a test
+    // reads only its own control's state.
     const HoverPass pass(*this);
-    for (const ControlPtr& control : controls)
-        if (control->HandleMouseHover(*state))
+    auto it = controls.begin();
+    while (it != controls.end()) {
+        Control& control = **it++;
+        if (!cleared)
+            control.SetHovered(false);
+        if (control.HandleMouseHover(*state))
             break;
+    }
+    if (!cleared)
+        for (; it != controls.end(); ++it)
+            (*it)->SetHovered(false);
     return false;
 }
 

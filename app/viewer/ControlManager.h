@@ -127,6 +127,8 @@ private:
     // was given for its object in an earlier pass.
     friend class Control;
     std::uint64_t m_hoverStamp = 0;
+    // Set whenever a control of this manager is pressed, cleared once a move finds none pressed.
+    bool m_mayBePressed = false;
 };
 
 } // namespace oxel::ui::viewer

@@ -121,6 +121,20 @@ TEST_F(ControlsTest, ADragGrabsTheControlUnderThePointerUntilTheRelease) {
     manager->MouseMove(&hover);
     EXPECT_FALSE(control->IsHovered());
 
+    // A grab made outside the manager's press (a tool's own editing), or one a control brings
+    // along as it joins, still takes the moves.
+    control->SetPressed(true);
+    EXPECT_TRUE(manager->MouseMove(&hover));
+    control->SetPressed(false);
+    EXPECT_FALSE(manager->MouseMove(&hover));
+    const auto joining = std::make_shared<Probe>(manager.get(), Grade(), 6);
+    joining->SetPressed(true);
+    EXPECT_FALSE(manager->MouseMove(&hover)) << "not the manager's yet";
+    manager->Register(joining);
+    EXPECT_TRUE(manager->MouseMove(&hover));
+    EXPECT_EQ(joining->log, QStringList{"move"});
+    manager->Unregister(joining);
+
     // A double click grabs and lets go within the one call.
     EXPECT_FALSE(manager->MouseDoubleClick(&outside));
     MouseState twice = At(5, 5);
