@@ -58,17 +58,13 @@ QSet<int> ViewTypesFrom(int first) {
 }
 
 struct Control::State {
-    ControlManager* manager;
     TimelineObjectPtr object;
     AbstractObjectAnimationPtr animation;
     kcore::KtID id;
     int dataType;
     int type;
     int order;
-    bool enabled = true;
     bool selected = false;
-    bool pressed = false;
-    bool hovered = false;
     std::vector<ControlPtr> children;
     // The last good gizmo axes.
     KtVector3_32f axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -98,8 +94,7 @@ Control::Control(ControlManager* manager, const TimelineObjectPtr& object, int t
 
 Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const kcore::KtID& id,
                  int dataType, int type, int order)
-    : m_state(std::make_unique<State>()) {
-    m_state->manager = manager;
+    : m_state(std::make_unique<State>()), m_manager(manager) {
     m_state->object = object;
     m_state->id = id;
     m_state->dataType = dataType;
@@ -141,51 +136,52 @@ void Control::SetSelected(bool selected) {
     m_state->selected = selected;
 }
 
-bool Control::IsActive() const {
+bool Control::AskShown(std::uint64_t stamp) const {
     const AbstractObjectAnimationPtr& animation = m_state->animation;
-    if (animation && !m_state->manager->IsAnimationShown(*animation))
-        return false;
-    return IsVisible() && m_state->enabled;
+    const bool shown = !animation || m_manager->IsAnimationShown(*animation);
+    if (stamp != 0) {
+        m_shown = shown;
+        m_shownStamp = stamp;
+    }
+    return shown;
+}
+
+// IsActive for the hover test of every control: no call of its own, and nothing read beyond the
+// control and its manager while the answer of an earlier pass still holds.
+inline bool Control::IsActiveNow() const {
+    const std::uint64_t stamp = m_manager->m_hoverStamp;
+    const bool shown = stamp != 0 && stamp == m_shownStamp ? m_shown : AskShown(stamp);
+    return shown && IsVisible() && m_enabled;
+}
+
+bool Control::IsActive() const {
+    return IsActiveNow();
 }
 
 void Control::SetEnabled(bool enabled) {
     ViewModel()->RenderFlags().overlayDirty = true;
-    m_state->enabled = enabled;
+    m_enabled = enabled;
     for (const ControlPtr& child : m_state->children)
         child->SetEnabled(enabled);
 }
 
-bool Control::IsEnabled() const {
-    return m_state->enabled;
-}
-
-bool Control::IsPressed() const {
-    return m_state->pressed;
-}
-
 void Control::SetPressed(bool pressed) {
-    m_state->pressed = pressed;
+    m_pressed = pressed;
+    if (pressed)
+        m_manager->m_mayBePressed = true;
 }
 
 bool Control::IsPressedInTree() const {
     return std::any_of(m_state->children.begin(), m_state->children.end(),
                        [](const ControlPtr& child) { return child->IsPressedInTree(); }) ||
-           m_state->pressed;
-}
-
-bool Control::IsHovered() const {
-    return m_state->hovered;
-}
-
-void Control::SetHovered(bool hovered) {
-    m_state->hovered = hovered;
+           m_pressed;
 }
 
 ControlManager* Control::Manager() const {
-    return m_state->manager;
+    return m_manager;
 }
 const std::shared_ptr<AbstractViewModel>& Control::ViewModel() const {
-    return m_state->manager->ViewModel();
+    return m_manager->ViewModel();
 }
 const TimelineObjectPtr& Control::Object() const {
     return m_state->object;
@@ -235,15 +231,15 @@ bool Control::HandleMousePress(MouseState& state) {
         [&] {
             if (!IsActive())
                 return false;
-            m_state->pressed = IsClickable(state.X(), state.Y());
-            if (!m_state->pressed)
+            SetPressed(IsClickable(state.X(), state.Y()));
+            if (!m_pressed)
                 return false;
             Manager()->SetIdle(false);
             MousePress(state);
             return true;
         },
         [&] {
-            m_state->pressed = false;
+            m_pressed = false;
             Manager()->SetIdle(true);
         });
 }
@@ -252,7 +248,7 @@ bool Control::HandleMouseMove(MouseState& state) {
     return Guarded("Mouse Move Event, so the event was ignored.",
         [&] {
             // The cheap test first: every move asks every control.
-            if (!m_state->pressed || !IsActive())
+            if (!m_pressed || !IsActive())
                 return false;
             MouseMove(state);
             return true;
@@ -263,16 +259,16 @@ bool Control::HandleMouseMove(MouseState& state) {
 bool Control::HandleMouseHover(MouseState& state) {
     return Guarded("Mouse Hover Event, so the event was ignored.",
         [&] {
-            if (!IsActive())
+            if (!IsActiveNow())
                 return false;
-            m_state->hovered = false;
-            if (m_state->pressed || IsInside(state.X(), state.Y())) {
-                m_state->hovered = true;
+            m_hovered = false;
+            if (m_pressed || IsInside(state.X(), state.Y())) {
+                m_hovered = true;
                 return true;
             }
             return false;
         },
-        [&] { m_state->hovered = false; });
+        [&] { m_hovered = false; });
 }
 
 bool Control::HandleMouseRelease(MouseState& state) {
@@ -280,23 +276,23 @@ bool Control::HandleMouseRelease(MouseState& state) {
         [&] {
             if (!IsActive()) {
                 // A control that went inactive under the pointer must not stay grabbed.
-                if (m_state->pressed) {
-                    m_state->pressed = false;
+                if (m_pressed) {
+                    m_pressed = false;
                     Manager()->SetIdle(true);
                 }
                 return false;
             }
-            const bool taken = m_state->pressed;
+            const bool taken = m_pressed;
             if (taken) {
                 MouseRelease(state);
                 Manager()->SetIdle(true);
             }
-            m_state->pressed = false;
+            m_pressed = false;
             return taken;
         },
         [&] {
             Manager()->SetIdle(true);
-            m_state->pressed = false;
+            m_pressed = false;
         });
 }
 
@@ -305,14 +301,14 @@ bool Control::HandleMouseDoubleClick(MouseState& state) {
         [&] {
             if (!IsActive())
                 return false;
-            m_state->pressed = IsClickable(state.X(), state.Y());
-            const bool taken = m_state->pressed;
+            SetPressed(IsClickable(state.X(), state.Y()));
+            const bool taken = m_pressed;
             if (taken)
                 MouseDoubleClick(state);
-            m_state->pressed = false;
+            m_pressed = false;
             return taken;
         },
-        [&] { m_state->pressed = false; });
+        [&] { m_pressed = false; });
 }
 
 bool Control::HandleKeyPress(QKeyEvent* event) {

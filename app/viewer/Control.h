@@ -21,6 +21,7 @@
 #include <QRect>
 #include <QSet>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -140,12 +141,12 @@ public:
     // Present now, in a view that shows it, and enabled.
     bool IsActive() const;
     void SetEnabled(bool enabled);
-    bool IsEnabled() const;
-    bool IsPressed() const;
+    bool IsEnabled() const { return m_enabled; }
+    bool IsPressed() const { return m_pressed; }
     void SetPressed(bool pressed);
     bool IsPressedInTree() const;
-    bool IsHovered() const;
-    void SetHovered(bool hovered);
+    bool IsHovered() const { return m_hovered; }
+    void SetHovered(bool hovered) { m_hovered = hovered; }
     bool Selected() const { return IsSelected(); }
     void Select(bool selected) { SetSelected(selected); }
     bool ClickTest(int x, int y) { return IsClickable(x, y); }
@@ -271,12 +272,22 @@ protected:
 
 private:
     bool SelectedInPane() const;
+    bool AskShown(std::uint64_t stamp) const;
+    bool IsActiveNow() const;
     void RegisterTree(const ControlPtr& control);
     void UnregisterTree(const ControlPtr& control);
     kcore::matl::KtVector3_32f GizmoAxis(int axis);
 
     struct State;
     std::unique_ptr<State> m_state;
+    // What every mouse move reads of every control, kept in the object itself.
+    ControlManager* m_manager;
+    bool m_enabled = true;
+    bool m_pressed = false;
+    bool m_hovered = false;
+    // The manager's answer for the object in the last hover pass, and that pass's stamp.
+    mutable bool m_shown = false;
+    mutable std::uint64_t m_shownStamp = 0;
 };
 
 } // namespace oxel::ui::viewer

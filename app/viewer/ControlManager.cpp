@@ -18,6 +18,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <typeinfo>
@@ -56,6 +57,17 @@ struct ControlManager::Impl {
     bool hovering = false;
     std::unordered_map<SourceKey, bool, SourceHash> shown;
     std::optional<std::pair<SourceKey, bool>> lastShown;
+    // Controls keep their last hover answer under this stamp from one mouse move to the next: at
+    // the playhead it changes only with the document, the view or the controls, and each such
+    // change reaches the manager first (a notification, a refresh, a populate, a control made or
+    // dropped, any input other than a hover), which takes a new stamp. The playhead itself is
+    // compared on every move.
+    std::uint64_t shownStamp = 1;
+    int shownTime = 0;
+
+    void ForgetShown() { ++shownStamp; }
+    bool ShownNow(const AbstractObjectAnimation& animation) const;
+    bool RememberShown(const SourceKey& key, const AbstractObjectAnimation& animation);
 
     void MakeContextCurrent() const {
         if (const auto context = viewModel->RenderContext())
@@ -78,17 +90,23 @@ private:
 // Marks the hover test of one mouse move: nothing a control does in it changes what is active.
 class ControlManager::HoverPass {
 public:
-    explicit HoverPass(Impl& impl) : m_impl(impl) { m_impl.hovering = true; }
+    explicit HoverPass(ControlManager& manager) : m_manager(manager) {
+        m_manager.m_impl->hovering = true;
+        m_manager.m_hoverStamp = m_manager.m_impl->shownStamp;
+    }
     ~HoverPass() {
-        m_impl.hovering = false;
-        m_impl.shown.clear();
-        m_impl.lastShown.reset();
+        Impl& impl = *m_manager.m_impl;
+        impl.hovering = false;
+        m_manager.m_hoverStamp = 0;
+        if (!impl.shown.empty())
+            impl.shown.clear();
+        impl.lastShown.reset();
     }
     HoverPass(const HoverPass&) = delete;
     HoverPass& operator=(const HoverPass&) = delete;
 
 private:
-    Impl& m_impl;
+    ControlManager& m_manager;
 };
 
 namespace {
@@ -190,6 +208,7 @@ void ControlManager::Populate() {
 }
 
 ControlPtr ControlManager::CreateControl(const KtID& id) {
+    m_impl->ForgetShown();
     if (Find(id))
         return nullptr;
     const int dataType = int(m_impl->viewModel->FindItem(id)->ObjectType());
@@ -205,6 +224,7 @@ ControlPtr ControlManager::CreateControl(const KtID& id) {
 }
 
 void ControlManager::RemoveControl(const KtID& id) {
+    m_impl->ForgetShown();
     auto& controls = m_impl->controls;
     const auto it = std::find_if(controls.begin(), controls.end(),
                                  [&](const ControlPtr& c) { return c->Object()->ID() == id; });
@@ -238,6 +258,9 @@ void ControlManager::Clear() {
 }
 
 void ControlManager::Register(const ControlPtr& control) {
+    m_impl->ForgetShown();
+    if (control->IsPressed())
+        m_mayBePressed = true;
     auto& click = m_impl->clickOrder;
     if (std::find(click.begin(), click.end(), control) != click.end())
         return;
@@ -248,6 +271,7 @@ void ControlManager::Register(const ControlPtr& control) {
 }
 
 void ControlManager::Unregister(const ControlPtr& control) {
+    m_impl->ForgetShown();
     Erase(m_impl->renderOrder, control);
     Erase(m_impl->clickOrder, control);
     Erase(m_impl->scanOrder, control);
@@ -371,6 +395,7 @@ bool ControlManager::IsAnyControlPressed() const {
 }
 
 bool ControlManager::MousePress(MouseState* state, const KtID& preferred) {
+    m_impl->ForgetShown();
     const DispatchGuard guard(*m_impl);
     const std::vector<ControlPtr> controls = ClickSorted();
     ControlPtr taken;
@@ -399,53 +424,86 @@ void ControlManager::SuspendIdleChildren() {
             control->SuspendIdleChildren();
 }
 
+bool ControlManager::Impl::ShownNow(const AbstractObjectAnimation& animation) const {
+    if (!animation.IsActive())
+        return false;
+    const AbstractViewModel& model = *viewModel;
+    return !(animation.Dimensions() == 0 ? model.IsCameraView() : !model.HasActiveCamera());
+}
+
+bool ControlManager::Impl::RememberShown(const SourceKey& key, const AbstractObjectAnimation& animation) {
+    // A second source: from here on the answers are kept by source.
+    if (lastShown)
+        shown.emplace(lastShown->first, lastShown->second);
+    const auto it = shown.find(key);
+    const bool answer = it != shown.end() ? it->second : ShownNow(animation);
+    lastShown.emplace(key, answer);
+    return answer;
+}
+
 bool ControlManager::IsAnimationShown(const AbstractObjectAnimation& animation) {
-    const auto work = [&] {
-        if (!animation.IsActive())
-            return false;
-        const AbstractViewModel& model = *m_impl->viewModel;
-        return !(animation.Dimensions() == 0 ? model.IsCameraView() : !model.HasActiveCamera());
-    };
-    const void* source = animation.ActivitySource();
-    if (!m_impl->hovering || !source)
-        return work();
-    const Impl::SourceKey key{&typeid(animation), source};
-    if (m_impl->lastShown) {
-        if (m_impl->lastShown->first == key)
-            return m_impl->lastShown->second;
-        // A second source: from here on the answers are kept by source.
-        m_impl->shown.emplace(m_impl->lastShown->first, m_impl->lastShown->second);
-    }
-    const auto it = m_impl->shown.find(key);
-    const bool shown = it != m_impl->shown.end() ? it->second : work();
-    m_impl->lastShown.emplace(key, shown);
-    return shown;
+    Impl& impl = *m_impl;
+    if (impl.hovering)
+        if (const void* source = animation.ActivitySource()) {
+            const Impl::SourceKey key{&typeid(animation), source};
+            if (impl.lastShown && impl.lastShown->first == key)
+                return impl.lastShown->second;
+            return impl.RememberShown(key, animation);
+        }
+    return impl.ShownNow(animation);
 }
 
 bool ControlManager::MouseMove(MouseState* state) {
     const DispatchGuard guard(*m_impl);
     // Walked in place while no control can change the lists: only a pressed control's move does
     // any work, and the hover test only asks.
-    bool anyPressed = false;
-    for (const ControlPtr& control : ClickOrder()) {
-        control->SetHovered(false);
-        anyPressed = anyPressed || control->IsPressed();
-    }
-    if (anyPressed) {
-        const std::vector<ControlPtr> controls = ClickOrder();
-        for (const ControlPtr& control : controls)
-            if (control->HandleMouseMove(*state))
-                return true;
+    bool cleared = false;
+    if (m_mayBePressed) {
+        bool anyPressed = false;
+        for (const ControlPtr& control : ClickOrder()) {
+            control->SetHovered(false);
+            anyPressed = anyPressed || control->IsPressed();
+        }
+        if (anyPressed) {
+            const std::vector<ControlPtr> controls = ClickOrder();
+            for (const ControlPtr& control : controls)
+                if (control->HandleMouseMove(*state))
+                    return true;
+            // The move may have changed the document before its notifications arrive.
+            m_impl->ForgetShown();
+        } else {
+            m_mayBePressed = false;
+        }
+        cleared = true;
     }
     m_impl->viewModel->RenderFlags().overlayDirty = true;
-    const HoverPass pass(*m_impl);
-    for (const ControlPtr& control : ClickOrder())
-        if (control->HandleMouseHover(*state))
+    const std::vector<ControlPtr>& controls = ClickOrder();
+    if (controls.empty())
+        return false;
+    const int time = m_impl->viewModel->CurrentTimeIndicator();
+    if (time != m_impl->shownTime) {
+        m_impl->ForgetShown();
+        m_impl->shownTime = time;
+    }
+    // With nothing pressed the last hover is cleared in the same walk as the hover test: a test
+    // reads only its own control's state.
+    const HoverPass pass(*this);
+    auto it = controls.begin();
+    while (it != controls.end()) {
+        Control& control = **it++;
+        if (!cleared)
+            control.SetHovered(false);
+        if (control.HandleMouseHover(*state))
             break;
+    }
+    if (!cleared)
+        for (; it != controls.end(); ++it)
+            (*it)->SetHovered(false);
     return false;
 }
 
 bool ControlManager::MouseRelease(MouseState* state) {
+    m_impl->ForgetShown();
     const DispatchGuard guard(*m_impl);
     const std::vector<ControlPtr> controls = ClickSorted();
     for (const ControlPtr& control : controls) {
@@ -461,6 +519,7 @@ bool ControlManager::MouseRelease(MouseState* state) {
 }
 
 bool ControlManager::MouseDoubleClick(MouseState* state) {
+    m_impl->ForgetShown();
     const DispatchGuard guard(*m_impl);
     const std::vector<ControlPtr> controls = ClickSorted();
     for (const ControlPtr& control : controls)
@@ -470,6 +529,7 @@ bool ControlManager::MouseDoubleClick(MouseState* state) {
 }
 
 bool ControlManager::KeyPress(QKeyEvent* event) {
+    m_impl->ForgetShown();
     const DispatchGuard guard(*m_impl);
     const std::vector<ControlPtr> controls = m_impl->controls;
     for (const ControlPtr& control : controls)
@@ -479,6 +539,7 @@ bool ControlManager::KeyPress(QKeyEvent* event) {
 }
 
 bool ControlManager::KeyRelease(QKeyEvent* event) {
+    m_impl->ForgetShown();
     const DispatchGuard guard(*m_impl);
     const std::vector<ControlPtr> controls = m_impl->controls;
     for (const ControlPtr& control : controls)
@@ -488,6 +549,7 @@ bool ControlManager::KeyRelease(QKeyEvent* event) {
 }
 
 void ControlManager::SetIdle(bool idle) {
+    m_impl->ForgetShown();
     m_impl->interacting = !idle;
 }
 
@@ -512,14 +574,17 @@ template <typename Notify> void ControlManager::NotifyMatching(const KtID& id, N
 }
 
 void ControlManager::NotifyInserted(const KtID& id, int) {
+    m_impl->ForgetShown();
     NotifyMatching(id, [](Control& c) { c.NotifyInserted(); });
 }
 
 void ControlManager::NotifyRemoved(const KtID& id, int) {
+    m_impl->ForgetShown();
     NotifyMatching(id, [](Control& c) { c.NotifyRemoved(); });
 }
 
 void ControlManager::NotifyChanged(const KtID& id, int) {
+    m_impl->ForgetShown();
     NotifyMatching(id, [](Control& c) { c.NotifyChanged(); });
 }
 
@@ -538,6 +603,7 @@ bool ControlManager::IsBroadcastField(int field) {
 }
 
 void ControlManager::NotifyDataChanged(const KtID& id, int, int field) {
+    m_impl->ForgetShown();
     m_impl->viewModel->RenderFlags().overlayDirty = true;
     if (!IsBroadcastField(field)) {
         NotifyMatching(id, [field](Control& c) { c.NotifyDataChanged(field); });
@@ -550,6 +616,7 @@ void ControlManager::NotifyDataChanged(const KtID& id, int, int field) {
 }
 
 void ControlManager::Refresh() {
+    m_impl->ForgetShown();
     if (m_impl->dispatching || m_impl->interacting)
         return;
     m_impl->viewModel->RenderFlags().overlayDirty = true;

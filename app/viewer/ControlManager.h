@@ -11,6 +11,7 @@
 
 #include <QList>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -122,6 +123,12 @@ private:
     std::vector<PropertyModifierPtr> GatherModifiers(const char* name, int dimensions);
 
     std::unique_ptr<Impl> m_impl;
+    // Non-zero while a hover pass runs: the stamp under which a control may reuse the answer it
+    // was given for its object in an earlier pass.
+    friend class Control;
+    std::uint64_t m_hoverStamp = 0;
+    // Set whenever a control of this manager is pressed, cleared once a move finds none pressed.
+    bool m_mayBePressed = false;
 };
 
 } // namespace oxel::ui::viewer

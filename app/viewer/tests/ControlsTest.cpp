@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -120,6 +121,20 @@ TEST_F(ControlsTest, ADragGrabsTheControlUnderThePointerUntilTheRelease) {
     manager->MouseMove(&hover);
     EXPECT_FALSE(control->IsHovered());
 
+    // A grab made outside the manager's press (a tool's own editing), or one a control brings
+    // along as it joins, still takes the moves.
+    control->SetPressed(true);
+    EXPECT_TRUE(manager->MouseMove(&hover));
+    control->SetPressed(false);
+    EXPECT_FALSE(manager->MouseMove(&hover));
+    const auto joining = std::make_shared<Probe>(manager.get(), Grade(), 6);
+    joining->SetPressed(true);
+    EXPECT_FALSE(manager->MouseMove(&hover)) << "not the manager's yet";
+    manager->Register(joining);
+    EXPECT_TRUE(manager->MouseMove(&hover));
+    EXPECT_EQ(joining->log, QStringList{"move"});
+    manager->Unregister(joining);
+
     // A double click grabs and lets go within the one call.
     EXPECT_FALSE(manager->MouseDoubleClick(&outside));
     MouseState twice = At(5, 5);
@@ -159,6 +174,69 @@ TEST_F(ControlsTest, AControlThatThrowsLosesTheEventAndItsGrab) {
     EXPECT_FALSE(control->IsPressed());
     EXPECT_TRUE(manager->IsIdle());
     EXPECT_TRUE(control->log.isEmpty());
+}
+
+// Controls that outlive a change (none is made afresh here) take what a hover is told from the
+// document as it is at that move: the playhead, even set without a word to anyone (as a playback
+// step sets it before it tells the panes), the layers' switches as their notifications report them,
+// and the controls made or dropped in between.
+TEST_F(ControlsTest, EachHoverSeesThePlayheadAndTheLayersAsTheyAreNow) {
+    grade->SetEndFrame(100);
+    const auto onGrade = AddProbe(1);
+    onGrade->name = "grade";
+    const auto onAsset =
+        std::make_shared<Probe>(manager.get(), TimelineObject::Create(project::LayerPtr(asset)), 2);
+    onAsset->name = "asset";
+    manager->TopLevelControls().push_back(onAsset);
+    manager->Register(onAsset);
+    std::shared_ptr<Probe> added;
+    const auto notifyVisible = [&](const project::LayerPtr& layer, bool visible) {
+        layer->SetVisible(visible);
+        manager->NotifyDataChanged(layer->ID(), int(common::DataTypeAssetLayer),
+                                   common::DataFieldLayerVisible);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QString hot;
+    } steps[] = {
+        {"at frame 0", [] {}, "grade"},
+        {"the next move", [] {}, "grade"},
+        {"the playhead past the grade's end", [&] { shot->SetCurrentTimeIndicator(150); }, "asset"},
+        {"and back", [&] { shot->SetCurrentTimeIndicator(50); }, "grade"},
+        {"the grade switched off", [&] { notifyVisible(grade, false); }, "asset"},
+        {"both switched off", [&] { notifyVisible(asset, false); }, ""},
+        {"both on again",
+         [&] {
+             notifyVisible(grade, true);
+             notifyVisible(asset, true);
+         },
+         "grade"},
+        {"a control made above them",
+         [&] {
+             added = AddProbe(0);
+             added->name = "added";
+         },
+         "added"},
+        {"and dropped",
+         [&] {
+             manager->Unregister(added);
+             manager->TopLevelControls().pop_back();
+         },
+         "grade"},
+    };
+    int nudge = 0;
+    for (const auto& step : steps) {
+        step.change();
+        MouseState hover;
+        hover.Move(3 + nudge++ % 2, 3, Qt::NoModifier);
+        EXPECT_FALSE(manager->MouseMove(&hover)) << step.what;
+        QStringList hot;
+        for (const ControlPtr& control : manager->Controls())
+            if (control->IsHovered())
+                hot << static_cast<Probe&>(*control).name;
+        EXPECT_EQ(hot.join(' '), step.hot) << step.what;
+    }
 }
 
 TEST_F(ControlsTest, HandlesAreHitBeforeBodiesAndDrawnAfterThem) {

@@ -1,6 +1,7 @@
 // The viewer and layer panels as a person meets them: real panes under the X server, drawn by the
 // render engine, the tool bar and the transport strip around them.
 
+#include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/LayerPanelWidget.h>
@@ -10,6 +11,7 @@
 #include <viewer/ViewerToolBar.h>
 
 #include <composition/CompositionModel.h>
+#include <composition/LayerCommands.h>
 
 #include <common/BreadCrumbTrail.h>
 #include <common/CommandProcessor.h>
@@ -46,6 +48,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QUndoStack>
 
 namespace {
 
@@ -276,6 +279,73 @@ TEST_F(ViewerPanels, SleepBeforeTheFirstShotIsRememberedAndAWakeRefreshes) {
     EXPECT_EQ(pane->Scene()->ToolMode()->Type(), ToolHand) << "the middle button lends the hand";
     QTest::mouseRelease(pane->Widget()->viewport(), Qt::MiddleButton, {}, QPoint(100, 100));
     EXPECT_EQ(pane->Scene()->ToolMode()->Type(), ToolSelection);
+}
+
+// The pointer resting over the frame while the playhead moves and layers come and go: each move
+// lights the control of the layer shown there now, never one of a layer the playhead has left or
+// one that is gone, and the pointer keeps the tool's shape.
+TEST_F(ViewerPanels, TheControlUnderThePointerFollowsThePlayheadAndTheLayers) {
+    redLayer->SetEndFrame(25);
+    const project::SolidAssetPtr green =
+        project::SolidAsset::Create(L"Green", {0.0f, 1.0f, 0.0f, 1.0f}, 720, 576, project::PAR_Square);
+    project->Assets().All().Append(green);
+    const project::AssetLayerPtr greenLayer = project::AssetLayer::Create(green);
+    greenLayer->SetEndFrame(shot->Settings().FrameCount());
+    shot->SetCurrentTimeIndicator(10);
+    ViewerPanelWidget* viewer = ShowViewer();
+    viewer->SetComposition(model);
+    const ViewPtr pane = viewer->Controller()->Panes().front();
+    GraphicsScene* scene = pane->Scene();
+    ASSERT_EQ(scene->ToolMode()->Type(), ToolSelection);
+    QWidget* viewport = pane->Widget()->viewport();
+    // Once the picture is up, the pane has its last size and the frame its fitted scale.
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] {
+            const QImage picture = PaneImage(pane);
+            return !picture.isNull() &&
+                   Near(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(255, 0, 0));
+        },
+        5000));
+    // Inside the fitted frame, clear of the gizmo around its centre.
+    const double scale = scene->ViewModel()->ViewState().textureScale;
+    const QPoint spot = viewport->rect().center() + QPoint(int(-0.3 * 720 * scale), int(0.1 * 576 * scale));
+    const auto hot = [&] {
+        std::vector<std::pair<kcore::KtID, int>> lit;
+        for (const ControlPtr& control : scene->ControlManager().Controls())
+            if (control->IsHovered())
+                lit.emplace_back(control->ID(), control->Type());
+        return lit;
+    };
+    using Lit = std::vector<std::pair<kcore::KtID, int>>;
+    int nudge = 0;
+    const auto rest = [&] {
+        QTest::mouseMove(viewport, spot + QPoint(nudge++ % 2, 0));
+        QTest::qWait(20);
+    };
+    const auto playhead = [&](int frame) {
+        scene->ViewModel()->SetCurrentTimeIndicator(frame);
+        QTest::qWait(20);
+    };
+
+    rest();
+    EXPECT_EQ(hot(), (Lit{{redLayer->ID(), ControlQuad}})) << "the red layer's frame at frame 10";
+    rest();
+    EXPECT_EQ(hot(), (Lit{{redLayer->ID(), ControlQuad}})) << "and on the next move";
+    playhead(30);
+    rest();
+    EXPECT_EQ(hot(), Lit{}) << "the red layer has ended by frame 30, the blue one is switched off";
+    common::CommandProcessor::Instance().Push(new composition::InsertLayerCmd(model, greenLayer, 0));
+    QTest::qWait(20);
+    rest();
+    EXPECT_EQ(hot(), (Lit{{greenLayer->ID(), ControlQuad}})) << "a layer put in under the pointer";
+    common::CommandProcessor::Instance().GetUndoStack()->undo();
+    QTest::qWait(20);
+    rest();
+    EXPECT_EQ(hot(), Lit{}) << "and taken out again";
+    playhead(10);
+    rest();
+    EXPECT_EQ(hot(), (Lit{{redLayer->ID(), ControlQuad}})) << "back on the red layer's frames";
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 class LayerPanels : public ViewerPanels {
