@@ -28,9 +28,6 @@ namespace {
 constexpr int kLines = 1;
 constexpr int kLineLoop = 2;
 
-KtVector2_32f VectorAt(const PropertyModifier& modifier, int time) {
-    return boost::get<KtVector2_32f>(modifier.ValueAtTime(time));
-}
 KtVector2_32f OriginalVector(const PropertyModifier& modifier) {
     return boost::get<KtVector2_32f>(modifier.OriginalValue());
 }

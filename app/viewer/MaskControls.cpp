@@ -52,10 +52,6 @@ const char* HandleKey(int side) {
     return side == 1 ? "rightHandle" : "leftHandle";
 }
 
-KtVector2_32f AsVector(const KtPoint2_32f& p) {
-    return KtVector2_32f(p.x, p.y);
-}
-
 KtPoint2_32f Moved(const KtPoint2_32f& p, const KtVector2_32f& v) {
     return KtPoint2_32f(p.x + v.x, p.y + v.y);
 }

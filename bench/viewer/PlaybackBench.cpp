@@ -5,8 +5,6 @@
 // nothing shown. Each iteration ends with glFinish so the GPU's work is counted; frames per second
 // are reported as the "fps" counter.
 
-#include <GL/glew.h>
-
 #include "AppStart.h"
 #include "InterleavedRuns.h"
 #include "RenderEngine.h"
@@ -78,7 +76,8 @@ struct Fixture {
         pane = viewer::CreateCompositionView(model, data, 0, Panel::View2D, Panel::LayoutFixed, &window);
         pane->Widget()->setGeometry(0, 0, kPaneWidth, kPaneHeight);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            std::fprintf(stderr, "the viewer window was not shown: its frames are not painted\n");
         // The pane settles after its last resize.
         QTest::qWait(400);
         QCoreApplication::processEvents();

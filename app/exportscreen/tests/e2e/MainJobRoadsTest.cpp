@@ -652,8 +652,9 @@ protected:
         // of the dissolve and after are checked against the export below.
         {
             const int checked = std::min(stopped, 35);
-            if (checked != stopped)
+            if (checked != stopped) {
                 ASSERT_NO_FATAL_FAILURE(GoToFrame(checked));
+            }
             const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), checked) != std::end(kFlashes);
             const auto mean = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
             if (flash) {
