@@ -106,9 +106,11 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         for (std::int32_t y = 0; y < h; ++y)
             std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row,
                         row);
+        // Of the frame's exact size, with no texel beyond its picture, it can stand in for a
+        // transition side or become a sequence frame as it is (VisualObjectTransition).
         const auto frameCanvas = std::make_shared<Canvas>(
             renderer.resourceCaches->CreateFrameTexture(w, h, pingPong.Source()->Texture()->InternalFormat(),
-                                                        GL_BGRA, GL_UNSIGNED_BYTE, reversed.bytes.get()));
+                                                        GL_BGRA, GL_UNSIGNED_BYTE, reversed.bytes.get(), 1));
         frameCanvas->SetDimensions(w, h, 3);
         ++renderer.videoFramesBound;
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
@@ -122,8 +124,10 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     try {
         const CanvasPtr destination = pingPong.Source();
+        // Of the frame's exact size too: a filtered draw of it samples at coordinates rounded by the
+        // texture's size, which would otherwise depend on what the cache had free.
         const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
-            w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels));
+            w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
         frameCanvas->SetDimensions(w, h, 3);
         frameCanvas->SetRequestedSize(width, height);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
