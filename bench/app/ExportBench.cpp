@@ -30,6 +30,7 @@
 #include <common/OxelDocument.h>
 #include <common/PluginHostServices.h>
 
+#include <codec/PictureReader.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>
 #include <project/AudioObject.h>
@@ -253,6 +254,7 @@ double ExportOnce(const QString& folder) {
     ui::exportscreen::VideoFrameData frame;
     frame.width = videoForm.Width();
     frame.height = videoForm.Height();
+    const codec::PictureReaderStatistics readsBefore = codec::PictureReaderTotals();
     QElapsedTimer clock;
     clock.start();
     if (!exporter.ExportToWriter(writer, videoEncoder, audioEncoder, frame,
@@ -264,6 +266,10 @@ double ExportOnce(const QString& folder) {
     const bool complete = exporter.ProgressDialog() && exporter.ProgressDialog()->GetState() == 2;
     std::printf("Lorvex: %d frames in %.2f s, %.2f frames/s%s\n", frames, seconds, frames / seconds,
                 complete ? "" : " (the export did not complete)");
+    // Each clip's pictures are read forward: one repositioning per clip, and the pictures shown.
+    const codec::PictureReaderStatistics reads = codec::PictureReaderTotals();
+    std::printf("source reads: %d seeks, %d pictures decoded (%d clips)\n", reads.seeks - readsBefore.seeks,
+                reads.decoded - readsBefore.decoded, kClips);
     return complete ? seconds : -1.0;
 }
 
