@@ -547,12 +547,14 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
             material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
             oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
     };
-    const auto effect = [] {
-        const auto recording = NewPlugin();
+    // An instance whose module is gone is skipped: the test keeps the modules.
+    std::vector<std::shared_ptr<RecordingPlugin>> modules;
+    const auto effect = [&] {
+        const auto recording = modules.emplace_back(NewPlugin());
         recording->colour = {0.1f, 0.4f, 0.2f, 0.6f};
         return oxel::project::EffectInstanceList{NewEffect(recording)};
     };
-    // Effects that read their source past its edges, then fill it: two per clip, as an export's.
+    // Two effects per clip, as an export's, each reading its source past its edges.
     const auto shiftingEffect = std::make_shared<ShiftingEffect>();
     const auto readingEffects = [&] {
         return oxel::project::EffectInstanceList{NewEffect(shiftingEffect), NewEffect(shiftingEffect)};
@@ -598,7 +600,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         {"clip with an effect",
          [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); },
          0,
-         0,
+         1,
          64,
          36,
          {false, false},
@@ -611,16 +613,16 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
              AddSingle(video(64, 36, 24));
              AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect()));
          },
-         2, 1},
+         2, 2},
         {"clip with an effect at part opacity",
-         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 0.8f, effect())); }, 1, 0},
+         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 0.8f, effect())); }, 1, 1},
         {"clip with an effect and the added blend",
          [&] {
              const TriangleListPtr clip = video(64, 36, 24, 0, 0, 1, 1, effect());
              clip->material->geometryWord = std::int32_t(LayerBlend::Add);
              AddSingle(clip);
          },
-         1, 0},
+         1, 1},
         {"dissolve",
          [&] {
              plugin->crossFade = true;
@@ -638,7 +640,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          dissolve([&] { return video(64, 36, 24, 0, 0, 1, 0.5f); },
                   [&] { return video(64, 36, 24, 0, 0, 1, 1, effect()); }),
          1,
-         2,
+         3,
          64,
          36,
          {false, false},
@@ -723,7 +725,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         {"full-frame clip with an effect",
          [&] { AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, effect())); },
          0,
-         0,
+         1,
          1920,
          1080,
          {true, true},
@@ -751,7 +753,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
                            video(1920, 1080, 24, 0, 0, 1, 1, readingEffects()));
          },
          0,
-         0,
+         2,
          1920,
          1080,
          {true, true},
@@ -763,13 +765,16 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
              AddSingle(video(1920, 1080, 32, 0, 0, 1, 0.5f, readingEffects()));
          },
          1,
-         0,
+         1,
          1920,
          1080,
          {true, true},
          {0, 0},
          0,
          1},
+        // Its frame is not bound: effects would be handed a texture of another size than the source's.
+        {"clip smaller than the frame with effects",
+         [&] { AddSingle(video(20, 12, 24, 22, 12, 1, 1, readingEffects())); }, 1, 0},
         {"large clip off pixel edges", [&] { AddSingle(video(640, 360, 24, 10.5f, 4)); }, 0, 0, 1920, 1080},
         {"zoomed large clip", [&] { AddSingle(video(640, 360, 24, 0, 0, 1.5f)); }, 0, 0, 1920, 1080},
     };

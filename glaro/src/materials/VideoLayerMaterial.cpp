@@ -91,8 +91,13 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // by the draw, one the decoder scaled is sized otherwise, masks and effects may read past the
     // picture, where the drawn source is transparent, and a filtered composite samples the frame's
     // own texture at coordinates rounded otherwise than the canvas's: all of these keep the draw.
-    // Only a composite at the clip's own pixels (nearest, texel for texel) reads it alike.
-    if (renderer.renderSettings->bindVideoFrames && masks.IsEmpty() && effects.Count() == 0 &&
+    // Only a composite at the clip's own pixels (nearest, texel for texel) reads it alike. Effects
+    // read it alike where the source's texture has the frame's exact size too: they are handed the
+    // same description but for the texture's name, and past the picture both give the texture's
+    // transparent border.
+    const KtTexture& drawnInto = *pingPong.Source()->Texture();
+    const bool effectsReadAlike = effects.Count() == 0 || (drawnInto.Width() == w && drawnInto.Height() == h);
+    if (renderer.renderSettings->bindVideoFrames && masks.IsEmpty() && effectsReadAlike &&
         stream->PixelBitCount() != 32 && w == width && h == height && w > 0 && h > 0 && list && sizeCanvas &&
         !IsTransformed(*list, float(PostFilteredWidth()), float(PostFilteredHeight()),
                        float(sizeCanvas->RenderedWidth()), float(sizeCanvas->RenderedHeight()))) {
