@@ -260,8 +260,10 @@ double ExportOnce(const QString& folder) {
     if (!exporter.ExportToWriter(writer, videoEncoder, audioEncoder, frame,
                                  ui::exportscreen::AudioFrameData{48000}))
         return -1.0;
+    // Waits in the event loop: processEvents with a time limit returns at once when nothing is
+    // queued, and its loop took a core (an eighth of this process's samples) from the export.
     while (finished.count() == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        finished.wait(1000);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const bool complete = exporter.ProgressDialog() && exporter.ProgressDialog()->GetState() == 2;
     std::printf("Lorvex: %d frames in %.2f s, %.2f frames/s%s\n", frames, seconds, frames / seconds,
