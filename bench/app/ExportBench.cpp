@@ -7,7 +7,8 @@
 // by the `ffmpeg` command (xfade and acrossfade, eq and hue), with our writer's libx264 settings, in
 // alternated rounds (--rounds=N, 1 by default); the peers' clips are longer by the overlap their mixes
 // take, so that every job makes the same 1000 frames. Ends with one line of the medians: wall time,
-// CPU seconds and peak memory of each job, and ours over melt's. Needs an X server.
+// CPU seconds and peak memory of each job, ours over melt's, and the PSNR of our output against the
+// ffmpeg command's. Needs an X server.
 
 #include "AppStart.h"
 #include "PeerRun.h"
@@ -29,6 +30,7 @@
 #include <common/OxelDocument.h>
 #include <common/PluginHostServices.h>
 
+#include <codec/PictureReader.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>
 #include <project/AudioObject.h>
@@ -49,10 +51,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace oxel;
 
@@ -62,7 +64,8 @@ constexpr int kClips = 10;
 constexpr int kClipFrames = 100;
 constexpr int kDissolve = 25;
 
-project::AbstractPluginPtr FindPlugin(const project::AbstractPluginManager& plugins, const std::wstring& name) {
+project::AbstractPluginPtr FindPlugin(const project::AbstractPluginManager& plugins,
+                                      const std::wstring& name) {
     for (const project::AbstractPluginPtr& plugin : plugins.Plugins())
         if (plugin->Name() == name)
             return plugin;
@@ -135,12 +138,42 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
         video = "[x" + n + "]";
         audio = "[y" + n + "]";
     }
-    graph += video + "format=yuv420p[vout]";
-    command.insert(command.end(),
-                   {"-filter_complex",   graph,    "-map",       "[vout]", "-map",   audio, "-c:v", "libx264",
-                    "-preset",           "medium", "-profile:v", "high",   "-level", "4.0", "-b:v", "10M",
-                    "-maxrate",          "12M",    "-bufsize",   "12M",    "-c:a",   "aac", "-b:a", "192k",
-                    target.toStdString()});
+    // Converted and tagged as our writer does (BT.709, video range, the bilinear scaler), so that the
+    // PSNR of ours against this output measures the pictures, not the matrices.
+    graph += video + "scale=out_color_matrix=bt709:out_range=tv:flags=bilinear,format=yuv420p[vout]";
+    command.insert(command.end(), {"-filter_complex",
+                                   graph,
+                                   "-map",
+                                   "[vout]",
+                                   "-map",
+                                   audio,
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "medium",
+                                   "-profile:v",
+                                   "high",
+                                   "-level",
+                                   "4.0",
+                                   "-b:v",
+                                   "10M",
+                                   "-maxrate",
+                                   "12M",
+                                   "-bufsize",
+                                   "12M",
+                                   "-c:a",
+                                   "aac",
+                                   "-b:a",
+                                   "192k",
+                                   "-colorspace",
+                                   "bt709",
+                                   "-color_primaries",
+                                   "bt709",
+                                   "-color_trc",
+                                   "bt709",
+                                   "-color_range",
+                                   "tv",
+                                   target.toStdString()});
     return command;
 }
 
@@ -211,8 +244,9 @@ double ExportOnce(const QString& folder) {
         std::fprintf(stderr, "app_export_bench: the writer or an encoder failed (%d)\n", result);
         return -1.0;
     }
-    std::printf("settings: profile %d level %d bitrate %d, AAC %d b/s\n", videoForm.Profile(), videoForm.Level(),
-                videoForm.Bitrate(), ui::exportscreen::AacBitrateFromCode(audioForm.BitrateCode()));
+    std::printf("settings: profile %d level %d bitrate %d, AAC %d b/s\n", videoForm.Profile(),
+                videoForm.Level(), videoForm.Bitrate(),
+                ui::exportscreen::AacBitrateFromCode(audioForm.BitrateCode()));
 
     const auto model = std::make_shared<ui::exportscreen::ExportScreenModel>(document);
     ui::exportscreen::Exporter exporter(model, 1200, {}, ui::exportscreen::EntireTimeline, target, nullptr);
@@ -220,16 +254,24 @@ double ExportOnce(const QString& folder) {
     ui::exportscreen::VideoFrameData frame;
     frame.width = videoForm.Width();
     frame.height = videoForm.Height();
+    const codec::PictureReaderStatistics readsBefore = codec::PictureReaderTotals();
     QElapsedTimer clock;
     clock.start();
-    if (!exporter.ExportToWriter(writer, videoEncoder, audioEncoder, frame, ui::exportscreen::AudioFrameData{48000}))
+    if (!exporter.ExportToWriter(writer, videoEncoder, audioEncoder, frame,
+                                 ui::exportscreen::AudioFrameData{48000}))
         return -1.0;
+    // Waits in the event loop: processEvents with a time limit returns at once when nothing is
+    // queued, and its loop took a core (an eighth of this process's samples) from the export.
     while (finished.count() == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        finished.wait(1000);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const bool complete = exporter.ProgressDialog() && exporter.ProgressDialog()->GetState() == 2;
     std::printf("Lorvex: %d frames in %.2f s, %.2f frames/s%s\n", frames, seconds, frames / seconds,
                 complete ? "" : " (the export did not complete)");
+    // Each clip's pictures are read forward: one repositioning per clip, and the pictures shown.
+    const codec::PictureReaderStatistics reads = codec::PictureReaderTotals();
+    std::printf("source reads: %d seeks, %d pictures decoded (%d clips)\n", reads.seeks - readsBefore.seeks,
+                reads.decoded - readsBefore.decoded, kClips);
     return complete ? seconds : -1.0;
 }
 
@@ -301,6 +343,9 @@ int main(int argc, char** argv) {
     benchsupport::PrintExportLine(
         "sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(),
         median(oursWall, oursCpu, benchsupport::ProcessPeakMB()), median(meltWall, meltCpu, meltPeak),
-        median(ffmpegWall, ffmpegCpu, ffmpegPeak), benchsupport::JobCost{}, " (this process's peak)");
+        median(ffmpegWall, ffmpegCpu, ffmpegPeak), benchsupport::JobCost{}, " (this process's peak)",
+        benchsupport::VideoPsnr("/usr/bin/ffmpeg",
+                                (folder.path() + QStringLiteral("/export.mp4")).toStdString(),
+                                (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString()));
     return 0;
 }

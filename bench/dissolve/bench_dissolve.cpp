@@ -16,8 +16,9 @@
 // (render and read-back, on the calling thread) and the wait for the writer to finish the file;
 // start_s, finish_s and wait_s split the first into the frame's render, its read-back and the wait
 // for a free buffer, and push_s is the writer thread's time in the encoder's frame call.
-// At the end one line gives the medians of each job's wall time, CPU seconds and peak memory, and
-// ours over melt's.
+// At the end one line gives the medians of each job's wall time, CPU seconds and peak memory, ours
+// over melt's, and the PSNR of our output against the ffmpeg command's (the ffmpeg command's psnr
+// filter, Y, U and V averaged over the frames).
 // Run under a display, once per rasteriser thread count (printed in the header):
 //   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=250]
 // The default is the first 50 frames of the dissolve; --frames=250 exports all ten seconds.
@@ -77,6 +78,14 @@ constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 3;
 constexpr double kRounding = 1.0;
 
 int g_frames = 50;
+
+const char* const kMelt = "/usr/bin/melt";
+const char* const kFfmpeg = "/usr/bin/ffmpeg";
+
+// Each job writes a file of its own, so that the last of ours is there to compare at the end.
+const char* const kOursFile = "dissolve.mp4";
+const char* const kBareFile = "bare.mp4";
+const char* const kFfmpegFile = "ffmpeg.mp4";
 
 // Each repetition's cost, per job, for the closing line.
 struct Costs {
@@ -211,11 +220,14 @@ struct Fixture {
     oxel::glaro::FrameReadBack ring{2};
 
     ~Fixture() {
-        // The peers ran beside ours in the same interleaved repetitions: the line comes last.
+        // The peers ran beside ours in the same interleaved repetitions: the line comes last, with
+        // the PSNR of our last file against the ffmpeg command's (same frames, same settings).
+        const double psnr =
+            benchsupport::VideoPsnr(kFfmpeg, (folder / kOursFile).string(), (folder / kFfmpegFile).string());
         benchsupport::PrintExportLine(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
                                       std::getenv("LP_NUM_THREADS"), g_ours.Median(), g_melt.Median(),
                                       g_ffmpeg.Median(), g_bare.Median(),
-                                      " (this process's peak, both paths)");
+                                      " (this process's peak, both paths)", psnr);
     }
 
     void RenderFrame(int f) {
@@ -354,9 +366,9 @@ private:
 // One export per iteration: `start` begins frame f, `finish` writes the frame begun `lag` calls
 // before into the buffer (for the bare path the whole frame is done by `start` into it, lag 0).
 template <typename Start, typename Finish>
-void Export(benchmark::State& state, Costs& costs, int lag, Start start, Finish finish) {
+void Export(benchmark::State& state, Costs& costs, const char* file, int lag, Start start, Finish finish) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
-    const auto path = f.folder / "dissolve.mp4";
+    const auto path = f.folder / file;
     double render = 0, write = 0;
     // The calling thread's stages (frame render begun, frame read back, waiting for a free buffer)
     // and the writer thread's encoder calls, so that the profile of each export shows which one holds
@@ -422,7 +434,7 @@ void DissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
     Export(
-        state, g_ours, 1, [](Fixture& fixture, int frame, Writer&) { fixture.StartFrame(frame); },
+        state, g_ours, kOursFile, 1, [](Fixture& fixture, int frame, Writer&) { fixture.StartFrame(frame); },
         [](Fixture& fixture, int, std::uint8_t* pixels) { fixture.FinishFrame(pixels); });
     f.engine->ReleaseReadBack(f.ring);
     f.engine->EndExport();
@@ -430,12 +442,9 @@ void DissolveExport(benchmark::State& state) {
 
 void BareDissolveExport(benchmark::State& state) {
     Export(
-        state, g_bare, 0, [](Fixture&, int, Writer&) {},
+        state, g_bare, kBareFile, 0, [](Fixture&, int, Writer&) {},
         [](Fixture& fixture, int frame, std::uint8_t* pixels) { fixture.BareFrame(frame, pixels); });
 }
-
-const char* const kMelt = "/usr/bin/melt";
-const char* const kFfmpeg = "/usr/bin/ffmpeg";
 
 // One peer's export per iteration, with the writer's libx264 settings.
 void PeerExport(benchmark::State& state, Costs& costs, const std::vector<std::string>& command) {
@@ -488,45 +497,18 @@ void MeltDissolveExport(benchmark::State& state) {
 void FfmpegDissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PeerExport(state, g_ffmpeg,
-               {kFfmpeg,
-                "-nostdin",
-                "-y",
-                "-loop",
-                "1",
-                "-framerate",
-                "25",
-                "-t",
-                "10",
-                "-i",
-                f.firstPicture.string(),
-                "-loop",
-                "1",
-                "-framerate",
-                "25",
-                "-t",
-                "10",
-                "-i",
-                f.secondPicture.string(),
-                "-filter_complex",
-                "[0:v][1:v]xfade=transition=fade:duration=10:offset=0,format=yuv420p",
-                "-frames:v",
-                std::to_string(g_frames),
-                "-an",
-                "-c:v",
-                "libx264",
-                "-preset",
-                "medium",
-                "-profile:v",
-                "high",
-                "-level",
-                "4.0",
-                "-b:v",
-                "10M",
-                "-maxrate",
-                "12M",
-                "-bufsize",
-                "12M",
-                (f.folder / "ffmpeg.mp4").string()});
+               {kFfmpeg, "-nostdin", "-y", "-loop", "1", "-framerate", "25", "-t", "10", "-i",
+                f.firstPicture.string(), "-loop", "1", "-framerate", "25", "-t", "10", "-i",
+                f.secondPicture.string(), "-filter_complex",
+                // Our writer converts to BT.709 video range with the bilinear scaler and tags the
+                // stream so; with the command's defaults (BT.601, bicubic) the PSNR of ours against
+                // its output is ~30 dB however alike the pictures are.
+                "[0:v][1:v]xfade=transition=fade:duration=10:offset=0,"
+                "scale=out_color_matrix=bt709:out_range=tv:flags=bilinear,format=yuv420p",
+                "-frames:v", std::to_string(g_frames), "-an", "-c:v", "libx264", "-preset", "medium",
+                "-profile:v", "high", "-level", "4.0", "-b:v", "10M", "-maxrate", "12M", "-bufsize", "12M",
+                "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
+                "tv", (f.folder / kFfmpegFile).string()});
 }
 
 } // namespace

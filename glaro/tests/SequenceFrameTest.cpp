@@ -51,6 +51,28 @@ ImageRGBA8 ReadTextureName(GLuint name, int width, int height) {
     return image;
 }
 
+// The description of a picture read `texels` further along both axes (filtered between texels where
+// the shift is not whole), so that a draw over its used area reads past its far edges.
+tagOxelTexture Shifted(tagOxelTexture picture, float texels) {
+    const float s = texels / float(picture.allocatedWidth), t = texels / float(picture.allocatedHeight);
+    picture.sMin += s;
+    picture.sMax += s;
+    picture.tMin += t;
+    picture.tMax += t;
+    return picture;
+}
+
+// Whether every texel of the picture's texture beyond its used area is transparent: what a plug-in
+// reads past the picture's edges.
+bool ClearBeyondUsed(const tagOxelTexture& picture) {
+    const ImageRGBA8 whole = ReadTextureName(picture.name, picture.allocatedWidth, picture.allocatedHeight);
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = y < picture.height ? picture.width : 0; x < whole.width; ++x)
+            if (std::memcmp(whole.At(x, y), "\0\0\0\0", 4) != 0)
+                return false;
+    return true;
+}
+
 // A video transition that records every call with the clips' pictures as they arrived, and draws
 // either one colour or a cross-fade of the two pictures by the call's progress.
 class RecordingTransition
@@ -70,6 +92,7 @@ public:
         int time = 0, start = 0, cut = 0, end = 0;
         GLint boundFrameBuffer = -1, attached = -1, program = -1;
         ImageRGBA8 outgoingPixels, incomingPixels;
+        bool outgoingClearBeyond = false, incomingClearBeyond = false;
     };
 
     int Render(oxel::project::Transition* transition, oxel::project::PluginRenderHandle* engine,
@@ -105,10 +128,13 @@ public:
         if (readPictures) {
             call.outgoingPixels = ReadTextureName(outgoing.name, outgoing.width, outgoing.height);
             call.incomingPixels = ReadTextureName(incoming.name, incoming.width, incoming.height);
+            call.outgoingClearBeyond = ClearBeyondUsed(outgoing);
+            call.incomingClearBeyond = ClearBeyondUsed(incoming);
         }
         calls.push_back(call);
         if (crossFade)
-            CrossFade(outgoing, incoming, target, float(time - start) / float(end - start));
+            CrossFade(Shifted(outgoing, shift), Shifted(incoming, shift), target,
+                      float(time - start) / float(end - start));
         else
             FillRectangle(target.width, target.height, *renderer->shaderManager, 0, 0, colour[0], colour[1],
                           colour[2], colour[3]);
@@ -131,8 +157,34 @@ public:
 
     std::array<float, 4> colour{0.0f, 1.0f, 0.0f, 1.0f};
     bool crossFade = false;
+    // Texels by which the cross-fade reads its pictures off their used area, towards the far sides.
+    float shift = 0;
     bool readPictures = true;
     std::vector<Call> calls;
+};
+
+// A video effect that copies its source shifted by 2.5 texels towards the far sides: it reads what
+// lies beyond the source's used area, which is transparent however large the texture is.
+class ShiftingEffect : public RecordingPlugin {
+public:
+    int Render(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*, unsigned int,
+               const tagOxelTexture& source, const tagOxelTexture& target, int, int, float, float, bool,
+               float*, float*, float*, float*, float*, int, int, int, int, int) override {
+        ++renders;
+        sourceClearBeyond = sourceClearBeyond && ClearBeyondUsed(source);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glaro::testing::DrawCrossFade(Shifted(source, 2.5f), source, target, 0.0f);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        return 0;
+    }
+    int renders = 0;
+    bool sourceClearBeyond = true;
 };
 
 class SequenceFrame : public RendererTest {
@@ -142,13 +194,16 @@ protected:
         UseSequence(64, 36);
     }
 
-    void UseSequence(int width, int height) {
+    // The ping-pong has the sequence's size (up to the viewer's largest), as in an export, unless
+    // another is given (a viewer's is as large as its buffer).
+    void UseSequence(int width, int height, int pingPongWidth = 0, int pingPongHeight = 0) {
         sequence = oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 100);
         sequence->Settings().SetWidth(width);
         sequence->Settings().SetHeight(height);
         sequence->Settings().SetFrameRate(25.0);
         sequence->Settings().SetPixelAspectRatio(oxel::project::PAR_PAL);
-        MakeRenderer(std::min(width, 1920), std::min(height, 1088));
+        MakeRenderer(pingPongWidth > 0 ? pingPongWidth : std::min(width, 1920),
+                     pingPongHeight > 0 ? pingPongHeight : std::min(height, 1088));
         scene = oxel::glaro::lib::EditorSequenceMaterial::Create(sequence, renderer->project, 25.0, 0, 0,
                                                                  renderer->renderSettings, 0);
         ASSERT_TRUE(scene);
@@ -492,10 +547,17 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
             material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
             oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
     };
-    const auto effect = [] {
-        const auto recording = NewPlugin();
+    // An instance whose module is gone is skipped: the test keeps the modules.
+    std::vector<std::shared_ptr<RecordingPlugin>> modules;
+    const auto effect = [&] {
+        const auto recording = modules.emplace_back(NewPlugin());
         recording->colour = {0.1f, 0.4f, 0.2f, 0.6f};
         return oxel::project::EffectInstanceList{NewEffect(recording)};
+    };
+    // Two effects per clip, as an export's, each reading its source past its edges.
+    const auto shiftingEffect = std::make_shared<ShiftingEffect>();
+    const auto readingEffects = [&] {
+        return oxel::project::EffectInstanceList{NewEffect(shiftingEffect), NewEffect(shiftingEffect)};
     };
     struct Case {
         const char* name;
@@ -538,7 +600,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         {"clip with an effect",
          [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); },
          0,
-         0,
+         1,
          64,
          36,
          {false, false},
@@ -551,16 +613,16 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
              AddSingle(video(64, 36, 24));
              AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect()));
          },
-         2, 1},
+         2, 2},
         {"clip with an effect at part opacity",
-         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 0.8f, effect())); }, 1, 0},
+         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 0.8f, effect())); }, 1, 1},
         {"clip with an effect and the added blend",
          [&] {
              const TriangleListPtr clip = video(64, 36, 24, 0, 0, 1, 1, effect());
              clip->material->geometryWord = std::int32_t(LayerBlend::Add);
              AddSingle(clip);
          },
-         1, 0},
+         1, 1},
         {"dissolve",
          [&] {
              plugin->crossFade = true;
@@ -578,7 +640,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          dissolve([&] { return video(64, 36, 24, 0, 0, 1, 0.5f); },
                   [&] { return video(64, 36, 24, 0, 0, 1, 1, effect()); }),
          1,
-         2,
+         3,
          64,
          36,
          {false, false},
@@ -663,7 +725,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         {"full-frame clip with an effect",
          [&] { AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, effect())); },
          0,
-         0,
+         1,
          1920,
          1080,
          {true, true},
@@ -682,6 +744,37 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
          {true, true},
          {2, 2},
          1},
+        // Both sides are finished in the ping-pong, whatever its size.
+        {"full-frame dissolve of clips with effects",
+         [&] {
+             plugin->crossFade = true;
+             plugin->shift = 1.5f;
+             AddTransition(video(1920, 1080, 24, 0, 0, 1, 1, readingEffects()),
+                           video(1920, 1080, 24, 0, 0, 1, 1, readingEffects()));
+         },
+         0,
+         2,
+         1920,
+         1080,
+         {true, true},
+         {2, 2},
+         1},
+        {"full-frame clip with effects over a clip with effects",
+         [&] {
+             AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, readingEffects()));
+             AddSingle(video(1920, 1080, 32, 0, 0, 1, 0.5f, readingEffects()));
+         },
+         1,
+         1,
+         1920,
+         1080,
+         {true, true},
+         {0, 0},
+         0,
+         1},
+        // Its frame is not bound: effects would be handed a texture of another size than the source's.
+        {"clip smaller than the frame with effects",
+         [&] { AddSingle(video(20, 12, 24, 22, 12, 1, 1, readingEffects())); }, 1, 0},
         {"large clip off pixel edges", [&] { AddSingle(video(640, 360, 24, 10.5f, 4)); }, 0, 0, 1920, 1080},
         {"zoomed large clip", [&] { AddSingle(video(640, 360, 24, 0, 0, 1.5f)); }, 0, 0, 1920, 1080},
     };
@@ -713,6 +806,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.lendCoveringSides = shortcuts;
         settings.mixIntoEmptyFrame = shortcuts;
         settings.clipsIntoEmptyFrame = shortcuts;
+        settings.frameSizedSequenceCanvases = shortcuts;
         const std::uint64_t clipsBefore = renderer->clipsShownWithoutCopy;
         const std::uint64_t lentBefore = renderer->sidesShownWithoutCopy;
         const std::uint64_t mixesBefore = renderer->mixesDrawnIntoFrame;
@@ -728,42 +822,65 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         settings.lendCoveringSides = true;
         settings.mixIntoEmptyFrame = true;
         settings.clipsIntoEmptyFrame = true;
+        settings.frameSizedSequenceCanvases = true;
         return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears,
                                triangleVertices, int(renderer->videoFramesBound - boundBefore),
                                int(renderer->sidesShownWithoutCopy - lentBefore),
                                int(renderer->mixesDrawnIntoFrame - mixesBefore),
                                int(renderer->clipsShownWithoutCopy - clipsBefore));
     };
+    // Each case in an export's ping-pong, of the sequence's size, then in a viewer's, as large as its
+    // buffer: with the rules on, the viewer's frame is the export's, with the same cuts. (Without
+    // them its canvases take whatever size the cache has, and filtered draws round otherwise.)
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        UseSequence(test.width, test.height);
-        test.build();
-        for (const int downsample : {3, 2}) {
-            SCOPED_TRACE(downsample);
-            const auto [full, none, clearsInFull, verticesInFull, noneBound, noneLent, noMixes, noClips] =
-                frame(false, downsample);
-            EXPECT_EQ(noClips, 0);
-            EXPECT_EQ(none, 0);
-            EXPECT_EQ(noneBound, 0);
-            EXPECT_EQ(noneLent, 0);
-            EXPECT_EQ(noMixes, 0);
-            EXPECT_NE(full.data, ImageRGBA8(full.width, full.height).data) << "the frame shows the clips";
-            // Twice: the second frame finds the first one's textures in the cache.
-            for (int round = 0; round < 2; ++round) {
-                const auto [cut, singleSampled, clearsCut, verticesCut, bound, lent, mixes, clips] =
-                    frame(true, downsample);
-                EXPECT_EQ(mixes, test.mixesIntoFrame);
-                EXPECT_EQ(clips, test.clipsIntoFrame);
-                EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
-                EXPECT_EQ(bound, test.bound);
-                EXPECT_EQ(lent, test.sidesLent[downsample == 3 ? 0 : 1]);
-                EXPECT_LT(clearsCut, clearsInFull);
-                if (test.wholeQuad[downsample == 3 ? 0 : 1] || lent > 0 || mixes > 0 || clips > 0)
-                    EXPECT_LT(verticesCut, verticesInFull);
-                else
-                    EXPECT_EQ(verticesCut, verticesInFull);
-                EXPECT_TRUE(glaro::testing::ImageNear(cut, full, 0, 0, "played-frame"));
+        ImageRGBA8 exportFrames[2];
+        for (const bool viewer : {false, true}) {
+            SCOPED_TRACE(test.name);
+            SCOPED_TRACE(viewer ? "viewer" : "export");
+            if (viewer)
+                UseSequence(test.width, test.height, 1920, 1088);
+            else
+                UseSequence(test.width, test.height);
+            plugin->calls.clear();
+            plugin->shift = 0;
+            test.build();
+            for (const int downsample : {3, 2}) {
+                SCOPED_TRACE(downsample);
+                const auto [full, none, clearsInFull, verticesInFull, noneBound, noneLent, noMixes, noClips] =
+                    frame(false, downsample);
+                EXPECT_EQ(noClips, 0);
+                EXPECT_EQ(none, 0);
+                EXPECT_EQ(noneBound, 0);
+                EXPECT_EQ(noneLent, 0);
+                EXPECT_EQ(noMixes, 0);
+                EXPECT_NE(full.data, ImageRGBA8(full.width, full.height).data) << "the frame shows the clips";
+                ImageRGBA8& reference = exportFrames[downsample == 3 ? 0 : 1];
+                if (!viewer)
+                    reference = full;
+                // Twice: the second frame finds the first one's textures in the cache.
+                for (int round = 0; round < 2; ++round) {
+                    const auto [cut, singleSampled, clearsCut, verticesCut, bound, lent, mixes, clips] =
+                        frame(true, downsample);
+                    EXPECT_EQ(mixes, test.mixesIntoFrame);
+                    EXPECT_EQ(clips, test.clipsIntoFrame);
+                    EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
+                    EXPECT_EQ(bound, test.bound);
+                    EXPECT_EQ(lent, test.sidesLent[downsample == 3 ? 0 : 1]);
+                    EXPECT_LT(clearsCut, clearsInFull);
+                    if (test.wholeQuad[downsample == 3 ? 0 : 1] || lent > 0 || mixes > 0 || clips > 0)
+                        EXPECT_LT(verticesCut, verticesInFull);
+                    else
+                        EXPECT_EQ(verticesCut, verticesInFull);
+                    EXPECT_TRUE(glaro::testing::ImageNear(cut, reference, 0, 0, "played-frame"));
+                }
+            }
+            // Past its used area a plug-in reads transparent texels, whichever picture it was handed.
+            for (const RecordingTransition::Call& call : plugin->calls) {
+                EXPECT_TRUE(call.outgoingClearBeyond);
+                EXPECT_TRUE(call.incomingClearBeyond);
             }
         }
     }
+    EXPECT_GT(shiftingEffect->renders, 0);
+    EXPECT_TRUE(shiftingEffect->sourceClearBeyond);
 }

@@ -34,8 +34,9 @@ KtTexturePtr ResourceCacheManager::CreateTexture(std::int32_t width, std::int32_
 
 KtTexturePtr ResourceCacheManager::CreateFrameTexture(std::int32_t width, std::int32_t height,
                                                       std::int32_t internalFormat, std::uint32_t format,
-                                                      std::uint32_t type, const void* pixels) {
-    KtTexturePtr texture = CreateTexture(width, height, internalFormat, 0, format, type, nullptr, 1);
+                                                      std::uint32_t type, const void* pixels,
+                                                      std::int32_t exactSize) {
+    KtTexturePtr texture = CreateTexture(width, height, internalFormat, exactSize, format, type, nullptr, 1);
     const GlApi& gl = Gl();
     gl.BindTexture(GL_TEXTURE_2D, texture->Id());
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, pixels);

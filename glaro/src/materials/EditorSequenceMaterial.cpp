@@ -61,6 +61,27 @@ EditorSequenceMaterial::EditorSequenceMaterial(const EditorSequencePtr& sequence
         setUpVideoTrack(track);
 }
 
+namespace {
+
+bool HasTextureSize(const Canvas& canvas, std::int32_t width, std::int32_t height) {
+    return canvas.Texture()->Width() == width && canvas.Texture()->Height() == height;
+}
+
+// Whether every clip's own picture fits a canvas of the size without being scaled down into it.
+bool ClipsFit(const std::vector<VisualObjectTransitionPtr>& records, std::int32_t width,
+              std::int32_t height) {
+    const auto fits = [&](const TriangleListPtr& list) {
+        return !list || !list->material ||
+               (list->material->width <= width && list->material->height <= height);
+    };
+    return std::all_of(records.begin(), records.end(), [&](const VisualObjectTransitionPtr& record) {
+        return !record ||
+               (fits(record->firstLayer) && (record->layerCount != 2 || fits(record->secondLayer)));
+    });
+}
+
+} // namespace
+
 std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
                                                    const GlaroCameraPtr&, Renderer& renderer, int downsample,
                                                    float, const LightList&, AlphaShadowMapCache*) {
@@ -71,16 +92,35 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
     const auto textureHeight = static_cast<std::int32_t>(std::min(height, settings.MaxHeight()));
     const std::int32_t format = GlInternalFormatForBPC(pingPong.BitsPerChannel());
 
-    // The four working canvases are made once per frame; every record reuses them.
+    // The four working canvases are made once per frame; every record reuses them. A clip's picture
+    // finished in the ping-pong can stand in for a transition side or become the frame only where its
+    // texture has their size: a viewer's ping-pong is as tall as its buffer (1088 rows for 1080), so
+    // for the frame's length two canvases of the frame's size take its place, as an export's are,
+    // unless a clip's picture would then be scaled down to fit; it gets its own back at the end.
+    const bool exactSize = settings.frameSizedSequenceCanvases;
+    const bool standIn = exactSize && ClipsFit(trackEntries, textureWidth, textureHeight) &&
+                         !(HasTextureSize(*pingPong.CanvasA(), textureWidth, textureHeight) &&
+                           HasTextureSize(*pingPong.Target(), textureWidth, textureHeight));
     pingPong.Detach();
     CanvasPtr canvases[4];
+    CanvasPtr pingPongOwn[2];
+    const auto newCanvas = [&] {
+        return std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
+            textureWidth, textureHeight, format, exactSize ? 1 : 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    };
     try {
         for (CanvasPtr& canvas : canvases)
-            canvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
-                textureWidth, textureHeight, format, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+            canvas = newCanvas();
+        if (standIn)
+            for (CanvasPtr& canvas : pingPongOwn)
+                canvas = newCanvas();
     } catch (...) {
         pingPong.Bind();
         throw;
+    }
+    if (standIn) {
+        pingPong.ReleaseBoundSource();
+        pingPong.ExchangeSource(pingPongOwn[0]);
     }
     const CanvasPtr& accumulation = canvases[0];
     const std::pair<CanvasPtr, CanvasPtr> transitionCanvases{canvases[1], canvases[2]};
@@ -88,23 +128,43 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
     for (int i = 1; i < 4; ++i)
         canvases[i]->SetDimensions(width, height, downsample);
     pingPong.Bind();
-    accumulation->SetDimensions(width, height, downsample);
-    pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
+    if (standIn)
+        pingPong.AttachTarget(pingPongOwn[1]);
+    // The ping-pong's own canvases go back however the frame ends; on success its source is the
+    // frame, and its own first canvas goes back to the cache.
+    const auto giveBack = [&](bool withSource) {
+        if (!standIn)
+            return;
+        pingPong.Bind();
+        pingPong.AttachTarget(pingPongOwn[1]);
+        if (withSource) {
+            pingPong.ReleaseBoundSource();
+            pingPong.ExchangeSource(pingPongOwn[0]);
+        }
+    };
+    try {
+        accumulation->SetDimensions(width, height, downsample);
+        pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
 
-    const float aspect = static_cast<float>(pixelAspect);
-    bool empty = true;
-    for (const VisualObjectTransitionPtr& item : trackEntries) {
-        for (const CanvasPtr& canvas : canvases)
-            canvas->SetDimensions(width, height, downsample);
-        renderer.RenderSequenceItem(item, downsample, aspect, width, height, scratch, accumulation,
-                                    transitionCanvases, pingPong.Target(), empty);
-        empty = empty && !item;
+        const float aspect = static_cast<float>(pixelAspect);
+        bool empty = true;
+        for (const VisualObjectTransitionPtr& item : trackEntries) {
+            for (const CanvasPtr& canvas : canvases)
+                canvas->SetDimensions(width, height, downsample);
+            renderer.RenderSequenceItem(item, downsample, aspect, width, height, scratch, accumulation,
+                                        transitionCanvases, pingPong.Target(), empty);
+            empty = empty && !item;
+        }
+    } catch (...) {
+        giveBack(true);
+        throw;
     }
 
     // The frame becomes the current source.
     pingPong.ReleaseBoundSource();
     accumulation->SetDimensions(width, height, downsample);
     pingPong.ExchangeSource(accumulation);
+    giveBack(false);
     return 0;
 }
 

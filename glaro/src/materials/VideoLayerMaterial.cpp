@@ -91,8 +91,13 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // by the draw, one the decoder scaled is sized otherwise, masks and effects may read past the
     // picture, where the drawn source is transparent, and a filtered composite samples the frame's
     // own texture at coordinates rounded otherwise than the canvas's: all of these keep the draw.
-    // Only a composite at the clip's own pixels (nearest, texel for texel) reads it alike.
-    if (renderer.renderSettings->bindVideoFrames && masks.IsEmpty() && effects.Count() == 0 &&
+    // Only a composite at the clip's own pixels (nearest, texel for texel) reads it alike. Effects
+    // read it alike where the source's texture has the frame's exact size too: they are handed the
+    // same description but for the texture's name, and past the picture both give the texture's
+    // transparent border.
+    const KtTexture& drawnInto = *pingPong.Source()->Texture();
+    const bool effectsReadAlike = effects.Count() == 0 || (drawnInto.Width() == w && drawnInto.Height() == h);
+    if (renderer.renderSettings->bindVideoFrames && masks.IsEmpty() && effectsReadAlike &&
         stream->PixelBitCount() != 32 && w == width && h == height && w > 0 && h > 0 && list && sizeCanvas &&
         !IsTransformed(*list, float(PostFilteredWidth()), float(PostFilteredHeight()),
                        float(sizeCanvas->RenderedWidth()), float(sizeCanvas->RenderedHeight()))) {
@@ -106,9 +111,11 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         for (std::int32_t y = 0; y < h; ++y)
             std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row,
                         row);
+        // Of the frame's exact size, with no texel beyond its picture, it can stand in for a
+        // transition side or become a sequence frame as it is (VisualObjectTransition).
         const auto frameCanvas = std::make_shared<Canvas>(
             renderer.resourceCaches->CreateFrameTexture(w, h, pingPong.Source()->Texture()->InternalFormat(),
-                                                        GL_BGRA, GL_UNSIGNED_BYTE, reversed.bytes.get()));
+                                                        GL_BGRA, GL_UNSIGNED_BYTE, reversed.bytes.get(), 1));
         frameCanvas->SetDimensions(w, h, 3);
         ++renderer.videoFramesBound;
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
@@ -122,8 +129,10 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     try {
         const CanvasPtr destination = pingPong.Source();
+        // Of the frame's exact size too: a filtered draw of it samples at coordinates rounded by the
+        // texture's size, which would otherwise depend on what the cache had free.
         const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
-            w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels));
+            w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
         frameCanvas->SetDimensions(w, h, 3);
         frameCanvas->SetRequestedSize(width, height);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -128,10 +128,12 @@ public:
     // mask or effect follows the content.
     virtual bool ContentArea(std::int32_t& width, std::int32_t& height) const;
 
-    // True when RenderContent draws into neither ping-pong canvas: its picture is a texture of its
-    // own, bound as the source. With no mask or effect after it nothing reads what the canvases
-    // hold until they are drawn over or cleared again, so Render leaves them uncleared, unless the
-    // content has nothing to show (the caller then gets two cleared canvases, as always).
+    // True when RenderContent's picture is a texture of its own that ends as the source (bound, or
+    // exchanged into canvas A), and the content reads neither ping-pong canvas before it is drawn
+    // over or cleared (it draws into neither, or each of its draws there clears first). With no mask
+    // or effect after it nothing reads what the canvases hold until they are drawn over or cleared
+    // again, so Render leaves them uncleared, unless the content has nothing to show (the caller
+    // then gets two cleared canvases, as always).
     virtual bool ContentBindsOwnPicture() const { return false; }
 
     // True when RenderContent clears the whole texture of canvas A itself (under the state Render

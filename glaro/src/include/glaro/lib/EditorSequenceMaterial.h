@@ -39,6 +39,9 @@ public:
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+    // The frame is a canvas of its own, exchanged into the source at the end; every clip and mix
+    // drawn into the ping-pong on the way clears what it draws into first.
+    bool ContentBindsOwnPicture() const override { return true; }
 
     oxel::project::EditorSequencePtr sequence;
     std::shared_ptr<oxel::project::Project> project;

@@ -76,6 +76,11 @@ struct RenderSettings {
     // has its finished picture exchanged into the frame instead of composited into it
     // (VisualObjectTransition). On; a test switches it off.
     bool clipsIntoEmptyFrame = true;
+    // A sequence frame's working canvases have the frame's exact size, and so do the ping-pong's for
+    // the frame's length where its own differ (a viewer's are as tall as its buffer) and every clip's
+    // picture fits them unscaled, so that lendCoveringSides and clipsIntoEmptyFrame reach clips
+    // finished in the ping-pong, with effects (EditorSequenceMaterial). On; a test switches it off.
+    bool frameSizedSequenceCanvases = true;
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }
