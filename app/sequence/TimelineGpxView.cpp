@@ -297,6 +297,10 @@ void TimelineGpxView::TimelineGpxView_Impl::ReparentTransitionItems(const Sequen
                 item->setParentItem(parent);
 }
 
+void TimelineGpxView::OnModelChanged(const SequenceModelPtr&, const SequenceModelPtr& newModel) {
+    m_d->observedModel = newModel;
+}
+
 void TimelineGpxView::OnInserted(const common::CommonModel::Notification& n) {
     const SequenceModelPtr model = m_d->Model();
     switch (n.type) {
