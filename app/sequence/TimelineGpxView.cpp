@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace oxel::ui::sequence {
 
@@ -295,6 +296,10 @@ void TimelineGpxView::TimelineGpxView_Impl::ReparentTransitionItems(const Sequen
         if (transition)
             if (TransitionGpxItem* item = transitionItems.value(transition->ID(), nullptr))
                 item->setParentItem(parent);
+}
+
+void TimelineGpxView::OnModelChanged(const SequenceModelPtr&, const SequenceModelPtr& newModel) {
+    m_d->observedModel = newModel;
 }
 
 void TimelineGpxView::OnInserted(const common::CommonModel::Notification& n) {
@@ -739,12 +744,9 @@ int TimelineGpxView::SnapObjectEdge(bool startEdge, int frame, int start, int en
         else
             ShowEndSnap(flags, at);
     };
-    record(!startEdge) = SnapState();
+    // A marker shown with no flags empties its record too.
     show(!startEdge, 0, 0);
-    const auto hide = [&] {
-        record(startEdge) = SnapState();
-        show(startEdge, 0, 0);
-    };
+    const auto hide = [&] { show(startEdge, 0, 0); };
     const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
     if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
         hide();
@@ -757,10 +759,12 @@ int TimelineGpxView::SnapObjectEdge(bool startEdge, int frame, int start, int en
         hide();
         return 0;
     }
+    // Emptied in place: a drag step that snaps again fills the lists the last one grew.
     SnapState& state = record(startEdge);
-    state = SnapState();
     state.flags = flags;
     state.frame = snapped;
+    state.ids.clear();
+    state.objects.clear();
     for (const SequenceObjectPtr& clip : hit) {
         state.ids.append(clip->ID());
         state.objects.append(QVariant::fromValue(clip));
@@ -774,8 +778,9 @@ int TimelineGpxView::SnapObjectEdge(bool startEdge, int frame, int start, int en
         far.frame = farEdge;
         far.flags = FarEdgeFlags(sequence, hit, farEdge, length, !startEdge, far.ids, far.objects);
         if (far.flags != 0) {
-            record(!startEdge) = far;
-            show(!startEdge, far.flags, farEdge);
+            const int farFlags = far.flags;
+            record(!startEdge) = std::move(far);
+            show(!startEdge, farFlags, farEdge);
         }
     }
     return flags;

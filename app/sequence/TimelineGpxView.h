@@ -153,6 +153,8 @@ protected:
     void OnRemoved(const common::CommonModel::Notification& n) override;
     void OnDataChanged(const common::CommonModel::Notification& n) override;
     void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
+    using SequenceModelObserver::OnModelChanged;
+    void OnModelChanged(const SequenceModelPtr& oldModel, const SequenceModelPtr& newModel) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -63,6 +63,7 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
 
     TimelineGpxView* view = nullptr;
     common::OxelDocumentPtr document;
+    SequenceModelPtr observedModel;
 
     QHash<KtID, VideoTrackGpxItem*> videoTrackItems;
     QHash<KtID, AudioTrackGpxItem*> audioTrackItems;
@@ -108,7 +109,8 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     }
     void SetWaveForm(const KtID& clip, const QImage& image) override { view->SetWaveForm(clip, image); }
 
-    SequenceModelPtr Model() const { return std::static_pointer_cast<SequenceModel>(view->Model()); }
+    // The observed model, typed once when it is set: every drag step asks for it many times.
+    const SequenceModelPtr& Model() const { return observedModel; }
     bool IsVideo() const { return view->ViewType() == VideoView; }
     bool IsAudio() const { return view->ViewType() == AudioView; }
     double FrameRate() const { return Model()->GetEditorSequence()->Settings().FrameRate(); }

@@ -482,10 +482,21 @@ void TimelineGpxView::TimelineGpxView_Impl::ShowTransitionIndicator(int kind, in
 
 QGraphicsItem* TimelineGpxView::TimelineGpxView_Impl::TrackItemAt(const QPointF& scenePoint) const {
     // The rows alone are asked: every drag move comes here, and the scene holds every clip too.
-    const auto under = [&scenePoint](const auto& rows) -> QGraphicsItem* {
-        for (QGraphicsItem* row : rows)
-            if (row->isVisible() && row->sceneBoundingRect().contains(scenePoint))
+    // Every row of a view has the one rectangle its model's settings give; it is read once a call
+    // rather than from the sequence's settings for each row.
+    QRectF bounds;
+    bool haveBounds = false;
+    const auto under = [&](const auto& rows) -> QGraphicsItem* {
+        for (QGraphicsItem* row : rows) {
+            if (!row->isVisible())
+                continue;
+            if (!haveBounds) {
+                bounds = row->boundingRect();
+                haveBounds = true;
+            }
+            if (row->sceneTransform().mapRect(bounds).contains(scenePoint))
                 return row;
+        }
         return nullptr;
     };
     if (QGraphicsItem* row = under(videoTrackItems))

@@ -400,6 +400,18 @@ TEST_F(TimelineDropsTest, DragsThatCannotDropAreRefusedAndLeaveNothing) {
             << c.what;
     EXPECT_EQ(History(), QStringList{});
     EXPECT_FALSE(video->IsAutoScrolling());
+
+    // A view taken off its model refuses a drag, and takes one again once it is back on it.
+    const QPoint over = Over(video, Video(0).ID(), 120);
+    video->SetModel(nullptr);
+    EXPECT_FALSE(Send(video, QEvent::DragEnter, over, good.get()).accepted);
+    EXPECT_FALSE(Send(video, QEvent::DragMove, over, good.get()).accepted);
+    EXPECT_EQ(video->DragState(), 10);
+    Attach();
+    EXPECT_TRUE(Send(video, QEvent::DragEnter, Over(video, Video(0).ID(), 120), good.get()).accepted);
+    EXPECT_TRUE(Send(video, QEvent::DragMove, Over(video, Video(0).ID(), 120), good.get()).accepted);
+    EXPECT_EQ(video->DragState(), 11);
+    Send(video, QEvent::DragLeave, QPoint(), good.get());
 }
 
 // --- clips moved and copied ----------------------------------------------------------------------
