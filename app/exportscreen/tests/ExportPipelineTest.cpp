@@ -432,10 +432,11 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
     apptest::UseEngine(Document(), project);
     const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
     project->Assets().All().Append(asset);
-    // A shows source frames 13.., B source frames 5..; the dissolve over frames 9 to 14 reads each
-    // past its cut, so both sides start mid-GOP.
+    // A shows source frames 28 to 39 (starting mid-GOP) and holds the file's last picture through
+    // the dissolve's second half (frames 12 to 14); B reads source frames 2 to 16 (starting mid-GOP
+    // in the dissolve's first half). The held picture must keep A's reader.
     oxel::project::VisualObjectPtr clips[2];
-    const int in[2] = {13, 5};
+    const int in[2] = {28, 5};
     for (int i = 0; i < 2; ++i) {
         clips[i] = oxel::project::VisualObject::Create(asset, sequence);
         clips[i]->SetEndFrame((i + 1) * kLength / 2);

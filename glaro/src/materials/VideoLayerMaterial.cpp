@@ -73,9 +73,12 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // clips of one file (the sides of a dissolve) would otherwise move one decoder back and forth.
     const bool exportReads = renderer.exportMode && !renderer.playbackMode;
     if ((renderer.playbackMode || exportReads) && renderer.readAhead && !layerId.IsNull()) {
-        const std::shared_ptr<ReadAheadLane> lane = renderer.readAhead->Lane(
-            {layerId, renderFrame - sourceFrame}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
-            exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead);
+        // In step a lane decodes whatever frame it is asked for, so an export's lane is the clip's
+        // alone: a clip held on its first or last picture through a dissolve keeps its reader.
+        const std::int32_t placement = exportReads ? 0 : renderFrame - sourceFrame;
+        const std::shared_ptr<ReadAheadLane> lane =
+            renderer.readAhead->Lane({layerId, placement}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
+                                     exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
         if (picture.result != 0 || !picture.pixels)
             return 1;
