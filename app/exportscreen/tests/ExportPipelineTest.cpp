@@ -14,6 +14,9 @@
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/Exporter.h>
 
+#include <codec/PictureReader.h>
+#include <common/PluginHostServices.h>
+#include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderAVI_PCM.h>
@@ -21,9 +24,13 @@
 #include <media/KtEncoderH264.h>
 #include <media/KtMediaFileWriterAVI.h>
 #include <media/KtMediaFileWriterMP4.h>
+#include <project/AbstractPlugin.h>
+#include <project/AbstractPluginManager.h>
 #include <project/AudioObject.h>
 #include <project/MediaManager.h>
+#include <project/Transition.h>
 #include <project/VisualObject.h>
+#include <tovik/PluginManager.h>
 
 #include <QDir>
 #include <QFile>
@@ -370,6 +377,127 @@ TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplac
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("export.mp4")});
     }
+}
+
+// Two clips of one H.264 file joined by a dissolve, each starting between key frames. Outside an
+// export both sides read through the asset's one decoder, which every dissolve frame moves back and
+// forth; in an export each clip decodes forward through a reader of its own, opened at its first
+// frame and closed once it is no longer rendered, and the pictures stay those of the one decoder.
+TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Document()->GetRenderContext()->MakeCurrent();
+    const oxel::project::ProjectPtr previous = Document()->GetProject();
+    const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    mediatest::VideoFixture video;
+    video.codec = "libx264";
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frames = 40;
+    video.options = "keyint=10:min-keyint=10:scenecut=0:bf=2";
+    movie.video = video;
+    mediatest::WriteMovie(clip.toStdString(), movie);
+
+    // The dissolve is the real module's, loaded for this test alone.
+    const auto previousPlugins = Document()->GetPluginManager();
+    const auto plugins = oxel::tovik::PluginManager::Create(
+        Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
+        oxel::ui::common::PluginHostServices::CallbackTable(), oxel::tovik::PluginManager::LogErrors, false);
+    std::shared_ptr<oxel::project::AbstractPlugin> dissolve;
+    for (const auto& plugin : plugins->Plugins())
+        if (plugin->Name() == L"Cross Dissolve")
+            dissolve = plugin;
+    ASSERT_TRUE(dissolve);
+    Document()->SetPluginManager(plugins);
+    struct Restore {
+        oxel::project::ProjectPtr project;
+        std::shared_ptr<oxel::project::AbstractPluginManager> plugins;
+        ~Restore() {
+            Document()->SetProject(project);
+            Document()->SetPluginManager(plugins);
+            Document()->GetRenderContext()->MakeCurrent();
+        }
+    } restore{previous, previousPlugins};
+    constexpr int kLength = 24;
+    auto project = oxel::project::Project::Create(plugins);
+    auto sequence =
+        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, kLength);
+    sequence->Settings().SetWidth(kWidth);
+    sequence->Settings().SetHeight(kHeight);
+    sequence->Settings().SetFrameRate(25);
+    project->SetSequence(sequence);
+    Document()->SetProject(project);
+    apptest::UseEngine(Document(), project);
+    const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
+    project->Assets().All().Append(asset);
+    // A shows source frames 28 to 39 (starting mid-GOP) and holds the file's last picture through
+    // the dissolve's second half (frames 12 to 14); B reads source frames 2 to 16 (starting mid-GOP
+    // in the dissolve's first half). The held picture must keep A's reader.
+    oxel::project::VisualObjectPtr clips[2];
+    const int in[2] = {28, 5};
+    for (int i = 0; i < 2; ++i) {
+        clips[i] = oxel::project::VisualObject::Create(asset, sequence);
+        clips[i]->SetEndFrame((i + 1) * kLength / 2);
+        sequence->VideoTracks().Front()->Objects().Insert(clips[i], i * kLength / 2);
+        clips[i]->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+        clips[i]->SetAssetInstanceStart(in[i]);
+        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clips[i]));
+    }
+    auto transition = oxel::project::Transition::Create(dissolve);
+    transition->SetLength(6);
+    transition->SetRelativeStartFrame(-3);
+    transition->SetFromObject(clips[0]->ID());
+    clips[0]->SetOutgoingTransition(transition);
+    transition->SetToObject(clips[1]->ID());
+    clips[1]->SetIncomingTransition(transition);
+
+    const auto glaro = Document()->GetGlaro();
+    ASSERT_TRUE(glaro);
+    const std::uint32_t size = kWidth * kHeight * 4;
+    using Pictures = std::vector<std::vector<std::uint8_t>>;
+    const auto render = [&](Pictures& pictures, int& lanesAfterTheCut) {
+        for (int f = 0; f < kLength; ++f) {
+            std::vector<std::uint8_t> picture(size);
+            glaro->RenderFrame(sequence, f, oxel::project::BPC_8BitInteger, kstw::media::BGRA,
+                               oxel::glaro::ScaleStretch, oxel::glaro::AspectSquare, kWidth, kHeight, size,
+                               picture.data());
+            pictures.push_back(std::move(picture));
+            if (f == 18)
+                lanesAfterTheCut = glaro->PlaybackReadAheadClips();
+        }
+    };
+
+    Pictures shared;
+    int sharedLanes = -1;
+    const codec::PictureReaderStatistics start = codec::PictureReaderTotals();
+    render(shared, sharedLanes);
+    const codec::PictureReaderStatistics middle = codec::PictureReaderTotals();
+    Pictures own;
+    int ownLanes = -1;
+    glaro->BeginExport();
+    render(own, ownLanes);
+    const int lanesAtTheEnd = glaro->PlaybackReadAheadClips();
+    glaro->EndExport();
+    const codec::PictureReaderStatistics end = codec::PictureReaderTotals();
+    const int sharedSeeks = middle.seeks - start.seeks;
+    const int ownSeeks = end.seeks - middle.seeks;
+
+    // At most one repositioning per clip start; the shared decoder needs many more for the same frames.
+    EXPECT_LE(ownSeeks, 2);
+    EXPECT_GT(sharedSeeks, 2 * ownSeeks + 4) << "the fixture no longer makes the sides fight over a decoder";
+    EXPECT_LT(end.decoded - middle.decoded, middle.decoded - start.decoded);
+    // Once A is no longer rendered its reader is closed, and the export closes B's.
+    EXPECT_EQ(sharedLanes, 0);
+    EXPECT_EQ(ownLanes, 1);
+    EXPECT_EQ(lanesAtTheEnd, 1);
+    EXPECT_EQ(glaro->PlaybackReadAheadClips(), 0);
+    ASSERT_EQ(own.size(), shared.size());
+    EXPECT_NE(shared[0], shared[kLength - 1]);
+    EXPECT_NE(shared[11], shared[10]);
+    for (int f = 0; f < kLength; ++f)
+        EXPECT_TRUE(own[f] == shared[f]) << "frame " << f;
 }
 
 } // namespace

@@ -33,11 +33,11 @@ using kcore::matl::KtMatrix44_32f;
 using kcore::matl::KtPoint3_32f;
 
 namespace {
-// One render of the view while playback mode is on, as the read-ahead counts renders.
+// One render while playback or an export is on, as the read-ahead counts renders.
 class ReadAheadRender {
 public:
     explicit ReadAheadRender(lib::Renderer& renderer)
-        : readAhead_(renderer.playbackMode ? renderer.readAhead.get() : nullptr) {
+        : readAhead_(renderer.playbackMode || renderer.exportMode ? renderer.readAhead.get() : nullptr) {
         if (readAhead_)
             readAhead_->BeginRender();
     }
@@ -195,6 +195,8 @@ void Glaro::BeginExport() {
     renderer.resourceCaches->Purge();
     renderer.RecreatePingPong(impl_->width, impl_->height, impl_->ColourDepth());
     renderer.resourceCaches->SetExportMark(1);
+    renderer.readAhead->Clear();
+    renderer.exportMode = true;
 }
 
 void Glaro::EndExport() {
@@ -203,6 +205,9 @@ void Glaro::EndExport() {
     renderer.RecreatePingPong(impl_->width, impl_->height, impl_->ColourDepth());
     renderer.resourceCaches->DropExportEntries();
     renderer.resourceCaches->SetExportMark(0);
+    renderer.exportMode = false;
+    // The clips' own readers close with the export.
+    renderer.readAhead->Clear();
 }
 
 void Glaro::RemovePixelData(const std::wstring& path) {
@@ -345,6 +350,8 @@ void Glaro::RenderFrame(const std::shared_ptr<project::CompositionAsset>& compos
         return;
     }
     lib::Renderer& renderer = *impl_->renderer;
+    // A clip this frame does not render any more closes its reader.
+    ReadAheadRender readAheadRender(renderer);
     try {
         impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
         renderer.rootMaterial.reset();
@@ -368,6 +375,8 @@ void Glaro::RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence
         return;
     }
     lib::Renderer& renderer = *impl_->renderer;
+    // A clip this frame does not render any more closes its reader.
+    ReadAheadRender readAheadRender(renderer);
     try {
         impl_->PrepareRenderSettings(1, {}, nullptr, width, height);
         renderer.rootMaterial.reset();

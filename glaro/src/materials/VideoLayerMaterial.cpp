@@ -31,6 +31,10 @@ public:
         return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
                                  destinationSize, width, height, singleFrame);
     }
+    VideoFrameSourcePtr OwnReader() const override {
+        oxel::project::MediaVideoStreamPtr own = stream_->OwnReader();
+        return own ? std::make_shared<StreamSource>(std::move(own)) : nullptr;
+    }
 
 private:
     oxel::project::MediaVideoStreamPtr stream_;
@@ -65,9 +69,16 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     int w = 0;
     int h = 0;
     const std::uint8_t* pixels = renderer.stagingBuffer.bytes.get();
-    if (renderer.playbackMode && renderer.readAhead && !layerId.IsNull()) {
-        const std::shared_ptr<ReadAheadLane> lane = renderer.readAhead->Lane(
-            {layerId, renderFrame - sourceFrame}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight);
+    // An export reads each clip through a reader of its own, decoded in step with the render: two
+    // clips of one file (the sides of a dissolve) would otherwise move one decoder back and forth.
+    const bool exportReads = renderer.exportMode && !renderer.playbackMode;
+    if ((renderer.playbackMode || exportReads) && renderer.readAhead && !layerId.IsNull()) {
+        // In step a lane decodes whatever frame it is asked for, so an export's lane is the clip's
+        // alone: a clip held on its first or last picture through a dissolve keeps its reader.
+        const std::int32_t placement = exportReads ? 0 : renderFrame - sourceFrame;
+        const std::shared_ptr<ReadAheadLane> lane =
+            renderer.readAhead->Lane({layerId, placement}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
+                                     exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
         if (picture.result != 0 || !picture.pixels)
             return 1;

@@ -32,6 +32,10 @@ struct ReadAheadLane::State {
     int maxHeight = 0;
     int frameCount = 0;
     unsigned bufferSize = 0;
+    Mode mode = Mode::Ahead;
+    // The in-step decodes' full-size frames, kept for the next.
+    boost::shared_array<std::uint8_t> scratch;
+    unsigned scratchSize = 0;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -100,9 +104,16 @@ struct ReadAheadLane::State {
     }
 };
 
-ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight)
+ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight, Mode mode)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
+    s.mode = mode;
+    if (mode == Mode::InStep && stream) {
+        // The clip's own decoder, opened as the clip starts being rendered and closed with the lane;
+        // without one the shared stream still gives the same pictures, only with more seeking.
+        if (VideoFrameSourcePtr own = stream->OwnReader())
+            stream = std::move(own);
+    }
     s.stream = std::move(stream);
     s.rate = rate;
     s.maxWidth = maxWidth;
@@ -137,6 +148,16 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
         return picture(s.current);
     if (frame < 0 || frame >= s.frameCount)
         return Picture{nullptr, 0, 0, kNoFrame};
+    if (s.mode == Mode::InStep) {
+        State::Slot& slot = s.current;
+        if (!slot.pixels)
+            slot.pixels.reset(new std::uint8_t[s.bufferSize]);
+        slot.frame = -1;
+        slot.result = s.stream->GetFrame(s.rate, frame, s.maxWidth, s.maxHeight, s.scratch, s.scratchSize,
+                                         slot.pixels, s.bufferSize, &slot.width, &slot.height, 0);
+        slot.frame = frame;
+        return picture(slot);
+    }
     if (!worker_.joinable()) {
         try {
             worker_ = std::thread([state = state_] { state->Run(); });
@@ -167,7 +188,7 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
 void ReadAheadLane::Prime(int frame) {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (frame < 0 || frame >= s.frameCount)
+    if (frame < 0 || frame >= s.frameCount || s.mode == Mode::InStep)
         return;
     if (!worker_.joinable()) {
         try {
@@ -196,24 +217,28 @@ PlaybackReadAhead::~PlaybackReadAhead() {
 }
 
 std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Find(const LaneKey& key, const VideoFrameSourcePtr& stream,
-                                                       double rate, int maxWidth, int maxHeight) {
+                                                       double rate, int maxWidth, int maxHeight,
+                                                       ReadAheadLane::Mode mode) {
     std::shared_ptr<ReadAheadLane> replaced;
     std::lock_guard<std::mutex> lock(mutex_);
     Entry& entry = lanes_[key];
-    if (!entry.lane || entry.rate != rate || entry.maxWidth != maxWidth || entry.maxHeight != maxHeight) {
+    if (!entry.lane || entry.rate != rate || entry.maxWidth != maxWidth || entry.maxHeight != maxHeight ||
+        entry.mode != mode) {
         // The old lane is ended outside the lock, by whoever drops the last reference.
         replaced = std::move(entry.lane);
-        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight);
+        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode);
         entry.rate = rate;
         entry.maxWidth = maxWidth;
         entry.maxHeight = maxHeight;
+        entry.mode = mode;
     }
     return entry.lane;
 }
 
 std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const VideoFrameSourcePtr& stream,
-                                                       double rate, int maxWidth, int maxHeight) {
-    std::shared_ptr<ReadAheadLane> lane = Find(key, stream, rate, maxWidth, maxHeight);
+                                                       double rate, int maxWidth, int maxHeight,
+                                                       ReadAheadLane::Mode mode) {
+    std::shared_ptr<ReadAheadLane> lane = Find(key, stream, rate, maxWidth, maxHeight, mode);
     std::lock_guard<std::mutex> lock(mutex_);
     Entry& entry = lanes_[key];
     entry.rendered = true;
@@ -223,7 +248,7 @@ std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const
 
 void PlaybackReadAhead::Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
                               int maxWidth, int maxHeight, int frame) {
-    Find(key, stream, rate, maxWidth, maxHeight)->Prime(frame);
+    Find(key, stream, rate, maxWidth, maxHeight, ReadAheadLane::Mode::Ahead)->Prime(frame);
 }
 
 void PlaybackReadAhead::BeginRender() {

@@ -62,6 +62,11 @@ public:
                  const boost::shared_array<std::uint8_t> destination, unsigned destinationSize, int* width,
                  int* height, int singleFrame) const;
 
+    // The same media through a reader of its own (the file opened again), for a caller that reads
+    // one run of frames of its own beside other readers of the file, so that neither moves the
+    // other's decoder. It keeps the asset's overrides. Null when the file cannot be opened again.
+    std::shared_ptr<MediaVideoStream> OwnReader() const;
+
 private:
     friend class MediaAsset;
 

@@ -34,8 +34,9 @@ struct MediaManager::MediaManager_Impl {
     std::unordered_map<std::wstring, Entry> cache;
 
     // Creates the reader and opens it. A reader that fails to open is released at once: the entry
-    // keeps only the result.
-    Entry Open(const std::wstring& path, bool imageSequence, double frameRate) const {
+    // keeps only the result. The file it gives can open itself again with the same functions.
+    static Entry OpenWith(const MediaFileFunctions& functions, const std::wstring& path, bool imageSequence,
+                          double frameRate) {
         KtAbstractMediaFile* raw = nullptr;
         Entry entry;
         entry.result = imageSequence ? functions.createSequence(path, frameRate, &raw)
@@ -52,7 +53,14 @@ struct MediaManager::MediaManager_Impl {
             return entry;
         }
         entry.file = std::make_shared<SharedMediaFile>(raw, functions.release);
+        entry.file->SetReopen([functions, path, imageSequence, frameRate] {
+            return OpenWith(functions, path, imageSequence, frameRate).file;
+        });
         return entry;
+    }
+
+    Entry Open(const std::wstring& path, bool imageSequence, double frameRate) const {
+        return OpenWith(functions, path, imageSequence, frameRate);
     }
 
     // The cached entry for the path, opening and caching it when there is none.

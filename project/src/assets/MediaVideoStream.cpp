@@ -38,6 +38,16 @@ MediaVideoStream::MediaVideoStream(std::shared_ptr<MediaAssetShared> asset,
 
 MediaVideoStream::~MediaVideoStream() = default;
 
+std::shared_ptr<MediaVideoStream> MediaVideoStream::OwnReader() const {
+    const std::shared_ptr<SharedMediaFile> file = file_->OpenAgain();
+    if (!file)
+        return nullptr;
+    auto source = file->Find<kstw::media::KtAbstractVideoStream>(kstw::media::StreamVideo);
+    if (!source)
+        return nullptr;
+    return std::shared_ptr<MediaVideoStream>(new MediaVideoStream(asset_, file, std::move(source)));
+}
+
 int MediaVideoStream::Width() const {
     return source_->Width();
 }

@@ -15,12 +15,18 @@ namespace oxel::project {
 class SharedMediaFile {
 public:
     using Release = std::function<int(kstw::media::KtAbstractMediaFile*)>;
+    using Reopen = std::function<std::shared_ptr<SharedMediaFile>()>;
 
     SharedMediaFile(kstw::media::KtAbstractMediaFile* file, Release release)
         : file_(file), release_(std::move(release)) {}
     ~SharedMediaFile() { release_(file_); }
     SharedMediaFile(const SharedMediaFile&) = delete;
     SharedMediaFile& operator=(const SharedMediaFile&) = delete;
+
+    // How to open the same file again as a reader of its own; set by whoever opened this one.
+    void SetReopen(Reopen reopen) { reopen_ = std::move(reopen); }
+    // A fresh reader of the same file, opened; null when it cannot be opened or none was set.
+    std::shared_ptr<SharedMediaFile> OpenAgain() const { return reopen_ ? reopen_() : nullptr; }
 
     // Use only while holding Lock().
     kstw::media::KtAbstractMediaFile* File() const { return file_; }
@@ -61,6 +67,7 @@ public:
 private:
     kstw::media::KtAbstractMediaFile* file_;
     Release release_;
+    Reopen reopen_;
     mutable kcore::thread::KtCriticalSection lock_;
     int awakeUsers_ = 0;
 };

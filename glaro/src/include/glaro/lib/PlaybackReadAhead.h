@@ -6,6 +6,9 @@
 // and never decoded again, and the worker only goes forward. One lane per clip (and per placement
 // of its source on the timeline), made on its first use in a render; a lane that a render no longer
 // uses is ended after that render, so a clip that ends or is deleted gives its frames back at once.
+// An export's lanes read in step instead: no worker, each picture decoded when the render takes it,
+// through a reader of the clip's own, so that no picture is dropped and clips of one file do not
+// move each other's decoder.
 //
 // Lane, Prime and Clear may be called from any thread; BeginRender and EndRender from the render's.
 
@@ -32,6 +35,14 @@ class ReadAheadLane {
 public:
     static constexpr int AheadFrames = 5;
 
+    enum class Mode : std::uint8_t {
+        // A worker decodes ahead of the takes (playback).
+        Ahead,
+        // Take decodes the frame on the caller's thread, through the stream's own reader where it
+        // has one (export).
+        InStep,
+    };
+
     // A picture ready to upload, valid until the next Take of the lane.
     struct Picture {
         const std::uint8_t* pixels = nullptr;
@@ -43,7 +54,8 @@ public:
 
     // Frames of the stream at rate, scaled down to fit maxWidth x maxHeight; the worker starts on
     // the first Take or Prime.
-    ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight);
+    ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight,
+                  Mode mode = Mode::Ahead);
     // Ends the worker (after the decode it is in) and frees every picture.
     ~ReadAheadLane();
     ReadAheadLane(const ReadAheadLane&) = delete;
@@ -51,9 +63,11 @@ public:
 
     // The picture of frame, waiting for the worker when it is not ready yet. Pictures before it
     // are dropped undecoded or unused; a frame behind the worker, or far beyond what it holds,
-    // moves the worker there. The same frame again costs nothing.
+    // moves the worker there. The same frame again costs nothing. In step, the frame is decoded
+    // now; a reader that throws lets the exception through and the lane holds no picture.
     Picture Take(int frame);
-    // Starts the worker on frame without waiting, unless it already reads at or before it.
+    // Starts the worker on frame without waiting, unless it already reads at or before it; nothing
+    // in step.
     void Prime(int frame);
     // The frames of the decoded pictures the lane holds: the one last taken, then the ready ones.
     std::vector<int> HeldFrames() const;
@@ -76,10 +90,11 @@ public:
     PlaybackReadAhead(const PlaybackReadAhead&) = delete;
     PlaybackReadAhead& operator=(const PlaybackReadAhead&) = delete;
 
-    // The lane of the key, made when missing (or when it reads another rate or size), marked as
-    // used by the render under way.
+    // The lane of the key, made when missing (or when it reads another rate, size or mode), marked
+    // as used by the render under way.
     std::shared_ptr<ReadAheadLane> Lane(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
-                                        int maxWidth, int maxHeight);
+                                        int maxWidth, int maxHeight,
+                                        ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead);
     // Starts a lane for a clip that is about to start, so that its first pictures are ready at the
     // cut. A primed lane lives until a render has used it and a later one does not, or until Clear.
     void Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate, int maxWidth,
@@ -100,12 +115,13 @@ private:
         double rate = 0.0;
         int maxWidth = 0;
         int maxHeight = 0;
+        ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead;
         // Asked for by a render (not only primed), and by which one last.
         bool rendered = false;
         std::uint64_t usedInRender = 0;
     };
     std::shared_ptr<ReadAheadLane> Find(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
-                                        int maxWidth, int maxHeight);
+                                        int maxWidth, int maxHeight, ReadAheadLane::Mode mode);
 
     mutable std::mutex mutex_;
     std::map<LaneKey, Entry> lanes_;

@@ -279,6 +279,9 @@ public:
     bool floatMultisampleSupported = false;
     // While on, the sequence frames rendered are reported to the prefetcher.
     bool playbackMode = false;
+    // Between BeginExport and EndExport: each clip rendered reads through a read-ahead lane of its
+    // own in step with the render (every frame exact, none dropped).
+    bool exportMode = false;
     // Reads the first pictures of upcoming sequence clips while playback mode is on.
     std::shared_ptr<SequencePrefetcher> prefetcher;
     // The pictures of the clips being played, decoded ahead while playback mode is on.

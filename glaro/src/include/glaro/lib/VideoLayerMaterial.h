@@ -31,6 +31,9 @@ public:
                          boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
                          const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize,
                          int* width, int* height, int singleFrame) const = 0;
+    // The same frames through a decoder of its own, so that reading one run of them moves no other
+    // reader's position; null where the source has none to give (then this one serves).
+    virtual std::shared_ptr<VideoFrameSource> OwnReader() const { return nullptr; }
 };
 
 using VideoFrameSourcePtr = std::shared_ptr<VideoFrameSource>;
