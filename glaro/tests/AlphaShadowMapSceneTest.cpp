@@ -8,15 +8,14 @@
 
 #include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
 #include <project/LightLayer.h>
 #include <project/SolidAsset.h>
-
 
 using namespace scenetest;
 using glaro::testing::ImageRGBA8;
@@ -140,7 +139,8 @@ TEST_F(ShadowScene, APassWithoutMapsIsTheFrameOfTheProgramThatReadsThem) {
                             320, 240, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, stale.data(), 1));
                 }
                 renderer->renderSettings->litWithoutShadowMaps = readsNoMaps;
-                const auto scene = CompositionLayerMaterial::Create(composition, project, 25.0, 10, 0, settings, 0);
+                const auto scene =
+                    CompositionLayerMaterial::Create(composition, project, 25.0, 10, 0, settings, 0);
                 return Render(scene, downsample);
             };
             // A frame with one light casting is not always the frame drawn before it (the first one

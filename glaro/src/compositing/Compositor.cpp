@@ -45,7 +45,8 @@ BlendShaderData& CurrentData(ShaderManager& manager) {
 }
 
 // Whether a light of the range has a shadow map the lit program would read.
-bool RangeHasShadowMaps(const LightList& lights, const LightRange& range, const AlphaShadowMapCache* shadowMaps) {
+bool RangeHasShadowMaps(const LightList& lights, const LightRange& range,
+                        const AlphaShadowMapCache* shadowMaps) {
     if (!shadowMaps)
         return false;
     for (std::int32_t i = range.first; i <= range.last; ++i) {

@@ -454,9 +454,9 @@ bool IsFloatTexture(const Canvas& canvas) {
 // whole pixels every sample of a pixel it touches is covered and shaded at the pixel's centre, so
 // the resolve of a multisampled draw gives back what a single-sampled draw writes. Shown for 8-bit
 // canvases only.
-bool GradeBlendsOnWholePixels(const Canvas& target, const Canvas& pingPongTarget, const TriangleListVector& group,
-                              const ListRange& range, const Renderer& renderer, bool motionBlur,
-                              bool depthOfField) {
+bool GradeBlendsOnWholePixels(const Canvas& target, const Canvas& pingPongTarget,
+                              const TriangleListVector& group, const ListRange& range,
+                              const Renderer& renderer, bool motionBlur, bool depthOfField) {
     if (!renderer.renderSettings->wholePixelGrades || range.first != range.last || motionBlur || depthOfField)
         return false;
     const TriangleList* list = group.at(std::size_t(range.first)).get();
@@ -795,12 +795,13 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                 }
             }
 
-            const bool multisample =
-                wantMultisample &&
-                (renderer.floatMultisampleSupported ||
-                 (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
-                !DrawsOnWholePixels(float(pixelAspect), *target, group, range, renderer, blurred, dofApplies) &&
-                !GradeBlendsOnWholePixels(*target, *pingPong.Target(), group, range, renderer, blurred, dofApplies);
+            const bool multisample = wantMultisample &&
+                                     (renderer.floatMultisampleSupported ||
+                                      (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
+                                     !DrawsOnWholePixels(float(pixelAspect), *target, group, range, renderer,
+                                                         blurred, dofApplies) &&
+                                     !GradeBlendsOnWholePixels(*target, *pingPong.Target(), group, range,
+                                                               renderer, blurred, dofApplies);
             // Only the batches of a run draw into its buffer; any other draws over a whole target.
             if (!multisample || dofPath)
                 CloseMultisampleRun(pingPong, run);
