@@ -528,6 +528,8 @@ TEST_F(MultisampleBounds, GradesOnWholePixelsAreTheMultisampledFrame) {
         grade->Animation().StaticValue("opacity") = c.opacity;
         grade->SetBlendMode(c.blend);
         Solid({0.1f, 0.9f, 0.2f, 0.8f}, 20, 20, 25, -10);
+        // A turned solid is multisampled whatever the grades are.
+        Solid({0.7f, 0.1f, 0.8f, 0.9f}, 18, 14, -20, -12)->Animation().StaticValue("rotationZ") = 25.0f;
 
         wholePixelGrades = false;
         const ImageRGBA8 multisampled = Render(true);
