@@ -9,6 +9,7 @@
 #include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/CompositionLayerMaterial.h>
 #include <glaro/lib/PingPong.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
 
 #include <project/AssetLayer.h>
@@ -49,10 +50,10 @@ protected:
         return layer;
     }
     // The frame's shadow preparation and render into the ping-pong; the picture read back.
-    ImageRGBA8 Render(const CompositionLayerMaterialPtr& scene) {
+    ImageRGBA8 Render(const CompositionLayerMaterialPtr& scene, int downsample = 2) {
         PingPong& pp = *renderer->pingPong;
         pp.Bind();
-        scene->RenderComposition(kcore::KtID(), 0, *renderer, 2);
+        scene->RenderComposition(kcore::KtID(), 0, *renderer, downsample);
         pp.Swap();
         const ImageRGBA8 picture = ReadTexture(*pp.Source()->Texture());
         pp.Unbind();
@@ -98,4 +99,62 @@ TEST_F(ShadowScene, TheFramesShadowPassDarkensTheReceiverWhereTheCastersShadowFa
     EXPECT_GT(darker, 20);
     EXPECT_NEAR(Brightness(withShadow, 300, 120), Brightness(without, 300, 120), 3);
     (void)caster;
+}
+
+// Lit planes under two lights, one pass each, with no light casting, with one, and with both: a pass
+// none of whose lights has a map takes the lit program that reads no maps, and the frame is the one
+// the map-reading program draws, texel for texel, in the viewer's and the export's quality, over work
+// canvases holding an earlier frame's colour.
+TEST_F(ShadowScene, APassWithoutMapsIsTheFrameOfTheProgramThatReadsThem) {
+    const auto camera = Place(CameraLayer::Create(L"Camera", 0, 1080, 100, 0));
+    camera->Animation().StaticValue("position") = KtPoint3_32f(160, 120, 800);
+    camera->Animation().StaticValue("target") = KtPoint3_32f(160, 120, 0);
+    Solid(320, 240, {160, 120, 0}, true, false);
+    Solid(60, 40, {130, 110, 100}, true, true);
+    Solid(50, 50, {220, 150, 40}, false, true)->Animation().StaticValue("rotationY") = 35.0f;
+    std::vector<LightLayerPtr> lights;
+    for (const KtPoint3_32f& at : {KtPoint3_32f(260, 120, 300), KtPoint3_32f(40, 200, 250)}) {
+        lights.push_back(Place(LightLayer::Create(L"Light", LightLayer::Point)));
+        lights.back()->Animation().StaticValue("position") = at;
+        lights.back()->Animation().StaticValue("shadowOpacity") = 80.0f;
+        // Dim enough that no lit texel saturates, so that a pass's every term shows.
+        lights.back()->Animation().StaticValue("intensity") = 30.0f;
+    }
+    struct Case {
+        const char* name;
+        bool firstCasts, secondCasts;
+    };
+    for (const Case& c : {Case{"no light casts", false, false}, Case{"one light casts", true, false},
+                          Case{"both cast", true, true}})
+        for (const int downsample : {2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", downsample " + std::to_string(downsample));
+            lights[0]->Animation().StaticValue("castShadows") = c.firstCasts;
+            lights[1]->Animation().StaticValue("castShadows") = c.secondCasts;
+            const auto render = [&](bool readsNoMaps) {
+                {
+                    const std::vector<std::uint8_t> stale(std::size_t(4 * 320 * 240), 0x9f);
+                    std::vector<kcore::gl::KtTexturePtr> held;
+                    for (int i = 0; i < 8; ++i)
+                        held.push_back(renderer->resourceCaches->CreateTexture(
+                            320, 240, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, stale.data(), 1));
+                }
+                renderer->renderSettings->litWithoutShadowMaps = readsNoMaps;
+                const auto scene =
+                    CompositionLayerMaterial::Create(composition, project, 25.0, 10, 0, settings, 0);
+                return Render(scene, downsample);
+            };
+            // A frame with one light casting is not always the frame drawn before it (the first one
+            // after the switch of a light's shadows differs in the last bit), so the pair is taken
+            // from the second frame on.
+            render(false);
+            const ImageRGBA8 reading = render(false);
+            const ImageRGBA8 notReading = render(true);
+            int differing = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (!std::equal(reading.At(x, y), reading.At(x, y) + 4, notReading.At(x, y)) &&
+                        differing++ < 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
+            EXPECT_EQ(differing, 0);
+        }
 }

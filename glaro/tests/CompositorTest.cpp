@@ -273,15 +273,15 @@ Renderer* Compositors::renderer = nullptr;
 int Compositors::compilesAtConstruction = 0;
 
 TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms) {
-    // 16 table programs, 9 GL-blend programs, the two softening programs, the two mask programs,
+    // 16 table programs, 10 GL-blend programs, the two softening programs, the two mask programs,
     // the seven depth-of-field and two motion-blur programs and the two world-grid programs, two
     // stages each.
-    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 9 + 2 + 2 + 7 + 2 + 2));
+    EXPECT_EQ(compilesAtConstruction, 2 * (16 + 10 + 2 + 2 + 7 + 2 + 2));
     const BlendTable& planar = renderer->planarCompositor->Table();
     const BlendTable& particle = renderer->particleCompositor->Table();
-    EXPECT_EQ(planar.RowCount(), 2u);
+    EXPECT_EQ(planar.RowCount(), 3u);
     EXPECT_EQ(particle.RowCount(), 7u);
-    for (int index : {0, 1}) {
+    for (int index : {0, 1, 2}) {
         ASSERT_EQ(planar.RowAt(index).size(), 20u);
         for (const auto& [mode, blend] : planar.RowAt(index))
             EXPECT_EQ(blend->Program() != nullptr, blend->UsesGLBlend()) << index << ", " << mode;
@@ -290,6 +290,9 @@ TEST_F(Compositors, TheRendererFillsBothTablesAndCompilesOnlyTheGlBlendPrograms)
     EXPECT_NE(dynamic_cast<const LightShadowMapShaderSource*>(planar.Find(1, 0)->LightSource().get()),
               nullptr);
     EXPECT_EQ(planar.Find(1, 0)->LightSource(), planar.Find(1, 13)->LightSource());
+    EXPECT_NE(dynamic_cast<const LightShadowMapShaderSource*>(planar.Find(2, 0)->LightSource().get()),
+              nullptr);
+    EXPECT_NE(planar.Find(2, 0)->LightSource(), planar.Find(1, 0)->LightSource());
     for (int index = 0; index < 7; ++index)
         EXPECT_EQ(particle.RowAt(index).size(), 3u);
 }

@@ -170,6 +170,7 @@ protected:
                                                                        GL_UNSIGNED_BYTE, stale.data(), 1));
         }
         renderer->renderSettings->boundedMultisampleBatches = bounded;
+        renderer->renderSettings->wholePixelGrades = wholePixelGrades;
         const auto scene = Scene();
         glaro::testing::GlApiPatch patch;
         patch.Table().BlitFramebuffer = LogBlit;
@@ -200,6 +201,7 @@ protected:
     }
 
     std::filesystem::path folder;
+    bool wholePixelGrades = true;
 };
 
 // Flat layers (one hanging off the frame, one larger than it, one through a blend program), planes
@@ -496,6 +498,47 @@ TEST_F(MultisampleBounds, GradeLayersEqualTheFullFrame) {
     const ImageRGBA8 full = Render(false);
     const ImageRGBA8 bounded = Render(true);
     ExpectSamePicture(bounded, full);
+}
+
+// Grade layers whose blend quad lies on the frame's whole pixels are blended single-sampled: over all
+// of the frame or part of it, moved between pixels, turned, half-transparent, through a blend
+// program, between partly transparent solids and over work canvases holding an earlier frame's
+// colour, the frame is the multisampled one and the grade's resolve is gone.
+TEST_F(MultisampleBounds, GradesOnWholePixelsAreTheMultisampledFrame) {
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        float x, y, turn, opacity;
+        oxel::project::Blend blend;
+    };
+    const Case cases[] = {
+        {"whole frame", Width, Height, 0, 0, 0, 100, oxel::project::Blend::Normal},
+        {"part, between pixels", 40, 30, 13.4f, -7.7f, 0, 100, oxel::project::Blend::Screen},
+        {"turned", 40, 30, -5, 6, 30, 100, oxel::project::Blend::Multiply},
+        {"half transparent", Width, Height, 0, 0, 0, 50, oxel::project::Blend::Overlay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition = NewComposition(L"Grades", Width, Height);
+        Solid({0.3f, 0.5f, 0.7f, 1}, 120, 80);
+        Solid({0.9f, 0.2f, 0.1f, 0.6f}, 30, 20, -15, 8);
+        auto grade = Place(GradeLayer::Create(L"Grade", c.width, c.height));
+        grade->Animation().StaticValue("position") = KtPoint3_32f(c.x, c.y, 0);
+        grade->Animation().StaticValue("rotationZ") = c.turn;
+        grade->Animation().StaticValue("opacity") = c.opacity;
+        grade->SetBlendMode(c.blend);
+        Solid({0.1f, 0.9f, 0.2f, 0.8f}, 20, 20, 25, -10);
+        // A turned solid is multisampled whatever the grades are.
+        Solid({0.7f, 0.1f, 0.8f, 0.9f}, 18, 14, -20, -12)->Animation().StaticValue("rotationZ") = 25.0f;
+
+        wholePixelGrades = false;
+        const ImageRGBA8 multisampled = Render(true);
+        const std::size_t multisampledBlits = Blits().size();
+        wholePixelGrades = true;
+        const ImageRGBA8 single = Render(true);
+        EXPECT_EQ(Blits().size() + 1, multisampledBlits);
+        ExpectSamePicture(single, multisampled);
+    }
 }
 
 // A flat text layer says where its composite can change the frame (its glyphs and their margin):

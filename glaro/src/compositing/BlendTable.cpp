@@ -73,11 +73,11 @@ const BlendTable::Row& BlendTable::RowAt(std::int32_t index) const {
     return row == rows_.end() ? empty : row->second;
 }
 
-void FillPlanarBlendTable(BlendTable& table, std::int32_t index, std::int32_t lit) {
+void FillPlanarBlendTable(BlendTable& table, std::int32_t index, std::int32_t lit, bool readsShadowMaps) {
     LightShaderSourcePtr source;
     std::string lightCode;
     if (lit > 0) {
-        source = std::make_shared<LightShadowMapShaderSource>();
+        source = std::make_shared<LightShadowMapShaderSource>(readsShadowMaps);
         lightCode = source->FragmentLightCode(ShaderBlendLightBudget);
     }
     FillGlBlends(table, index, source);

@@ -1,5 +1,8 @@
 #include <glaro/gl/GlApi.h>
+#include <glaro/lib/AlphaShadowMapCache.h>
 #include <glaro/lib/Compositor.h>
+#include <glaro/lib/LightData.h>
+#include <glaro/lib/RenderSettings.h>
 #include <glaro/lib/Renderer.h>
 #include <glaro/lib/VertexStream.h>
 
@@ -39,6 +42,19 @@ std::array<float, 4> FogParams(const Fog& fog) {
 
 BlendShaderData& CurrentData(ShaderManager& manager) {
     return static_cast<BlendShaderData&>(*manager.CurrentShaderData());
+}
+
+// Whether a light of the range has a shadow map the lit program would read.
+bool RangeHasShadowMaps(const LightList& lights, const LightRange& range,
+                        const AlphaShadowMapCache* shadowMaps) {
+    if (!shadowMaps)
+        return false;
+    for (std::int32_t i = range.first; i <= range.last; ++i) {
+        const LightDataPtr& light = lights.At(std::size_t(i));
+        if (!light || !shadowMaps->MapsOf(light->layerId).empty())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -135,7 +151,10 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
                                      const Fog& fog) {
     // Every light range takes the lit program: the callers split the lights by LightsPerPass of
     // that program, so on a GPU where it carries more than one light a range can hold several.
-    const std::int32_t index = range.IsEmpty() ? 0 : 1;
+    std::int32_t index = range.IsEmpty() ? UnlitRow : LitRow;
+    if (index == LitRow && renderer.renderSettings && renderer.renderSettings->litWithoutShadowMaps &&
+        !RangeHasShadowMaps(lights, range, shadowMaps) && ReadsNoMapsInPlaceOfLit(mode))
+        index = LitWithoutShadowMapsRow;
     const BlendPtr blend = table_.Find(index, mode);
     BindBlend(*blend, manager, projection, eyeMatrix, sizes,
               blend->LightSource() ? LitLayerLayout() : UnlitLayerLayout(), vertices, count,
@@ -165,6 +184,21 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
         DrawLayerVertices(renderer, false, vertices, count);
     }
     blend->Finish(manager);
+}
+
+bool PlanarCompositor::ReadsNoMapsInPlaceOfLit(std::int32_t mode) const {
+    const BlendTable::Row& twins = table_.RowAt(LitWithoutShadowMapsRow);
+    if (twins.empty() || twins.count(mode) != table_.RowAt(LitRow).count(mode))
+        return false;
+    // The twin stands in only for the lit row's own kind of program: the same blend, the same lights
+    // a pass.
+    const BlendPtr& lit = table_.Find(LitRow, mode);
+    const BlendPtr& twin = table_.Find(LitWithoutShadowMapsRow, mode);
+    const LightShaderSource* litSource = lit->LightSource().get();
+    const LightShaderSource* twinSource = twin->LightSource().get();
+    return litSource && twinSource && dynamic_cast<const LightShadowMapShaderSource*>(litSource) &&
+           lit->UsesGLBlend() == twin->UsesGLBlend() &&
+           LightsThatFit(lit->Budget(), *litSource) == LightsThatFit(twin->Budget(), *twinSource);
 }
 
 std::int32_t PlanarCompositor::LightsPerPass(std::int32_t, std::int32_t mode) const {

@@ -211,10 +211,11 @@ void LightShaderSource::GetLightUniformLocations(const LightBudget& budget, cons
     SetShadowUniformLocations(lights, program, *table);
 }
 
-LightShadowMapShaderSource::LightShadowMapShaderSource() : LightShaderSource(1) {}
+LightShadowMapShaderSource::LightShadowMapShaderSource(bool readsMaps)
+    : LightShaderSource(1), readsMaps_(readsMaps) {}
 
-LightShadowMapShaderSource::LightShadowMapShaderSource(const GpuLimits& limits)
-    : LightShaderSource(1, limits) {}
+LightShadowMapShaderSource::LightShadowMapShaderSource(const GpuLimits& limits, bool readsMaps)
+    : LightShaderSource(1, limits), readsMaps_(readsMaps) {}
 
 void LightShadowMapShaderSource::SetShadowUniformLocations(std::int32_t lights,
                                                            const KtShaderProgram& program,
@@ -249,6 +250,8 @@ std::string LightShadowMapShaderSource::ShadowUniformDeclarations(std::int32_t l
 }
 
 std::string LightShadowMapShaderSource::ShadowTerm() const {
+    if (!readsMaps_)
+        return LightShaderSource::ShadowTerm();
     return "\t\t\t\t\tif (isShadowReceiver >= 0.8 && !(isIllum > 0.3 && isIllum < 0.7))\n"
            "\t\t\t\t\t{\n"
            "\t\t\t\t\t\tif (lightType[i] == 2.0 || spotParams[i].x <= 0.867)\n"

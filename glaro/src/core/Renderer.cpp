@@ -100,8 +100,9 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
     depthOfFieldRenderer = std::make_shared<DepthOfFieldRenderer>();
     motionBlurRenderer = std::make_shared<MotionBlurRenderer>();
     planarCompositor = std::make_shared<PlanarCompositor>();
-    FillPlanarBlendTable(planarCompositor->Table(), 0, 0);
-    FillPlanarBlendTable(planarCompositor->Table(), 1, 1);
+    FillPlanarBlendTable(planarCompositor->Table(), PlanarCompositor::UnlitRow, 0);
+    FillPlanarBlendTable(planarCompositor->Table(), PlanarCompositor::LitRow, 1);
+    FillPlanarBlendTable(planarCompositor->Table(), PlanarCompositor::LitWithoutShadowMapsRow, 1, false);
     Gl().Flush();
     particleCompositor = std::make_shared<PlanarParticleCompositor>();
     for (const auto& [index, lights] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 8}, {5, 12}, {6, 15}})

@@ -450,6 +450,28 @@ bool IsFloatTexture(const Canvas& canvas) {
     return canvas.Texture() && canvas.Texture()->InternalFormat() == GL_RGBA16F_ARB;
 }
 
+// A flat grade's blend draws the axis-aligned quad of its picture at the target's own pixels; on
+// whole pixels every sample of a pixel it touches is covered and shaded at the pixel's centre, so
+// the resolve of a multisampled draw gives back what a single-sampled draw writes. Shown for 8-bit
+// canvases only.
+bool GradeBlendsOnWholePixels(const Canvas& target, const Canvas& pingPongTarget,
+                              const TriangleListVector& group, const ListRange& range,
+                              const Renderer& renderer, bool motionBlur, bool depthOfField) {
+    if (!renderer.renderSettings->wholePixelGrades || range.first != range.last || motionBlur || depthOfField)
+        return false;
+    const TriangleList* list = group.at(std::size_t(range.first)).get();
+    if (!list || list->kind != TriangleList::LayerKind || list->mode != 0 || !list->material ||
+        list->material->kind != GradeMaterialKind)
+        return false;
+    if (IsFloatTexture(target) || IsFloatTexture(pingPongTarget) || target.RequestedWidth() <= 0 ||
+        target.RequestedHeight() <= 0 || target.RenderedWidth() != std::uint32_t(target.RequestedWidth()) ||
+        target.RenderedHeight() != std::uint32_t(target.RequestedHeight()))
+        return false;
+    const AbstractMaterial::Point2 offset = list->material->PostFilterOffset();
+    return std::isfinite(offset.x) && std::isfinite(offset.y) && std::floor(offset.x) == offset.x &&
+           std::floor(offset.y) == offset.y;
+}
+
 // Runs `onFailure` when the scope is left by an exception.
 template <typename F> class FailureGuard {
 public:
@@ -773,11 +795,13 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                 }
             }
 
-            const bool multisample =
-                wantMultisample &&
-                (renderer.floatMultisampleSupported ||
-                 (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
-                !DrawsOnWholePixels(float(pixelAspect), *target, group, range, renderer, blurred, dofApplies);
+            const bool multisample = wantMultisample &&
+                                     (renderer.floatMultisampleSupported ||
+                                      (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
+                                     !DrawsOnWholePixels(float(pixelAspect), *target, group, range, renderer,
+                                                         blurred, dofApplies) &&
+                                     !GradeBlendsOnWholePixels(*target, *pingPong.Target(), group, range,
+                                                               renderer, blurred, dofApplies);
             // Only the batches of a run draw into its buffer; any other draws over a whole target.
             if (!multisample || dofPath)
                 CloseMultisampleRun(pingPong, run);

@@ -36,10 +36,11 @@ private:
     mutable std::set<std::pair<std::int32_t, std::int32_t>> reported_;
 };
 
-// Row `index` of the planar table: unlit, or lit (lit > 0) through a new LightShadowMapShaderSource.
-// Normal, add and multiply share one GL-blend program; the 17 other modes are shader blends made
-// from sources.
-void FillPlanarBlendTable(BlendTable& table, std::int32_t index, std::int32_t lit);
+// Row `index` of the planar table: unlit, or lit (lit > 0) through a new LightShadowMapShaderSource
+// that reads the shadow maps or, without `readsShadowMaps`, does not. Normal, add and multiply share
+// one GL-blend program; the 17 other modes are shader blends made from sources.
+void FillPlanarBlendTable(BlendTable& table, std::int32_t index, std::int32_t lit,
+                          bool readsShadowMaps = true);
 
 // Row `index` of the particle table: normal, add and multiply on one GL-blend program, lit through
 // a new LightShaderSource of `lights` lights (unlit below 1).

@@ -95,9 +95,13 @@ protected:
 };
 
 // Layer lists: the unlit program for an empty light range, else the lit program with shadow maps
-// (ranges hold at most LightsPerPass lights). Every draw finishes its blend.
+// (ranges hold at most LightsPerPass lights), or the lit row that reads no maps when no light of
+// the range has one and the render settings allow it. Every draw finishes its blend.
 class PlanarCompositor : public AbstractCompositor {
 public:
+    // The rows of the planar table.
+    static constexpr std::int32_t UnlitRow = 0, LitRow = 1, LitWithoutShadowMapsRow = 2;
+
     void DrawFlat(Renderer& renderer, ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
                   const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
                   const CompositeSizes& sizes, std::int32_t mode) override;
@@ -111,6 +115,10 @@ public:
     std::int32_t LightsPerPass(std::int32_t index, std::int32_t mode) const override;
     std::int32_t PartitionLights(std::int32_t lights, std::int32_t finalPassLights,
                                  LightRanges& ranges) const override;
+
+private:
+    // Whether the mode's blend in the row that reads no maps is the twin of its lit one.
+    bool ReadsNoMapsInPlaceOfLit(std::int32_t mode) const;
 };
 
 // Particle lists: the light program of the range's light count, no shadow maps. The blend stays

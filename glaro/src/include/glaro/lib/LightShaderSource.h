@@ -118,11 +118,14 @@ private:
     GpuLimits limits_;
 };
 
-// One light per pass, six shadow-map slots per light.
+// One light per pass, six shadow-map slots per light. Without `readsMaps` its shadow term is the
+// plain one (shadowCoeff stays 1.0, what the map lookups give when no light of the pass has a map)
+// while its budget, declarations and uniform table stay those of the source that reads them, so
+// that both programs carry the same lights a pass.
 class LightShadowMapShaderSource : public LightShaderSource {
 public:
-    LightShadowMapShaderSource();
-    explicit LightShadowMapShaderSource(const GpuLimits& limits);
+    explicit LightShadowMapShaderSource(bool readsMaps = true);
+    explicit LightShadowMapShaderSource(const GpuLimits& limits, bool readsMaps = true);
 
     void SetShadowUniformLocations(std::int32_t lights, const kcore::gl::KtShaderProgram& program,
                                    std::vector<std::int32_t>& table) const override;
@@ -132,6 +135,9 @@ public:
     std::int32_t ShadowSamplers(std::int32_t lights) const override;
     std::int32_t LightUniformTableSize(std::int32_t lights) const override;
     std::int32_t ShadowUniformComponents(std::int32_t lights) const override;
+
+private:
+    bool readsMaps_ = true;
 };
 
 using LightShaderSourcePtr = std::shared_ptr<LightShaderSource>;

@@ -81,6 +81,14 @@ struct RenderSettings {
     // picture fits them unscaled, so that lendCoveringSides and clipsIntoEmptyFrame reach clips
     // finished in the ping-pong, with effects (EditorSequenceMaterial). On; a test switches it off.
     bool frameSizedSequenceCanvases = true;
+    // A flat grade whose blend quad lies on the target's whole pixels (8-bit canvases, unscaled, a
+    // whole-pixel offset) is blended single-sampled, without a multisample buffer and its resolve
+    // (CompositionLayerMaterial). On; a test switches it off.
+    bool wholePixelGrades = true;
+    // A lit layer pass none of whose lights has a shadow map takes the lit program that reads no maps
+    // (the same lights a pass, a shadow term of 1 as the map lookups give there) (PlanarCompositor).
+    // On; a test switches it off.
+    bool litWithoutShadowMaps = true;
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }
