@@ -195,4 +195,19 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     void PlaceIndicatorOnTrack(int index, const SequenceObjectPtr& clip, int delta, Indicator* indicator);
 };
 
+// For its lifetime, the snap searches of one drag step: the two views of a step ask the same
+// sequence the same questions and the step changes nothing in it, so a question asked again is
+// answered from the first search. GUI thread only; one step at a time.
+class SnapSearchStep {
+public:
+    SnapSearchStep();
+    ~SnapSearchStep();
+    SnapSearchStep(const SnapSearchStep&) = delete;
+    SnapSearchStep& operator=(const SnapSearchStep&) = delete;
+
+private:
+    // A step begun inside another is the same step.
+    bool m_outermost;
+};
+
 } // namespace oxel::ui::sequence

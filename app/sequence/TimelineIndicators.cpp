@@ -537,9 +537,10 @@ int TimelineGpxView::TimelineGpxView_Impl::SnapDropStart(int frame, int first, i
     const int maximum = SequenceTools::MaximumSequenceFrame(Model());
     frame = std::clamp(frame, 0, std::max(0, maximum - 1));
     int snapped = -1;
-    if (view->SnapObjectStart(frame, first, last, snapped, false) != 0)
+    if (view->SnapObjectEdge(true, frame, first, last, snapped, false, false) != 0)
         return snapped;
-    if (view->SnapObjectEnd(frame + span, first, last, snapped, false) != 0)
+    // The start's search that found nothing has hidden both markers.
+    if (view->SnapObjectEdge(false, frame + span, first, last, snapped, false, true) != 0)
         return snapped - span;
     return frame;
 }
