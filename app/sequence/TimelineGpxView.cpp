@@ -735,6 +735,7 @@ struct StepSearch {
 };
 struct StepSearches {
     bool active = false;
+    unsigned number = 0;
     // Kept between steps: a step's few searches reuse the room.
     std::vector<StepSearch> searches;
 };
@@ -769,7 +770,18 @@ int FindSnapOfStep(const project::EditorSequencePtr& sequence, double unitsPerPi
 } // namespace
 
 SnapSearchStep::SnapSearchStep() : m_outermost(!CurrentStep().active) {
-    CurrentStep().active = true;
+    StepSearches& step = CurrentStep();
+    if (!m_outermost)
+        return;
+    step.active = true;
+    // Never 0, which means no step.
+    if (++step.number == 0)
+        step.number = 1;
+}
+
+unsigned SnapSearchStep::Current() {
+    const StepSearches& step = CurrentStep();
+    return step.active ? step.number : 0;
 }
 
 SnapSearchStep::~SnapSearchStep() {

@@ -74,6 +74,14 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     QSet<KtID> pendingVisualPreviews;
     ProxyTrackGpxItem* proxyItem = nullptr;
     KtID mirrorTrackId;
+    // The row TrackItemAt found last, and for which drag step and scene point: the partner view of a
+    // step asks this view the same question.
+    struct RowHit {
+        unsigned step = 0;
+        QPointF point;
+        QGraphicsItem* row = nullptr;
+    };
+    mutable RowHit lastRowHit;
     int dragEntered = 1;
     TimelineGpxView* partnerView = nullptr;
     std::shared_ptr<ThumbnailManager> thumbnailManager;
@@ -204,6 +212,9 @@ public:
     ~SnapSearchStep();
     SnapSearchStep(const SnapSearchStep&) = delete;
     SnapSearchStep& operator=(const SnapSearchStep&) = delete;
+
+    // The step under way, numbered from 1; 0 outside a step.
+    static unsigned Current();
 
 private:
     // A step begun inside another is the same step.

@@ -499,9 +499,14 @@ QGraphicsItem* TimelineGpxView::TimelineGpxView_Impl::TrackItemAt(const QPointF&
         }
         return nullptr;
     };
-    if (QGraphicsItem* row = under(videoTrackItems))
-        return row;
-    return under(audioTrackItems);
+    const unsigned step = SnapSearchStep::Current();
+    if (step != 0 && lastRowHit.step == step && lastRowHit.point == scenePoint)
+        return lastRowHit.row;
+    QGraphicsItem* row = under(videoTrackItems);
+    if (!row)
+        row = under(audioTrackItems);
+    lastRowHit = {step, scenePoint, row};
+    return row;
 }
 
 project::SequenceTrackPtr TimelineGpxView::TimelineGpxView_Impl::TrackOfItem(QGraphicsItem* row) const {
