@@ -315,6 +315,7 @@ void TimelineGpxView::DragMove(QDragMoveEvent* event) {
     TimelineGpxView* partner = m_d->partnerView;
     const SnapPointBatch ownSnaps(this);
     const SnapPointBatch partnerSnaps(partner);
+    const SnapSearchStep searches;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool alt = modifiers & Qt::AltModifier;
     if (!mime || IsInLeftMargin(scenePoint) || IsInRightMargin(scenePoint) ||

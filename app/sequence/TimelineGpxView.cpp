@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace oxel::ui::sequence {
 
@@ -722,18 +723,86 @@ int FarEdgeFlags(const project::EditorSequencePtr& sequence, const QList<Sequenc
     return flags;
 }
 
+// The searches of the drag step under way, if one is; none outside a step, where the sequence may
+// change between two searches.
+struct StepSearch {
+    const project::EditorSequence* sequence;
+    double unitsPerPixel;
+    int position;
+    int flags;
+    int snapped;
+    QList<SequenceObjectPtr> hit;
+};
+struct StepSearches {
+    bool active = false;
+    unsigned number = 0;
+    // Kept between steps: a step's few searches reuse the room.
+    std::vector<StepSearch> searches;
+};
+
+StepSearches& CurrentStep() {
+    static StepSearches step;
+    return step;
+}
+
+int FindSnapOfStep(const project::EditorSequencePtr& sequence, double unitsPerPixel, int position, int& snapped,
+                   QList<SequenceObjectPtr>& hit) {
+    StepSearches& step = CurrentStep();
+    if (!step.active)
+        return common::FindSequenceSnap(sequence, unitsPerPixel, position, snapped, hit);
+    for (const StepSearch& search : step.searches)
+        if (search.sequence == sequence.get() && search.unitsPerPixel == unitsPerPixel &&
+            search.position == position) {
+            // The search writes the frame only when it finds something.
+            if (search.flags != 0)
+                snapped = search.snapped;
+            hit.append(search.hit);
+            return search.flags;
+        }
+    StepSearch& search = step.searches.emplace_back(StepSearch{sequence.get(), unitsPerPixel, position, 0, snapped, {}});
+    search.flags = common::FindSequenceSnap(sequence, unitsPerPixel, position, search.snapped, search.hit);
+    if (search.flags != 0)
+        snapped = search.snapped;
+    hit.append(search.hit);
+    return search.flags;
+}
+
 } // namespace
 
+SnapSearchStep::SnapSearchStep() : m_outermost(!CurrentStep().active) {
+    StepSearches& step = CurrentStep();
+    if (!m_outermost)
+        return;
+    step.active = true;
+    // Never 0, which means no step.
+    if (++step.number == 0)
+        step.number = 1;
+}
+
+unsigned SnapSearchStep::Current() {
+    const StepSearches& step = CurrentStep();
+    return step.active ? step.number : 0;
+}
+
+SnapSearchStep::~SnapSearchStep() {
+    if (!m_outermost)
+        return;
+    StepSearches& step = CurrentStep();
+    step.active = false;
+    // Nothing of the sequence is held past the step.
+    step.searches.clear();
+}
+
 int TimelineGpxView::SnapObjectStart(int frame, int start, int end, int& snapped, bool resizing) {
-    return SnapObjectEdge(true, frame, start, end, snapped, resizing);
+    return SnapObjectEdge(true, frame, start, end, snapped, resizing, false);
 }
 
 int TimelineGpxView::SnapObjectEnd(int frame, int start, int end, int& snapped, bool resizing) {
-    return SnapObjectEdge(false, frame, start, end, snapped, resizing);
+    return SnapObjectEdge(false, frame, start, end, snapped, resizing, false);
 }
 
 int TimelineGpxView::SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped,
-                                    bool resizing) {
+                                    bool resizing, bool markersHidden) {
     // The dragged edge's record and marker, and the far edge's.
     const auto record = [this](bool ofStart) -> SnapState& {
         return ofStart ? StartSnapFlags() : EndSnapFlags();
@@ -745,15 +814,19 @@ int TimelineGpxView::SnapObjectEdge(bool startEdge, int frame, int start, int en
             ShowEndSnap(flags, at);
     };
     // A marker shown with no flags empties its record too.
-    show(!startEdge, 0, 0);
-    const auto hide = [&] { show(startEdge, 0, 0); };
+    if (!markersHidden)
+        show(!startEdge, 0, 0);
+    const auto hide = [&] {
+        if (!markersHidden)
+            show(startEdge, 0, 0);
+    };
     const project::EditorSequencePtr sequence = m_d->Model()->GetEditorSequence();
     if (sequence->TimelineSnapMode() == project::SnapMode_Off) {
         hide();
         return 0;
     }
     QList<SequenceObjectPtr> hit;
-    const int flags = common::FindSequenceSnap(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
+    const int flags = FindSnapOfStep(sequence, 1.0 / m_d->RootScale(), frame, snapped, hit);
     // A trimmed edge that would snap onto the clip's other edge does not snap.
     if (flags == 0 || (resizing && snapped == (startEdge ? end : start))) {
         hide();

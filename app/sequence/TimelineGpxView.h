@@ -174,7 +174,10 @@ private:
     void DropTransition(QDropEvent* event, bool visual);
     void DropMovedTransition(QDropEvent* event);
     void InsertEdit(const QPointF& scenePoint, int frame, int length, bool alt);
-    int SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped, bool resizing);
+    // markersHidden: both markers were hidden by this same step and nothing showed them since, so
+    // the overlay is not told again what it already holds.
+    int SnapObjectEdge(bool startEdge, int frame, int start, int end, int& snapped, bool resizing,
+                       bool markersHidden);
 
     struct TimelineGpxView_Impl;
     std::unique_ptr<TimelineGpxView_Impl> m_d;

@@ -74,6 +74,14 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     QSet<KtID> pendingVisualPreviews;
     ProxyTrackGpxItem* proxyItem = nullptr;
     KtID mirrorTrackId;
+    // The row TrackItemAt found last, and for which drag step and scene point: the partner view of a
+    // step asks this view the same question.
+    struct RowHit {
+        unsigned step = 0;
+        QPointF point;
+        QGraphicsItem* row = nullptr;
+    };
+    mutable RowHit lastRowHit;
     int dragEntered = 1;
     TimelineGpxView* partnerView = nullptr;
     std::shared_ptr<ThumbnailManager> thumbnailManager;
@@ -193,6 +201,24 @@ struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     int SnapDropStart(int frame, int first, int last, int span);
     project::SequenceTrackPtr TrackForIndicator(Indicator* indicator);
     void PlaceIndicatorOnTrack(int index, const SequenceObjectPtr& clip, int delta, Indicator* indicator);
+};
+
+// For its lifetime, the snap searches of one drag step: the two views of a step ask the same
+// sequence the same questions and the step changes nothing in it, so a question asked again is
+// answered from the first search. GUI thread only; one step at a time.
+class SnapSearchStep {
+public:
+    SnapSearchStep();
+    ~SnapSearchStep();
+    SnapSearchStep(const SnapSearchStep&) = delete;
+    SnapSearchStep& operator=(const SnapSearchStep&) = delete;
+
+    // The step under way, numbered from 1; 0 outside a step.
+    static unsigned Current();
+
+private:
+    // A step begun inside another is the same step.
+    bool m_outermost;
 };
 
 } // namespace oxel::ui::sequence

@@ -499,9 +499,14 @@ QGraphicsItem* TimelineGpxView::TimelineGpxView_Impl::TrackItemAt(const QPointF&
         }
         return nullptr;
     };
-    if (QGraphicsItem* row = under(videoTrackItems))
-        return row;
-    return under(audioTrackItems);
+    const unsigned step = SnapSearchStep::Current();
+    if (step != 0 && lastRowHit.step == step && lastRowHit.point == scenePoint)
+        return lastRowHit.row;
+    QGraphicsItem* row = under(videoTrackItems);
+    if (!row)
+        row = under(audioTrackItems);
+    lastRowHit = {step, scenePoint, row};
+    return row;
 }
 
 project::SequenceTrackPtr TimelineGpxView::TimelineGpxView_Impl::TrackOfItem(QGraphicsItem* row) const {
@@ -537,9 +542,10 @@ int TimelineGpxView::TimelineGpxView_Impl::SnapDropStart(int frame, int first, i
     const int maximum = SequenceTools::MaximumSequenceFrame(Model());
     frame = std::clamp(frame, 0, std::max(0, maximum - 1));
     int snapped = -1;
-    if (view->SnapObjectStart(frame, first, last, snapped, false) != 0)
+    if (view->SnapObjectEdge(true, frame, first, last, snapped, false, false) != 0)
         return snapped;
-    if (view->SnapObjectEnd(frame + span, first, last, snapped, false) != 0)
+    // The start's search that found nothing has hidden both markers.
+    if (view->SnapObjectEdge(false, frame + span, first, last, snapped, false, true) != 0)
         return snapped - span;
     return frame;
 }

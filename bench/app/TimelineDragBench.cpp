@@ -7,8 +7,9 @@
 // that row. The bare baseline does the same with plain data: for each of the two views it finds the
 // row under the pointer among the four row rectangles, searches the sorted starts and ends of the
 // four tracks (kept in plain arrays) and the sequence's five points within the same distance for the
-// nearest edge, the start first and then the span's end, and moves ten rectangle items of a plain
-// scene of as many rectangles to the snapped frame. The ratio is the cost of the placement rules
+// nearest edge, the start first and then the span's end, works out where the overlay draws the two
+// markers (the snapped edge's frame, or frame 0 for a hidden one, mapped to the screen once a view)
+// and moves ten rectangle items of a plain scene of as many rectangles to the snapped frame. The ratio is the cost of the placement rules
 // (lengths, mirror tracks, the three-hour cut), the snap signals and the document walk per step.
 
 #include "InterleavedRuns.h"
@@ -30,6 +31,7 @@
 #include <QDragMoveEvent>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QMimeData>
 
 #include <benchmark/benchmark.h>
@@ -138,6 +140,13 @@ void BareRectanglesMoveStep(benchmark::State& state) {
     const int clips = static_cast<int>(state.range(0));
     const double frameWidth = common::kPixelsPerFrame * 0.1;
     QGraphicsScene scenes[2];
+    // Shown as the timeline's views are, for the markers' screen points.
+    QWidget window;
+    window.resize(kWidth, 2 * kHalfHeight);
+    QGraphicsView* views[2] = {new QGraphicsView(&scenes[0], &window), new QGraphicsView(&scenes[1], &window)};
+    views[1]->move(0, kHalfHeight);
+    window.show();
+    QApplication::processEvents();
     std::vector<int> starts[4], ends[4];
     for (int i = 0; i < clips; ++i) {
         const int half = i % 4 < 2 ? 0 : 1;
@@ -176,11 +185,20 @@ void BareRectanglesMoveStep(benchmark::State& state) {
                 ++row;
             // The start edge snaps first; failing that the end edge of the whole dragged span.
             int frame = position;
-            if (!Snap(position, frame)) {
+            int startMarker = 0;
+            int endMarker = 0;
+            if (Snap(position, frame)) {
+                startMarker = frame;
+            } else {
                 int end = position + kSpan;
-                if (Snap(position + kSpan, end))
+                if (Snap(position + kSpan, end)) {
                     frame = end - kSpan;
+                    endMarker = end;
+                }
             }
+            const QPoint origin = views[view]->viewport()->mapToGlobal(QPoint());
+            for (const int marker : {startMarker, endMarker})
+                benchmark::DoNotOptimize(origin + views[view]->mapFromScene(QPointF(marker * frameWidth, 0)));
             for (int k = 0; k < kDragged; ++k)
                 bars[std::size_t(view * kDragged + k)]->setPos((frame + k * kClipFrames) * frameWidth,
                                                                row * kRowHeight);

@@ -12,6 +12,7 @@
 #include <sequence/SequenceTools.h>
 
 #include <common/DragMimeType.h>
+#include <common/Snapping.h>
 #include <common/DropIndicatorGpxItem.h>
 #include <common/EffectPresetFiles.h>
 #include <common/ModalRunners.h>
@@ -264,6 +265,65 @@ TEST_F(TimelineDropsTest, ADragStepsSnapLinesAreToldWhereEachViewShowsTheFrameAl
     panel.move(panel.pos() + QPoint(37, 23));
     QTRY_VERIFY(video->mapToGlobal(QPoint()) != before);
     step(97);
+    Send(video, QEvent::DragLeave, {}, nullptr);
+}
+
+TEST_F(TimelineDropsTest, EachViewOfADragStepSnapsEitherEdgeToTheSequenceAsItStandsAtThatStep) {
+    sequence->SetTimelineSnapMode(project::SnapMode_On);
+    AttachAtScale(0.05);
+    const auto mime = MediaData({both});
+    ASSERT_TRUE(Send(video, QEvent::DragEnter, Over(video, Video(1).ID(), 90), mime.get()).accepted);
+    const auto global = [](TimelineGpxView* view, int frame) {
+        return view->mapToGlobal(common::ItemFrameToView(frame, view, view->RootItem()));
+    };
+    // Five frames either side snap at this zoom, from the frame under the pointer (one past the
+    // frame it is asked to point at); the dragged clip is three frames long. -1: that edge's
+    // marker hidden.
+    struct Step {
+        int wEnd;  // where W ends before the step
+        int frame; // the pointer's frame
+        int start; // the start marker's frame
+        int end;   // the end marker's frame
+        int placed;
+    };
+    const Step steps[] = {
+        {100, 98, 100, -1, 100}, // the start takes W's end
+        {100, 93, -1, 100, 97},  // too far for the start: the end takes it
+        {100, 90, -1, -1, 91},   // nothing near either edge
+        {110, 98, -1, -1, 99},   // W moved between steps: nothing is left at 100
+        {110, 108, 110, -1, 110},
+        {110, 103, -1, 110, 107},
+    };
+    for (const Step& t : steps) {
+        if (w->EndFrame() != t.wEnd)
+            Video(0).Objects().Move(w, t.wEnd - w->Length(), true);
+        ASSERT_EQ(w->EndFrame(), t.wEnd);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (TimelineGpxView* view : {video, audio}) {
+            spies.push_back(std::make_unique<QSignalSpy>(view, &TimelineGpxView::SignalObjectStartSnap));
+            spies.push_back(std::make_unique<QSignalSpy>(view, &TimelineGpxView::SignalObjectEndSnap));
+        }
+        EXPECT_TRUE(Send(video, QEvent::DragMove, Over(video, Video(1).ID(), t.frame), mime.get()).accepted);
+        for (int k = 0; k < 4; ++k) {
+            TimelineGpxView* view = k < 2 ? video : audio;
+            const bool start = k % 2 == 0;
+            const auto& state = start ? view->StartSnapFlags() : view->EndSnapFlags();
+            const int expected = start ? t.start : t.end;
+            const std::string where = std::to_string(t.frame) + " view " + std::to_string(k / 2) +
+                                      (start ? " start" : " end");
+            EXPECT_EQ(state.flags != 0, expected >= 0) << where;
+            if (expected >= 0) {
+                EXPECT_EQ(state.frame, expected) << where;
+                EXPECT_TRUE(state.flags & common::SnapSequenceObject) << where;
+            }
+            // The overlay last heard of each marker where its record keeps it.
+            const QSignalSpy& spy = *spies[std::size_t(k)];
+            ASSERT_FALSE(spy.isEmpty()) << where;
+            EXPECT_EQ(spy.last().at(1).toPoint(), global(view, expected >= 0 ? expected : 0)) << where;
+        }
+        EXPECT_EQ(Place(video->AssetIndicator(both->ID())), std::to_string(t.placed) + "+3") << t.frame;
+        EXPECT_EQ(Place(audio->AssetIndicator(both->ID())), std::to_string(t.placed) + "+3") << t.frame;
+    }
     Send(video, QEvent::DragLeave, {}, nullptr);
 }
 
