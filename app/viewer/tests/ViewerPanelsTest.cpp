@@ -318,8 +318,10 @@ TEST_F(ViewerPanels, TheControlUnderThePointerFollowsThePlayheadAndTheLayers) {
     };
     using Lit = std::vector<std::pair<kcore::KtID, int>>;
     int nudge = 0;
+    // Through the program's own input handling, not the server's pointer, which another test
+    // program on the same display may move at any time.
     const auto rest = [&] {
-        QTest::mouseMove(viewport, spot + QPoint(nudge++ % 2, 0));
+        EXPECT_TRUE(kittest::HoverOver(*viewport, spot + QPoint(nudge++ % 2, 0)));
         QTest::qWait(20);
     };
     const auto playhead = [&](int frame) {
