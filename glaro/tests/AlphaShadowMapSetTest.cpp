@@ -5,10 +5,10 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/AlphaShadowMap.h>
-#include <glaro/lib/AlphaShadowMapRenderer.h>
-#include <glaro/lib/Renderer.h>
+#include <passes/shadows/AlphaShadowMap.h>
+#include <passes/shadows/AlphaShadowMapRenderer.h>
 
 #include <gtest/gtest.h>
 

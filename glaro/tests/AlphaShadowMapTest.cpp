@@ -3,10 +3,10 @@
 
 #include "PassBench.h"
 
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/AlphaShadowMapRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
+#include <passes/shadows/AlphaShadowMapRenderer.h>
 
 #include <gtest/gtest.h>
 

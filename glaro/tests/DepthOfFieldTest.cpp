@@ -6,14 +6,14 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <geometry/Subdivision.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/DepthMap.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/Subdivision.h>
+#include <passes/depthoffield/DepthMap.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <algorithm>
 #include <array>

@@ -5,13 +5,13 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderSettings.h>
+#include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtTexture.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
 
 #include <glcontext/GlContext.h>
 

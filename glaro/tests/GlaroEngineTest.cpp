@@ -5,15 +5,15 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "TextTestSupport.h"
-#include <glaro/facade/GlaroImpl.h>
+#include <facade/GlaroImpl.h>
 
+#include <caches/ImageCaches.h>
+#include <core/Renderer.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/ImageCaches.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/SequencePrefetcher.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <prefetch/SequencePrefetcher.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AudioVideoSettings.h>

@@ -1,20 +1,20 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/BatchRender.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/CompositionRender.h>
+#include <compositing/Compositor.h>
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Camera.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/BatchRender.h>
-#include <glaro/lib/Camera.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/CompositionRender.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/SolidLayerMaterial.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
 
-#include <glaro/lib/BatchScreenBox.h>
+#include <compositing/BatchScreenBox.h>
 
 #include <algorithm>
 #include <optional>

@@ -1,13 +1,13 @@
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
+#include <geometry/VertexFormat.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexFormat.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/MaterialProperties.h>
 
 #include <project/SolidAsset.h>
 

@@ -1,22 +1,22 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/BatchRender.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/GradeCompositor.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
+#include <geometry/VertexFormat.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AbstractMaterial.h>
-#include <glaro/lib/BatchRender.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/GradeCompositor.h>
-#include <glaro/lib/MaterialHelper.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexFormat.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/AbstractMaterial.h>
+#include <materials/MaterialProperties.h>
+#include <passes/masks/MaterialHelper.h>
 
 #include <project/ProjectSettings.h>
 
-#include <glaro/lib/BatchScreenBox.h>
+#include <compositing/BatchScreenBox.h>
 
 #include <algorithm>
 #include <array>

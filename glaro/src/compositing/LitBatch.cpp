@@ -1,20 +1,20 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <compositing/LitBatch.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <geometry/Camera.h>
+#include <geometry/Subdivision.h>
+#include <geometry/VertexFormat.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/Camera.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/LitBatch.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexFormat.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 
-#include <glaro/lib/LitRun.h>
+#include <compositing/LitRun.h>
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,10 +1,10 @@
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <core/TextureDraws.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/TextureDraws.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <optional>
 

@@ -1,9 +1,9 @@
-#include <glaro/facade/GlaroReadBack.h>
+#include <core/Canvas.h>
+#include <facade/GlaroReadBack.h>
+#include <gl/KtFrameBuffer.h>
+#include <gl/KtPixelBufferRead.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/gl/KtPixelBufferRead.h>
-#include <glaro/lib/Canvas.h>
 
 #include <project/ProjectSettings.h>
 

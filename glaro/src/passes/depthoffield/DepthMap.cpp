@@ -1,13 +1,13 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/DepthMap.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/depthoffield/DepthMap.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/BatchScreenBox.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/BatchScreenBox.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <algorithm>
 #include <cmath>

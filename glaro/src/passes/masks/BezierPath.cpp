@@ -1,10 +1,10 @@
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Segments2D.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/BezierPath.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Segments2D.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/masks/BezierPath.h>
 
 #include <project/MotionPath.h>
 #include <project/PropertyManager.h>

@@ -1,12 +1,12 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/MaskRenderer.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/masks/MaskRenderer.h>
 
 #include <cmath>
 #include <cstdlib>
