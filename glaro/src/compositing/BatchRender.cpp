@@ -519,7 +519,6 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                 pingPong.Target()->Texture()->InternalFormat(), limitWidth, limitHeight, 1);
         buffer = work.renderBuffers.front();
     }
-    gl.ClearColor(0, 0, 0, 0);
     if (buffer) {
         AttachBuffer(pingPong, buffer);
         FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
@@ -540,7 +539,6 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
     PrepareDepthOfFieldBatch(renderer, pingPong, downsample, group, range, camera, source, steps, colour,
                              buffer);
     pingPong.Swap();
-    gl.ClearColor(0, 0, 0, 0);
     CompositePictureIntoCanvas(target, first,
                                std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f),
                                first.material->geometryWord, renderer, downsample, 1.0f, nullptr, false);

@@ -236,7 +236,6 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     pingPong.ExchangeSource(maskMap);
     MaterialHelper::RenderMasks(masks, renderer, width, height, downsample);
     pingPong.ExchangeSource(maskMap);
-    gl.ClearColor(0, 0, 0, 0);
 }
 
 bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList& list, Renderer& renderer,
@@ -266,7 +265,6 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
     manager.ReleaseProgram();
     pingPong.Target()->SetDimensions(width, height, downsample);
     pingPong.Swap();
-    Gl().ClearColor(0, 0, 0, 0);
     return true;
 }
 
@@ -329,10 +327,10 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     }
 
     gl.ActiveTexture(GL_TEXTURE1);
-    gl.Enable(GL_TEXTURE_2D);
+    std::optional<ScopedSwitch> maskTexturing(std::in_place, GL_TEXTURE_2D, true);
     maskMap->BindTexture();
     gl.ActiveTexture(GL_TEXTURE2);
-    gl.Enable(GL_TEXTURE_2D);
+    std::optional<ScopedSwitch> pictureTexturing(std::in_place, GL_TEXTURE_2D, true);
     picture->BindTexture();
     gl.ActiveTexture(GL_TEXTURE0);
     // The mask map's passes bind canvas A on unit 0, which need not be the source.
@@ -360,9 +358,10 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
         blend->Draw(count, vertices.data());
     blend->End(manager);
 
+    pictureTexturing.reset();
+    maskTexturing.reset();
     for (const GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
         gl.ActiveTexture(unit);
-        gl.Disable(GL_TEXTURE_2D);
         gl.BindTexture(GL_TEXTURE_2D, 0);
     }
     gl.ActiveTexture(GL_TEXTURE0);

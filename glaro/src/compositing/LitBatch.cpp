@@ -11,6 +11,7 @@
 #include <geometry/VertexFormat.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
 
@@ -196,13 +197,11 @@ void DrawLightPass(Canvas& target, Renderer& renderer, ShaderManager& shaders, c
     const GlApi& gl = Gl();
     target.SetDimensions(width, height, downsample);
     gl.Viewport(0, 0, GLsizei(target.RenderedWidth()), GLsizei(target.RenderedHeight()));
-    const GLenum textureTarget = target.Texture()->Target();
-    gl.Enable(textureTarget);
+    const ScopedSwitch texturing(target.Texture()->Target(), true);
     compositor.DrawTriangles(renderer, shaders, lights, lightRange, shadowMaps, previousLightMap, clipMatrix,
                              eyeMatrix, vertices, count, sizes, key, fog);
     // The particle compositor leaves its blend current; the pass ends with the blending off.
     shaders.ReleaseProgram();
-    gl.Disable(textureTarget);
 }
 
 std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t lightsPerDraw,

@@ -30,9 +30,8 @@ void DrawPicture(const TexturedQuad& quad, std::uint32_t textureTarget, bool ble
     std::optional<ScopedBlend> over;
     if (blend)
         over.emplace(GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
-    gl.Enable(textureTarget);
+    const ScopedSwitch texturing(textureTarget, true);
     DrawTexturedQuad(quad);
-    gl.Disable(textureTarget);
 }
 
 } // namespace
@@ -78,7 +77,6 @@ void CopyTextureThroughProgram(std::int32_t width, std::int32_t height, const Kt
     gl.BindTexture(source->Target(), 0);
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void DrawTextureIntoCanvas(std::int32_t width, std::int32_t height, int downsample,
@@ -91,8 +89,10 @@ void DrawTextureIntoCanvas(std::int32_t width, std::int32_t height, int downsamp
     gl.ActiveTexture(GL_TEXTURE0);
     source->BindTexture();
     frameBuffer->AttachTexture(destination->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    {
+        const ScopedClearColour background(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
 
     float projection[16];
     SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
@@ -107,7 +107,6 @@ void DrawTextureIntoCanvas(std::int32_t width, std::int32_t height, int downsamp
     source->UnbindTexture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 } // namespace oxel::glaro::lib

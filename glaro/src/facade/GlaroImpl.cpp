@@ -107,7 +107,6 @@ void GlaroImpl::PrepareRenderSettings(std::int32_t mode,
         settings.viewKind = viewKind;
         settings.camera = renderCamera;
     }
-    kcore::gl::Gl().ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {

@@ -217,7 +217,6 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
     }
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 namespace {

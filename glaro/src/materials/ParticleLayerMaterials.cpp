@@ -6,6 +6,7 @@
 #include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <materials/ParticleLayerMaterials.h>
 
 #include <algorithm>
@@ -92,9 +93,10 @@ std::int32_t PreviewParticleLayerMaterial::Composite(
         kcore::matl::KtMatrix44_32f clipEye = camera->ClipEyeMatrix();
         clipEye.Transpose();
         manager.UseTableProgram(KtShaderProgramTable::ColorRGBA, &clipEye[0], GL_TEXTURE0, 0.0f, 0.0f);
-        gl.PointSize(static_cast<float>(this->height));
-        DrawClientVertices(ColouredShapeLayout(3), points.data(), count, GL_POINTS);
-        gl.PointSize(1.0f);
+        {
+            const ScopedPointSize pointSize(static_cast<float>(this->height));
+            DrawClientVertices(ColouredShapeLayout(3), points.data(), count, GL_POINTS);
+        }
         manager.Unbind();
     }
     FinishLayerQuadDraw(pingPong, geometryWord, compositor, target, multisampled, nullptr, false);

@@ -189,7 +189,6 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
     pingPong.Swap();
     pixelAspect = scale;
     InitPostFilterDimensions();
-    gl.ClearColor(0, 0, 0, 0);
     return 0;
 }
 

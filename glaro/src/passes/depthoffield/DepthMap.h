@@ -50,8 +50,8 @@ public:
     CanvasPtr previousDepthCanvas;
 
 private:
-    // Colour writes off, depth writes on, every fragment's depth kept; the ping-pong's target
-    // texture is returned for Finish.
+    // The ping-pong's framebuffer drawing into the depth and colour canvases; its target texture
+    // is returned for Finish, which attaches it again.
     kcore::gl::KtTexturePtr Begin(Renderer& renderer);
     void Finish(Renderer& renderer, const kcore::gl::KtTexturePtr& target);
 };

@@ -889,7 +889,6 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     shaders.Unbind();
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gl.Flush();
 }
 

@@ -14,6 +14,7 @@
 #include <core/Canvas.h>
 #include <gl/KtRenderBuffer.h>
 #include <gl/KtVertexBufferObject.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
 #include <passes/masks/MaskData.h>
@@ -87,9 +88,10 @@ public:
                          float reach, float blur, const std::array<float, 2>& featherMultipliers,
                          float invert, std::uint32_t interiorUnit, std::uint32_t distanceUnit,
                          const CanvasPtr& intermediate);
-    // Enables blending and sets the equation or function that combines a mask of that blend mode
-    // with the target; the resting function (GL_ONE, GL_ONE) and equation GL_FUNC_ADD do the rest.
-    static void SetMaskBlendState(std::int32_t blendMode);
+    // The blending that combines a mask of that blend mode with the target: the equation or the
+    // function of the mode over what is set now (the resting function (GL_ONE, GL_ONE) and equation
+    // GL_FUNC_ADD do the rest).
+    static kcore::gl::GlBlend MaskBlend(std::int32_t blendMode);
 
     // The pixels of the two look-up tables (RGBA, 8 bits a channel, rows bottom first).
     static std::vector<std::uint8_t> RadialDistancePixels();

@@ -58,7 +58,6 @@ bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, 
         return false;
 
     const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     float projection[16];
     SetOrthographicViewport(static_cast<std::uint32_t>(std::max(target->RequestedWidth(), 0)),
                             static_cast<std::uint32_t>(std::max(target->RequestedHeight(), 0)),

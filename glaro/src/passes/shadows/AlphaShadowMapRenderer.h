@@ -9,6 +9,7 @@
 #include <core/Canvas.h>
 #include <geometry/TriangleListRoles.h>
 #include <gl/KtFrameBuffer.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
 #include <passes/shadows/AlphaShadowMap.h>
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace oxel::glaro::lib {
@@ -83,8 +85,7 @@ public:
 
     // Starts a pass over maps first..last: the framebuffer bound with their textures attached
     // (texture A of each map in blend mode 0, texture B in blend mode 1), the camera's viewport, the
-    // shader applied, and blending on: adding in mode 0, keeping the maximum (GL_MAX) in mode 1.
-    // Returns the number of colour attachments made, for EndPass.
+    // shader applied. Returns the number of colour attachments made, for EndPass.
     std::int32_t BeginPass(ShaderManager& manager, std::int32_t blendMode,
                            AbstractAlphaShadowMapShader& shader, const Camera& camera,
                            const AlphaShadowMapList& maps, std::int32_t first, std::int32_t last);
@@ -101,9 +102,12 @@ public:
     static void DrawRun(const TriangleList& caster, std::int32_t opacityLocation, Renderer& renderer,
                         const float* vertices, std::int32_t count);
 
-    // Ends a pass: in blend mode 0 blending off and the equation back to GL_FUNC_ADD (mode 1
-    // leaves GL_MAX on); the program released; colour attachments 0 to count - 1 that hold a
-    // texture detached; glDrawBuffer(GL_COLOR_ATTACHMENT0) and framebuffer 0.
+    // The blending a pass draws with while it lasts: adding in blend mode 0, keeping the maximum
+    // (GL_MAX) over the factors set now in mode 1, none set in any other.
+    static std::optional<kcore::gl::GlBlend> PassBlend(std::int32_t blendMode);
+
+    // Ends a pass: the program released; colour attachments 0 to count - 1 that hold a texture
+    // detached; glDrawBuffer(GL_COLOR_ATTACHMENT0) and framebuffer 0.
     void EndPass(ShaderManager& manager, std::int32_t blendMode, std::int32_t count);
 
     // The maps one batch of a view takes: the maximum set (MaximumLights() until set), at most
