@@ -107,7 +107,12 @@ public:
 };
 
 // The scoped setters: each sets one piece of state through the table while it lives and puts back
-// what the record held, also when the scope is left by an exception.
+// what the record held, also when the scope is left by an exception. They are how the engine changes
+// a setting. Set outright are only the viewport, which goes with the framebuffer a draw binds, the
+// resting state (Renderer::ReturnToRestingState), and what a documented pair of halves opens and
+// closes for the draws between them (a blend's Begin and End, the layer-quad draw's two halves);
+// the stencil and alpha functions, read only while the test they belong to is on, are set inside the
+// scoped switch of that test.
 
 // Keeps GL's scissor test to a box while it lives (nothing without one).
 class GLARO_API ScopedScissor {
