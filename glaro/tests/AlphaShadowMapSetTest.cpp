@@ -172,7 +172,7 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
             EXPECT_FLOAT_EQ(clipEye[4 * c + r], camera->frustum->ClipEyeMatrix()(r, c)) << r << ", " << c;
             EXPECT_FLOAT_EQ(eye[4 * c + r], camera->frustum->EyeMatrixView()(r, c)) << r << ", " << c;
         }
-    renderer.EndPass(manager, 0, 2);
+    renderer.EndPass(manager, 2);
     ExpectPassEndState(GlStateSnapshot::Capture());
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
 
@@ -191,7 +191,7 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
         EXPECT_EQ(state.blendEquationRgb, GL_MAX);
         EXPECT_EQ(state.blendSrcRgb, GL_ONE) << "the resting factors";
         EXPECT_EQ(state.blendDstRgb, GL_ONE);
-        renderer.EndPass(manager, 1, 1);
+        renderer.EndPass(manager, 1);
     }
     ExpectPassEndState(GlStateSnapshot::Capture());
     EXPECT_FALSE(AlphaShadowMapRenderer::PassBlend(2)) << "no blending of its own";

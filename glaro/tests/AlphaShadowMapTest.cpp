@@ -399,7 +399,7 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     passBuffer.AttachTexture(spare, GL_COLOR_ATTACHMENT3_EXT);
     kcore::gl::Gl().Enable(GL_BLEND);
     glBlendEquation(GL_MAX);
-    renderer.EndPass(manager, 1, 3);
+    renderer.EndPass(manager, 3);
     GlStateSnapshot state = GlStateSnapshot::Capture();
     EXPECT_TRUE(state.blend) << "EndPass changes no blending";
     EXPECT_EQ(state.blendEquationRgb, GL_MAX);
@@ -410,7 +410,7 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     EXPECT_EQ(passBuffer.TextureAt(GL_COLOR_ATTACHMENT2_EXT), nullptr);
     EXPECT_EQ(passBuffer.TextureAt(GL_COLOR_ATTACHMENT3_EXT), spare);
     passBuffer.Bind();
-    renderer.EndPass(manager, 0, 4);
+    renderer.EndPass(manager, 4);
     ExpectPassEndState(GlStateSnapshot::Capture());
     EXPECT_EQ(passBuffer.TextureAt(GL_COLOR_ATTACHMENT3_EXT), nullptr);
 }

@@ -101,6 +101,11 @@ protected:
         gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl.ClearColor(0, 0, 0, 0);
         gl.ClearDepth(1.0);
+        gl.ClearStencil(0);
+        gl.StencilFunc(GL_ALWAYS, 0, ~0u);
+        gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        gl.Disable(GL_ALPHA_TEST);
+        gl.AlphaFunc(GL_ALWAYS, 0.0f);
         gl.DepthFunc(GL_LESS);
         gl.DepthMask(GL_TRUE);
         gl.PointSize(1.0f);
@@ -140,6 +145,10 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.UseProgram(0);
     gl.ClearDepth(0.25);
+    gl.ClearStencil(3);
+    gl.StencilFunc(GL_EQUAL, 1, 1);
+    gl.StencilOp(GL_ZERO, GL_INVERT, GL_REPLACE);
+    gl.AlphaFunc(GL_GREATER, 0.75f);
     gl.DepthFunc(GL_GEQUAL);
     gl.DepthMask(GL_FALSE);
     gl.PointSize(3.0f);
@@ -167,6 +176,10 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
     EXPECT_EQ(GlStateRecord::ArrayBuffer(), 0u);
     EXPECT_EQ(GlStateRecord::Program(), 0u);
     EXPECT_EQ(GlStateRecord::ClearDepth(), 0.25);
+    EXPECT_EQ(GlStateRecord::ClearStencil(), 3);
+    EXPECT_EQ(GlStateRecord::Stencil(), (GlStencil{GL_EQUAL, 1, 1, GL_ZERO, GL_INVERT, GL_REPLACE}));
+    EXPECT_EQ(GlStateRecord::AlphaFunction(), GLenum(GL_GREATER));
+    EXPECT_EQ(GlStateRecord::AlphaReference(), 0.75f);
     EXPECT_EQ(GlStateRecord::DepthFunction(), GLenum(GL_GEQUAL));
     EXPECT_EQ(GlStateRecord::DepthWrites(), GL_FALSE);
     EXPECT_EQ(GlStateRecord::PointSize(), 3.0f);
@@ -181,6 +194,10 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
     EXPECT_EQ(GLenum(Integer(GL_DEPTH_FUNC)), GLenum(GL_GEQUAL));
     EXPECT_EQ(Integer(GL_PACK_ALIGNMENT), 1);
+    EXPECT_EQ(GLenum(Integer(GL_STENCIL_PASS_DEPTH_FAIL)), GLenum(GL_INVERT));
+    GLfloat alphaReference = 0.0f;
+    glGetFloatv(GL_ALPHA_TEST_REF, &alphaReference);
+    EXPECT_EQ(alphaReference, 0.75f);
     gl.ActiveTexture(GL_TEXTURE3);
 
     EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 2, 3, 4}));
@@ -337,6 +354,9 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
     gl.Disable(GL_STENCIL_TEST);
     gl.DepthFunc(GL_LEQUAL);
     gl.DepthMask(GL_FALSE);
+    gl.StencilFunc(GL_LESS, 2, 3);
+    gl.StencilOp(GL_KEEP, GL_INCR, GL_DECR);
+    gl.AlphaFunc(GL_LESS, 0.5f);
     gl.ActiveTexture(GL_TEXTURE0);
     KtFrameBuffer other;
     try {
@@ -344,7 +364,9 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
         const ScopedClearColour clear(0, 0, 0, 0);
         const ScopedFramebufferAndViewport framebuffer;
         const ScopedBlend widest(GlBlend::Of(GL_ONE, GL_ONE, GL_MAX));
-        const ScopedSwitch stencil(GL_STENCIL_TEST, true);
+        const ScopedStencilTest stencil(GlStencil{GL_NEVER, 0, 1, GL_INVERT, GL_INVERT, GL_INVERT});
+        const ScopedAlphaTest covered(GL_GREATER, 0.0f);
+        const ScopedClearStencil cleared(1);
         const ScopedColourMask alphaOnly(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         const ScopedClearDepth nearest(0.0);
         const ScopedDepthTest always(GL_ALWAYS, GL_TRUE);
@@ -356,6 +378,8 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_EQ(GLenum(Integer(GL_DEPTH_FUNC)), GLenum(GL_ALWAYS));
         EXPECT_EQ(Integer(GL_PACK_ALIGNMENT), 1);
+        EXPECT_EQ(GLenum(Integer(GL_STENCIL_FUNC)), GLenum(GL_NEVER));
+        EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
         EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 1, 2, 2}));
         EXPECT_EQ(GLenum(Integer(GL_BLEND_EQUATION_RGB)), GLenum(GL_MAX));
@@ -397,6 +421,14 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
     EXPECT_EQ(clearDepth, 1.0f);
     EXPECT_EQ(pointSize, 1.0f);
     EXPECT_EQ(Integer(GL_PACK_ALIGNMENT), 4);
+    EXPECT_EQ(GLenum(Integer(GL_STENCIL_FUNC)), GLenum(GL_LESS));
+    // GL answers the reference clamped to the stencil bits of the framebuffer bound (none here).
+    EXPECT_EQ(GlStateRecord::Stencil(), (GlStencil{GL_LESS, 2, 3, GL_KEEP, GL_INCR, GL_DECR}));
+    EXPECT_EQ(Integer(GL_STENCIL_VALUE_MASK), 3);
+    EXPECT_EQ(GLenum(Integer(GL_STENCIL_PASS_DEPTH_PASS)), GLenum(GL_DECR));
+    EXPECT_EQ(Integer(GL_STENCIL_CLEAR_VALUE), 0);
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(GLenum(Integer(GL_ALPHA_TEST_FUNC)), GLenum(GL_LESS));
     EXPECT_EQ(GLenum(Integer(GL_ACTIVE_TEXTURE)), GLenum(GL_TEXTURE1)) << "the unit active at the end stays";
     EXPECT_TRUE(GlStateRecord::IsEnabled(GL_TEXTURE_2D) == (glIsEnabled(GL_TEXTURE_2D) == GL_TRUE));
     glActiveTexture(GL_TEXTURE0);

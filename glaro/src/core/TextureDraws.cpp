@@ -26,7 +26,6 @@ TexturedQuad PictureQuad(float w, float h, float maxS, float maxT, bool flip) {
 // Draws the quad with the current program from the texture bound on unit 0, blended over what is
 // there when `blend` is set.
 void DrawPicture(const TexturedQuad& quad, std::uint32_t textureTarget, bool blend) {
-    const GlApi& gl = Gl();
     std::optional<ScopedBlend> over;
     if (blend)
         over.emplace(GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));

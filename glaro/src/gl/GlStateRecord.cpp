@@ -63,6 +63,13 @@ struct Record {
     std::array<GLfloat, 4> clearColour{};
     bool clearDepthKnown = false;
     GLdouble clearDepth = 1.0;
+    bool clearStencilKnown = false;
+    GLint clearStencil = 0;
+    bool stencilFunctionKnown = false, stencilOperationsKnown = false;
+    GlStencil stencil;
+    bool alphaFunctionKnown = false;
+    GLenum alphaFunction = GL_ALWAYS;
+    GLfloat alphaReference = 0.0f;
     bool depthFunctionKnown = false;
     GLenum depthFunction = GL_LESS;
     bool depthWritesKnown = false;
@@ -263,9 +270,41 @@ void GLAPIENTRY TrackClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloa
 void GLAPIENTRY TrackClearDepth(GLdouble depth) {
     Real().ClearDepth(depth);
     Record& r = Current();
-    // GL keeps the value clamped to 0 ... 1.
-    r.clearDepth = depth < 0.0 ? 0.0 : depth > 1.0 ? 1.0 : depth;
+    r.clearDepth = depth;
     r.clearDepthKnown = true;
+}
+
+void GLAPIENTRY TrackClearStencil(GLint value) {
+    Real().ClearStencil(value);
+    Record& r = Current();
+    r.clearStencil = value;
+    r.clearStencilKnown = true;
+}
+
+void GLAPIENTRY TrackStencilFunc(GLenum function, GLint reference, GLuint mask) {
+    Real().StencilFunc(function, reference, mask);
+    Record& r = Current();
+    r.stencil.function = function;
+    r.stencil.reference = reference;
+    r.stencil.mask = mask;
+    r.stencilFunctionKnown = true;
+}
+
+void GLAPIENTRY TrackStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
+    Real().StencilOp(fail, depthFail, pass);
+    Record& r = Current();
+    r.stencil.fail = fail;
+    r.stencil.depthFail = depthFail;
+    r.stencil.pass = pass;
+    r.stencilOperationsKnown = true;
+}
+
+void GLAPIENTRY TrackAlphaFunc(GLenum function, GLfloat reference) {
+    Real().AlphaFunc(function, reference);
+    Record& r = Current();
+    r.alphaFunction = function;
+    r.alphaReference = reference;
+    r.alphaFunctionKnown = true;
 }
 
 void GLAPIENTRY TrackDepthFunc(GLenum function) {
@@ -420,6 +459,10 @@ void GlStateRecord::Track(GlApi& table) {
     table.ColorMask = TrackColorMask;
     table.ClearColor = TrackClearColor;
     table.ClearDepth = TrackClearDepth;
+    table.ClearStencil = TrackClearStencil;
+    table.StencilFunc = TrackStencilFunc;
+    table.StencilOp = TrackStencilOp;
+    table.AlphaFunc = TrackAlphaFunc;
     table.DepthFunc = TrackDepthFunc;
     table.DepthMask = TrackDepthMask;
     table.PointSize = TrackPointSize;
@@ -538,6 +581,54 @@ GLdouble GlStateRecord::ClearDepth() {
         r.clearDepthKnown = true;
     }
     return r.clearDepth;
+}
+
+GLint GlStateRecord::ClearStencil() {
+    Record& r = Current();
+    if (!r.clearStencilKnown) {
+        r.clearStencil = ReadInteger(GL_STENCIL_CLEAR_VALUE);
+        r.clearStencilKnown = true;
+    }
+    return r.clearStencil;
+}
+
+GlStencil GlStateRecord::Stencil() {
+    Record& r = Current();
+    if (!r.stencilFunctionKnown) {
+        r.stencil.function = GLenum(ReadInteger(GL_STENCIL_FUNC));
+        r.stencil.reference = ReadInteger(GL_STENCIL_REF);
+        r.stencil.mask = GLuint(ReadInteger(GL_STENCIL_VALUE_MASK));
+        r.stencilFunctionKnown = true;
+    }
+    if (!r.stencilOperationsKnown) {
+        r.stencil.fail = GLenum(ReadInteger(GL_STENCIL_FAIL));
+        r.stencil.depthFail = GLenum(ReadInteger(GL_STENCIL_PASS_DEPTH_FAIL));
+        r.stencil.pass = GLenum(ReadInteger(GL_STENCIL_PASS_DEPTH_PASS));
+        r.stencilOperationsKnown = true;
+    }
+    return r.stencil;
+}
+
+namespace {
+
+Record& KnownAlphaFunction() {
+    Record& r = Current();
+    if (!r.alphaFunctionKnown) {
+        r.alphaFunction = GLenum(ReadInteger(GL_ALPHA_TEST_FUNC));
+        Gl().GetFloatv(GL_ALPHA_TEST_REF, &r.alphaReference);
+        r.alphaFunctionKnown = true;
+    }
+    return r;
+}
+
+} // namespace
+
+GLenum GlStateRecord::AlphaFunction() {
+    return KnownAlphaFunction().alphaFunction;
+}
+
+GLfloat GlStateRecord::AlphaReference() {
+    return KnownAlphaFunction().alphaReference;
 }
 
 GLenum GlStateRecord::DepthFunction() {
@@ -760,6 +851,51 @@ ScopedClearDepth::ScopedClearDepth(GLdouble depth) : saved_(GlStateRecord::Clear
 
 ScopedClearDepth::~ScopedClearDepth() {
     Gl().ClearDepth(saved_);
+}
+
+ScopedClearStencil::ScopedClearStencil(GLint value) : saved_(GlStateRecord::ClearStencil()) {
+    Gl().ClearStencil(value);
+}
+
+ScopedClearStencil::~ScopedClearStencil() {
+    Gl().ClearStencil(saved_);
+}
+
+namespace {
+
+void SetStencil(const GlStencil& s) {
+    const GlApi& gl = Gl();
+    gl.StencilFunc(s.function, s.reference, s.mask);
+    gl.StencilOp(s.fail, s.depthFail, s.pass);
+}
+
+} // namespace
+
+ScopedStencilTest::ScopedStencilTest(const GlStencil& stencil)
+    : wasOn_(GlStateRecord::IsEnabled(GL_STENCIL_TEST)), saved_(GlStateRecord::Stencil()) {
+    SetStencil(stencil);
+    Gl().Enable(GL_STENCIL_TEST);
+}
+
+ScopedStencilTest::~ScopedStencilTest() {
+    if (!wasOn_)
+        Gl().Disable(GL_STENCIL_TEST);
+    SetStencil(saved_);
+}
+
+ScopedAlphaTest::ScopedAlphaTest(GLenum function, GLfloat reference)
+    : wasOn_(GlStateRecord::IsEnabled(GL_ALPHA_TEST)), function_(GlStateRecord::AlphaFunction()),
+      reference_(GlStateRecord::AlphaReference()) {
+    const GlApi& gl = Gl();
+    gl.AlphaFunc(function, reference);
+    gl.Enable(GL_ALPHA_TEST);
+}
+
+ScopedAlphaTest::~ScopedAlphaTest() {
+    const GlApi& gl = Gl();
+    if (!wasOn_)
+        gl.Disable(GL_ALPHA_TEST);
+    gl.AlphaFunc(function_, reference_);
 }
 
 ScopedDepthTest::ScopedDepthTest(GLenum function, GLboolean writes)

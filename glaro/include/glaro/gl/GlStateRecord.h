@@ -2,9 +2,9 @@
 // The engine's record of the GL state it changes, one per thread for the context current on it, so
 // that asking what a draw will do, or putting a setting back, costs no glGet or glIsEnabled. The
 // table that InitialiseGl fills keeps the record up to date: its entries for the switches, masks,
-// blend factors and equations, clear colour and depth, depth function and writes, point size, pack
-// alignment, scissor, viewport, framebuffer, program, texture unit and array-buffer bindings write
-// the record as they call GL. A value the record does not hold yet (after a
+// blend factors and equations, clear colour, depth and stencil, depth, stencil and alpha functions,
+// depth writes, point size, pack alignment, scissor, viewport, framebuffer, program, texture unit and
+// array-buffer bindings write the record as they call GL. A value the record does not hold yet (after a
 // context change or Forget) is read back from GL once, when it is first asked for.
 //
 // GL calls that bypass the table (a module's own, Qt's, a test's direct ones) leave the record
@@ -59,6 +59,15 @@ struct GlBlending {
     friend bool operator==(const GlBlending&, const GlBlending&) = default;
 };
 
+// The stencil test's function and operations, as glStencilFunc and glStencilOp take them.
+struct GlStencil {
+    GLenum function = GL_ALWAYS;
+    GLint reference = 0;
+    GLuint mask = ~0u;
+    GLenum fail = GL_KEEP, depthFail = GL_KEEP, pass = GL_KEEP;
+    friend bool operator==(const GlStencil&, const GlStencil&) = default;
+};
+
 // Blending as the engine leaves it between draws: off, over additive factors.
 inline constexpr GlBlending RestingBlending{false, GlBlend::Of(GL_ONE, GL_ONE)};
 
@@ -80,6 +89,10 @@ public:
     static void SetBlending(const GlBlending& blending);
     static std::array<GLfloat, 4> ClearColour();
     static GLdouble ClearDepth();
+    static GLint ClearStencil();
+    static GlStencil Stencil();
+    static GLenum AlphaFunction();
+    static GLfloat AlphaReference();
     static GLenum DepthFunction();
     static GLboolean DepthWrites();
     static GLfloat PointSize();
@@ -110,9 +123,7 @@ public:
 // what the record held, also when the scope is left by an exception. They are how the engine changes
 // a setting. Set outright are only the viewport, which goes with the framebuffer a draw binds, the
 // resting state (Renderer::ReturnToRestingState), and what a documented pair of halves opens and
-// closes for the draws between them (a blend's Begin and End, the layer-quad draw's two halves);
-// the stencil and alpha functions, read only while the test they belong to is on, are set inside the
-// scoped switch of that test.
+// closes for the draws between them (a blend's Begin and End, the layer-quad draw's two halves).
 
 // Keeps GL's scissor test to a box while it lives (nothing without one).
 class GLARO_API ScopedScissor {
@@ -188,6 +199,44 @@ public:
 
 private:
     GLdouble saved_;
+};
+
+class GLARO_API ScopedClearStencil {
+public:
+    explicit ScopedClearStencil(GLint value);
+    ~ScopedClearStencil();
+    ScopedClearStencil(const ScopedClearStencil&) = delete;
+    ScopedClearStencil& operator=(const ScopedClearStencil&) = delete;
+
+private:
+    GLint saved_;
+};
+
+// The stencil test on with `stencil`'s function and operations while it lives.
+class GLARO_API ScopedStencilTest {
+public:
+    explicit ScopedStencilTest(const GlStencil& stencil);
+    ~ScopedStencilTest();
+    ScopedStencilTest(const ScopedStencilTest&) = delete;
+    ScopedStencilTest& operator=(const ScopedStencilTest&) = delete;
+
+private:
+    bool wasOn_;
+    GlStencil saved_;
+};
+
+// The alpha test on with `function` against `reference` while it lives.
+class GLARO_API ScopedAlphaTest {
+public:
+    ScopedAlphaTest(GLenum function, GLfloat reference);
+    ~ScopedAlphaTest();
+    ScopedAlphaTest(const ScopedAlphaTest&) = delete;
+    ScopedAlphaTest& operator=(const ScopedAlphaTest&) = delete;
+
+private:
+    bool wasOn_;
+    GLenum function_;
+    GLfloat reference_;
 };
 
 // The depth test on with `function`, and depth writes on or off, while it lives.

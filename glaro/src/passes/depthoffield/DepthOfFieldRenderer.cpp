@@ -825,8 +825,7 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     const float maxCoC = samplesPerPass_ * static_cast<float>(passCount);
 
     {
-        const ScopedSwitch coveredOnly(GL_ALPHA_TEST, true);
-        gl.AlphaFunc(GL_GREATER, 0.0f);
+        const ScopedAlphaTest coveredOnly(GL_GREATER, 0.0f);
         GenerateBlurTerm(shaders, blur, passCount, pp, lists, range, camera, 1.0f, nullptr);
     }
 

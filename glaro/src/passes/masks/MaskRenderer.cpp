@@ -283,6 +283,8 @@ void MaskRenderer::RenderInterior(const float matrix[16], const MaskData& mask,
     frameBuffer->AttachRenderBuffer(depthStencil, GL_STENCIL_ATTACHMENT_EXT);
     {
         const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
+        const ScopedClearStencil outside(0);
+        const ScopedClearDepth farthest(1.0);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     {
@@ -304,7 +306,6 @@ void MaskRenderer::RenderInterior(const float matrix[16], const MaskData& mask,
 void MaskRenderer::RenderDistance(const float[16], const MaskData& mask,
                                   const KtVertexBufferObjectPtr& buffer, ShaderManager& shaders,
                                   PingPong& pingPong, int downsample, const CanvasPtr& distance) {
-    const GlApi& gl = Gl();
     pingPong.AttachTarget(distance);
     const Canvas& target = *pingPong.Target();
     FillRectangle(target.Texture()->Width(), target.Texture()->Height(), shaders, 0.0f, 0.0f, 1.0f, 1.0f,

@@ -290,7 +290,7 @@ void AlphaShadowMapRenderer::DrawRun(const TriangleList& caster, std::int32_t op
     DrawVertices(renderer.StreamBuffer().get(), UnlitLayerLayout(), vertices, count);
 }
 
-void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t blendMode, std::int32_t count) {
+void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t count) {
     const GlApi& gl = Gl();
     manager.ReleaseProgram();
     for (std::int32_t i = 0; i < std::min(count, 16); ++i) {
@@ -604,7 +604,7 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
             return;
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(GL_TEXTURE_2D, 0);
-        EndPass(shaders, mode, attachments);
+        EndPass(shaders, attachments);
         batchBlending.reset();
         pending = false;
         boundName = 0;

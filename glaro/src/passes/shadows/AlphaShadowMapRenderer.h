@@ -108,7 +108,7 @@ public:
 
     // Ends a pass: the program released; colour attachments 0 to count - 1 that hold a texture
     // detached; glDrawBuffer(GL_COLOR_ATTACHMENT0) and framebuffer 0.
-    void EndPass(ShaderManager& manager, std::int32_t blendMode, std::int32_t count);
+    void EndPass(ShaderManager& manager, std::int32_t count);
 
     // The maps one batch of a view takes: the maximum set (MaximumLights() until set), at most
     // MaximumLights(), at least 1 (a maximum of 0 would never finish a view), and a multiple of the
