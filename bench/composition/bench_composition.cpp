@@ -13,11 +13,11 @@
 #include "GlCallCensus.h"
 #include "ReferenceShot.h"
 
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
+#include <materials/CompositionLayerMaterial.h>
 
 #include <project/FontCache.h>
 

@@ -12,13 +12,13 @@
 
 #include "GlBenchmarkMain.h"
 
+#include <compositing/Compositor.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
 
 #include <project/Project.h>
 

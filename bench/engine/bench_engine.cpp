@@ -15,11 +15,11 @@
 #include "GlCallCensus.h"
 #include "ReferenceShot.h"
 
+#include <core/RenderHelpers.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/RenderHelpers.h>
+#include <materials/CompositionLayerMaterial.h>
 
 #include <project/FontCache.h>
 

@@ -7,8 +7,8 @@
 //     work list after list on one thread. The ratio is the speed-up.
 // Run: build/bin/bench_geometry
 
-#include <glaro/lib/ParticleGeometryPass.h>
-#include <glaro/lib/PrimitiveTree.h>
+#include <geometry/ParticleGeometryPass.h>
+#include <scene/PrimitiveTree.h>
 
 #include <benchmark/benchmark.h>
 

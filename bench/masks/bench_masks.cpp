@@ -14,17 +14,17 @@
 #include "BareTaps.h"
 #include "GlBenchmarkMain.h"
 
+#include <compositing/CompositePicture.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <geometry/Camera.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/Camera.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/MaskData.h>
-#include <glaro/lib/MaskRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
+#include <materials/SolidLayerMaterial.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
+#include <passes/masks/MaskData.h>
+#include <passes/masks/MaskRenderer.h>
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>

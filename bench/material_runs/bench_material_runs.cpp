@@ -14,16 +14,16 @@
 #include "BareTaps.h"
 #include "GlBenchmarkMain.h"
 
+#include <compositing/CompositePicture.h>
+#include <compositing/LitBatch.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/LightData.h>
-#include <glaro/lib/LitBatch.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
+#include <materials/SolidLayerMaterial.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
+#include <scene/LightData.h>
 
 #include <project/Project.h>
 

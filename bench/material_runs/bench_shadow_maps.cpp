@@ -9,15 +9,15 @@
 #include "BareQuad.h"
 #include "GlBenchmarkMain.h"
 
+#include <compositing/CompositePicture.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/LightCameras.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
+#include <materials/MaterialProperties.h>
+#include <materials/SolidLayerMaterial.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
+#include <passes/shadows/LightCameras.h>
 
 #include <project/LightLayer.h>
 #include <project/Project.h>

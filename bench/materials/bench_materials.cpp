@@ -15,11 +15,11 @@
 #include "GlBenchmarkMain.h"
 #include "GlCallCensus.h"
 
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
+#include <materials/ImageLayerMaterial.h>
 
 #include <project/ImageAsset.h>
 #include <project/Project.h>

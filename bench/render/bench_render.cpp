@@ -10,11 +10,11 @@
 
 #include "GlBenchmarkMain.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
 
 #include <benchmark/benchmark.h>
 

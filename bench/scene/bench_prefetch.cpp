@@ -5,7 +5,7 @@
 // least 25 frames ahead (the exit status is 1 otherwise).
 // Run: build/bin/bench_prefetch [clips] (10 by default: about 20 s).
 
-#include <glaro/lib/SequencePrefetcher.h>
+#include <prefetch/SequencePrefetcher.h>
 
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>

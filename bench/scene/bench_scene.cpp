@@ -9,7 +9,7 @@
 #include "InterleavedRuns.h"
 #include "ReferenceShot.h"
 
-#include <glaro/lib/CompositionLayerMaterial.h>
+#include <materials/CompositionLayerMaterial.h>
 
 #include <benchmark/benchmark.h>
 

@@ -21,13 +21,13 @@
 #include "GlCallCensus.h"
 #include "TestSequence.h"
 
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/SceneLists.h>
-#include <glaro/lib/VideoLayerMaterial.h>
-#include <glaro/lib/VisualObjectTransition.h>
+#include <materials/EditorSequenceMaterial.h>
+#include <materials/VideoLayerMaterial.h>
+#include <materials/VisualObjectTransition.h>
+#include <scene/SceneLists.h>
 
 #include <project/Transition.h>
 #include <project/testing/FakePlugin.h>

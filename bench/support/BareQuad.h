@@ -5,9 +5,9 @@
 
 #include <glaro/gl/GlApi.h>
 
+#include <core/RenderHelpers.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/gl/KtTexture.h>
-#include <glaro/lib/RenderHelpers.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -6,10 +6,10 @@
 
 #include "BareQuad.h"
 
+#include <core/RenderHelpers.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgram.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <cstdint>
 #include <memory>

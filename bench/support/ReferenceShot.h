@@ -4,7 +4,7 @@
 // "3D Unrolled" composition of 3 planes and a 3D effect handing out 1,000 textured particles (two
 // blends). Files go to a private temporary folder removed with the shot.
 
-#include <glaro/lib/RenderSettings.h>
+#include <core/RenderSettings.h>
 
 #include <project/Abstract3DEffect.h>
 #include <project/AssetLayer.h>

@@ -14,13 +14,13 @@
 #include "GlBenchmarkMain.h"
 #include "LoadAverage.h"
 
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
+#include <text/FontRenderer.h>
 
 #include <project/FontCache.h>
 #include <project/TextLayer.h>

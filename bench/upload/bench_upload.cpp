@@ -13,10 +13,10 @@
 
 #include "GlBenchmarkMain.h"
 
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
 
 #include <project/Project.h>
 

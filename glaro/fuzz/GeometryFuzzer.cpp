@@ -2,9 +2,9 @@
 // crash, results from their documented sets, and no NaN or infinity coming out of finite input.
 // The first byte picks the routine; the rest is read as floats.
 
-#include <glaro/lib/ConvexHull2D.h>
-#include <glaro/lib/HitTests.h>
-#include <glaro/lib/Segments2D.h>
+#include <geometry/ConvexHull2D.h>
+#include <geometry/HitTests.h>
+#include <geometry/Segments2D.h>
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 // Byte 0 picks the routine; byte 1 the character; then per ring a point count byte followed by two
 // coordinate bytes per point (and a curve kind byte per segment for contours).
 
-#include <glaro/lib/CharacterOutline.h>
-#include <glaro/lib/GlyphPolygon.h>
-#include <glaro/lib/PolyLine.h>
+#include <text/CharacterOutline.h>
+#include <text/GlyphPolygon.h>
+#include <text/PolyLine.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 
-#include <glaro/facade/GlaroImpl.h>
+#include <facade/GlaroImpl.h>
 
 namespace oxel::glaro {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Comparisons and small builders shared by the scene-geometry suites.
 
-#include <glaro/lib/TriangleList.h>
+#include <geometry/TriangleList.h>
 
 #include <kcore/KtID.h>
 #include <kcore/matl/KtMatrix.h>

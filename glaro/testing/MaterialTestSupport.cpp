@@ -1,8 +1,8 @@
 #include "MaterialTestSupport.h"
 
+#include <core/RenderHelpers.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/RenderHelpers.h>
 
 #include <cstring>
 #include <stdexcept>

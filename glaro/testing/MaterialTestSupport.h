@@ -5,11 +5,11 @@
 
 #include "GlTest.h"
 
-#include <glaro/lib/AbstractMaterial.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
+#include <core/PingPong.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <materials/AbstractMaterial.h>
+#include <materials/CompositionLayerMaterial.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -4,7 +4,7 @@
 
 #include "GlTest.h"
 
-#include <glaro/gl/KtFrameBuffer.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
 

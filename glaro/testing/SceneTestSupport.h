@@ -3,9 +3,9 @@
 // effect that hands out given particle records and remembers how it was asked, and the look-ups
 // that read a built primitive tree back.
 
-#include <glaro/lib/PrimitiveTree.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/TriangleListRoles.h>
+#include <core/RenderSettings.h>
+#include <geometry/TriangleListRoles.h>
+#include <scene/PrimitiveTree.h>
 
 #include <project/Abstract3DEffect.h>
 #include <project/AbstractLayer.h>

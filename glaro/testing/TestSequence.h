@@ -4,9 +4,9 @@
 // fixed-pipeline cross-fade that stand-in transition plug-ins draw. Includes GLEW through the
 // engine's GL table: keep Qt GL headers out of files that include this one.
 
+#include <geometry/TriangleList.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AbstractMaterial.h>
-#include <glaro/lib/TriangleList.h>
+#include <materials/AbstractMaterial.h>
 
 #include <pluginapi/OxelTexture.h>
 #include <project/AssetList.h>

@@ -3,8 +3,8 @@
 // character is an 8 x 12 box advancing by 10 (so layout numbers are exact and no font's shapes
 // matter), text layers built from a short description, and polygon area helpers.
 
-#include <glaro/lib/CharacterOutline.h>
-#include <glaro/lib/GlyphSource.h>
+#include <text/CharacterOutline.h>
+#include <text/GlyphSource.h>
 
 #include <kcore/KtColor.h>
 #include <project/FontCache.h>

@@ -2,7 +2,7 @@
 // light, the maps gathered for a receiver, and the batch count.
 
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include "TextTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/AlphaShadowMapRenderer.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/ShadowPasses.h>
-#include <glaro/lib/TextLayerMaterial.h>
-#include <glaro/lib/TextLayout.h>
+#include <materials/TextLayerMaterial.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
+#include <passes/shadows/AlphaShadowMapRenderer.h>
+#include <passes/shadows/ShadowPasses.h>
+#include <text/FontRenderer.h>
+#include <text/TextLayout.h>
 
 #include <project/FontCache.h>
 

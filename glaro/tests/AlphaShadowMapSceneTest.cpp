@@ -6,11 +6,11 @@
 #include "MaterialTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
+#include <core/PingPong.h>
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

@@ -5,14 +5,15 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/AlphaShadowMap.h>
-#include <glaro/lib/AlphaShadowMapRenderer.h>
-#include <glaro/lib/Renderer.h>
+#include <passes/shadows/AlphaShadowMap.h>
+#include <passes/shadows/AlphaShadowMapRenderer.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace oxel::glaro::lib;
 using namespace glaro::testing;
@@ -148,9 +149,8 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), maps[0]->textureA);
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT1_EXT), maps[4]->textureA);
     GlStateSnapshot state = GlStateSnapshot::Capture();
-    EXPECT_TRUE(state.blend);
-    EXPECT_EQ(state.blendSrcRgb, GL_ONE);
-    EXPECT_EQ(state.blendDstRgb, GL_ONE);
+    EXPECT_FALSE(state.blend) << "a pass's blending is its guard's";
+    EXPECT_EQ(AlphaShadowMapRenderer::PassBlend(0), kcore::gl::GlBlend::Of(GL_ONE, GL_ONE));
     EXPECT_EQ(state.viewport, (std::array<GLint, 4>{0, 0, MapSize, MapSize}));
     ASSERT_NE(shader.Program(), nullptr) << "built at its first pass";
     EXPECT_EQ(GLuint(state.currentProgram), shader.Program()->Id());
@@ -172,22 +172,29 @@ TEST_F(AlphaShadowMapSet, APassAttachesItsMapsSetsItsPlanesAndBlends) {
             EXPECT_FLOAT_EQ(clipEye[4 * c + r], camera->frustum->ClipEyeMatrix()(r, c)) << r << ", " << c;
             EXPECT_FLOAT_EQ(eye[4 * c + r], camera->frustum->EyeMatrixView()(r, c)) << r << ", " << c;
         }
-    renderer.EndPass(manager, 0, 2);
+    renderer.EndPass(manager, 2);
     ExpectPassEndState(GlStateSnapshot::Capture());
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
 
-    // The maximum pass writes texture B and keeps GL_MAX on afterwards; a range longer than the
-    // shader's planes sends only what the shader holds.
+    // The maximum pass writes texture B and keeps the maximum (GL_MAX) over the factors set while
+    // its blending lives, and no longer; a range longer than the shader's planes sends only what the
+    // shader holds.
     AbstractAlphaShadowMapShader& single = *renderer.SelectShader(1, true, 5);
     EXPECT_EQ(renderer.BeginPass(manager, 1, single, *camera, maps, 2, 3), 1);
     EXPECT_EQ(frameBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), maps[2]->textureB);
-    state = GlStateSnapshot::Capture();
-    EXPECT_TRUE(state.blend);
-    EXPECT_EQ(state.blendEquationRgb, GL_MAX);
-    renderer.EndPass(manager, 1, 1);
-    EXPECT_EQ(GlStateSnapshot::Capture().blendEquationRgb, GL_MAX);
-    glBlendEquation(GL_FUNC_ADD);
-    kcore::gl::Gl().Disable(GL_BLEND);
+    {
+        const std::optional<kcore::gl::GlBlend> widest = AlphaShadowMapRenderer::PassBlend(1);
+        ASSERT_TRUE(widest);
+        const kcore::gl::ScopedBlend blending(*widest);
+        state = GlStateSnapshot::Capture();
+        EXPECT_TRUE(state.blend);
+        EXPECT_EQ(state.blendEquationRgb, GL_MAX);
+        EXPECT_EQ(state.blendSrcRgb, GL_ONE) << "the resting factors";
+        EXPECT_EQ(state.blendDstRgb, GL_ONE);
+        renderer.EndPass(manager, 1);
+    }
+    ExpectPassEndState(GlStateSnapshot::Capture());
+    EXPECT_FALSE(AlphaShadowMapRenderer::PassBlend(2)) << "no blending of its own";
 }
 
 TEST(AlphaShadowMapRuns, ARunIsTheListsOfOneMaterialThatCastShadows) {

@@ -3,10 +3,10 @@
 
 #include "PassBench.h"
 
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/AlphaShadowMapRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
+#include <passes/shadows/AlphaShadowMapRenderer.h>
 
 #include <gtest/gtest.h>
 
@@ -389,7 +389,8 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     EXPECT_EQ(DrawBufferCalls(), 3);
     EXPECT_THROW(AttachShadowMapTargets(frameBuffer, 2, maps, 0, 0), std::out_of_range);
 
-    // EndPass of three attachments detaches those that hold a texture and leaves the others.
+    // EndPass of three attachments detaches those that hold a texture and leaves the others; the
+    // blending is the pass's guard's to give back, not EndPass's.
     AlphaShadowMapRenderer renderer(Limits(4096, 4096, 64, 16, 4));
     KtFrameBuffer& passBuffer = *renderer.FrameBuffer();
     passBuffer.Bind();
@@ -398,16 +399,18 @@ TEST_F(AlphaShadowMaps, TargetsAreClearedAndAttachedOncePerTexture) {
     passBuffer.AttachTexture(spare, GL_COLOR_ATTACHMENT3_EXT);
     kcore::gl::Gl().Enable(GL_BLEND);
     glBlendEquation(GL_MAX);
-    renderer.EndPass(manager, 1, 3);
+    renderer.EndPass(manager, 3);
     GlStateSnapshot state = GlStateSnapshot::Capture();
-    EXPECT_TRUE(state.blend) << "a max pass leaves blending on";
+    EXPECT_TRUE(state.blend) << "EndPass changes no blending";
     EXPECT_EQ(state.blendEquationRgb, GL_MAX);
+    kcore::gl::Gl().BlendEquation(GL_FUNC_ADD);
+    kcore::gl::Gl().Disable(GL_BLEND);
     EXPECT_EQ(state.framebuffer, 0);
     EXPECT_EQ(passBuffer.TextureAt(GL_COLOR_ATTACHMENT0_EXT), nullptr);
     EXPECT_EQ(passBuffer.TextureAt(GL_COLOR_ATTACHMENT2_EXT), nullptr);
     EXPECT_EQ(passBuffer.TextureAt(GL_COLOR_ATTACHMENT3_EXT), spare);
     passBuffer.Bind();
-    renderer.EndPass(manager, 0, 4);
+    renderer.EndPass(manager, 4);
     ExpectPassEndState(GlStateSnapshot::Capture());
     EXPECT_EQ(passBuffer.TextureAt(GL_COLOR_ATTACHMENT3_EXT), nullptr);
 }

@@ -5,9 +5,9 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <compositing/BatchRender.h>
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/BatchRender.h>
-#include <glaro/lib/Renderer.h>
 
 #include <gtest/gtest.h>
 

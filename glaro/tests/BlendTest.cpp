@@ -4,13 +4,13 @@
 #include "BlendReference.h"
 #include "PassBench.h"
 
+#include <compositing/Blend.h>
+#include <compositing/BlendTable.h>
+#include <compositing/LayerPrograms.h>
+#include <compositing/LightUniforms.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/Blend.h>
-#include <glaro/lib/BlendTable.h>
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/LightUniforms.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <project/LightLayer.h>
 

@@ -3,7 +3,7 @@
 
 #include "GeometryTestSupport.h"
 
-#include <glaro/lib/CameraFacing.h>
+#include <geometry/CameraFacing.h>
 
 #include <gtest/gtest.h>
 

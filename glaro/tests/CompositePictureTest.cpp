@@ -5,10 +5,10 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
 
 #include <gtest/gtest.h>
 

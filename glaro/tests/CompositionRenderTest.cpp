@@ -5,19 +5,19 @@
 #include "MaterialTestSupport.h"
 #include "TextTestSupport.h"
 
+#include <compositing/CompositionRender.h>
+#include <compositing/Compositor.h>
+#include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/CompositionRender.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/GradeLayerMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/MaskData.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/TextLayout.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/GradeLayerMaterial.h>
+#include <materials/InvalidLayerMaterial.h>
+#include <materials/SolidLayerMaterial.h>
+#include <passes/masks/MaskData.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
+#include <text/FontRenderer.h>
+#include <text/TextLayout.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

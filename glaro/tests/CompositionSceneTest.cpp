@@ -5,12 +5,12 @@
 #include "MaterialTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/LightData.h>
-#include <glaro/lib/SceneLists.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/WorldGridScene.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/InvalidLayerMaterial.h>
+#include <materials/SolidLayerMaterial.h>
+#include <scene/LightData.h>
+#include <scene/SceneLists.h>
+#include <scene/WorldGridScene.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

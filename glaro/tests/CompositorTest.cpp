@@ -5,11 +5,11 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <compositing/Compositor.h>
+#include <compositing/LightUniforms.h>
+#include <core/Renderer.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/LightUniforms.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <project/LightLayer.h>
 

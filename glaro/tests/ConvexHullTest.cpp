@@ -1,6 +1,6 @@
 // The convex hull of plane points: order, tolerances and degenerate sets.
 
-#include <glaro/lib/ConvexHull2D.h>
+#include <geometry/ConvexHull2D.h>
 
 #include <gtest/gtest.h>
 

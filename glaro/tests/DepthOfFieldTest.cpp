@@ -6,14 +6,14 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <geometry/Subdivision.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/DepthMap.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/Subdivision.h>
+#include <passes/depthoffield/DepthMap.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <algorithm>
 #include <array>
@@ -795,10 +795,13 @@ TEST_F(DepthOfField, DepthMapCanvasesAndClear) {
     EXPECT_EQ(map.colourCanvas->Texture()->Type(), GLenum(GL_FLOAT));
     EXPECT_EQ(ReadDepth(*map.depthCanvas->Texture()).At(128, 128)[0], 1.0f) << "cleared to the far plane";
 
-    // ClearDepth keeps the target attached and leaves depth off and colour writable.
+    // ClearDepth keeps the target attached and gives back the depth test, depth writes, clear depth
+    // and colour mask it found, whatever they were.
     UploadDepth(*map.depthCanvas->Texture(), 0.25f);
     UploadDepth(*map.previousDepthCanvas->Texture(), 0.25f);
     const KtTexturePtr attached = pp.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT);
+    kcore::gl::Gl().DepthMask(GL_FALSE);
+    kcore::gl::Gl().ClearDepth(0.5);
     map.ClearDepth(floatRenderer->pingPong);
     EXPECT_EQ(pp.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT), attached);
     EXPECT_FALSE(pp.FrameBuffer()->TextureAt(GL_DEPTH_ATTACHMENT_EXT));
@@ -806,6 +809,11 @@ TEST_F(DepthOfField, DepthMapCanvasesAndClear) {
     EXPECT_FALSE(state.depthTest);
     EXPECT_EQ(state.depthMask, GL_FALSE);
     EXPECT_EQ(state.colorMask, (std::array<GLboolean, 4>{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}));
+    GLfloat clearDepth = 0.0f;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    EXPECT_EQ(clearDepth, 0.5f);
+    kcore::gl::Gl().DepthMask(GL_TRUE);
+    kcore::gl::Gl().ClearDepth(1.0);
     EXPECT_EQ(ReadDepth(*map.depthCanvas->Texture()).At(5, 5)[0], 1.0f);
     EXPECT_NEAR(ReadDepth(*map.previousDepthCanvas->Texture()).At(5, 5)[0], 0.25f, 1e-6f)
         << "only the first is cleared";
@@ -836,7 +844,7 @@ TEST_F(DepthOfField, DepthWritesAndCopies) {
     EXPECT_FALSE(Pp().FrameBuffer()->TextureAt(GL_DEPTH_ATTACHMENT_EXT));
     GlStateSnapshot state = GlStateSnapshot::Capture();
     EXPECT_FALSE(state.depthTest);
-    EXPECT_EQ(state.depthMask, GL_FALSE);
+    EXPECT_EQ(state.depthMask, GL_TRUE) << "the depth writes found";
     EXPECT_EQ(state.colorMask[0], GL_TRUE);
 
     // A list without a coordinate generator writes nothing but still sets the viewport.

@@ -3,8 +3,8 @@
 
 #include "MaterialTestSupport.h"
 
+#include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/RenderHelpers.h>
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "GlTest.h"
 #include "TextTestSupport.h"
 
-#include <glaro/gl/KtFrameBuffer.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/KtTexture.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
+#include <text/FontRenderer.h>
 
 #include <project/FontCache.h>
 #include <project/LightLayer.h>

@@ -4,7 +4,7 @@
 
 #include "TextTestSupport.h"
 
-#include <glaro/lib/FreeTypeFont.h>
+#include <text/FreeTypeFont.h>
 
 #include <project/FontCache.h>
 

@@ -3,8 +3,8 @@
 
 #include "GlTest.h"
 
+#include <gl/KtRenderBuffer.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/gl/KtRenderBuffer.h>
 #include <glaro/gl/KtTexture.h>
 
 #include <gtest/gtest.h>

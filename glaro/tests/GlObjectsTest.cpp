@@ -2,9 +2,9 @@
 
 #include "GlTest.h"
 
-#include <glaro/gl/KtFrameBuffer.h>
+#include <gl/KtFrameBuffer.h>
+#include <gl/KtPixelBufferRead.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/gl/KtPixelBufferRead.h>
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderSettings.h>
+#include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtTexture.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
 
 #include <glcontext/GlContext.h>
 
@@ -100,8 +100,22 @@ protected:
         gl.Disable(GL_SAMPLE_COVERAGE);
         gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl.ClearColor(0, 0, 0, 0);
+        gl.ClearDepth(1.0);
+        gl.ClearStencil(0);
+        gl.StencilFunc(GL_ALWAYS, 0, ~0u);
+        gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        gl.Disable(GL_ALPHA_TEST);
+        gl.AlphaFunc(GL_ALWAYS, 0.0f);
+        gl.DepthFunc(GL_LESS);
+        gl.DepthMask(GL_TRUE);
+        gl.PointSize(1.0f);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
         gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-        gl.ActiveTexture(GL_TEXTURE0);
+        for (const GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+            gl.ActiveTexture(unit);
+            gl.Disable(GL_TEXTURE_2D);
+            gl.Disable(GL_TEXTURE_RECTANGLE_ARB);
+        }
         gl.BindTexture(GL_TEXTURE_2D, 0);
         gl.UseProgram(0);
         gl.BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -130,6 +144,22 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
     gl.BindTexture(GL_TEXTURE_2D, texture->Id());
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.UseProgram(0);
+    gl.ClearDepth(0.25);
+    gl.ClearStencil(3);
+    gl.StencilFunc(GL_EQUAL, 1, 1);
+    gl.StencilOp(GL_ZERO, GL_INVERT, GL_REPLACE);
+    gl.AlphaFunc(GL_GREATER, 0.75f);
+    gl.DepthFunc(GL_GEQUAL);
+    gl.DepthMask(GL_FALSE);
+    gl.PointSize(3.0f);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Texturing is the active unit's: on for 2D on unit 3, on for rectangles on unit 1 only.
+    gl.Enable(GL_TEXTURE_2D);
+    gl.Disable(GL_TEXTURE_RECTANGLE_ARB);
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.Disable(GL_TEXTURE_2D);
+    gl.Enable(GL_TEXTURE_RECTANGLE_ARB);
+    gl.ActiveTexture(GL_TEXTURE3);
 
     const QueryCount queries;
     EXPECT_TRUE(GlStateRecord::IsEnabled(GL_BLEND));
@@ -145,7 +175,30 @@ TEST_F(GlState, ChangesThroughTheTableAreAnsweredWithoutAQuery) {
     EXPECT_EQ(GlStateRecord::Texture2D(GL_TEXTURE3), texture->Id());
     EXPECT_EQ(GlStateRecord::ArrayBuffer(), 0u);
     EXPECT_EQ(GlStateRecord::Program(), 0u);
+    EXPECT_EQ(GlStateRecord::ClearDepth(), 0.25);
+    EXPECT_EQ(GlStateRecord::ClearStencil(), 3);
+    EXPECT_EQ(GlStateRecord::Stencil(), (GlStencil{GL_EQUAL, 1, 1, GL_ZERO, GL_INVERT, GL_REPLACE}));
+    EXPECT_EQ(GlStateRecord::AlphaFunction(), GLenum(GL_GREATER));
+    EXPECT_EQ(GlStateRecord::AlphaReference(), 0.75f);
+    EXPECT_EQ(GlStateRecord::DepthFunction(), GLenum(GL_GEQUAL));
+    EXPECT_EQ(GlStateRecord::DepthWrites(), GL_FALSE);
+    EXPECT_EQ(GlStateRecord::PointSize(), 3.0f);
+    EXPECT_EQ(GlStateRecord::PackAlignment(), 1);
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(GlStateRecord::IsEnabled(GL_TEXTURE_RECTANGLE_ARB));
     EXPECT_EQ(queries.Count(), 0);
+    gl.ActiveTexture(GL_TEXTURE1);
+    EXPECT_FALSE(GlStateRecord::IsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_TEXTURE_RECTANGLE_ARB));
+    EXPECT_EQ(queries.Count(), 0);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
+    EXPECT_EQ(GLenum(Integer(GL_DEPTH_FUNC)), GLenum(GL_GEQUAL));
+    EXPECT_EQ(Integer(GL_PACK_ALIGNMENT), 1);
+    EXPECT_EQ(GLenum(Integer(GL_STENCIL_PASS_DEPTH_FAIL)), GLenum(GL_INVERT));
+    GLfloat alphaReference = 0.0f;
+    glGetFloatv(GL_ALPHA_TEST_REF, &alphaReference);
+    EXPECT_EQ(alphaReference, 0.75f);
+    gl.ActiveTexture(GL_TEXTURE3);
 
     EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 2, 3, 4}));
     EXPECT_EQ(Rect(GL_VIEWPORT), (GlRect{5, 6, 7, 8}));
@@ -299,14 +352,34 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
     gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl.BlendEquation(GL_FUNC_ADD);
     gl.Disable(GL_STENCIL_TEST);
+    gl.DepthFunc(GL_LEQUAL);
+    gl.DepthMask(GL_FALSE);
+    gl.StencilFunc(GL_LESS, 2, 3);
+    gl.StencilOp(GL_KEEP, GL_INCR, GL_DECR);
+    gl.AlphaFunc(GL_LESS, 0.5f);
+    gl.ActiveTexture(GL_TEXTURE0);
     KtFrameBuffer other;
     try {
         const ScopedScissor scissor(GlRect{1, 1, 2, 2});
         const ScopedClearColour clear(0, 0, 0, 0);
         const ScopedFramebufferAndViewport framebuffer;
         const ScopedBlend widest(GlBlend::Of(GL_ONE, GL_ONE, GL_MAX));
-        const ScopedSwitch stencil(GL_STENCIL_TEST, true);
+        const ScopedStencilTest stencil(GlStencil{GL_NEVER, 0, 1, GL_INVERT, GL_INVERT, GL_INVERT});
+        const ScopedAlphaTest covered(GL_GREATER, 0.0f);
+        const ScopedClearStencil cleared(1);
         const ScopedColourMask alphaOnly(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        const ScopedClearDepth nearest(0.0);
+        const ScopedDepthTest always(GL_ALWAYS, GL_TRUE);
+        const ScopedPointSize wide(4.0f);
+        const ScopedPackAlignment tight(1);
+        // Texturing made on unit 0 goes back on unit 0, whichever unit is active when it ends.
+        const ScopedSwitch texturing(GL_TEXTURE_2D, true);
+        gl.ActiveTexture(GL_TEXTURE1);
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_EQ(GLenum(Integer(GL_DEPTH_FUNC)), GLenum(GL_ALWAYS));
+        EXPECT_EQ(Integer(GL_PACK_ALIGNMENT), 1);
+        EXPECT_EQ(GLenum(Integer(GL_STENCIL_FUNC)), GLenum(GL_NEVER));
+        EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
         EXPECT_EQ(Rect(GL_SCISSOR_BOX), (GlRect{1, 1, 2, 2}));
         EXPECT_EQ(GLenum(Integer(GL_BLEND_EQUATION_RGB)), GLenum(GL_MAX));
@@ -337,6 +410,30 @@ TEST_F(GlState, ScopedSettersRestoreOnEveryExit) {
     EXPECT_EQ(colour[0], 0.5f);
     EXPECT_EQ(Rect(GL_VIEWPORT), (GlRect{0, 0, 16, 16}));
     EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(GLenum(Integer(GL_DEPTH_FUNC)), GLenum(GL_LEQUAL));
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_EQ(depthWrites, GL_FALSE);
+    GLfloat clearDepth = 0.0f, pointSize = 0.0f;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    glGetFloatv(GL_POINT_SIZE, &pointSize);
+    EXPECT_EQ(clearDepth, 1.0f);
+    EXPECT_EQ(pointSize, 1.0f);
+    EXPECT_EQ(Integer(GL_PACK_ALIGNMENT), 4);
+    EXPECT_EQ(GLenum(Integer(GL_STENCIL_FUNC)), GLenum(GL_LESS));
+    // GL answers the reference clamped to the stencil bits of the framebuffer bound (none here).
+    EXPECT_EQ(GlStateRecord::Stencil(), (GlStencil{GL_LESS, 2, 3, GL_KEEP, GL_INCR, GL_DECR}));
+    EXPECT_EQ(Integer(GL_STENCIL_VALUE_MASK), 3);
+    EXPECT_EQ(GLenum(Integer(GL_STENCIL_PASS_DEPTH_PASS)), GLenum(GL_DECR));
+    EXPECT_EQ(Integer(GL_STENCIL_CLEAR_VALUE), 0);
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(GLenum(Integer(GL_ALPHA_TEST_FUNC)), GLenum(GL_LESS));
+    EXPECT_EQ(GLenum(Integer(GL_ACTIVE_TEXTURE)), GLenum(GL_TEXTURE1)) << "the unit active at the end stays";
+    EXPECT_TRUE(GlStateRecord::IsEnabled(GL_TEXTURE_2D) == (glIsEnabled(GL_TEXTURE_2D) == GL_TRUE));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "unit 0's texturing is given back on unit 0";
+    gl.ActiveTexture(GL_TEXTURE0);
 }
 
 // The shader manager asks the record whether its program is in use: after a module's own

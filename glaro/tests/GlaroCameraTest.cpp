@@ -3,8 +3,8 @@
 
 #include "GeometryTestSupport.h"
 
+#include <geometry/Camera.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/Camera.h>
 
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>

@@ -5,9 +5,9 @@
 #include "EngineTestSupport.h"
 #include "GlTest.h"
 
+#include <gl/KtFrameBuffer.h>
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>
-#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 

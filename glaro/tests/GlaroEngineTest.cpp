@@ -5,15 +5,15 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "TextTestSupport.h"
-#include <glaro/facade/GlaroImpl.h>
+#include <facade/GlaroImpl.h>
 
+#include <caches/ImageCaches.h>
+#include <core/Renderer.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/ImageCaches.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/SequencePrefetcher.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <prefetch/SequencePrefetcher.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AudioVideoSettings.h>
@@ -261,7 +261,10 @@ TEST_F(Engine, RenderSettingsFollowTheModeTheOptionsAndTheCamera) {
     EXPECT_TRUE(settings.lights);
     EXPECT_FALSE(settings.shadows);
     EXPECT_EQ(settings.viewKind, 7);
-    EXPECT_EQ(glaro::testing::GlStateSnapshot::Capture().clearColor, (std::array<GLfloat, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(glaro::testing::GlStateSnapshot::Capture().clearColor,
+              (std::array<GLfloat, 4>{0.5f, 0.5f, 0.5f, 0.5f}))
+        << "the caller's clear colour is left alone";
+    glClearColor(0, 0, 0, 0);
 
     const lib::RenderSettings before = settings;
     ImplOf(engine).PrepareRenderSettings(2, {}, nullptr, 1920, 1088);

@@ -6,14 +6,14 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "MaterialTestSupport.h"
-#include <glaro/facade/GlaroImpl.h>
-#include <glaro/facade/GlaroRender.h>
+#include <facade/GlaroImpl.h>
+#include <facade/GlaroRender.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/SolidLayerMaterial.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/SolidLayerMaterial.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AssetLayer.h>

@@ -3,10 +3,10 @@
 
 #include "TextTestSupport.h"
 
-#include <glaro/lib/CharacterOutline.h>
-#include <glaro/lib/GlyphCurves.h>
-#include <glaro/lib/GlyphPolygon.h>
-#include <glaro/lib/PolyLine.h>
+#include <text/CharacterOutline.h>
+#include <text/GlyphCurves.h>
+#include <text/GlyphPolygon.h>
+#include <text/PolyLine.h>
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/LightData.h>
-#include <glaro/lib/Renderer.h>
+#include <compositing/Compositor.h>
+#include <core/Renderer.h>
+#include <scene/LightData.h>
 
 #include <project/LightLayer.h>
 

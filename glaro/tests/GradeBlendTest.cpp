@@ -4,12 +4,12 @@
 #include "BlendReference.h"
 #include "PassBench.h"
 
+#include <compositing/GradeCompositor.h>
+#include <compositing/LayerPrograms.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/GradeCompositor.h>
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
+#include <compositing/GradeCompositor.h>
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/GradeCompositor.h>
-#include <glaro/lib/GradeLayerMaterial.h>
-#include <glaro/lib/Renderer.h>
+#include <materials/GradeLayerMaterial.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "GeometryTestSupport.h"
 
-#include <glaro/lib/HitTests.h>
-#include <glaro/lib/Segments2D.h>
+#include <geometry/HitTests.h>
+#include <geometry/Segments2D.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "GlTest.h"
 
-#include <glaro/lib/ImageCaches.h>
-#include <glaro/lib/LFUCache.h>
+#include <caches/ImageCaches.h>
+#include <caches/LFUCache.h>
 
 #include <gtest/gtest.h>
 

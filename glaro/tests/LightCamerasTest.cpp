@@ -1,7 +1,7 @@
 // The light cameras of the alpha shadow maps: cube faces and the light's own view, the caster box
 // and the depth range fitted to it.
 
-#include <glaro/lib/LightCameras.h>
+#include <passes/shadows/LightCameras.h>
 
 #include <gtest/gtest.h>
 

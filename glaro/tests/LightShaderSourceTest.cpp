@@ -3,8 +3,8 @@
 
 #include "PassBench.h"
 
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/LightShaderSource.h>
+#include <compositing/LayerPrograms.h>
+#include <compositing/LightShaderSource.h>
 
 #include <gtest/gtest.h>
 

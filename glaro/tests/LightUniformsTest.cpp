@@ -2,8 +2,8 @@
 
 #include "PassBench.h"
 
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/LightUniforms.h>
+#include <compositing/LayerPrograms.h>
+#include <compositing/LightUniforms.h>
 
 #include <project/LightLayer.h>
 

@@ -4,13 +4,13 @@
 
 #include "MaterialTestSupport.h"
 
+#include <compositing/Compositor.h>
+#include <compositing/LitBatch.h>
+#include <core/ShaderManager.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/AlphaShadowMap.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/LightData.h>
-#include <glaro/lib/LitBatch.h>
-#include <glaro/lib/ShaderManager.h>
+#include <passes/shadows/AlphaShadowMap.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
+#include <scene/LightData.h>
 
 #include <algorithm>
 #include <optional>

@@ -4,9 +4,9 @@
 
 #include "MaterialTestSupport.h"
 
-#include <glaro/lib/BezierPath.h>
-#include <glaro/lib/MaskData.h>
-#include <glaro/lib/Segments2D.h>
+#include <geometry/Segments2D.h>
+#include <passes/masks/BezierPath.h>
+#include <passes/masks/MaskData.h>
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>

@@ -5,14 +5,14 @@
 #include "GlTest.h"
 #include "PassBench.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <gl/KtVertexBufferObject.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtVertexBufferObject.h>
-#include <glaro/lib/MaskData.h>
-#include <glaro/lib/MaskRenderer.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
+#include <passes/masks/MaskData.h>
+#include <passes/masks/MaskRenderer.h>
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>

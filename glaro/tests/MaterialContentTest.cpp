@@ -3,10 +3,10 @@
 
 #include "MaterialTestSupport.h"
 
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/ParticleLayerMaterials.h>
-#include <glaro/lib/VideoLayerMaterial.h>
+#include <materials/ImageLayerMaterial.h>
+#include <materials/InvalidLayerMaterial.h>
+#include <materials/ParticleLayerMaterials.h>
+#include <materials/VideoLayerMaterial.h>
 
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>

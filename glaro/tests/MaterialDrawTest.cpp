@@ -5,14 +5,14 @@
 #include "GlTest.h"
 #include "MaterialTestSupport.h"
 
+#include <compositing/CompositePicture.h>
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/CompositeRecord.h>
-#include <glaro/lib/DepthMap.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/Renderer.h>
+#include <materials/CompositeRecord.h>
+#include <passes/depthoffield/DepthMap.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
 
 #include <array>
 #include <cmath>

@@ -3,18 +3,18 @@
 
 #include "MaterialTestSupport.h"
 
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/GradeLayerMaterial.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/LightData.h>
-#include <glaro/lib/MaterialFactory.h>
-#include <glaro/lib/MaterialHelper.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/ParticleLayerMaterials.h>
-#include <glaro/lib/PropertyReaders.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/TextLayerMaterial.h>
-#include <glaro/lib/VideoLayerMaterial.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/GradeLayerMaterial.h>
+#include <materials/ImageLayerMaterial.h>
+#include <materials/MaterialFactory.h>
+#include <materials/MaterialProperties.h>
+#include <materials/ParticleLayerMaterials.h>
+#include <materials/SolidLayerMaterial.h>
+#include <materials/TextLayerMaterial.h>
+#include <materials/VideoLayerMaterial.h>
+#include <passes/masks/MaterialHelper.h>
+#include <scene/LightData.h>
+#include <scene/PropertyReaders.h>
 
 #include <project/AbstractExpressionEngine.h>
 #include <project/AssetLayer.h>

@@ -3,9 +3,9 @@
 
 #include "MaterialTestSupport.h"
 
-#include <glaro/lib/MaskData.h>
-#include <glaro/lib/MaterialHelper.h>
-#include <glaro/lib/PingPong.h>
+#include <core/PingPong.h>
+#include <passes/masks/MaskData.h>
+#include <passes/masks/MaterialHelper.h>
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>

@@ -4,8 +4,8 @@
 #include "MaterialTestSupport.h"
 
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/CompositeRecord.h>
-#include <glaro/lib/MotionBlurRenderer.h>
+#include <materials/CompositeRecord.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
 
 #include <optional>
 

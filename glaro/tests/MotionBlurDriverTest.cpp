@@ -3,10 +3,10 @@
 
 #include "MaterialTestSupport.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/RenderSettings.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/ResourceCacheManager.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
 
 #include <algorithm>
 #include <cmath>

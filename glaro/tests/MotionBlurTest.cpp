@@ -4,10 +4,10 @@
 #include "GlTest.h"
 #include "PassBench.h"
 
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
 
 #include <array>
 #include <cmath>

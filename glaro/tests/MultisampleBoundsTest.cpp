@@ -6,12 +6,12 @@
 #include "SceneTestSupport.h"
 #include "TextTestSupport.h"
 
-#include <glaro/lib/BatchScreenBox.h>
+#include <compositing/BatchScreenBox.h>
 
-#include <glaro/lib/BatchRender.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/TextLayout.h>
+#include <compositing/BatchRender.h>
+#include <core/RenderHelpers.h>
+#include <text/FontRenderer.h>
+#include <text/TextLayout.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

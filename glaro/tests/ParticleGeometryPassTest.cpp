@@ -3,7 +3,7 @@
 
 #include "GeometryTestSupport.h"
 
-#include <glaro/lib/ParticleGeometryPass.h>
+#include <geometry/ParticleGeometryPass.h>
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "SceneTestSupport.h"
 
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/Mask3D.h>
-#include <glaro/lib/ParticleEntries.h>
-#include <glaro/lib/ParticleLayerMaterials.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/ImageLayerMaterial.h>
+#include <materials/ParticleLayerMaterials.h>
+#include <scene/Mask3D.h>
+#include <scene/ParticleEntries.h>
 
 #include <project/AbstractExpressionEngine.h>
 #include <project/AssetLayer.h>

@@ -7,14 +7,14 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "MaterialTestSupport.h"
-#include <glaro/facade/GlaroImpl.h>
-#include <glaro/facade/Picking.h>
+#include <facade/GlaroImpl.h>
+#include <facade/Picking.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/PrimitiveTree.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/EditorSequenceMaterial.h>
+#include <scene/PrimitiveTree.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

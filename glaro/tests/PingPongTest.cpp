@@ -4,10 +4,10 @@
 #include "GlTest.h"
 #include "PassBench.h"
 
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderSettings.h>
+#include <core/ShaderManager.h>
 
 #include <gtest/gtest.h>
 

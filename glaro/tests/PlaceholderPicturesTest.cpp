@@ -4,7 +4,7 @@
 
 #include "MaterialTestSupport.h"
 
-#include <glaro/lib/InvalidLayerMaterial.h>
+#include <materials/InvalidLayerMaterial.h>
 
 #include <project/FontCache.h>
 #include <project/ImageAsset.h>

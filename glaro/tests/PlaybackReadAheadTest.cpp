@@ -3,7 +3,7 @@
 // from the stream once however the requests skip, the queue stays within its bound and forgets
 // what lies behind a jump; and the lanes of the renderer end when a render stops using them.
 
-#include <glaro/lib/PlaybackReadAhead.h>
+#include <prefetch/PlaybackReadAhead.h>
 
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>

@@ -4,9 +4,9 @@
 #include "GeometryTestSupport.h"
 #include "MaterialTestSupport.h"
 
-#include <glaro/lib/PrimitiveTree.h>
+#include <scene/PrimitiveTree.h>
 
-#include <glaro/lib/TriangleListRoles.h>
+#include <geometry/TriangleListRoles.h>
 #include <project/LightLayer.h>
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "GlTest.h"
 
-#include <glaro/lib/Canvas.h>
-#include <glaro/lib/RenderHelpers.h>
+#include <core/Canvas.h>
+#include <core/RenderHelpers.h>
 
 #include <gtest/gtest.h>
 

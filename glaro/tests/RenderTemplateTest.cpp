@@ -3,8 +3,8 @@
 
 #include "MaterialTestSupport.h"
 
-#include <glaro/lib/GradeLayerMaterial.h>
-#include <glaro/lib/WorldGridMaterial.h>
+#include <materials/GradeLayerMaterial.h>
+#include <materials/WorldGridMaterial.h>
 
 #include <project/GradeLayer.h>
 #include <project/Mask.h>

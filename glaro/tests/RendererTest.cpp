@@ -6,11 +6,11 @@
 #include "GlTestContext.h"
 #include "MaterialTestSupport.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/Renderer.h>
 #include <glaro/Glaro.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
 
 #include <glcontext/GlContext.h>
 #include <project/Project.h>

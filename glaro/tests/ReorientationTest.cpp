@@ -2,8 +2,8 @@
 
 #include "GeometryTestSupport.h"
 
-#include <glaro/lib/Reorientation.h>
-#include <glaro/lib/TriangleListRoles.h>
+#include <geometry/Reorientation.h>
+#include <geometry/TriangleListRoles.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "GlTest.h"
 
+#include <caches/ResourceCacheManager.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/ResourceCacheManager.h>
 
 #include <gtest/gtest.h>
 

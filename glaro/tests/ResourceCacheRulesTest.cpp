@@ -1,8 +1,8 @@
 // The walks of the two cache instances and the cost rules, on plain records: which entry a request
 // gets, when an entry is refilled, when the budget sends a request past the cache.
 
-#include <glaro/gl/KtRenderBuffer.h>
-#include <glaro/gl/KtResourceCache.h>
+#include <gl/KtRenderBuffer.h>
+#include <gl/KtResourceCache.h>
 #include <glaro/gl/KtTexture.h>
 
 #include <GL/glew.h>

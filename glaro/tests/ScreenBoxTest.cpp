@@ -4,7 +4,7 @@
 #include "GlTest.h"
 #include "PassBench.h"
 
-#include <glaro/lib/ScreenBox.h>
+#include <geometry/ScreenBox.h>
 
 #include <kcore/matl/KtMatrix.h>
 

@@ -5,14 +5,14 @@
 #include "MaterialTestSupport.h"
 #include "TestSequence.h"
 
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
 #include <glaro/PluginRenderServices.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/SceneLists.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/VideoLayerMaterial.h>
-#include <glaro/lib/VisualObjectTransition.h>
+#include <materials/EditorSequenceMaterial.h>
+#include <materials/SolidLayerMaterial.h>
+#include <materials/VideoLayerMaterial.h>
+#include <materials/VisualObjectTransition.h>
+#include <scene/SceneLists.h>
 
 #include <project/AbstractLayer.h>
 #include <project/EditorSequence.h>

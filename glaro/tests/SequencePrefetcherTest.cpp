@@ -7,10 +7,10 @@
 #include "EngineTestSupport.h"
 #include <glaro/AbstractGlaroContext.h>
 
+#include <core/Renderer.h>
 #include <glaro/Glaro.h>
-#include <glaro/lib/PlaybackReadAhead.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/SequencePrefetcher.h>
+#include <prefetch/PlaybackReadAhead.h>
+#include <prefetch/SequencePrefetcher.h>
 
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>

@@ -4,11 +4,11 @@
 
 #include "SceneTestSupport.h"
 
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/VideoLayerMaterial.h>
-#include <glaro/lib/VisualObjectTransition.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/EditorSequenceMaterial.h>
+#include <materials/InvalidLayerMaterial.h>
+#include <materials/VideoLayerMaterial.h>
+#include <materials/VisualObjectTransition.h>
 
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>

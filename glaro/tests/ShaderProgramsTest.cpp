@@ -3,12 +3,12 @@
 
 #include "GlTest.h"
 
-#include <glaro/gl/KtFrameBuffer.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
 
 #include <kcore/gl/ShaderSources.h>
 

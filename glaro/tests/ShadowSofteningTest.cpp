@@ -4,7 +4,7 @@
 #include "GlTest.h"
 
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/ShadowSoftening.h>
+#include <passes/shadows/ShadowSoftening.h>
 
 using namespace oxel::glaro::lib;
 using kcore::matl::KtPoint3_32f;

@@ -4,13 +4,13 @@
 #include "MaterialTestSupport.h"
 #include "TestSequence.h"
 
+#include <compositing/LayerRender.h>
+#include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/LayerRender.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/SingleLayerList.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/EditorSequenceMaterial.h>
+#include <materials/InvalidLayerMaterial.h>
+#include <scene/SingleLayerList.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -3,7 +3,7 @@
 
 #include "GeometryTestSupport.h"
 
-#include <glaro/lib/Subdivision.h>
+#include <geometry/Subdivision.h>
 
 #include <gtest/gtest.h>
 

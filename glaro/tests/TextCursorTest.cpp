@@ -3,7 +3,7 @@
 
 #include "TextTestSupport.h"
 
-#include <glaro/lib/TextCursor.h>
+#include <text/TextCursor.h>
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include "MaterialTestSupport.h"
 #include "TextTestSupport.h"
 
+#include <compositing/Compositor.h>
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/CompositeRecord.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/TextLayerMaterial.h>
+#include <materials/CompositeRecord.h>
+#include <materials/TextLayerMaterial.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
+#include <text/FontRenderer.h>
 
 #include <project/FontCache.h>
 #include <project/LightLayer.h>

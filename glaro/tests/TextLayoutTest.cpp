@@ -3,7 +3,7 @@
 
 #include "TextTestSupport.h"
 
-#include <glaro/lib/TextLayout.h>
+#include <text/TextLayout.h>
 
 #include <gtest/gtest.h>
 

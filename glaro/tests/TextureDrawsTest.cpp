@@ -4,7 +4,7 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
-#include <glaro/lib/TextureDraws.h>
+#include <core/TextureDraws.h>
 
 #include <gtest/gtest.h>
 

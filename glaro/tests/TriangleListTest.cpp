@@ -1,7 +1,7 @@
 // Layer geometry, triangle lists, the rotation builders and the affine coordinate generator: pure
 // arithmetic, no GL.
 
-#include <glaro/lib/TriangleList.h>
+#include <geometry/TriangleList.h>
 
 #include <gtest/gtest.h>
 

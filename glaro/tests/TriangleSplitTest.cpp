@@ -2,8 +2,8 @@
 
 #include "GeometryTestSupport.h"
 
-#include <glaro/lib/TriangleListRoles.h>
-#include <glaro/lib/TriangleSplit.h>
+#include <geometry/TriangleListRoles.h>
+#include <geometry/TriangleSplit.h>
 
 #include <gtest/gtest.h>
 

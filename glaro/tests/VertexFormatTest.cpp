@@ -1,6 +1,6 @@
 // The vertex layout: which groups a format writes, in which order, and the lighting codes.
 
-#include <glaro/lib/VertexFormat.h>
+#include <geometry/VertexFormat.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "GlTest.h"
 
-#include <glaro/gl/KtFrameBuffer.h>
+#include <core/VertexStream.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/KtShaderProgram.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <gtest/gtest.h>
 

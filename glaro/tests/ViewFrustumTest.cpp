@@ -2,7 +2,7 @@
 
 #include "GeometryTestSupport.h"
 
-#include <glaro/lib/ViewFrustum.h>
+#include <geometry/ViewFrustum.h>
 
 #include <gtest/gtest.h>
 

@@ -5,16 +5,16 @@
 #include "GeometryTestSupport.h"
 #include "MaterialTestSupport.h"
 
+#include <core/RenderSettings.h>
+#include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgram.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/ParticleLayerMaterials.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/TriangleListRoles.h>
-#include <glaro/lib/WorldGrid.h>
-#include <glaro/lib/WorldGridMaterial.h>
-#include <glaro/lib/WorldGridScene.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/EditorSequenceMaterial.h>
+#include <materials/ParticleLayerMaterials.h>
+#include <materials/WorldGridMaterial.h>
+#include <scene/WorldGrid.h>
+#include <scene/WorldGridScene.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

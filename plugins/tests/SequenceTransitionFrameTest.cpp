@@ -6,8 +6,8 @@
 
 #include <plugintest/TransitionTestSupport.h>
 
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/Renderer.h>
+#include <core/Renderer.h>
+#include <materials/EditorSequenceMaterial.h>
 
 using namespace oxel::plugintest;
 using namespace oxel::project;

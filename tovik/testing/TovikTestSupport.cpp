@@ -2,7 +2,7 @@
 
 #include "GlTestContext.h"
 
-#include <glaro/lib/Renderer.h>
+#include <core/Renderer.h>
 #include <project/Project.h>
 
 #include <unistd.h>

@@ -6,9 +6,9 @@
 #include "GlTest.h"
 #include "PluginWrappers.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
 #include <glcontext/GlContext.h>
 #include <project/EffectInstance.h>
 #include <project/PluginUITree.h>

@@ -9,9 +9,9 @@
 #include "PluginManagerAccess.h"
 #include "PluginWrappers.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
 #include <project/EffectInstance.h>
 
 #include <gtest/gtest.h>

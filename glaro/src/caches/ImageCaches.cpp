@@ -1,4 +1,4 @@
-#include <glaro/lib/ImageCaches.h>
+#include <caches/ImageCaches.h>
 
 #include <project/ImageAsset.h>
 

@@ -1,6 +1,6 @@
+#include <caches/ResourceCacheManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/ResourceCacheManager.h>
 
 namespace oxel::glaro::lib {
 

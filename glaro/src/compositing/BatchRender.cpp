@@ -1,20 +1,20 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/BatchRender.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/CompositionRender.h>
+#include <compositing/Compositor.h>
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Camera.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/BatchRender.h>
-#include <glaro/lib/Camera.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/CompositionRender.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/SolidLayerMaterial.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
 
-#include <glaro/lib/BatchScreenBox.h>
+#include <compositing/BatchScreenBox.h>
 
 #include <algorithm>
 #include <optional>
@@ -519,7 +519,6 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                 pingPong.Target()->Texture()->InternalFormat(), limitWidth, limitHeight, 1);
         buffer = work.renderBuffers.front();
     }
-    gl.ClearColor(0, 0, 0, 0);
     if (buffer) {
         AttachBuffer(pingPong, buffer);
         FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
@@ -540,7 +539,6 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
     PrepareDepthOfFieldBatch(renderer, pingPong, downsample, group, range, camera, source, steps, colour,
                              buffer);
     pingPong.Swap();
-    gl.ClearColor(0, 0, 0, 0);
     CompositePictureIntoCanvas(target, first,
                                std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f),
                                first.material->geometryWord, renderer, downsample, 1.0f, nullptr, false);

@@ -1,7 +1,7 @@
+#include <compositing/Blend.h>
+#include <compositing/LayerPrograms.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/Blend.h>
-#include <glaro/lib/LayerPrograms.h>
 
 #include <cmath>
 #include <iostream>

@@ -1,6 +1,6 @@
+#include <compositing/BlendTable.h>
+#include <compositing/LayerPrograms.h>
 #include <glaro/gl/KtShaderProgram.h>
-#include <glaro/lib/BlendTable.h>
-#include <glaro/lib/LayerPrograms.h>
 
 #include <iostream>
 #include <stdexcept>

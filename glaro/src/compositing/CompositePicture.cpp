@@ -1,13 +1,14 @@
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
+#include <geometry/VertexFormat.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexFormat.h>
-#include <glaro/lib/VertexStream.h>
+#include <glaro/gl/GlStateRecord.h>
+#include <materials/MaterialProperties.h>
 
 #include <project/SolidAsset.h>
 
@@ -61,10 +62,10 @@ void DrawCanvasQuad(Canvas& canvas, const TexturedQuad& quad, std::uint32_t widt
         const float zero[2] = {0.0f, 0.0f};
         gl.Uniform2fv(locations.baseTextureDim, 1, zero);
     }
-    const GLenum target = canvas.Texture()->Target();
-    gl.Enable(target);
-    DrawTexturedQuad(quad);
-    gl.Disable(target);
+    {
+        const ScopedSwitch texturing(canvas.Texture()->Target(), true);
+        DrawTexturedQuad(quad);
+    }
     gl.UseProgram(0);
 }
 
@@ -280,12 +281,9 @@ void DrawThroughCompositor(Canvas& target, Renderer& renderer, ShaderManager& ma
     std::copy_n(sourceTextureSize, 2, sizes.sourceMap);
     std::copy_n(targetSize, 2, sizes.baseContent);
     std::copy_n(targetTextureSize, 2, sizes.baseMap);
-    const GlApi& gl = Gl();
-    const GLenum textureTarget = target.Texture()->Target();
-    gl.Enable(textureTarget);
+    const ScopedSwitch texturing(target.Texture()->Target(), true);
     compositor.DrawFlat(renderer, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
                         sizes, key);
-    gl.Disable(textureTarget);
 }
 
 std::shared_ptr<SolidLayerMaterial> CreateCompositingMaterial(std::int32_t width, std::int32_t height,

@@ -1,8 +1,8 @@
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/CompositionRender.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/Renderer.h>
+#include <compositing/CompositionRender.h>
+#include <compositing/Compositor.h>
+#include <core/Renderer.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/ImageLayerMaterial.h>
 
 #include <algorithm>
 

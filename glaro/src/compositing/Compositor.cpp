@@ -1,10 +1,10 @@
+#include <compositing/Compositor.h>
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/LightData.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
+#include <scene/LightData.h>
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
+#include <compositing/GradeBlend.h>
+#include <compositing/LayerPrograms.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/GradeBlend.h>
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <kcore/gl/ShaderSources.h>
 

@@ -1,22 +1,22 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/BatchRender.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/GradeCompositor.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
+#include <geometry/VertexFormat.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AbstractMaterial.h>
-#include <glaro/lib/BatchRender.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/GradeCompositor.h>
-#include <glaro/lib/MaterialHelper.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexFormat.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/AbstractMaterial.h>
+#include <materials/MaterialProperties.h>
+#include <passes/masks/MaterialHelper.h>
 
 #include <project/ProjectSettings.h>
 
-#include <glaro/lib/BatchScreenBox.h>
+#include <compositing/BatchScreenBox.h>
 
 #include <algorithm>
 #include <array>
@@ -236,7 +236,6 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     pingPong.ExchangeSource(maskMap);
     MaterialHelper::RenderMasks(masks, renderer, width, height, downsample);
     pingPong.ExchangeSource(maskMap);
-    gl.ClearColor(0, 0, 0, 0);
 }
 
 bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList& list, Renderer& renderer,
@@ -266,7 +265,6 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
     manager.ReleaseProgram();
     pingPong.Target()->SetDimensions(width, height, downsample);
     pingPong.Swap();
-    Gl().ClearColor(0, 0, 0, 0);
     return true;
 }
 
@@ -329,10 +327,10 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     }
 
     gl.ActiveTexture(GL_TEXTURE1);
-    gl.Enable(GL_TEXTURE_2D);
+    std::optional<ScopedSwitch> maskTexturing(std::in_place, GL_TEXTURE_2D, true);
     maskMap->BindTexture();
     gl.ActiveTexture(GL_TEXTURE2);
-    gl.Enable(GL_TEXTURE_2D);
+    std::optional<ScopedSwitch> pictureTexturing(std::in_place, GL_TEXTURE_2D, true);
     picture->BindTexture();
     gl.ActiveTexture(GL_TEXTURE0);
     // The mask map's passes bind canvas A on unit 0, which need not be the source.
@@ -360,9 +358,10 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
         blend->Draw(count, vertices.data());
     blend->End(manager);
 
+    pictureTexturing.reset();
+    maskTexturing.reset();
     for (const GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
         gl.ActiveTexture(unit);
-        gl.Disable(GL_TEXTURE_2D);
         gl.BindTexture(GL_TEXTURE_2D, 0);
     }
     gl.ActiveTexture(GL_TEXTURE0);

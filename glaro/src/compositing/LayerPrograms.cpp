@@ -1,9 +1,9 @@
+#include <compositing/LayerPrograms.h>
+#include <compositing/LightShaderSource.h>
+#include <compositing/SpecialisedPrograms.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/LightShaderSource.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SpecialisedPrograms.h>
 
 #include <kcore/gl/ShaderSources.h>
 

@@ -1,9 +1,9 @@
+#include <compositing/LayerRender.h>
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/AbstractMaterial.h>
-#include <glaro/lib/LayerRender.h>
-#include <glaro/lib/Renderer.h>
+#include <materials/AbstractMaterial.h>
 
 #include <iostream>
 

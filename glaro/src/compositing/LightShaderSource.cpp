@@ -1,5 +1,5 @@
+#include <compositing/LightShaderSource.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/LightShaderSource.h>
 
 #include <algorithm>
 

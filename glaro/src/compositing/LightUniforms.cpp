@@ -1,6 +1,6 @@
+#include <compositing/LightUniforms.h>
+#include <core/RenderHelpers.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/LightUniforms.h>
-#include <glaro/lib/RenderHelpers.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,20 +1,21 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <compositing/LitBatch.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <geometry/Camera.h>
+#include <geometry/Subdivision.h>
+#include <geometry/VertexFormat.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/Camera.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/LitBatch.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexFormat.h>
+#include <glaro/gl/GlStateRecord.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 
-#include <glaro/lib/LitRun.h>
+#include <compositing/LitRun.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -196,13 +197,11 @@ void DrawLightPass(Canvas& target, Renderer& renderer, ShaderManager& shaders, c
     const GlApi& gl = Gl();
     target.SetDimensions(width, height, downsample);
     gl.Viewport(0, 0, GLsizei(target.RenderedWidth()), GLsizei(target.RenderedHeight()));
-    const GLenum textureTarget = target.Texture()->Target();
-    gl.Enable(textureTarget);
+    const ScopedSwitch texturing(target.Texture()->Target(), true);
     compositor.DrawTriangles(renderer, shaders, lights, lightRange, shadowMaps, previousLightMap, clipMatrix,
                              eyeMatrix, vertices, count, sizes, key, fog);
     // The particle compositor leaves its blend current; the pass ends with the blending off.
     shaders.ReleaseProgram();
-    gl.Disable(textureTarget);
 }
 
 std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t lightsPerDraw,

@@ -1,8 +1,8 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/Canvas.h>
+#include <core/RenderHelpers.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtFrameBuffer.h>
-#include <glaro/lib/Canvas.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ResourceCacheManager.h>
 
 #include <algorithm>
 #include <cmath>

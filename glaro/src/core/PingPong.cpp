@@ -1,13 +1,13 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
 
-#include <glaro/lib/BatchScreenBox.h>
+#include <compositing/BatchScreenBox.h>
 
 #include <algorithm>
 #include <array>

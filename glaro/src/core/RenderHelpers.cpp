@@ -1,5 +1,5 @@
+#include <core/RenderHelpers.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/RenderHelpers.h>
 
 #include <project/ProjectSettings.h>
 

@@ -1,5 +1,5 @@
+#include <core/RenderSettings.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/RenderSettings.h>
 
 #include <project/CompositionRenderSettings.h>
 

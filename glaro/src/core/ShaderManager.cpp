@@ -1,7 +1,7 @@
+#include <compositing/Blend.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/Blend.h>
-#include <glaro/lib/ShaderManager.h>
 
 #include <stdexcept>
 

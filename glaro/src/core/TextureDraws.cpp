@@ -1,10 +1,10 @@
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <core/TextureDraws.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/TextureDraws.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <optional>
 
@@ -26,13 +26,11 @@ TexturedQuad PictureQuad(float w, float h, float maxS, float maxT, bool flip) {
 // Draws the quad with the current program from the texture bound on unit 0, blended over what is
 // there when `blend` is set.
 void DrawPicture(const TexturedQuad& quad, std::uint32_t textureTarget, bool blend) {
-    const GlApi& gl = Gl();
     std::optional<ScopedBlend> over;
     if (blend)
         over.emplace(GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
-    gl.Enable(textureTarget);
+    const ScopedSwitch texturing(textureTarget, true);
     DrawTexturedQuad(quad);
-    gl.Disable(textureTarget);
 }
 
 } // namespace
@@ -78,7 +76,6 @@ void CopyTextureThroughProgram(std::int32_t width, std::int32_t height, const Kt
     gl.BindTexture(source->Target(), 0);
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void DrawTextureIntoCanvas(std::int32_t width, std::int32_t height, int downsample,
@@ -91,8 +88,10 @@ void DrawTextureIntoCanvas(std::int32_t width, std::int32_t height, int downsamp
     gl.ActiveTexture(GL_TEXTURE0);
     source->BindTexture();
     frameBuffer->AttachTexture(destination->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-    gl.ClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    {
+        const ScopedClearColour background(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
 
     float projection[16];
     SetOrthographicViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
@@ -107,7 +106,6 @@ void DrawTextureIntoCanvas(std::int32_t width, std::int32_t height, int downsamp
     source->UnbindTexture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 } // namespace oxel::glaro::lib

@@ -1,5 +1,5 @@
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include <glaro/GlaroCamera.h>
 
-#include <glaro/lib/Camera.h>
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/Camera.h>
+#include <geometry/GeometryMath.h>
 
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>

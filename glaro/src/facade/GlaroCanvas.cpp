@@ -1,12 +1,12 @@
+#include <core/Canvas.h>
+#include <core/RenderHelpers.h>
+#include <core/VertexStream.h>
+#include <facade/GlaroReadBack.h>
+#include <gl/KtFrameBuffer.h>
+#include <gl/KtPixelBufferRead.h>
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>
-#include <glaro/facade/GlaroReadBack.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtFrameBuffer.h>
-#include <glaro/gl/KtPixelBufferRead.h>
-#include <glaro/lib/Canvas.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/VertexStream.h>
 
 #include <project/ProjectSettings.h>
 

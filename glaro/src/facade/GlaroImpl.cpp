@@ -1,9 +1,9 @@
+#include <facade/GlaroImpl.h>
 #include <glaro/Glaro.h>
-#include <glaro/facade/GlaroImpl.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/SequencePrefetcher.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <prefetch/SequencePrefetcher.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>
@@ -107,7 +107,6 @@ void GlaroImpl::PrepareRenderSettings(std::int32_t mode,
         settings.viewKind = viewKind;
         settings.camera = renderCamera;
     }
-    kcore::gl::Gl().ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 ContextBracket::ContextBracket(GlaroImpl& impl) : impl_(impl) {

@@ -1,9 +1,10 @@
-#include <glaro/facade/GlaroReadBack.h>
+#include <core/Canvas.h>
+#include <facade/GlaroReadBack.h>
+#include <gl/KtFrameBuffer.h>
+#include <gl/KtPixelBufferRead.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtFrameBuffer.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/gl/KtPixelBufferRead.h>
-#include <glaro/lib/Canvas.h>
 
 #include <project/ProjectSettings.h>
 
@@ -103,7 +104,7 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrde
 
     frameBuffer.Bind();
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture->Id(), 0);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    const kcore::gl::ScopedPackAlignment tight(1);
     if (texture->Type() != GL_FLOAT && bpc == oxel::project::BPC_8BitInteger &&
         count == std::uint64_t(readWidth) * std::uint64_t(readHeight)) {
         // Bytes in the order the caller wants are what GL packs itself: no staging buffer to convert.
@@ -189,7 +190,7 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
     } unbind{gl};
     frameBuffer.Bind();
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture->Id(), 0);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    const kcore::gl::ScopedPackAlignment tight(1);
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, frame.pack->Buffer());
     if (frame.packedInOrder)
         gl.ReadPixels(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height),

@@ -1,20 +1,20 @@
+#include <compositing/BatchScreenBox.h>
+#include <compositing/LayerRender.h>
+#include <core/RenderHelpers.h>
+#include <core/TextureDraws.h>
+#include <core/VertexStream.h>
+#include <facade/GlaroImpl.h>
+#include <facade/GlaroReadBack.h>
+#include <facade/GlaroRender.h>
+#include <geometry/TriangleList.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
-#include <glaro/facade/GlaroImpl.h>
-#include <glaro/facade/GlaroReadBack.h>
-#include <glaro/facade/GlaroRender.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/BatchScreenBox.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/LayerRender.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/TextureDraws.h>
-#include <glaro/lib/TriangleList.h>
-#include <glaro/lib/VertexStream.h>
-#include <glaro/lib/WorldGridScene.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/MaterialProperties.h>
+#include <scene/WorldGridScene.h>
 
 #include <project/AbstractLayer.h>
 #include <project/AssetLayer.h>
@@ -217,7 +217,6 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
     }
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #include <glaro/GlaroUtilities.h>
-#include <glaro/lib/BezierPath.h>
+#include <passes/masks/BezierPath.h>
 
 #include <project/MotionPath.h>
 #include <project/PropertyManager.h>

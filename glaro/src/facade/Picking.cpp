@@ -1,10 +1,10 @@
+#include <core/RenderHelpers.h>
+#include <facade/GlaroImpl.h>
+#include <facade/Picking.h>
+#include <geometry/HitTests.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
-#include <glaro/facade/GlaroImpl.h>
-#include <glaro/facade/Picking.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/HitTests.h>
-#include <glaro/lib/RenderHelpers.h>
+#include <materials/CompositionLayerMaterial.h>
 
 #include <array>
 #include <stdexcept>

@@ -1,9 +1,9 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/LayerRender.h>
+#include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtTexture.h>
-#include <glaro/lib/LayerRender.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
 
 namespace oxel::glaro {
 

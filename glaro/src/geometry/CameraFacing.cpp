@@ -1,7 +1,7 @@
-#include <glaro/lib/CameraFacing.h>
-#include <glaro/lib/RenderHelpers.h>
+#include <core/RenderHelpers.h>
+#include <geometry/CameraFacing.h>
 
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/GeometryMath.h>
 
 namespace oxel::glaro::lib {
 

@@ -1,6 +1,6 @@
-#include <glaro/lib/ConvexHull2D.h>
+#include <geometry/ConvexHull2D.h>
 
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/GeometryMath.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include <glaro/lib/HitTests.h>
-#include <glaro/lib/Segments2D.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/TriangleListRoles.h>
+#include <geometry/HitTests.h>
+#include <geometry/Segments2D.h>
+#include <geometry/Subdivision.h>
+#include <geometry/TriangleListRoles.h>
 
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/GeometryMath.h>
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include <glaro/lib/CameraFacing.h>
-#include <glaro/lib/ParticleGeometryPass.h>
-#include <glaro/lib/TriangleListRoles.h>
+#include <geometry/CameraFacing.h>
+#include <geometry/ParticleGeometryPass.h>
+#include <geometry/TriangleListRoles.h>
 
-#include <glaro/lib/GeometryMath.h>
-#include <glaro/lib/ParallelLists.h>
+#include <geometry/GeometryMath.h>
+#include <geometry/ParallelLists.h>
 
 #include <cmath>
 

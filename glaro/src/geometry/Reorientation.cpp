@@ -1,8 +1,8 @@
-#include <glaro/lib/CameraFacing.h>
-#include <glaro/lib/Reorientation.h>
-#include <glaro/lib/TriangleListRoles.h>
+#include <geometry/CameraFacing.h>
+#include <geometry/Reorientation.h>
+#include <geometry/TriangleListRoles.h>
 
-#include <glaro/lib/ParallelLists.h>
+#include <geometry/ParallelLists.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include <glaro/lib/ScreenBox.h>
+#include <geometry/ScreenBox.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <glaro/lib/Segments2D.h>
+#include <geometry/Segments2D.h>
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include <glaro/lib/HitTests.h>
-#include <glaro/lib/ParticleGeometryPass.h>
-#include <glaro/lib/Subdivision.h>
+#include <geometry/HitTests.h>
+#include <geometry/ParticleGeometryPass.h>
+#include <geometry/Subdivision.h>
 
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/GeometryMath.h>
 
 namespace oxel::glaro::lib {
 

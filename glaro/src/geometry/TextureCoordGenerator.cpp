@@ -1,5 +1,5 @@
-#include <glaro/lib/TextureCoordGenerator.h>
-#include <glaro/lib/TriangleList.h>
+#include <geometry/TextureCoordGenerator.h>
+#include <geometry/TriangleList.h>
 
 namespace oxel::glaro::lib {
 

@@ -1,4 +1,4 @@
-#include <glaro/lib/TriangleList.h>
+#include <geometry/TriangleList.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include <glaro/lib/ConvexHull2D.h>
-#include <glaro/lib/TriangleListRoles.h>
-#include <glaro/lib/TriangleSplit.h>
+#include <geometry/ConvexHull2D.h>
+#include <geometry/TriangleListRoles.h>
+#include <geometry/TriangleSplit.h>
 
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/GeometryMath.h>
 
 namespace oxel::glaro::lib {
 

@@ -1,4 +1,4 @@
-#include <glaro/lib/VertexFormat.h>
+#include <geometry/VertexFormat.h>
 
 namespace oxel::glaro::lib {
 

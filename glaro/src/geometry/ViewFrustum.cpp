@@ -1,6 +1,6 @@
-#include <glaro/lib/ViewFrustum.h>
+#include <geometry/ViewFrustum.h>
 
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/GeometryMath.h>
 
 #include <algorithm>
 #include <cmath>

@@ -27,6 +27,16 @@ constexpr int kSwitchCount = int(std::size(kSwitches));
 constexpr int kKeptClipPlanes = 8;
 constexpr int kKeptUnits = 32;
 
+// Texturing is switched per texture unit: the record keeps it for these targets on the first units.
+constexpr GLenum kTextureTargets[] = {GL_TEXTURE_2D, GL_TEXTURE_RECTANGLE_ARB};
+
+int TextureTargetIndex(GLenum capability) {
+    for (int i = 0; i < int(std::size(kTextureTargets)); ++i)
+        if (kTextureTargets[i] == capability)
+            return i;
+    return -1;
+}
+
 int SwitchBit(GLenum capability) {
     for (int i = 0; i < kSwitchCount; ++i)
         if (kSwitches[i] == capability)
@@ -51,6 +61,23 @@ struct Record {
     GlBlend blend;
     bool clearColourKnown = false;
     std::array<GLfloat, 4> clearColour{};
+    bool clearDepthKnown = false;
+    GLdouble clearDepth = 1.0;
+    bool clearStencilKnown = false;
+    GLint clearStencil = 0;
+    bool stencilFunctionKnown = false, stencilOperationsKnown = false;
+    GlStencil stencil;
+    bool alphaFunctionKnown = false;
+    GLenum alphaFunction = GL_ALWAYS;
+    GLfloat alphaReference = 0.0f;
+    bool depthFunctionKnown = false;
+    GLenum depthFunction = GL_LESS;
+    bool depthWritesKnown = false;
+    GLboolean depthWrites = GL_TRUE;
+    bool pointSizeKnown = false;
+    GLfloat pointSize = 1.0f;
+    bool packAlignmentKnown = false;
+    GLint packAlignment = 4;
     bool scissorKnown = false;
     GlRect scissor;
     bool viewportKnown = false;
@@ -61,6 +88,8 @@ struct Record {
     GLenum activeUnit = GL_TEXTURE0;
     std::uint32_t texturesKnown = 0;
     std::array<GLuint, kKeptUnits> textures{};
+    // By unit, for each of kTextureTargets.
+    std::array<std::uint32_t, std::size(kTextureTargets)> texturingKnown{}, texturingOn{};
     bool programKnown = false;
     GLuint program = 0;
     bool arrayBufferKnown = false;
@@ -142,14 +171,52 @@ bool SwitchOn(Record& r, GLenum capability) {
     return (r.switchesOn & mask) != 0;
 }
 
+// Texturing of a target in kTextureTargets on the active unit, from the record, read back from GL
+// when unknown; nullopt beyond the units the record keeps.
+std::optional<bool> TexturingOn(Record& r, int target) {
+    const std::uint32_t index = KnownActiveUnit(r) - GL_TEXTURE0;
+    if (index >= std::uint32_t(kKeptUnits))
+        return std::nullopt;
+    const std::uint32_t mask = 1u << index;
+    const auto t = std::size_t(target);
+    if ((r.texturingKnown[t] & mask) == 0) {
+        if (Gl().IsEnabled(kTextureTargets[t]) == GL_TRUE)
+            r.texturingOn[t] |= mask;
+        else
+            r.texturingOn[t] &= ~mask;
+        r.texturingKnown[t] |= mask;
+    }
+    return (r.texturingOn[t] & mask) != 0;
+}
+
+void SetTexturing(int target, bool on) {
+    Record& r = Current();
+    const std::uint32_t index = KnownActiveUnit(r) - GL_TEXTURE0;
+    if (index >= std::uint32_t(kKeptUnits))
+        return;
+    const std::uint32_t mask = 1u << index;
+    const auto t = std::size_t(target);
+    r.texturingKnown[t] |= mask;
+    if (on)
+        r.texturingOn[t] |= mask;
+    else
+        r.texturingOn[t] &= ~mask;
+}
+
 void GLAPIENTRY TrackEnable(GLenum capability) {
     Real().Enable(capability);
-    SetSwitch(capability, true);
+    if (const int target = TextureTargetIndex(capability); target >= 0)
+        SetTexturing(target, true);
+    else
+        SetSwitch(capability, true);
 }
 
 void GLAPIENTRY TrackDisable(GLenum capability) {
     Real().Disable(capability);
-    SetSwitch(capability, false);
+    if (const int target = TextureTargetIndex(capability); target >= 0)
+        SetTexturing(target, false);
+    else
+        SetSwitch(capability, false);
 }
 
 void GLAPIENTRY TrackColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
@@ -198,6 +265,82 @@ void GLAPIENTRY TrackClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloa
     Record& r = Current();
     r.clearColour = {red, green, blue, alpha};
     r.clearColourKnown = true;
+}
+
+void GLAPIENTRY TrackClearDepth(GLdouble depth) {
+    Real().ClearDepth(depth);
+    Record& r = Current();
+    r.clearDepth = depth;
+    r.clearDepthKnown = true;
+}
+
+void GLAPIENTRY TrackClearStencil(GLint value) {
+    Real().ClearStencil(value);
+    Record& r = Current();
+    r.clearStencil = value;
+    r.clearStencilKnown = true;
+}
+
+void GLAPIENTRY TrackStencilFunc(GLenum function, GLint reference, GLuint mask) {
+    Real().StencilFunc(function, reference, mask);
+    Record& r = Current();
+    r.stencil.function = function;
+    r.stencil.reference = reference;
+    r.stencil.mask = mask;
+    r.stencilFunctionKnown = true;
+}
+
+void GLAPIENTRY TrackStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
+    Real().StencilOp(fail, depthFail, pass);
+    Record& r = Current();
+    r.stencil.fail = fail;
+    r.stencil.depthFail = depthFail;
+    r.stencil.pass = pass;
+    r.stencilOperationsKnown = true;
+}
+
+void GLAPIENTRY TrackAlphaFunc(GLenum function, GLfloat reference) {
+    Real().AlphaFunc(function, reference);
+    Record& r = Current();
+    r.alphaFunction = function;
+    r.alphaReference = reference;
+    r.alphaFunctionKnown = true;
+}
+
+void GLAPIENTRY TrackDepthFunc(GLenum function) {
+    Real().DepthFunc(function);
+    Record& r = Current();
+    r.depthFunction = function;
+    r.depthFunctionKnown = true;
+}
+
+void GLAPIENTRY TrackDepthMask(GLboolean writes) {
+    Real().DepthMask(writes);
+    Record& r = Current();
+    r.depthWrites = writes != GL_FALSE ? GL_TRUE : GL_FALSE;
+    r.depthWritesKnown = true;
+}
+
+void GLAPIENTRY TrackPointSize(GLfloat size) {
+    Real().PointSize(size);
+    // A size that is not positive is refused and changes nothing.
+    if (!(size > 0.0f))
+        return;
+    Record& r = Current();
+    r.pointSize = size;
+    r.pointSizeKnown = true;
+}
+
+void GLAPIENTRY TrackPixelStorei(GLenum name, GLint value) {
+    Real().PixelStorei(name, value);
+    if (name != GL_PACK_ALIGNMENT)
+        return;
+    Record& r = Current();
+    // Only 1, 2, 4 and 8 are taken; anything else is refused.
+    if (value != 1 && value != 2 && value != 4 && value != 8)
+        return;
+    r.packAlignment = value;
+    r.packAlignmentKnown = true;
 }
 
 void GLAPIENTRY TrackScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
@@ -315,6 +458,15 @@ void GlStateRecord::Track(GlApi& table) {
     table.Disable = TrackDisable;
     table.ColorMask = TrackColorMask;
     table.ClearColor = TrackClearColor;
+    table.ClearDepth = TrackClearDepth;
+    table.ClearStencil = TrackClearStencil;
+    table.StencilFunc = TrackStencilFunc;
+    table.StencilOp = TrackStencilOp;
+    table.AlphaFunc = TrackAlphaFunc;
+    table.DepthFunc = TrackDepthFunc;
+    table.DepthMask = TrackDepthMask;
+    table.PointSize = TrackPointSize;
+    table.PixelStorei = TrackPixelStorei;
     table.BlendFunc = TrackBlendFunc;
     table.BlendFuncSeparate = TrackBlendFuncSeparate;
     table.BlendEquation = TrackBlendEquation;
@@ -357,6 +509,9 @@ void GlStateRecord::Forget() {
 }
 
 bool GlStateRecord::IsEnabled(GLenum capability) {
+    if (const int target = TextureTargetIndex(capability); target >= 0)
+        if (const std::optional<bool> on = TexturingOn(Current(), target))
+            return *on;
     if (SwitchBit(capability) < 0)
         return Gl().IsEnabled(capability) == GL_TRUE;
     return SwitchOn(Current(), capability);
@@ -415,6 +570,103 @@ std::array<GLfloat, 4> GlStateRecord::ClearColour() {
         r.clearColourKnown = true;
     }
     return r.clearColour;
+}
+
+GLdouble GlStateRecord::ClearDepth() {
+    Record& r = Current();
+    if (!r.clearDepthKnown) {
+        GLfloat depth = 1.0f;
+        Gl().GetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+        r.clearDepth = depth;
+        r.clearDepthKnown = true;
+    }
+    return r.clearDepth;
+}
+
+GLint GlStateRecord::ClearStencil() {
+    Record& r = Current();
+    if (!r.clearStencilKnown) {
+        r.clearStencil = ReadInteger(GL_STENCIL_CLEAR_VALUE);
+        r.clearStencilKnown = true;
+    }
+    return r.clearStencil;
+}
+
+GlStencil GlStateRecord::Stencil() {
+    Record& r = Current();
+    if (!r.stencilFunctionKnown) {
+        r.stencil.function = GLenum(ReadInteger(GL_STENCIL_FUNC));
+        r.stencil.reference = ReadInteger(GL_STENCIL_REF);
+        r.stencil.mask = GLuint(ReadInteger(GL_STENCIL_VALUE_MASK));
+        r.stencilFunctionKnown = true;
+    }
+    if (!r.stencilOperationsKnown) {
+        r.stencil.fail = GLenum(ReadInteger(GL_STENCIL_FAIL));
+        r.stencil.depthFail = GLenum(ReadInteger(GL_STENCIL_PASS_DEPTH_FAIL));
+        r.stencil.pass = GLenum(ReadInteger(GL_STENCIL_PASS_DEPTH_PASS));
+        r.stencilOperationsKnown = true;
+    }
+    return r.stencil;
+}
+
+namespace {
+
+Record& KnownAlphaFunction() {
+    Record& r = Current();
+    if (!r.alphaFunctionKnown) {
+        r.alphaFunction = GLenum(ReadInteger(GL_ALPHA_TEST_FUNC));
+        Gl().GetFloatv(GL_ALPHA_TEST_REF, &r.alphaReference);
+        r.alphaFunctionKnown = true;
+    }
+    return r;
+}
+
+} // namespace
+
+GLenum GlStateRecord::AlphaFunction() {
+    return KnownAlphaFunction().alphaFunction;
+}
+
+GLfloat GlStateRecord::AlphaReference() {
+    return KnownAlphaFunction().alphaReference;
+}
+
+GLenum GlStateRecord::DepthFunction() {
+    Record& r = Current();
+    if (!r.depthFunctionKnown) {
+        r.depthFunction = GLenum(ReadInteger(GL_DEPTH_FUNC));
+        r.depthFunctionKnown = true;
+    }
+    return r.depthFunction;
+}
+
+GLboolean GlStateRecord::DepthWrites() {
+    Record& r = Current();
+    if (!r.depthWritesKnown) {
+        GLboolean writes = GL_TRUE;
+        Gl().GetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+        r.depthWrites = writes != GL_FALSE ? GL_TRUE : GL_FALSE;
+        r.depthWritesKnown = true;
+    }
+    return r.depthWrites;
+}
+
+GLfloat GlStateRecord::PointSize() {
+    Record& r = Current();
+    if (!r.pointSizeKnown) {
+        Gl().GetFloatv(GL_POINT_SIZE, &r.pointSize);
+        r.pointSizeKnown = true;
+    }
+    return r.pointSize;
+}
+
+GLint GlStateRecord::PackAlignment() {
+    Record& r = Current();
+    if (!r.packAlignmentKnown) {
+        r.packAlignment = ReadInteger(GL_PACK_ALIGNMENT);
+        r.packAlignmentKnown = true;
+    }
+    return r.packAlignment;
 }
 
 GlRect GlStateRecord::ScissorBox() {
@@ -554,6 +806,8 @@ ScopedBlend::~ScopedBlend() {
 
 ScopedSwitch::ScopedSwitch(GLenum capability, bool on)
     : capability_(capability), wasOn_(GlStateRecord::IsEnabled(capability)) {
+    if (TextureTargetIndex(capability) >= 0)
+        unit_ = GlStateRecord::ActiveTexture();
     if (on)
         Gl().Enable(capability);
     else
@@ -561,10 +815,16 @@ ScopedSwitch::ScopedSwitch(GLenum capability, bool on)
 }
 
 ScopedSwitch::~ScopedSwitch() {
+    const GlApi& gl = Gl();
+    const GLenum active = unit_ != 0 ? GlStateRecord::ActiveTexture() : 0;
+    if (active != unit_)
+        gl.ActiveTexture(unit_);
     if (wasOn_)
-        Gl().Enable(capability_);
+        gl.Enable(capability_);
     else
-        Gl().Disable(capability_);
+        gl.Disable(capability_);
+    if (active != unit_)
+        gl.ActiveTexture(active);
 }
 
 ScopedColourMask::ScopedColourMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
@@ -583,6 +843,92 @@ ScopedClearColour::ScopedClearColour(GLfloat red, GLfloat green, GLfloat blue, G
 
 ScopedClearColour::~ScopedClearColour() {
     Gl().ClearColor(saved_[0], saved_[1], saved_[2], saved_[3]);
+}
+
+ScopedClearDepth::ScopedClearDepth(GLdouble depth) : saved_(GlStateRecord::ClearDepth()) {
+    Gl().ClearDepth(depth);
+}
+
+ScopedClearDepth::~ScopedClearDepth() {
+    Gl().ClearDepth(saved_);
+}
+
+ScopedClearStencil::ScopedClearStencil(GLint value) : saved_(GlStateRecord::ClearStencil()) {
+    Gl().ClearStencil(value);
+}
+
+ScopedClearStencil::~ScopedClearStencil() {
+    Gl().ClearStencil(saved_);
+}
+
+namespace {
+
+void SetStencil(const GlStencil& s) {
+    const GlApi& gl = Gl();
+    gl.StencilFunc(s.function, s.reference, s.mask);
+    gl.StencilOp(s.fail, s.depthFail, s.pass);
+}
+
+} // namespace
+
+ScopedStencilTest::ScopedStencilTest(const GlStencil& stencil)
+    : wasOn_(GlStateRecord::IsEnabled(GL_STENCIL_TEST)), saved_(GlStateRecord::Stencil()) {
+    SetStencil(stencil);
+    Gl().Enable(GL_STENCIL_TEST);
+}
+
+ScopedStencilTest::~ScopedStencilTest() {
+    if (!wasOn_)
+        Gl().Disable(GL_STENCIL_TEST);
+    SetStencil(saved_);
+}
+
+ScopedAlphaTest::ScopedAlphaTest(GLenum function, GLfloat reference)
+    : wasOn_(GlStateRecord::IsEnabled(GL_ALPHA_TEST)), function_(GlStateRecord::AlphaFunction()),
+      reference_(GlStateRecord::AlphaReference()) {
+    const GlApi& gl = Gl();
+    gl.AlphaFunc(function, reference);
+    gl.Enable(GL_ALPHA_TEST);
+}
+
+ScopedAlphaTest::~ScopedAlphaTest() {
+    const GlApi& gl = Gl();
+    if (!wasOn_)
+        gl.Disable(GL_ALPHA_TEST);
+    gl.AlphaFunc(function_, reference_);
+}
+
+ScopedDepthTest::ScopedDepthTest(GLenum function, GLboolean writes)
+    : wasOn_(GlStateRecord::IsEnabled(GL_DEPTH_TEST)), function_(GlStateRecord::DepthFunction()),
+      writes_(GlStateRecord::DepthWrites()) {
+    const GlApi& gl = Gl();
+    gl.DepthMask(writes);
+    gl.DepthFunc(function);
+    gl.Enable(GL_DEPTH_TEST);
+}
+
+ScopedDepthTest::~ScopedDepthTest() {
+    const GlApi& gl = Gl();
+    if (!wasOn_)
+        gl.Disable(GL_DEPTH_TEST);
+    gl.DepthFunc(function_);
+    gl.DepthMask(writes_);
+}
+
+ScopedPointSize::ScopedPointSize(GLfloat size) : saved_(GlStateRecord::PointSize()) {
+    Gl().PointSize(size);
+}
+
+ScopedPointSize::~ScopedPointSize() {
+    Gl().PointSize(saved_);
+}
+
+ScopedPackAlignment::ScopedPackAlignment(GLint alignment) : saved_(GlStateRecord::PackAlignment()) {
+    Gl().PixelStorei(GL_PACK_ALIGNMENT, alignment);
+}
+
+ScopedPackAlignment::~ScopedPackAlignment() {
+    Gl().PixelStorei(GL_PACK_ALIGNMENT, saved_);
 }
 
 ScopedFramebufferAndViewport::ScopedFramebufferAndViewport()

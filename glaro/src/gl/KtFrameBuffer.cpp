@@ -1,5 +1,5 @@
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/KtFrameBuffer.h>
 #include <glaro/gl/KtGLexception.h>
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
+#include <gl/KtPixelBufferRead.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/gl/KtPixelBufferRead.h>
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
+#include <gl/KtRenderBuffer.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/gl/KtRenderBuffer.h>
 
 namespace kcore::gl {
 

@@ -1,6 +1,6 @@
+#include <gl/KtVertexBufferObject.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtGLexception.h>
-#include <glaro/gl/KtVertexBufferObject.h>
 
 namespace kcore::gl {
 

@@ -1,8 +1,8 @@
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
+#include <materials/EditorSequenceMaterial.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/SequenceObjectList.h>

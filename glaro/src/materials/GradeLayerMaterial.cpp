@@ -1,12 +1,12 @@
+#include <compositing/GradeCompositor.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/GradeCompositor.h>
-#include <glaro/lib/GradeLayerMaterial.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/GradeLayerMaterial.h>
 
 #include <array>
 #include <cmath>

@@ -1,8 +1,8 @@
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/TextureDraws.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/TextureDraws.h>
+#include <materials/ImageLayerMaterial.h>
 
 #include <stdexcept>
 

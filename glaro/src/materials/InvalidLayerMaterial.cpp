@@ -1,6 +1,6 @@
+#include <core/Renderer.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/Renderer.h>
+#include <materials/InvalidLayerMaterial.h>
 
 namespace oxel::glaro::lib {
 

@@ -1,11 +1,11 @@
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/GradeLayerMaterial.h>
-#include <glaro/lib/ImageLayerMaterial.h>
-#include <glaro/lib/MaterialFactory.h>
-#include <glaro/lib/MaterialHelper.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/TextLayerMaterial.h>
-#include <glaro/lib/VideoLayerMaterial.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/GradeLayerMaterial.h>
+#include <materials/ImageLayerMaterial.h>
+#include <materials/MaterialFactory.h>
+#include <materials/SolidLayerMaterial.h>
+#include <materials/TextLayerMaterial.h>
+#include <materials/VideoLayerMaterial.h>
+#include <passes/masks/MaterialHelper.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -1,6 +1,6 @@
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/PropertyReaders.h>
+#include <materials/MaterialProperties.h>
+#include <scene/PropertyReaders.h>
 
 #include <project/AbstractLayer.h>
 #include <project/PropertyManager.h>

@@ -1,12 +1,13 @@
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/ParticleLayerMaterials.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/TriangleListRoles.h>
-#include <glaro/lib/VertexStream.h>
+#include <glaro/gl/GlStateRecord.h>
+#include <materials/ParticleLayerMaterials.h>
 
 #include <algorithm>
 #include <vector>
@@ -92,9 +93,10 @@ std::int32_t PreviewParticleLayerMaterial::Composite(
         kcore::matl::KtMatrix44_32f clipEye = camera->ClipEyeMatrix();
         clipEye.Transpose();
         manager.UseTableProgram(KtShaderProgramTable::ColorRGBA, &clipEye[0], GL_TEXTURE0, 0.0f, 0.0f);
-        gl.PointSize(static_cast<float>(this->height));
-        DrawClientVertices(ColouredShapeLayout(3), points.data(), count, GL_POINTS);
-        gl.PointSize(1.0f);
+        {
+            const ScopedPointSize pointSize(static_cast<float>(this->height));
+            DrawClientVertices(ColouredShapeLayout(3), points.data(), count, GL_POINTS);
+        }
         manager.Unbind();
     }
     FinishLayerQuadDraw(pingPong, geometryWord, compositor, target, multisampled, nullptr, false);

@@ -1,12 +1,12 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/SolidLayerMaterial.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/SolidLayerMaterial.h>
 
 #include <algorithm>
 #include <array>

@@ -1,18 +1,18 @@
+#include <compositing/BatchScreenBox.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <compositing/LitRun.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/VertexStream.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/BatchScreenBox.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/CompositeRecord.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/LitRun.h>
-#include <glaro/lib/MotionBlurRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/TextLayerMaterial.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/CompositeRecord.h>
+#include <materials/TextLayerMaterial.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
+#include <text/FontRenderer.h>
 
 #include <project/ProjectSettings.h>
 
@@ -189,7 +189,6 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
     pingPong.Swap();
     pixelAspect = scale;
     InitPostFilterDimensions();
-    gl.ClearColor(0, 0, 0, 0);
     return 0;
 }
 

@@ -1,9 +1,9 @@
+#include <compositing/CompositePicture.h>
+#include <core/Renderer.h>
+#include <core/TextureDraws.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/PlaybackReadAhead.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/TextureDraws.h>
-#include <glaro/lib/VideoLayerMaterial.h>
+#include <materials/VideoLayerMaterial.h>
+#include <prefetch/PlaybackReadAhead.h>
 
 #include <cstring>
 

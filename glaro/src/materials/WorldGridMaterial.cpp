@@ -1,14 +1,14 @@
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/CompositePicture.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/TriangleListRoles.h>
-#include <glaro/lib/VertexStream.h>
-#include <glaro/lib/WorldGrid.h>
-#include <glaro/lib/WorldGridMaterial.h>
+#include <materials/WorldGridMaterial.h>
+#include <scene/WorldGrid.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <glaro/lib/PlaybackReadAhead.h>
+#include <prefetch/PlaybackReadAhead.h>
 
 #include <condition_variable>
 #include <deque>

@@ -1,8 +1,8 @@
 // oneTBB names a member "emit", which Qt's keyword macro would rewrite: TBB comes before any Qt header.
 #include <tbb/concurrent_queue.h>
 
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/SequencePrefetcher.h>
+#include <core/Renderer.h>
+#include <prefetch/SequencePrefetcher.h>
 
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>

@@ -1,5 +1,5 @@
-#include <glaro/lib/LightData.h>
-#include <glaro/lib/PropertyReaders.h>
+#include <scene/LightData.h>
+#include <scene/PropertyReaders.h>
 
 #include <project/PropertyManager.h>
 

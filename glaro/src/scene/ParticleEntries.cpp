@@ -1,7 +1,7 @@
-#include <glaro/lib/MaterialFactory.h>
-#include <glaro/lib/ParticleEntries.h>
-#include <glaro/lib/PrimitiveTree.h>
-#include <glaro/lib/RenderSettings.h>
+#include <core/RenderSettings.h>
+#include <materials/MaterialFactory.h>
+#include <scene/ParticleEntries.h>
+#include <scene/PrimitiveTree.h>
 
 #include <project/AssetList.h>
 

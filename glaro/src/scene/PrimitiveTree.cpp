@@ -1,9 +1,9 @@
-#include <glaro/lib/AbstractMaterial.h>
-#include <glaro/lib/PrimitiveTree.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/TriangleSplit.h>
+#include <geometry/Subdivision.h>
+#include <geometry/TriangleSplit.h>
+#include <materials/AbstractMaterial.h>
+#include <scene/PrimitiveTree.h>
 
-#include <glaro/lib/GeometryMath.h>
+#include <geometry/GeometryMath.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <glaro/lib/PropertyReaders.h>
+#include <scene/PropertyReaders.h>
 
 #include <project/PropertyManager.h>
 

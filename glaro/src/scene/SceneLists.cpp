@@ -1,4 +1,4 @@
-#include <glaro/lib/SceneLists.h>
+#include <scene/SceneLists.h>
 
 #include <project/CompositionAsset.h>
 #include <project/MediaAsset.h>

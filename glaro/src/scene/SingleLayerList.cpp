@@ -1,12 +1,12 @@
+#include <core/Renderer.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/EditorSequenceMaterial.h>
-#include <glaro/lib/InvalidLayerMaterial.h>
-#include <glaro/lib/MaterialFactory.h>
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/SingleLayerList.h>
-#include <glaro/lib/VisualObjectTransition.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/EditorSequenceMaterial.h>
+#include <materials/InvalidLayerMaterial.h>
+#include <materials/MaterialFactory.h>
+#include <materials/MaterialProperties.h>
+#include <materials/VisualObjectTransition.h>
+#include <scene/SingleLayerList.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

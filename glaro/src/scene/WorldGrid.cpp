@@ -1,5 +1,5 @@
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/WorldGrid.h>
+#include <scene/WorldGrid.h>
 
 #include <iostream>
 #include <memory>

@@ -1,10 +1,10 @@
-#include <glaro/lib/CompositionLayerMaterial.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/TriangleListRoles.h>
-#include <glaro/lib/WorldGrid.h>
-#include <glaro/lib/WorldGridMaterial.h>
-#include <glaro/lib/WorldGridScene.h>
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
+#include <geometry/TriangleListRoles.h>
+#include <materials/CompositionLayerMaterial.h>
+#include <materials/WorldGridMaterial.h>
+#include <scene/WorldGrid.h>
+#include <scene/WorldGridScene.h>
 
 #include <algorithm>
 

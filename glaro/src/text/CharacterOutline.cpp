@@ -1,4 +1,4 @@
-#include <glaro/lib/CharacterOutline.h>
+#include <text/CharacterOutline.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
+#include <compositing/Blend.h>
+#include <compositing/Compositor.h>
+#include <compositing/LayerPrograms.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/Blend.h>
-#include <glaro/lib/Compositor.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
+#include <text/FontRenderer.h>
 
 #include <kcore/gl/ShaderSources.h>
 #include <project/FontCache.h>

@@ -1,4 +1,4 @@
-#include <glaro/lib/FreeTypeFont.h>
+#include <text/FreeTypeFont.h>
 
 #include <project/FontCache.h>
 

@@ -1,4 +1,4 @@
-#include <glaro/lib/GlyphCurves.h>
+#include <text/GlyphCurves.h>
 
 #include <cmath>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include <glaro/lib/GlyphPolygon.h>
-#include <glaro/lib/PolyLine.h>
+#include <text/GlyphPolygon.h>
+#include <text/PolyLine.h>
 
 #include <algorithm>
 #include <cfloat>

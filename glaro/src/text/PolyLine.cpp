@@ -1,4 +1,4 @@
-#include <glaro/lib/PolyLine.h>
+#include <text/PolyLine.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <glaro/lib/TextCursor.h>
+#include <text/TextCursor.h>
 
 #include <cfloat>
 #include <cmath>

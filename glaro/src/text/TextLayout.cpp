@@ -1,4 +1,4 @@
-#include <glaro/lib/TextLayout.h>
+#include <text/TextLayout.h>
 
 #include <algorithm>
 #include <cmath>

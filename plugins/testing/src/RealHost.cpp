@@ -2,9 +2,9 @@
 
 #include "GlTestContext.h"
 
+#include <caches/ResourceCacheManager.h>
+#include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
 #include <project/EffectInstance.h>
 #include <project/Project.h>
 #include <project/Transition.h>

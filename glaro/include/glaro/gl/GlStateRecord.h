@@ -2,8 +2,9 @@
 // The engine's record of the GL state it changes, one per thread for the context current on it, so
 // that asking what a draw will do, or putting a setting back, costs no glGet or glIsEnabled. The
 // table that InitialiseGl fills keeps the record up to date: its entries for the switches, masks,
-// blend factors and equations, clear colour, scissor, viewport, framebuffer, program, texture unit
-// and array-buffer bindings write the record as they call GL. A value the record does not hold yet (after a
+// blend factors and equations, clear colour, depth and stencil, depth, stencil and alpha functions,
+// depth writes, point size, pack alignment, scissor, viewport, framebuffer, program, texture unit and
+// array-buffer bindings write the record as they call GL. A value the record does not hold yet (after a
 // context change or Forget) is read back from GL once, when it is first asked for.
 //
 // GL calls that bypass the table (a module's own, Qt's, a test's direct ones) leave the record
@@ -58,6 +59,15 @@ struct GlBlending {
     friend bool operator==(const GlBlending&, const GlBlending&) = default;
 };
 
+// The stencil test's function and operations, as glStencilFunc and glStencilOp take them.
+struct GlStencil {
+    GLenum function = GL_ALWAYS;
+    GLint reference = 0;
+    GLuint mask = ~0u;
+    GLenum fail = GL_KEEP, depthFail = GL_KEEP, pass = GL_KEEP;
+    friend bool operator==(const GlStencil&, const GlStencil&) = default;
+};
+
 // Blending as the engine leaves it between draws: off, over additive factors.
 inline constexpr GlBlending RestingBlending{false, GlBlend::Of(GL_ONE, GL_ONE)};
 
@@ -70,13 +80,23 @@ public:
     static void Forget();
 
     // glIsEnabled, from the record for the switches it keeps (the tests, blend, cull, logic
-    // operation, stipple, discard, multisample coverage, scissor and the first eight clip planes).
+    // operation, stipple, discard, multisample coverage, scissor, the first eight clip planes, and
+    // 2D and rectangle texturing on the active unit among the first 32).
     static bool IsEnabled(GLenum capability);
     static std::array<GLboolean, 4> ColourMask();
     static GlBlending Blending();
     // Sets the switch, factors and equations through the table.
     static void SetBlending(const GlBlending& blending);
     static std::array<GLfloat, 4> ClearColour();
+    static GLdouble ClearDepth();
+    static GLint ClearStencil();
+    static GlStencil Stencil();
+    static GLenum AlphaFunction();
+    static GLfloat AlphaReference();
+    static GLenum DepthFunction();
+    static GLboolean DepthWrites();
+    static GLfloat PointSize();
+    static GLint PackAlignment();
     static GlRect ScissorBox();
     static GlRect Viewport();
     // The framebuffer drawn into (GL_DRAW_FRAMEBUFFER_BINDING).
@@ -100,7 +120,10 @@ public:
 };
 
 // The scoped setters: each sets one piece of state through the table while it lives and puts back
-// what the record held, also when the scope is left by an exception.
+// what the record held, also when the scope is left by an exception. They are how the engine changes
+// a setting. Set outright are only the viewport, which goes with the framebuffer a draw binds, the
+// resting state (Renderer::ReturnToRestingState), and what a documented pair of halves opens and
+// closes for the draws between them (a blend's Begin and End, the layer-quad draw's two halves).
 
 // Keeps GL's scissor test to a box while it lives (nothing without one).
 class GLARO_API ScopedScissor {
@@ -130,7 +153,8 @@ private:
     GlBlending saved_;
 };
 
-// One of the switches the record keeps (IsEnabled) on or off while it lives.
+// One of the switches the record keeps (IsEnabled) on or off while it lives. Texturing is a switch
+// of the texture unit active when the guard is made, and goes back on that unit.
 class GLARO_API ScopedSwitch {
 public:
     ScopedSwitch(GLenum capability, bool on);
@@ -141,6 +165,7 @@ public:
 private:
     GLenum capability_;
     bool wasOn_;
+    GLenum unit_ = 0;
 };
 
 class GLARO_API ScopedColourMask {
@@ -163,6 +188,92 @@ public:
 
 private:
     std::array<GLfloat, 4> saved_;
+};
+
+class GLARO_API ScopedClearDepth {
+public:
+    explicit ScopedClearDepth(GLdouble depth);
+    ~ScopedClearDepth();
+    ScopedClearDepth(const ScopedClearDepth&) = delete;
+    ScopedClearDepth& operator=(const ScopedClearDepth&) = delete;
+
+private:
+    GLdouble saved_;
+};
+
+class GLARO_API ScopedClearStencil {
+public:
+    explicit ScopedClearStencil(GLint value);
+    ~ScopedClearStencil();
+    ScopedClearStencil(const ScopedClearStencil&) = delete;
+    ScopedClearStencil& operator=(const ScopedClearStencil&) = delete;
+
+private:
+    GLint saved_;
+};
+
+// The stencil test on with `stencil`'s function and operations while it lives.
+class GLARO_API ScopedStencilTest {
+public:
+    explicit ScopedStencilTest(const GlStencil& stencil);
+    ~ScopedStencilTest();
+    ScopedStencilTest(const ScopedStencilTest&) = delete;
+    ScopedStencilTest& operator=(const ScopedStencilTest&) = delete;
+
+private:
+    bool wasOn_;
+    GlStencil saved_;
+};
+
+// The alpha test on with `function` against `reference` while it lives.
+class GLARO_API ScopedAlphaTest {
+public:
+    ScopedAlphaTest(GLenum function, GLfloat reference);
+    ~ScopedAlphaTest();
+    ScopedAlphaTest(const ScopedAlphaTest&) = delete;
+    ScopedAlphaTest& operator=(const ScopedAlphaTest&) = delete;
+
+private:
+    bool wasOn_;
+    GLenum function_;
+    GLfloat reference_;
+};
+
+// The depth test on with `function`, and depth writes on or off, while it lives.
+class GLARO_API ScopedDepthTest {
+public:
+    ScopedDepthTest(GLenum function, GLboolean writes);
+    ~ScopedDepthTest();
+    ScopedDepthTest(const ScopedDepthTest&) = delete;
+    ScopedDepthTest& operator=(const ScopedDepthTest&) = delete;
+
+private:
+    bool wasOn_;
+    GLenum function_;
+    GLboolean writes_;
+};
+
+class GLARO_API ScopedPointSize {
+public:
+    explicit ScopedPointSize(GLfloat size);
+    ~ScopedPointSize();
+    ScopedPointSize(const ScopedPointSize&) = delete;
+    ScopedPointSize& operator=(const ScopedPointSize&) = delete;
+
+private:
+    GLfloat saved_;
+};
+
+// The row alignment of the pixels glReadPixels writes (GL_PACK_ALIGNMENT).
+class GLARO_API ScopedPackAlignment {
+public:
+    explicit ScopedPackAlignment(GLint alignment);
+    ~ScopedPackAlignment();
+    ScopedPackAlignment(const ScopedPackAlignment&) = delete;
+    ScopedPackAlignment& operator=(const ScopedPackAlignment&) = delete;
+
+private:
+    GLint saved_;
 };
 
 // The framebuffer bound and the viewport in force when it was made come back when it goes; in

@@ -1,13 +1,14 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/DepthMap.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/depthoffield/DepthMap.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <algorithm>
 
@@ -16,6 +17,12 @@ namespace oxel::glaro::lib {
 using namespace kcore::gl;
 
 namespace {
+
+// What a depth-map draw writes while it lives: depth alone, every fragment's kept.
+struct DepthWrites {
+    ScopedColourMask noColour{GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    ScopedDepthTest everyFragment{GL_ALWAYS, GL_TRUE};
+};
 
 CanvasPtr MapCanvas(ResourceCacheManager& caches, std::uint32_t textureWidth, std::uint32_t textureHeight,
                     std::int32_t internalFormat, std::uint32_t format, std::int32_t width,
@@ -47,21 +54,17 @@ DepthMap::DepthMap(Renderer& renderer, std::uint32_t textureWidth, std::uint32_t
 
 void DepthMap::ClearDepth(const PingPongPtr& target) {
     const GlApi& gl = Gl();
-    gl.ClearDepth(1.0);
     const KtFrameBufferPtr& frameBuffer = target->FrameBuffer();
     const KtTexturePtr kept = target->Target()->Texture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     frameBuffer->AttachTexture(depthCanvas->Texture(), GL_DEPTH_ATTACHMENT_EXT);
     frameBuffer->AttachTexture(colourCanvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl.DepthMask(GL_TRUE);
-    gl.Enable(GL_DEPTH_TEST);
-    gl.DepthFunc(GL_ALWAYS);
-    gl.Clear(GL_DEPTH_BUFFER_BIT);
-    frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
-    gl.Disable(GL_DEPTH_TEST);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.DepthMask(GL_FALSE);
+    {
+        const DepthWrites writes;
+        const ScopedClearDepth farthest(1.0);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+        frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
+    }
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     frameBuffer->AttachTexture(kept, GL_COLOR_ATTACHMENT0_EXT);
 }
@@ -81,26 +84,17 @@ void DepthMap::CopyDepthFrom(const CanvasPtr& source, Renderer& renderer) {
 }
 
 KtTexturePtr DepthMap::Begin(Renderer& renderer) {
-    const GlApi& gl = Gl();
     PingPong& pingPong = *renderer.pingPong;
     const KtFrameBufferPtr& frameBuffer = pingPong.FrameBuffer();
     KtTexturePtr kept = pingPong.Target()->Texture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     frameBuffer->AttachTexture(depthCanvas->Texture(), GL_DEPTH_ATTACHMENT_EXT);
     frameBuffer->AttachTexture(colourCanvas->Texture(), GL_COLOR_ATTACHMENT0_EXT);
-    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl.DepthMask(GL_TRUE);
-    gl.Enable(GL_DEPTH_TEST);
-    gl.DepthFunc(GL_ALWAYS);
     return kept;
 }
 
 void DepthMap::Finish(Renderer& renderer, const KtTexturePtr& kept) {
-    const GlApi& gl = Gl();
     const KtFrameBufferPtr& frameBuffer = renderer.pingPong->FrameBuffer();
-    gl.Disable(GL_DEPTH_TEST);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.DepthMask(GL_FALSE);
     frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     frameBuffer->AttachTexture(kept, GL_COLOR_ATTACHMENT0_EXT);
@@ -109,17 +103,21 @@ void DepthMap::Finish(Renderer& renderer, const KtTexturePtr& kept) {
 void DepthMap::WriteListDepth(Renderer& renderer, const TriangleListPtr& list, const GlaroCameraPtr& camera) {
     const GlApi& gl = Gl();
     const KtTexturePtr kept = Begin(renderer);
-    std::vector<float> positions;
-    int count = 0;
-    if (list && camera && camera->RenderCamera())
-        count = EmitTriangles(list->geometry, *camera->RenderCamera(), 1.0f, positions, false, 0.0f, 0.0f);
-    gl.Viewport(0, 0, GLsizei(depthCanvas->RenderedWidth()), GLsizei(depthCanvas->RenderedHeight()));
-    if (count > 0) {
-        const kcore::matl::KtMatrix44_32f matrix = camera->ClipEyeMatrix().Transposed();
-        ShaderManager& shaders = *renderer.shaderManager;
-        shaders.UseTableProgram(KtShaderProgramTable::Default, matrix.Data(), GL_TEXTURE0, 0.0f, 0.0f);
-        DrawClientVertices(PositionLayout(3), positions.data(), count, GL_TRIANGLES);
-        shaders.Unbind();
+    {
+        const DepthWrites writes;
+        std::vector<float> positions;
+        int count = 0;
+        if (list && camera && camera->RenderCamera())
+            count =
+                EmitTriangles(list->geometry, *camera->RenderCamera(), 1.0f, positions, false, 0.0f, 0.0f);
+        gl.Viewport(0, 0, GLsizei(depthCanvas->RenderedWidth()), GLsizei(depthCanvas->RenderedHeight()));
+        if (count > 0) {
+            const kcore::matl::KtMatrix44_32f matrix = camera->ClipEyeMatrix().Transposed();
+            ShaderManager& shaders = *renderer.shaderManager;
+            shaders.UseTableProgram(KtShaderProgramTable::Default, matrix.Data(), GL_TEXTURE0, 0.0f, 0.0f);
+            DrawClientVertices(PositionLayout(3), positions.data(), count, GL_TRIANGLES);
+            shaders.Unbind();
+        }
     }
     Finish(renderer, kept);
 }
@@ -127,9 +125,12 @@ void DepthMap::WriteListDepth(Renderer& renderer, const TriangleListPtr& list, c
 void DepthMap::WriteCutOutDepth(Renderer& renderer, const TriangleListPtr& list,
                                 const std::vector<ClipPlanePtr>& clipPlanes, const GlaroCameraPtr& camera) {
     const KtTexturePtr kept = Begin(renderer);
-    renderer.depthOfFieldRenderer->DrawCutOut3D(
-        *renderer.shaderManager, std::int32_t(depthCanvas->RenderedWidth()),
-        std::int32_t(depthCanvas->RenderedHeight()), list, clipPlanes, camera, 1.0f, 1);
+    {
+        const DepthWrites writes;
+        renderer.depthOfFieldRenderer->DrawCutOut3D(
+            *renderer.shaderManager, std::int32_t(depthCanvas->RenderedWidth()),
+            std::int32_t(depthCanvas->RenderedHeight()), list, clipPlanes, camera, 1.0f, 1);
+    }
     Finish(renderer, kept);
 }
 

@@ -1,14 +1,14 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/BatchScreenBox.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Subdivision.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/BatchScreenBox.h>
-#include <glaro/lib/DepthOfFieldRenderer.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/Subdivision.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -825,8 +825,7 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     const float maxCoC = samplesPerPass_ * static_cast<float>(passCount);
 
     {
-        const ScopedSwitch coveredOnly(GL_ALPHA_TEST, true);
-        gl.AlphaFunc(GL_GREATER, 0.0f);
+        const ScopedAlphaTest coveredOnly(GL_GREATER, 0.0f);
         GenerateBlurTerm(shaders, blur, passCount, pp, lists, range, camera, 1.0f, nullptr);
     }
 
@@ -889,7 +888,6 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target,
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     shaders.Unbind();
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gl.Flush();
 }
 

@@ -1,10 +1,10 @@
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <geometry/Segments2D.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/BezierPath.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Segments2D.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/masks/BezierPath.h>
 
 #include <project/MotionPath.h>
 #include <project/PropertyManager.h>
@@ -480,12 +480,11 @@ void BezierPath::StencilInterior(bool inside, std::int32_t width, std::int32_t h
     if (outlineCoordinates.empty())
         return;
     const GlApi& gl = Gl();
-    // The stencil function and operations matter only while the test is on: they are not put back.
-    const ScopedSwitch stencil(GL_STENCIL_TEST, true);
-    gl.ClearStencil(0);
+    // Every fragment of the fan flips the stencil's low bit and draws nothing: the bit is then set
+    // inside the outline (an odd number of covering triangles).
+    std::optional<ScopedStencilTest> stencil(std::in_place,
+                                             GlStencil{GL_NEVER, 0, 1, GL_INVERT, GL_INVERT, GL_INVERT});
     std::optional<ScopedColourMask> noColour(std::in_place, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    gl.StencilFunc(GL_NEVER, 0, 1);
-    gl.StencilOp(GL_INVERT, GL_INVERT, GL_INVERT);
 
     const std::size_t vertexCount = outlineCoordinates.size() / 2;
     const std::size_t capacity = buffer ? buffer->Size() / (2 * sizeof(float)) : 0;
@@ -516,9 +515,10 @@ void BezierPath::StencilInterior(bool inside, std::int32_t width, std::int32_t h
                            GL_TRIANGLE_FAN);
     }
 
-    gl.StencilFunc(inside ? GL_EQUAL : GL_NOTEQUAL, 1, 1);
-    gl.StencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
     noColour.reset();
+    stencil.reset();
+    const ScopedStencilTest cover(
+        GlStencil{GLenum(inside ? GL_EQUAL : GL_NOTEQUAL), 1, 1, GL_ZERO, GL_ZERO, GL_ZERO});
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     const float quad[8] = {0.0f, 0.0f, w, 0.0f, 0.0f, h, w, h};

@@ -1,4 +1,4 @@
-#include <glaro/lib/MaskData.h>
+#include <passes/masks/MaskData.h>
 
 #include <project/PropertyManager.h>
 

@@ -1,12 +1,12 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/MaskRenderer.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/masks/MaskRenderer.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,10 +32,9 @@ KtTexturePtr LookUpTexture(int width, int height, const std::vector<std::uint8_t
     return texture;
 }
 
-// Binds the texture on the unit with the given filters and edge clamping, GL_TEXTURE_2D enabled.
+// Binds the texture on the unit, which it leaves active, with the given filters and edge clamping.
 void BindMap(const GlApi& gl, std::uint32_t unit, const Canvas& canvas, std::int32_t filter) {
     gl.ActiveTexture(unit);
-    gl.Enable(GL_TEXTURE_2D);
     gl.BindTexture(GL_TEXTURE_2D, canvas.Texture()->Id());
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -49,7 +48,6 @@ void ReleaseMap(const GlApi& gl, std::uint32_t unit) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.Disable(GL_TEXTURE_2D);
     gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -283,15 +281,21 @@ void MaskRenderer::RenderInterior(const float matrix[16], const MaskData& mask,
     pingPong.AttachTarget(interior);
     frameBuffer->AttachRenderBuffer(depthStencil, GL_DEPTH_ATTACHMENT_EXT);
     frameBuffer->AttachRenderBuffer(depthStencil, GL_STENCIL_ATTACHMENT_EXT);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl.Disable(GL_TEXTURE_2D);
-    shaders.UseProgram(stencilProgram_);
-    gl.UniformMatrix4fv(stencilClipEyeMatrix_, 1, GL_FALSE, matrix);
-    if (mask.path)
-        mask.path->StencilInterior(true, pingPong.Target()->RequestedWidth(),
-                                   pingPong.Target()->RequestedHeight(), buffer);
-    shaders.Unbind();
+    {
+        const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
+        const ScopedClearStencil outside(0);
+        const ScopedClearDepth farthest(1.0);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    {
+        const ScopedSwitch untextured(GL_TEXTURE_2D, false);
+        shaders.UseProgram(stencilProgram_);
+        gl.UniformMatrix4fv(stencilClipEyeMatrix_, 1, GL_FALSE, matrix);
+        if (mask.path)
+            mask.path->StencilInterior(true, pingPong.Target()->RequestedWidth(),
+                                       pingPong.Target()->RequestedHeight(), buffer);
+        shaders.Unbind();
+    }
     frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
     frameBuffer->DetachTexture(GL_STENCIL_ATTACHMENT_EXT);
     pingPong.AttachTarget(interior);
@@ -302,7 +306,6 @@ void MaskRenderer::RenderInterior(const float matrix[16], const MaskData& mask,
 void MaskRenderer::RenderDistance(const float[16], const MaskData& mask,
                                   const KtVertexBufferObjectPtr& buffer, ShaderManager& shaders,
                                   PingPong& pingPong, int downsample, const CanvasPtr& distance) {
-    const GlApi& gl = Gl();
     pingPong.AttachTarget(distance);
     const Canvas& target = *pingPong.Target();
     FillRectangle(target.Texture()->Width(), target.Texture()->Height(), shaders, 0.0f, 0.0f, 1.0f, 1.0f,
@@ -319,15 +322,15 @@ void MaskRenderer::RenderDistance(const float[16], const MaskData& mask,
     else
         SetOrthographicViewport(w, h, std::int32_t(target.RenderedWidth()),
                                 std::int32_t(target.RenderedHeight()), 1.0f, matrix);
-    gl.Enable(GL_TEXTURE_2D);
-    if (mask.path)
+    if (mask.path) {
+        const ScopedSwitch texturing(GL_TEXTURE_2D, true);
         mask.path->DrawDistanceField(matrix, radialTexture_->Id(), linearTexture_->Id(), GL_MIN, buffer,
                                      shaders, KtShaderProgramTable::TextureRGBA,
                                      KtShaderProgramTable::TextureRGBA);
+    }
     pingPong.AttachTarget(distance);
     distance->SetDimensions(pingPong.Target()->RequestedWidth(), pingPong.Target()->RequestedHeight(),
                             downsample);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distance,
@@ -353,23 +356,28 @@ void MaskRenderer::ApplyMask(const CanvasPtr& interior, const CanvasPtr& distanc
                     mask.expansion * invert, mask.maxExpand, mask.feather, FeatherMultipliers(mask), invert,
                     GL_TEXTURE0, GL_TEXTURE1, intermediate);
     std::optional<ScopedBlend> maskBlending;
-    if (!intermediate) {
-        maskBlending.emplace();
-        SetMaskBlendState(mask.blendMode);
+    if (!intermediate)
+        maskBlending.emplace(MaskBlend(mask.blendMode));
+
+    {
+        BindMap(gl, GL_TEXTURE0, *interior, GL_NEAREST);
+        const ScopedSwitch interiorTexturing(GL_TEXTURE_2D, true);
+        BindMap(gl, GL_TEXTURE1, *distance, GL_LINEAR);
+        const ScopedSwitch distanceTexturing(GL_TEXTURE_2D, true);
+        std::optional<ScopedSwitch> intermediateTexturing;
+        if (intermediate) {
+            BindMap(gl, GL_TEXTURE2, *intermediate, GL_LINEAR);
+            intermediateTexturing.emplace(GL_TEXTURE_2D, true);
+        }
+
+        const float w = static_cast<float>(pingPong.Target()->RequestedWidth());
+        const float h = static_cast<float>(pingPong.Target()->RequestedHeight());
+        const TexturedQuad quad{0, 0, w, h, 0, 0, 1, 1};
+        DrawTexturedQuad(quad);
+
+        maskBlending.reset();
+        shaders.Unbind();
     }
-
-    BindMap(gl, GL_TEXTURE0, *interior, GL_NEAREST);
-    BindMap(gl, GL_TEXTURE1, *distance, GL_LINEAR);
-    if (intermediate)
-        BindMap(gl, GL_TEXTURE2, *intermediate, GL_LINEAR);
-
-    const float w = static_cast<float>(pingPong.Target()->RequestedWidth());
-    const float h = static_cast<float>(pingPong.Target()->RequestedHeight());
-    const TexturedQuad quad{0, 0, w, h, 0, 0, 1, 1};
-    DrawTexturedQuad(quad);
-
-    maskBlending.reset();
-    shaders.Unbind();
     if (intermediate)
         ReleaseMap(gl, GL_TEXTURE2);
     ReleaseMap(gl, GL_TEXTURE1);
@@ -420,30 +428,29 @@ void MaskRenderer::SetMaskUniforms(ShaderManager& shaders, const float matrix[16
     gl.Uniform1i(u.blendMode, intermediate ? blendMode : 0);
 }
 
-void MaskRenderer::SetMaskBlendState(std::int32_t blendMode) {
-    const GlApi& gl = Gl();
-    gl.Enable(GL_BLEND);
+GlBlend MaskRenderer::MaskBlend(std::int32_t blendMode) {
+    const GlBlend current = GlStateRecord::Blending().blend;
+    const auto withFactors = [&](GLenum source, GLenum destination) {
+        GlBlend b = current;
+        b.sourceColour = b.sourceAlpha = source;
+        b.destinationColour = b.destinationAlpha = destination;
+        return b;
+    };
     switch (blendMode) {
     case oxel::project::MaskBlendReplace:
-        gl.BlendFunc(GL_ONE, GL_ZERO);
-        break;
+        return withFactors(GL_ONE, GL_ZERO);
     case oxel::project::MaskBlendAdd:
-        gl.BlendEquation(GL_FUNC_ADD);
-        break;
+        return current.WithEquation(GL_FUNC_ADD);
     case oxel::project::MaskBlendSubtract:
-        gl.BlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-        break;
+        return current.WithEquation(GL_FUNC_REVERSE_SUBTRACT);
     case oxel::project::MaskBlendIntersect:
-        gl.BlendFunc(GL_DST_COLOR, GL_ZERO);
-        break;
+        return withFactors(GL_DST_COLOR, GL_ZERO);
     case oxel::project::MaskBlendLighten:
-        gl.BlendEquation(GL_MAX);
-        break;
+        return current.WithEquation(GL_MAX);
     case oxel::project::MaskBlendDarken:
-        gl.BlendEquation(GL_MIN);
-        break;
+        return current.WithEquation(GL_MIN);
     default:
-        break;
+        return current;
     }
 }
 

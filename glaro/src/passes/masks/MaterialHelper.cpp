@@ -1,17 +1,17 @@
-#include <glaro/lib/MaterialHelper.h>
+#include <passes/masks/MaterialHelper.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
 
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <glaro/lib/MaskRenderer.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/VertexStream.h>
+#include <passes/masks/MaskRenderer.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -58,7 +58,6 @@ bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, 
         return false;
 
     const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     float projection[16];
     SetOrthographicViewport(static_cast<std::uint32_t>(std::max(target->RequestedWidth(), 0)),
                             static_cast<std::uint32_t>(std::max(target->RequestedHeight(), 0)),

@@ -1,7 +1,7 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/Blend.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AlphaShadowMap.h>
-#include <glaro/lib/Blend.h>
-#include <glaro/lib/ResourceCacheManager.h>
+#include <passes/shadows/AlphaShadowMap.h>
 
 #include <set>
 

@@ -1,7 +1,7 @@
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/AlphaShadowMapRenderer.h>
-#include <glaro/lib/LightCameras.h>
-#include <glaro/lib/Renderer.h>
+#include <core/Renderer.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
+#include <passes/shadows/AlphaShadowMapRenderer.h>
+#include <passes/shadows/LightCameras.h>
 
 #include <cwctype>
 

@@ -1,22 +1,22 @@
+#include <caches/ResourceCacheManager.h>
+#include <compositing/BatchScreenBox.h>
+#include <core/PingPong.h>
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
+#include <core/ShaderManager.h>
+#include <core/TextureDraws.h>
+#include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <glaro/lib/AbstractMaterial.h>
-#include <glaro/lib/AlphaShadowMapCache.h>
-#include <glaro/lib/AlphaShadowMapRenderer.h>
-#include <glaro/lib/BatchScreenBox.h>
-#include <glaro/lib/FontRenderer.h>
-#include <glaro/lib/PingPong.h>
-#include <glaro/lib/RenderHelpers.h>
-#include <glaro/lib/RenderSettings.h>
-#include <glaro/lib/Renderer.h>
-#include <glaro/lib/ResourceCacheManager.h>
-#include <glaro/lib/ShaderManager.h>
-#include <glaro/lib/ShadowPasses.h>
-#include <glaro/lib/ShadowSoftening.h>
-#include <glaro/lib/TextLayerMaterial.h>
-#include <glaro/lib/TextureDraws.h>
-#include <glaro/lib/VertexStream.h>
+#include <materials/AbstractMaterial.h>
+#include <materials/TextLayerMaterial.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
+#include <passes/shadows/AlphaShadowMapRenderer.h>
+#include <passes/shadows/ShadowPasses.h>
+#include <passes/shadows/ShadowSoftening.h>
+#include <text/FontRenderer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -250,14 +250,15 @@ std::int32_t AlphaShadowMapRenderer::BeginPass(ShaderManager& manager, std::int3
     const std::int32_t count = AttachMapTextures(blendMode == 1 ? 1 : 0, maps, first, last);
     gl.Viewport(0, 0, GLsizei(camera.imagePlaneWidth), GLsizei(camera.imagePlaneHeight));
     shader.Apply(manager, camera, maps, first, last);
-    if (blendMode == 0) {
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(GL_ONE, GL_ONE);
-    } else if (blendMode == 1) {
-        gl.Enable(GL_BLEND);
-        gl.BlendEquation(GL_MAX);
-    }
     return count;
+}
+
+std::optional<GlBlend> AlphaShadowMapRenderer::PassBlend(std::int32_t blendMode) {
+    if (blendMode == 0)
+        return GlBlend::Of(GL_ONE, GL_ONE);
+    if (blendMode == 1)
+        return GlStateRecord::Blending().blend.WithEquation(GL_MAX);
+    return std::nullopt;
 }
 
 std::int32_t AlphaShadowMapRenderer::AttachMapTextures(std::int32_t selector, const AlphaShadowMapList& maps,
@@ -289,12 +290,8 @@ void AlphaShadowMapRenderer::DrawRun(const TriangleList& caster, std::int32_t op
     DrawVertices(renderer.StreamBuffer().get(), UnlitLayerLayout(), vertices, count);
 }
 
-void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t blendMode, std::int32_t count) {
+void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t count) {
     const GlApi& gl = Gl();
-    if (blendMode == 0) {
-        gl.Disable(GL_BLEND);
-        gl.BlendEquation(GL_FUNC_ADD);
-    }
     manager.ReleaseProgram();
     for (std::int32_t i = 0; i < std::min(count, 16); ++i) {
         const std::uint32_t attachment = GL_COLOR_ATTACHMENT0_EXT + std::uint32_t(i);
@@ -552,7 +549,6 @@ void AlphaShadowMapRenderer::RenderView(bool keepAll, Renderer& renderer, int do
         return;
     }
 
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     const std::int32_t n = std::int32_t(maps.size());
     const std::int32_t perBatch = MapsPerBatch();
     for (std::int32_t b = 0, batches = AlphaShadowMapCache::BatchCount(n, perBatch); b < batches; ++b) {
@@ -570,7 +566,6 @@ void AlphaShadowMapRenderer::RenderView(bool keepAll, Renderer& renderer, int do
         RenderSoftening(renderer, mapWidth, mapHeight, downsample, time, caster, groups, maps, softening);
         gl.Flush();
     }
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t width, std::int32_t height,
@@ -601,18 +596,20 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
     std::int32_t pendingKind = 0;
     std::int32_t attachments = 0;
     GLuint boundName = 0;
+    // The blending of the batch being drawn, given back when it ends, also when a caster's material
+    // throws.
+    std::optional<ScopedBlend> batchBlending;
     const auto endBatch = [&] {
         if (!pending)
             return;
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(GL_TEXTURE_2D, 0);
-        EndPass(shaders, mode, attachments);
+        EndPass(shaders, attachments);
+        batchBlending.reset();
         pending = false;
         boundName = 0;
     };
-    // The maximum pass leaves GL_MAX behind; the shadow pass as a whole does not. The picture being
-    // composited is given back also when a caster's material throws.
-    const ScopedBlend passBlending;
+    // The picture being composited is given back also when a caster's material throws.
     const auto finish = [&] {
         endBatch();
         if (saved)
@@ -641,6 +638,8 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
                         AbstractAlphaShadowMapShader& shader =
                             *SelectShader(last - first + 1, mode == 1, kind);
                         attachments = BeginPass(shaders, mode, shader, *casterCamera, maps, first, last);
+                        if (const std::optional<GlBlend> blend = PassBlend(mode))
+                            batchBlending.emplace(*blend);
                         pending = true;
                         pendingKind = kind;
                     };
@@ -797,7 +796,6 @@ void AlphaShadowMapRenderer::RenderSoftening(Renderer& renderer, std::int32_t wi
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     pingPong.Bind();
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gl.Flush();
 }
 

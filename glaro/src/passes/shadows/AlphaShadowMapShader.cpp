@@ -1,8 +1,8 @@
+#include <compositing/LayerPrograms.h>
+#include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/lib/AlphaShadowMap.h>
-#include <glaro/lib/AlphaShadowMapShader.h>
-#include <glaro/lib/LayerPrograms.h>
-#include <glaro/lib/ShaderManager.h>
+#include <passes/shadows/AlphaShadowMap.h>
+#include <passes/shadows/AlphaShadowMapShader.h>
 
 #include <kcore/gl/ShaderSources.h>
 

@@ -1,4 +1,4 @@
-#include <glaro/lib/LightCameras.h>
+#include <passes/shadows/LightCameras.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include <glaro/lib/MaterialProperties.h>
-#include <glaro/lib/ShadowPasses.h>
+#include <materials/MaterialProperties.h>
+#include <passes/shadows/ShadowPasses.h>
 
 namespace oxel::glaro::lib {
 

@@ -1,4 +1,4 @@
-#include <glaro/lib/ShadowSoftening.h>
+#include <passes/shadows/ShadowSoftening.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,99 @@
+#pragma once
+// The renderer's one source of textures and render buffers: a budgeted texture cache, a budgeted
+// render-buffer cache, the table of textures handed out by GL name, and the pixel upload path.
+
+#include <gl/KtFrameBuffer.h>
+#include <gl/KtRenderBuffer.h>
+#include <gl/KtResourceCache.h>
+#include <glaro/gl/KtTexture.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace oxel::glaro::lib {
+
+using TextureCache = kcore::gl::KtResourceCache<kcore::gl::KtTexture, kcore::gl::KtTextureProxy>;
+using RenderBufferCache =
+    kcore::gl::KtResourceCache<kcore::gl::KtRenderBuffer, kcore::gl::RenderBufferRequest>;
+
+class ResourceCacheManager {
+public:
+    // Budgets in MiB: the texture cache's first, the render-buffer cache's second.
+    ResourceCacheManager(std::uint32_t textureBudget, std::uint32_t renderBufferBudget);
+    ResourceCacheManager(const ResourceCacheManager&) = delete;
+    ResourceCacheManager& operator=(const ResourceCacheManager&) = delete;
+
+    // A texture from the texture cache (exactSize 0: at least as large; 1: exactly as large), with
+    // the pixel type recorded as GL_FLOAT for GL_RGBA16F_ARB (so that read-backs keep the precision),
+    // the given pixels drawn into its lower-left width x height corner when there are any. Unless
+    // keepUnregistered is set the texture is also entered in the texture table. Throws
+    // KtGLexception when GL cannot make the texture.
+    //
+    // The upload gives the caller its framebuffer and viewport back and leaves identity projection
+    // and modelview matrices with GL_MODELVIEW selected.
+    kcore::gl::KtTexturePtr CreateTexture(std::int32_t width, std::int32_t height,
+                                          std::int32_t internalFormat, std::int32_t exactSize,
+                                          std::uint32_t format, std::uint32_t type, const void* pixels,
+                                          std::int32_t keepUnregistered);
+
+    // A texture from the cache for a picture that changes with every frame (a video frame), its
+    // pixels written with one sub-image upload: on a software rasteriser that costs about a third
+    // less than the draw of CreateTexture. Not registered. exactSize as for CreateTexture.
+    kcore::gl::KtTexturePtr CreateFrameTexture(std::int32_t width, std::int32_t height,
+                                               std::int32_t internalFormat, std::uint32_t format,
+                                               std::uint32_t type, const void* pixels,
+                                               std::int32_t exactSize = 0);
+
+    // Enters the texture under its GL name unless the name is there already.
+    void RegisterTexture(const kcore::gl::KtTexturePtr& texture);
+    // Removes the entry of that name: 1 when one was removed, 0 when there was none.
+    int ReleaseTexture(std::uint32_t name);
+    kcore::gl::KtTexturePtr RegisteredTexture(std::uint32_t name) const;
+    // The names in the table, in no particular order.
+    std::vector<std::uint32_t> RegisteredTextureNames() const;
+
+    // A render buffer from the render-buffer cache, at least as large as asked.
+    kcore::gl::KtRenderBufferPtr CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
+                                                    std::int32_t width, std::int32_t height);
+
+    // The light map of a lit draw: the kept one when it fits the request as a pool entry would (its
+    // slot is empty until it is given back, so a second user at the same time makes its own), else a
+    // new texture the pools do not hold. A full pool would otherwise make and delete one every frame,
+    // and deleting a texture waits for the whole pipeline. Throws KtGLexception.
+    kcore::gl::KtTexturePtr TakeLightMap(std::int32_t width, std::int32_t height, std::int32_t internalFormat);
+    // Keeps a light map its draw has finished with for the next one, unless one is kept already or
+    // another owner still holds it (its next user clears it).
+    void KeepLightMap(kcore::gl::KtTexturePtr texture);
+
+    // Empties every slot of both pools, the kept light map and the texture table; resources in use
+    // elsewhere live on with their other owners.
+    void Purge();
+    // Empties the slots of both pools made while an export was marked (mark 1), then the texture
+    // table.
+    void DropExportEntries();
+    // Marks every pool entry made from now on (1 during an export, 0 otherwise).
+    void SetExportMark(std::uint32_t mark);
+
+    TextureCache& Textures() { return *textureCache_; }
+    RenderBufferCache& RenderBuffers() { return *renderBufferCache_; }
+
+private:
+    void Upload(const kcore::gl::KtTexturePtr& texture, std::int32_t width, std::int32_t height,
+                std::uint32_t format, std::uint32_t type, const void* pixels);
+
+    std::shared_ptr<RenderBufferCache> renderBufferCache_;
+    std::shared_ptr<TextureCache> textureCache_;
+    std::unordered_map<std::uint32_t, kcore::gl::KtTexturePtr> textureTable_;
+    kcore::gl::KtFrameBufferPtr uploadFrameBuffer_;
+    kcore::gl::KtTexturePtr lightMap_;
+};
+
+// Makes `count` render buffers through the cache (exact 0) and appends them to `target`; nothing
+// when count is below 1.
+void PreallocateRenderBuffers(std::vector<kcore::gl::KtRenderBufferPtr>& target, RenderBufferCache& cache,
+                              std::int32_t samples, std::int32_t internalFormat, std::int32_t width,
+                              std::int32_t height, int count);
+
+} // namespace oxel::glaro::lib

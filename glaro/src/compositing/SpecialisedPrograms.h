@@ -1,0 +1,64 @@
+#pragma once
+// The one builder of specialised programs. A blend keeps one program per DrawSelectors form: the
+// general one from its fragment text as it stands, every other from the text specialised for the
+// form (SpecialisedFragmentSource), each built the first time a draw asks for it. Blend (with its
+// layer and lit forms) and GradeBlend keep their forms here.
+
+#include <compositing/LayerPrograms.h>
+#include <glaro/gl/KtShaderProgram.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace oxel::glaro::lib {
+
+// Compiles the vertex text and the fragment text of the form, lets `bindAttributes` bind the
+// attribute locations and links, between the two log lines when LogShaders is on. A compile or link
+// failure throws KtGLSLexception.
+kcore::gl::KtShaderProgramPtr
+BuildSpecialisedProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        DrawSelectors selectors, const char* logBegin, const char* logEnd,
+                        const std::function<void(kcore::gl::KtShaderProgram&)>& bindAttributes);
+
+// The forms of one blend; `Form` is the caller's record of a built program (its `program` and the
+// uniform locations it looks up). The general form (0) always exists.
+template <typename Form> class SpecialisedPrograms {
+public:
+    SpecialisedPrograms(std::string vertexSource, std::string fragmentSource, const char* logBegin,
+                        const char* logEnd)
+        : vertexSource_(std::move(vertexSource)), fragmentSource_(std::move(fragmentSource)),
+          logBegin_(logBegin), logEnd_(logEnd), current_(&forms_[0]) {}
+    SpecialisedPrograms(const SpecialisedPrograms&) = delete;
+    SpecialisedPrograms& operator=(const SpecialisedPrograms&) = delete;
+
+    // Makes the form of the selectors current, building its program when it has none; true when it
+    // was built just now, so that the caller looks its uniforms up. A failed build throws and leaves
+    // the form without a program.
+    bool Select(DrawSelectors selectors,
+                const std::function<void(kcore::gl::KtShaderProgram&)>& bindAttributes) {
+        current_ = &forms_[selectors.FormIndex()];
+        if (current_->program)
+            return false;
+        current_->program = BuildSpecialisedProgram(vertexSource_, fragmentSource_, selectors, logBegin_,
+                                                    logEnd_, bindAttributes);
+        return true;
+    }
+
+    Form& Current() { return *current_; }
+    const Form& Current() const { return *current_; }
+    const std::string& VertexSource() const { return vertexSource_; }
+    const std::string& FragmentSource() const { return fragmentSource_; }
+
+private:
+    std::string vertexSource_;
+    std::string fragmentSource_;
+    const char* logBegin_;
+    const char* logEnd_;
+    // By DrawSelectors::FormIndex.
+    std::map<std::size_t, Form> forms_;
+    Form* current_;
+};
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,68 @@
+#pragma once
+// The read-back of a canvas into a caller's buffer, shared by GlaroCanvas::GetBuffer and the export
+// frame render. The two callers count their buffer sizes in different units (bytes, channel
+// values), so the unit is part of every call.
+
+#include <core/Canvas.h>
+#include <gl/KtPixelBufferRead.h>
+#include <glaro/Glaro.h>
+
+#include <media/KtMediaTypes.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace oxel::glaro {
+
+enum class BufferUnit { Bytes, ChannelValues };
+
+// Channels of a channel order: 3 for BGR and RGB, 4 for every other value (BGRA).
+int ChannelCount(kstw::media::KtChannelOrder order);
+
+// How many whole pixels a buffer of `size` (in `unit`) holds for the order and bit depth (1000 one
+// byte a channel, 1001 four), at most `available`.
+std::uint64_t PixelsThatFit(std::uint32_t size, BufferUnit unit, kstw::media::KtChannelOrder order,
+                            std::int32_t bpc, std::uint64_t available);
+
+// Converts `count` packed RGBA pixels of the source depth (1000 bytes, 1001 floats) into the
+// destination's channel order and depth: bytes to floats / 255, floats to bytes x 255 + 0.5
+// clamped to 0..255. Any destination depth other than 1000 and 1001 writes nothing.
+void ConvertPixels(const void* source, std::int32_t sourceDepth, void* destination,
+                   kstw::media::KtChannelOrder order, std::int32_t destinationBpc, std::uint64_t count);
+
+// Reads the canvas's rendered region (from the texture's lower-left corner, bottom row first)
+// through a pixel pack buffer and converts min(rendered pixels, what fits in size) pixels into the
+// buffer. A GL error throws KtGLexception before anything is written; the temporary framebuffer
+// and pack buffer are released on every path. Leaves framebuffer 0 and pack buffer 0 bound.
+void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order,
+                      std::uint32_t size, BufferUnit unit, void* buffer);
+
+// The ring behind FrameReadBack. Start packs the canvas's rendered region into a free pixel-pack
+// buffer and returns at once; Finish maps the oldest buffer, which waits for that frame alone to be
+// drawn, and writes the same bytes ReadCanvasPixels would have written. 8-bit pictures are packed in
+// the caller's channel order, so that Finish only copies; float textures are packed as RGBA and
+// converted by Finish, as ReadCanvasPixels does.
+struct GLARO_HIDDEN FrameReadBack::Impl {
+    struct Frame {
+        std::unique_ptr<kcore::gl::KtPixelBufferRead> pack; // null: a frame with nothing to read
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::int32_t bpc = 0;
+        kstw::media::KtChannelOrder order = kstw::media::BGR;
+        bool packedInOrder = false;
+    };
+
+    int depth = 1;
+    std::deque<Frame> pending;
+    // Buffers of frames already taken, kept for the next frames of the same size.
+    std::vector<std::unique_ptr<kcore::gl::KtPixelBufferRead>> spare;
+
+    void Start(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order);
+    void StartEmpty();
+    void Finish(std::uint32_t size, BufferUnit unit, void* buffer);
+    void Release();
+};
+
+} // namespace oxel::glaro

@@ -1,0 +1,47 @@
+#pragma once
+// A grade layer: its picture is what lies under it, regraded by its effects and blended back.
+
+#include <materials/AbstractMaterial.h>
+
+#include <project/GradeLayer.h>
+
+namespace oxel::glaro::lib {
+
+class GradeLayerMaterial : public AbstractMaterial {
+public:
+    // Kind 4 at the layer's size, pixel aspect 1.
+    GradeLayerMaterial(const oxel::project::GradeLayerPtr& layer, std::int32_t globalTime,
+                       std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,
+                       std::int32_t layerLength, std::int32_t blend, const MaskDataList& masks,
+                       const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
+
+    std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
+                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+    // The grade pass applies the masks itself.
+    bool RenderMasks(Renderer& renderer, int downsample) override;
+    // Without effects, masks or a kept result the content swaps the target aside, under the picture
+    // beneath bound as the source, and clears the canvas the blend writes itself.
+    bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
+                             const GlaroCameraPtr& camera, const Renderer& renderer,
+                             int downsample) const override;
+    // The grade's blend program writes every sample it covers without reading the buffer.
+    bool CompositeCopiesTargetIntoBuffer() const override { return true; }
+    // Blends the graded picture (the ping-pong's current source) over `picture` through the
+    // renderer's grade compositor with the list at range.first, the material's masks and blend;
+    // the result is in the ping-pong's target. 0 when drawn, 1 (nothing drawn) for a range outside
+    // the lists or without a picture.
+    std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& depthMap,
+                           const TriangleListVector& lists, const ListRange& range,
+                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
+
+    oxel::project::GradeLayerPtr layer;
+
+private:
+    // Nothing grades the picture beneath: the blend reads it where it lies.
+    bool ReadsThePictureInPlace() const;
+};
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,48 @@
+#pragma once
+// A still image: its picture is the image file's finished texture (upright, premultiplied when the
+// file has alpha), taken from the renderer's texture cache or made from cached or freshly decoded
+// pixels, and bound as the ping-pong's source without a copy.
+
+#include <glaro/gl/KtTexture.h>
+#include <materials/AbstractMaterial.h>
+
+#include <project/ImageAsset.h>
+
+namespace oxel::glaro::lib {
+
+class ImageLayerMaterial : public AbstractMaterial {
+public:
+    bool DrawsWithTheSharedPaths() const override { return true; }
+    // Kind 5; the image's size is 0 x 0 until its texture is fetched.
+    ImageLayerMaterial(const oxel::project::ImageAssetPtr& image, std::int32_t width, std::int32_t height,
+                       float pixelAspect, std::int32_t globalTime, std::int32_t layerTime, std::int32_t frame,
+                       std::int32_t layerFrame, std::int32_t layerLength, std::int32_t blend,
+                       const MaskDataList& masks, const oxel::project::EffectInstanceList& effects,
+                       std::int32_t cacheResult);
+
+    // Binds the image's texture as the ping-pong's bound source, sized for the image and requested at
+    // the material's size; 1 for an image without pixels. "Cannot load image" passes through with
+    // the ping-pong framebuffer bound again.
+    std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
+                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+    // The image's size: its content draws nothing into the ping-pong (the picture is the image's own
+    // texture, bound as the source).
+    bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
+    bool ContentBindsOwnPicture() const override { return true; }
+
+    // The finished texture of the image, keyed by its file name: from the texture cache, else made
+    // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088) and added to the
+    // texture cache. Sets the image size. A file that cannot be read throws std::runtime_error
+    // "Cannot load image" and caches nothing. Uses the ping-pong framebuffer, so it must not run in
+    // the middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
+    void FetchTexture(Renderer& renderer, kcore::gl::KtTexturePtr& out);
+    // The image's texture when the texture cache holds it (the image size set), without a GL call.
+    bool CachedTexture(Renderer& renderer, kcore::gl::KtTexturePtr& out);
+
+    oxel::project::ImageAssetPtr image;
+    std::int32_t imageWidth = 0;
+    std::int32_t imageHeight = 0;
+};
+
+} // namespace oxel::glaro::lib

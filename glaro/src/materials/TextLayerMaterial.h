@@ -1,0 +1,94 @@
+#pragma once
+// A text layer: its picture is the text's glyphs, drawn by the renderer's font renderer flat (a 2D
+// layer, or any layer without a camera) or lit by the scene's lights (a 3D layer), with the lights
+// one draw cannot take added up first in a light map. The finished picture is composited as the
+// layer's quad; in 3D, the lines where other layers pass through the text cut it first.
+
+#include <geometry/ScreenBox.h>
+#include <materials/AbstractMaterial.h>
+
+#include <project/TextLayer.h>
+
+#include <optional>
+
+namespace oxel::glaro::lib {
+
+class TextLayerMaterial : public AbstractMaterial {
+public:
+    // Kind 8 at the text box's size (each truncated toward zero), pixel aspect 1, origin at the
+    // text block's smallest x and y.
+    TextLayerMaterial(const oxel::project::TextLayerPtr& layer, std::int32_t globalTime,
+                      std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,
+                      std::int32_t layerLength, std::int32_t blend, const MaskDataList& masks,
+                      const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
+
+    // Draws the glyphs into the ping-pong's target at the size canvas's requested size and swaps
+    // (the glyphs become the current source); multisampled at full quality; places the masks for
+    // the picture. The material takes the composition's size and the scale as pixel aspect. A
+    // renderer without a font renderer draws nothing and answers 1.
+    std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
+                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+
+    // For a flat draw into the texture itself (not multisampled), which clears the whole target.
+    bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
+                             const GlaroCameraPtr& camera, const Renderer& renderer,
+                             int downsample) const override;
+
+    // The lights that the final draw (capacity lights, at least 1) cannot take are drawn group by
+    // group, added up in a new light map of the picture canvas's used size; `firstLight` becomes
+    // the first light of the final draw (0 when every light fits, and then no light map is made).
+    // Only the first list of the range is drawn.
+    void AccumulateLightPasses(std::int32_t capacity, std::int32_t width, std::int32_t height,
+                               const CanvasPtr& picture, const TriangleListVector& lists,
+                               const ListRange& range, const GlaroCameraPtr& camera, std::int32_t unused,
+                               Renderer& renderer, int downsample, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
+                               std::int32_t& firstLight);
+
+    // Copies the finished picture (the ping-pong's current source) into the record's target (the
+    // sample canvas), stretched to that canvas's requested size; the ping-pong is as before afterwards. A
+    // list drawn with motion blur then goes to the motion-blur accumulation.
+    std::int32_t DrawSample(const CompositeRecord& record) override;
+
+    // The finished picture composited as the layer quad (its post-filtered size, scale 1). Where the
+    // blend leaves the destination as it is under transparent texels and the ink of a flat picture
+    // is known, the draw is scissored to the ink's pixels in the destination.
+    std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
+                        std::int32_t key, Renderer& renderer, int downsample, float scale,
+                        const kcore::gl::KtRenderBufferPtr& multisample) override;
+
+    // With a camera, the lines where other layers' planes cut the 3D lists of the range first erase
+    // the part of the picture away from the lists' centroid (the lines' records are turned so that
+    // the centroid lies on their negative side); then the first list is drawn as Draw2D draws it.
+    std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
+                        const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
+                        const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
+                        AlphaShadowMapCache* shadowMaps) override;
+
+    // The pixels a flat content render's glyphs reached (with the scissor margin), in a picture of
+    // width x height used pixels; everything else in it is transparent. Only without masks and
+    // effects, which may reach beyond the glyphs; none after any other render.
+    struct Ink {
+        PixelRect box;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+    };
+    std::optional<Ink> ink;
+
+    std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& destination, const TriangleList& list,
+                                              std::int32_t key, const Renderer& renderer,
+                                              int downsample) const override {
+        return CompositeBox(destination, list, key, renderer, downsample, false);
+    }
+
+    oxel::project::TextLayerPtr layer;
+
+private:
+    // The destination pixels the composite of the picture can change, or none for the whole target.
+    std::optional<PixelRect> CompositeBox(const CanvasPtr& destination, const TriangleList& list,
+                                          std::int32_t key, const Renderer& renderer, int downsample,
+                                          bool multisampled) const;
+};
+
+} // namespace oxel::glaro::lib

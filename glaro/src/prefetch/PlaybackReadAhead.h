@@ -1,0 +1,131 @@
+#pragma once
+// While playback mode is on, the pictures of every video clip or layer being played are decoded
+// ahead of the playhead on a worker thread of their own, into a small bounded queue, already in the
+// layout the texture upload takes (8-bit B, G, R, A rows at the size the renderer reads). The render
+// takes the picture it needs from the queue instead of decoding it; a picture it skips is dropped
+// and never decoded again, and the worker only goes forward. One lane per clip (and per placement
+// of its source on the timeline), made on its first use in a render; a lane that a render no longer
+// uses is ended after that render, so a clip that ends or is deleted gives its frames back at once.
+// An export's lanes read in step instead: no worker, each picture decoded when the render takes it,
+// through a reader of the clip's own, so that no picture is dropped and clips of one file do not
+// move each other's decoder.
+//
+// Lane, Prime and Clear may be called from any thread; BeginRender and EndRender from the render's.
+
+#include <materials/VideoLayerMaterial.h>
+
+#include <kcore/KtID.h>
+
+#include <boost/shared_array.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace oxel::glaro::lib {
+
+// One clip's pictures decoded ahead. The worker keeps at most AheadFrames pictures ready beyond the
+// last one taken, so it runs at the pace of whoever takes them.
+class ReadAheadLane {
+public:
+    static constexpr int AheadFrames = 5;
+
+    enum class Mode : std::uint8_t {
+        // A worker decodes ahead of the takes (playback).
+        Ahead,
+        // Take decodes the frame on the caller's thread, through the stream's own reader where it
+        // has one (export).
+        InStep,
+    };
+
+    // A picture ready to upload, valid until the next Take of the lane.
+    struct Picture {
+        const std::uint8_t* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        // 0, or the stream's failure for that frame.
+        int result = 0;
+    };
+
+    // Frames of the stream at rate, scaled down to fit maxWidth x maxHeight; the worker starts on
+    // the first Take or Prime.
+    ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight,
+                  Mode mode = Mode::Ahead);
+    // Ends the worker (after the decode it is in) and frees every picture.
+    ~ReadAheadLane();
+    ReadAheadLane(const ReadAheadLane&) = delete;
+    ReadAheadLane& operator=(const ReadAheadLane&) = delete;
+
+    // The picture of frame, waiting for the worker when it is not ready yet. Pictures before it
+    // are dropped undecoded or unused; a frame behind the worker, or far beyond what it holds,
+    // moves the worker there. The same frame again costs nothing. In step, the frame is decoded
+    // now; a reader that throws lets the exception through and the lane holds no picture.
+    Picture Take(int frame);
+    // Starts the worker on frame without waiting, unless it already reads at or before it; nothing
+    // in step.
+    void Prime(int frame);
+    // The frames of the decoded pictures the lane holds: the one last taken, then the ready ones.
+    std::vector<int> HeldFrames() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    // Started by the first Take or Prime, under the state's lock.
+    std::thread worker_;
+};
+
+class PlaybackReadAhead {
+public:
+    // A lane is named by the clip or layer and by where its source frame 0 lies on the timeline
+    // rendered (render frame minus source frame): a trim or a move makes a new lane.
+    using LaneKey = std::pair<kcore::KtID, std::int32_t>;
+
+    PlaybackReadAhead() = default;
+    ~PlaybackReadAhead();
+    PlaybackReadAhead(const PlaybackReadAhead&) = delete;
+    PlaybackReadAhead& operator=(const PlaybackReadAhead&) = delete;
+
+    // The lane of the key, made when missing (or when it reads another rate, size or mode), marked
+    // as used by the render under way.
+    std::shared_ptr<ReadAheadLane> Lane(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
+                                        int maxWidth, int maxHeight,
+                                        ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead);
+    // Starts a lane for a clip that is about to start, so that its first pictures are ready at the
+    // cut. A primed lane lives until a render has used it and a later one does not, or until Clear.
+    void Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate, int maxWidth,
+               int maxHeight, int frame);
+    void BeginRender();
+    // Ends the lanes used before but not by the render just done.
+    void EndRender();
+    // Ends every lane.
+    void Clear();
+
+    std::size_t LaneCount() const;
+    // Decoded pictures held over all lanes.
+    std::size_t HeldPictures() const;
+
+private:
+    struct Entry {
+        std::shared_ptr<ReadAheadLane> lane;
+        double rate = 0.0;
+        int maxWidth = 0;
+        int maxHeight = 0;
+        ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead;
+        // Asked for by a render (not only primed), and by which one last.
+        bool rendered = false;
+        std::uint64_t usedInRender = 0;
+    };
+    std::shared_ptr<ReadAheadLane> Find(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
+                                        int maxWidth, int maxHeight, ReadAheadLane::Mode mode);
+
+    mutable std::mutex mutex_;
+    std::map<LaneKey, Entry> lanes_;
+    std::uint64_t render_ = 0;
+};
+
+} // namespace oxel::glaro::lib
