@@ -1,6 +1,6 @@
 // LorvexApp: the main program. Everything it does lives in the application core library.
 
-#include <common/Startup.h>
+#include <window/Startup.h>
 
 int main(int argc, char** argv) {
     return oxel::ui::common::LorvexMain(argc, argv);

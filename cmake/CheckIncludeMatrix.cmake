@@ -6,8 +6,9 @@
 # above the diagonal) and the includes outside the table, and does not fail.
 #
 # The table has one line per folder, bottom first: "<folder>: <folders it may include>", where a
-# folder is a path below ROOT ("." is the top level, "common/kit" a sub-folder) and "*" stands for
-# every folder listed above. A file belongs to the longest folder of the table that holds it, so a
+# folder is a path below ROOT ("." is the top level, "common/kit" a sub-folder), "*" stands for
+# every folder listed above, and a folder listed only through its sub-folders ("common") for those
+# of its sub-folders listed above. A file belongs to the longest folder of the table that holds it, so a
 # sub-folder is one more line. A folder may include only folders listed above it: the table itself
 # can hold no cycle.
 #
@@ -59,6 +60,14 @@ foreach(line IN LISTS table_lines)
       list(APPEND allowed ${rows})
     elseif(target IN_LIST rows)
       list(APPEND allowed "${target}")
+    elseif(rows MATCHES "(^|;)${target}/")
+      # A folder listed only through its sub-folders stands for all of them above this line.
+      foreach(row IN LISTS rows)
+        string(FIND "${row}" "${target}/" at)
+        if(at EQUAL 0)
+          list(APPEND allowed "${row}")
+        endif()
+      endforeach()
     else()
       string(APPEND table_errors
         "  ${LAYERING}:${table_line_number}: ${folder} may include ${target}, which is not listed above it\n")

@@ -3,12 +3,12 @@
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 
-#include <common/Action.h>
-#include <common/DataMetaTypes.h>
-#include <common/KtIDMetaType.h>
-#include <common/MenuUtilities.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Action.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/MenuUtilities.h>
 
 #include <project/CompositionAsset.h>
 #include <project/KeyFrame.h>

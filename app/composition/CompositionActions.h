@@ -5,9 +5,10 @@
 // composite-shot panel makes it and hands the only lasting reference to the model; the object keeps
 // the model only weakly.
 
-#include <common/LayerSettingsInfo.h>
-#include <common/AssetInfo.h>
-#include <common/ScopedActionHider.h>
+#include <common/kit/ScopedActionHider.h>
+#include <common/model/AssetInfo.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerSettingsInfo.h>
 
 #include <kcore/KtID.h>
 

@@ -6,12 +6,12 @@
 #include <composition/SelectionOperations.h>
 #include <composition/TextOperations.h>
 
-#include <common/ClipboardRecords.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/DragMimeType.h>
-#include <common/TreeItemCache.h>
-#include <common/UserPrompts.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/UserPrompts.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/KeyFrameList.h>
 #include <project/Mask.h>

@@ -5,8 +5,8 @@
 #include <composition/PresetEffectGroupFactories.h>
 #include <composition/PropertyRowTable.h>
 
-#include <common/DataUtilities.h>
-#include <common/PluginParameterRows.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>
 #include <pyrel/EffectGUID.h>

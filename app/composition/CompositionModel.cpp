@@ -6,9 +6,9 @@
 #include <composition/CompositionPluginInstanceData.h>
 #include <composition/Particle3DEffectGroupFactory.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>

@@ -11,9 +11,9 @@
 // cached"); an object missing from its owner's list throws std::logic_error ("index invalid" or
 // "Index invalid"); a kind a lookup does not serve throws std::domain_error "Unknown object type".
 
-#include <common/CommonModel.h>
-#include <common/OxelDocument.h>
-#include <common/TreeItemCache.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommonModel.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>

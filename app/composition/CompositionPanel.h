@@ -8,8 +8,9 @@
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 
-#include <common/AbstractTimelinePanel.h>
-#include <common/DropManager.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/DropManager.h>
+#include <common/timeline/AbstractTimelinePanel.h>
 
 #include <kcore/KtID.h>
 

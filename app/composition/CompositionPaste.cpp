@@ -7,14 +7,14 @@
 #include <composition/PropertyPaste.h>
 #include <composition/TextOperations.h>
 
-#include <common/AssetQueries.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/DragMimeType.h>
-#include <common/LayerMakers.h>
-#include <common/LayerQueries.h>
-#include <common/TreeItemCache.h>
-#include <common/UserPrompts.h>
+#include <common/model/AssetQueries.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/LayerMakers.h>
+#include <common/model/LayerQueries.h>
+#include <common/model/UserPrompts.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -5,7 +5,7 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/TreeItem.h>
+#include <common/model/TreeItem.h>
 
 #include <project/EffectInstance.h>
 #include <project/LayerReferences.h>

@@ -7,7 +7,7 @@
 // It belongs to the model's thread. A set from another thread (a module rendering for an export)
 // is copied and queued to that thread; a get there leaves the value alone. Both answer 0.
 
-#include <common/PluginHostServices.h>
+#include <common/document/PluginHostServices.h>
 
 #include <kcore/KtID.h>
 

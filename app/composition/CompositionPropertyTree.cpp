@@ -7,18 +7,18 @@
 #include <composition/TextureListWidget.h>
 #include <composition/TreeDropDelegates.h>
 
-#include <common/ColorChannelWidget.h>
-#include <common/ColorControlWidget.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/DropManager.h>
-#include <common/GuardedCall.h>
-#include <common/KtIDMetaType.h>
-#include <common/PanelType.h>
-#include <common/PropertyTreeControlWidget.h>
-#include <common/ScopeGuards.h>
-#include <common/SignalSlotController.h>
-#include <common/ToolButton.h>
+#include <common/kit/ColorChannelWidget.h>
+#include <common/kit/ColorControlWidget.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/GuardedCall.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/PanelType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/propertytree/DropManager.h>
+#include <common/propertytree/PropertyTreeControlWidget.h>
 
 #include <project/AssetLayer.h>
 #include <project/Project.h>

@@ -9,8 +9,9 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/CommonModel.h>
-#include <common/PropertyTree.h>
+#include <common/model/CommonModel.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/PropertyTree.h>
 
 #include <QtPlugin>
 

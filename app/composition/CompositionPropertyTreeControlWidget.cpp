@@ -6,16 +6,16 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/AbstractControl.h>
-#include <common/CommandProcessor.h>
-#include <common/ControlFactoryData.h>
-#include <common/DataUtilities.h>
-#include <common/KtIDMetaType.h>
-#include <common/LayerControlWidget.h>
-#include <common/PropertyTreeTitleWidget.h>
-#include <common/Scale3DLinked.h>
-#include <common/TimelineConversions.h>
-#include <common/ToolButton.h>
+#include <common/kit/AbstractControl.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/ControlFactoryData.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/propertytree/LayerControlWidget.h>
+#include <common/propertytree/PropertyTreeTitleWidget.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -8,7 +8,8 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/PropertyTreeControlWidget.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/PropertyTreeControlWidget.h>
 
 #include <QVariant>
 

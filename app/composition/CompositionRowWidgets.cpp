@@ -4,17 +4,17 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/Icon.h>
-#include <common/InLineEdit.h>
-#include <common/LayerControlWidget.h>
-#include <common/PropertyTree.h>
-#include <common/PropertyTreeLabel.h>
-#include <common/ScopeGuards.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/Icon.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/InLineEdit.h>
+#include <common/propertytree/LayerControlWidget.h>
+#include <common/propertytree/PropertyTree.h>
+#include <common/propertytree/PropertyTreeLabel.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

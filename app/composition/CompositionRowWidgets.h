@@ -12,7 +12,8 @@
 #include <composition/CompositionFlyweights.h>
 #include <composition/CompositionModel.h>
 
-#include <common/PropertyTreeWidget.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/PropertyTreeWidget.h>
 
 #include <pyrel/Particle3DEffect.h>
 

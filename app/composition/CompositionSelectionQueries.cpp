@@ -1,7 +1,7 @@
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/DataUtilities.h>
-#include <common/TreeItemCache.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/AbstractPlugin.h>
 

@@ -7,9 +7,10 @@
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 
-#include <common/AbstractTimebarGpxView.h>
-#include <common/FrameTimeEdit.h>
-#include <common/ScaleControlWidget.h>
+#include <common/kit/FrameTimeEdit.h>
+#include <common/kit/ScaleControlWidget.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/AbstractTimebarGpxView.h>
 
 namespace oxel::ui::common {
 class PlayheadOverlayWidget;

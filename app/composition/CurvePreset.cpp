@@ -1,6 +1,6 @@
 #include <composition/CurvePreset.h>
 
-#include <common/DataUtilities.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/PropertyManager.h>
 

@@ -4,7 +4,7 @@
 
 #include <composition/CompositionCommand.h>
 
-#include <common/ToolButton.h>
+#include <common/kit/ToolButton.h>
 
 #include <project/KeyFrameList.h>
 

@@ -3,8 +3,8 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/TrackingDataApplication.h>
 
-#include <common/CommandProcessor.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -1,26 +1,26 @@
 #include <composition/FeatureTrackingPanelWidget.h>
 
-#include <common/BreadCrumbTrail.h>
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/ComboBox.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/FeatureTrackingSettingsDialog.h>
-#include <common/InformationWidget.h>
-#include <common/Label.h>
-#include <common/OxelDocument.h>
-#include <common/PanelType.h>
-#include <common/Placard.h>
-#include <common/PropertyContainerWidget.h>
-#include <common/ScopeGuards.h>
-#include <common/SignalSlotController.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
-#include <common/ToolButtonGroup.h>
-#include <common/TrackingUtilities.h>
-#include <common/UserPrompts.h>
-#include <common/WidgetResetManager.h>
+#include <common/dialogs/FeatureTrackingSettingsDialog.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/BreadCrumbTrail.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/InformationWidget.h>
+#include <common/kit/Label.h>
+#include <common/kit/Placard.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/ToolButtonGroup.h>
+#include <common/kit/WidgetResetManager.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/PanelType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
+#include <common/tracking/TrackingUtilities.h>
 
 #include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>
@@ -28,7 +28,7 @@
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QAction>
 #include <QActionGroup>

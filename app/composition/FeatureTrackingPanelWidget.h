@@ -8,6 +8,8 @@
 #include <composition/CompositionModel.h>
 #include <composition/FeatureTrackingManager.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <project/Tracker.h>
 #include <project/TrackingActiveObject.h>
 

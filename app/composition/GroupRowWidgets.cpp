@@ -7,17 +7,17 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/LayerQueries.h>
-#include <common/MenuUtilities.h>
-#include <common/PanelType.h>
-#include <common/SignalSlotController.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
-#include <common/TrackerCommands.h>
-#include <common/TrackingUtilities.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/LayerQueries.h>
+#include <common/model/PanelType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/propertytree/MenuUtilities.h>
+#include <common/tracking/TrackerCommands.h>
+#include <common/tracking/TrackingUtilities.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

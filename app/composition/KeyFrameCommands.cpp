@@ -2,8 +2,8 @@
 
 #include <composition/PropertyDataCommands.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/KeyFrameList.h>
 #include <project/MotionPath.h>

@@ -6,12 +6,12 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/LayerTimelineHost.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/KeyFrameTimes.h>
-#include <common/KeyFrameUtilities.h>
-#include <common/TimelineConversions.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/KeyFrameUtilities.h>
+#include <common/timeline/KeyFrameTimes.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/Effect3DLayer.h>

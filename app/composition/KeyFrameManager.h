@@ -11,6 +11,8 @@
 
 #include <composition/CompositionModel.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <QHash>
 #include <QList>
 #include <QObject>

@@ -4,14 +4,14 @@
 #include <composition/LayerCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/AssetQueries.h>
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/LayerMakers.h>
-#include <common/Scale3DLinked.h>
-#include <common/TreeItem.h>
-#include <common/UserPrompts.h>
+#include <common/model/AssetQueries.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/LayerMakers.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/model/TreeItem.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -4,11 +4,11 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/Scale3DLinked.h>
-#include <common/WindowMessages.h>
-#include <media/AssetFunctors.h>
+#include <common/model/AssetFunctors.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/model/WindowMessages.h>
 
 #include <project/AssetLayer.h>
 #include <project/BinFolder.h>

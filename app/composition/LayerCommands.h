@@ -9,7 +9,7 @@
 
 #include <composition/CompositionCommand.h>
 
-#include <common/LayerSettingsInfo.h>
+#include <common/model/LayerSettingsInfo.h>
 
 #include <project/AbstractAsset.h>
 #include <project/CameraLayer.h>

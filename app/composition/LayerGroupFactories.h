@@ -4,7 +4,7 @@
 // layer's properties ("Transform", "Material", "Audio"; the camera's "Lens", the light's "Light").
 // Each builder returns a group row with its rows already appended.
 
-#include <common/TreeItem.h>
+#include <common/model/TreeItem.h>
 
 #include <project/AbstractLayer.h>
 #include <project/AssetLayer.h>

@@ -3,9 +3,9 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

@@ -1,6 +1,6 @@
 #include <composition/LayerPropertyTree.h>
 
-#include <common/GuardedCall.h>
+#include <common/model/GuardedCall.h>
 
 namespace oxel::ui::composition {
 

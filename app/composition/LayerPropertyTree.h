@@ -6,6 +6,8 @@
 
 #include <composition/CompositionPropertyTree.h>
 
+#include <common/model/KtIDMetaType.h>
+
 namespace oxel::ui::composition {
 
 class LayerPropertyTree : public CompositionPropertyTree {

@@ -5,10 +5,10 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/DataUtilities.h>
-#include <common/DragMimeType.h>
-#include <common/TimelineConversions.h>
-#include <common/TreeItemCache.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/DragMimeType.h>
+#include <common/propertytree/TreeItemCache.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/CompositionAsset.h>
 

@@ -6,7 +6,7 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/DropManager.h>
+#include <common/propertytree/DropManager.h>
 
 #include <QList>
 #include <QRectF>

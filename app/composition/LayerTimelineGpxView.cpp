@@ -7,14 +7,14 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/KeyFrameTimes.h>
-#include <common/KeyFrameUtilities.h>
-#include <common/KtIDMetaType.h>
-#include <common/ScopeGuards.h>
-#include <common/Snapping.h>
-#include <common/TimelineConversions.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/KeyFrameUtilities.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/KeyFrameTimes.h>
+#include <common/timeline/Snapping.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Project.h>

@@ -10,9 +10,10 @@
 #include <composition/CompositionPropertyTree.h>
 #include <composition/LayerTimelineHost.h>
 
-#include <common/AbstractTimelineGpxView.h>
-#include <common/DropManager.h>
-#include <common/SnappingOverlayWidget.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/DropManager.h>
+#include <common/timeline/AbstractTimelineGpxView.h>
+#include <common/timeline/SnappingOverlayWidget.h>
 
 #include <project/KeyFrame.h>
 #include <project/PropertyManager.h>

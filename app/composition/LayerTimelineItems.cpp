@@ -5,9 +5,9 @@
 #include <composition/LayerManager.h>
 #include <composition/LayerTimelineGpxView.h>
 
-#include <common/DataUtilities.h>
-#include <common/KtIDMetaType.h>
-#include <common/TimelineConversions.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

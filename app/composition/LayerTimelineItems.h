@@ -7,8 +7,8 @@
 #include <composition/CompositionFlyweights.h>
 #include <composition/CompositionModel.h>
 
-#include <common/AbstractTrackObject.h>
-#include <common/TreeItem.h>
+#include <common/model/TreeItem.h>
+#include <common/timeline/AbstractTrackObject.h>
 
 #include <kcore/KtID.h>
 

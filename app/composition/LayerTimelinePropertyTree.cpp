@@ -1,8 +1,8 @@
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/GuardedCall.h>
-#include <common/ScopeGuards.h>
-#include <common/Theme.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/Theme.h>
+#include <common/model/GuardedCall.h>
 
 #include <QPainter>
 #include <QScrollBar>

@@ -4,15 +4,15 @@
 #include <composition/OverlifeListWidget.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <UiTheme.h>
-#include <common/CheckBox.h>
-#include <common/ColorGradientWidget.h>
-#include <common/ComboBox.h>
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/Theme.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColorGradientWidget.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/Theme.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

@@ -8,6 +8,8 @@
 #include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 #include <pyrel/ParticleSystem.h>
 

@@ -3,11 +3,11 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

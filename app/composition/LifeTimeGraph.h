@@ -10,6 +10,8 @@
 #include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>
 #include <pyrel/ParticleSystem.h>

@@ -4,15 +4,15 @@
 #include <composition/LifeTimeGraph.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <UiTheme.h>
-#include <common/BreadCrumbTrail.h>
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/InformationWidget.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/Placard.h>
-#include <common/TreeItemCache.h>
+#include <common/kit/BreadCrumbTrail.h>
+#include <common/kit/InformationWidget.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/Placard.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>

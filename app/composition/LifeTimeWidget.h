@@ -9,6 +9,8 @@
 #include <composition/OverlifeListWidget.h>
 #include <composition/CurvePreset.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 #include <pyrel/ParticleSystem.h>
 

@@ -2,9 +2,9 @@
 
 #include <composition/PropertyDataCommands.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/KtIDMetaType.h>
-#include <common/TreeItem.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/TreeItem.h>
 
 #include <project/PropertyManager.h>
 

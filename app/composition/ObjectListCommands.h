@@ -13,8 +13,8 @@
 
 #include <composition/CompositionCommand.h>
 
-#include <common/DataUtilities.h>
-#include <common/MoveBetweenLists.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/MoveBetweenLists.h>
 
 #include <project/AbstractPlugin.h>
 #include <pyrel/Particle3DEffect.h>

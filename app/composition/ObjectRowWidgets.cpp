@@ -6,15 +6,15 @@
 #include <composition/ParticleTypeCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/CheckBox.h>
-#include <common/ComboBox.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/InLineEdit.h>
-#include <common/PropertyTreeLabel.h>
-#include <common/ScopeGuards.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/InLineEdit.h>
+#include <common/propertytree/PropertyTreeLabel.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/EffectInstance.h>

@@ -1,9 +1,9 @@
 #include <composition/OverlifeListWidget.h>
 
-#include <UiTheme.h>
-#include <common/CheckBox.h>
-#include <common/ColoredCheckBox.h>
-#include <common/ScopeGuards.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColoredCheckBox.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/UiTheme.h>
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -4,7 +4,8 @@
 // the edited one. The keys are fixed, so the list knows nothing of the document; it remembers per
 // particle system which row was selected and which were checked, for the last ten systems shown.
 
-#include <common/Label.h>
+#include <common/kit/Label.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -4,8 +4,8 @@
 // strategies, which the model builds as those objects enter the shot and places into the effect's
 // containers.
 
-#include <common/DataType.h>
-#include <common/TreeItem.h>
+#include <common/model/DataType.h>
+#include <common/model/TreeItem.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>

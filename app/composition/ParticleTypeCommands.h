@@ -8,8 +8,8 @@
 
 #include <composition/CompositionCommand.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataType.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataType.h>
 
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterSystem.h>

@@ -1,7 +1,7 @@
 #include <composition/PropertyDataCommands.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/ParentHelper.h>
 #include <project/PropertyManager.h>

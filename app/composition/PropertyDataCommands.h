@@ -6,7 +6,7 @@
 
 #include <composition/CompositionCommand.h>
 
-#include <common/TreeItem.h>
+#include <common/model/TreeItem.h>
 
 #include <QVariant>
 

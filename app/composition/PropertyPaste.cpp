@@ -4,11 +4,11 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/ClipboardRecords.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/KeyFrameUtilities.h>
-#include <common/TreeItemCache.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/KeyFrameUtilities.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
 #include <project/KeyFrameList.h>

@@ -1,6 +1,6 @@
 #include <composition/PropertyRowTable.h>
 
-#include <common/ControlFactoryData.h>
+#include <common/model/ControlFactoryData.h>
 
 namespace oxel::ui::composition {
 

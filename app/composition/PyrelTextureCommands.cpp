@@ -2,8 +2,8 @@
 
 #include <composition/TextureListWidget.h>
 
-#include <common/NotifyUtilities.h>
-#include <common/OxelDocument.h>
+#include <common/document/NotifyUtilities.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/TextureImage.h>
 

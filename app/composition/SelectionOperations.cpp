@@ -9,11 +9,11 @@
 #include <composition/RemoveLayerCmd.h>
 #include <composition/TextOperations.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/TrackerCommands.h>
-#include <common/TreeItemCache.h>
-#include <common/UserPrompts.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/UserPrompts.h>
+#include <common/propertytree/TreeItemCache.h>
+#include <common/tracking/TrackerCommands.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Effect3DLayer.h>

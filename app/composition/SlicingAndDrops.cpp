@@ -6,9 +6,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/TimelineConversions.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -3,10 +3,10 @@
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/ClipboardRecords.h>
-#include <common/CommandProcessor.h>
-#include <common/DragMimeType.h>
-#include <common/UserPrompts.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/UserPrompts.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,23 +3,23 @@
 #include <composition/TextOperations.h>
 #include <composition/TextTokenCommands.h>
 
-#include <common/ColorBlockWidget.h>
-#include <common/ComboBox.h>
-#include <common/CommandProcessor.h>
-#include <common/InformationWidget.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/OxelDocument.h>
-#include <common/PipetteButton.h>
-#include <common/PropertyContainerWidget.h>
-#include <common/ScopeGuards.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
-#include <common/ToolButtonGroup.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ColorBlockWidget.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/InformationWidget.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/PipetteButton.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/ToolButtonGroup.h>
+#include <common/model/CommandProcessor.h>
 
 #include <project/FontCache.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -9,6 +9,8 @@
 
 #include <composition/CompositionModel.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 #include <project/TextLayer.h>
 

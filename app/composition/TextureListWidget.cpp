@@ -2,16 +2,15 @@
 
 #include <composition/PyrelTextureCommands.h>
 
-#include <SettingsFunctions.h>
-#include <common/ApplicationSettings.h>
-#include <common/CommandProcessor.h>
-#include <common/KtIDMetaType.h>
-#include <common/NotifyUtilities.h>
-#include <common/OxelDocument.h>
-#include <common/Placard.h>
-#include <common/ScopedActionHider.h>
-#include <common/ToolButton.h>
-#include <common/UserPrompts.h>
+#include <common/document/NotifyUtilities.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Placard.h>
+#include <common/kit/ScopedActionHider.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/UserPrompts.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/TextureImage.h>

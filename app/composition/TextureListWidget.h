@@ -7,6 +7,8 @@
 
 #include <composition/CompositionModel.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 #include <pyrel/PyrelTexture.h>
 #include <pyrel/TextureList.h>

@@ -2,10 +2,10 @@
 
 #include <composition/KeyFrameCommands.h>
 
-#include <viewer/ProjectToViewport.h>
+#include <composition/ProjectToViewport.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
 
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>

@@ -6,11 +6,11 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/DragMimeType.h>
-#include <common/TreeItemCache.h>
-#include <common/TreeItemHelpers.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/DragMimeType.h>
+#include <common/propertytree/TreeItemCache.h>
+#include <common/propertytree/TreeItemHelpers.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -10,7 +10,7 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/DropManager.h>
+#include <common/propertytree/DropManager.h>
 
 namespace oxel::ui::composition {
 

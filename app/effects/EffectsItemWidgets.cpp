@@ -1,11 +1,11 @@
 #include <effects/EffectsItemWidgets.h>
 
-#include <common/Label.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
-#include <common/TreeRowHover.h>
+#include <common/kit/Label.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/TreeRowHover.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QLabel>

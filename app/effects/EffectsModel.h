@@ -5,8 +5,8 @@
 
 #include <effects/Resources.h>
 
-#include <common/CommonModel.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommonModel.h>
 
 #include <QList>
 #include <QMetaType>

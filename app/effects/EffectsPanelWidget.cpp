@@ -2,13 +2,13 @@
 
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/Button.h>
-#include <common/DataType.h>
-#include <common/Placard.h>
-#include <common/RoundedLabel.h>
-#include <common/SearchLineEdit.h>
+#include <common/kit/Button.h>
+#include <common/kit/Placard.h>
+#include <common/kit/RoundedLabel.h>
+#include <common/kit/SearchLineEdit.h>
+#include <common/model/DataType.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>

@@ -9,7 +9,7 @@
 #include <effects/EffectsModel.h>
 #include <effects/Resources.h>
 
-#include <common/AbstractTreeWidget.h>
+#include <common/kit/AbstractTreeWidget.h>
 
 #include <QMap>
 #include <QString>

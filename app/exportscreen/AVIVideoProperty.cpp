@@ -3,15 +3,15 @@
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/VideoPropertySupport.h>
 
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/ScopeGuards.h>
-#include <common/ScreenXmlException.h>
-#include <common/SettingsDialogParts.h>
-#include <common/ToolButton.h>
-#include <common/XmlAttributeReaders.h>
-#include <projectscreen/SettingsNames.h>
+#include <common/dialogs/SettingsDialogParts.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/SettingsNames.h>
 
 #include <QGridLayout>
 #include <QXmlStreamWriter>

@@ -3,12 +3,12 @@
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/VideoPropertySupport.h>
 
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/ScreenXmlException.h>
-#include <common/ToolButton.h>
-#include <common/XmlAttributeReaders.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ToolButton.h>
 
 #include <media/KtEncoderAAC.h>
 #include <project/AudioVideoSettings.h>

@@ -4,6 +4,8 @@
 
 #include <exportscreen/AbstractAudioProperty.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <QXmlStreamReader>
 
 #include <memory>

@@ -12,21 +12,21 @@
 #include <exportscreen/ImageSequenceVideoProperty.h>
 #include <exportscreen/MP4VideoProperty.h>
 
-#include <SettingsFunctions.h>
-#include <UiTheme.h>
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/ComboBox.h>
-#include <common/DataType.h>
-#include <common/KtIDMetaType.h>
-#include <common/Label.h>
-#include <common/OxelDocument.h>
-#include <common/PropertyContainerWidget.h>
-#include <common/ScopeGuards.h>
-#include <common/ScreenXmlException.h>
-#include <common/Theme.h>
-#include <common/UserPrompts.h>
-#include <common/XmlAttributeReaders.h>
+#include <common/document/OxelDocument.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/Theme.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/DataType.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/UserPrompts.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>

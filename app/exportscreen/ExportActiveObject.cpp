@@ -1,13 +1,13 @@
 // First: oneTBB's headers, which the worker thread's queue uses, clash with Qt's emit macro.
-#include <common/ActiveObject.h>
+#include <common/model/ActiveObject.h>
 
 #include <exportscreen/ExportActiveObject.h>
 
 #include <exportscreen/ImagePolicies.h>
 
-#include <common/AssetQueries.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/model/AssetQueries.h>
 
 #include <glaro/gl/KtGLexception.h>
 #include <project/ProjectSettings.h>

@@ -1,10 +1,10 @@
 #include <exportscreen/ExportProgressDialog.h>
 
-#include <UiTheme.h>
-#include <common/AnimatedThumbnail.h>
-#include <common/Button.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
+#include <common/kit/AnimatedThumbnail.h>
+#include <common/kit/Button.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/UiTheme.h>
 
 #include <project/Project.h>
 #include <shell/ShowInFileManager.h>

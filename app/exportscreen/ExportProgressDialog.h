@@ -5,7 +5,7 @@
 // offered while work runs, OK when it is over. Each change of state fades a grey overlay in,
 // rearranges the contents while the window's height is animated, and fades it out again.
 
-#include <common/FloatingWindow.h>
+#include <common/kit/FloatingWindow.h>
 
 #include <QDateTime>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include <exportscreen/ExportScreenModel.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/Project.h>
 

@@ -1,13 +1,13 @@
 #include <exportscreen/ExportScreenOperations.h>
 
-#include <common/AssetQueries.h>
-#include <common/Button.h>
-#include <common/ComboBox.h>
-#include <common/KtIDMetaType.h>
-#include <common/ScopeGuards.h>
-#include <common/ScreenXmlException.h>
-#include <common/UserPrompts.h>
-#include <common/XmlAttributeReaders.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/kit/Button.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/model/AssetQueries.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

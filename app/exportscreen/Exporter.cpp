@@ -8,9 +8,9 @@
 #include <exportscreen/VideoSharingUploader.h>
 #include <exportscreen/WriterAdapters.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/DataType.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/DataType.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <servicestatus/ServiceStatus.h>
 

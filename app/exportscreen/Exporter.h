@@ -8,6 +8,8 @@
 #include <exportscreen/ExportActiveObject.h>
 #include <exportscreen/ExportJobs.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include <exportscreen/ServiceRequests.h>
 
-#include <SettingsFunctions.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <servicestatus/ServiceStatus.h>
 

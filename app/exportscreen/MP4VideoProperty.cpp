@@ -3,17 +3,17 @@
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/VideoPropertySupport.h>
 
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/LineEdit.h>
-#include <common/ScopeGuards.h>
-#include <common/ScreenXmlException.h>
-#include <common/SettingsDialogParts.h>
-#include <common/SliderControl.h>
-#include <common/ToolButton.h>
-#include <common/XmlAttributeReaders.h>
-#include <projectscreen/SettingsNames.h>
+#include <common/dialogs/SettingsDialogParts.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/SettingsNames.h>
 
 #include <media/KtEncoderH264.h>
 

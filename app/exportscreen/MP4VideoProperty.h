@@ -6,6 +6,8 @@
 
 #include <exportscreen/AbstractVideoProperty.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <QXmlStreamReader>
 
 #include <memory>

@@ -1,15 +1,15 @@
 #include <exportscreen/VideoPropertySupport.h>
 
-#include <UiTheme.h>
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/ScopeGuards.h>
-#include <common/SettingsDialogParts.h>
-#include <common/ToolButton.h>
-#include <common/XmlAttributeReaders.h>
+#include <common/dialogs/SettingsDialogParts.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/SettingsNames.h>
 #include <exportscreen/ExportScreenOperations.h>
-#include <projectscreen/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -7,6 +7,8 @@
 
 #include <exportscreen/ExportScreenModel.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 #include <project/Project.h>
 

@@ -1,6 +1,6 @@
 #include <exportscreen/VideoSharingStatus.h>
 
-#include <SettingsFunctions.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // what it looks for.
 #include <common/fuzz/AppFuzzSupport.h>
 
-#include <WindowSystemModel.h>
+#include <docking/WindowSystemModel.h>
 
 #include <QDir>
 

@@ -7,17 +7,17 @@
 #include <media/PreviewPlayback.h>
 #include <media/SetDataCmd.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DragMimeType.h>
-#include <common/ModalRunners.h>
-#include <common/RelinkAsset.h>
-#include <common/SignalSlotController.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
-#include <common/TrimmerWidget.h>
-#include <common/UserPrompts.h>
+#include <common/document/RelinkAsset.h>
+#include <common/kit/ModalRunners.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/TrimmerWidget.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>

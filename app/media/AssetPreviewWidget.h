@@ -12,8 +12,9 @@
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
 
-#include <common/CommonModel.h>
-#include <common/DataType.h>
+#include <common/model/CommonModel.h>
+#include <common/model/DataType.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

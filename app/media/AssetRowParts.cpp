@@ -2,10 +2,10 @@
 
 #include <media/AbstractMediaWidget.h>
 
-#include <common/InLineEdit.h>
-#include <common/Label.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/Label.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/propertytree/InLineEdit.h>
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -2,10 +2,10 @@
 
 #include <media/RowRenaming.h>
 
-#include <common/InLineEdit.h>
-#include <common/SignalSlotController.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/SignalSlotController.h>
+#include <common/propertytree/InLineEdit.h>
 
 #include <project/EditorSequence.h>
 #include <project/TimeCode.h>

@@ -7,6 +7,8 @@
 #include <media/AbstractMediaWidget.h>
 #include <media/AssetRowParts.h>
 
+#include <common/model/KtIDMetaType.h>
+
 namespace oxel::ui::media {
 
 class SolidAssetTreeWidget : public AbstractMediaWidget, public common::SolidAssetFlyweight {

@@ -1,9 +1,9 @@
 #include <media/BinCommands.h>
 
-#include <media/AssetFunctors.h>
+#include <common/model/AssetFunctors.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <stdexcept>
 

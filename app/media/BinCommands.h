@@ -5,7 +5,7 @@
 
 #include <media/MediaModelCmd.h>
 
-#include <common/DataType.h>
+#include <common/model/DataType.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractLayer.h>

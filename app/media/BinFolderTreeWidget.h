@@ -7,6 +7,8 @@
 #include <media/AbstractMediaFlyweight.h>
 #include <media/AbstractMediaWidget.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <QBasicTimer>
 
 #include <memory>

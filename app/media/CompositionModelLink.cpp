@@ -1,7 +1,7 @@
 #include <media/CompositionModelLink.h>
 
-#include <common/AbstractCommand.h>
-#include <common/DataUtilities.h>
+#include <common/model/AbstractCommand.h>
+#include <common/model/DataUtilities.h>
 
 #include <QMetaType>
 

@@ -4,8 +4,8 @@
 // that the asset removal builds. The media code goes through these few functions only, so that it
 // depends on no more of the composition model than this.
 
-#include <common/CommonModel.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommonModel.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

@@ -3,11 +3,11 @@
 #include <media/BinCommands.h>
 #include <media/SetDataCmd.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/NotifyUtilities.h>
-#include <common/WindowMessages.h>
+#include <common/document/NotifyUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/WindowMessages.h>
 
 #include <project/AssetList.h>
 #include <project/MediaAudioStream.h>

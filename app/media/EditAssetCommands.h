@@ -6,8 +6,8 @@
 
 #include <media/MediaModelCmd.h>
 
-#include <common/AssetInfo.h>
-#include <common/WindowMessages.h>
+#include <common/model/AssetInfo.h>
+#include <common/model/WindowMessages.h>
 
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>

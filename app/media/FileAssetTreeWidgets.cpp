@@ -3,12 +3,12 @@
 #include <media/AssetTreeWidgets.h>
 #include <media/RowRenaming.h>
 
-#include <common/AnimatedThumbnail.h>
-#include <common/AssetQueries.h>
-#include <common/InLineEdit.h>
-#include <common/Label.h>
-#include <common/RelinkAsset.h>
-#include <common/ToolButton.h>
+#include <common/document/RelinkAsset.h>
+#include <common/kit/AnimatedThumbnail.h>
+#include <common/kit/Label.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/AssetQueries.h>
+#include <common/propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>

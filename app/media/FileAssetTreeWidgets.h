@@ -9,6 +9,8 @@
 #include <media/AbstractMediaWidget.h>
 #include <media/AssetRowParts.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <QImage>
 #include <QPixmap>
 

@@ -1,9 +1,9 @@
 #include <media/InsertCommands.h>
 
-#include <media/AssetFunctors.h>
+#include <common/model/AssetFunctors.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -6,21 +6,21 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/CompositionSettingsDialog.h>
-#include <common/ImageSettingsDialog.h>
-#include <common/MediaSettingsDialog.h>
-#include <common/PlaneSettingsDialog.h>
-#include <common/CameraTrackingDialog.h>
-#include <common/CommandProcessor.h>
-#include <common/ModalRunners.h>
-#include <common/RelinkAsset.h>
-#include <common/ScopedActionHider.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
-#include <common/Theme.h>
-#include <common/UserPrompts.h>
+#include <common/dialogs/CompositionSettingsDialog.h>
+#include <common/dialogs/ImageSettingsDialog.h>
+#include <common/dialogs/MediaSettingsDialog.h>
+#include <common/dialogs/PlaneSettingsDialog.h>
+#include <common/document/RelinkAsset.h>
+#include <common/kit/ModalRunners.h>
+#include <common/kit/ScopedActionHider.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/Theme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
+#include <media/CameraTrackingDialog.h>
 
-#include <SettingsFunctions.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <shell/ShowInFileManager.h>
 

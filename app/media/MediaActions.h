@@ -9,7 +9,8 @@
 
 #include <media/MediaModel.h>
 
-#include <common/CameraTrackingFactory.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/tracking/CameraTrackingFactory.h>
 
 #include <kcore/KtID.h>
 

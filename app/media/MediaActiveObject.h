@@ -8,7 +8,7 @@
 // readable by the user only, and marked as the program's by a marker file that the worker keeps
 // locked, so that a later run can remove the folders of a run that was killed, and only those.
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

@@ -2,10 +2,10 @@
 
 #include <media/MediaCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DragMimeType.h>
-#include <common/ProjectFile.h>
-#include <common/UserPrompts.h>
+#include <common/application/ProjectFile.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>

@@ -2,9 +2,9 @@
 
 #include <media/MediaCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/AbstractSequenceObject.h>
 #include <project/AssetList.h>

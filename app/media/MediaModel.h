@@ -9,9 +9,9 @@
 
 #include <media/CompositionModelLink.h>
 
-#include <common/AssetInfo.h>
-#include <common/CommonModel.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/AssetInfo.h>
+#include <common/model/CommonModel.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -7,7 +7,7 @@
 
 #include <media/MediaModel.h>
 
-#include <common/AbstractCommand.h>
+#include <common/model/AbstractCommand.h>
 
 #include <project/BinFolder.h>
 

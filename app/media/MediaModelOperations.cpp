@@ -6,9 +6,9 @@
 #include <media/MediaCommands.h>
 #include <media/MediaImport.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/NotifyUtilities.h>
+#include <common/document/NotifyUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -4,13 +4,13 @@
 #include <media/MediaActions.h>
 #include <media/ToolBoxWidget.h>
 
-#include <common/Button.h>
-#include <common/Placard.h>
-#include <common/RoundedLabel.h>
-#include <common/SearchLineEdit.h>
-#include <common/ShortcutsController.h>
-#include <common/SplitButton.h>
-#include <common/ToolButton.h>
+#include <common/kit/Button.h>
+#include <common/kit/Placard.h>
+#include <common/kit/RoundedLabel.h>
+#include <common/kit/SearchLineEdit.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/SplitButton.h>
+#include <common/kit/ToolButton.h>
 
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>

@@ -9,7 +9,7 @@
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
 
-#include <common/KtIDMetaType.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -10,10 +10,10 @@
 #include <media/MediaTreeWidgetPrivate.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/CommandProcessor.h>
-#include <common/KtIDMetaType.h>
-#include <common/ScopeGuards.h>
-#include <common/SignalSlotController.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SignalSlotController.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

@@ -10,10 +10,11 @@
 
 #include <media/MediaModel.h>
 
-#include <common/AbstractTreeWidget.h>
-#include <common/AssetInfo.h>
-#include <common/CommonModel.h>
-#include <common/DataType.h>
+#include <common/kit/AbstractTreeWidget.h>
+#include <common/model/AssetInfo.h>
+#include <common/model/CommonModel.h>
+#include <common/model/DataType.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

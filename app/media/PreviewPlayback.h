@@ -5,7 +5,7 @@
 // engine's codes, 0 for success. GUI thread only, except that the end-of-playback callback runs
 // on the engine's own thread.
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <kcore/KtID.h>
 #include <project/MediaAsset.h>

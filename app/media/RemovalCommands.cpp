@@ -1,10 +1,10 @@
 #include <media/RemovalCommands.h>
 
-#include <media/AssetFunctors.h>
+#include <common/model/AssetFunctors.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/WindowMessages.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/WindowMessages.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>

@@ -5,7 +5,7 @@
 
 #include <media/MediaModelCmd.h>
 
-#include <common/DataType.h>
+#include <common/model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

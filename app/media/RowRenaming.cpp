@@ -2,9 +2,9 @@
 
 #include <media/SetDataCmd.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/InLineEdit.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/InLineEdit.h>
 
 namespace oxel::ui::media {
 

@@ -3,10 +3,10 @@
 #include <media/MediaImport.h>
 #include <media/MediaTreeWidget.h>
 
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <project/Project.h>
 

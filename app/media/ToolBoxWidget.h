@@ -4,7 +4,7 @@
 // fills it; a second is a drawer whose header sits at the bottom and which slides up over the first
 // when opened. A header takes drops of bin items and media files and hands them to its content.
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <QBasicTimer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include <media/MediaTreeWidget.h>
 
-#include <common/KtIDMetaType.h>
+#include <common/model/KtIDMetaType.h>
 
 namespace oxel::ui::media {
 

@@ -2,17 +2,17 @@
 
 #include <projectscreen/PaneSupport.h>
 
-#include <projectscreen/SettingsNames.h>
+#include <common/model/SettingsNames.h>
 
-#include <UiTheme.h>
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/OxelDocument.h>
-#include <common/PropertyContainerWidget.h>
-#include <common/TemplateDialog.h>
-#include <common/ToolButton.h>
-#include <common/WindowMessages.h>
+#include <common/dialogs/TemplateDialog.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/WindowMessages.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

@@ -9,7 +9,8 @@
 
 #include <projectscreen/ProjectScreenModel.h>
 
-#include <common/CompositionTemplates.h>
+#include <common/formats/CompositionTemplates.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>

@@ -2,8 +2,8 @@
 
 #include <projectscreen/ProjectScreenModel.h>
 
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include <projectscreen/ProjectScreenCommands.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/OxelDocument.h>
-#include <common/WindowMessages.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/WindowMessages.h>
 
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>

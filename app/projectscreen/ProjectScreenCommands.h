@@ -8,8 +8,8 @@
 
 #include <projectscreen/ProjectScreenModel.h>
 
-#include <common/DataType.h>
-#include <common/ModelCommand.h>
+#include <common/model/DataType.h>
+#include <common/model/ModelCommand.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>

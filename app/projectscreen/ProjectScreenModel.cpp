@@ -1,6 +1,6 @@
 #include <projectscreen/ProjectScreenModel.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/Project.h>
 

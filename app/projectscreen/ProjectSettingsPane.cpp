@@ -2,11 +2,11 @@
 
 #include <projectscreen/PaneSupport.h>
 
-#include <UiTheme.h>
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/OxelDocument.h>
-#include <common/PropertyContainerWidget.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/kit/UiTheme.h>
 
 #include <project/Project.h>
 

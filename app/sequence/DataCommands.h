@@ -7,7 +7,7 @@
 
 #include <sequence/SequenceModelCmd.h>
 
-#include <common/DataType.h>
+#include <common/model/DataType.h>
 
 #include <kcore/KtID.h>
 

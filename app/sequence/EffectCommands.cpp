@@ -1,7 +1,7 @@
 #include <sequence/EffectCommands.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/AbstractPlugin.h>
 

@@ -2,7 +2,7 @@
 
 #include <sequence/DataCommands.h>
 
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 
 #include <project/PropertyManager.h>
 #include <project/VisualObject.h>

@@ -4,9 +4,9 @@
 #include <sequence/LinkCommands.h>
 #include <sequence/TransitionCommands.h>
 
-#include <media/AssetFunctors.h>
+#include <common/model/AssetFunctors.h>
 
-#include <common/DataMetaTypes.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AssetList.h>

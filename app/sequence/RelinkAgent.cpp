@@ -3,7 +3,7 @@
 #include <sequence/LinkCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 
 #include <QDebug>
 #include <QList>

@@ -5,21 +5,21 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/Action.h>
-#include <common/CommandProcessor.h>
-#include <common/CompositionSettingsDialog.h>
-#include <common/ConvertToCompositionDialog.h>
-#include <common/DataMetaTypes.h>
-#include <common/GuardedCall.h>
-#include <common/ModalRunners.h>
-#include <common/OxelDocument.h>
-#include <common/PasteConflictsDialog.h>
-#include <common/PresetDialog.h>
-#include <common/ScopedActionHider.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
-#include <common/TimelineConversions.h>
-#include <common/UserPrompts.h>
+#include <common/dialogs/CompositionSettingsDialog.h>
+#include <common/dialogs/ConvertToCompositionDialog.h>
+#include <common/dialogs/PresetDialog.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Action.h>
+#include <common/kit/ModalRunners.h>
+#include <common/kit/ScopedActionHider.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/GuardedCall.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
+#include <common/timeline/TimelineConversions.h>
+#include <sequence/PasteConflictsDialog.h>
 
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>

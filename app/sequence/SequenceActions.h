@@ -8,6 +8,8 @@
 
 #include <sequence/SequenceModel.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <kcore/KtID.h>
 #include <project/TimelineFormats.h>
 

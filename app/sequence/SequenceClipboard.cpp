@@ -8,8 +8,8 @@
 #include <sequence/RelinkAgent.h>
 #include <sequence/SequenceMimeTypes.h>
 
-#include <common/ClipboardRecords.h>
-#include <common/CommandProcessor.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/CommandProcessor.h>
 
 #include <project/AbstractPlugin.h>
 

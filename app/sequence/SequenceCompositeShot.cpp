@@ -8,9 +8,9 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/ConvertToCompositionDialog.h>
-#include <common/SignalSlotController.h>
+#include <common/dialogs/ConvertToCompositionDialog.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/SignalSlotController.h>
 
 #include <project/AssetList.h>
 #include <project/AudioObject.h>

@@ -8,23 +8,23 @@
 
 #include <sequence/SequenceTools.h>
 
-#include <UiTheme.h>
-#include <common/HyperlinkButton.h>
-#include <common/Icon.h>
-#include <common/Label.h>
-#include <common/OxelDocument.h>
-#include <common/PlayheadOverlayWidget.h>
-#include <common/PopLayout.h>
-#include <common/RubberBandStyle.h>
-#include <common/ScaleControlWidget.h>
-#include <common/ScopeGuards.h>
-#include <common/SignalSlotController.h>
-#include <common/SnappingOverlayWidget.h>
-#include <common/StyleSheets.h>
-#include <common/TimelineConversions.h>
-#include <common/ToolButton.h>
-#include <common/ToolButtonGroup.h>
-#include <common/WindowMessages.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/HyperlinkButton.h>
+#include <common/kit/Icon.h>
+#include <common/kit/Label.h>
+#include <common/kit/PopLayout.h>
+#include <common/kit/RubberBandStyle.h>
+#include <common/kit/ScaleControlWidget.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/StyleSheets.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/ToolButtonGroup.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/WindowMessages.h>
+#include <common/timeline/PlayheadOverlayWidget.h>
+#include <common/timeline/SnappingOverlayWidget.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/Project.h>
 #include <vimra/PlaybackEngine.h>

@@ -1,9 +1,9 @@
 #include <sequence/SequenceFactory.h>
 
-#include <common/ControlFactoryData.h>
-#include <common/DataType.h>
-#include <common/DataUtilities.h>
-#include <common/PluginParameterRows.h>
+#include <common/model/ControlFactoryData.h>
+#include <common/model/DataType.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>
 

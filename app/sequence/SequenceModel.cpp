@@ -4,8 +4,8 @@
 #include <sequence/SequenceFactory.h>
 #include <sequence/SequencePluginInstanceData.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractPlugin.h>

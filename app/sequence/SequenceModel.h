@@ -13,10 +13,10 @@
 // an identifier that is not cached "Unknown ... id"; an effect missing from its clip's list throws
 // std::logic_error "Index invalid".
 
-#include <common/CommonModel.h>
-#include <common/DataMetaTypes.h>
-#include <common/OxelDocument.h>
-#include <common/TreeItemCache.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommonModel.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <kcore/KtID.h>
 #include <project/EditorSequence.h>

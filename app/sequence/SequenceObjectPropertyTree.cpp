@@ -4,13 +4,13 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceRowWidgets.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DragMimeType.h>
-#include <common/GuardedCall.h>
-#include <common/KtIDMetaType.h>
-#include <common/ScopeGuards.h>
-#include <common/TreeItemCache.h>
-#include <common/TreeItemHelpers.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/GuardedCall.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/TreeItemCache.h>
+#include <common/propertytree/TreeItemHelpers.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AudioObject.h>

@@ -6,8 +6,9 @@
 // copied within the tree), each drop one undo step. It owns the sequence actions that serve its
 // context menu, reset and rename. GUI thread only.
 
-#include <common/DropManager.h>
-#include <common/PropertyTree.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/DropManager.h>
+#include <common/propertytree/PropertyTree.h>
 #include <sequence/SequenceModel.h>
 
 #include <kcore/KtID.h>

@@ -5,7 +5,7 @@
 // histograms, which are kept per effect until a view asks for them again with 6002). Both calls
 // answer 0. GUI thread only: the plug-in host queues calls from other threads.
 
-#include <common/PluginHostServices.h>
+#include <common/document/PluginHostServices.h>
 
 #include <kcore/KtID.h>
 

@@ -3,13 +3,13 @@
 #include <sequence/DataCommands.h>
 #include <sequence/EffectCommands.h>
 
-#include <common/CheckBox.h>
-#include <common/CommandProcessor.h>
-#include <common/ControlFactoryData.h>
-#include <common/DataUtilities.h>
-#include <common/InLineEdit.h>
-#include <common/MenuUtilities.h>
-#include <common/ToolButton.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/ControlFactoryData.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/InLineEdit.h>
+#include <common/propertytree/MenuUtilities.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

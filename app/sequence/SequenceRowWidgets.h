@@ -9,9 +9,10 @@
 #include <sequence/SequenceFlyweight.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/AbstractDataFlyweight.h>
-#include <common/PropertyTreeControlWidget.h>
-#include <common/PropertyTreeWidget.h>
+#include <common/model/AbstractDataFlyweight.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/propertytree/PropertyTreeControlWidget.h>
+#include <common/propertytree/PropertyTreeWidget.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioObject.h>

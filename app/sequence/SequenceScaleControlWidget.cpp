@@ -1,6 +1,6 @@
 #include <sequence/SequenceScaleControlWidget.h>
 
-#include <common/Button.h>
+#include <common/kit/Button.h>
 
 #include <project/EditorSequence.h>
 

@@ -6,7 +6,7 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/ScaleControlWidget.h>
+#include <common/kit/ScaleControlWidget.h>
 
 #include <memory>
 

@@ -9,8 +9,8 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/PropertyManager.h>
 

@@ -3,9 +3,9 @@
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/CommandProcessor.h>
-#include <common/SignalSlotController.h>
-#include <common/Theme.h>
+#include <common/kit/Theme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/SignalSlotController.h>
 
 #include <QObject>
 #include <QPainter>

@@ -5,8 +5,9 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/AbstractTimebarGpxView.h>
-#include <common/FrameTimeEdit.h>
+#include <common/kit/FrameTimeEdit.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/AbstractTimebarGpxView.h>
 
 #include <boost/noncopyable.hpp>
 

@@ -1,12 +1,12 @@
 #include <sequence/SequenceTools.h>
 
-#include <common/ClipboardRecords.h>
+#include <common/formats/ClipboardRecords.h>
 
 #include <sequence/DataCommands.h>
 
-#include <common/AssetQueries.h>
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
+#include <common/model/AssetQueries.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
 
 #include <media/KtAbstractMediaFile.h>
 #include <project/AssetList.h>

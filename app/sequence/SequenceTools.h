@@ -10,7 +10,7 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/TreeItem.h>
+#include <common/model/TreeItem.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

@@ -3,11 +3,11 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/DataType.h>
-#include <common/Theme.h>
-#include <common/TimelineConversions.h>
+#include <common/kit/Theme.h>
+#include <common/model/DataType.h>
+#include <common/timeline/TimelineConversions.h>
 
-#include <common/KtIDMetaType.h>
+#include <common/model/KtIDMetaType.h>
 #include <project/CompositionAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaAudioStream.h>

@@ -7,7 +7,7 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/AbstractTrackObject.h>
+#include <common/timeline/AbstractTrackObject.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractSequenceObject.h>

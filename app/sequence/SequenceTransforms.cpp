@@ -4,8 +4,8 @@
 
 #include <sequence/DataCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/Scale3DLinked.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/Scale3DLinked.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AssetList.h>

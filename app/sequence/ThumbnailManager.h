@@ -6,7 +6,8 @@
 
 #include <sequence/PreviewWorkers.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractSequenceObject.h>

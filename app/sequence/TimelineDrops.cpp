@@ -14,17 +14,17 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DragMimeType.h>
-#include <common/DropManager.h>
-#include <common/EffectPresetFiles.h>
-#include <common/GuardedCall.h>
-#include <common/KtIDMetaType.h>
-#include <common/LayerMakers.h>
-#include <common/SignalSlotController.h>
-#include <common/TimelineConversions.h>
-#include <common/UserPrompts.h>
+#include <common/formats/EffectPresetFiles.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/GuardedCall.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMakers.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
+#include <common/propertytree/DropManager.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

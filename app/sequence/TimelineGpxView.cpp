@@ -9,13 +9,13 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DragMimeType.h>
-#include <common/KtIDMetaType.h>
-#include <common/ModalRunners.h>
-#include <common/Snapping.h>
-#include <common/Theme.h>
-#include <common/TimelineConversions.h>
+#include <common/kit/ModalRunners.h>
+#include <common/kit/Theme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/Snapping.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>

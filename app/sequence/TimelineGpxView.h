@@ -8,8 +8,9 @@
 #include <sequence/SequenceModel.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/AbstractTimelineGpxView.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/AbstractTimelineGpxView.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractSequenceObject.h>

@@ -9,7 +9,7 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
 
-#include <common/DropIndicatorGpxItem.h>
+#include <common/timeline/DropIndicatorGpxItem.h>
 
 #include <project/AbstractAsset.h>
 

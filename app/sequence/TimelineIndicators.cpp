@@ -8,11 +8,11 @@
 #include <sequence/RelinkAgent.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/KtIDMetaType.h>
-#include <common/TimelineConversions.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/settings/ApplicationSettings.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>

@@ -2,7 +2,7 @@
 
 #include <sequence/SequenceTools.h>
 
-#include <common/TimelineConversions.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>

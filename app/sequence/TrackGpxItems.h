@@ -6,8 +6,8 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/AbstractDataFlyweight.h>
-#include <common/DataType.h>
+#include <common/model/AbstractDataFlyweight.h>
+#include <common/model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <project/SequenceTracks.h>

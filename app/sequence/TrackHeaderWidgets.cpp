@@ -3,11 +3,11 @@
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <UiTheme.h>
-#include <common/CommandProcessor.h>
-#include <common/InLineEdit.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/propertytree/InLineEdit.h>
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,6 +5,8 @@
 
 #include <sequence/TrackGpxItems.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <boost/noncopyable.hpp>
 
 #include <QGraphicsProxyWidget>

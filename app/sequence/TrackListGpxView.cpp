@@ -5,12 +5,12 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TrackHeaderWidgets.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DragMimeType.h>
-#include <common/InLineEdit.h>
-#include <common/ModalRunners.h>
-#include <common/Theme.h>
-#include <common/UserPrompts.h>
+#include <common/kit/ModalRunners.h>
+#include <common/kit/Theme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/UserPrompts.h>
+#include <common/propertytree/InLineEdit.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -7,7 +7,8 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/AbstractTimelineGpxView.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/AbstractTimelineGpxView.h>
 
 #include <kcore/KtID.h>
 

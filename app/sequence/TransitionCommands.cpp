@@ -1,6 +1,6 @@
 #include <sequence/TransitionCommands.h>
 
-#include <common/DataMetaTypes.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 

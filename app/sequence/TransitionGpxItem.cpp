@@ -4,10 +4,10 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/CommandProcessor.h>
-#include <common/KtIDMetaType.h>
-#include <common/Theme.h>
-#include <common/TimelineConversions.h>
+#include <common/kit/Theme.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -6,7 +6,7 @@
 
 #include <sequence/TrackGpxItems.h>
 
-#include <common/AbstractTrackObject.h>
+#include <common/timeline/AbstractTrackObject.h>
 
 #include <project/Transition.h>
 

@@ -10,9 +10,9 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/EarlyInit.h>
-#include <common/OxelApplication.h>
-#include <common/XDisplay.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/XDisplay.h>
 
 #include <QCoreApplication>
 #include <QHashSeed>

@@ -2,7 +2,7 @@
 // The real playback engine, its cache in a folder of the test's own, holding the test's project:
 // the clock the viewer and the strip play by.
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/Project.h>
 #include <vimra/Vimra.h>

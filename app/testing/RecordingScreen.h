@@ -3,10 +3,10 @@
 // write down, in a log shared by all, what the window asks of them: "<screen> <message in hex>
 // <wParam>" for each program message and "<screen> activated".
 
-#include <AbstractScreen.h>
-#include <EffectsPanelManager.h>
-#include <MainAppWindow.h>
-#include <ScreenManager.h>
+#include <panels/EffectsPanelManager.h>
+#include <screens/AbstractScreen.h>
+#include <window/MainAppWindow.h>
+#include <window/ScreenManager.h>
 
 #include <map>
 #include <memory>

@@ -2,9 +2,9 @@
 // The render engine that draws the viewer's panes, made once for a test or benchmark program as
 // the main window makes it for the first project, and pointed at each test's project.
 
-#include <common/ApplicationSettings.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/Project.h>

@@ -3,9 +3,9 @@
 
 #include "WidgetTestSupport.h"
 
-#include <BaseLayout.h>
-#include <ContainerLayout.h>
-#include <ContainerSplitter.h>
+#include <docking/BaseLayout.h>
+#include <docking/ContainerLayout.h>
+#include <docking/ContainerSplitter.h>
 
 #include <QApplication>
 #include <QPointer>

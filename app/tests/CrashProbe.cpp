@@ -1,7 +1,7 @@
 // The program with one difference: once its main window is shown, the GUI thread faults. The
 // start-up tests run it to follow a crash through the guard to the end of the process.
 
-#include <common/Startup.h>
+#include <window/Startup.h>
 
 #include <QTimer>
 

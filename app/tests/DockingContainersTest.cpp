@@ -4,28 +4,28 @@
 
 #include "WidgetTestSupport.h"
 
-#include <AbstractPanel.h>
-#include <Container.h>
-#include <ContainerGroup.h>
-#include <ContainerLayout.h>
-#include <ContainerManager.h>
-#include <ContainerSplitter.h>
-#include <DockingDrag.h>
-#include <EffectsPanelManager.h>
-#include <EventFilter.h>
-#include <MainAppWindow.h>
-#include <PanelOverlay.h>
-#include <ScreenDropEdgeOverlay.h>
-#include <Tab.h>
-#include <TabBar.h>
-#include <WindowSystemModel.h>
-#include <common/FloatingTitleBar.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
-#include <common/WindowBorder.h>
-#include <common/WindowStateButton.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/WindowBorder.h>
+#include <common/kit/WindowStateButton.h>
+#include <common/model/SignalSlotController.h>
+#include <docking/AbstractPanel.h>
+#include <docking/Container.h>
+#include <docking/ContainerGroup.h>
+#include <docking/ContainerLayout.h>
+#include <docking/ContainerManager.h>
+#include <docking/ContainerSplitter.h>
+#include <docking/DockingDrag.h>
+#include <docking/PanelOverlay.h>
+#include <docking/ScreenDropEdgeOverlay.h>
+#include <docking/Tab.h>
+#include <docking/TabBar.h>
+#include <docking/WindowSystemModel.h>
+#include <panels/EffectsPanelManager.h>
+#include <window/EventFilter.h>
+#include <window/MainAppWindow.h>
 
 #include <SettingsSandbox.h>
 
@@ -678,14 +678,24 @@ TEST(DockingContainer, SizesCentresAndMaximises) {
     Container* floating = s.Make(true);
     floating->setGeometry(10, 20, 300, 200);
     Container::CentreOverMainWindow(floating, QSize(406, 366));
-    EXPECT_EQ(floating->geometry(), QRect(10, 20, 300, 200)) << "no main window: nothing changes";
+    EXPECT_EQ(floating->geometry(), QRect(10, 20, 300, 200)) << "no parent: nothing changes";
     {
+        // The window of the container's parent, not the first main window found among the top-level
+        // widgets: a second main window elsewhere must not draw it away.
+        MainAppWindow other;
+        other.setWindowState(Qt::WindowNoState);
+        other.setGeometry(0, 0, 640, 480);
         MainAppWindow main;
         main.setWindowState(Qt::WindowNoState);
         main.setGeometry(100, 50, 1200, 900);
         ASSERT_EQ(main.geometry(), QRect(100, 50, 1200, 900));
+        QWidget screen(&main);
+        auto* over = new Container(s.model, s.panels, false, true, &screen);
+        over->setGeometry(10, 20, 300, 200);
+        Container::CentreOverMainWindow(over, QSize(406, 366));
+        EXPECT_EQ(over->geometry(), QRect(497, 317, 406, 366));
         Container::CentreOverMainWindow(floating, QSize(406, 366));
-        EXPECT_EQ(floating->geometry(), QRect(497, 317, 406, 366));
+        EXPECT_EQ(floating->geometry(), QRect(10, 20, 300, 200)) << "a parentless one stays where it is";
     }
 
     // A hidden container: the toolkit itself then leaves the parent's layout alone.

@@ -4,27 +4,27 @@
 
 #include "WidgetTestSupport.h"
 
-#include <AbstractPanel.h>
-#include <CompositionTimelinePanel.h>
-#include <DockingDrag.h>
-#include <EffectsPanel.h>
-#include <EffectsPanelManager.h>
-#include <FeatureTrackingPanel.h>
-#include <HistoryPanel.h>
-#include <LifeTimePanel.h>
-#include <composition/LifeTimeGraph.h>
-#include <MediaPanel.h>
-#include <PanelOverlay.h>
-#include <TextPanel.h>
-#include <WindowSystemModel.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/SignalSlotController.h>
 #include <composition/CompositionModel.h>
 #include <composition/FeatureTrackingPanelWidget.h>
+#include <composition/LifeTimeGraph.h>
 #include <composition/LifeTimeWidget.h>
 #include <composition/TextPanelWidget.h>
+#include <docking/AbstractPanel.h>
+#include <docking/DockingDrag.h>
+#include <docking/PanelOverlay.h>
+#include <docking/WindowSystemModel.h>
+#include <panels/CompositionTimelinePanel.h>
+#include <panels/EffectsPanel.h>
+#include <panels/EffectsPanelManager.h>
+#include <panels/FeatureTrackingPanel.h>
+#include <panels/HistoryPanel.h>
+#include <panels/LifeTimePanel.h>
+#include <panels/MediaPanel.h>
+#include <panels/TextPanel.h>
 
 #include <project/TextLayer.h>
 #include <effects/EffectsModel.h>

@@ -3,18 +3,18 @@
 
 #include "WidgetTestSupport.h"
 
-#include <AbstractPanel.h>
-#include <DockingDrag.h>
-#include <Tab.h>
-#include <TabBar.h>
-#include <TabLayout.h>
-#include <TabViewport.h>
-#include <TabWidgetStack.h>
-#include <WindowSystemModel.h>
-#include <common/Label.h>
-#include <common/PanelToolsWidget.h>
-#include <common/SignalSlotController.h>
-#include <common/ToolButton.h>
+#include <common/kit/Label.h>
+#include <common/kit/PanelToolsWidget.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/SignalSlotController.h>
+#include <docking/AbstractPanel.h>
+#include <docking/DockingDrag.h>
+#include <docking/Tab.h>
+#include <docking/TabBar.h>
+#include <docking/TabLayout.h>
+#include <docking/TabViewport.h>
+#include <docking/TabWidgetStack.h>
+#include <docking/WindowSystemModel.h>
 
 #include <QAction>
 #include <QApplication>

@@ -10,24 +10,21 @@
 #include "ToolMedia.h"
 #include "WidgetTestSupport.h"
 
-#include <CompositionTimelinePanel.h>
-#include <EffectsPanelManager.h>
-#include <EffectsScreen.h>
-#include <EventFilter.h>
-#include <MainAppWindow.h>
-#include <MediaPanel.h>
-#include <ScreenManager.h>
-#include <SequenceTimelinePanel.h>
-#include <ViewerPanel.h>
-#include <WindowSystemModel.h>
-#include <common/CommandProcessor.h>
-#include <common/ProjectFile.h>
-#include <common/ScreenType.h>
-#include <common/ShortcutsController.h>
-#include <common/TimelineConversions.h>
+#include <common/application/ProjectFile.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/ScreenType.h>
+#include <common/timeline/TimelineConversions.h>
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>
+#include <docking/WindowSystemModel.h>
 #include <media/MediaPanelWidget.h>
+#include <panels/CompositionTimelinePanel.h>
+#include <panels/EffectsPanelManager.h>
+#include <panels/MediaPanel.h>
+#include <panels/SequenceTimelinePanel.h>
+#include <panels/ViewerPanel.h>
+#include <screens/EffectsScreen.h>
 #include <sequence/ObjectGpxItems.h>
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/TimelineGpxView.h>
@@ -37,6 +34,9 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 #include <viewer/ViewerToolBar.h>
+#include <window/EventFilter.h>
+#include <window/MainAppWindow.h>
+#include <window/ScreenManager.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -3,18 +3,18 @@
 // "Edit" and two composite shots "Alpha" and "Beta" known to the media model, with the
 // application's real document, hub, shortcuts and a real window-system model.
 
-#include <EffectsPanelManager.h>
-#include <EffectsScreen.h>
-#include <EffectsScreenMetadata.h>
-#include <WindowSystemModel.h>
-#include <common/BreadCrumbTrail.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/SignalSlotController.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/BreadCrumbTrail.h>
+#include <common/model/SignalSlotController.h>
 #include <composition/CompositionModel.h>
+#include <docking/WindowSystemModel.h>
 #include <media/MediaModel.h>
+#include <panels/EffectsPanelManager.h>
+#include <panels/EffectsScreenMetadata.h>
+#include <screens/EffectsScreen.h>
 
-#include <CompositionTimelinePanel.h>
+#include <panels/CompositionTimelinePanel.h>
 
 #include <project/AssetList.h>
 #include <project/BinFolder.h>

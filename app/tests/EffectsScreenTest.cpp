@@ -4,24 +4,24 @@
 
 #include "WidgetTestSupport.h"
 
-#include <AbstractPanel.h>
-#include <Container.h>
-#include <ContainerGroup.h>
-#include <ContainerLayout.h>
-#include <ContainerManager.h>
-#include <EffectsLayoutMarshall.h>
-#include <EffectsPanelManager.h>
-#include <EffectsScreen.h>
-#include <MainAppWindow.h>
-#include <PanelOverlay.h>
-#include <ScreenDropEdgeOverlay.h>
-#include <Tab.h>
-#include <TabBar.h>
-#include <WindowSystemModel.h>
-#include <common/FloatingTitleBar.h>
-#include <common/ProjectFile.h>
-#include <common/ScreenXmlException.h>
-#include <common/WindowStateButton.h>
+#include <common/application/ProjectFile.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/WindowStateButton.h>
+#include <docking/AbstractPanel.h>
+#include <docking/Container.h>
+#include <docking/ContainerGroup.h>
+#include <docking/ContainerLayout.h>
+#include <docking/ContainerManager.h>
+#include <docking/PanelOverlay.h>
+#include <docking/ScreenDropEdgeOverlay.h>
+#include <docking/Tab.h>
+#include <docking/TabBar.h>
+#include <docking/WindowSystemModel.h>
+#include <panels/EffectsPanelManager.h>
+#include <screens/EffectsLayoutMarshall.h>
+#include <screens/EffectsScreen.h>
+#include <window/MainAppWindow.h>
 
 #include <ProgramUnderTest.h>
 #include <SettingsSandbox.h>

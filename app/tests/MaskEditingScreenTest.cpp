@@ -7,11 +7,11 @@
 #include "LayerPoint.h"
 #include "WidgetTestSupport.h"
 
-#include <EffectsPanelManager.h>
-#include <EffectsScreen.h>
-#include <ViewerPanel.h>
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 #include <composition/CompositionModel.h>
+#include <panels/EffectsPanelManager.h>
+#include <panels/ViewerPanel.h>
+#include <screens/EffectsScreen.h>
 #include <viewer/Control.h>
 #include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>

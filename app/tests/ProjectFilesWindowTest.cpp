@@ -8,21 +8,21 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <MainAppWindow.h>
-#include <RibbonBar.h>
-#include <WindowSystemModel.h>
-#include <common/ApplicationMessage.h>
-#include <common/ApplicationSettings.h>
-#include <common/FileMenuButtons.h>
-#include <common/FileMenuWidget.h>
-#include <common/MenuListWidgets.h>
-#include <common/OptionsDialog.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
-#include <common/OxelWebAssistant.h>
-#include <common/OxelWebControl.h>
-#include <common/ScreenType.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/FileMenuWidget.h>
+#include <common/dialogs/MenuListWidgets.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/kit/FileMenuButtons.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/ScreenType.h>
+#include <common/settings/ApplicationSettings.h>
+#include <common/web/OxelWebAssistant.h>
+#include <common/web/OxelWebControl.h>
+#include <docking/WindowSystemModel.h>
+#include <window/MainAppWindow.h>
+#include <window/OptionsDialog.h>
+#include <window/RibbonBar.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/Project.h>

@@ -5,17 +5,17 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <EffectsPanelManager.h>
-#include <RibbonBar.h>
-#include <RibbonWidgets.h>
-#include <UiTheme.h>
-#include <WindowSystemModel.h>
-#include <common/AboutDialog.h>
-#include <common/CommandProcessor.h>
-#include <common/FileMenuWidget.h>
-#include <common/OxelApplication.h>
-#include <common/WindowStateButton.h>
-#include <common/WorkspacesWidget.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/AboutDialog.h>
+#include <common/dialogs/FileMenuWidget.h>
+#include <common/dialogs/WorkspacesWidget.h>
+#include <common/kit/UiTheme.h>
+#include <common/kit/WindowStateButton.h>
+#include <common/model/CommandProcessor.h>
+#include <docking/WindowSystemModel.h>
+#include <panels/EffectsPanelManager.h>
+#include <window/RibbonBar.h>
+#include <window/RibbonWidgets.h>
 
 #include <QAction>
 #include <QFile>

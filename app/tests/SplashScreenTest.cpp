@@ -1,8 +1,8 @@
 // The splash screen's picture, place and version text, and the application-wide event filter.
 
-#include <EventFilter.h>
-#include <SplashScreen.h>
-#include <common/ApplicationSettings.h>
+#include <common/settings/ApplicationSettings.h>
+#include <window/EventFilter.h>
+#include <window/SplashScreen.h>
 
 #include <QApplication>
 #include <QPainter>

@@ -8,7 +8,7 @@
 #include "ProcessHarness.h"
 #include "ProgramUnderTest.h"
 
-#include <common/ProjectFile.h>
+#include <common/application/ProjectFile.h>
 #include <media/MediaActiveObject.h>
 
 #include <fileio/OutputFile.h>

@@ -3,12 +3,12 @@
 
 #include "SettingsSandbox.h"
 
-#include <AbstractScreen.h>
-#include <EditorDefaults.h>
-#include <SettingsFunctions.h>
-#include <WindowSystemModel.h>
-#include <common/ScreenXmlException.h>
-#include <common/XmlAttributeReaders.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/settings/ApplicationSettings.h>
+#include <docking/WindowSystemModel.h>
+#include <screens/AbstractScreen.h>
+#include <window/EditorDefaults.h>
 
 #include <QDir>
 #include <QDomDocument>

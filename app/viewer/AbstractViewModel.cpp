@@ -3,9 +3,9 @@
 #include <viewer/TimelineObject.h>
 #include <viewer/ToolMode.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>

@@ -9,9 +9,9 @@
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewSelection.h>
 
-#include <common/DataType.h>
-#include <common/NotificationModel.h>
-#include <common/TreeItem.h>
+#include <common/model/DataType.h>
+#include <common/model/NotificationModel.h>
+#include <common/model/TreeItem.h>
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/GlaroView.h>

@@ -2,11 +2,11 @@
 
 #include <viewer/CameraMath.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/OxelDocument.h>
-#include <common/TreeItem.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/TreeItem.h>
 
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>

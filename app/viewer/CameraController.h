@@ -7,7 +7,7 @@
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraMath.h>
 
-#include <common/NotifyChangeType.h>
+#include <common/model/NotifyChangeType.h>
 
 #include <QObject>
 

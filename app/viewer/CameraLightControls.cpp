@@ -1,15 +1,15 @@
 #include <viewer/CameraLightControls.h>
 
+#include <composition/ProjectToViewport.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/ControlFactory.h>
 #include <viewer/ControlManager.h>
-#include <viewer/ProjectToViewport.h>
 #include <viewer/PropertyEdits.h>
 #include <viewer/QuaternionMath.h>
 #include <viewer/TransformControls.h>
 
-#include <common/DataType.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/DataType.h>
 #include <glaro/GlaroCamera.h>
 #include <project/AudioVideoSettings.h>
 #include <project/PanelRenderState.h>

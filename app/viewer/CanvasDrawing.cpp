@@ -7,7 +7,7 @@
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewportMapping.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>

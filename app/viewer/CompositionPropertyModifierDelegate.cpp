@@ -3,8 +3,8 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/DataUtilities.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/Project.h>
 

@@ -9,7 +9,7 @@
 #include <viewer/ControlManager.h>
 #include <viewer/HitTests.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>

@@ -11,7 +11,7 @@
 #include <viewer/TextControls.h>
 #include <viewer/TransformControls.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AssetLayer.h>

@@ -3,9 +3,9 @@
 
 #include <viewer/Control.h>
 
+#include <composition/ProjectToViewport.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CompositionViewModel.h>
-#include <viewer/ProjectToViewport.h>
 #include <viewer/ViewportMapping.h>
 
 #include <glaro/GlaroCanvas.h>

@@ -6,8 +6,8 @@
 #include <viewer/AbstractViewModel.h>
 #include <viewer/ControlFactory.h>
 
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
 
 #include <glaro/gl/KtTexture.h>
 #include <project/AbstractAsset.h>

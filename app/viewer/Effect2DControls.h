@@ -5,7 +5,7 @@
 
 #include <viewer/Control.h>
 
-#include <common/TreeItem.h>
+#include <common/model/TreeItem.h>
 #include <project/EffectInstance.h>
 
 #include <string>

@@ -8,12 +8,12 @@
 #include <viewer/ViewOverlayButtons.h>
 #include <viewer/ViewportMapping.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ProjectFile.h>
-#include <common/Theme.h>
-#include <common/UserPrompts.h>
+#include <common/application/OxelApplication.h>
+#include <common/application/ProjectFile.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Theme.h>
+#include <common/model/UserPrompts.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>

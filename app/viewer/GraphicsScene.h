@@ -11,7 +11,7 @@
 #include <viewer/MouseState.h>
 #include <viewer/ToolMode.h>
 
-#include <common/NotifyChangeType.h>
+#include <common/model/NotifyChangeType.h>
 
 #include <project/PanelRenderState.h>
 

@@ -10,8 +10,8 @@
 #include <viewer/ViewerPanelWidget.h>
 #include <viewer/ViewerToolBar.h>
 
-#include <common/BreadCrumbTrail.h>
-#include <common/ShortcutsController.h>
+#include <common/kit/BreadCrumbTrail.h>
+#include <common/kit/ShortcutsController.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

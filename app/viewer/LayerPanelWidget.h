@@ -9,7 +9,8 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <project/AbstractLayer.h>
 

@@ -1,7 +1,7 @@
 #include <viewer/LayerViewModel.h>
 
-#include <common/LayerQueries.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/LayerQueries.h>
 
 #include <glaro/Glaro.h>
 #include <project/CompositionAsset.h>

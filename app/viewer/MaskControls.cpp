@@ -9,9 +9,9 @@
 #include <viewer/ShotViewModel.h>
 #include <viewer/ViewModelCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/TreeItem.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/TreeItem.h>
 #include <composition/SelectionOperations.h>
 
 #include <project/KeyFrameList.h>

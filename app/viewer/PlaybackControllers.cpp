@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 
 #include <composition/PropertyDataCommands.h>
 #include <sequence/DataCommands.h>

@@ -7,8 +7,8 @@
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/CommonModel.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommonModel.h>
 
 #include <project/AbstractLayer.h>
 

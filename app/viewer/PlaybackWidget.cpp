@@ -1,13 +1,13 @@
 #include <viewer/PlaybackWidget.h>
 
-#include <UiTheme.h>
-#include <common/Button.h>
-#include <common/FrameTimeEdit.h>
-#include <common/OxelDocument.h>
-#include <common/Placard.h>
-#include <common/PopLayout.h>
-#include <common/ToolButton.h>
-#include <common/TrimmerWidget.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Button.h>
+#include <common/kit/FrameTimeEdit.h>
+#include <common/kit/Placard.h>
+#include <common/kit/PopLayout.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/TrimmerWidget.h>
+#include <common/kit/UiTheme.h>
 
 #include <glaro/Glaro.h>
 #include <vimra/PlaybackEngine.h>

@@ -2,13 +2,13 @@
 
 #include <viewer/ControlManager.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataType.h>
-#include <common/LayerQueries.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/TrackingUtilities.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataType.h>
+#include <common/model/LayerQueries.h>
+#include <common/tracking/TrackingUtilities.h>
 
 #include <project/Project.h>
 

@@ -5,8 +5,8 @@
 // the composite shot and expression engine of an evaluation) goes through a Delegate, shared by
 // every modifier of one viewer pane. GUI thread only.
 
-#include <common/AbstractCommand.h>
-#include <common/DataType.h>
+#include <common/model/AbstractCommand.h>
+#include <common/model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>

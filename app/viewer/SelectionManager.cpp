@@ -4,7 +4,7 @@
 #include <viewer/Tracking2DOutlineControl.h>
 #include <viewer/ViewportMapping.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <glaro/Glaro.h>
 #include <project/CompositionAsset.h>

@@ -8,7 +8,7 @@
 #include <viewer/ControlManager.h>
 #include <viewer/MouseState.h>
 
-#include <common/DataType.h>
+#include <common/model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -3,11 +3,11 @@
 // own names. SequenceModelBinding adapts a model class that has these operations (and its
 // static-property command) to it; BindSequenceModel binds the editor sequence's model.
 
-#include <common/AbstractCommand.h>
-#include <common/CommonModel.h>
-#include <common/OxelDocument.h>
-#include <common/TreeItem.h>
-#include <common/TreeItemCache.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/AbstractCommand.h>
+#include <common/model/CommonModel.h>
+#include <common/model/TreeItem.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceModel.h>

@@ -1,6 +1,6 @@
 #include <viewer/SequencePropertyModifierDelegate.h>
 
-#include <common/DataUtilities.h>
+#include <common/model/DataUtilities.h>
 
 #include <stdexcept>
 

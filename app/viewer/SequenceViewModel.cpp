@@ -3,9 +3,9 @@
 #include <viewer/SequencePropertyModifierDelegate.h>
 #include <viewer/ShotViewModel.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/OxelDocument.h>
-#include <common/TreeItemCache.h>
+#include <common/document/OxelDocument.h>
+#include <common/propertytree/TreeItemCache.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AudioVideoSettings.h>

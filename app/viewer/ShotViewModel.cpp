@@ -5,10 +5,10 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/OxelDocument.h>
-#include <common/TreeItemCache.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionAsset.h>

@@ -9,10 +9,10 @@
 #include <viewer/ViewModelCommands.h>
 #include <viewer/ViewerData.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataType.h>
-#include <common/OxelDocument.h>
-#include <common/TextSettingsDialog.h>
+#include <common/dialogs/TextSettingsDialog.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataType.h>
 #include <composition/LayerCommands.h>
 #include <composition/TextOperations.h>
 

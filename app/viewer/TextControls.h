@@ -8,7 +8,7 @@
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
-#include <common/LayerSettingsInfo.h>
+#include <common/model/LayerSettingsInfo.h>
 #include <composition/CompositionModel.h>
 #include <project/TextLayer.h>
 

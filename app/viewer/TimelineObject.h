@@ -4,7 +4,7 @@
 // animations and the control manager can treat layers, clips, masks, effects, tracking points and
 // particle objects alike. Immutable once made.
 
-#include <common/DataMetaTypes.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

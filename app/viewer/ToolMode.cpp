@@ -9,14 +9,14 @@
 #include <viewer/ViewerData.h>
 #include <viewer/ViewportMapping.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/LayerMakers.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
-#include <common/TextSettingsDialog.h>
+#include <common/dialogs/TextSettingsDialog.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/LayerMakers.h>
+#include <common/model/SignalSlotController.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/LayerCommands.h>

@@ -9,7 +9,8 @@
 #include <viewer/MouseState.h>
 #include <viewer/SelectionManager.h>
 
-#include <common/LayerSettingsInfo.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerSettingsInfo.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>

@@ -6,10 +6,10 @@
 #include <viewer/HitTests.h>
 #include <viewer/PropertyEdits.h>
 
-#include <common/CommandProcessor.h>
-#include <common/LayerQueries.h>
-#include <common/OxelDocument.h>
-#include <common/TrackingUtilities.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/LayerQueries.h>
+#include <common/tracking/TrackingUtilities.h>
 
 #include <glaro/gl/KtTexture.h>
 #include <project/KeyFrameList.h>

@@ -1,9 +1,9 @@
 #include <viewer/TransformControls.h>
 
+#include <composition/ProjectToViewport.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/ControlManager.h>
 #include <viewer/HitTests.h>
-#include <viewer/ProjectToViewport.h>
 #include <viewer/PropertyEdits.h>
 #include <viewer/QuaternionMath.h>
 

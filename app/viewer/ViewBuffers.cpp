@@ -1,6 +1,6 @@
 #include <viewer/ViewBuffers.h>
 
-#include <common/OxelRenderContext.h>
+#include <common/document/OxelRenderContext.h>
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtTexture.h>

@@ -2,9 +2,9 @@
 
 #include <viewer/AbstractViewModel.h>
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/TreeItem.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/TreeItem.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

@@ -2,8 +2,8 @@
 
 #include <viewer/CameraController.h>
 
-#include <UiTheme.h>
-#include <common/Theme.h>
+#include <common/kit/Theme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QActionGroup>
 #include <QFontMetrics>

@@ -7,7 +7,7 @@
 #include <viewer/ShotViewModel.h>
 #include <viewer/ViewerData.h>
 
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/TextureListWidget.h>

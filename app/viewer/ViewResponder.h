@@ -13,7 +13,8 @@
 #include <QObject>
 #include <QVariant>
 
-#include <common/DataType.h>
+#include <common/model/DataType.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include <viewer/AbstractViewModel.h>
 
-#include <common/DataMetaTypes.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <algorithm>
 #include <set>

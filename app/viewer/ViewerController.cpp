@@ -8,8 +8,8 @@
 #include <viewer/ViewerData.h>
 #include <viewer/ViewerPanelWidget.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionAsset.h>

@@ -12,7 +12,7 @@
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/CommonModel.h>
+#include <common/model/CommonModel.h>
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include <viewer/ViewerPanelTools.h>
 
-#include <common/Button.h>
-#include <common/Menu.h>
-#include <common/OxelDocument.h>
-#include <common/PanelToolsWidget.h>
-#include <common/Theme.h>
-#include <common/UserPrompts.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Button.h>
+#include <common/kit/Menu.h>
+#include <common/kit/PanelToolsWidget.h>
+#include <common/kit/Theme.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>

@@ -8,7 +8,7 @@
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/CommonModel.h>
+#include <common/model/CommonModel.h>
 
 #include <project/PanelRenderState.h>
 #include <project/Project.h>

@@ -1,6 +1,6 @@
 #include <viewer/ViewportMapping.h>
 
-#include <viewer/ProjectToViewport.h>
+#include <composition/ProjectToViewport.h>
 
 #include <cmath>
 #include <stdexcept>

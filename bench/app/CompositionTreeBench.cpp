@@ -12,9 +12,9 @@
 #include <composition/CompositionModel.h>
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/EarlyInit.h>
-#include <common/OxelDocument.h>
-#include <common/SliderControl.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/SliderControl.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -10,7 +10,7 @@
 
 #include "InterleavedRuns.h"
 
-#include <BaseLayout.h>
+#include <docking/BaseLayout.h>
 
 #include <benchmark/benchmark.h>
 

@@ -22,13 +22,13 @@
 #include <exportscreen/Exporter.h>
 #include <exportscreen/MP4VideoProperty.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/ComboBox.h>
-#include <common/DataMetaTypes.h>
-#include <common/EarlyInit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/PluginHostServices.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/PluginHostServices.h>
+#include <common/kit/ComboBox.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <codec/PictureReader.h>
 #include <media/KtEncoderAAC.h>

@@ -10,7 +10,7 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/ExpressionEngine.h>
+#include <common/document/ExpressionEngine.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -11,7 +11,7 @@
 #include <composition/LifeTimeGraph.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <common/EarlyInit.h>
+#include <common/document/EarlyInit.h>
 
 #include <project/CompositionAsset.h>
 #include <project/KeyFrameList.h>

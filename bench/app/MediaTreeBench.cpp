@@ -9,8 +9,8 @@
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
 
-#include <common/EarlyInit.h>
-#include <common/OxelDocument.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/AssetList.h>
 #include <project/BinFolder.h>

@@ -8,8 +8,8 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/EarlyInit.h>
-#include <common/ProjectFile.h>
+#include <common/application/ProjectFile.h>
+#include <common/document/EarlyInit.h>
 
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>

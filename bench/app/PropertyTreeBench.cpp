@@ -10,11 +10,11 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/AbstractControl.h>
-#include <common/EarlyInit.h>
-#include <common/PropertyTree.h>
-#include <common/PropertyTreeControlWidget.h>
-#include <common/SliderControl.h>
+#include <common/document/EarlyInit.h>
+#include <common/kit/AbstractControl.h>
+#include <common/kit/SliderControl.h>
+#include <common/propertytree/PropertyTree.h>
+#include <common/propertytree/PropertyTreeControlWidget.h>
 
 #include <project/PropertyManager.h>
 

@@ -12,7 +12,7 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

@@ -8,7 +8,7 @@
 #include <sequence/SequenceModel.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>

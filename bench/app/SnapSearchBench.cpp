@@ -11,7 +11,7 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/Snapping.h>
+#include <common/timeline/Snapping.h>
 
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>

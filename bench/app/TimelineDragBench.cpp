@@ -18,10 +18,10 @@
 #include <sequence/TimelineGpxView.h>
 #include <sequence/TrackGpxItems.h>
 
-#include <common/DragMimeType.h>
-#include <common/Snapping.h>
-#include <common/EarlyInit.h>
-#include <common/TimelineConversions.h>
+#include <common/document/EarlyInit.h>
+#include <common/model/DragMimeType.h>
+#include <common/timeline/Snapping.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>

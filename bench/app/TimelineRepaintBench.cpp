@@ -9,13 +9,13 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/AbstractTimebarGpxView.h>
-#include <common/AbstractTimelineGpxView.h>
-#include <common/AbstractTrackObject.h>
-#include <common/EarlyInit.h>
-#include <common/Theme.h>
-#include <common/TimebarItems.h>
-#include <common/TimelineConversions.h>
+#include <common/document/EarlyInit.h>
+#include <common/kit/Theme.h>
+#include <common/timeline/AbstractTimebarGpxView.h>
+#include <common/timeline/AbstractTimelineGpxView.h>
+#include <common/timeline/AbstractTrackObject.h>
+#include <common/timeline/TimebarItems.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/AudioVideoSettings.h>
 

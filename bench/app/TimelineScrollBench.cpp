@@ -18,9 +18,9 @@
 
 #include <sequence/TimelineGpxView.h>
 
-#include <common/EarlyInit.h>
-#include <common/Theme.h>
-#include <common/TimelineConversions.h>
+#include <common/document/EarlyInit.h>
+#include <common/kit/Theme.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

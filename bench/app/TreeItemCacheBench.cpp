@@ -10,9 +10,9 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/TreeItemCache.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/GradeLayer.h>
 #include <project/PropertyManager.h>

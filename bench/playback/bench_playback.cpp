@@ -46,10 +46,10 @@
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
-#include <common/ToolButton.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/ToolButton.h>
 
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>

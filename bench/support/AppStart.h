@@ -4,13 +4,13 @@
 // on SDL's dummy device, as the application's test programs start it; and the effect plug-ins
 // built beside the program, loaded as the program loads them.
 
-#include <common/ApplicationMessage.h>
-#include <common/DataMetaTypes.h>
-#include <common/EarlyInit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
-#include <common/PluginHostServices.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/document/PluginHostServices.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <tovik/PluginManager.h>
 

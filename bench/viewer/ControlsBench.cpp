@@ -21,11 +21,11 @@
 #include <viewer/ControlDrawing.h>
 #include <viewer/ControlManager.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/DataMetaTypes.h>
-#include <common/EarlyInit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>

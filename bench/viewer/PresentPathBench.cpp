@@ -20,12 +20,12 @@
 #include <viewer/CompositionViewModel.h>
 #include <viewer/ViewBuffers.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/DataMetaTypes.h>
-#include <common/EarlyInit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>

@@ -1,15 +1,15 @@
 #include "AppFuzzSupport.h"
 
-#include <ContainerManager.h>
-#include <EffectsLayoutMarshall.h>
-#include <EffectsPanelManager.h>
-#include <WindowSystemModel.h>
-#include <common/DataMetaTypes.h>
-#include <common/EarlyInit.h>
-#include <common/OxelDocument.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/DataMetaTypes.h>
+#include <docking/ContainerManager.h>
+#include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/VideoSharingPane.h>
+#include <panels/EffectsPanelManager.h>
+#include <screens/EffectsLayoutMarshall.h>
 
 #include <project/EditorSequence.h>
 

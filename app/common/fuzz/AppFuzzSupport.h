@@ -6,7 +6,7 @@
 // scratch folder for the readers that take a path, and the two screens' readers that the project
 // file hands its texts to.
 
-#include <common/UserPrompts.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/Project.h>
 

@@ -2,8 +2,8 @@
 // memory errors it stops when an import that reports success leaves a composite shot the rest of
 // the program cannot use: a frame size outside 1 to the largest frame, a rate outside 1 to 100, no
 // length, or a pixel aspect ratio that is not a positive number.
-#include <common/ApplicationConstants.h>
-#include <common/CameraTrackingFactory.h>
+#include <common/kit/ApplicationConstants.h>
+#include <common/tracking/CameraTrackingFactory.h>
 
 #include <QCoreApplication>
 #include <QFile>

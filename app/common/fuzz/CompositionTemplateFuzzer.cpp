@@ -7,7 +7,7 @@
 // custom code, not its value.
 #include "AppFuzzSupport.h"
 
-#include <common/CompositionTemplates.h>
+#include <common/formats/CompositionTemplates.h>
 
 #include <cstdint>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "AppFuzzSupport.h"
 #include "FuzzPlugin.h"
 
-#include <common/EffectPresetFiles.h>
+#include <common/formats/EffectPresetFiles.h>
 
 #include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>

@@ -7,13 +7,13 @@
 #include "AppFuzzSupport.h"
 #include "FuzzPlugin.h"
 
-#include <common/AbstractWebWidget.h>
-#include <common/ApplicationSettings.h>
-#include <common/CompositionTemplates.h>
-#include <common/EffectPresetFiles.h>
-#include <common/OxelWebAssistant.h>
-#include <common/ProjectFile.h>
-#include <common/WorkspaceFiles.h>
+#include <common/application/ProjectFile.h>
+#include <common/formats/CompositionTemplates.h>
+#include <common/formats/EffectPresetFiles.h>
+#include <common/formats/WorkspaceFiles.h>
+#include <common/settings/ApplicationSettings.h>
+#include <common/web/AbstractWebWidget.h>
+#include <common/web/OxelWebAssistant.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

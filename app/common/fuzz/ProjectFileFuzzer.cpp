@@ -8,8 +8,8 @@
 #include "AppFuzzSupport.h"
 #include "FuzzPlugin.h"
 
-#include <common/ApplicationSettings.h>
-#include <common/ProjectFile.h>
+#include <common/application/ProjectFile.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <QDomDocument>
 #include <QTextStream>

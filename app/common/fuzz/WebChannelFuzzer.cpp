@@ -7,11 +7,10 @@
 // the recent projects, and when it reaches a browser for anything but a web address.
 #include "AppFuzzSupport.h"
 
-#include <common/AbstractWebWidget.h>
-#include <common/ApplicationSettings.h>
-#include <common/OxelWebAssistant.h>
+#include <common/settings/ApplicationSettings.h>
+#include <common/web/AbstractWebWidget.h>
+#include <common/web/OxelWebAssistant.h>
 
-#include <SettingsFunctions.h>
 
 #include <QDesktopServices>
 #include <QJsonArray>

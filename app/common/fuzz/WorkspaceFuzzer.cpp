@@ -4,8 +4,8 @@
 // same name, kind and layout.
 #include "AppFuzzSupport.h"
 
-#include <common/ScreenXmlException.h>
-#include <common/WorkspaceFiles.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/WorkspaceFiles.h>
 
 #include <cstdint>
 

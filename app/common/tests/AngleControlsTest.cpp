@@ -4,13 +4,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/DataMetaTypes.h>
-#include <common/Dial.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/LayerControlWidget.h>
-#include <common/Orientation3DControlWidget.h>
-#include <common/RotationControlWidget.h>
+#include <common/kit/Dial.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/Orientation3DControlWidget.h>
+#include <common/kit/RotationControlWidget.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/propertytree/LayerControlWidget.h>
 
 #include <project/PointLayer.h>
 

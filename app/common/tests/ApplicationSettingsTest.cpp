@@ -3,7 +3,7 @@
 
 #include "SettingsSandbox.h"
 
-#include <common/ApplicationSettings.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <QCoreApplication>
 #include <QDir>

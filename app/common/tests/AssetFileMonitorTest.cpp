@@ -7,12 +7,12 @@
 #include "SettingsSandbox.h"
 #include "TestMediaFiles.h"
 
-#include <common/ApplicationSettings.h>
-#include <common/AssetFileMonitor.h>
-#include <common/FrameSnapshot.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/AssetFileMonitor.h>
+#include <common/document/FrameSnapshot.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

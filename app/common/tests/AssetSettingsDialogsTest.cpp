@@ -7,19 +7,19 @@
 #include "ScriptedPrompts.h"
 #include "TestMediaFiles.h"
 
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/ColorBlockWidget.h>
-#include <common/ComboBox.h>
-#include <common/FloatingTitleBar.h>
-#include <common/ImageSettingsDialog.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/MediaSettingsDialog.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/PipetteButton.h>
-#include <common/SettingsDialogParts.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/ImageSettingsDialog.h>
+#include <common/dialogs/MediaSettingsDialog.h>
+#include <common/dialogs/SettingsDialogParts.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColorBlockWidget.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/PipetteButton.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

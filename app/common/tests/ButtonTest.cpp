@@ -3,13 +3,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <UiTheme.h>
-#include <common/Button.h>
-#include <common/FileMenuCheckBox.h>
-#include <common/Label.h>
-#include <common/Menu.h>
-#include <common/ScreenTab.h>
-#include <common/Theme.h>
+#include <common/kit/Button.h>
+#include <common/kit/FileMenuCheckBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/Menu.h>
+#include <common/kit/ScreenTab.h>
+#include <common/kit/Theme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QAction>
 #include <QLayout>

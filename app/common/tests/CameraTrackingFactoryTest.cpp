@@ -6,8 +6,8 @@
 
 #include "ScriptedPrompts.h"
 
-#include <common/CameraTrackingFactory.h>
-#include <common/UserPrompts.h>
+#include <common/model/UserPrompts.h>
+#include <common/tracking/CameraTrackingFactory.h>
 
 #include <project/AbstractLayer.h>
 #include <project/CameraLayer.h>

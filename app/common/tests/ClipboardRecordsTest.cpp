@@ -3,13 +3,13 @@
 
 #include "DataTestObjects.h"
 
-#include <common/ClipboardRecords.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/KtIDMetaType.h>
-#include <common/OxelApplication.h>
-#include <common/Scale3DLinked.h>
-#include <common/TreeItem.h>
+#include <common/application/OxelApplication.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/model/TreeItem.h>
 
 #include <project/AssetList.h>
 #include <project/testing/FakePluginManager.h>

@@ -4,12 +4,12 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/ColorBlockWidget.h>
-#include <common/ColorChannelWidget.h>
-#include <common/ColorControlWidget.h>
-#include <common/DataMetaTypes.h>
-#include <common/LabelScrubber.h>
-#include <common/PipetteButton.h>
+#include <common/kit/ColorBlockWidget.h>
+#include <common/kit/ColorChannelWidget.h>
+#include <common/kit/ColorControlWidget.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/PipetteButton.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <QColorDialog>
 #include <QMenu>

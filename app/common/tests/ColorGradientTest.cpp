@@ -6,16 +6,16 @@
 #include "ScriptedPrompts.h"
 #include "WidgetTestSupport.h"
 
-#include <common/CheckBox.h>
-#include <common/ColorBlockWidget.h>
-#include <common/ColorGradient.h>
-#include <common/ColorGradientWidget.h>
-#include <common/ColoredCheckBox.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/PipetteButton.h>
-#include <common/Slider.h>
-#include <common/Theme.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColorBlockWidget.h>
+#include <common/kit/ColorGradient.h>
+#include <common/kit/ColorGradientWidget.h>
+#include <common/kit/ColoredCheckBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/PipetteButton.h>
+#include <common/kit/Slider.h>
+#include <common/kit/Theme.h>
 
 #include <QLineEdit>
 #include <QSignalSpy>

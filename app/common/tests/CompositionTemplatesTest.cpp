@@ -5,13 +5,13 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/Button.h>
-#include <common/CompositionTemplates.h>
-#include <common/FloatingTitleBar.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/TemplateDialog.h>
-#include <common/UserPrompts.h>
+#include <common/dialogs/TemplateDialog.h>
+#include <common/formats/CompositionTemplates.h>
+#include <common/kit/Button.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/XmlHelpers.h>
 

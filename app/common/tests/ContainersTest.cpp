@@ -5,20 +5,20 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/CheckBoxBanner.h>
-#include <common/CommandLinkButton.h>
-#include <common/ImageButton.h>
-#include <common/KeyframeControlWidget.h>
-#include <common/Label.h>
-#include <common/Placard.h>
-#include <common/PresetFolderWidget.h>
-#include <common/PropertyContainerWidget.h>
-#include <common/TextEdit.h>
-#include <common/TextEditWrapper.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/dialogs/PresetFolderWidget.h>
+#include <common/kit/CheckBoxBanner.h>
+#include <common/kit/CommandLinkButton.h>
+#include <common/kit/ImageButton.h>
+#include <common/kit/KeyframeControlWidget.h>
+#include <common/kit/Label.h>
+#include <common/kit/Placard.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/kit/TextEdit.h>
+#include <common/kit/TextEditWrapper.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QDialog>

@@ -1,25 +1,25 @@
 // Every value control of the kit answers the meta-object cast to the control interface, which is
 // how property rows and panels reach the value of a widget they did not make.
 
-#include <common/AbstractControl.h>
-#include <common/CheckBox.h>
-#include <common/ColorBlockWidget.h>
-#include <common/ColorChannelWidget.h>
-#include <common/ColorControlWidget.h>
-#include <common/ColorCorrectionControlWidget.h>
-#include <common/ComboBox.h>
-#include <common/Component3DControls.h>
-#include <common/Dial.h>
-#include <common/FrameTimeEdit.h>
-#include <common/HistogramLevelsWidget.h>
-#include <common/LabelScrubber.h>
-#include <common/LayerControlWidget.h>
-#include <common/LineEdit.h>
-#include <common/Orientation3DControlWidget.h>
-#include <common/PipetteButton.h>
-#include <common/RotationControlWidget.h>
-#include <common/Slider.h>
-#include <common/SliderControl.h>
+#include <common/kit/AbstractControl.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColorBlockWidget.h>
+#include <common/kit/ColorChannelWidget.h>
+#include <common/kit/ColorControlWidget.h>
+#include <common/kit/ColorCorrectionControlWidget.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Component3DControls.h>
+#include <common/kit/Dial.h>
+#include <common/kit/FrameTimeEdit.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/Orientation3DControlWidget.h>
+#include <common/kit/PipetteButton.h>
+#include <common/kit/RotationControlWidget.h>
+#include <common/kit/Slider.h>
+#include <common/kit/SliderControl.h>
+#include <common/propertytree/HistogramLevelsWidget.h>
+#include <common/propertytree/LayerControlWidget.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // One small real project object of every kind the data utilities handle, and the QVariant the user
 // interface passes for each object-type code.
 
-#include <common/DataMetaTypes.h>
-#include <common/DataType.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataType.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

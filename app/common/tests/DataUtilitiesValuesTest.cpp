@@ -3,7 +3,7 @@
 
 #include "DataTestObjects.h"
 
-#include <common/DataUtilities.h>
+#include <common/model/DataUtilities.h>
 
 #include <QColor>
 

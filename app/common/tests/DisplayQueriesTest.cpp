@@ -1,10 +1,10 @@
 // The video-memory query on the program's render context, through a fake and through this
 // machine's renderer, and the timeline's easing curve.
 
-#include <common/DisplayQueries.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/application/DisplayQueries.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
 
 #include <gpuinfo/GpuInfo.h>
 

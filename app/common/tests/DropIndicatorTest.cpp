@@ -1,6 +1,6 @@
 // The drop indicator of the sequence timeline.
 
-#include <common/DropIndicatorGpxItem.h>
+#include <common/timeline/DropIndicatorGpxItem.h>
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

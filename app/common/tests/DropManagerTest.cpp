@@ -4,13 +4,13 @@
 
 #include "TestMediaFiles.h"
 
-#include <common/AbstractCommand.h>
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DragMimeType.h>
-#include <common/DropManager.h>
-#include <common/OxelApplication.h>
-#include <common/UserPrompts.h>
+#include <common/application/OxelApplication.h>
+#include <common/model/AbstractCommand.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/UserPrompts.h>
+#include <common/propertytree/DropManager.h>
 #include <media/MediaTransfer.h>
 
 #include <ScriptedPrompts.h>

@@ -1,13 +1,13 @@
 // Effect preset files: saving into the user's preset folders of a settings sandbox, reading
 // files written by the test or saved by the program, and the messages of their result codes.
 
-#include <common/EffectPresetFiles.h>
-#include <common/UserPrompts.h>
+#include <common/formats/EffectPresetFiles.h>
+#include <common/model/UserPrompts.h>
 
 #include <ScriptedPrompts.h>
 #include <SettingsSandbox.h>
 
-#include <common/ApplicationSettings.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/PropertyManager.h>

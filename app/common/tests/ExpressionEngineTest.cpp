@@ -2,7 +2,7 @@
 // what a script sees and gives back for every value kind, layer() and property() with their
 // errors, the syntax check, the time limit, and evaluation from the GUI thread and a worker at once.
 
-#include <common/ExpressionEngine.h>
+#include <common/document/ExpressionEngine.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

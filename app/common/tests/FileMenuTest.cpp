@@ -5,12 +5,12 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/FileMenuButtons.h>
-#include <common/FileMenuWidget.h>
-#include <common/Label.h>
-#include <common/MenuListWidgets.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/FileMenuWidget.h>
+#include <common/dialogs/MenuListWidgets.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/FileMenuButtons.h>
+#include <common/kit/Label.h>
 
 #include <QAction>
 #include <QFile>

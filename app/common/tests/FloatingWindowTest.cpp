@@ -5,14 +5,14 @@
 
 #include "WidgetTestSupport.h"
 
-#include <UiTheme.h>
-#include <common/FloatingTitleBar.h>
-#include <common/ComboBox.h>
-#include <common/FloatingWindow.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/WindowBorder.h>
-#include <common/WindowStateButton.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/FloatingWindow.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/UiTheme.h>
+#include <common/kit/WindowBorder.h>
+#include <common/kit/WindowStateButton.h>
 
 #include <QMouseEvent>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // Frame snapshots through the real render engine on the program's render context: a 64 x 36
 // composite shot with a red plane, in 8-bit and float projects, written as PNG files.
 
-#include <common/FrameSnapshot.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/FrameSnapshot.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

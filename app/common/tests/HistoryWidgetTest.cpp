@@ -3,11 +3,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <UiTheme.h>
-#include <common/ApplicationMessage.h>
-#include <common/Button.h>
-#include <common/CommandProcessor.h>
-#include <common/HistoryWidget.h>
+#include <common/dialogs/HistoryWidget.h>
+#include <common/kit/Button.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
 
 #include <QUndoStack>
 #include <QUndoView>

@@ -3,11 +3,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <UiTheme.h>
-#include <common/BreadCrumbTrail.h>
-#include <common/Icon.h>
-#include <common/InformationWidget.h>
-#include <common/Label.h>
+#include <common/kit/BreadCrumbTrail.h>
+#include <common/kit/Icon.h>
+#include <common/kit/InformationWidget.h>
+#include <common/kit/Label.h>
+#include <common/kit/UiTheme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,10 +4,10 @@
 
 #include "WidgetTestSupport.h"
 
-#include <UiTheme.h>
-#include <common/Icon.h>
-#include <common/Label.h>
-#include <common/Theme.h>
+#include <common/kit/Icon.h>
+#include <common/kit/Label.h>
+#include <common/kit/Theme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QPainter>
 

@@ -5,21 +5,21 @@
 #include "DialogTestSupport.h"
 #include "SettingsSandbox.h"
 
-#include <common/ApplicationSettings.h>
-#include <common/Button.h>
-#include <common/CameraSettingsDialog.h>
-#include <common/CameraTrackingDialog.h>
-#include <common/CheckBox.h>
-#include <common/ColorBlockWidget.h>
-#include <common/ComboBox.h>
-#include <common/DataType.h>
-#include <common/FloatingTitleBar.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/PlaneSettingsDialog.h>
-#include <common/SettingsDialogParts.h>
-#include <common/TextSettingsDialog.h>
-#include <common/ToolButton.h>
+#include <common/dialogs/PlaneSettingsDialog.h>
+#include <common/dialogs/SettingsDialogParts.h>
+#include <common/dialogs/TextSettingsDialog.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColorBlockWidget.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/DataType.h>
+#include <common/settings/ApplicationSettings.h>
+#include <composition/CameraSettingsDialog.h>
+#include <media/CameraTrackingDialog.h>
 
 #include <project/AssetList.h>
 #include <project/CameraLayer.h>

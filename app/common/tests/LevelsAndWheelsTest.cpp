@@ -4,11 +4,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/ColorCorrectionControlWidget.h>
-#include <common/HistogramLevelsWidget.h>
-#include <common/LabelScrubber.h>
-#include <common/Slider.h>
-#include <common/SliderControl.h>
+#include <common/kit/ColorCorrectionControlWidget.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/Slider.h>
+#include <common/kit/SliderControl.h>
+#include <common/propertytree/HistogramLevelsWidget.h>
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 // The thin-handle splitter on the X server: what its handles show and where they take the mouse.
 
-#include <common/MiniSplitter.h>
+#include <common/kit/MiniSplitter.h>
 
 #include <WidgetTestSupport.h>
 

@@ -3,7 +3,7 @@
 
 #include "SettingsSandbox.h"
 
-#include <common/CommonModel.h>
+#include <common/model/CommonModel.h>
 
 #include <QSettings>
 

@@ -4,14 +4,14 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/ApplicationConstants.h>
-#include <common/Component3DControls.h>
-#include <common/DataMetaTypes.h>
-#include <common/LabelScrubber.h>
-#include <common/Scale3DLinked.h>
-#include <common/Slider.h>
-#include <common/SliderControl.h>
-#include <common/ToolButton.h>
+#include <common/kit/ApplicationConstants.h>
+#include <common/kit/Component3DControls.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/Slider.h>
+#include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/Scale3DLinked.h>
 
 #include <QHBoxLayout>
 #include <QLayout>

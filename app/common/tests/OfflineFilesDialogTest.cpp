@@ -7,14 +7,14 @@
 #include "ScriptedPrompts.h"
 #include "TestMediaFiles.h"
 
-#include <common/AssetQueries.h>
-#include <common/Button.h>
-#include <common/DataType.h>
-#include <common/OfflineFilesDialog.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/UserPrompts.h>
-#include <common/WarningWidget.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/Button.h>
+#include <common/kit/WarningWidget.h>
+#include <common/model/AssetQueries.h>
+#include <common/model/DataType.h>
+#include <common/model/UserPrompts.h>
+#include <window/OfflineFilesDialog.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

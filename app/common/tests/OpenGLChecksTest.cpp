@@ -1,10 +1,10 @@
 // The capability check against the real driver of the test's X server, and against a played
 // driver for the failures: version parsing, the decimal GLSL comparison, extension tokens, limits.
 
-#include <common/OpenGLChecks.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OpenGLChecks.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
 
 #include <gtest/gtest.h>
 

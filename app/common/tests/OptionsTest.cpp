@@ -6,18 +6,18 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/ApplicationSettings.h>
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/ComboBox.h>
-#include <common/CommandProcessor.h>
-#include <common/FrameTimeEdit.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/OptionsDialog.h>
-#include <common/OptionsPanes.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/FrameTimeEdit.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/model/CommandProcessor.h>
+#include <common/settings/ApplicationSettings.h>
+#include <window/OptionsDialog.h>
+#include <window/OptionsPanes.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The application object's event hook, driven with real input events on a real window, and the
 // registration of the main window with its pop-ups.
 
-#include <common/FileMenuWidget.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelWebControl.h>
-#include <common/WorkspacesWidget.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/FileMenuWidget.h>
+#include <common/dialogs/WorkspacesWidget.h>
+#include <common/document/OxelDocument.h>
+#include <common/web/OxelWebControl.h>
 
 #include <appmessages/AppMessages.h>
 

@@ -3,12 +3,12 @@
 
 #include "SettingsSandbox.h"
 
-#include <common/ApplicationMessage.h>
-#include <common/ApplicationSettings.h>
-#include <common/CommandProcessor.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/Project.h>

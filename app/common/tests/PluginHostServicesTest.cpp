@@ -2,7 +2,7 @@
 // composition with layers of several kinds, the editor sequence, effects and a transition) and a
 // panel's data that records what it is asked and on which thread.
 
-#include <common/PluginHostServices.h>
+#include <common/document/PluginHostServices.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

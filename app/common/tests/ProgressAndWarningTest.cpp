@@ -3,11 +3,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/Button.h>
-#include <common/Label.h>
-#include <common/ProgressDialog.h>
-#include <common/Theme.h>
-#include <common/WarningWidget.h>
+#include <common/kit/Button.h>
+#include <common/kit/Label.h>
+#include <common/kit/ProgressDialog.h>
+#include <common/kit/Theme.h>
+#include <common/kit/WarningWidget.h>
 
 #include <QLabel>
 #include <QLayout>

@@ -8,11 +8,11 @@
 #include "SettingsSandbox.h"
 #include "TestMediaFiles.h"
 
-#include <common/ApplicationSettings.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ProgressDialog.h>
-#include <common/ProjectFile.h>
+#include <common/application/OxelApplication.h>
+#include <common/application/ProjectFile.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ProgressDialog.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/AbstractAssetInstance.h>
 #include <project/AssetLayer.h>

@@ -4,23 +4,23 @@
 
 #include "PropertyTreeTestSupport.h"
 
-#include <common/CheckBox.h>
-#include <common/ColorCorrectionControlWidget.h>
-#include <common/ComboBox.h>
-#include <common/Component3DControls.h>
-#include <common/ControlFactoryData.h>
-#include <common/Dial.h>
-#include <common/HistogramLevelsWidget.h>
-#include <common/Icon.h>
-#include <common/InLineEdit.h>
-#include <common/LabelScrubber.h>
-#include <common/LineEdit.h>
-#include <common/PropertyTreeLabel.h>
-#include <common/PropertyTreeTitleWidget.h>
-#include <common/RotationControlWidget.h>
-#include <common/Scale3DLinked.h>
-#include <common/SliderControl.h>
-#include <common/ToolButton.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColorCorrectionControlWidget.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Component3DControls.h>
+#include <common/kit/Dial.h>
+#include <common/kit/Icon.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/RotationControlWidget.h>
+#include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/ControlFactoryData.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/propertytree/HistogramLevelsWidget.h>
+#include <common/propertytree/InLineEdit.h>
+#include <common/propertytree/PropertyTreeLabel.h>
+#include <common/propertytree/PropertyTreeTitleWidget.h>
 
 #include <QAbstractButton>
 #include <QBoxLayout>

@@ -4,17 +4,17 @@
 
 #include "PropertyTreeTestSupport.h"
 
-#include <common/ApplicationSettings.h>
-#include <common/ColorControlWidget.h>
-#include <common/DragMimeType.h>
-#include <common/DropManager.h>
-#include <common/HistogramLevelsWidget.h>
-#include <common/InLineEdit.h>
-#include <common/PluginHostServices.h>
-#include <common/PropertyTreeLabel.h>
-#include <common/PropertyTreeTitleWidget.h>
-#include <common/RotationControlWidget.h>
-#include <common/ToolButton.h>
+#include <common/document/PluginHostServices.h>
+#include <common/kit/ColorControlWidget.h>
+#include <common/kit/RotationControlWidget.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/DragMimeType.h>
+#include <common/propertytree/DropManager.h>
+#include <common/propertytree/HistogramLevelsWidget.h>
+#include <common/propertytree/InLineEdit.h>
+#include <common/propertytree/PropertyTreeLabel.h>
+#include <common/propertytree/PropertyTreeTitleWidget.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <QCursor>
 #include <QDataStream>

@@ -5,11 +5,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/DataUtilities.h>
-#include <common/PropertyTree.h>
-#include <common/PropertyTreeControlWidget.h>
-#include <common/PropertyTreeWidget.h>
-#include <common/TreeItem.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/TreeItem.h>
+#include <common/propertytree/PropertyTree.h>
+#include <common/propertytree/PropertyTreeControlWidget.h>
+#include <common/propertytree/PropertyTreeWidget.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

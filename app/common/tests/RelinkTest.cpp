@@ -7,13 +7,13 @@
 #include "ScriptedPrompts.h"
 #include "TestMediaFiles.h"
 
-#include <common/AssetQueries.h>
-#include <common/BatchRelinker.h>
-#include <common/DataType.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/RelinkAsset.h>
-#include <common/UserPrompts.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/BatchRelinker.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/RelinkAsset.h>
+#include <common/model/AssetQueries.h>
+#include <common/model/DataType.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

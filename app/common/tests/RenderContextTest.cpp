@@ -2,7 +2,7 @@
 // again through either interface after another context took over (also behind Qt's back), and
 // released when it goes.
 
-#include <common/OxelRenderContext.h>
+#include <common/document/OxelRenderContext.h>
 
 #include <glcontext/GlContext.h>
 

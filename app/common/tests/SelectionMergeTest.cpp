@@ -1,6 +1,6 @@
 // Merging a requested selection with the current one.
 
-#include <common/SelectionMerge.h>
+#include <common/model/SelectionMerge.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // rates, the file-size text, the remembered values that never add an entry, and the timeline the
 // user worked in last.
 
-#include <common/DataType.h>
-#include <common/SettingsDialogParts.h>
-#include <projectscreen/SettingsNames.h>
+#include <common/dialogs/SettingsDialogParts.h>
+#include <common/model/DataType.h>
+#include <common/model/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -5,9 +5,9 @@
 
 #include <GL/glew.h>
 
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgram.h>

@@ -5,18 +5,18 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/AnimatedThumbnail.h>
-#include <common/Button.h>
-#include <common/ColorSwatchIcon.h>
-#include <common/HyperlinkButton.h>
-#include <common/Menu.h>
-#include <common/RoundedLabel.h>
-#include <common/SearchLineEdit.h>
-#include <common/SplitButton.h>
-#include <common/ToolButton.h>
-#include <common/ToolButtonGroup.h>
+#include <common/kit/AnimatedThumbnail.h>
+#include <common/kit/Button.h>
+#include <common/kit/ColorSwatchIcon.h>
+#include <common/kit/HyperlinkButton.h>
+#include <common/kit/Menu.h>
+#include <common/kit/RoundedLabel.h>
+#include <common/kit/SearchLineEdit.h>
+#include <common/kit/SplitButton.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/ToolButtonGroup.h>
 
-#include <UiTheme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QAction>
 #include <QActionGroup>

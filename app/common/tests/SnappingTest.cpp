@@ -4,8 +4,8 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/Snapping.h>
-#include <common/SnappingOverlayWidget.h>
+#include <common/timeline/Snapping.h>
+#include <common/timeline/SnappingOverlayWidget.h>
 
 #include <project/CompositionAsset.h>
 #include <project/PointLayer.h>

@@ -3,10 +3,10 @@
 
 #include "SettingsSandbox.h"
 
-#include <common/ApplicationMessage.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/Startup.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/ApplicationMessage.h>
+#include <window/Startup.h>
 
 #include <media/KtAbstractMediaFile.h>
 #include <media/KtMedia.h>

@@ -3,13 +3,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/Button.h>
-#include <common/Menu.h>
-#include <common/RubberBandStyle.h>
-#include <common/ScopeGuards.h>
-#include <common/Styles.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/Button.h>
+#include <common/kit/Menu.h>
+#include <common/kit/RubberBandStyle.h>
+#include <common/kit/ScopeGuards.h>
+#include <common/kit/Styles.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
 
 #include <QHBoxLayout>
 #include <QLineEdit>

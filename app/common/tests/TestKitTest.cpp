@@ -5,10 +5,10 @@
 #include "NotificationSpy.h"
 #include "ScriptedPrompts.h"
 
-#include <common/ApplicationMessage.h>
-#include <common/CommonModel.h>
-#include <common/RelinkAsset.h>
-#include <common/UserPrompts.h>
+#include <common/document/RelinkAsset.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommonModel.h>
+#include <common/model/UserPrompts.h>
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/AbstractControl.h>
-#include <common/CheckBox.h>
-#include <common/ComboBox.h>
-#include <common/ControlFactoryData.h>
-#include <common/FrameTimeEdit.h>
-#include <common/KtIDMetaType.h>
-#include <common/LineEdit.h>
+#include <common/kit/AbstractControl.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/FrameTimeEdit.h>
+#include <common/kit/LineEdit.h>
+#include <common/model/ControlFactoryData.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <project/TimeCode.h>
 

@@ -2,9 +2,9 @@
 // precision and the override cursor, with the application object of the program (Fusion and the
 // common style sheet).
 
-#include <UiTheme.h>
-#include <common/StyleSheets.h>
-#include <common/Theme.h>
+#include <common/kit/StyleSheets.h>
+#include <common/kit/Theme.h>
+#include <common/kit/UiTheme.h>
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,14 +5,14 @@
 #include "TimelineTestItems.h"
 #include "WidgetTestSupport.h"
 
-#include <common/AbstractTimelinePanel.h>
-#include <common/ActionHelpers.h>
-#include <common/Placard.h>
-#include <common/PlayheadOverlayWidget.h>
-#include <common/ScaleControlWidget.h>
-#include <common/ShortcutsController.h>
-#include <common/Slider.h>
-#include <common/ToolButton.h>
+#include <common/kit/ActionHelpers.h>
+#include <common/kit/Placard.h>
+#include <common/kit/ScaleControlWidget.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/Slider.h>
+#include <common/kit/ToolButton.h>
+#include <common/timeline/AbstractTimelinePanel.h>
+#include <common/timeline/PlayheadOverlayWidget.h>
 
 #include <QHBoxLayout>
 #include <QScrollBar>

@@ -3,10 +3,10 @@
 // object and a time bar that record the hooks they are called with, and mouse input for graphics
 // views as the window system delivers it (with modifiers kept for the whole drag).
 
-#include <common/AbstractTimebarGpxView.h>
-#include <common/AbstractTimelineGpxView.h>
-#include <common/AbstractTrackObject.h>
-#include <common/KtIDMetaType.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/timeline/AbstractTimebarGpxView.h>
+#include <common/timeline/AbstractTimelineGpxView.h>
+#include <common/timeline/AbstractTrackObject.h>
 
 #include <QApplication>
 #include <QGraphicsRectItem>

@@ -5,10 +5,10 @@
 #include "TimelineTestItems.h"
 #include "WidgetTestSupport.h"
 
-#include <common/AbstractTimelinePanel.h>
-#include <common/ScaleControlWidget.h>
-#include <common/Slider.h>
-#include <common/TimelineConversions.h>
+#include <common/kit/ScaleControlWidget.h>
+#include <common/kit/Slider.h>
+#include <common/timeline/AbstractTimelinePanel.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <QCursor>
 #include <QGraphicsScene>

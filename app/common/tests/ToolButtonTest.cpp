@@ -3,12 +3,12 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/AbstractControl.h>
-#include <common/CustomTooltip.h>
-#include <common/Menu.h>
-#include <common/PanelToolsWidget.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
+#include <common/kit/AbstractControl.h>
+#include <common/kit/CustomTooltip.h>
+#include <common/kit/Menu.h>
+#include <common/kit/PanelToolsWidget.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -2,10 +2,10 @@
 
 #include "DataTestObjects.h"
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/TrackerCommands.h>
-#include <common/TrackingUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/tracking/TrackerCommands.h>
+#include <common/tracking/TrackingUtilities.h>
 
 #include <NotificationSpy.h>
 

@@ -5,17 +5,17 @@
 #include "DialogTestSupport.h"
 #include "SettingsSandbox.h"
 
-#include <common/ApplicationConstants.h>
-#include <common/Button.h>
-#include <common/ComboBox.h>
-#include <common/FeatureTrackingSettingsDialog.h>
-#include <common/FloatingTitleBar.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ToolButton.h>
-#include <common/TrackingUtilities.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/FeatureTrackingSettingsDialog.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ApplicationConstants.h>
+#include <common/kit/Button.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ToolButton.h>
+#include <common/tracking/TrackingUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -2,10 +2,10 @@
 
 #include "DataTestObjects.h"
 
-#include <common/ControlFactoryData.h>
-#include <common/DataUtilities.h>
-#include <common/PluginParameterRows.h>
-#include <common/TreeItemCache.h>
+#include <common/model/ControlFactoryData.h>
+#include <common/model/DataUtilities.h>
+#include <common/propertytree/PluginParameterRows.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <NotificationSpy.h>
 

@@ -3,8 +3,8 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/TreeItem.h>
-#include <common/TreeItemHelpers.h>
+#include <common/model/TreeItem.h>
+#include <common/propertytree/TreeItemHelpers.h>
 
 #include <QHeaderView>
 #include <QLabel>

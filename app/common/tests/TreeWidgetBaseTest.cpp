@@ -3,8 +3,8 @@
 
 #include "PropertyTreeTestSupport.h"
 
-#include <common/AbstractTreeWidget.h>
-#include <common/HeaderView.h>
+#include <common/kit/AbstractTreeWidget.h>
+#include <common/propertytree/HeaderView.h>
 
 #include <QKeyEvent>
 #include <QRubberBand>

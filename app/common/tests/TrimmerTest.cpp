@@ -3,8 +3,8 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/Theme.h>
-#include <common/TrimmerWidget.h>
+#include <common/kit/Theme.h>
+#include <common/kit/TrimmerWidget.h>
 
 #include <QLayout>
 #include <QSignalSpy>

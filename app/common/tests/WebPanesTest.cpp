@@ -5,15 +5,15 @@
 #include "SettingsSandbox.h"
 #include "WebTestSupport.h"
 
-#include <common/AboutDialog.h>
-#include <common/ApplicationSettings.h>
-#include <common/CustomTooltip.h>
-#include <common/OxelWebAssistant.h>
-#include <common/OxelWebControl.h>
-#include <common/WebDialog.h>
-#include <common/WebPage.h>
-#include <common/WebSupport.h>
-#include <common/WebViewWidget.h>
+#include <common/dialogs/AboutDialog.h>
+#include <common/kit/CustomTooltip.h>
+#include <common/settings/ApplicationSettings.h>
+#include <common/web/OxelWebAssistant.h>
+#include <common/web/OxelWebControl.h>
+#include <common/web/WebDialog.h>
+#include <common/web/WebPage.h>
+#include <common/web/WebSupport.h>
+#include <common/web/WebViewWidget.h>
 
 #include <servicestatus/ServiceStatus.h>
 

@@ -3,8 +3,8 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/Theme.h>
-#include <common/WindowBorder.h>
+#include <common/kit/Theme.h>
+#include <common/kit/WindowBorder.h>
 
 #include <QGuiApplication>
 #include <QVBoxLayout>

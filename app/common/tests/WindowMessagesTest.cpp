@@ -2,9 +2,9 @@
 // registered with the dispatcher, which hands the records to real models the way the screens do,
 // before the send returns.
 
-#include <common/CommonModel.h>
-#include <common/DataUtilities.h>
-#include <common/WindowMessages.h>
+#include <common/model/CommonModel.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/WindowMessages.h>
 
 #include <QWidget>
 

@@ -6,22 +6,22 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/ApplicationSettings.h>
-#include <common/Button.h>
-#include <common/ComboBox.h>
-#include <common/FileMenuButtons.h>
-#include <common/FileNameRegExp.h>
-#include <common/KtIDMetaType.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ScreenXmlException.h>
-#include <common/SignalSlotController.h>
-#include <common/WorkspaceDialog.h>
-#include <common/WorkspaceFiles.h>
-#include <common/WorkspacesWidget.h>
-#include <common/XmlAttributeReaders.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/WorkspaceDialog.h>
+#include <common/dialogs/WorkspacesWidget.h>
+#include <common/document/OxelDocument.h>
+#include <common/formats/FileNameRegExp.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/formats/WorkspaceFiles.h>
+#include <common/formats/XmlAttributeReaders.h>
+#include <common/kit/Button.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/FileMenuButtons.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/XmlHelpers.h>
 

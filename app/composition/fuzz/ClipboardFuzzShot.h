@@ -9,12 +9,12 @@
 #include <composition/CompositionModel.h>
 #include <composition/TextOperations.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/DragMimeType.h>
-#include <common/OxelDocument.h>
-#include <common/UserPrompts.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -3,7 +3,7 @@
 //   app_clipboard_fuzz_seeds <corpus folder>
 #include "ClipboardFuzzShot.h"
 
-#include <common/EarlyInit.h>
+#include <common/document/EarlyInit.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,9 +7,9 @@
 #include <composition/CompositionActions.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/CommandProcessor.h>
-#include <common/KtIDMetaType.h>
-#include <common/SignalSlotController.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SignalSlotController.h>
 
 #include <project/Project.h>
 

@@ -6,8 +6,8 @@
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DragMimeType.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DragMimeType.h>
 
 #include <project/testing/FakePlugin.h>
 

@@ -11,21 +11,21 @@
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/Button.h>
-#include <common/CameraSettingsDialog.h>
-#include <common/CommandProcessor.h>
-#include <common/ConvertToCompositionDialog.h>
-#include <common/DataMetaTypes.h>
-#include <common/FloatingTitleBar.h>
-#include <common/Label.h>
-#include <common/KtIDMetaType.h>
-#include <common/LayerMakers.h>
-#include <common/LineEdit.h>
-#include <common/MediaSettingsDialog.h>
-#include <common/PlaneSettingsDialog.h>
-#include <common/PresetDialog.h>
-#include <common/SignalSlotController.h>
-#include <common/TextSettingsDialog.h>
+#include <common/dialogs/ConvertToCompositionDialog.h>
+#include <common/dialogs/MediaSettingsDialog.h>
+#include <common/dialogs/PlaneSettingsDialog.h>
+#include <common/dialogs/PresetDialog.h>
+#include <common/dialogs/TextSettingsDialog.h>
+#include <common/kit/Button.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMakers.h>
+#include <common/model/SignalSlotController.h>
+#include <composition/CameraSettingsDialog.h>
 
 #include <project/CameraLayer.h>
 #include <project/KeyFrameList.h>

@@ -7,7 +7,7 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/DataUtilities.h>
+#include <common/model/DataUtilities.h>
 
 #include <QUndoStack>
 

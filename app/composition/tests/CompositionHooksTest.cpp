@@ -8,8 +8,8 @@
 #include <composition/CompositionObservers.h>
 #include <composition/CompositionPluginInstanceData.h>
 
-#include <common/AbstractCommand.h>
-#include <common/DataUtilities.h>
+#include <common/model/AbstractCommand.h>
+#include <common/model/DataUtilities.h>
 
 #include <QElapsedTimer>
 #include <QTest>

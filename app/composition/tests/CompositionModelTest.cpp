@@ -7,7 +7,7 @@
 #include <composition/CompositionObservers.h>
 #include <composition/CompositionPluginInstanceData.h>
 
-#include <common/DataUtilities.h>
+#include <common/model/DataUtilities.h>
 
 namespace comptest {
 namespace {

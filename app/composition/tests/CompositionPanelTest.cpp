@@ -11,20 +11,20 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/CompositionSettingsDialog.h>
-#include <common/HyperlinkButton.h>
-#include <common/KeyframeControlWidget.h>
-#include <common/Menu.h>
-#include <common/MiniSplitter.h>
-#include <common/PlayheadOverlayWidget.h>
-#include <common/SignalSlotController.h>
-#include <common/Slider.h>
-#include <common/ToolButton.h>
-#include <common/ToolButtonGroup.h>
+#include <common/dialogs/CompositionSettingsDialog.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/HyperlinkButton.h>
+#include <common/kit/KeyframeControlWidget.h>
+#include <common/kit/Menu.h>
+#include <common/kit/MiniSplitter.h>
+#include <common/kit/Slider.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/ToolButtonGroup.h>
+#include <common/model/SignalSlotController.h>
+#include <common/timeline/PlayheadOverlayWidget.h>
 
-#include <common/DragMimeType.h>
+#include <common/model/DragMimeType.h>
 #include <media/MediaTransfer.h>
 
 #include <project/LightLayer.h>

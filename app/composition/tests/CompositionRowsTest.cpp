@@ -12,19 +12,19 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/AbstractControl.h>
-#include <common/ComboBox.h>
-#include <common/Component3DControls.h>
-#include <common/InLineEdit.h>
-#include <common/LabelScrubber.h>
-#include <common/MenuUtilities.h>
-#include <common/PanelType.h>
-#include <common/PropertyTreeTitleWidget.h>
-#include <common/SignalSlotController.h>
-#include <common/SliderControl.h>
-#include <common/ToolButton.h>
-#include <common/TreeItemCache.h>
-#include <common/UserPrompts.h>
+#include <common/kit/AbstractControl.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Component3DControls.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/PanelType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
+#include <common/propertytree/InLineEdit.h>
+#include <common/propertytree/MenuUtilities.h>
+#include <common/propertytree/PropertyTreeTitleWidget.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/MediaAsset.h>
 #include <project/Tracker.h>

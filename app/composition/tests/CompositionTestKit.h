@@ -6,11 +6,11 @@
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/DataUtilities.h>
-#include <common/OxelApplication.h>
+#include <common/application/OxelApplication.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/MediaManager.h>

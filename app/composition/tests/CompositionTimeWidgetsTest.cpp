@@ -5,9 +5,9 @@
 
 #include <composition/CompositionTimeWidgets.h>
 
-#include <common/AssetQueries.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/AssetQueries.h>
+#include <common/model/SignalSlotController.h>
 
 #include <WidgetTestSupport.h>
 

@@ -12,13 +12,13 @@
 #include <composition/RemoveLayerCmd.h>
 #include <composition/TextureListWidget.h>
 
-#include <common/AbstractControl.h>
-#include <common/ColorChannelWidget.h>
-#include <common/CommandProcessor.h>
-#include <common/PropertyTreeLabel.h>
-#include <common/SignalSlotController.h>
-#include <common/ToolButton.h>
-#include <common/TreeItemCache.h>
+#include <common/kit/AbstractControl.h>
+#include <common/kit/ColorChannelWidget.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/SignalSlotController.h>
+#include <common/propertytree/PropertyTreeLabel.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
 #include <project/testing/TestTreeBuilder.h>

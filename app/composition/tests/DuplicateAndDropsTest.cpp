@@ -8,8 +8,8 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/CommandProcessor.h>
-#include <common/LayerMakers.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/LayerMakers.h>
 
 #include <project/TextLayer.h>
 

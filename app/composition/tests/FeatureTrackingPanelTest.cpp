@@ -8,11 +8,11 @@
 
 #include <composition/FeatureTrackingPanelWidget.h>
 
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/ComboBox.h>
-#include <common/PropertyContainerWidget.h>
-#include <common/UserPrompts.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/TrackingPoint.h>
 

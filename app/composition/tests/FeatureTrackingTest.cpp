@@ -7,7 +7,7 @@
 #include <composition/FeatureTrackingManager.h>
 #include <composition/TrackingDataApplication.h>
 
-#include <common/OxelDocument.h>
+#include <common/document/OxelDocument.h>
 
 #include <project/TrackingPoint.h>
 

@@ -7,9 +7,9 @@
 
 #include <composition/LayerAttributeOperations.h>
 
-#include <common/CommandProcessor.h>
-#include <common/LayerMakers.h>
-#include <common/Scale3DLinked.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/LayerMakers.h>
+#include <common/model/Scale3DLinked.h>
 
 #include <project/TextLayer.h>
 

@@ -9,9 +9,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/CommandProcessor.h>
-#include <common/DataUtilities.h>
-#include <common/KtIDMetaType.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataUtilities.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/tests/RecordingMainWindow.h>
 #include <media/MediaModel.h>
 

@@ -7,7 +7,7 @@
 #include <composition/CompositionFactory.h>
 #include <composition/LayerGroupFactories.h>
 
-#include <common/DataMetaTypes.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

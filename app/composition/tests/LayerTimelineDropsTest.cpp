@@ -6,9 +6,9 @@
 
 #include <composition/LayerTimelineDrops.h>
 
-#include <common/DragMimeType.h>
-#include <common/LayerMakers.h>
-#include <common/Snapping.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/LayerMakers.h>
+#include <common/timeline/Snapping.h>
 
 #include <media/MediaTransfer.h>
 

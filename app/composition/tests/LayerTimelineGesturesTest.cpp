@@ -4,10 +4,10 @@
 
 #include "LayerTimelineViewKit.h"
 
-#include <common/CommandProcessor.h>
-#include <common/KtIDMetaType.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
 
-#include <common/Snapping.h>
+#include <common/timeline/Snapping.h>
 
 #include <project/GradeLayer.h>
 #include <project/KeyFrame.h>

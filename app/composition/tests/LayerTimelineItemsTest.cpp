@@ -10,10 +10,10 @@
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 
-#include <common/KeyFrameTimes.h>
-#include <common/Snapping.h>
-#include <common/SnappingOverlayWidget.h>
-#include <common/TimelineConversions.h>
+#include <common/timeline/KeyFrameTimes.h>
+#include <common/timeline/Snapping.h>
+#include <common/timeline/SnappingOverlayWidget.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/KeyFrame.h>
 

@@ -8,8 +8,8 @@
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 
-#include <common/SnappingOverlayWidget.h>
-#include <common/TimelineConversions.h>
+#include <common/timeline/SnappingOverlayWidget.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <WidgetTestSupport.h>
 

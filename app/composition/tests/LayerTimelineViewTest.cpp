@@ -4,8 +4,8 @@
 
 #include "LayerTimelineViewKit.h"
 
-#include <common/CommandProcessor.h>
-#include <common/KtIDMetaType.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <project/KeyFrame.h>
 

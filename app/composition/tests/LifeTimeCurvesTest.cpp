@@ -7,8 +7,8 @@
 #include <composition/LifeTimeGraph.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <common/CheckBox.h>
-#include <common/ColoredCheckBox.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColoredCheckBox.h>
 
 #include <QContextMenuEvent>
 #include <QHoverEvent>

@@ -4,20 +4,20 @@
 
 #include "ParticleEditorKit.h"
 
-#include <LifeTimePanel.h>
 #include <composition/CurvePreset.h>
 #include <composition/LifeTimeColor.h>
 #include <composition/LifeTimeGraph.h>
 #include <composition/LifeTimeWidget.h>
 #include <composition/OverlifeListWidget.h>
+#include <panels/LifeTimePanel.h>
 
-#include <common/CheckBox.h>
-#include <common/ColoredCheckBox.h>
-#include <common/ColorGradientWidget.h>
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/Theme.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ColorGradientWidget.h>
+#include <common/kit/ColoredCheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/Theme.h>
 
 #include <pyrel/EmitterSystem.h>
 

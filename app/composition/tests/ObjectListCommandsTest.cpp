@@ -7,8 +7,8 @@
 
 #include <composition/ObjectListCommands.h>
 
-#include <common/CommandProcessor.h>
-#include <common/KtIDMetaType.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <project/TextLayer.h>
 #include <project/testing/TestTreeBuilder.h>

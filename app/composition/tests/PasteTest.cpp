@@ -9,9 +9,9 @@
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionPaste.h>
 
-#include <common/ClipboardRecords.h>
-#include <common/DragMimeType.h>
-#include <common/UserPrompts.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/LightLayer.h>
 #include <project/testing/FakePluginManager.h>

@@ -12,9 +12,9 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/PropertyPaste.h>
 
-#include <common/ClipboardRecords.h>
-#include <common/CommandProcessor.h>
-#include <common/UserPrompts.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/UserPrompts.h>
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>

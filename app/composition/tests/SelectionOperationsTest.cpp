@@ -11,8 +11,8 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/SelectionOperations.h>
 
-#include <common/CommandProcessor.h>
-#include <common/TreeItemCache.h>
+#include <common/model/CommandProcessor.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/LightLayer.h>
 #include <project/TextLayer.h>

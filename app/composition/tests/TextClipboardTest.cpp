@@ -10,7 +10,7 @@
 #include <composition/CompositionPaste.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/UserPrompts.h>
+#include <common/model/UserPrompts.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,7 +5,7 @@
 
 #include <composition/TextTokenCommands.h>
 
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 
 #include <QColor>
 #include <QKeyEvent>

@@ -7,14 +7,14 @@
 
 #include <composition/TextPanelWidget.h>
 
-#include <common/ColorBlockWidget.h>
-#include <common/ComboBox.h>
-#include <common/InformationWidget.h>
-#include <common/Label.h>
-#include <common/LabelScrubber.h>
-#include <common/Theme.h>
-#include <common/ToolButton.h>
-#include <common/ToolButtonGroup.h>
+#include <common/kit/ColorBlockWidget.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/InformationWidget.h>
+#include <common/kit/Label.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/Theme.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/ToolButtonGroup.h>
 
 #include <project/FontCache.h>
 

@@ -7,12 +7,11 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <SettingsFunctions.h>
 #include <composition/PyrelTextureCommands.h>
 #include <composition/TextureListWidget.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/ToolButton.h>
+#include <common/kit/ToolButton.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/TextureImage.h>

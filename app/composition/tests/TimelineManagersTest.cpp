@@ -9,9 +9,9 @@
 #include <composition/LayerManager.h>
 #include <composition/LayerTimelineHost.h>
 
-#include <common/CommandProcessor.h>
-#include <common/KeyFrameTimes.h>
-#include <common/KeyFrameUtilities.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/KeyFrameUtilities.h>
+#include <common/timeline/KeyFrameTimes.h>
 
 #include <project/testing/LayerTestSupport.h>
 

@@ -7,9 +7,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/TreeDropDelegates.h>
 
-#include <common/DragMimeType.h>
-#include <common/DropManager.h>
-#include <common/TreeItemCache.h>
+#include <common/model/DragMimeType.h>
+#include <common/propertytree/DropManager.h>
+#include <common/propertytree/TreeItemCache.h>
 
 #include <project/GradeLayer.h>
 #include <project/testing/FakePlugin.h>

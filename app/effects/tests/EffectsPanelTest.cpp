@@ -7,10 +7,10 @@
 #include <effects/EffectsPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/Button.h>
-#include <common/DataType.h>
-#include <common/RoundedLabel.h>
-#include <common/SearchLineEdit.h>
+#include <common/kit/Button.h>
+#include <common/kit/RoundedLabel.h>
+#include <common/kit/SearchLineEdit.h>
+#include <common/model/DataType.h>
 
 #include <project/ProjectMetadata.h>
 

@@ -11,10 +11,10 @@
 
 #include <effects/EffectsModel.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/ModalRunners.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ModalRunners.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/testing/FakePlugin.h>

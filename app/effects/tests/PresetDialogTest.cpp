@@ -7,17 +7,17 @@
 #include <effects/EffectsPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/DataMetaTypes.h>
-#include <common/EffectPresetFiles.h>
-#include <common/FloatingTitleBar.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/PresetDialog.h>
-#include <common/PresetFolderWidget.h>
-#include <common/RoundedLabel.h>
-#include <common/ToolButton.h>
+#include <common/dialogs/PresetDialog.h>
+#include <common/dialogs/PresetFolderWidget.h>
+#include <common/formats/EffectPresetFiles.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/RoundedLabel.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>

@@ -20,14 +20,14 @@
 #include <exportscreen/ImageSequenceVideoProperty.h>
 #include <exportscreen/MP4VideoProperty.h>
 
-#include <SettingsFunctions.h>
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/PropertyContainerWidget.h>
-#include <common/ScreenXmlException.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/PropertyContainerWidget.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>

@@ -8,9 +8,9 @@
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/ExportScreenOperations.h>
 
-#include <common/ComboBox.h>
-#include <common/KtIDMetaType.h>
-#include <common/ScreenXmlException.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/kit/ComboBox.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <QSignalSpy>
 #include <QXmlStreamReader>

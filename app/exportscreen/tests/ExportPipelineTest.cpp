@@ -15,7 +15,7 @@
 #include <exportscreen/Exporter.h>
 
 #include <codec/PictureReader.h>
-#include <common/PluginHostServices.h>
+#include <common/document/PluginHostServices.h>
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
 #include <media/KtEncoderAAC.h>

@@ -5,14 +5,14 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <ExportScreen.h>
-#include <WindowSystemModel.h>
+#include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/VideoPropertySupport.h>
 #include <exportscreen/VideoSharingPane.h>
+#include <screens/ExportScreen.h>
 
-#include <common/ComboBox.h>
-#include <common/Label.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
 
 #include <QBoxLayout>
 #include <QGridLayout>

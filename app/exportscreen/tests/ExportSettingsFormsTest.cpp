@@ -11,12 +11,12 @@
 #include <exportscreen/ImageSequenceVideoProperty.h>
 #include <exportscreen/MP4VideoProperty.h>
 
-#include <common/ComboBox.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/ScreenXmlException.h>
-#include <common/SliderControl.h>
-#include <common/ToolButton.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
 
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderAVI_DV.h>

@@ -9,7 +9,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <SettingsFunctions.h>
+#include <common/settings/ApplicationSettings.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
@@ -17,17 +17,17 @@
 #include <exportscreen/VideoSharingStatus.h>
 #include <exportscreen/VideoSharingUploader.h>
 
-#include <common/Button.h>
-#include <common/CheckBox.h>
-#include <common/CheckBoxBanner.h>
-#include <common/ComboBox.h>
-#include <common/ImageButton.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/ScreenXmlException.h>
-#include <common/TextEdit.h>
-#include <common/TextEditWrapper.h>
-#include <common/ToolButton.h>
+#include <common/formats/ScreenXmlException.h>
+#include <common/kit/Button.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/CheckBoxBanner.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/ImageButton.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/TextEdit.h>
+#include <common/kit/TextEditWrapper.h>
+#include <common/kit/ToolButton.h>
 
 #include <LoopbackServer.h>
 

@@ -18,19 +18,19 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/Button.h>
-#include <common/CameraTrackingDialog.h>
-#include <common/CompositionSettingsDialog.h>
-#include <common/ImageSettingsDialog.h>
-#include <common/LineEdit.h>
-#include <common/MediaSettingsDialog.h>
-#include <common/PlaneSettingsDialog.h>
-#include <common/ProjectFile.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
-#include <common/UserPrompts.h>
+#include <common/application/ProjectFile.h>
+#include <common/dialogs/CompositionSettingsDialog.h>
+#include <common/dialogs/ImageSettingsDialog.h>
+#include <common/dialogs/MediaSettingsDialog.h>
+#include <common/dialogs/PlaneSettingsDialog.h>
+#include <common/kit/Button.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
+#include <media/CameraTrackingDialog.h>
 
-#include <SettingsFunctions.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <shell/ShowInFileManager.h>
 

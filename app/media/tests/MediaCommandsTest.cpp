@@ -4,7 +4,7 @@
 
 #include "MediaTestFixture.h"
 
-#include <common/DataUtilities.h>
+#include <common/model/DataUtilities.h>
 
 #include <project/testing/ThrownMessage.h>
 

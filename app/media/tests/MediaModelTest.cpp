@@ -4,7 +4,7 @@
 
 #include "MediaTestFixture.h"
 
-#include <common/GuardedCall.h>
+#include <common/model/GuardedCall.h>
 
 #include <project/testing/ThrownMessage.h>
 

@@ -5,10 +5,10 @@
 
 #include <media/MediaImport.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/ApplicationSettings.h>
-#include <common/FrameSnapshot.h>
-#include <common/OxelRenderContext.h>
+#include <common/document/FrameSnapshot.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/MediaVideoStream.h>

@@ -12,13 +12,13 @@
 
 #include <ToolMedia.h>
 
-#include <AbstractPanel.h>
-#include <EffectsPanelManager.h>
-#include <EffectsScreen.h>
-#include <MainAppWindow.h>
-#include <MediaPanel.h>
-#include <ScreenManager.h>
-#include <WindowSystemModel.h>
+#include <docking/AbstractPanel.h>
+#include <docking/WindowSystemModel.h>
+#include <panels/EffectsPanelManager.h>
+#include <panels/MediaPanel.h>
+#include <screens/EffectsScreen.h>
+#include <window/MainAppWindow.h>
+#include <window/ScreenManager.h>
 
 #include <media/AssetPreviewWidget.h>
 #include <media/FileAssetTreeWidgets.h>
@@ -28,21 +28,21 @@
 #include <media/ToolBoxWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/ApplicationSettings.h>
-#include <common/Button.h>
-#include <common/FileMenuButtons.h>
-#include <common/FileMenuWidget.h>
-#include <common/Label.h>
-#include <common/OxelApplication.h>
-#include <common/OxelRenderContext.h>
-#include <common/RoundedLabel.h>
-#include <common/ScreenType.h>
-#include <common/SearchLineEdit.h>
-#include <common/ShortcutsController.h>
-#include <common/SplitButton.h>
-#include <common/ToolButton.h>
-#include <common/TrimmerWidget.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/FileMenuWidget.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/kit/Button.h>
+#include <common/kit/FileMenuButtons.h>
+#include <common/kit/Label.h>
+#include <common/kit/RoundedLabel.h>
+#include <common/kit/SearchLineEdit.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/SplitButton.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/TrimmerWidget.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/ScreenType.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/MediaAudioStream.h>

@@ -14,14 +14,14 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/AnimatedThumbnail.h>
-#include <common/Button.h>
-#include <common/InLineEdit.h>
-#include <common/Label.h>
-#include <common/MediaSettingsDialog.h>
-#include <common/RelinkAsset.h>
-#include <common/SignalSlotController.h>
-#include <common/ToolButton.h>
+#include <common/dialogs/MediaSettingsDialog.h>
+#include <common/document/RelinkAsset.h>
+#include <common/kit/AnimatedThumbnail.h>
+#include <common/kit/Button.h>
+#include <common/kit/Label.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/SignalSlotController.h>
+#include <common/propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>
 

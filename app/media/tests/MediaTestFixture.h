@@ -8,14 +8,14 @@
 
 #include "../../common/tests/RecordingMainWindow.h"
 
-#include <media/AssetFunctors.h>
+#include <common/model/AssetFunctors.h>
 #include <media/MediaCommands.h>
 #include <media/MediaModel.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/CommandProcessor.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
 
 #include <TestMedia.h>
 

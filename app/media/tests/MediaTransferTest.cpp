@@ -7,7 +7,7 @@
 #include <media/MediaImport.h>
 #include <media/MediaTransfer.h>
 
-#include <common/ProjectFile.h>
+#include <common/application/ProjectFile.h>
 #include <project/testing/XmlTestSupport.h>
 
 #include <QDomDocument>

@@ -13,13 +13,13 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/Button.h>
-#include <common/CompositionSettingsDialog.h>
-#include <common/ImageSettingsDialog.h>
-#include <common/LineEdit.h>
-#include <common/MediaSettingsDialog.h>
-#include <common/PlaneSettingsDialog.h>
-#include <common/SignalSlotController.h>
+#include <common/dialogs/CompositionSettingsDialog.h>
+#include <common/dialogs/ImageSettingsDialog.h>
+#include <common/dialogs/MediaSettingsDialog.h>
+#include <common/dialogs/PlaneSettingsDialog.h>
+#include <common/kit/Button.h>
+#include <common/kit/LineEdit.h>
+#include <common/model/SignalSlotController.h>
 
 #include <QDomDocument>
 #include <QMimeData>

@@ -10,7 +10,7 @@
 #include <media/MediaTreeWidget.h>
 #include <media/ToolBoxWidget.h>
 
-#include <common/ToolButton.h>
+#include <common/kit/ToolButton.h>
 
 #include <QDragEnterEvent>
 #include <QLabel>

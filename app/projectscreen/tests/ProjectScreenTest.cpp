@@ -9,22 +9,22 @@
 #include "WidgetTestSupport.h"
 
 #include <projectscreen/EditorSettingsPane.h>
-#include <projectscreen/ProjectScreen.h>
 #include <projectscreen/ProjectSettingsPane.h>
+#include <screens/ProjectScreen.h>
 
-#include <SettingsFunctions.h>
-#include <UiTheme.h>
-#include <common/ApplicationMessage.h>
-#include <common/Button.h>
-#include <common/ComboBox.h>
-#include <common/CommandProcessor.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/OxelRenderContext.h>
-#include <common/ScreenTab.h>
-#include <common/WebViewWidget.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/kit/Button.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ScreenTab.h>
+#include <common/kit/UiTheme.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
+#include <common/settings/ApplicationSettings.h>
+#include <common/web/WebViewWidget.h>
 
 #include <glaro/Glaro.h>
 #include <guardipc/GuardSharedBlock.h>

@@ -8,21 +8,21 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
+#include <common/model/SettingsNames.h>
 #include <projectscreen/EditorSettingsPane.h>
 #include <projectscreen/ProjectScreenModel.h>
 #include <projectscreen/ProjectSettingsPane.h>
-#include <projectscreen/SettingsNames.h>
 
-#include <UiTheme.h>
-#include <common/Button.h>
-#include <common/ComboBox.h>
-#include <common/CompositionTemplates.h>
-#include <common/Label.h>
-#include <common/LineEdit.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/TemplateDialog.h>
-#include <common/ToolButton.h>
+#include <common/application/OxelApplication.h>
+#include <common/dialogs/TemplateDialog.h>
+#include <common/document/OxelDocument.h>
+#include <common/formats/CompositionTemplates.h>
+#include <common/kit/Button.h>
+#include <common/kit/ComboBox.h>
+#include <common/kit/Label.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/UiTheme.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

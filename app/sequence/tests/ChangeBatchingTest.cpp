@@ -8,8 +8,8 @@
 #include <sequence/SequenceChangeObserver.h>
 #include <sequence/SequencePluginInstanceData.h>
 
-#include <common/DataType.h>
-#include <common/PluginHostServices.h>
+#include <common/document/PluginHostServices.h>
+#include <common/model/DataType.h>
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -6,8 +6,8 @@
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/DragMimeType.h>
-#include <common/DropIndicatorGpxItem.h>
+#include <common/model/DragMimeType.h>
+#include <common/timeline/DropIndicatorGpxItem.h>
 
 #include <QApplication>
 #include <QDataStream>

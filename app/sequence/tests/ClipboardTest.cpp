@@ -8,8 +8,8 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TrackCommands.h>
 
-#include <common/ClipboardRecords.h>
-#include <common/DataType.h>
+#include <common/formats/ClipboardRecords.h>
+#include <common/model/DataType.h>
 
 #include <QApplication>
 #include <QClipboard>

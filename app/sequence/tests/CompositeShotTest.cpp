@@ -6,11 +6,11 @@
 
 #include <sequence/SequenceTools.h>
 
-#include <common/ApplicationSettings.h>
-#include <common/DataType.h>
-#include <common/KtIDMetaType.h>
-#include <common/OxelRenderContext.h>
-#include <common/SignalSlotController.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/model/DataType.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

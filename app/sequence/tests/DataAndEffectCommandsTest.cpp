@@ -7,8 +7,8 @@
 #include <sequence/DataCommands.h>
 #include <sequence/EffectCommands.h>
 
-#include <common/DataType.h>
-#include <common/Scale3DLinked.h>
+#include <common/model/DataType.h>
+#include <common/model/Scale3DLinked.h>
 
 #include <memory>
 

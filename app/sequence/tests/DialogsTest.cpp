@@ -3,14 +3,14 @@
 
 #include <WidgetTestSupport.h>
 
-#include <common/Button.h>
-#include <common/CommandLinkButton.h>
-#include <common/ConvertToCompositionDialog.h>
-#include <common/FloatingTitleBar.h>
-#include <common/LineEdit.h>
-#include <common/MenuUtilities.h>
-#include <common/PasteConflictsDialog.h>
-#include <common/WindowStateButton.h>
+#include <common/dialogs/ConvertToCompositionDialog.h>
+#include <common/kit/Button.h>
+#include <common/kit/CommandLinkButton.h>
+#include <common/kit/FloatingTitleBar.h>
+#include <common/kit/LineEdit.h>
+#include <common/kit/WindowStateButton.h>
+#include <common/propertytree/MenuUtilities.h>
+#include <sequence/PasteConflictsDialog.h>
 
 #include <project/AbstractPluginManager.h>
 #include <project/PluginCategoryTree.h>

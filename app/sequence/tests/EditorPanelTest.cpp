@@ -16,14 +16,14 @@
 #include <sequence/TrackHeaderWidgets.h>
 #include <sequence/TrackListGpxView.h>
 
-#include <common/DragMimeType.h>
-#include <common/HyperlinkButton.h>
-#include <common/PlayheadOverlayWidget.h>
-#include <common/SignalSlotController.h>
-#include <common/SnappingOverlayWidget.h>
-#include <common/TimelineConversions.h>
-#include <common/ToolButton.h>
-#include <common/ToolButtonGroup.h>
+#include <common/kit/HyperlinkButton.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/ToolButtonGroup.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/timeline/PlayheadOverlayWidget.h>
+#include <common/timeline/SnappingOverlayWidget.h>
+#include <common/timeline/TimelineConversions.h>
 
 #include <project/CompositionAsset.h>
 

@@ -8,13 +8,13 @@
 #include <sequence/SequenceFactory.h>
 #include <sequence/SequenceRowWidgets.h>
 
-#include <common/CheckBox.h>
-#include <common/ControlFactoryData.h>
-#include <common/InLineEdit.h>
-#include <common/LabelScrubber.h>
-#include <common/MenuUtilities.h>
-#include <common/SliderControl.h>
-#include <common/ToolButton.h>
+#include <common/kit/CheckBox.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/ControlFactoryData.h>
+#include <common/propertytree/InLineEdit.h>
+#include <common/propertytree/MenuUtilities.h>
 
 #include <QBoxLayout>
 #include <QMenu>

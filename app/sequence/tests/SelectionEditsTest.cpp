@@ -7,7 +7,7 @@
 #include <sequence/MoveObjectAgent.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/DataType.h>
+#include <common/model/DataType.h>
 
 namespace seqtest {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "SequenceTestKit.h"
 
-#include <common/DataType.h>
+#include <common/model/DataType.h>
 
 namespace seqtest {
 namespace {

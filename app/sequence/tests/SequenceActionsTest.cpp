@@ -12,12 +12,12 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/CompositionSettingsDialog.h>
-#include <common/ConvertToCompositionDialog.h>
-#include <common/EffectPresetFiles.h>
-#include <common/LineEdit.h>
-#include <common/PresetDialog.h>
-#include <common/SignalSlotController.h>
+#include <common/dialogs/CompositionSettingsDialog.h>
+#include <common/dialogs/ConvertToCompositionDialog.h>
+#include <common/dialogs/PresetDialog.h>
+#include <common/formats/EffectPresetFiles.h>
+#include <common/kit/LineEdit.h>
+#include <common/model/SignalSlotController.h>
 
 #include <project/CompositionAsset.h>
 

@@ -5,8 +5,8 @@
 
 #include <sequence/SequencePluginInstanceData.h>
 
-#include <common/DataType.h>
-#include <common/PluginHostServices.h>
+#include <common/document/PluginHostServices.h>
+#include <common/model/DataType.h>
 
 #include <QSignalSpy>
 

@@ -15,11 +15,11 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/ApplicationMessage.h>
-#include <common/CommandProcessor.h>
-#include <common/DataMetaTypes.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>

@@ -5,10 +5,10 @@
 #include <sequence/SequenceScaleControlWidget.h>
 #include <sequence/SequenceTimeWidgets.h>
 
-#include <common/Button.h>
-#include <common/PlayheadOverlayWidget.h>
-#include <common/ShortcutsController.h>
-#include <common/SignalSlotController.h>
+#include <common/kit/Button.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/SignalSlotController.h>
+#include <common/timeline/PlayheadOverlayWidget.h>
 
 #include <QAction>
 #include <QSignalSpy>

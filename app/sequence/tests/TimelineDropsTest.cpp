@@ -11,13 +11,13 @@
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/DragMimeType.h>
-#include <common/Snapping.h>
-#include <common/DropIndicatorGpxItem.h>
-#include <common/EffectPresetFiles.h>
-#include <common/ModalRunners.h>
-#include <common/SignalSlotController.h>
-#include <common/TimelineConversions.h>
+#include <common/formats/EffectPresetFiles.h>
+#include <common/kit/ModalRunners.h>
+#include <common/model/DragMimeType.h>
+#include <common/model/SignalSlotController.h>
+#include <common/timeline/DropIndicatorGpxItem.h>
+#include <common/timeline/Snapping.h>
+#include <common/timeline/TimelineConversions.h>
 #include <effects/EffectDragFormats.h>
 
 #include <project/AudioObject.h>

@@ -8,7 +8,7 @@
 #include <sequence/TrackListGpxView.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/Snapping.h>
+#include <common/timeline/Snapping.h>
 
 #include <ToolMedia.h>
 

@@ -5,9 +5,9 @@
 
 #include "ManipulatorFixture.h"
 
+#include <composition/ProjectToViewport.h>
 #include <viewer/CameraLightControls.h>
 #include <viewer/ControlFactory.h>
-#include <viewer/ProjectToViewport.h>
 #include <viewer/QuaternionMath.h>
 #include <viewer/TransformControls.h>
 

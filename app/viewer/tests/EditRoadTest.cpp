@@ -12,7 +12,7 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 
 #include <pyrel/Deflector.h>
 #include <pyrel/Force.h>

@@ -6,7 +6,7 @@
 
 #include "ControlsFixture.h"
 
-#include <common/PanelType.h>
+#include <common/model/PanelType.h>
 #include <project/KeyFrameList.h>
 
 namespace {

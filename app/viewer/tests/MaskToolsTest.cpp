@@ -17,7 +17,7 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/CommandProcessor.h>
+#include <common/model/CommandProcessor.h>
 
 #include <QPainterPath>
 #include <QUndoStack>

@@ -4,9 +4,9 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/CommandProcessor.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/model/CommandProcessor.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

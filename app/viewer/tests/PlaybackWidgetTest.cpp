@@ -6,11 +6,11 @@
 
 #include "PanelShot.h"
 
-#include <common/Button.h>
-#include <common/CommandProcessor.h>
-#include <common/FrameTimeEdit.h>
-#include <common/ToolButton.h>
-#include <common/TrimmerWidget.h>
+#include <common/kit/Button.h>
+#include <common/kit/FrameTimeEdit.h>
+#include <common/kit/ToolButton.h>
+#include <common/kit/TrimmerWidget.h>
+#include <common/model/CommandProcessor.h>
 
 #include <gtest/gtest.h>
 

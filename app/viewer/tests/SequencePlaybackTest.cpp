@@ -12,11 +12,11 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/CommandProcessor.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
-#include <common/ToolButton.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
 
 #include <glaro/Glaro.h>
 #include <project/AudioObject.h>

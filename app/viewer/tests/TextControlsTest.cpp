@@ -9,7 +9,7 @@
 #include <viewer/ControlFactory.h>
 #include <viewer/TextControls.h>
 
-#include <common/TextSettingsDialog.h>
+#include <common/dialogs/TextSettingsDialog.h>
 #include <glaro/GlaroCamera.h>
 #include <project/TextLayer.h>
 

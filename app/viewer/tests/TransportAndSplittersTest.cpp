@@ -11,8 +11,8 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ShortcutsController.h>
 
 #include <project/AssetLayer.h>
 #include <project/PanelRenderState.h>

@@ -9,8 +9,8 @@
 #include "CompositionTestKit.h"
 #include "SinglePane.h"
 
-#include <common/CommandProcessor.h>
-#include <common/TreeItem.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/TreeItem.h>
 
 #include <QUndoStack>
 

@@ -10,7 +10,7 @@
 #include "SettingsSandbox.h"
 #include "SinglePane.h"
 
-#include <common/ApplicationSettings.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/AudioObject.h>
 #include <project/ProjectMetadata.h>

@@ -1,8 +1,8 @@
 // The items drawn over a pane's picture: the zoom read-out and its menu, the view-kind button and
 // its menu, the coordinates; and which of them a pane of each view kind shows.
 
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/View.h>

@@ -13,11 +13,11 @@
 #include <composition/CompositionModel.h>
 #include <composition/LayerCommands.h>
 
-#include <common/BreadCrumbTrail.h>
-#include <common/CommandProcessor.h>
-#include <common/OxelApplication.h>
-#include <common/OxelDocument.h>
-#include <common/ShortcutsController.h>
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/BreadCrumbTrail.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/CommandProcessor.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
@@ -29,7 +29,7 @@
 #include <RenderEngine.h>
 #include <WidgetTestSupport.h>
 
-#include <common/ToolButton.h>
+#include <common/kit/ToolButton.h>
 
 #include <SoundClip.h>
 #include <vimra/PlaybackEngine.h>

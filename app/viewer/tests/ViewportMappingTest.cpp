@@ -1,6 +1,6 @@
 // The pane's point conversions and the pick-segment/plane intersections.
 
-#include <viewer/ProjectToViewport.h>
+#include <composition/ProjectToViewport.h>
 #include <viewer/ViewportMapping.h>
 
 #include <gtest/gtest.h>

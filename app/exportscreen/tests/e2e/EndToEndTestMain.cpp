@@ -6,7 +6,7 @@
 #include "EndToEnd.h"
 #include "ProgramUnderTest.h"
 
-#include <common/Startup.h>
+#include <window/Startup.h>
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 
 #include "MainJob.h"
 
-#include <common/MenuListWidgets.h>
+#include <common/dialogs/MenuListWidgets.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>

@@ -1,0 +1,203 @@
+#include <common/application/OxelApplication.h>
+
+#include <common/dialogs/FileMenuWidget.h>
+#include <common/dialogs/WorkspacesWidget.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/kit/StyleSheets.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/WindowMessages.h>
+#include <common/web/OxelWebControl.h>
+
+#include <identity/ProgramIdentity.h>
+
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSurfaceFormat>
+#include <QUndoStack>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <typeinfo>
+
+namespace oxel::ui::common {
+namespace {
+
+// Held from a left press to its release anywhere in the program.
+bool g_leftButtonHeld = false;
+
+bool Swallow(QEvent* event) {
+    event->ignore();
+    return true;
+}
+
+} // namespace
+
+bool IsToolkitCacheObject(const QObject* receiver) {
+    if (receiver == nullptr)
+        return false;
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*receiver).name(), nullptr, nullptr, &status);
+    const bool match = status == 0 && name != nullptr &&
+                       (std::strcmp(name, "QFontCache") == 0 || std::strcmp(name, "QPMCache") == 0);
+    std::free(name);
+    return match;
+}
+
+struct OxelApplication::Private {
+    bool inputEnabled = true;
+    QPointer<QWidget> mainWindow;
+    QPointer<FileMenuWidget> fileMenu;
+    QPointer<WorkspacesWidget> workspaces;
+    std::shared_ptr<OxelRenderContext> renderContext;
+    std::shared_ptr<OxelDocument> document;
+    std::shared_ptr<OxelWebControl> webControl;
+};
+
+void OxelApplication::PrepareEnvironment() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+OxelApplication::OxelApplication(int& argc, char** argv) : QApplication(argc, argv), m_d(new Private) {
+    RegisterDataMetaTypes();
+    m_d->renderContext = std::make_shared<OxelRenderContext>();
+    m_d->document = std::make_shared<OxelDocument>(m_d->renderContext);
+    m_d->webControl = std::make_shared<OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr);
+    setStartDragDistance(5);
+    setApplicationName(QString::fromLatin1(identity::kDisplayName));
+    setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
+    // A settings object made without names reads the same store as the accessors.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    // The kit's own styles are proxies over the same style, so every widget draws alike.
+    setStyle(QStringLiteral("Fusion"));
+    setStyleSheet(LoadStyleSheet(QStringLiteral(":/Style/CommonStyles.css")));
+}
+
+OxelApplication::~OxelApplication() {
+    CommandProcessor::Instance().GetUndoStack()->clear();
+    m_d->webControl.reset();
+    m_d->document.reset();
+    m_d->renderContext.reset();
+}
+
+OxelApplication* OxelApplication::Instance() {
+    return qobject_cast<OxelApplication*>(QCoreApplication::instance());
+}
+
+std::shared_ptr<OxelDocument> OxelApplication::GetDocument() const {
+    return m_d->document;
+}
+std::shared_ptr<OxelWebControl> OxelApplication::GetWebControl() const {
+    return m_d->webControl;
+}
+QWidget* OxelApplication::GetMainWindow() const {
+    return m_d->mainWindow;
+}
+FileMenuWidget* OxelApplication::GetFileMenuWidget() const {
+    return m_d->fileMenu;
+}
+WorkspacesWidget* OxelApplication::GetWorkspacesWidget() const {
+    return m_d->workspaces;
+}
+
+void OxelApplication::SetInputEnabled(bool enabled) {
+    m_d->inputEnabled = enabled;
+}
+bool OxelApplication::IsInputEnabled() const {
+    return m_d->inputEnabled;
+}
+
+void OxelApplication::SetMainWindow(QWidget* mainWindow) {
+    m_d->mainWindow = mainWindow;
+    m_d->document->SetMainWindow(mainWindow);
+    m_d->webControl->SetMainWindow(mainWindow);
+    if (mainWindow == nullptr)
+        return;
+    if (m_d->fileMenu.isNull()) {
+        m_d->fileMenu = new FileMenuWidget(m_d->document, mainWindow);
+        m_d->fileMenu->setWindowFlags(Qt::CustomizeWindowHint);
+        m_d->fileMenu->hide();
+    }
+    if (m_d->workspaces.isNull()) {
+        m_d->workspaces = new WorkspacesWidget(m_d->document, mainWindow);
+        m_d->workspaces->setWindowFlags(Qt::CustomizeWindowHint);
+        m_d->workspaces->hide();
+    }
+}
+
+bool OxelApplication::notify(QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Timer:
+        if (m_d->document && m_d->document->IsExporting() && IsToolkitCacheObject(receiver))
+            return Swallow(event);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::ContextMenu:
+        // Qt hands an input event to the window first and then to the widget under it: judge it
+        // once, at the widget.
+        if (receiver->isWidgetType() && FilterInput(receiver, event))
+            return Swallow(event);
+        break;
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        // A drag that ended elsewhere may have taken the release with it.
+        g_leftButtonHeld = false;
+        break;
+    default:
+        break;
+    }
+    return QApplication::notify(receiver, event);
+}
+
+bool OxelApplication::FilterInput(QObject*, QEvent* event) {
+    const auto tellMainWindow = [this] {
+        if (!m_d->mainWindow.isNull())
+            SendStopPlaybackMessage(m_d->document->GetMainWindowHandle());
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        tellMainWindow();
+        if (!m_d->inputEnabled)
+            return true;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!(mouse->buttons() & Qt::LeftButton))
+            g_leftButtonHeld = false;
+        if (g_leftButtonHeld && mouse->button() != Qt::LeftButton)
+            return true;
+        if (mouse->button() == Qt::LeftButton)
+            g_leftButtonHeld = true;
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!m_d->inputEnabled)
+            return true;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (g_leftButtonHeld && mouse->button() != Qt::LeftButton)
+            return true;
+        if (mouse->button() == Qt::LeftButton)
+            g_leftButtonHeld = false;
+        return false;
+    }
+    case QEvent::KeyPress:
+        tellMainWindow();
+        return g_leftButtonHeld;
+    case QEvent::ContextMenu:
+        return g_leftButtonHeld;
+    default:
+        return false;
+    }
+}
+
+} // namespace oxel::ui::common

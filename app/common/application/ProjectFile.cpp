@@ -1,0 +1,466 @@
+#include <common/application/ProjectFile.h>
+
+#include <common/application/OxelApplication.h>
+#include <common/document/AtomicFile.h>
+#include <common/document/ExpressionEngine.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ProgressDialog.h>
+#include <common/model/UserPrompts.h>
+#include <common/settings/ApplicationSettings.h>
+
+#include <kcore/KtID.h>
+#include <media/KtAbstractMediaFile.h>
+#include <project/AbstractAssetInstance.h>
+#include <project/AbstractLayer.h>
+#include <project/AssetList.h>
+#include <project/AudioObject.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Exceptions.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/Project.h>
+#include <project/ProjectMetadata.h>
+#include <project/VisualObject.h>
+#include <project/XmlHelpers.h>
+#include <pyrel/PyrelFactory.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+namespace oxel::ui::common {
+namespace {
+
+// The project metadata of the timeline on view: its kind (1200 the editor sequence, 1404 a
+// composite shot) and the composite shot's identifier.
+constexpr std::uint32_t kViewedTimelineKind = 4701;
+constexpr std::uint32_t kViewedTimelineId = 4702;
+constexpr int kSequenceTimeline = 1200;
+// The reader state of a media file put to sleep.
+constexpr int kMediaAsleep = 19;
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ProjectFile", text);
+}
+
+QString ElementText(const QDomNode& node) {
+    QString text;
+    QTextStream stream(&text);
+    node.save(stream, 1);
+    return text;
+}
+
+// The document element of a fragment's text; null for an empty or malformed text.
+QDomElement FragmentElement(const QString& text, QDomDocument& holder) {
+    if (text.isEmpty() || !project::xml::ParseDocument(holder, text))
+        return QDomElement();
+    return holder.documentElement();
+}
+
+void AppendFragment(QDomDocument& document, QDomElement& parent, const QString& text) {
+    QDomDocument fragment;
+    const QDomElement element = FragmentElement(text, fragment);
+    if (!element.isNull())
+        parent.appendChild(document.importNode(element, true));
+}
+
+// Puts the viewed timeline back whatever happens while the project is serialised.
+class ViewedTimelineGuard {
+public:
+    ViewedTimelineGuard(project::Project& project, bool keep)
+        : m_project(project), m_keep(keep), m_kind(project.Metadata().GetOrSetIntegerValue(
+                                                project.ID(), kViewedTimelineKind, kSequenceTimeline)),
+          m_id(project.Metadata().GetOrSetKtIDValue(project.ID(), kViewedTimelineId, kcore::KtID())) {
+        if (!m_keep) {
+            m_project.Metadata().SetIntegerValue(m_project.ID(), kViewedTimelineKind, kSequenceTimeline);
+            m_project.Metadata().SetKtIDValue(m_project.ID(), kViewedTimelineId, kcore::KtID());
+        }
+    }
+    ~ViewedTimelineGuard() {
+        if (!m_keep) {
+            m_project.Metadata().SetIntegerValue(m_project.ID(), kViewedTimelineKind, m_kind);
+            m_project.Metadata().SetKtIDValue(m_project.ID(), kViewedTimelineId, m_id);
+        }
+    }
+    ViewedTimelineGuard(const ViewedTimelineGuard&) = delete;
+    ViewedTimelineGuard& operator=(const ViewedTimelineGuard&) = delete;
+
+private:
+    project::Project& m_project;
+    bool m_keep;
+    int m_kind;
+    kcore::KtID m_id;
+};
+
+// Sets the document's "project load in progress" flag for the reader's run.
+class LoadingFlag {
+public:
+    LoadingFlag() {
+        if (OxelApplication* app = OxelApplication::Instance())
+            m_document = app->GetDocument();
+        if (m_document) {
+            m_was = m_document->IsLoadingProject();
+            m_document->SetLoadingProject(true);
+        }
+    }
+    ~LoadingFlag() {
+        if (m_document)
+            m_document->SetLoadingProject(m_was);
+    }
+    LoadingFlag(const LoadingFlag&) = delete;
+    LoadingFlag& operator=(const LoadingFlag&) = delete;
+
+private:
+    std::shared_ptr<OxelDocument> m_document;
+    bool m_was = false;
+};
+
+// A path as the old program wrote it on Windows: "C:\..." or "\\server\...". Such a path is
+// absolute, though not here; it loads offline and goes through the offline files dialog.
+bool IsWindowsAbsolutePath(const QString& path) {
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return path.startsWith(QStringLiteral("\\\\")) || drive.match(path).hasMatch();
+}
+
+QString RewrittenPath(const QString& stored, const QDir& folder, bool toRelative) {
+    if (toRelative)
+        return folder.relativeFilePath(stored);
+    if (stored.isEmpty() || IsWindowsAbsolutePath(stored))
+        return stored;
+    // Relative names written on Windows separate with backslashes.
+    QString path = stored;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!QDir::isRelativePath(path))
+        return path;
+    return QDir::cleanPath(folder.absoluteFilePath(path));
+}
+
+// The 32 characters Windows-1252 puts at 0x80 to 0x9F; the five unassigned bytes keep their
+// Latin-1 meaning.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+QString DecodeProjectFileText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QString decoded;
+    decoded.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        decoded.append(QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte)));
+    }
+    return decoded;
+}
+
+namespace {
+
+int WriteFailureCode(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return ProjectFileNoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ProjectFileNoPermission;
+    case ENOENT:
+    case ENOTDIR:
+        return ProjectFileFolderMissing;
+    default:
+        return ProjectFileCannotOpen;
+    }
+}
+
+} // namespace
+
+int WriteProjectFile(const QString& path, const std::shared_ptr<project::Project>& project,
+                     const QString& openCompositeShots, const QString& effectsScreen,
+                     const QString& exportScreen, const QString& currentScreen, int* systemError) {
+    if (systemError != nullptr)
+        *systemError = 0;
+    if (!project)
+        return ProjectFileCannotOpen;
+    QDomDocument document;
+    document.appendChild(document.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = document.createElement(QStringLiteral("OxelProject"));
+    root.setAttribute(QStringLiteral("AppVersion"), GetApplicationVersion(true));
+    root.setAttribute(QStringLiteral("CurrentScreen"), currentScreen);
+    document.appendChild(root);
+
+    QString projectXml;
+    try {
+        const ViewedTimelineGuard guard(*project, GetSerializeScreenLayout());
+        projectXml = QString::fromStdWString(project->Serialize());
+    } catch (const std::exception&) {
+        return ProjectFileCannotOpen;
+    }
+    if (GetSavePathsAsRelative())
+        projectXml = RewriteAssetPaths(projectXml, path, true);
+
+    AppendFragment(document, root, projectXml);
+    AppendFragment(document, root, openCompositeShots);
+    QDomElement screens = document.createElement(QStringLiteral("Screens"));
+    AppendFragment(document, screens, effectsScreen);
+    AppendFragment(document, screens, exportScreen);
+    root.appendChild(screens);
+
+    // UTF-8, as the declaration says.
+    int error = 0;
+    if (WriteFileAtomically(path, document.toString(1).toUtf8(), nullptr, &error))
+        return ProjectFileOk;
+    if (systemError != nullptr)
+        *systemError = error;
+    return WriteFailureCode(error);
+}
+
+QString ProjectFileWriteFailureText(int code, int systemError, const QString& path) {
+    const QFileInfo file(path);
+    const QString cannot = Tr("%1 cannot write '%2'.").arg(PromptTitle(), file.fileName());
+    QString reason;
+    switch (code) {
+    case ProjectFileNoSpace:
+        reason = Tr("The disk is full. Free some space on it, or save the project on another disk.");
+        break;
+    case ProjectFileNoPermission:
+        reason = Tr("It may not be written there. Check the file permissions, or save the project somewhere "
+                    "else.");
+        break;
+    case ProjectFileFolderMissing:
+        reason = Tr("The folder '%1' does not exist (it may have been moved or removed). Save the project in "
+                    "another folder.")
+                     .arg(QDir::toNativeSeparators(file.absolutePath()));
+        break;
+    default:
+        reason = systemError != 0
+                     ? Tr("The system says: %1.").arg(QString::fromLocal8Bit(std::strerror(systemError)))
+                     : Tr("Check the file permissions.");
+        break;
+    }
+    return cannot + QStringLiteral("\n\n") + reason;
+}
+
+int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
+                    QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
+                    QString& exportScreen,
+                    const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                    QString& errorText) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ProjectFileMissing;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return ProjectFileCannotOpen;
+
+    const LoadingFlag loading;
+    // Lives until the reader returns, on every path; something may close it (and so delete it)
+    // while events run.
+    QPointer<ProgressDialog> progress = new ProgressDialog(
+        Tr("LOAD PROJECT"), ProgressDialog::WindowModal | ProgressDialog::NoCancelButton, parent);
+    struct DialogCloser {
+        QPointer<ProgressDialog>& dialog;
+        ~DialogCloser() { delete dialog.data(); }
+    } closer{progress};
+    progress->ProgressBar()->setRange(0, 100);
+    progress->ProgressBar()->setValue(0);
+    progress->open();
+    const auto advance = [&progress](int to) {
+        if (progress)
+            progress->ProgressBar()->setValue(to);
+        QCoreApplication::processEvents();
+    };
+
+    const QString text = DecodeProjectFileText(file.readAll());
+    file.close();
+    // Nesting beyond the readers' limit is refused before the DOM: parsing and writing back a deep
+    // tree takes minutes and overflows the stack.
+    QDomDocument document;
+    if (!project::xml::ParseDocument(document, text))
+        return ProjectFileInvalid;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("OxelProject"))
+        return ProjectFileInvalid;
+    currentScreen = root.attribute(QStringLiteral("CurrentScreen"));
+    const QDomElement projectElement = root.firstChildElement(QStringLiteral("Project"));
+    if (projectElement.isNull())
+        return ProjectFileInvalid;
+    const QString projectXml = ElementText(projectElement);
+
+    std::shared_ptr<project::Project> loaded;
+    try {
+        const QString absolute = RewriteAssetPaths(projectXml, path, false);
+        QString textures = GetContentPath(ContentTextures);
+        if (!textures.endsWith(QLatin1Char('/')))
+            textures += QLatin1Char('/');
+        const pyrel::PyrelFactory factory;
+        loaded = project::Project::CreateFromXml(absolute.toStdWString(), textures.toStdWString(),
+                                                 pluginManager, factory);
+    } catch (const project::InvalidProjectVersionException&) {
+        errorText = Tr("This project file was saved by a newer version of Lorvex than what you are using.\n\n"
+                       "Please get the latest version of Lorvex from the Lorvex web site.");
+        return ProjectFileInvalid;
+    } catch (const std::exception& e) {
+        errorText = QString::fromLocal8Bit(e.what());
+        return ProjectFileInvalid;
+    }
+
+    // From here on the half-built project is dropped on any failure; the caller's stays.
+    try {
+        advance(progress ? progress->ProgressBar()->value() + 50 : 50);
+        // Rendering, and so expression evaluation, runs on this (the GUI) thread.
+        loaded->SetExpressionEngine(std::make_shared<ExpressionEngine>(loaded));
+        LoadAssets(loaded, progress);
+        if (!RestoreAssetInstances(loaded, projectXml))
+            return ProjectFileInvalid;
+        advance(100);
+
+        QString compositeShots;
+        const QDomElement shots = root.firstChildElement(QStringLiteral("OpenCompositeShots"));
+        if (!shots.isNull())
+            compositeShots = ElementText(shots);
+        const QDomElement screens = root.firstChildElement(QStringLiteral("Screens"));
+        if (screens.isNull())
+            return ProjectFileInvalid;
+        openCompositeShots += compositeShots;
+        const bool keepLayout = GetSerializeScreenLayout();
+        for (QDomElement screen = screens.firstChildElement(); !screen.isNull();
+             screen = screen.nextSiblingElement()) {
+            if (!screen.hasAttribute(QStringLiteral("Type")))
+                return ProjectFileInvalid;
+            const QString type = screen.attribute(QStringLiteral("Type"));
+            if (type == QLatin1String("Effects")) {
+                if (keepLayout)
+                    effectsScreen += ElementText(screen);
+            } else if (type == QLatin1String("Export")) {
+                exportScreen += ElementText(screen);
+            } else {
+                return ProjectFileInvalid;
+            }
+        }
+    } catch (const std::exception& e) {
+        errorText = QString::fromLocal8Bit(e.what());
+        return ProjectFileInvalid;
+    }
+    project = loaded;
+    return ProjectFileOk;
+}
+
+QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath, bool toRelative) {
+    QDomDocument document;
+    if (!project::xml::ParseDocument(document, projectXml))
+        return projectXml;
+    const QDir folder(QFileInfo(projectFilePath).absolutePath());
+    const QDomElement assets = document.documentElement()
+                                   .firstChildElement(QStringLiteral("AssetList"))
+                                   .firstChildElement(QStringLiteral("Assets"));
+    if (assets.isNull() || document.documentElement().tagName() != QLatin1String("Project"))
+        return projectXml;
+    for (QDomElement asset = assets.firstChildElement(); !asset.isNull();
+         asset = asset.nextSiblingElement()) {
+        if (asset.tagName() != QLatin1String("ImageAsset") && asset.tagName() != QLatin1String("MediaAsset"))
+            continue;
+        const QDomElement filename = asset.firstChildElement(QStringLiteral("Filename"));
+        if (filename.isNull())
+            continue;
+        const QString rewritten =
+            QDir::toNativeSeparators(RewrittenPath(filename.text(), folder, toRelative));
+        QDomElement replacement = document.createElement(QStringLiteral("Filename"));
+        replacement.appendChild(document.createTextNode(rewritten));
+        asset.replaceChild(replacement, filename);
+    }
+    return document.toString(1);
+}
+
+bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml) {
+    QDomDocument document;
+    if (!project || !project::xml::ParseDocument(document, projectXml))
+        return false;
+    const QDomElement projectElement = document.documentElement();
+    if (projectElement.tagName() != QLatin1String("Project"))
+        return false;
+    const QDomElement list = projectElement.firstChildElement(QStringLiteral("AssetList"));
+    const QDomElement assets = list.firstChildElement(QStringLiteral("Assets"));
+    if (list.isNull() || assets.isNull())
+        return false;
+    const project::EditorSequencePtr sequence = project->Sequence();
+    for (QDomElement element = assets.firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        const QDomElement idElement = element.firstChildElement(QStringLiteral("ID"));
+        if (idElement.isNull())
+            return false;
+        const kcore::KtID assetId(idElement.text().toStdWString());
+        const QDomElement instances = element.firstChildElement(QStringLiteral("Instances"));
+        if (instances.isNull() || !instances.hasChildNodes())
+            continue;
+        for (QDomElement instance = instances.firstChildElement(QStringLiteral("Instance"));
+             !instance.isNull(); instance = instance.nextSiblingElement(QStringLiteral("Instance"))) {
+            bool ok = false;
+            const int type = instance.attribute(QStringLiteral("Type"), QStringLiteral("0")).toInt(&ok, 10);
+            if (!ok)
+                continue;
+            const kcore::KtID id(instance.attribute(QStringLiteral("ID")).toStdWString());
+            const project::AssetPtr asset = project->Assets().GetByID(assetId);
+            if (!asset)
+                continue;
+            std::shared_ptr<project::AbstractAssetInstance> user;
+            if (type == 0 && sequence) {
+                user = sequence->FindVisualObjectByID(id);
+            } else if (type == 1 && sequence) {
+                user = sequence->FindAudioObjectByID(id);
+            } else if (type == 2) {
+                const kcore::KtID compositionId(instance.attribute(QStringLiteral("CompID")).toStdWString());
+                if (const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
+                        project->Assets().GetByID(compositionId)))
+                    user = std::dynamic_pointer_cast<project::AbstractAssetInstance>(
+                        composition->FindLayerByID(id));
+            }
+            if (user)
+                asset->Instances().Append(user);
+        }
+    }
+    return true;
+}
+
+void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog) {
+    if (!project)
+        return;
+    const project::AssetPtrList assets = project->Assets().All();
+    const int n = static_cast<int>(assets.size());
+    const QPointer<ProgressDialog> progress = progressDialog;
+    const int start = progress ? progress->ProgressBar()->value() : 0;
+    int k = 0;
+    for (const project::AssetPtr& asset : assets) {
+        if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
+            image->Wake();
+        } else if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset)) {
+            if (media->MediaFileStatus() == project::MediaAsset::Ok && media->MediaFile() != nullptr &&
+                media->MediaFile()->Status() == kMediaAsleep)
+                media->Wake();
+        }
+        ++k;
+        if (progress)
+            progress->ProgressBar()->setValue(start + 25 * k / n);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace oxel::ui::common

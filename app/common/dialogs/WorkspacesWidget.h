@@ -1,0 +1,82 @@
+#pragma once
+// The drop-down of the ribbon's workspace button: the effects screen's panels at the left (checked
+// when open), the stored workspaces at the right, and Reset Layout, Delete and Create below. It
+// does no layout work: every request goes out as a signal of the program's signal hub, which the
+// effects screen answers. The application makes one, as a hidden child of the main window.
+
+#include <common/dialogs/MenuListWidgets.h>
+#include <common/model/PanelMenuInfo.h>
+#include <common/model/WorkspaceInfo.h>
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+namespace oxel::ui::common {
+
+class FileMenuButton;
+class OxelDocument;
+
+class WorkspaceMenuListWidget : public AbstractMenuListWidget {
+    Q_OBJECT
+
+public:
+    explicit WorkspaceMenuListWidget(QWidget* parent = nullptr);
+    // Refills the list from the workspace files, sorted by name ignoring case; true when a user
+    // workspace was listed.
+    bool Refresh();
+
+signals:
+    void SignalOpenWorkspace(oxel::ui::common::WorkspaceInfo workspace);
+
+public slots:
+    void SlotItemClicked(QListWidgetItem* item) override;
+};
+
+class PanelMenuListWidget : public AbstractMenuListWidget {
+    Q_OBJECT
+
+public:
+    explicit PanelMenuListWidget(QWidget* parent = nullptr);
+    void SetPanels(const QList<PanelMenuInfo>& panels);
+
+signals:
+    void SignalPanelMenuClicked(oxel::ui::common::PanelMenuInfo panel);
+
+public slots:
+    void SlotItemClicked(QListWidgetItem* item) override;
+};
+
+class WorkspacesWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    WorkspacesWidget(const std::shared_ptr<OxelDocument>& document, QWidget* parent);
+    ~WorkspacesWidget() override;
+
+    // Replaces the panel list, refills the workspaces, and enables Delete only when a user
+    // workspace is listed.
+    void UpdateMenus(const QList<PanelMenuInfo>& panels);
+    QList<PanelMenuInfo> PanelMenu() const;
+
+    WorkspaceMenuListWidget* WorkspaceList() const;
+    PanelMenuListWidget* PanelList() const;
+    FileMenuButton* ResetButton() const;
+    FileMenuButton* DeleteButton() const;
+    FileMenuButton* CreateButton() const;
+
+public slots:
+    void SlotResetLayout();
+    void SlotDeleteWorkspace();
+    void SlotCreateWorkspace();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::common

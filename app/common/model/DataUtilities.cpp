@@ -1,0 +1,262 @@
+// Object types and access: kinds to codes, names, identifiers, property managers, key frames and
+// the lists of a layer.
+
+#include <common/model/DataUtilities.h>
+#include <common/model/DataUtilitiesPrivate.h>
+
+#include <project/GradeLayer.h>
+#include <project/TextLayer.h>
+
+#include <QObject>
+
+#include <array>
+#include <utility>
+
+namespace oxel::ui::common::DataUtilities {
+
+using detail::Fail;
+using detail::LayerOf;
+using detail::ObjectOf;
+
+DataType AssetObjectType(std::uint32_t assetType) {
+    if (assetType > 3)
+        Fail("Unknown asset type");
+    return DataType(DataTypeMediaAsset + static_cast<std::int32_t>(assetType));
+}
+
+DataType LayerObjectType(std::uint32_t layerType) {
+    if (layerType > 6)
+        Fail("Unknown layer type");
+    return DataType(DataTypeAssetLayer + static_cast<std::int32_t>(layerType));
+}
+
+DataType TrackObjectType(std::int32_t trackType) {
+    if (trackType != 0 && trackType != 1)
+        Fail("Unknown track type");
+    return trackType == 0 ? DataTypeVideoTrack : DataTypeAudioTrack;
+}
+
+DataType SequenceObjectType(std::int32_t objectType) {
+    if (objectType != 0 && objectType != 1)
+        Fail("Unknown object type");
+    return objectType == 0 ? DataTypeVisualObject : DataTypeAudioObject;
+}
+
+DataType SequenceEffectObjectType(std::uint32_t pluginType) {
+    switch (pluginType) {
+    case 0:
+        return DataTypeVisualEffect;
+    case 1:
+        return DataTypeAudioEffect;
+    case 2:
+    case 3:
+        return DataTypeTransition;
+    default:
+        Fail("Unknown object type");
+    }
+}
+
+QString ObjectTypeName(DataType type) {
+    static const std::array<std::pair<DataType, const char*>, 31> names = {{
+        {DataTypeSequence, QT_TRANSLATE_NOOP("QObject", "Sequence")},
+        {DataTypeVideoTrack, QT_TRANSLATE_NOOP("QObject", "VideoTrack")},
+        {DataTypeAudioTrack, QT_TRANSLATE_NOOP("QObject", "AudioTrack")},
+        {DataTypeVisualObject, QT_TRANSLATE_NOOP("QObject", "VisualObject")},
+        {DataTypeAudioObject, QT_TRANSLATE_NOOP("QObject", "AudioObject")},
+        {DataTypeTransition, QT_TRANSLATE_NOOP("QObject", "TransitionObject")},
+        {DataTypeAssetLayer, QT_TRANSLATE_NOOP("QObject", "AssetLayer")},
+        {DataType3DEffectLayer, QT_TRANSLATE_NOOP("QObject", "3DEffectLayer")},
+        {DataTypeCameraLayer, QT_TRANSLATE_NOOP("QObject", "CameraLayer")},
+        {DataTypeLightLayer, QT_TRANSLATE_NOOP("QObject", "LightLayer")},
+        {DataTypeGradeLayer, QT_TRANSLATE_NOOP("QObject", "GradeLayer")},
+        {DataTypePointLayer, QT_TRANSLATE_NOOP("QObject", "PointLayer")},
+        {DataTypeTextLayer, QT_TRANSLATE_NOOP("QObject", "TextLayer")},
+        {DataTypeMask, QT_TRANSLATE_NOOP("QObject", "Mask")},
+        {DataTypePathPoint, QT_TRANSLATE_NOOP("QObject", "PathPoint")},
+        {DataTypeEffect3D, QT_TRANSLATE_NOOP("QObject", "Effect3D")},
+        {DataTypeEmitterSystem, QT_TRANSLATE_NOOP("QObject", "EmitterSystem")},
+        {DataTypeEmitterShape, QT_TRANSLATE_NOOP("QObject", "EmitterShape")},
+        {DataTypeDirectionStrategy, QT_TRANSLATE_NOOP("QObject", "DirectionStrategy")},
+        {DataTypeParticleSystem, QT_TRANSLATE_NOOP("QObject", "ParticleSystem")},
+        {DataTypeParticleSystemLifeTime, QT_TRANSLATE_NOOP("QObject", "ParticleSystemLifeTime")},
+        {DataTypeDeflector, QT_TRANSLATE_NOOP("QObject", "Deflector")},
+        {DataTypeForce, QT_TRANSLATE_NOOP("QObject", "Force")},
+        {DataTypeFreeParticleSystem, QT_TRANSLATE_NOOP("QObject", "FreeParticleSystem")},
+        {DataTypeDeflectorCollider, QT_TRANSLATE_NOOP("QObject", "DeflectorCollider")},
+        {DataTypeForceCollider, QT_TRANSLATE_NOOP("QObject", "ForceCollider")},
+        {DataTypeForceStrategy, QT_TRANSLATE_NOOP("QObject", "ForceStrategy")},
+        {DataTypeVisualEffect, QT_TRANSLATE_NOOP("QObject", "VisualEffect")},
+        {DataTypeAudioEffect, QT_TRANSLATE_NOOP("QObject", "AudioEffect")},
+        {DataTypeTracker, QT_TRANSLATE_NOOP("QObject", "Tracker")},
+        {DataTypeTrackingPoint, QT_TRANSLATE_NOOP("QObject", "TrackingPoint")},
+    }};
+    for (const auto& [code, name] : names)
+        if (code == type)
+            return QObject::tr(name);
+    Fail("Unknown object type");
+}
+
+namespace {
+
+// Calls visit with the object of a code that stands for one animated project object, as its own
+// class; any other code is refused.
+template <typename Visit> decltype(auto) VisitObject(DataType type, const QVariant& object, Visit&& visit) {
+    if (detail::IsLayerType(type))
+        return visit(LayerOf(type, object));
+    switch (type) {
+    case DataTypeVisualObject:
+        return visit(ObjectOf<project::VisualObject>(object));
+    case DataTypeAudioObject:
+        return visit(ObjectOf<project::AudioObject>(object));
+    case DataTypeTransition:
+        return visit(ObjectOf<project::Transition>(object));
+    case DataTypeMask:
+        return visit(ObjectOf<project::Mask>(object));
+    case DataTypePathPoint:
+        return visit(ObjectOf<project::PathPoint>(object));
+    case DataTypeEffect3D:
+        return visit(ObjectOf<project::Abstract3DEffect>(object));
+    case DataTypeEmitterSystem:
+        return visit(ObjectOf<pyrel::EmitterSystem>(object));
+    case DataTypeEmitterShape:
+        return visit(ObjectOf<pyrel::EmitterShape>(object));
+    case DataTypeDirectionStrategy:
+        return visit(ObjectOf<pyrel::DirectionStrategy>(object));
+    case DataTypeParticleSystem:
+    case DataTypeParticleSystemLifeTime:
+    case DataTypeFreeParticleSystem:
+        return visit(ObjectOf<pyrel::ParticleSystem>(object));
+    case DataTypeDeflector:
+        return visit(ObjectOf<pyrel::Deflector>(object));
+    case DataTypeForce:
+        return visit(ObjectOf<pyrel::Force>(object));
+    case DataTypeDeflectorCollider:
+    case DataTypeForceCollider:
+        return visit(ObjectOf<pyrel::Collider>(object));
+    case DataTypeForceStrategy:
+        return visit(ObjectOf<pyrel::ForceStrategy>(object));
+    case DataTypeVisualEffect:
+    case DataTypeAudioEffect:
+        return visit(ObjectOf<project::EffectInstance>(object));
+    case DataTypeTracker:
+        return visit(ObjectOf<project::Tracker>(object));
+    case DataTypeTrackingPoint:
+        return visit(ObjectOf<project::TrackingPoint>(object));
+    default:
+        Fail("Unknown object type");
+    }
+}
+
+// Clips name their animated properties Properties, everything else Animation.
+project::PropertyManager& AnimationOf(const project::VisualObjectPtr& clip) {
+    return clip->Properties();
+}
+project::PropertyManager& AnimationOf(const project::AudioObjectPtr& clip) {
+    return clip->Properties();
+}
+template <typename Object> project::PropertyManager& AnimationOf(const std::shared_ptr<Object>& object) {
+    return object->Animation();
+}
+// A tracker keeps its animated values in its tracking points.
+project::PropertyManager& AnimationOf(const project::TrackerPtr&) {
+    Fail("Unknown object type");
+}
+
+} // namespace
+
+kcore::KtID GetObjectId(DataType type, const QVariant& object) {
+    return VisitObject(type, object, [](const auto& typed) -> kcore::KtID { return typed->ID(); });
+}
+
+project::PropertyManager& GetPropertyManager(DataType type, const QVariant& object) {
+    return VisitObject(type, object,
+                       [](const auto& typed) -> project::PropertyManager& { return AnimationOf(typed); });
+}
+
+namespace {
+
+project::KeyFrameList& ExistingKeyFrames(DataType type, const QVariant& object, const std::string& key) {
+    project::PropertyManager& manager = GetPropertyManager(type, object);
+    if (!manager.HasProperty(key.c_str()))
+        Fail("Property key does not exist");
+    return manager.KeyFrames(key.c_str());
+}
+
+} // namespace
+
+project::KeyFrameList& GetKeyFrames(DataType type, const QVariant& object, const std::string& key) {
+    return ExistingKeyFrames(type, object, key);
+}
+
+project::KeyFrame& GetKeyFrameAtTime(DataType type, const QVariant& object, const std::string& key,
+                                     std::int32_t time) {
+    project::KeyFrameList& keys = ExistingKeyFrames(type, object, key);
+    if (!keys.Exists(time))
+        Fail("Keyframe does not exist at time");
+    return keys.At(time);
+}
+
+const project::KeyFrame& GetKeyFrameByID(DataType type, const QVariant& object, const std::string& key,
+                                         const kcore::KtID& keyFrame) {
+    project::KeyFrameList& keys = ExistingKeyFrames(type, object, key);
+    if (!keys.Exists(keyFrame))
+        Fail("Keyframe does not exist");
+    return keys.GetByID(keyFrame);
+}
+
+namespace {
+
+const project::LayerPtr& LiveLayer(const project::LayerPtr& layer) {
+    if (!layer)
+        Fail("Invalid object");
+    return layer;
+}
+
+} // namespace
+
+project::TrackerList& GetLayerTrackers(const project::LayerPtr& layer) {
+    if (LiveLayer(layer)->Type() == project::LayerType::AssetLayer)
+        return static_cast<project::AssetLayer&>(*layer).Trackers();
+    Fail("Invalid layer type");
+}
+
+namespace {
+
+// A list that asset, grade and text layers each keep (get picks it from the layer's own class).
+template <typename Get> decltype(auto) ListOfLayer(const project::LayerPtr& layer, Get&& get) {
+    switch (LiveLayer(layer)->Type()) {
+    case project::LayerType::AssetLayer:
+        return get(static_cast<project::AssetLayer&>(*layer));
+    case project::LayerType::GradeLayer:
+        return get(static_cast<project::GradeLayer&>(*layer));
+    case project::LayerType::TextLayer:
+        return get(static_cast<project::TextLayer&>(*layer));
+    default:
+        Fail("Invalid layer type");
+    }
+}
+
+} // namespace
+
+project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer) {
+    return ListOfLayer(layer, [](auto& typed) -> project::EffectInstanceList& { return typed.Effects(); });
+}
+
+project::MaskList& GetLayerMasks(const project::LayerPtr& layer) {
+    return ListOfLayer(layer, [](auto& typed) -> project::MaskList& { return typed.Masks(); });
+}
+
+// The row caches build these texts on every look-up: appended, not formatted.
+QString FieldIdentifier(const kcore::KtID& id, const std::string& key) {
+    return QString::fromLatin1(id.ToStdString()) + QLatin1Char('_') + QString::fromStdString(key);
+}
+
+QString FieldIdentifier(const kcore::KtID& id, std::int32_t field) {
+    return QString::fromLatin1(id.ToStdString()) + QLatin1Char('_') + QString::number(field);
+}
+
+QString NamedItemIdentifier(const kcore::KtID& id, const QString& name) {
+    return QStringLiteral("%1%2").arg(QString::fromStdString(id.ToStdString()), name);
+}
+
+} // namespace oxel::ui::common::DataUtilities

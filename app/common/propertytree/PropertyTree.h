@@ -1,0 +1,156 @@
+#pragma once
+// The base of the program's property trees (the layer list beside a composite shot's timeline,
+// the layer controls panel, the property tree of the selected sequence objects). It mirrors a
+// tree of TreeItems into rows of a two-column tree, each carrying the row widget its derived tree
+// makes, and keeps the rows in step as the derived tree reports model changes: rows are added,
+// removed and moved, shown and hidden, built lazily on expansion, and at most fifteen object
+// subtrees stay built in a controls tree. It also handles selection, renaming, drags and the drop
+// indicator. The base observes no model itself.
+
+#include <common/kit/AbstractTreeWidget.h>
+#include <common/model/CommonModel.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/TreeItem.h>
+#include <common/propertytree/DropManager.h>
+
+#include <kcore/KtID.h>
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace oxel::ui::common {
+
+class PropertyTreeWidget;
+
+// Deletes a removed row once control is back in the event loop; the row leaves the view at once.
+class DelayedDelete : public QObject {
+    Q_OBJECT
+
+public:
+    // Takes the row from the caller's variable, which becomes null.
+    explicit DelayedDelete(QTreeWidgetItem*& item);
+    ~DelayedDelete() override;
+
+private:
+    QTreeWidgetItem* m_item;
+};
+
+class PropertyTree : public AbstractTreeWidget {
+    Q_OBJECT
+
+public:
+    enum Mode : int {
+        ListMode = 1000,     // objects beside a timeline, all shown at once
+        ControlsMode = 1001, // the subtree of the current object only
+    };
+    // Most object subtrees a controls tree keeps built.
+    static constexpr int kMaximumBuiltObjects = 15;
+
+    using Selection = CommonModel::SelectionByType;
+
+    PropertyTree(int mode, const kcore::KtID& treeId, QWidget* parent = nullptr);
+    ~PropertyTree() override;
+
+    virtual void ModelSelectionChanged(const Selection& selection, DataType type, const kcore::KtID& id);
+    // The row widget for item, whose Qt row is row; null for a row without widget.
+    virtual PropertyTreeWidget* CreateRowWidget(const TreeItemPtr& item, QTreeWidgetItem* row,
+                                                QWidget* parent) = 0;
+    virtual void ItemExpansionChanged(const TreeItemPtr& item, bool expanded);
+    virtual void SelectionChanged();
+    virtual void PropertySelectionChanged(const QList<kcore::KtID>& properties);
+    // Brings the row widgets of item and its descendants up to date with the model.
+    virtual void RefreshItem(const TreeItemPtr& item) = 0;
+
+    bool CanStartRubberBand(const QPoint& pos) override;
+
+    int TreeMode() const;
+    const kcore::KtID& TreeID() const;
+    QTreeWidgetItem* TreeWidgetItem(const kcore::KtID& id) const;
+    QWidget* RowWidget(const kcore::KtID& id, int column) const;
+    PropertyTreeWidget* ValueWidget(const kcore::KtID& id) const;
+    // Changes whenever a row widget is added, removed or moved, so that a tree may keep what it
+    // found among its row widgets while the number stays.
+    std::uint64_t RowWidgetsVersion() const;
+    const QList<TreeItemPtr>& BuiltObjectItems() const;
+    TreeItemPtr CurrentObjectItem() const;
+    bool IsActive() const;
+    void SetActive(bool active);
+    bool DeferConstruction() const;
+    const QSet<kcore::KtID>& SelectedProperties() const;
+    const QSet<kcore::KtID>& HighlightedOwners() const;
+    QWidget* DropIndicator() const;
+
+    void AddItem(const TreeItemPtr& item);
+    void RemoveItem(const TreeItemPtr& item);
+    void MoveItem(const TreeItemPtr& item);
+    void Clear();
+
+    void UpdateRowVisibility(const TreeItemPtr& item, bool visible);
+    void SetSubtreeVisible(const TreeItemPtr& item, bool visible);
+    void SetCurrentObjectItem(const TreeItemPtr& item);
+    void ClearCurrentObjectItem();
+
+    void SetColorBitDepth(int depth);
+    void SetHistogramControlValue(const TreeItemPtr& item, int kind, const QVariant& value);
+
+    // The object a selection change shows: the one it names; without one, for a selection of a
+    // single kind, that kind's first object, unless it holds several while an object is shown
+    // (a multiple selection keeps the page). Empty when it shows nothing new.
+    struct Focus {
+        DataType type = DataTypeNone;
+        kcore::KtID id;
+    };
+    std::optional<Focus> SelectionFocus(const Selection& selection, DataType type, const kcore::KtID& id) const;
+    // A row built for an object of the model's selection shows selected, telling nobody.
+    void ShowRowSelected(QTreeWidgetItem* row, const TreeItemPtr& item, const CommonModel& model);
+    // Mirrors the model's selection into the tree without sending it back.
+    void ApplyModelSelection(const Selection& selection, DataType type, const kcore::KtID& id);
+    // Hands the selected rows, each under its row's kind, to model as its selection, with the
+    // tree's signals and its observer held so that the answer does not come back; publishing
+    // sees the record first. Nothing while observer is blocked: the tree is then applying one of
+    // the model's notices, and rows built for a new selection move Qt's selection too. What it
+    // shows then is not the user's choice, and sent back it would replace the selection being
+    // delivered to every other view.
+    void PublishRowSelection(CommonModel& model, CommonModel::Observer& observer,
+                             const std::function<void(const CommonModel::DataRecord&)>& publishing = {});
+    void UpdateOwnerHighlight(const QSet<kcore::KtID>& owners);
+    // The payload of a drag of the selected rows, or null when none of them can be dragged.
+    QMimeData* CreateDragMimeData();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    Qt::DropActions supportedDropActions() const override;
+
+public slots:
+    void SlotSelectionChanged();
+    void SlotItemExpansionChanged(QTreeWidgetItem* row);
+    void SlotCurrentItemChanged(QTreeWidgetItem* currentItem, QTreeWidgetItem* previousItem);
+    void SlotRenameAction();
+    void SlotShowDropIndicator(const oxel::ui::common::DropManager::DropData& data);
+    void SlotHideDropIndicator();
+    void SlotItemDoubleClicked(QTreeWidgetItem* item, int column);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QTreeWidgetItem* ParentRow(const TreeItemPtr& item) const;
+    QTreeWidgetItem* CreateRow(const TreeItemPtr& item);
+    void AddControlLine(const TreeItemPtr& item, QTreeWidgetItem* row, QWidget* detail);
+    void ApplyRowVisibility(const TreeItemPtr& item, QTreeWidgetItem* row, bool visible);
+    void UpdateExpandButtonOf(QTreeWidgetItem* row);
+    void RevertRowInteraction(const kcore::KtID& id);
+
+    struct Private;
+    std::unique_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::common

@@ -1,0 +1,125 @@
+#pragma once
+// The program's settings accessors, content folders and version. Every accessor opens its store
+// afresh, reads or writes one key, checks what it read against a fixed range and falls back to a
+// fixed default; writes are flushed at once and report nothing.
+//
+// Stores, all INI files under the organisation and the display name:
+// - "Options": the user's file;
+// - "GlobalOptions": read through the user's file, which falls back to the system-wide file that
+//   an installer writes; written to the user's file;
+// - "Paths": the installation's folders, in the system-wide file only.
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace oxel::ui::common {
+
+// Group "Options".
+int GetMaxUndo();
+void SetMaxUndo(int steps);
+int GetSequenceObjectDefaultImageLength();
+void SetSequenceObjectDefaultImageLength(int frames);
+QString GetCompositionDefaultLength();
+void SetCompositionDefaultLength(const QString& timeCode);
+QString GetEditorSequenceDefaultLength();
+void SetEditorSequenceDefaultLength(const QString& timeCode);
+bool GetAutoSleepWakeAssets();
+void SetAutoSleepWakeAssets(bool on);
+bool GetSavePathsAsRelative();
+void SetSavePathsAsRelative(bool on);
+std::int32_t GetRenderBitDepth();
+void SetRenderBitDepth(std::int32_t bpc);
+QColor GetPlaneColor();
+void SetPlaneColor(const QColor& color);
+bool GetSerializeScreenLayout();
+void SetSerializeScreenLayout(bool on);
+bool GetPlayAudioDuringScrub();
+void SetPlayAudioDuringScrub(bool on);
+bool GetRefreshPropertiesDuringPlayback();
+void SetRefreshPropertiesDuringPlayback(bool on);
+bool GetShowRenderTimings();
+bool GetDeferPropertyTreeWidgetConstruction();
+
+// Group "GlobalOptions".
+// The cache database: the stored path when it names a writable regular file, or a file still to be
+// made in an existing writable folder; otherwise the default, which is then stored.
+QString GetMediaCacheDB();
+void SetMediaCacheDB(const QString& path);
+// The folder of conformed audio files: the stored path when not empty, else the default (stored).
+QString GetMediaCacheFiles();
+void SetMediaCacheFiles(const QString& path);
+int GetDaysToKeepMediaCacheFiles();
+void SetDaysToKeepMediaCacheFiles(int days);
+// Milliseconds between two intermediate deliveries to deferred observers: 0 to 1000, else 33.
+int GetDataChangeRefreshRate();
+// Whether the render engine writes its log.
+bool GetGlaroLog();
+
+// The machine's shared data folder (the XDG data home of the user on Linux, who must be able to
+// write the media cache there), and the default media cache locations below it; both folders are
+// created. The working folder is never changed.
+QString GetCommonAppDataFolder();
+QString GetDefaultMediaCacheDB();
+QString GetDefaultMediaCacheFiles();
+
+// "SOFTWARE\<organisation>\<display name>\GlobalOptions": where the render engine reads its keys.
+QString GetGlobalOptionsRegistryKey();
+
+enum ContentFolderCode : std::int32_t {
+    ContentTemplates = 1000,
+    ContentPlugins = 1001,
+    ContentPresets = 1002,
+    ContentTextures = 1003,
+    ContentContent = 1004,
+    ContentWorkspaces = 1005,
+};
+
+// The installation's read-only folders from "Paths". The plug-in folder falls back to "plugins"
+// beside the program's folder when the stored one is missing; it is empty only when neither
+// exists. The web content folder, when none is stored, is "content" beside the program's folder
+// if that exists. Unknown codes give an empty text.
+QString GetContentPath(std::int32_t code);
+// The user's writable counterpart of a content folder, created when missing; empty for the plug-in
+// folder and unknown codes.
+QString GetUserContentPath(std::int32_t code);
+
+// The program's version: "1.2.3.4" dotted, "1234" run together; a null text when the program was
+// not built with exactly four version fields.
+QString GetApplicationVersion(bool dotted);
+// The same for a version text as the build declares it.
+QString FormatApplicationVersion(const QString& declared, bool dotted);
+
+} // namespace oxel::ui::common
+
+namespace oxel::ui {
+
+// Any group and key of the user's store, for the settings of the main window and its screens that
+// have no accessor of their own: "system" reads go through the user's file like the accessors'
+// (which falls back to the system-wide file). A missing key reads as 0, 0.0, false or empty.
+
+// The user's settings file, as a path to show to the user.
+QString UserSettingsFile();
+
+bool SettingsContains(const QString& group, const QString& key);
+bool SystemSettingsContains(const QString& group, const QString& key);
+// ok, when given, tells whether the stored value reads as a number (a missing one does not).
+int SettingsInt(const QString& group, const QString& key, bool* ok = nullptr);
+float SettingsFloat(const QString& group, const QString& key, bool* ok = nullptr);
+double SettingsDouble(const QString& group, const QString& key);
+bool SystemSettingsBool(const QString& group, const QString& key);
+QString SettingsString(const QString& group, const QString& key);
+QStringList SettingsStringList(const QString& group, const QString& key);
+QByteArray SettingsByteArray(const QString& group, const QString& key);
+void SetSettingsString(const QString& group, const QString& key, const QString& value);
+void SetSettingsStringList(const QString& group, const QString& key, const QStringList& value);
+void SetSettingsByteArray(const QString& group, const QString& key, const QByteArray& value);
+void SettingsSetInt(const QString& group, const QString& key, int value);
+void SettingsSetDouble(const QString& group, const QString& key, double value);
+// Written in the shortest text that reads back as the same float.
+void SettingsSetFloat(const QString& group, const QString& key, float value);
+
+} // namespace oxel::ui

@@ -1,0 +1,52 @@
+#pragma once
+// Undoable insertion and removal of the feature trackers of asset layers, through the tracker list
+// edits of TrackingUtilities. The model announces each edit.
+
+#include <common/model/CommonModel.h>
+#include <common/model/ModelCommand.h>
+
+#include <project/AbstractLayer.h>
+#include <project/Tracker.h>
+
+#include <memory>
+
+namespace oxel::ui::common {
+
+class TrackerCmd : public ModelCommand<CommonModelPtr> {
+public:
+    TrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+               const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
+
+protected:
+    void InsertTracker();
+    void RemoveTracker();
+
+    project::TrackerPtr m_tracker;
+    project::LayerPtr m_layer;
+    int m_index;
+};
+
+// Text "Insert Tracker". To append, pass the layer's tracker count as index.
+class InsertTrackerCmd : public TrackerCmd {
+public:
+    InsertTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+                     const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply() override { InsertTracker(); }
+    void Revert() override { RemoveTracker(); }
+};
+
+// Text "Remove Tracker". Takes the first position of tracker in the layer's list once, when made;
+// std::logic_error "tracker not found in list" when it is not there.
+class RemoveTrackerCmd : public TrackerCmd {
+public:
+    RemoveTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+                     const project::LayerPtr& layer, QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply() override { RemoveTracker(); }
+    void Revert() override { InsertTracker(); }
+};
+
+} // namespace oxel::ui::common

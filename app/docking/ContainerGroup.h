@@ -1,0 +1,31 @@
+#pragma once
+// A widget that nests a row or column of docked containers inside a container layout of the other
+// direction; its own layout is a container layout.
+
+#include <common/model/KtIDMetaType.h>
+
+#include <kcore/KtID.h>
+
+#include <QWidget>
+
+namespace oxel::ui {
+
+class ContainerLayout;
+
+class ContainerGroup : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ContainerGroup(QWidget* parent);
+    ~ContainerGroup() override;
+
+    const kcore::KtID& GetID() const { return m_id; }
+    ContainerLayout* Layout() const { return m_layout; }
+    void SetMargins(int left, int top, int right, int bottom);
+
+private:
+    kcore::KtID m_id;
+    ContainerLayout* m_layout;
+};
+
+} // namespace oxel::ui

@@ -1,0 +1,64 @@
+#pragma once
+// The effects screen's registry of its docking containers, docked and floating, by identifier. It
+// connects each container to the window-system model, answers the docking operations' look-ups
+// and retires a container that loses its last panel.
+
+#include <docking/WindowSystemModel.h>
+
+#include <common/model/KtIDMetaType.h>
+
+#include <kcore/KtID.h>
+
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+
+class QObject;
+class QXmlStreamWriter;
+
+namespace oxel::ui {
+
+class AbstractPanel;
+class Container;
+
+class ContainerManager {
+public:
+    explicit ContainerManager(const WindowSystemModelPtr& model);
+    // Takes every container off the model; deletes none.
+    virtual ~ContainerManager();
+    ContainerManager(const ContainerManager&) = delete;
+    ContainerManager& operator=(const ContainerManager&) = delete;
+
+    // Registers the container with the model and enters it in the table.
+    void AddContainer(Container* container);
+    // Takes the container off the model and out of the table, and retires it; nothing for an
+    // identifier the table does not hold.
+    void RemoveContainer(const kcore::KtID& containerId);
+    // Takes the panel out of the container, and retires the container when it is left empty.
+    void RemovePanelFromContainer(const kcore::KtID& containerId, AbstractPanel* panel);
+    Container* FindContainer(const kcore::KtID& containerId) const;
+    Container* FindContainerOfPanel(const kcore::KtID& panelId) const;
+    // The first active panel; null when none is.
+    AbstractPanel* ActivePanel() const;
+    // A panel of the first container that holds one; null when none does.
+    AbstractPanel* AnyPanel() const;
+    // The container of the sequence timeline; null when none holds it.
+    Container* SequenceContainer() const;
+    void RemoveAll();
+    // Shows or hides the floating containers; docked ones stay as they are.
+    void ShowFloating(bool show);
+    // One FloatingWindow element per floating container.
+    void WriteFloatingWindows(QXmlStreamWriter& writer) const;
+    // Every registered container by its identifier.
+    QList<Container*> Containers() const;
+
+private:
+    WindowSystemModelPtr m_model;
+    QHash<kcore::KtID, QPointer<Container>> m_containers;
+    // Context of the destruction guards: a container deleted behind the manager's back leaves the
+    // table, and the guards go with the manager.
+    std::unique_ptr<QObject> m_guard;
+};
+
+} // namespace oxel::ui

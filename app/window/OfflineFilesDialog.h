@@ -1,0 +1,70 @@
+#pragma once
+// After a project was opened: the media, still images and particle textures that could not be
+// found, one row each. Double-clicking a row asks for the file's new place and relinks it, and
+// every other missing file found at the same place relative to it; the panels' models are told.
+// The dialog accepts itself once no row is left. A file the media library cannot open keeps its
+// row. GUI thread only.
+
+#include <common/kit/FloatingWindow.h>
+
+#include <common/model/KtIDMetaType.h>
+#include <kcore/KtID.h>
+
+#include <QHash>
+
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+
+namespace oxel::ui::common {
+
+class Button;
+class OxelDocument;
+class WarningWidget;
+
+class OfflineFilesDialog : public FloatingWindow {
+    Q_OBJECT
+
+public:
+    // Whether the open project has an offline media or image asset, or a texture that did not load.
+    static bool HasOfflineFiles(const std::shared_ptr<OxelDocument>& document);
+
+    OfflineFilesDialog(const std::shared_ptr<OxelDocument>& document, QWidget* parent);
+    ~OfflineFilesDialog() override;
+
+    QListWidget* List() const;
+    Button* CancelButton() const;
+    WarningWidget* Warning() const;
+    // The count message shown above the list.
+    QString Message() const;
+
+    void done(int result) override;
+
+signals:
+    // Every listed file was relinked.
+    void SignalFinished();
+
+public slots:
+    void SlotRelinkItem(QListWidgetItem* item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Fill();
+    void RefreshMessage();
+    void RemoveRow(QHash<kcore::KtID, QListWidgetItem*>& items, const kcore::KtID& id);
+
+    std::shared_ptr<OxelDocument> m_document;
+    QListWidget* m_list = nullptr;
+    Button* m_cancel = nullptr;
+    QLabel* m_hint = nullptr;
+    WarningWidget* m_warning = nullptr;
+    QString m_message;
+    QHash<kcore::KtID, QListWidgetItem*> m_assetItems;
+    QHash<kcore::KtID, QListWidgetItem*> m_textureItems;
+};
+
+} // namespace oxel::ui::common
