@@ -23,24 +23,27 @@ template <typename ModelPtr>
 void BoundPropertyModifierDelegate<ModelPtr>::NotifyKeyFrameInserted(int dataType, const KtID& objectID,
                                                                      const char* propertyName,
                                                                      const KtID& keyFrameID) {
-    Notifications().PostKeyFrameInserted(common::CommonModel::Notification{
-        DataType(dataType), objectID, QVariant(), common::DataFieldNone, std::string(propertyName), keyFrameID, 1});
+    Notifications().PostKeyFrameInserted(
+        common::CommonModel::Notification{DataType(dataType), objectID, QVariant(), common::DataFieldNone,
+                                          std::string(propertyName), keyFrameID, 1});
 }
 
 template <typename ModelPtr>
 void BoundPropertyModifierDelegate<ModelPtr>::NotifyKeyFrameRemoved(int dataType, const KtID& objectID,
                                                                     const char* propertyName,
                                                                     const KtID& keyFrameID) {
-    Notifications().PostKeyFrameRemoved(common::CommonModel::Notification{
-        DataType(dataType), objectID, QVariant(), common::DataFieldNone, std::string(propertyName), keyFrameID, 1});
+    Notifications().PostKeyFrameRemoved(
+        common::CommonModel::Notification{DataType(dataType), objectID, QVariant(), common::DataFieldNone,
+                                          std::string(propertyName), keyFrameID, 1});
 }
 
 template <typename ModelPtr>
 common::AbstractCommand* BoundPropertyModifierDelegate<ModelPtr>::CreateSetStaticValueCommand(
     int dataType, const QVariant& object, const char* propertyName, const project::PropertyValue& newValue,
     const project::PropertyValue& oldValue) {
-    return CreateStaticPropertyCommand(dataType, object, int(common::DataUtilities::ControlTypeOfValue(newValue)),
-                                       propertyName, common::DataUtilities::PropertyValueAsVariant(newValue),
+    return CreateStaticPropertyCommand(dataType, object,
+                                       int(common::DataUtilities::ControlTypeOfValue(newValue)), propertyName,
+                                       common::DataUtilities::PropertyValueAsVariant(newValue),
                                        common::DataUtilities::PropertyValueAsVariant(oldValue));
 }
 

@@ -32,8 +32,9 @@ public:
 
 private:
     common::CommonModel& Notifications() const override;
-    common::AbstractCommand* CreateStaticPropertyCommand(int dataType, const QVariant& object, int controlType,
-                                                         const std::string& key, const QVariant& newValue,
+    common::AbstractCommand* CreateStaticPropertyCommand(int dataType, const QVariant& object,
+                                                         int controlType, const std::string& key,
+                                                         const QVariant& newValue,
                                                          const QVariant& oldValue) const override;
 };
 

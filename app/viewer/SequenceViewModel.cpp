@@ -66,7 +66,7 @@ void SequenceViewModel::SetCurrentTimeIndicator(int frame) {
     const common::DataField field =
         m_refreshDuringPlayback ? common::DataFieldSequenceCti : common::DataFieldSequenceViewerCti;
     BoundModel()->Notifications().NotifyDataChanged(common::DataTypeSequence, sequence->ID(), field, 1,
-                                               QVariant());
+                                                    QVariant());
 }
 
 int SequenceViewModel::Width() const {

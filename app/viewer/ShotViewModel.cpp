@@ -97,8 +97,8 @@ void ShotViewModel::PushPropertyCommand(const char* key, const QVariant& object,
             // The live key frame of the drag makes way for the undoable insert.
             const KtID existing = keyFrames.At(time).ID();
             keyFrames.Remove(time);
-            ShotModel()->NotifyKeyFrameRemoved(type, common::DataUtilities::GetObjectId(type, object), property,
-                                           existing);
+            ShotModel()->NotifyKeyFrameRemoved(type, common::DataUtilities::GetObjectId(type, object),
+                                               property, existing);
         }
         QString text;
         const project::PropertyValue value = common::DataUtilities::VariantToPropertyValue(

@@ -135,8 +135,8 @@ void AbstractViewerController::NoteScrub(int frame) {
 // --- what both controllers share ----------------------------------------------------------------
 
 template <typename Model>
-ViewerControllerBase<Model>::ViewerControllerBase(const std::shared_ptr<Model>& model, ViewerPanelWidget* panel,
-                                                  const kcore::KtID& shown)
+ViewerControllerBase<Model>::ViewerControllerBase(const std::shared_ptr<Model>& model,
+                                                  ViewerPanelWidget* panel, const kcore::KtID& shown)
     : m_panel(panel), m_model(model), m_context(MakeContext(panel, shown)) {}
 
 template <typename Model> void ViewerControllerBase<Model>::ReleasePanes() {
@@ -172,7 +172,8 @@ template <typename Model> void ViewerControllerBase<Model>::SetAssetsAsleep(bool
 
 // A responder may rebuild the panes: the relay walks a copy.
 template <typename Model>
-void ViewerControllerBase<Model>::Relay(const ViewEvent& event, void (ViewResponder::*operation)(const ViewEvent&)) {
+void ViewerControllerBase<Model>::Relay(const ViewEvent& event,
+                                        void (ViewResponder::*operation)(const ViewEvent&)) {
     if (event.IsIgnored())
         return;
     for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
@@ -240,7 +241,8 @@ template class ViewerControllerBase<composition::CompositionModel>;
 
 // --- the editor sequence -------------------------------------------------------------------------
 
-SequenceViewerController::SequenceViewerController(const sequence::SequenceModelPtr& model, ViewerPanelWidget* panel)
+SequenceViewerController::SequenceViewerController(const sequence::SequenceModelPtr& model,
+                                                   ViewerPanelWidget* panel)
     : ViewerControllerBase(model, panel, model->GetEditorSequence()->ID()) {
     common::CommonModel::TypeSet types;
     for (const int type : {1200, 1201, 1203, 1205, 1900, 1401, 1402, 1403, 1404})
@@ -268,7 +270,8 @@ void SequenceViewerController::BuildPanes() {
         grid->addWidget(pane->Widget(), 0, 1);
     m_topWidget = pane->Widget();
     pane->Scene()->ViewModel()->MakeActive();
-    QObject::connect(pane->Scene(), SIGNAL(SignalToolModeChanged(int)), m_panel, SLOT(SlotToolBarChanged(int)));
+    QObject::connect(pane->Scene(), SIGNAL(SignalToolModeChanged(int)), m_panel,
+                     SLOT(SlotToolBarChanged(int)));
 }
 
 void SequenceViewerController::SetPanelActive(bool active) {

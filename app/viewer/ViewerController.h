@@ -86,7 +86,8 @@ public:
     void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
 
 protected:
-    ViewerControllerBase(const std::shared_ptr<Model>& model, ViewerPanelWidget* panel, const kcore::KtID& shown);
+    ViewerControllerBase(const std::shared_ptr<Model>& model, ViewerPanelWidget* panel,
+                         const kcore::KtID& shown);
 
     // What a changed field does to the panes before the change is relayed.
     virtual void HandleDataField(int field) = 0;
@@ -119,7 +120,8 @@ private:
     void HandleDataField(int field) override;
 };
 
-class CompositionViewerController : public QObject, public ViewerControllerBase<composition::CompositionModel> {
+class CompositionViewerController : public QObject,
+                                    public ViewerControllerBase<composition::CompositionModel> {
     Q_OBJECT
 
 public:
