@@ -3,26 +3,18 @@
 // composition model, its undo commands, and evaluation with the shown composite shot and the
 // project's expression engine.
 
+#include <viewer/BoundPropertyModifierDelegate.h>
 #include <viewer/PropertyModifier.h>
 
 #include <composition/CompositionModel.h>
 
 namespace oxel::ui::viewer {
 
-class CompositionPropertyModifierDelegate : public PropertyModifier::Delegate {
+class CompositionPropertyModifierDelegate
+    : public BoundPropertyModifierDelegate<composition::CompositionModelPtr> {
 public:
     explicit CompositionPropertyModifierDelegate(const composition::CompositionModelPtr& model);
 
-    void NotifyPropertyChanged(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                               const kcore::KtID& keyFrameID, int dataField, int mode) override;
-    void NotifyKeyFrameInserted(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                                const kcore::KtID& keyFrameID) override;
-    void NotifyKeyFrameRemoved(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                               const kcore::KtID& keyFrameID) override;
-    common::AbstractCommand* CreateSetStaticValueCommand(int dataType, const QVariant& object,
-                                                         const char* propertyName,
-                                                         const project::PropertyValue& newValue,
-                                                         const project::PropertyValue& oldValue) override;
     common::AbstractCommand* CreateSetKeyFrameValueCommand(int dataType, const QVariant& object,
                                                            const char* propertyName,
                                                            const project::PropertyValue& newValue,
@@ -39,7 +31,11 @@ public:
     void SetSelectsInserted(bool selects) override;
 
 private:
-    composition::CompositionModelPtr m_model;
+    common::CommonModel& Notifications() const override;
+    common::AbstractCommand* CreateStaticPropertyCommand(int dataType, const QVariant& object,
+                                                         int controlType, const std::string& key,
+                                                         const QVariant& newValue,
+                                                         const QVariant& oldValue) const override;
 };
 
 } // namespace oxel::ui::viewer

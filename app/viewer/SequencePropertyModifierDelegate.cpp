@@ -16,38 +16,16 @@ namespace {
 } // namespace
 
 SequencePropertyModifierDelegate::SequencePropertyModifierDelegate(const SequenceModelSeamPtr& model)
-    : m_model(model) {}
+    : BoundPropertyModifierDelegate(model) {}
 
-void SequencePropertyModifierDelegate::NotifyPropertyChanged(int dataType, const KtID& objectID,
-                                                             const char* propertyName, const KtID& keyFrameID,
-                                                             int dataField, int mode) {
-    m_model->Notifications().NotifyPropertyChanged(DataType(dataType), objectID, std::string(propertyName),
-                                                   keyFrameID, common::DataField(dataField), mode);
+common::CommonModel& SequencePropertyModifierDelegate::Notifications() const {
+    return Model()->Notifications();
 }
 
-void SequencePropertyModifierDelegate::NotifyKeyFrameInserted(int dataType, const KtID& objectID,
-                                                              const char* propertyName,
-                                                              const KtID& keyFrameID) {
-    m_model->Notifications().PostKeyFrameInserted(
-        common::CommonModel::Notification{DataType(dataType), objectID, QVariant(), common::DataFieldNone,
-                                          std::string(propertyName), keyFrameID, 1});
-}
-
-void SequencePropertyModifierDelegate::NotifyKeyFrameRemoved(int dataType, const KtID& objectID,
-                                                             const char* propertyName,
-                                                             const KtID& keyFrameID) {
-    m_model->Notifications().PostKeyFrameRemoved(
-        common::CommonModel::Notification{DataType(dataType), objectID, QVariant(), common::DataFieldNone,
-                                          std::string(propertyName), keyFrameID, 1});
-}
-
-common::AbstractCommand* SequencePropertyModifierDelegate::CreateSetStaticValueCommand(
-    int dataType, const QVariant& object, const char* propertyName, const project::PropertyValue& newValue,
-    const project::PropertyValue& oldValue) {
-    return m_model->CreateSetStaticPropertyDataCmd(
-        dataType, object, int(common::DataUtilities::ControlTypeOfValue(newValue)), propertyName,
-        common::DataUtilities::PropertyValueAsVariant(newValue),
-        common::DataUtilities::PropertyValueAsVariant(oldValue));
+common::AbstractCommand* SequencePropertyModifierDelegate::CreateStaticPropertyCommand(
+    int dataType, const QVariant& object, int controlType, const std::string& key, const QVariant& newValue,
+    const QVariant& oldValue) const {
+    return Model()->CreateSetStaticPropertyDataCmd(dataType, object, controlType, key, newValue, oldValue);
 }
 
 common::AbstractCommand* SequencePropertyModifierDelegate::CreateSetKeyFrameValueCommand(

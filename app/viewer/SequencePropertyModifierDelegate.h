@@ -2,25 +2,16 @@
 // The editor-sequence viewer's side of a property edit: notifications into the sequence model and
 // its static-value command. The sequence editor makes no key frames, so its edits are static only.
 
+#include <viewer/BoundPropertyModifierDelegate.h>
 #include <viewer/PropertyModifier.h>
 #include <viewer/SequenceModelSeam.h>
 
 namespace oxel::ui::viewer {
 
-class SequencePropertyModifierDelegate : public PropertyModifier::Delegate {
+class SequencePropertyModifierDelegate : public BoundPropertyModifierDelegate<SequenceModelSeamPtr> {
 public:
     explicit SequencePropertyModifierDelegate(const SequenceModelSeamPtr& model);
 
-    void NotifyPropertyChanged(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                               const kcore::KtID& keyFrameID, int dataField, int mode) override;
-    void NotifyKeyFrameInserted(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                                const kcore::KtID& keyFrameID) override;
-    void NotifyKeyFrameRemoved(int dataType, const kcore::KtID& objectID, const char* propertyName,
-                               const kcore::KtID& keyFrameID) override;
-    common::AbstractCommand* CreateSetStaticValueCommand(int dataType, const QVariant& object,
-                                                         const char* propertyName,
-                                                         const project::PropertyValue& newValue,
-                                                         const project::PropertyValue& oldValue) override;
     // The three key-frame commands throw std::logic_error "Keyframes not supported in Sequence".
     common::AbstractCommand* CreateSetKeyFrameValueCommand(int dataType, const QVariant& object,
                                                            const char* propertyName,
@@ -38,7 +29,11 @@ public:
     bool SupportsKeyFrames() const override { return false; }
 
 private:
-    SequenceModelSeamPtr m_model;
+    common::CommonModel& Notifications() const override;
+    common::AbstractCommand* CreateStaticPropertyCommand(int dataType, const QVariant& object,
+                                                         int controlType, const std::string& key,
+                                                         const QVariant& newValue,
+                                                         const QVariant& oldValue) const override;
 };
 
 } // namespace oxel::ui::viewer

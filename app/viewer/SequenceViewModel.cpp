@@ -19,103 +19,72 @@ namespace oxel::ui::viewer {
 using common::DataType;
 using kcore::KtID;
 
-SequenceViewModel::SequenceViewModel(const SequenceModelSeamPtr& model, int position,
-                                     const std::shared_ptr<ViewerData>& panelData)
-    : AbstractViewModel(position, panelData, model->GetDocument()->GetRenderContext(),
-                        std::make_shared<SequencePropertyModifierDelegate>(model)),
-      m_model(model), m_refreshDuringPlayback(common::GetRefreshPropertiesDuringPlayback()) {}
-
-SequenceViewModel::~SequenceViewModel() {
-    DropViewInRenderContext();
+common::CommonModel& SequenceModelAccess::Notifications(const ModelPtr& model) {
+    return model->Notifications();
 }
 
+std::shared_ptr<common::OxelDocument> SequenceModelAccess::Document(const ModelPtr& model) {
+    return model->GetDocument();
+}
+
+project::EditorSequencePtr SequenceModelAccess::Shown(const ModelPtr& model) {
+    return model->GetEditorSequence();
+}
+
+bool SequenceModelAccess::IsUpdating(const ModelPtr& model) {
+    return model->IsRefreshing();
+}
+
+bool SequenceModelAccess::Holds(const ModelPtr& model, const KtID& id) {
+    return model->ObjectCache().Contains(id);
+}
+
+common::TreeItemPtr SequenceModelAccess::Find(const ModelPtr& model, const KtID& id) {
+    return model->FindCachedObject(id);
+}
+
+PropertyModifier::DelegatePtr SequenceModelAccess::MakeDelegate(const ModelPtr& model) {
+    return std::make_shared<SequencePropertyModifierDelegate>(model);
+}
+
+SequenceViewModel::SequenceViewModel(const SequenceModelSeamPtr& model, int position,
+                                     const std::shared_ptr<ViewerData>& panelData)
+    : BoundViewModel(model, position, panelData),
+      m_refreshDuringPlayback(common::GetRefreshPropertiesDuringPlayback()) {}
+
 project::PanelRenderState& SequenceViewModel::PanelState() {
-    return m_model->GetEditorSequence()->ViewerPanelState();
+    return BoundModel()->GetEditorSequence()->ViewerPanelState();
 }
 
 const project::PanelRenderState& SequenceViewModel::PanelState() const {
-    return m_model->GetEditorSequence()->ViewerPanelState();
-}
-
-int SequenceViewModel::CurrentTimeIndicator() const {
-    return m_model->GetEditorSequence()->CurrentTimeIndicator();
+    return BoundModel()->GetEditorSequence()->ViewerPanelState();
 }
 
 void SequenceViewModel::SetCurrentTimeIndicator(int frame) {
-    const project::EditorSequencePtr sequence = m_model->GetEditorSequence();
+    const project::EditorSequencePtr sequence = BoundModel()->GetEditorSequence();
     sequence->SetCurrentTimeIndicator(frame);
     const common::DataField field =
         m_refreshDuringPlayback ? common::DataFieldSequenceCti : common::DataFieldSequenceViewerCti;
-    m_model->Notifications().NotifyDataChanged(common::DataTypeSequence, sequence->ID(), field, 1,
-                                               QVariant());
-}
-
-bool SequenceViewModel::IsModelUpdating() const {
-    return m_model->IsRefreshing();
+    BoundModel()->Notifications().NotifyDataChanged(common::DataTypeSequence, sequence->ID(), field, 1,
+                                                    QVariant());
 }
 
 int SequenceViewModel::Width() const {
-    return m_model->GetEditorSequence()->Settings().Width();
+    return BoundModel()->GetEditorSequence()->Settings().Width();
 }
 
 int SequenceViewModel::Height() const {
-    return m_model->GetEditorSequence()->Settings().Height();
+    return BoundModel()->GetEditorSequence()->Settings().Height();
 }
 
 double SequenceViewModel::PixelAspectRatio() const {
-    return m_model->GetEditorSequence()->Settings().PixelAspectRatioValue();
-}
-
-double SequenceViewModel::FrameRate() const {
-    return m_model->GetEditorSequence()->Settings().FrameRate();
-}
-
-std::shared_ptr<common::OxelDocument> SequenceViewModel::Document() const {
-    return m_model->GetDocument();
+    return BoundModel()->GetEditorSequence()->Settings().PixelAspectRatioValue();
 }
 
 void SequenceViewModel::HandOverToGlaro() {
-    const project::EditorSequencePtr sequence = m_model->GetEditorSequence();
+    const project::EditorSequencePtr sequence = BoundModel()->GetEditorSequence();
     Document()->GetGlaro()->SetSequence(sequence, sequence->CurrentTimeIndicator(), View());
     RenderFlags().documentDirty = false;
-}
-
-void SequenceViewModel::NotifyPropertyChanged(DataType type, const KtID& id, const char* key,
-                                              const KtID& keyFrame, int field, int mode) {
-    Delegate()->NotifyPropertyChanged(int(type), id, key, keyFrame, field, mode);
-}
-
-void SequenceViewModel::NotifyKeyFrameInserted(DataType type, const KtID& id, const char* key,
-                                               const KtID& keyFrame) {
-    Delegate()->NotifyKeyFrameInserted(int(type), id, key, keyFrame);
-}
-
-void SequenceViewModel::NotifyKeyFrameRemoved(DataType type, const KtID& id, const char* key,
-                                              const KtID& keyFrame) {
-    Delegate()->NotifyKeyFrameRemoved(int(type), id, key, keyFrame);
-}
-
-void SequenceViewModel::NotifyInserted(DataType type, const KtID& id, const QVariant& object) {
-    m_model->Notifications().NotifyInserted(type, id, object);
-}
-
-void SequenceViewModel::NotifyRemoved(DataType type, const KtID& id) {
-    m_model->Notifications().NotifyRemoved(type, id, QVariant());
-}
-
-void SequenceViewModel::NotifyDataChanged(DataType type, const KtID& id, int field, int mode) {
-    m_model->Notifications().NotifyDataChanged(type, id, common::DataField(field), mode, QVariant());
-}
-
-void SequenceViewModel::SetSelection(const SelectionByType& selection) {
-    common::CommonModel& model = m_model->Notifications();
-    model.Select(selection, common::DataTypeNone, KtID());
-    CachedSelection().Assign(model.Selection());
-}
-
-ViewSelection& SequenceViewModel::Selection() {
-    CachedSelection().Assign(m_model->Notifications().Selection());
-    return CachedSelection();
 }
 
 kcore::matl::KtMatrix44_32f SequenceViewModel::ClipEyeMatrix(bool) const {
@@ -126,20 +95,8 @@ kcore::matl::KtMatrix44_32f SequenceViewModel::EyeMatrix(bool) const {
     return kcore::matl::KtMatrix44_32f();
 }
 
-KtID SequenceViewModel::AncestorID(const KtID& id, DataType type) const {
-    if (!m_model->ObjectCache().Contains(id))
-        return KtID();
-    const common::TreeItemPtr item = common::FindAncestorOfType(m_model->FindCachedObject(id), type);
-    return item ? item->ObjectID() : KtID();
-}
-
-KtID SequenceViewModel::TopLevelID(const KtID& id) const {
-    const common::TreeItemPtr top = FindItem(id)->TopLevelItem().lock();
-    return top ? top->ObjectID() : KtID();
-}
-
 QVariant SequenceViewModel::ObjectAsVariant(const KtID& id) const {
-    return m_model->ObjectVariant(id);
+    return BoundModel()->ObjectVariant(id);
 }
 
 project::LayerPtr SequenceViewModel::Layer(const KtID&) const {
@@ -167,15 +124,11 @@ std::shared_ptr<project::PathPoint> SequenceViewModel::PathPoint(const KtID&) co
 }
 
 std::shared_ptr<project::VisualObject> SequenceViewModel::VisualObject(const KtID& id) const {
-    return m_model->GetEditorSequence()->FindVisualObjectByID(id);
-}
-
-common::TreeItemPtr SequenceViewModel::FindItem(const KtID& id) const {
-    return CachedOrThrow(m_model->FindCachedObject(id));
+    return BoundModel()->GetEditorSequence()->FindVisualObjectByID(id);
 }
 
 void SequenceViewModel::VisualObjects(QList<std::shared_ptr<project::VisualObject>>& objects) const {
-    for (const project::VideoTrackPtr& track : m_model->GetEditorSequence()->VideoTracks())
+    for (const project::VideoTrackPtr& track : BoundModel()->GetEditorSequence()->VideoTracks())
         track->Objects().ForEach([&](const project::SequenceObjectPtr& object) {
             if (object->Type() == project::ObjectType_Visual)
                 objects.append(std::static_pointer_cast<project::VisualObject>(object));

@@ -4,45 +4,40 @@
 // shots are refused.
 
 #include <viewer/AbstractViewModel.h>
+#include <viewer/BoundViewModel.h>
 #include <viewer/SequenceModelSeam.h>
 
 namespace oxel::ui::viewer {
 
-class SequenceViewModel : public AbstractViewModel {
+// How the sequence's view model reaches the editor sequence's model.
+struct SequenceModelAccess {
+    using ModelPtr = SequenceModelSeamPtr;
+    static common::CommonModel& Notifications(const ModelPtr& model);
+    static std::shared_ptr<common::OxelDocument> Document(const ModelPtr& model);
+    static project::EditorSequencePtr Shown(const ModelPtr& model);
+    static bool IsUpdating(const ModelPtr& model);
+    static bool Holds(const ModelPtr& model, const kcore::KtID& id);
+    static common::TreeItemPtr Find(const ModelPtr& model, const kcore::KtID& id);
+    static PropertyModifier::DelegatePtr MakeDelegate(const ModelPtr& model);
+};
+
+class SequenceViewModel : public BoundViewModel<SequenceModelAccess> {
 public:
     SequenceViewModel(const SequenceModelSeamPtr& model, int position,
                       const std::shared_ptr<ViewerData>& panelData);
-    ~SequenceViewModel() override;
-
-    SequenceModelSeamPtr& Model() { return m_model; }
 
     ViewModelType Type() const override { return ViewModelType::Sequence; }
     project::PanelRenderState& PanelState() override;
     const project::PanelRenderState& PanelState() const override;
-    int CurrentTimeIndicator() const override;
     // Posts 1203 when properties refresh during playback, else 5550.
     void SetCurrentTimeIndicator(int frame) override;
-    bool IsModelUpdating() const override;
     int Width() const override;
     int Height() const override;
     double PixelAspectRatio() const override;
-    double FrameRate() const override;
     project::LayerPtr ActiveCamera() const override { return nullptr; }
-    std::shared_ptr<common::OxelDocument> Document() const override;
     std::shared_ptr<project::AbstractExpressionEngine> ExpressionEngine() const override { return nullptr; }
     std::shared_ptr<project::CompositionAsset> Composition() const override { return nullptr; }
     void HandOverToGlaro() override;
-    void NotifyPropertyChanged(common::DataType type, const kcore::KtID& id, const char* key,
-                               const kcore::KtID& keyFrame, int field, int mode) override;
-    void NotifyKeyFrameInserted(common::DataType type, const kcore::KtID& id, const char* key,
-                                const kcore::KtID& keyFrame) override;
-    void NotifyKeyFrameRemoved(common::DataType type, const kcore::KtID& id, const char* key,
-                               const kcore::KtID& keyFrame) override;
-    void NotifyInserted(common::DataType type, const kcore::KtID& id, const QVariant& object) override;
-    void NotifyRemoved(common::DataType type, const kcore::KtID& id) override;
-    void NotifyDataChanged(common::DataType type, const kcore::KtID& id, int field, int mode) override;
-    void SetSelection(const SelectionByType& selection) override;
-    ViewSelection& Selection() override;
     // Always empty: a sequence has no path points.
     QList<kcore::KtID>& SelectedPathPoints() override { return m_selectedPathPoints; }
     // The sequence's controls commit through their delegate.
@@ -50,8 +45,6 @@ public:
                              int, int, int) override {}
     kcore::matl::KtMatrix44_32f ClipEyeMatrix(bool flat) const override;
     kcore::matl::KtMatrix44_32f EyeMatrix(bool flat) const override;
-    kcore::KtID AncestorID(const kcore::KtID& id, common::DataType type) const override;
-    kcore::KtID TopLevelID(const kcore::KtID& id) const override;
     QVariant ObjectAsVariant(const kcore::KtID& id) const override;
     // These six throw std::domain_error: a sequence holds no such objects.
     project::LayerPtr Layer(const kcore::KtID& id) const override;
@@ -61,13 +54,11 @@ public:
     kcore::KtID PathOwnerID(const kcore::KtID& path) const override;
     std::shared_ptr<project::PathPoint> PathPoint(const kcore::KtID& id) const override;
     std::shared_ptr<project::VisualObject> VisualObject(const kcore::KtID& id) const override;
-    common::TreeItemPtr FindItem(const kcore::KtID& id) const override;
     void Layers(common::DataType, kcore::KtList<project::LayerPtr>&) const override {}
     // The visual clips of every video track, track by track, appended.
     void VisualObjects(QList<std::shared_ptr<project::VisualObject>>& objects) const override;
 
 private:
-    SequenceModelSeamPtr m_model;
     QList<kcore::KtID> m_selectedPathPoints;
     bool m_refreshDuringPlayback;
 };

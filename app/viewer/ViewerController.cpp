@@ -80,6 +80,33 @@ ViewEvent EventOf(const Notification& n, int mode) {
     return ViewEvent(int(n.type), n.id, int(n.field), mode, n.value);
 }
 
+// The twins differ in how their models name the document and the shown object, and in what tells
+// that the engine already shows it: the sequence engine has one sequence, a shot is told by its id.
+common::OxelDocumentPtr DocumentOf(const sequence::SequenceModelPtr& model) {
+    return model->GetDocument();
+}
+
+common::OxelDocumentPtr DocumentOf(const composition::CompositionModelPtr& model) {
+    return model->Document();
+}
+
+project::EditorSequencePtr ShownOf(const sequence::SequenceModelPtr& model) {
+    return model->GetEditorSequence();
+}
+
+project::CompositionAssetPtr ShownOf(const composition::CompositionModelPtr& model) {
+    return model->Composition();
+}
+
+bool EngineShows(const vimra::PlaybackEngine& engine, const project::EditorSequencePtr&) {
+    return engine.InitializedType() == vimra::PlaybackEngine::Sequence;
+}
+
+bool EngineShows(const vimra::PlaybackEngine& engine, const project::CompositionAssetPtr& shot) {
+    return engine.InitializedType() == vimra::PlaybackEngine::Composition &&
+           engine.InitializedObjectID() == shot->ID();
+}
+
 } // namespace
 
 // --- the shared part -----------------------------------------------------------------------------
@@ -105,38 +132,133 @@ void AbstractViewerController::NoteScrub(int frame) {
     m_lastScrubFrame = frame;
 }
 
+// --- what both controllers share ----------------------------------------------------------------
+
+template <typename Model>
+ViewerControllerBase<Model>::ViewerControllerBase(const std::shared_ptr<Model>& model,
+                                                  ViewerPanelWidget* panel, const kcore::KtID& shown)
+    : m_panel(panel), m_model(model), m_context(MakeContext(panel, shown)) {}
+
+template <typename Model> void ViewerControllerBase<Model>::ReleasePanes() {
+    if (m_topWidget) {
+        if (QGridLayout* grid = GridOf(m_panel))
+            grid->removeWidget(m_topWidget);
+        delete m_topWidget;
+    }
+    this->SetModel(nullptr);
+    m_panes.clear();
+}
+
+template <typename Model> QWidget* ViewerControllerBase<Model>::TopWidget() const {
+    return m_topWidget;
+}
+
+template <typename Model> void ViewerControllerBase<Model>::SetToolMode(int toolModeId) {
+    for (const ViewPtr& pane : m_panes) {
+        pane->Scene()->SetToolMode(toolModeId);
+        pane->Scene()->ToolMode()->HandleActivate();
+    }
+}
+
+template <typename Model> void ViewerControllerBase<Model>::RefreshPanes() {
+    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
+        pane->Responder().Refresh();
+}
+
+template <typename Model> void ViewerControllerBase<Model>::SetAssetsAsleep(bool asleep) {
+    for (const ViewPtr& pane : m_panes)
+        pane->Scene()->SetAssetsAsleep(asleep);
+}
+
+// A responder may rebuild the panes: the relay walks a copy.
+template <typename Model>
+void ViewerControllerBase<Model>::Relay(const ViewEvent& event,
+                                        void (ViewResponder::*operation)(const ViewEvent&)) {
+    if (event.IsIgnored())
+        return;
+    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
+        (pane->Responder().*operation)(event);
+}
+
+template <typename Model> void ViewerControllerBase<Model>::OnInserted(const Notification& n) {
+    Relay(EventOf(n, 1), &ViewResponder::ObjectInserted);
+}
+
+template <typename Model> void ViewerControllerBase<Model>::OnRemoved(const Notification& n) {
+    Relay(EventOf(n, 1), &ViewResponder::ObjectRemoved);
+}
+
+template <typename Model> void ViewerControllerBase<Model>::OnDataChanged(const Notification& n) {
+    const int field = int(n.field);
+    HandleDataField(field);
+    const ViewEvent event(int(n.type), n.id, field, m_model->CurrentMode(), QVariant());
+    Relay(event, n.type == common::DataType(4001) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
+}
+
+template <typename Model> void ViewerControllerBase<Model>::OnKeyFrameInserted(const Notification& n) {
+    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameInserted);
+}
+
+template <typename Model> void ViewerControllerBase<Model>::OnPropertyChanged(const Notification& n) {
+    Relay(ViewEvent(int(n.type), n.id, int(n.field), m_model->CurrentMode()), &ViewResponder::PropertyChanged);
+}
+
+template <typename Model> void ViewerControllerBase<Model>::OnKeyFrameRemoved(const Notification& n) {
+    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameRemoved);
+}
+
+template <typename Model>
+void ViewerControllerBase<Model>::OnSelectionChanged(const common::CommonModel::DataRecord& record) {
+    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
+        pane->Responder().SelectionChanged(record.selection);
+}
+
+template <typename Model> void ViewerControllerBase<Model>::InitializeEngine() {
+    const common::OxelDocumentPtr document = DocumentOf(m_model);
+    if (const vimra::PlaybackEnginePtr engine = EngineOf(document))
+        engine->Initialize(document->GetProject(), ShownOf(m_model));
+}
+
+template <typename Model> void ViewerControllerBase<Model>::ScrubAudio() {
+    if (!common::GetPlayAudioDuringScrub())
+        return;
+    const auto shown = ShownOf(m_model);
+    const int frame = shown->CurrentTimeIndicator();
+    if (frame < 0 || frame >= shown->Settings().FrameCount() || !ShouldScrub(frame))
+        return;
+    const common::OxelDocumentPtr document = DocumentOf(m_model);
+    const vimra::PlaybackEnginePtr engine = EngineOf(document);
+    if (!engine || engine->IsPlaying())
+        return;
+    if (!EngineShows(*engine, shown))
+        engine->Initialize(document->GetProject(), shown);
+    engine->PlayFrame(frame);
+    NoteScrub(frame);
+}
+
+template class ViewerControllerBase<sequence::SequenceModel>;
+template class ViewerControllerBase<composition::CompositionModel>;
+
 // --- the editor sequence -------------------------------------------------------------------------
 
-SequenceViewerController::SequenceViewerController(const sequence::SequenceModelPtr& model, ViewerPanelWidget* panel)
-    : m_panel(panel), m_model(model) {
-    m_context = MakeContext(panel, model->GetEditorSequence()->ID());
+SequenceViewerController::SequenceViewerController(const sequence::SequenceModelPtr& model,
+                                                   ViewerPanelWidget* panel)
+    : ViewerControllerBase(model, panel, model->GetEditorSequence()->ID()) {
     common::CommonModel::TypeSet types;
     for (const int type : {1200, 1201, 1203, 1205, 1900, 1401, 1402, 1403, 1404})
         types.insert(common::DataType(type));
     SetModel(model, types, common::CommonModel::kDeferredObserver);
     BuildPanes();
-    const common::OxelDocumentPtr document = model->GetDocument();
-    if (const vimra::PlaybackEnginePtr engine = EngineOf(document))
-        engine->Initialize(document->GetProject(), model->GetEditorSequence());
+    InitializeEngine();
 }
 
 SequenceViewerController::~SequenceViewerController() {
-    if (m_view) {
-        if (QGridLayout* grid = GridOf(m_panel))
-            grid->removeWidget(m_view);
-        delete m_view;
-    }
-    SetModel(nullptr);
-    m_panes.clear();
-}
-
-QWidget* SequenceViewerController::TopWidget() const {
-    return m_view;
+    ReleasePanes();
 }
 
 void SequenceViewerController::BuildPanes() {
     QGridLayout* grid = GridOf(m_panel);
-    RetireLater(m_view, m_panes, grid);
+    RetireLater(m_topWidget, m_panes, grid);
     const ViewPtr pane = CreateSequenceView(m_model, m_context, m_panel);
     m_panes.push_back(pane);
     int id = StoredToolMode(m_model->GetDocument());
@@ -146,16 +268,10 @@ void SequenceViewerController::BuildPanes() {
     pane->Scene()->SetToolMode(id);
     if (grid)
         grid->addWidget(pane->Widget(), 0, 1);
-    m_view = pane->Widget();
+    m_topWidget = pane->Widget();
     pane->Scene()->ViewModel()->MakeActive();
-    QObject::connect(pane->Scene(), SIGNAL(SignalToolModeChanged(int)), m_panel, SLOT(SlotToolBarChanged(int)));
-}
-
-void SequenceViewerController::SetToolMode(int toolModeId) {
-    for (const ViewPtr& pane : m_panes) {
-        pane->Scene()->SetToolMode(toolModeId);
-        pane->Scene()->ToolMode()->HandleActivate();
-    }
+    QObject::connect(pane->Scene(), SIGNAL(SignalToolModeChanged(int)), m_panel,
+                     SLOT(SlotToolBarChanged(int)));
 }
 
 void SequenceViewerController::SetPanelActive(bool active) {
@@ -165,110 +281,35 @@ void SequenceViewerController::SetPanelActive(bool active) {
         FocusActivePane(pane);
 }
 
-void SequenceViewerController::RefreshPanes() {
-    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
-        pane->Responder().Refresh();
-}
-
-void SequenceViewerController::SetAssetsAsleep(bool asleep) {
-    for (const ViewPtr& pane : m_panes)
-        pane->Scene()->SetAssetsAsleep(asleep);
-}
-
 void SequenceViewerController::ForwardShortcut(int shortcutId) {
     for (const ViewPtr& pane : m_panes)
         pane->Scene()->ForwardShortcut(shortcutId);
 }
 
-void SequenceViewerController::Relay(const ViewEvent& event, void (ViewResponder::*operation)(const ViewEvent&)) {
-    if (event.IsIgnored())
-        return;
-    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
-        (pane->Responder().*operation)(event);
-}
-
-void SequenceViewerController::OnInserted(const Notification& n) {
-    Relay(EventOf(n, 1), &ViewResponder::ObjectInserted);
-}
-
-void SequenceViewerController::OnRemoved(const Notification& n) {
-    Relay(EventOf(n, 1), &ViewResponder::ObjectRemoved);
-}
-
-void SequenceViewerController::OnDataChanged(const Notification& n) {
-    const int field = int(n.field);
+void SequenceViewerController::HandleDataField(int field) {
     if (field == 1203)
         ScrubAudio();
     else if (field == common::DataFieldPlaybackStarted || field == common::DataFieldPlaybackStopped)
         for (const ViewPtr& pane : m_panes)
             pane->Scene()->UpdatePlaybackState();
-    const ViewEvent event(int(n.type), n.id, field, m_model->CurrentMode(), QVariant());
-    Relay(event, n.type == common::DataType(4001) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
-}
-
-void SequenceViewerController::OnKeyFrameInserted(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameInserted);
-}
-
-void SequenceViewerController::OnPropertyChanged(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, int(n.field), m_model->CurrentMode()), &ViewResponder::PropertyChanged);
-}
-
-void SequenceViewerController::OnKeyFrameRemoved(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameRemoved);
-}
-
-void SequenceViewerController::OnSelectionChanged(const common::CommonModel::DataRecord& record) {
-    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
-        pane->Responder().SelectionChanged(record.selection);
-}
-
-void SequenceViewerController::ScrubAudio() {
-    if (!common::GetPlayAudioDuringScrub())
-        return;
-    const project::EditorSequencePtr sequence = m_model->GetEditorSequence();
-    const int frame = sequence->CurrentTimeIndicator();
-    if (frame < 0 || frame >= sequence->Settings().FrameCount() || !ShouldScrub(frame))
-        return;
-    const common::OxelDocumentPtr document = m_model->GetDocument();
-    const vimra::PlaybackEnginePtr engine = EngineOf(document);
-    if (!engine || engine->IsPlaying())
-        return;
-    if (engine->InitializedType() != vimra::PlaybackEngine::Sequence)
-        engine->Initialize(document->GetProject(), sequence);
-    engine->PlayFrame(frame);
-    NoteScrub(frame);
 }
 
 // --- a composite shot ----------------------------------------------------------------------------
 
 CompositionViewerController::CompositionViewerController(const composition::CompositionModelPtr& model,
                                                          ViewerPanelWidget* panel)
-    : m_panel(panel), m_model(model) {
-    m_context = MakeContext(panel, model->Composition()->ID());
+    : ViewerControllerBase(model, panel, model->Composition()->ID()) {
     common::CommonModel::TypeSet types;
     for (const int type : {2204, 2206, 1401, 1402, 1403, 1404, 1500, 1501, 1502, 1503, 1504, 1505, 1506, 1600, 1601,
                            1602, 1603, 1700, 1701, 1702, 1703, 1704, 1705, 1706, 1707, 1708, 1800, 1801, 1802, 1900})
         types.insert(common::DataType(type));
     SetModel(model, types, common::CommonModel::kDeferredObserver);
     BuildPanes();
-    const common::OxelDocumentPtr document = model->Document();
-    if (const vimra::PlaybackEnginePtr engine = EngineOf(document))
-        engine->Initialize(document->GetProject(), model->Composition());
+    InitializeEngine();
 }
 
 CompositionViewerController::~CompositionViewerController() {
-    if (m_topWidget) {
-        if (QGridLayout* grid = GridOf(m_panel))
-            grid->removeWidget(m_topWidget);
-        delete m_topWidget;
-    }
-    SetModel(nullptr);
-    m_panes.clear();
-}
-
-QWidget* CompositionViewerController::TopWidget() const {
-    return m_topWidget;
+    ReleasePanes();
 }
 
 QSplitter* CompositionViewerController::CreatePaneSplitter(int splitterType, Qt::Orientation orientation) {
@@ -406,13 +447,6 @@ void CompositionViewerController::SlotRightSplitterMoved() {
     StoreSplitter(Panel::SplitterRight, double(m_panel->height()));
 }
 
-void CompositionViewerController::SetToolMode(int toolModeId) {
-    for (const ViewPtr& pane : m_panes) {
-        pane->Scene()->SetToolMode(toolModeId);
-        pane->Scene()->ToolMode()->HandleActivate();
-    }
-}
-
 void CompositionViewerController::SetPanelActive(bool active) {
     if (!active)
         return;
@@ -420,16 +454,6 @@ void CompositionViewerController::SetPanelActive(bool active) {
         pane->Scene()->ReactivateToolMode();
         FocusActivePane(pane);
     }
-}
-
-void CompositionViewerController::RefreshPanes() {
-    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
-        pane->Responder().Refresh();
-}
-
-void CompositionViewerController::SetAssetsAsleep(bool asleep) {
-    for (const ViewPtr& pane : m_panes)
-        pane->Scene()->SetAssetsAsleep(asleep);
 }
 
 GraphicsScene* CompositionViewerController::ActivePane() const {
@@ -444,25 +468,17 @@ void CompositionViewerController::ForwardShortcut(int shortcutId) {
         scene->ForwardShortcut(shortcutId);
 }
 
-void CompositionViewerController::Relay(const ViewEvent& event,
-                                        void (ViewResponder::*operation)(const ViewEvent&)) {
-    if (event.IsIgnored())
-        return;
-    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
-        (pane->Responder().*operation)(event);
-}
-
 void CompositionViewerController::OnInserted(const Notification& n) {
     const project::CompositionAssetPtr shot = m_model->Composition();
     if (n.type == common::DataTypeCameraLayer && shot->ViewerPanelState().Layout() == Panel::LayoutFixed) {
         shot->ViewerPanelState().SetLayout(Panel::LayoutOne);
         BuildPanes();
     }
-    Relay(EventOf(n, 1), &ViewResponder::ObjectInserted);
+    ViewerControllerBase::OnInserted(n);
 }
 
 void CompositionViewerController::OnRemoved(const Notification& n) {
-    Relay(EventOf(n, 1), &ViewResponder::ObjectRemoved);
+    ViewerControllerBase::OnRemoved(n);
     const project::CompositionAssetPtr shot = m_model->Composition();
     if (n.type == common::DataTypeCameraLayer && !shot->Is3D()) {
         shot->ViewerPanelState().SetLayout(Panel::LayoutFixed);
@@ -470,8 +486,7 @@ void CompositionViewerController::OnRemoved(const Notification& n) {
     }
 }
 
-void CompositionViewerController::OnDataChanged(const Notification& n) {
-    const int field = int(n.field);
+void CompositionViewerController::HandleDataField(int field) {
     if (field == 1705) {
         BuildPanes();
     } else if (field == 2609) {
@@ -480,43 +495,6 @@ void CompositionViewerController::OnDataChanged(const Notification& n) {
         if (GraphicsScene* scene = ActivePane())
             scene->UpdatePlaybackState();
     }
-    const ViewEvent event(int(n.type), n.id, field, m_model->CurrentMode(), QVariant());
-    Relay(event, n.type == common::DataType(4001) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
-}
-
-void CompositionViewerController::OnKeyFrameInserted(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameInserted);
-}
-
-void CompositionViewerController::OnPropertyChanged(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, int(n.field), m_model->CurrentMode()), &ViewResponder::PropertyChanged);
-}
-
-void CompositionViewerController::OnKeyFrameRemoved(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameRemoved);
-}
-
-void CompositionViewerController::OnSelectionChanged(const common::CommonModel::DataRecord& record) {
-    for (const ViewPtr& pane : std::vector<ViewPtr>(m_panes))
-        pane->Responder().SelectionChanged(record.selection);
-}
-
-void CompositionViewerController::ScrubAudio() {
-    if (!common::GetPlayAudioDuringScrub())
-        return;
-    const project::CompositionAssetPtr shot = m_model->Composition();
-    const int frame = shot->CurrentTimeIndicator();
-    if (frame < 0 || frame >= shot->Settings().FrameCount() || !ShouldScrub(frame))
-        return;
-    const common::OxelDocumentPtr document = m_model->Document();
-    const vimra::PlaybackEnginePtr engine = EngineOf(document);
-    if (!engine || engine->IsPlaying())
-        return;
-    if (engine->InitializedType() != vimra::PlaybackEngine::Composition ||
-        engine->InitializedObjectID() != shot->ID())
-        engine->Initialize(document->GetProject(), shot);
-    engine->PlayFrame(frame);
-    NoteScrub(frame);
 }
 
 } // namespace oxel::ui::viewer

@@ -13,6 +13,7 @@
 #include <sequence/SequenceModel.h>
 
 #include <common/model/CommonModel.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <QObject>
 #include <QPointer>
@@ -64,19 +65,16 @@ private:
 
 using AbstractViewerControllerPtr = std::shared_ptr<AbstractViewerController>;
 
-class SequenceViewerController : public AbstractViewerController,
-                                 public common::ModelObserverAdaptor<sequence::SequenceModel> {
+// What both controllers do alike: the panes under one top widget in the panel's grid, the relay of
+// the model's notifications to every pane's responder, the tool mode, refresh and assets-asleep
+// state passed to every pane, and the scrub audio of the shown object. Model is the shown object's
+// user-interface model; what a data change does before it is relayed is each controller's own.
+template <typename Model>
+class ViewerControllerBase : public AbstractViewerController, public common::ModelObserverAdaptor<Model> {
 public:
-    SequenceViewerController(const sequence::SequenceModelPtr& model, ViewerPanelWidget* panel);
-    ~SequenceViewerController() override;
-
-    int Kind() const override { return 0; }
-    void BuildPanes() override;
     void SetToolMode(int toolModeId) override;
-    void SetPanelActive(bool active) override;
     void RefreshPanes() override;
     void SetAssetsAsleep(bool asleep) override;
-    void ForwardShortcut(int shortcutId) override;
     const std::vector<ViewPtr>& Panes() const override { return m_panes; }
     QWidget* TopWidget() const override;
 
@@ -88,20 +86,43 @@ public:
     void OnKeyFrameRemoved(const common::CommonModel::Notification& n) override;
     void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
 
-private:
+protected:
+    ViewerControllerBase(const std::shared_ptr<Model>& model, ViewerPanelWidget* panel,
+                         const kcore::KtID& shown);
+
+    // What a changed field does to the panes before the change is relayed.
+    virtual void HandleDataField(int field) = 0;
     void Relay(const ViewEvent& event, void (ViewResponder::*operation)(const ViewEvent&));
+    // Takes the top widget out of the grid, deletes it and stops observing; for the destructors,
+    // while the controller is still whole.
+    void ReleasePanes();
+    // Plays the frame under the current-time indicator once the engine shows the object.
     void ScrubAudio();
+    void InitializeEngine();
 
     ViewerPanelWidget* m_panel;
-    QPointer<QWidget> m_view;
+    QPointer<QWidget> m_topWidget;
     std::vector<ViewPtr> m_panes;
-    sequence::SequenceModelPtr m_model;
+    std::shared_ptr<Model> m_model;
     std::shared_ptr<ViewerData> m_context;
 };
 
+class SequenceViewerController : public ViewerControllerBase<sequence::SequenceModel> {
+public:
+    SequenceViewerController(const sequence::SequenceModelPtr& model, ViewerPanelWidget* panel);
+    ~SequenceViewerController() override;
+
+    int Kind() const override { return 0; }
+    void BuildPanes() override;
+    void SetPanelActive(bool active) override;
+    void ForwardShortcut(int shortcutId) override;
+
+private:
+    void HandleDataField(int field) override;
+};
+
 class CompositionViewerController : public QObject,
-                                    public AbstractViewerController,
-                                    public common::ModelObserverAdaptor<composition::CompositionModel> {
+                                    public ViewerControllerBase<composition::CompositionModel> {
     Q_OBJECT
 
 public:
@@ -110,21 +131,13 @@ public:
 
     int Kind() const override { return 1; }
     void BuildPanes() override;
-    void SetToolMode(int toolModeId) override;
     void SetPanelActive(bool active) override;
-    void RefreshPanes() override;
-    void SetAssetsAsleep(bool asleep) override;
     void ForwardShortcut(int shortcutId) override;
-    const std::vector<ViewPtr>& Panes() const override { return m_panes; }
-    QWidget* TopWidget() const override;
 
+    // A camera layer inserted into a flat shot turns the viewer to one pane.
     void OnInserted(const common::CommonModel::Notification& n) override;
+    // The last camera layer removed turns the viewer flat.
     void OnRemoved(const common::CommonModel::Notification& n) override;
-    void OnDataChanged(const common::CommonModel::Notification& n) override;
-    void OnKeyFrameInserted(const common::CommonModel::Notification& n) override;
-    void OnPropertyChanged(const common::CommonModel::Notification& n) override;
-    void OnKeyFrameRemoved(const common::CommonModel::Notification& n) override;
-    void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
 
     // A splitter of the panes: not collapsible, 3-pixel handles in (89, 89, 89).
     QSplitter* CreatePaneSplitter(int splitterType, Qt::Orientation orientation);
@@ -137,16 +150,9 @@ private slots:
     void SlotRightSplitterMoved();
 
 private:
-    void Relay(const ViewEvent& event, void (ViewResponder::*operation)(const ViewEvent&));
-    void ScrubAudio();
+    void HandleDataField(int field) override;
     void StoreSplitter(int splitterType, double extent);
     GraphicsScene* ActivePane() const;
-
-    ViewerPanelWidget* m_panel;
-    QPointer<QWidget> m_topWidget;
-    std::vector<ViewPtr> m_panes;
-    composition::CompositionModelPtr m_model;
-    std::shared_ptr<ViewerData> m_context;
 };
 
 } // namespace oxel::ui::viewer

@@ -13,18 +13,23 @@
 #include <composition/CompositionModel.h>
 #include <composition/LayerCommands.h>
 
+#include <sequence/SequenceModel.h>
+
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/kit/BreadCrumbTrail.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/Project.h>
 #include <project/SolidAsset.h>
 
 #include "PanelShot.h"
+#include "SettingsSandbox.h"
 
 #include <RenderEngine.h>
 #include <WidgetTestSupport.h>
@@ -235,6 +240,71 @@ TEST_F(ViewerPanels, PlayRunsWithSoundAndThePaneFollowsTheEnginesFrame) {
     EXPECT_FALSE(viewer->IsPlaying());
     EXPECT_EQ(viewer->Playback()->PlayIcon(), QStringLiteral(":/Icons/16/play.png"));
     EXPECT_TRUE(kittest::WaitFor([&] { return !pane->IsPlaying(); }, 1000)) << "the poll stops itself";
+    window.reset();
+    vimra->ShutdownCache();
+    document->SetVimra(nullptr);
+}
+
+// A moved playhead with scrub audio on plays its frame on the engine, first turning the engine to
+// the viewer's own object when it holds another (for a shot viewer another shot is another object,
+// for the sequence viewer any shot is); with scrub audio off or the playhead past the end the
+// engine is left as it was.
+TEST_F(ViewerPanels, AMovedPlayheadTurnsTheEngineToTheShownObjectOnlyWhenItScrubs) {
+    apptest::SettingsSandbox settings;
+    QTemporaryDir folder;
+    std::string error;
+    const auto vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
+    ASSERT_NE(vimra, nullptr) << error;
+    const vimra::PlaybackEnginePtr engine = vimra->Playback();
+    const auto other =
+        project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_PAL, 50);
+    project->Assets().All().Append(other);
+    const auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 50);
+    project->SetSequence(sequence);
+    const auto sequenceModel = std::make_shared<sequence::SequenceModel>(document);
+    sequenceModel->Refresh();
+    ViewerPanelWidget* viewer = ShowViewer();
+
+    const struct {
+        bool sequence;
+        bool scrub;
+        int frame;
+        bool turned;
+    } cases[] = {{false, true, 5, true}, {false, false, 5, false}, {false, true, 50, false},
+                 {true, true, 5, true},  {true, false, 5, false},  {true, true, 50, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.sequence ? "sequence" : "shot") << " scrub " << c.scrub << " frame " << c.frame);
+        if (c.sequence)
+            viewer->SetSequence(sequenceModel);
+        else
+            viewer->SetComposition(model);
+        common::SetPlayAudioDuringScrub(c.scrub);
+        ASSERT_EQ(engine->Initialize(project, other), vimra::PlaybackEngine::Ok);
+        if (c.sequence) {
+            sequence->SetCurrentTimeIndicator(c.frame);
+            sequenceModel->NotifyDataChanged(common::DataTypeSequence, sequence->ID(),
+                                             common::DataFieldSequenceCti, 1, QVariant());
+        } else {
+            shot->SetCurrentTimeIndicator(c.frame);
+            model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                     common::DataFieldCompositionCti, 1, QVariant());
+        }
+        const auto turned = [&] {
+            return c.sequence ? engine->InitializedType() == vimra::PlaybackEngine::Sequence
+                              : engine->InitializedObjectID() == shot->ID();
+        };
+        if (c.turned) {
+            EXPECT_TRUE(kittest::WaitFor(turned, 2000));
+        } else {
+            // The deferred observer has had its turns by then.
+            QTest::qWait(200);
+            EXPECT_FALSE(turned());
+            EXPECT_EQ(engine->InitializedObjectID(), other->ID());
+        }
+        sequence->SetCurrentTimeIndicator(0);
+        shot->SetCurrentTimeIndicator(0);
+    }
     window.reset();
     vimra->ShutdownCache();
     document->SetVimra(nullptr);
