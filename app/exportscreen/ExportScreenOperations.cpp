@@ -3,6 +3,7 @@
 #include <common/AssetQueries.h>
 #include <common/Button.h>
 #include <common/ComboBox.h>
+#include <common/DataType.h>
 #include <common/KtIDMetaType.h>
 #include <common/ScopeGuards.h>
 #include <common/ScreenXmlException.h>
@@ -93,7 +94,7 @@ ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, 
     ExportRange range;
     range.settings = &sequence->Settings();
     range.end = range.settings->FrameCount();
-    if (type == 1200) {
+    if (type == common::DataTypeSequence) {
         if (area == kWorkArea) {
             range.start = sequence->InPoint();
             range.end = sequence->OutPoint();

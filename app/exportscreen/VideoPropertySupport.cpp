@@ -2,6 +2,7 @@
 
 #include <UiTheme.h>
 #include <common/ComboBox.h>
+#include <common/DataType.h>
 #include <common/Label.h>
 #include <common/LineEdit.h>
 #include <common/ScopeGuards.h>
@@ -32,7 +33,7 @@ namespace oxel::ui::exportscreen {
 
 const project::AudioVideoSettings& TimelineSettings(const project::Project& project, int sourceType,
                                                     const kcore::KtID& sourceId) {
-    if (sourceType == 1404) {
+    if (sourceType == common::DataTypeCompositionAsset) {
         if (const auto composition =
                 std::dynamic_pointer_cast<project::CompositionAsset>(project.Assets().GetByID(sourceId)))
             return composition->Settings();

@@ -197,13 +197,13 @@ void SequenceViewerController::OnRemoved(const Notification& n) {
 
 void SequenceViewerController::OnDataChanged(const Notification& n) {
     const int field = int(n.field);
-    if (field == 1203)
+    if (field == common::DataFieldSequenceCti)
         ScrubAudio();
     else if (field == common::DataFieldPlaybackStarted || field == common::DataFieldPlaybackStopped)
         for (const ViewPtr& pane : m_panes)
             pane->Scene()->UpdatePlaybackState();
     const ViewEvent event(int(n.type), n.id, field, m_model->CurrentMode(), QVariant());
-    Relay(event, n.type == common::DataType(4001) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
+    Relay(event, IsKeyFrameDataType(n.type) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
 }
 
 void SequenceViewerController::OnKeyFrameInserted(const Notification& n) {
@@ -472,16 +472,16 @@ void CompositionViewerController::OnRemoved(const Notification& n) {
 
 void CompositionViewerController::OnDataChanged(const Notification& n) {
     const int field = int(n.field);
-    if (field == 1705) {
+    if (field == common::DataFieldViewerLayout) {
         BuildPanes();
-    } else if (field == 2609) {
+    } else if (field == common::DataFieldCompositionCti) {
         ScrubAudio();
     } else if (field == common::DataFieldPlaybackStarted || field == common::DataFieldPlaybackStopped) {
         if (GraphicsScene* scene = ActivePane())
             scene->UpdatePlaybackState();
     }
     const ViewEvent event(int(n.type), n.id, field, m_model->CurrentMode(), QVariant());
-    Relay(event, n.type == common::DataType(4001) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
+    Relay(event, IsKeyFrameDataType(n.type) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
 }
 
 void CompositionViewerController::OnKeyFrameInserted(const Notification& n) {
