@@ -323,7 +323,7 @@ const kcore::KtID& AVIVideoProperty::ID() const {
 }
 
 int AVIVideoProperty::ExportFormat() const {
-    return 1001;
+    return ExportFormatAVI;
 }
 
 void AVIVideoProperty::WriteXml(QXmlStreamWriter& writer) const {

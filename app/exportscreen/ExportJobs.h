@@ -33,6 +33,7 @@ enum ColorDepthCode : int {
 enum ExportFormatCode : int {
     ExportFormatMP4 = 1000,
     ExportFormatAVI = 1001,
+    ExportFormatQuickTime = 1002,
     ExportFormatImageSequence = 1003,
 };
 
