@@ -281,35 +281,44 @@ CompositionActions::PrepareContextMenu(int type, const std::shared_ptr<common::T
     const auto selected = [&](int kind) { return model->SelectedIds({common::DataType(kind)}); };
     QAction* const* s = d->separators;
 
-    if (type == 1000) { // the shot itself, or empty timeline space
+    using namespace common;
+    if (type == DataTypeNone) { // the shot itself, or empty timeline space
         show({l.newLayerMenu.menuAction(), s[0], o.paste});
-    } else if (type >= 1500 && type <= 1506) {
+    } else if (IsLayerType(type)) {
         if (HeldLayers(model, model->SelectedIds(LayerTypes())).isEmpty())
             return nullptr;
         PrepareLayerMenu(type);
-    } else if (type == 1600 || type == 1700 || type == 1703 || type == 1707 || type == 1705 || type == 1706 ||
-               type == 1900 || type == 1901) {
+    } else if (CodeIn(type, {DataTypeMask,
+                             DataTypeEmitterSystem,
+                             DataTypeParticleSystem,
+                             {DataTypeDeflector, DataTypeFreeParticleSystem},
+                             DataTypeVisualEffect,
+                             DataTypeAudioEffect})) {
         const QList<kcore::KtID> ids = selected(type);
         if (ids.isEmpty())
             return nullptr;
         if (ids.size() == 1)
             o.rename->setVisible(true);
         show({s[1], o.cut, o.copy, o.paste, o.duplicate, s[2], o.reset, o.remove});
-        if (type == 1900 || type == 1901)
+        if (type == DataTypeVisualEffect || type == DataTypeAudioEffect)
             d->presets.createPreset->setVisible(true);
-    } else if (type == 1701 || type == 1702 || type == 1800 || type == 1801 || type == 1802 || type == 2401 ||
-               type == 2102) {
+    } else if (CodeIn(type, {DataTypeEmitterShape,
+                             DataTypeDirectionStrategy,
+                             {DataTypeDeflectorCollider, DataTypeForceStrategy},
+                             DataTypeTrackingPoint,
+                             DataTypePropertyGroup})) {
         show({o.reset});
-    } else if (type >= 2103 && type <= 2109) {
+    } else if (CodeIn(type, {{DataTypeMasksGroup, DataTypeMobileEmittersGroup}})) {
         show({o.paste});
-    } else if (type == 2111) {
+    } else if (type == DataTypePropertyRow) {
         show({o.cut, o.copy, o.paste, s[2], o.reset});
-    } else if (type == 2300) {
+    } else if (type == DataTypeKeyFrame) {
         show({o.cut, o.copy, o.paste, s[2], o.remove});
         const int control = row ? int(row->ControlType()) : 0;
-        if (control != 1025 && control != 1012)
+        // Paths and switches keep their key frames' interpolation.
+        if (control != TreeItem::ControlHiddenSwitch && control != TreeItem::ControlSwitch)
             show({s[3], d->keyFrames.interpolationMenu.menuAction()});
-    } else if (type == 2400) {
+    } else if (type == DataTypeTracker) {
         const QList<kcore::KtID> ids = selected(type);
         if (ids.isEmpty())
             return nullptr;
@@ -397,8 +406,9 @@ void CompositionActions::PrepareLayerMenu(int type) {
     for (QAction* entry : {s[0], s[1], o.cut, o.copy, o.paste, o.duplicate, l.alignToPlayhead, s[2], o.reset, o.remove})
         entry->setVisible(true);
     o.rename->setVisible(single);
-    d->presets.create3DPreset->setVisible(single && type == 1501);
-    if (type == 1500 || type == 1502 || type == 1506) {
+    d->presets.create3DPreset->setVisible(single && type == common::DataType3DEffectLayer);
+    if (type == common::DataTypeAssetLayer || type == common::DataTypeCameraLayer ||
+        type == common::DataTypeTextLayer) {
         s[3]->setVisible(single);
         l.properties->setVisible(single);
     }

@@ -335,9 +335,12 @@ void SortByTreeOrder(const CompositionModelPtr& model, QList<pyrel::ParticleSyst
 }
 
 bool IsClipboardControl(const TreeItemPtr& row) {
-    const int control = row->ControlType();
-    return (control >= 1001 && control <= 1004) || (control >= 1006 && control <= 1013) || control == 1019 ||
-           (control >= 1021 && control <= 1023) || control == 1025;
+    // Every value control but the plain scale, the widget colour, lists, texts and the wide ones.
+    return common::CodeIn(row->ControlType(), {{TreeItem::ControlPoint2D, TreeItem::ControlVector3D},
+                                               {TreeItem::ControlScaleLinked, TreeItem::ControlColor},
+                                               TreeItem::ControlOrientation,
+                                               {TreeItem::ControlLayer, TreeItem::ControlColorChannel},
+                                               TreeItem::ControlHiddenSwitch});
 }
 
 const PathPointPart kPathPointParts[3] = {{"position", TreeItem::ControlPoint2D},

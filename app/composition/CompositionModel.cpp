@@ -149,9 +149,7 @@ qsizetype IndexOrThrow(const List& list, const Ptr& object, const char* text) {
     return *index;
 }
 
-bool IsLayerType(DataType type) {
-    return type >= common::DataTypeAssetLayer && type <= common::DataTypeTextLayer;
-}
+using common::IsLayerType;
 
 std::shared_ptr<pyrel::Particle3DEffect> AsParticleEffect(const project::Effect3DPtr& effect) {
     if (!effect || effect->EffectID() != pyrel::EffectGUID::Particle3DEffect)

@@ -44,35 +44,55 @@ using kcore::KtID;
 
 namespace {
 
-bool InRange(int type, int first, int last) {
-    return type >= first && type <= last;
-}
-
-bool IsLayerType(int type) {
-    return InRange(type, common::DataTypeAssetLayer, common::DataTypeTextLayer);
-}
+using common::IsLayerType;
 
 // The object rows whose widgets hear about every field of their object.
 bool HasObjectRowFields(int type) {
-    return IsLayerType(type) || type == 1600 || InRange(type, 1700, 1703) || InRange(type, 1705, 1707) ||
-           type == 1900 || type == 1901 || type == 2400;
+    using namespace common;
+    return CodeIn(type, {{DataTypeAssetLayer, DataTypeTextLayer},
+                         DataTypeMask,
+                         {DataTypeEmitterSystem, DataTypeParticleSystem},
+                         {DataTypeDeflector, DataTypeFreeParticleSystem},
+                         DataTypeVisualEffect,
+                         DataTypeAudioEffect,
+                         DataTypeTracker});
 }
 
 // The owners whose field rows hear about their fields.
 bool HasFieldRows(int type) {
-    return IsLayerType(type) || type == 1600 || type == 1603 || InRange(type, 1700, 1706) ||
-           InRange(type, 1800, 1802) || type == 1900 || type == 1901;
+    using namespace common;
+    return CodeIn(type, {{DataTypeAssetLayer, DataTypeTextLayer},
+                         DataTypeMask,
+                         DataTypeEffect3D,
+                         {DataTypeEmitterSystem, DataTypeForce},
+                         {DataTypeDeflectorCollider, DataTypeForceStrategy},
+                         DataTypeVisualEffect,
+                         DataTypeAudioEffect});
 }
 
 // The owners whose property rows follow their properties.
 bool HasPropertyRows(int type) {
-    return IsLayerType(type) || type == 1600 || type == 1603 || InRange(type, 1700, 1707) ||
-           InRange(type, 1800, 1802) || type == 1900 || type == 1901 || type == 2401;
+    using namespace common;
+    return CodeIn(type, {{DataTypeAssetLayer, DataTypeTextLayer},
+                         DataTypeMask,
+                         DataTypeEffect3D,
+                         {DataTypeEmitterSystem, DataTypeFreeParticleSystem},
+                         {DataTypeDeflectorCollider, DataTypeForceStrategy},
+                         DataTypeVisualEffect,
+                         DataTypeAudioEffect,
+                         DataTypeTrackingPoint});
 }
 
 bool RefreshesAsObjectRow(int type) {
-    return IsLayerType(type) || type == 1600 || InRange(type, 1700, 1703) || InRange(type, 1705, 1707) ||
-           InRange(type, 1800, 1802) || type == 1900 || type == 1901 || type == 2400;
+    using namespace common;
+    return CodeIn(type, {{DataTypeAssetLayer, DataTypeTextLayer},
+                         DataTypeMask,
+                         {DataTypeEmitterSystem, DataTypeParticleSystem},
+                         {DataTypeDeflector, DataTypeFreeParticleSystem},
+                         {DataTypeDeflectorCollider, DataTypeForceStrategy},
+                         DataTypeVisualEffect,
+                         DataTypeAudioEffect,
+                         DataTypeTracker});
 }
 
 // The time of rows that belong to no layer.
@@ -272,13 +292,13 @@ common::PropertyTreeWidget* CompositionPropertyTree::CreateRowWidget(const commo
     common::PropertyTreeWidget* widget = nullptr;
     common::GuardedCall("Property row", [&] {
         switch (type) {
-        case 1500:
-        case 1501:
-        case 1502:
-        case 1503:
-        case 1504:
-        case 1505:
-        case 1506:
+        case common::DataTypeAssetLayer:
+        case common::DataType3DEffectLayer:
+        case common::DataTypeCameraLayer:
+        case common::DataTypeLightLayer:
+        case common::DataTypeGradeLayer:
+        case common::DataTypePointLayer:
+        case common::DataTypeTextLayer:
             // The Controls panel shows one layer at a time and needs no layer row.
             if (mode == ListMode)
                 widget = new LayerPropertyTreeLayerWidget(model->GetLayer(id), model, item, row, mode);
@@ -894,7 +914,7 @@ void CompositionPropertyTree::SlotItemDoubleClicked(QTreeWidgetItem* item, int) 
         const common::OxelDocumentPtr document = model->Document();
         const std::shared_ptr<common::SignalSlotController> hub =
             document ? document->GetSignalSlotController() : nullptr;
-        if (!hub || type == common::DataTypeNone || type == 2112)
+        if (!hub || type == common::DataTypeNone || type == common::DataTypeControlLine)
             return;
         if (type == common::DataTypeAssetLayer) {
             const project::ProjectPtr project = model->Project();

@@ -120,8 +120,8 @@ void SetPresetCmd::Install(const project::KeyFrameList& keyFrames) {
                 done.push_back(id);
             }
     Model()->NotifyPropertyChanged(common::DataType(m_type),
-                                   common::DataUtilities::GetObjectId(common::DataType(m_type), m_object), m_key,
-                                   kcore::KtID(), common::DataField(1000), 1);
+                                   common::DataUtilities::GetObjectId(common::DataType(m_type), m_object),
+                                   m_key, kcore::KtID(), common::DataFieldNone, 1);
 }
 
 void SetPresetCmd::Apply() {

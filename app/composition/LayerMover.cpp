@@ -44,19 +44,19 @@ int PlayheadTime(const CompositionModelPtr& model, const project::LayerPtr& laye
 
 KtVector3_32f LayerMover::Offset(int code) {
     switch (code) {
-    case 1001:
+    case MoveRight:
         return KtVector3_32f(1.0f, 0.0f, 0.0f);
-    case 1002:
+    case MoveUp:
         return KtVector3_32f(0.0f, 1.0f, 0.0f);
-    case 1003:
+    case MoveDown:
         return KtVector3_32f(0.0f, -1.0f, 0.0f);
-    case 2000:
+    case MoveLeftFar:
         return KtVector3_32f(-10.0f, 0.0f, 0.0f);
-    case 2001:
+    case MoveRightFar:
         return KtVector3_32f(10.0f, 0.0f, 0.0f);
-    case 2002:
+    case MoveUpFar:
         return KtVector3_32f(0.0f, 10.0f, 0.0f);
-    case 2003:
+    case MoveDownFar:
         return KtVector3_32f(0.0f, -10.0f, 0.0f);
     default:
         return KtVector3_32f(-1.0f, 0.0f, 0.0f);

@@ -16,8 +16,18 @@ namespace oxel::ui::composition {
 
 class LayerMover {
 public:
-    // Direction codes: 1000 left, 1001 right, 1002 up, 1003 down (one unit); 2000 to 2003 the same
-    // by ten units. Any other code moves left by one unit.
+    // The direction codes the move actions carry. Any other code moves left by one unit.
+    enum Direction : int {
+        MoveLeft = 1000,
+        MoveRight = 1001,
+        MoveUp = 1002,
+        MoveDown = 1003,
+        MoveLeftFar = 2000, // ten units
+        MoveRightFar = 2001,
+        MoveUpFar = 2002,
+        MoveDownFar = 2003,
+    };
+
     static kcore::matl::KtVector3_32f Offset(int code);
 
     explicit LayerMover(const CompositionModelPtr& model);

@@ -62,9 +62,7 @@ namespace {
 
 namespace du = common::DataUtilities;
 
-bool IsLayerType(int type) {
-    return type >= common::DataTypeAssetLayer && type <= common::DataTypeTextLayer;
-}
+using common::IsLayerType;
 
 // Model notices arrive from Qt's event handling: a failure is logged and the notice dropped.
 template <typename Call> void Guarded(const char* what, Call&& call) {
@@ -86,10 +84,10 @@ template <typename Item> void RemoveStrict(QHash<kcore::KtID, Item*>& cache, con
         throw std::domain_error("item not cached");
 }
 
-constexpr int kBarTypeFirst = QGraphicsItem::UserType + common::DataTypeAssetLayer;
-constexpr int kBarTypeLast = QGraphicsItem::UserType + common::DataTypeTextLayer;
+constexpr int kBarTypeFirst = QGraphicsItem::UserType + static_cast<int>(common::DataTypeAssetLayer);
+constexpr int kBarTypeLast = QGraphicsItem::UserType + static_cast<int>(common::DataTypeTextLayer);
 constexpr int kKeyFrameItemType = QGraphicsItem::UserType + kKeyFrameItemKind;
-constexpr int kToolModeSlice = 1002;
+constexpr int kToolModeSlice = common::CompositionToolSlice;
 
 } // namespace
 
@@ -422,22 +420,22 @@ void LayerTimelineGpxView::OnDataChanged(const CommonModel::Notification& n) {
                 PlaceLayerKeyFrames(model->GetLayer(n.id), shot->Settings().FrameRate());
             passToBar();
             break;
-        case 3007: // dimensions, alignment, light type: the model rebuilt the rows
-        case 3101:
-        case 3200:
-        case 3301:
+        case common::DataFieldLayerDimensions: // the model rebuilt the rows
+        case common::DataFieldAssetLayerAlignment:
+        case common::DataFieldCameraAlignment:
+        case common::DataFieldLightType:
         case common::DataFieldIgnored:
             if (const common::TreeItemPtr row = model->FindObjectInfo(n.id))
                 AddRowItems(row);
             LayoutGraphicsItems();
             break;
-        case 3010:
-        case 3502:
-        case 3802:
-        case 4103:
-        case 4202:
-        case 4303:
-        case 4410:
+        case common::DataFieldLayerIndex:
+        case common::DataFieldMaskIndex:
+        case common::DataFieldEffectIndex:
+        case common::DataFieldEmitterSystemIndex:
+        case common::DataFieldDeflectorIndex:
+        case common::DataFieldForceIndex:
+        case common::DataFieldParticleSystemIndex:
         case common::DataFieldRowExpanded:
         case common::DataFieldRowVisible:
             LayoutGraphicsItems();
@@ -448,14 +446,14 @@ void LayerTimelineGpxView::OnDataChanged(const CommonModel::Notification& n) {
             setDragMode(QGraphicsView::NoDrag);
             setInteractive(false);
             switch (model->ToolMode()) {
-            case 1000:
+            case common::CompositionToolSelection:
                 viewport()->unsetCursor();
                 setInteractive(true);
                 break;
-            case 1001:
+            case common::CompositionToolHand:
                 setDragMode(QGraphicsView::ScrollHandDrag);
                 break;
-            case 1002:
+            case common::CompositionToolSlice:
                 viewport()->setCursor(Qt::CrossCursor);
                 break;
             default:

@@ -334,24 +334,24 @@ void LayerBarGpxItem::RefreshAll() {
     for (common::TrackObjectHandleItem* handle : {StartHandle(), EndHandle()})
         if (handle != nullptr)
             handle->SetSize(QSizeF(20, 20));
-    RefreshField(common::DataField(3005));
-    RefreshField(common::DataField(3006));
+    RefreshField(common::DataFieldLayerStart);
+    RefreshField(common::DataFieldLayerEnd);
 }
 
 void LayerBarGpxItem::RefreshField(common::DataField field) {
     if (m_applying)
         return;
-    switch (int(field)) {
-    case 3005:
+    switch (field) {
+    case common::DataFieldLayerStart:
         SetStartFrame(Data()->StartFrame());
         break;
-    case 3006:
+    case common::DataFieldLayerEnd:
         SetEndFrame(Data()->EndFrame());
         break;
-    case 2801:
-    case 2502:
-    case 2601:
-    case 2604:
+    case common::DataFieldMediaFrameRate:
+    case common::DataFieldAsset:
+    case common::DataFieldCompositionDuration:
+    case common::DataFieldCompositionFrameRate:
         UpdateSourceLength();
         update();
         break;

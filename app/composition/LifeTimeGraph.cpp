@@ -1084,7 +1084,8 @@ void LifeTimeGraph::OnPropertyChanged(common::DataType type, const kcore::KtID&,
     Ops ops{*m_d, *this};
     if (!ops.Concerns(type, key))
         return;
-    if (field >= common::DataField(4000) && field <= common::DataField(4004)) {
+    // A key frame's time, data, tangents or type.
+    if (common::CodeIn(field, {{common::DataFieldKeyFrameTime, common::DataFieldKeyFrameType}})) {
         ops.SelectFromModel(keyFrame);
         return;
     }

@@ -346,7 +346,7 @@ void LifeTimeWidget::OnRemoved(common::DataType, const kcore::KtID& id) {
 }
 
 void LifeTimeWidget::OnDataChanged(common::DataType, const kcore::KtID&, common::DataField field) {
-    if (m_d->system && (field == common::DataField(2600) || field == common::DataField(3000) ||
+    if (m_d->system && (field == common::DataFieldCompositionName || field == common::DataFieldLayerName ||
                         field == common::DataFieldParticleSystemName))
         UpdateBreadCrumbs();
 }

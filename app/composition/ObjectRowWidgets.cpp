@@ -34,8 +34,8 @@ using kcore::KtID;
 namespace {
 
 // The fields of the two strategy rows, which no data-field table writes.
-constexpr DataField kDirectionTypeField = DataField(4102);
-constexpr DataField kForceStrategyTypeField = DataField(4302);
+constexpr DataField kDirectionTypeField = common::DataFieldDirectionStrategyType;
+constexpr DataField kForceStrategyTypeField = common::DataFieldForceStrategyType;
 
 void Push(QUndoCommand* command) {
     common::CommandProcessor::Instance().Push(command);
@@ -76,7 +76,7 @@ LayerPropertyTreeMaskWidget::LayerPropertyTreeMaskWidget(const CompositionModelP
     : BoundRowWidget(model->GetMask(item->ObjectID()), model, item, treeItem, treeMode, parent),
       m_d(std::make_unique<Private>()) {
     m_d->visible = new common::CheckBox();
-    if (treeMode == 1000) {
+    if (treeMode == common::TreeModeList) {
         QIcon icon;
         icon.addFile(QStringLiteral(":/Icons/16/mask_inverted.png"), QSize(), QIcon::Normal, QIcon::On);
         icon.addFile(QStringLiteral(":/Icons/16/mask_not_inverted.png"), QSize(), QIcon::Normal, QIcon::Off);

@@ -1,5 +1,6 @@
 #include <exportscreen/AVIVideoProperty.h>
 
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/VideoPropertySupport.h>
 
@@ -22,9 +23,9 @@ namespace oxel::ui::exportscreen {
 
 namespace {
 
-constexpr int kPAL = 1000;
-constexpr int kNTSC = 1001;
-constexpr int kUncompressed = 1002;
+constexpr int kPAL = AviCodecDVPAL;
+constexpr int kNTSC = AviCodecDVNTSC;
+constexpr int kUncompressed = AviCodecUncompressed;
 
 bool IsDV(int codec) {
     return codec == kPAL || codec == kNTSC;
@@ -239,7 +240,7 @@ void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
     const int aspect = static_cast<int>(ReadAspectRatioAttribute(reader, QStringLiteral("AspectRatio")));
     const int colorDepth = static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth")));
     if (IsDV(codec)) {
-        if (fieldType == 1 || colorDepth == 1001)
+        if (fieldType == 1 || colorDepth == FormColorDepth32)
             throw refuse();
         const bool pal = codec == kPAL;
         m_d->dvSystem = pal ? 0 : 1;
@@ -322,7 +323,7 @@ const kcore::KtID& AVIVideoProperty::ID() const {
 }
 
 int AVIVideoProperty::ExportFormat() const {
-    return 1001;
+    return ExportFormatAVI;
 }
 
 void AVIVideoProperty::WriteXml(QXmlStreamWriter& writer) const {
@@ -370,7 +371,7 @@ int AVIVideoProperty::DVAspectRatio() const {
     return m_d->dvAspect;
 }
 int AVIVideoProperty::BitsPerPixel() const {
-    return ColorDepth() == 1001 ? 32 : 24;
+    return ColorDepth() == FormColorDepth32 ? 32 : 24;
 }
 int AVIVideoProperty::ColorDepth() const {
     return CurrentCode(m_d->colorDepth);

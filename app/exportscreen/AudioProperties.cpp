@@ -1,5 +1,6 @@
 #include <exportscreen/AudioProperties.h>
 
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/VideoPropertySupport.h>
 
@@ -96,7 +97,7 @@ const kcore::KtID& AVIAudioProperty::ID() const {
 }
 
 int AVIAudioProperty::ExportFormat() const {
-    return 1001;
+    return ExportFormatAVI;
 }
 
 void AVIAudioProperty::WriteXml(QXmlStreamWriter& writer) const {
@@ -197,7 +198,7 @@ const kcore::KtID& MP4AudioProperty::ID() const {
 }
 
 int MP4AudioProperty::ExportFormat() const {
-    return 1000;
+    return ExportFormatMP4;
 }
 
 void MP4AudioProperty::WriteXml(QXmlStreamWriter& writer) const {

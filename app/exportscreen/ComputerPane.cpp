@@ -57,12 +57,12 @@ namespace {
 
 constexpr int kSequence = common::DataTypeSequence;
 constexpr int kComposition = common::DataTypeCompositionAsset;
-constexpr int kMP4 = 1000;
-constexpr int kAVI = 1001;
-constexpr int kQuickTime = 1002;
-constexpr int kImageSequence = 1003;
-constexpr int kAviUncompressed = 1002;
-constexpr int kImageColorDepthRGBA = 1001;
+constexpr int kMP4 = ExportFormatMP4;
+constexpr int kAVI = ExportFormatAVI;
+constexpr int kQuickTime = ExportFormatQuickTime;
+constexpr int kImageSequence = ExportFormatImageSequence;
+constexpr int kAviUncompressed = AviCodecUncompressed;
+constexpr int kImageColorDepthRGBA = FormColorDepth32;
 
 // Set under the project's own ID by the export links that ask for their timeline to be exported.
 constexpr std::uint32_t kExportRequested = 5204;

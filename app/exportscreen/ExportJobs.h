@@ -28,6 +28,28 @@ enum ColorDepthCode : int {
     ColorDepthBGRA32 = 1002,
 };
 
+// The export formats: the format lists' entries and the key under which the settings of each
+// are stored.
+enum ExportFormatCode : int {
+    ExportFormatMP4 = 1000,
+    ExportFormatAVI = 1001,
+    ExportFormatQuickTime = 1002,
+    ExportFormatImageSequence = 1003,
+};
+
+// The AVI form's codecs.
+enum AviCodecCode : int {
+    AviCodecDVPAL = 1000,
+    AviCodecDVNTSC = 1001,
+    AviCodecUncompressed = 1002,
+};
+
+// The colour depths the AVI and image-sequence forms offer.
+enum FormColorDepth : int {
+    FormColorDepth24 = 1000, // RGB
+    FormColorDepth32 = 1001, // RGBA
+};
+
 enum ImageFormatCode : int {
     ImageFormatPNG = 1003,
     ImageFormatJPEG = 1004,

@@ -2,6 +2,7 @@
 
 #include <exportscreen/AVIVideoProperty.h>
 #include <exportscreen/AudioProperties.h>
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ImageSequenceVideoProperty.h>
 #include <exportscreen/MP4VideoProperty.h>
 
@@ -36,13 +37,13 @@ AbstractVideoProperty* ExportPropertyManager::GetVideoProperty(int format, const
         return found.value();
     AbstractVideoProperty* made = nullptr;
     switch (format) {
-    case 1000:
+    case ExportFormatMP4:
         made = new MP4VideoProperty(timelineType, timelineId, project, m_d->parent);
         break;
-    case 1001:
+    case ExportFormatAVI:
         made = new AVIVideoProperty(timelineType, timelineId, project, m_d->parent);
         break;
-    case 1003:
+    case ExportFormatImageSequence:
         made = new ImageSequenceVideoProperty(timelineType, timelineId, project, m_d->parent);
         break;
     default:
@@ -57,10 +58,10 @@ AbstractAudioProperty* ExportPropertyManager::GetAudioProperty(int format, const
         return found.value();
     AbstractAudioProperty* made = nullptr;
     switch (format) {
-    case 1000:
+    case ExportFormatMP4:
         made = new MP4AudioProperty(project, m_d->parent);
         break;
-    case 1001:
+    case ExportFormatAVI:
         made = new AVIAudioProperty(project, m_d->parent);
         break;
     default:
@@ -74,13 +75,13 @@ void ExportPropertyManager::LoadVideoProperty(int format, QXmlStreamReader& read
                                               int timelineType, const kcore::KtID& timelineId) {
     AbstractVideoProperty* made = nullptr;
     switch (format) {
-    case 1000:
+    case ExportFormatMP4:
         made = new MP4VideoProperty(timelineType, timelineId, project, reader, m_d->parent);
         break;
-    case 1001:
+    case ExportFormatAVI:
         made = new AVIVideoProperty(timelineType, timelineId, project, reader, m_d->parent);
         break;
-    case 1003:
+    case ExportFormatImageSequence:
         made = new ImageSequenceVideoProperty(timelineType, timelineId, project, reader, m_d->parent);
         break;
     default:
@@ -94,10 +95,10 @@ void ExportPropertyManager::LoadAudioProperty(int format, const project::Project
                                               QXmlStreamReader& reader) {
     AbstractAudioProperty* made = nullptr;
     switch (format) {
-    case 1000:
+    case ExportFormatMP4:
         made = new MP4AudioProperty(project, reader, m_d->parent);
         break;
-    case 1001:
+    case ExportFormatAVI:
         made = new AVIAudioProperty(project, reader, m_d->parent);
         break;
     default:

@@ -6,6 +6,7 @@
 #include <common/kit/ComboBox.h>
 #include <common/kit/ScopeGuards.h>
 #include <common/model/AssetQueries.h>
+#include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/UserPrompts.h>
 
@@ -93,7 +94,7 @@ ExportRange ChosenExportRange(const std::shared_ptr<project::Project>& project, 
     ExportRange range;
     range.settings = &sequence->Settings();
     range.end = range.settings->FrameCount();
-    if (type == 1200) {
+    if (type == common::DataTypeSequence) {
         if (area == kWorkArea) {
             range.start = sequence->InPoint();
             range.end = sequence->OutPoint();

@@ -25,7 +25,8 @@ struct CodeText {
     const char* text;
 };
 
-constexpr CodeText kCodecs[] = {{1003, "PNG"}, {1004, "JPG"}, {1005, "BMP"}, {1006, "EXR"}};
+constexpr CodeText kCodecs[] = {
+    {ImageFormatPNG, "PNG"}, {ImageFormatJPEG, "JPG"}, {ImageFormatBMP, "BMP"}, {ImageFormatEXR, "EXR"}};
 constexpr CodeText kCompressions[] = {{1000, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "None")},
                                       {1001, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "RLE (run length encoding)")},
                                       {1002, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "Zip (per scanline)")},
@@ -52,13 +53,13 @@ bool IsTypablePrefix(const QString& prefix) {
 
 QString PreviewExtension(int codec) {
     switch (codec) {
-    case 1003:
+    case ImageFormatPNG:
         return QStringLiteral(".png");
-    case 1004:
+    case ImageFormatJPEG:
         return QStringLiteral(".jpg");
-    case 1005:
+    case ImageFormatBMP:
         return QStringLiteral(".bmp");
-    case 1006:
+    case ImageFormatEXR:
         return QStringLiteral(".exr");
     default:
         return QString();
@@ -98,8 +99,8 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
 
     for (const CodeText& codec : kCodecs)
         AddCodeEntry(m_d->codec, QString::fromLatin1(codec.text), codec.code);
-    AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), 1000);
-    AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), 1001);
+    AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), FormColorDepth24);
+    AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), FormColorDepth32);
     for (const CodeText& method : kCompressions)
         AddCodeEntry(m_d->compression, tr(method.text), method.code);
 
@@ -147,10 +148,10 @@ void ImageSequenceVideoProperty::ApplyDefaults(const project::ProjectPtr& projec
         const common::SignalBlocker blocker(m_d->prefix);
         m_d->prefix->setText(QObject::tr("image"));
     }
-    SelectCode(m_d->codec, 1003);
+    SelectCode(m_d->codec, ImageFormatPNG);
     CodecChange();
     SelectCode(m_d->frame.scaleMode, 2);
-    SelectCode(m_d->colorDepth, 1000);
+    SelectCode(m_d->colorDepth, FormColorDepth24);
     SelectCode(m_d->compression, 1004);
     m_d->frame.loading = false;
 }
@@ -184,25 +185,26 @@ void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXm
 void ImageSequenceVideoProperty::CodecChange() {
     const int codec = CurrentCode(m_d->codec);
     const int remembered = CurrentCode(m_d->colorDepth);
-    if (codec == 1003 || codec == 1006) {
-        if (!HasCode(m_d->colorDepth, 1001)) {
+    // Only PNG and EXR keep an alpha channel.
+    if (codec == ImageFormatPNG || codec == ImageFormatEXR) {
+        if (!HasCode(m_d->colorDepth, FormColorDepth32)) {
             {
                 const common::SignalBlocker blocker(m_d->colorDepth);
                 m_d->colorDepth->clear();
             }
-            AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), 1000);
-            AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), 1001);
+            AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), FormColorDepth24);
+            AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), FormColorDepth32);
             SelectCode(m_d->colorDepth, remembered);
         }
-    } else if (HasCode(m_d->colorDepth, 1001)) {
+    } else if (HasCode(m_d->colorDepth, FormColorDepth32)) {
         {
             const common::SignalBlocker blocker(m_d->colorDepth);
-            m_d->colorDepth->removeItem(m_d->colorDepth->FindData(1001));
+            m_d->colorDepth->removeItem(m_d->colorDepth->FindData(FormColorDepth32));
         }
-        SelectCode(m_d->colorDepth, remembered == 1001 ? 1000 : remembered);
+        SelectCode(m_d->colorDepth, remembered == FormColorDepth32 ? int(FormColorDepth24) : remembered);
     }
     UpdatePreview();
-    const bool exr = codec == 1006;
+    const bool exr = codec == ImageFormatEXR;
     m_d->compressionCaption->setVisible(exr);
     m_d->compression->setVisible(exr);
 }
@@ -223,14 +225,14 @@ void ImageSequenceVideoProperty::SetSource(const project::ProjectPtr& project, i
     m_d->frame.Rebind(sourceType, sourceId);
     ResetFromSource(project);
     m_d->frame.UpdateScaleModeEnabled();
-    const int exrIndex = m_d->codec->FindData(1006);
+    const int exrIndex = m_d->codec->FindData(ImageFormatEXR);
     if (exrIndex >= 0) {
         const int current = CurrentCode(m_d->codec);
         {
             const common::SignalBlocker blocker(m_d->codec);
             m_d->codec->removeItem(exrIndex);
         }
-        SelectCode(m_d->codec, current == 1006 ? 1003 : current);
+        SelectCode(m_d->codec, current == ImageFormatEXR ? int(ImageFormatPNG) : current);
         CodecChange();
     }
     EmitPropertyIsInvalid(false);
@@ -276,7 +278,7 @@ const kcore::KtID& ImageSequenceVideoProperty::ID() const {
 }
 
 int ImageSequenceVideoProperty::ExportFormat() const {
-    return 1003;
+    return ExportFormatImageSequence;
 }
 
 void ImageSequenceVideoProperty::WriteXml(QXmlStreamWriter& writer) const {

@@ -1,5 +1,6 @@
 #include <exportscreen/MP4VideoProperty.h>
 
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/VideoPropertySupport.h>
 
@@ -313,7 +314,7 @@ const kcore::KtID& MP4VideoProperty::ID() const {
 }
 
 int MP4VideoProperty::ExportFormat() const {
-    return 1000;
+    return ExportFormatMP4;
 }
 
 void MP4VideoProperty::WriteXml(QXmlStreamWriter& writer) const {

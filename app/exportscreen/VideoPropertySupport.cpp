@@ -8,6 +8,7 @@
 #include <common/kit/ScopeGuards.h>
 #include <common/kit/ToolButton.h>
 #include <common/kit/UiTheme.h>
+#include <common/model/DataType.h>
 #include <common/model/SettingsNames.h>
 #include <exportscreen/ExportScreenOperations.h>
 
@@ -32,7 +33,7 @@ namespace oxel::ui::exportscreen {
 
 const project::AudioVideoSettings& TimelineSettings(const project::Project& project, int sourceType,
                                                     const kcore::KtID& sourceId) {
-    if (sourceType == 1404) {
+    if (sourceType == common::DataTypeCompositionAsset) {
         if (const auto composition =
                 std::dynamic_pointer_cast<project::CompositionAsset>(project.Assets().GetByID(sourceId)))
             return composition->Settings();

@@ -441,9 +441,9 @@ void MediaPanelWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataF
     switch (static_cast<int>(field)) {
     case DataFieldMediaPanelViewMode: {
         const int mode = metadata.IntegerValue(id, field);
-        if (mode == 1001)
+        if (mode == ViewAsIcons)
             m_d->iconViewButton->setChecked(true);
-        else if (mode == 1000)
+        else if (mode == ViewAsList)
             m_d->listViewButton->setChecked(true);
         break;
     }

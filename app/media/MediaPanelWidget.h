@@ -26,9 +26,11 @@ class QSplitter;
 
 namespace oxel::ui::common {
 
-// What the tree's rows are ordered by and grouped by; carried as the data of the panel's actions.
+// What the tree's rows are ordered by and grouped by, and how they are shown; carried as the data
+// of the panel's actions.
 enum MediaTreeArrangeBy : int { ArrangeByName = 1000, ArrangeByType = 1001 };
 enum MediaTreeGroupBy : int { GroupByMedia = 1000, GroupByFolder = 1001 };
+enum MediaTreeViewMode : int { ViewAsList = 1000, ViewAsIcons = 1001 };
 
 class Button;
 class RoundedLabel;

@@ -36,10 +36,6 @@ namespace {
 
 constexpr QSize kThumbnailBox(60, 60);
 
-bool IsAssetType(int type) {
-    return type >= DataTypeMediaAsset && type <= DataTypeCompositionAsset;
-}
-
 // Qt sorts a sorted tree again after every change of a row (a widget set, a row hidden): a batch
 // of changes pauses sorting and sorts once at its end.
 class SortingPause {

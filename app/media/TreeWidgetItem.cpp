@@ -70,7 +70,7 @@ bool TreeWidgetItem::Less(const TreeWidgetItem& a, const TreeWidgetItem& b, int 
         return a.Name().toLower() < b.Name().toLower();
     if (folderA != folderB)
         return folderA == ascending;
-    if (arrangeMode == 1001) {
+    if (arrangeMode == MediaTreeWidget::kArrangeByType) {
         // Type texts that are equal ignoring case form one group, so that the order stays a strict
         // weak ordering: "MOV" and "mov" files sort together, by name.
         const QString typeA = a.TypeText().toLower();

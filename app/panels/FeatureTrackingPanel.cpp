@@ -20,9 +20,8 @@ QString FeatureTrackingPanel::PanelTitle() const {
 }
 
 void FeatureTrackingPanel::SetCompositionModel(const composition::CompositionModelPtr& model) {
-    const QList<common::DataType> types = {
-        static_cast<common::DataType>(1404), static_cast<common::DataType>(1500),
-        static_cast<common::DataType>(2400), static_cast<common::DataType>(2401)};
+    const QList<common::DataType> types = {common::DataTypeCompositionAsset, common::DataTypeAssetLayer,
+                                           common::DataTypeTracker, common::DataTypeTrackingPoint};
     m_widget->SetModel(model, common::CommonModel::TypeSet(types.begin(), types.end()), 0);
 }
 

@@ -31,9 +31,8 @@ void LifeTimePanel::SetCompositionModel(const composition::CompositionModelPtr& 
     if (id == m_compositionId)
         return;
     const QList<common::DataType> types = {
-        static_cast<common::DataType>(1404), static_cast<common::DataType>(1501),
-        static_cast<common::DataType>(1703), static_cast<common::DataType>(1704),
-        static_cast<common::DataType>(1707)};
+        common::DataTypeCompositionAsset, common::DataType3DEffectLayer, common::DataTypeParticleSystem,
+        common::DataTypeParticleSystemLifeTime, common::DataTypeFreeParticleSystem};
     m_widget->SetModel(model, common::CommonModel::TypeSet(types.begin(), types.end()), 0);
     m_compositionId = id;
 }

@@ -5,6 +5,7 @@
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
 #include <common/kit/WindowGeometry.h>
+#include <common/model/PanelType.h>
 #include <common/model/WorkspaceInfo.h>
 #include <common/settings/ApplicationSettings.h>
 #include <docking/AbstractPanel.h>
@@ -46,13 +47,9 @@ using common::ScreenXmlException;
     throw ScreenXmlException(0, text, QString());
 }
 
+// One bit, at most the highest kind's.
 bool IsPanelTypeBit(int type) {
-    switch (type) {
-    case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128: case 256: case 512: case 1024: case 2048:
-        return true;
-    default:
-        return false;
-    }
+    return type > 0 && type <= common::PanelTypeLifeTime && (type & (type - 1)) == 0;
 }
 
 // The kinds the panel manager can make; anything else would fail only at build time.

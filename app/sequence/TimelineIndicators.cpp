@@ -7,6 +7,7 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/RelinkAgent.h>
 #include <sequence/SequenceTools.h>
+#include <sequence/TransitionCommands.h>
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
@@ -426,7 +427,7 @@ void TimelineGpxView::TimelineGpxView_Impl::ShowTransitionIndicator(int kind, in
         return;
     QGraphicsItem* row = clip ? RowOf(Model()->GetTrack(clip->ParentTrackID())) : nullptr;
     transitionIndicator->hide();
-    if (!row || (kind == 1002 && !next)) {
+    if (!row || (kind == TransitionPlacementBetween && !next)) {
         HideTransitionIndicator();
         length = 0;
         return;
@@ -448,12 +449,12 @@ void TimelineGpxView::TimelineGpxView_Impl::ShowTransitionIndicator(int kind, in
     };
     int start = 0;
     switch (kind) {
-    case 1000:
+    case TransitionPlacementIncoming:
         length = std::min(length, clip->Length() - outRoom(clip));
         start = clip->StartFrame();
         transitionIndicator->setData(1, QVariant::fromValue(clip));
         break;
-    case 1001:
+    case TransitionPlacementOutgoing:
         length = std::min(length, clip->Length() - inRoom(clip));
         start = clip->EndFrame() - length;
         transitionIndicator->setData(1, QVariant::fromValue(clip));

@@ -74,7 +74,7 @@ struct Notices : WindowSystemModelObserver {
 struct PendingKeys : common::ModelObserverAdaptor<composition::CompositionModel> {
     std::vector<std::pair<KtID, int>> seen;
     void OnDataChanged(const common::CommonModel::Notification& n) override {
-        if (int(n.type) != 2206 || int(n.field) != 1800)
+        if (n.type != common::DataTypePendingKeyEvent || n.field != common::DataFieldPendingKeyPress)
             return;
         const auto model = std::static_pointer_cast<composition::CompositionModel>(Model());
         seen.emplace_back(n.id, model->LastKeyEvent()->key());

@@ -536,7 +536,7 @@ TEST_F(MainAppWindowTest, AControlPagesAboutRequestOpensTheAboutBoxOverTheWindow
 }
 
 TEST_F(MainAppWindowTest, ANewProjectGoesToTheEnginesAndTheDocument) {
-    for (const std::int32_t depth : {1000, 1001}) {
+    for (const std::int32_t depth : {oxel::project::BPC_8BitInteger, oxel::project::BPC_16BitFloat}) {
         SCOPED_TRACE(depth);
         SetRenderBitDepth(depth);
         MainAppWindow window;
@@ -546,7 +546,7 @@ TEST_F(MainAppWindowTest, ANewProjectGoesToTheEnginesAndTheDocument) {
         ASSERT_NE(project, nullptr);
         ASSERT_NE(document->GetGlaro(), nullptr);
         EXPECT_EQ(project->Settings().ColorBitDepth(), depth);
-        EXPECT_EQ(block.renderBitDepth, depth == 1000 ? 8 : 16);
+        EXPECT_EQ(block.renderBitDepth, depth == oxel::project::BPC_8BitInteger ? 8 : 16);
         const oxel::project::EditorSequencePtr sequence = project->Sequence();
         ASSERT_NE(sequence, nullptr);
         const oxel::project::AudioVideoSettings& settings = sequence->Settings();

@@ -210,7 +210,7 @@ TEST(ExportScreen, ItsTextChoosesTheDestinationOrFallsBackSilently) {
         QSignalSpy told(Assistant(), &common::OxelWebAssistant::SignalExportDestinationChanged);
         ExportScreen screen(nullptr, model);
         EXPECT_EQ(screen.Destination(), c.destination);
-        const bool upload = c.destination == 1000;
+        const bool upload = c.destination == ExportScreen::DestinationVideoSharing;
         EXPECT_EQ(screen.VideoSharingTab()->isChecked(), upload);
         EXPECT_EQ(screen.ComputerTab()->isChecked(), !upload);
         EXPECT_EQ(screen.PaneStack()->currentIndex(), upload ? 0 : 1);

@@ -439,7 +439,7 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
         // A frame's sound lasts a frame: the viewer does not sound over a sound still playing.
         EXPECT_TRUE(kittest::WaitFor([&] { return !engine->IsPlaying(); }, 2000));
         shot->SetCurrentTimeIndicator(frame);
-        model->NotifyDataChanged(DataType(1404), shotId, DataField(2609), 0, QVariant());
+        model->NotifyDataChanged(DataTypeCompositionAsset, shotId, DataFieldCompositionCti, 0, QVariant());
         return sounded();
     };
     forget();

@@ -24,8 +24,8 @@ using kcore::KtID;
 
 namespace {
 constexpr std::uint32_t kViewerToolModeKey = 4700;
-constexpr DataType kActivePaneType = DataType(2204);
-constexpr int kActivePaneField = 1710;
+constexpr DataType kActivePaneType = common::DataTypeViewerRenderState;
+constexpr int kActivePaneField = common::DataFieldViewerActivePane;
 // Eight bits per channel for every pane, whatever the project's colour depth.
 constexpr std::int32_t kViewBpc = 1000;
 } // namespace
@@ -118,13 +118,13 @@ void AbstractViewModel::CreateView(unsigned width, unsigned height, glaro::Downs
 std::shared_ptr<TimelineObject> AbstractViewModel::MakeTimelineObject(const KtID& id, DataType type) const {
     const QVariant object = ObjectAsVariant(id);
     switch (int(type)) {
-    case 1500:
-    case 1501:
-    case 1502:
-    case 1503:
-    case 1504:
-    case 1505:
-    case 1506:
+    case common::DataTypeAssetLayer:
+    case common::DataType3DEffectLayer:
+    case common::DataTypeCameraLayer:
+    case common::DataTypeLightLayer:
+    case common::DataTypeGradeLayer:
+    case common::DataTypePointLayer:
+    case common::DataTypeTextLayer:
         return TimelineObject::Create(object.value<project::LayerPtr>());
     case common::DataTypeMask:
         return TimelineObject::Create(object.value<project::MaskPtr>());

@@ -589,17 +589,10 @@ void ControlManager::NotifyChanged(const KtID& id, int) {
 }
 
 bool ControlManager::IsBroadcastField(int field) {
-    switch (field) {
-    case 1203:
-    case 1709:
-    case 2501:
-    case 2609:
-    case 5550:
-    case 5551:
-        return true;
-    default:
-        return false;
-    }
+    using namespace common;
+    // The current times, the display options and a reloaded asset concern every control.
+    return CodeIn(field, {DataFieldSequenceCti, DataFieldViewerOptions, DataFieldAssetReloaded,
+                          DataFieldCompositionCti, DataFieldSequenceViewerCti, DataFieldViewerCti});
 }
 
 void ControlManager::NotifyDataChanged(const KtID& id, int, int field) {

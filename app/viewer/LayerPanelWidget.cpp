@@ -237,12 +237,12 @@ void LayerPanelWidget::OnKeyFrameInserted(const Notification& n) {
 void LayerPanelWidget::OnDataChanged(const Notification& n) {
     if (!m_pane)
         return;
-    if (int(n.field) == 2502)
+    if (int(n.field) == common::DataFieldAsset)
         UpdateShownLayer();
     const ViewEvent event(int(n.type), n.id, int(n.field), m_model->CurrentMode());
     if (event.IsIgnored())
         return;
-    if (int(n.type) == 4001)
+    if (IsKeyFrameDataType(n.type))
         m_pane->Responder().PropertyChanged(event);
     else
         m_pane->Responder().DataChanged(event);

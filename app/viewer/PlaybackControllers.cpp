@@ -34,10 +34,6 @@ common::CommonModel::TypeSet Types(std::initializer_list<int> codes) {
     return types;
 }
 
-bool Passes(int field, std::initializer_list<int> fields) {
-    return std::find(fields.begin(), fields.end(), field) != fields.end();
-}
-
 } // namespace
 
 AbstractPlaybackController::~AbstractPlaybackController() = default;
@@ -47,7 +43,7 @@ AbstractPlaybackController::~AbstractPlaybackController() = default;
 SequencePlaybackController::SequencePlaybackController(const sequence::SequenceModelPtr& model,
                                                        PlaybackWidget* widget)
     : m_model(model), m_widget(widget) {
-    SetModel(model, Types({1200}), common::CommonModel::kDeferredObserver);
+    SetModel(model, Types({common::DataTypeSequence}), common::CommonModel::kDeferredObserver);
 }
 
 SequencePlaybackController::~SequencePlaybackController() {
@@ -65,11 +61,11 @@ int SequencePlaybackController::CurrentTimeIndicator() const {
 }
 void SequencePlaybackController::SetCurrentTimeIndicator(int frame, int mode) {
     m_model->GetEditorSequence()->SetCurrentTimeIndicator(frame);
-    PostDataField(1203, mode);
+    PostDataField(common::DataFieldSequenceCti, mode);
 }
 void SequencePlaybackController::ScrollToPlayhead() {
     const sequence::FollowPlayheadGuard follow(*m_model);
-    PostDataField(1203, 1);
+    PostDataField(common::DataFieldSequenceCti, 1);
 }
 double SequencePlaybackController::FrameRate() const {
     return m_model->GetEditorSequence()->Settings().FrameRate();
@@ -83,14 +79,16 @@ int SequencePlaybackController::OutPoint() const {
 void SequencePlaybackController::SetInPoint(int frame) {
     if (frame == InPoint())
         return;
-    common::CommandProcessor::Instance().Push(new sequence::SetDataCmd(
-        m_model, common::DataTypeSequence, m_model->GetEditorSequence()->ID(), common::DataField(1201), frame));
+    common::CommandProcessor::Instance().Push(
+        new sequence::SetDataCmd(m_model, common::DataTypeSequence, m_model->GetEditorSequence()->ID(),
+                                 common::DataFieldSequenceInPoint, frame));
 }
 void SequencePlaybackController::SetOutPoint(int frame) {
     if (frame == OutPoint())
         return;
-    common::CommandProcessor::Instance().Push(new sequence::SetDataCmd(
-        m_model, common::DataTypeSequence, m_model->GetEditorSequence()->ID(), common::DataField(1202), frame));
+    common::CommandProcessor::Instance().Push(
+        new sequence::SetDataCmd(m_model, common::DataTypeSequence, m_model->GetEditorSequence()->ID(),
+                                 common::DataFieldSequenceOutPoint, frame));
 }
 int SequencePlaybackController::PreviousEdit(int frame) const {
     return m_model->GetEditorSequence()->PreviousEdit(frame);
@@ -109,7 +107,11 @@ void SequencePlaybackController::InitializePlayback() {
         engine->Initialize(document->GetProject(), m_model->GetEditorSequence());
 }
 void SequencePlaybackController::OnDataChanged(const Notification& n) {
-    if (int(n.type) == 1200 && Passes(int(n.field), {1203, 5550, 1201, 1202, 1205, 1204}))
+    using namespace common;
+    if (n.type == DataTypeSequence &&
+        CodeIn(int(n.field),
+               {DataFieldSequenceCti, DataFieldSequenceViewerCti, DataFieldSequenceInPoint,
+                DataFieldSequenceOutPoint, DataFieldSequenceLength, DataFieldSequenceFrameRate}))
         m_widget->UpdateDisplay(int(n.field));
 }
 
@@ -117,7 +119,7 @@ void SequencePlaybackController::OnDataChanged(const Notification& n) {
 
 CompositionPlaybackController::CompositionPlaybackController(const composition::CompositionModelPtr& model,
                                                              PlaybackWidget* widget)
-    : CompositionPlaybackController(model, widget, Types({1404})) {}
+    : CompositionPlaybackController(model, widget, Types({common::DataTypeCompositionAsset})) {}
 
 CompositionPlaybackController::CompositionPlaybackController(const composition::CompositionModelPtr& model,
                                                              PlaybackWidget* widget,
@@ -141,11 +143,11 @@ int CompositionPlaybackController::CurrentTimeIndicator() const {
 }
 void CompositionPlaybackController::SetCurrentTimeIndicator(int frame, int mode) {
     m_model->Composition()->SetCurrentTimeIndicator(frame);
-    PostDataField(2609, mode);
+    PostDataField(common::DataFieldCompositionCti, mode);
 }
 void CompositionPlaybackController::ScrollToPlayhead() {
     const composition::FollowPlayheadGuard follow(*m_model);
-    PostDataField(2609, 1);
+    PostDataField(common::DataFieldCompositionCti, 1);
 }
 double CompositionPlaybackController::FrameRate() const {
     return m_model->Composition()->Settings().FrameRate();
@@ -185,7 +187,11 @@ void CompositionPlaybackController::InitializePlayback() {
         engine->Initialize(document->GetProject(), m_model->Composition());
 }
 void CompositionPlaybackController::OnDataChanged(const Notification& n) {
-    if (int(n.type) == 1404 && Passes(int(n.field), {2609, 5551, 2607, 2608, 2601, 2604}))
+    using namespace common;
+    if (n.type == DataTypeCompositionAsset &&
+        CodeIn(int(n.field),
+               {DataFieldCompositionCti, DataFieldViewerCti, DataFieldCompositionInPoint,
+                DataFieldCompositionOutPoint, DataFieldCompositionDuration, DataFieldCompositionFrameRate}))
         m_widget->UpdateDisplay(int(n.field));
 }
 
@@ -193,7 +199,8 @@ void CompositionPlaybackController::OnDataChanged(const Notification& n) {
 
 LayerPlaybackController::LayerPlaybackController(const composition::CompositionModelPtr& model,
                                                  PlaybackWidget* widget)
-    : CompositionPlaybackController(model, widget, Types({1404, 1500})) {}
+    : CompositionPlaybackController(model, widget,
+                                    Types({common::DataTypeCompositionAsset, common::DataTypeAssetLayer})) {}
 
 int LayerPlaybackController::FrameCount() const {
     return m_layer ? m_layer->EndFrame() - m_layer->StartFrame() - 1 : 0;
@@ -205,15 +212,17 @@ void LayerPlaybackController::SetCurrentTimeIndicator(int frame, int mode) {
     if (!m_layer)
         return;
     Model()->Composition()->SetCurrentTimeIndicator(frame + m_layer->StartFrame());
-    PostDataField(2609, mode);
+    PostDataField(common::DataFieldCompositionCti, mode);
 }
 void LayerPlaybackController::SetLayer(const project::LayerPtr& layer) {
     m_layer = layer;
-    Widget()->UpdateDisplay(1000);
+    Widget()->UpdateDisplay(common::DataFieldNone);
 }
 void LayerPlaybackController::OnDataChanged(const Notification& n) {
-    const int type = int(n.type);
-    if ((type == 1404 || type == 1500) && Passes(int(n.field), {2609, 5551, 2604, 3005, 3006}))
+    using namespace common;
+    if ((n.type == DataTypeCompositionAsset || n.type == DataTypeAssetLayer) &&
+        CodeIn(int(n.field), {DataFieldCompositionCti, DataFieldViewerCti, DataFieldCompositionFrameRate,
+                              DataFieldLayerStart, DataFieldLayerEnd}))
         Widget()->UpdateDisplay(int(n.field));
 }
 

@@ -186,7 +186,7 @@ void PlaybackWidget::UpdateDisplay(int field) {
         return;
     const AbstractPlaybackController& c = *m_controller;
     switch (field) {
-    case 1000:
+    case common::DataFieldNone: // everything
         m_current->SetFrameRate(c.FrameRate());
         m_length->SetFrameRate(c.FrameRate());
         m_current->SetFrame(c.CurrentTimeIndicator());
@@ -195,33 +195,33 @@ void PlaybackWidget::UpdateDisplay(int field) {
         m_trimmer->SetInOutPoints(c.InPoint(), c.OutPoint());
         UpdatePositionAndSteps();
         break;
-    case 1201:
-    case 1202:
-    case 2607:
-    case 2608:
+    case common::DataFieldSequenceInPoint:
+    case common::DataFieldSequenceOutPoint:
+    case common::DataFieldCompositionInPoint:
+    case common::DataFieldCompositionOutPoint:
         m_trimmer->SetInOutPoints(c.InPoint(), c.OutPoint());
         break;
-    case 1203:
-    case 2609:
-    case 5550:
-    case 5551:
+    case common::DataFieldSequenceCti:
+    case common::DataFieldCompositionCti:
+    case common::DataFieldSequenceViewerCti:
+    case common::DataFieldViewerCti:
         m_current->SetFrame(c.CurrentTimeIndicator());
         UpdatePositionAndSteps();
         break;
-    case 1204:
-    case 2604:
+    case common::DataFieldSequenceFrameRate:
+    case common::DataFieldCompositionFrameRate:
         m_current->SetFrameRate(c.FrameRate());
         m_length->SetFrameRate(c.FrameRate());
         break;
-    case 1205:
-    case 2601:
+    case common::DataFieldSequenceLength:
+    case common::DataFieldCompositionDuration:
         m_trimmer->SetMaximum(c.FrameCount());
         m_length->SetFrame(c.FrameCount());
         m_trimmer->SetInOutPoints(c.InPoint(), c.OutPoint());
         m_trimmer->SetPosition(c.CurrentTimeIndicator());
         break;
-    case 3005:
-    case 3006:
+    case common::DataFieldLayerStart:
+    case common::DataFieldLayerEnd:
         m_current->SetFrame(c.CurrentTimeIndicator());
         m_length->SetFrame(c.FrameCount());
         m_trimmer->SetMaximum(c.FrameCount());

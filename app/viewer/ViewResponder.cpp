@@ -30,35 +30,37 @@ using kcore::KtID;
 using EffectPtr = std::shared_ptr<project::Abstract3DEffect>;
 
 bool ViewEvent::IsIgnored() const {
-    switch (m_dataField) {
-    case 1201:
-    case 1202:
-    case 1705:
-    case 2607:
-    case 2608:
-    case 2619:
-    case 3000:
-    case 3002:
-    case 3003:
-    case 5013:
-    case 5300:
-    case 6000:
-    case 6001:
-        return true;
-    default:
-        return false;
-    }
+    using namespace common;
+    // In and out points, the layout (the controller builds its panes again), the snap mode, a
+    // layer's name, mute and lock, the tool mode and the plug-ins' own values.
+    return CodeIn(m_dataField,
+                  {DataFieldSequenceInPoint, DataFieldSequenceOutPoint, DataFieldViewerLayout,
+                   DataFieldCompositionInPoint, DataFieldCompositionOutPoint, DataFieldCompositionSnapMode,
+                   DataFieldLayerName, DataFieldLayerMuted, DataFieldLayerLocked, DataFieldToolMode,
+                   DataFieldIgnored, DataFieldPluginUIValue, DataFieldPluginUIStoredValue});
 }
 
 bool ViewEvent::IsEffect3DObject() const {
-    return m_dataType == 1501 || m_dataType == 1603 || (m_dataType >= 1700 && m_dataType <= 1709) ||
-           (m_dataType >= 1800 && m_dataType <= 1802);
+    using namespace common;
+    return CodeIn(m_dataType, {DataType3DEffectLayer,
+                               DataTypeEffect3D,
+                               {DataTypeEmitterSystem, DataTypeParticleTextureList}}) ||
+           IsColliderPartType(m_dataType);
 }
 
 namespace {
 
 bool IsTimeField(int field) {
-    return field == 2609 || field == 1203 || field == 5551 || field == 5550;
+    using namespace common;
+    return CodeIn(field, {DataFieldCompositionCti, DataFieldSequenceCti, DataFieldViewerCti,
+                          DataFieldSequenceViewerCti});
+}
+
+// The fields that change a timeline's frame size.
+bool IsFrameSizeField(int field) {
+    using namespace common;
+    return CodeIn(field, {DataFieldSequenceWidth, DataFieldSequenceHeight, DataFieldCompositionWidth,
+                          DataFieldCompositionHeight});
 }
 
 bool InTransaction() {
@@ -103,9 +105,10 @@ std::vector<EffectPtr> ViewResponder::AffectedEffects(const ViewEvent& event,
                                                       const std::shared_ptr<AbstractViewModel>& viewModel) {
     std::vector<EffectPtr> result;
     const AbstractViewModel& model = *viewModel;
-    if (event.IsEffect3DObject() && (event.DataType() == 1708 || event.DataType() == 1709)) {
+    if (event.IsEffect3DObject() && (event.DataType() == common::DataTypeParticleTexture ||
+                                     event.DataType() == common::DataTypeParticleTextureList)) {
         KtID list = event.ID();
-        if (event.DataType() == 1708) {
+        if (event.DataType() == common::DataTypeParticleTexture) {
             const auto texture = event.Value().value<pyrel::PyrelTexturePtr>();
             if (!texture)
                 return result;
@@ -118,7 +121,9 @@ std::vector<EffectPtr> ViewResponder::AffectedEffects(const ViewEvent& event,
         return result;
     }
     if (event.IsEffect3DObject()) {
-        const int type = event.DataType() == 1704 ? 1703 : event.DataType();
+        int type = event.DataType();
+        if (type == common::DataTypeParticleSystemLifeTime)
+            type = common::DataTypeParticleSystem;
         const composition::CompositionModelPtr shot = ShotModelOf(model);
         if (!shot || !shot->ObjectIndex().Contains(event.ID()))
             return result;
@@ -167,7 +172,8 @@ ViewResponder::~ViewResponder() = default;
 
 void ViewResponder::CollectAffectedEffects(const ViewEvent& event) {
     for (const EffectPtr& effect : AffectedEffects(event, m_d->scene->ViewModel()))
-        if (std::find(m_d->pendingEffects.begin(), m_d->pendingEffects.end(), effect) == m_d->pendingEffects.end())
+        if (std::find(m_d->pendingEffects.begin(), m_d->pendingEffects.end(), effect) ==
+            m_d->pendingEffects.end())
             m_d->pendingEffects.push_back(effect);
 }
 
@@ -229,12 +235,12 @@ void ViewResponder::DataChanged(const ViewEvent& e) {
     m_d->lastEvent = e;
     AbstractViewModel& model = m_d->Model();
     const int field = e.DataField();
-    if (field == 1711)
+    if (field == common::DataFieldViewerRenderQuality)
         model.RenderFlags().viewDirty = true;
     NoteTimeMove(e);
     CollectAffectedEffects(e);
     m_d->scene->ControlManager().NotifyDataChanged(e.ID(), e.DataType(), field);
-    if (field == 1206 || field == 1207 || field == 2602 || field == 2603) {
+    if (IsFrameSizeField(field)) {
         const ViewerData* data = model.PanelData();
         if (data && e.ID() == data->shownId)
             model.RenderFlags().viewDirty = true;
@@ -242,14 +248,14 @@ void ViewResponder::DataChanged(const ViewEvent& e) {
     }
     if (InTransaction())
         return;
-    if (field == 1710) {
+    if (field == common::DataFieldViewerActivePane) {
         m_d->scene->SetActive(model.IsActivePosition());
         return;
     }
     if (e.IsRenderOptionsField() && model.View())
         model.View()->Options() = model.ViewState().options;
-    if (e.DataType() == 2206 && field == 1800 && model.Type() == ViewModelType::Composition &&
-        model.IsActivePosition()) {
+    if (e.DataType() == common::DataTypePendingKeyEvent && field == common::DataFieldPendingKeyPress &&
+        model.Type() == ViewModelType::Composition && model.IsActivePosition()) {
         if (const composition::CompositionModelPtr shot = ShotModelOf(model))
             if (const std::unique_ptr<QKeyEvent> key = shot->LastKeyEvent()) {
                 // The relayed key goes to the text being typed only.

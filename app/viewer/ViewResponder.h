@@ -43,20 +43,29 @@ public:
 
     // Fields no pane reacts to; the callers drop such events.
     bool IsIgnored() const;
-    bool IsLayer() const { return m_dataType >= 1500 && m_dataType <= 1506; }
-    bool IsVisualObject() const { return m_dataType == 1203; }
-    bool IsAsset() const { return m_dataType >= 1401 && m_dataType <= 1404; }
+    bool IsLayer() const { return common::IsLayerType(m_dataType); }
+    bool IsVisualObject() const { return m_dataType == common::DataTypeVisualObject; }
+    bool IsAsset() const { return common::IsAssetType(m_dataType); }
     // A 3D-effect layer itself or anything inside a 3D effect.
     bool IsEffect3DObject() const;
-    bool IsRenderOptionsField() const { return m_dataField >= 1707 && m_dataField <= 1709; }
+    bool IsRenderOptionsField() const {
+        return common::CodeIn(m_dataField,
+                              {{common::DataFieldViewerChannel, common::DataFieldViewerOptions}});
+    }
 
 private:
-    int m_dataType = 1000;
+    int m_dataType = common::DataTypeNone;
     kcore::KtID m_id;
-    int m_dataField = 1000;
+    int m_dataField = common::DataFieldNone;
     int m_mode = 0;
     QVariant m_value;
 };
+
+// The data changes a controller relays to its panes as property changes: those whose type code is
+// the key-frame data code.
+inline bool IsKeyFrameDataType(int type) {
+    return type == common::DataFieldKeyFrameData;
+}
 
 class ViewResponder : public QObject {
     Q_OBJECT

@@ -192,7 +192,7 @@ template <typename Model> void ViewerControllerBase<Model>::OnDataChanged(const 
     const int field = int(n.field);
     HandleDataField(field);
     const ViewEvent event(int(n.type), n.id, field, m_model->CurrentMode(), QVariant());
-    Relay(event, n.type == common::DataType(4001) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
+    Relay(event, IsKeyFrameDataType(n.type) ? &ViewResponder::PropertyChanged : &ViewResponder::DataChanged);
 }
 
 template <typename Model> void ViewerControllerBase<Model>::OnKeyFrameInserted(const Notification& n) {
@@ -287,7 +287,7 @@ void SequenceViewerController::ForwardShortcut(int shortcutId) {
 }
 
 void SequenceViewerController::HandleDataField(int field) {
-    if (field == 1203)
+    if (field == common::DataFieldSequenceCti)
         ScrubAudio();
     else if (field == common::DataFieldPlaybackStarted || field == common::DataFieldPlaybackStopped)
         for (const ViewPtr& pane : m_panes)
@@ -487,9 +487,9 @@ void CompositionViewerController::OnRemoved(const Notification& n) {
 }
 
 void CompositionViewerController::HandleDataField(int field) {
-    if (field == 1705) {
+    if (field == common::DataFieldViewerLayout) {
         BuildPanes();
-    } else if (field == 2609) {
+    } else if (field == common::DataFieldCompositionCti) {
         ScrubAudio();
     } else if (field == common::DataFieldPlaybackStarted || field == common::DataFieldPlaybackStopped) {
         if (GraphicsScene* scene = ActivePane())

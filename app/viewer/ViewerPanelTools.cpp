@@ -25,7 +25,7 @@ namespace {
 constexpr int kSeparator = -1;
 
 constexpr int kCameraLayer = 1502;
-constexpr int kViewerRenderState = 2204;
+constexpr int kViewerRenderState = common::DataTypeViewerRenderState;
 
 } // namespace
 
@@ -46,7 +46,8 @@ project::ProjectPtr SequenceToolsController::Project() const {
 
 void SequenceToolsController::Notify(int field) {
     if (const project::EditorSequencePtr sequence = m_model ? m_model->GetEditorSequence() : nullptr)
-        m_model->NotifyDataChanged(common::DataType(1200), sequence->ID(), common::DataField(field), 1, QVariant());
+        m_model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(field), 1,
+                                   QVariant());
 }
 
 CompositionToolsController::CompositionToolsController(const composition::CompositionModelPtr& model,
@@ -80,7 +81,8 @@ project::ProjectPtr CompositionToolsController::Project() const {
 
 void CompositionToolsController::Notify(int field) {
     if (const project::CompositionAssetPtr shot = m_model ? m_model->Composition() : nullptr)
-        m_model->NotifyDataChanged(common::DataType(1404), shot->ID(), common::DataField(field), 1, QVariant());
+        m_model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataField(field), 1,
+                                   QVariant());
 }
 
 void CompositionToolsController::OnInserted(const Notification& n) {
@@ -321,7 +323,7 @@ void ViewerPanelTools::SlotViewsChanged(QAction* action) {
         state->ResetLayout(state->Layout());
     else
         state->SetLayout(Panel::LayoutType(value));
-    m_controller->Notify(1705);
+    m_controller->Notify(common::DataFieldViewerLayout);
     UpdateParts();
 }
 
@@ -330,7 +332,7 @@ void ViewerPanelTools::SlotAlignmentChanged(QAction* action) {
     if (options == nullptr)
         return;
     options->alignment = action->data().toInt();
-    m_controller->Notify(1706);
+    m_controller->Notify(common::DataFieldViewerAlignment);
     UpdateParts();
 }
 
@@ -339,7 +341,7 @@ void ViewerPanelTools::SlotColorChanged(QAction* action) {
     if (options == nullptr)
         return;
     options->channels = action->data().toInt();
-    m_controller->Notify(1707);
+    m_controller->Notify(common::DataFieldViewerChannel);
     UpdateParts();
 }
 
@@ -351,10 +353,10 @@ void ViewerPanelTools::SlotRenderChanged(QAction* action) {
     bool* const switches[4] = {&options->lights, &options->shadows, &options->motionBlur, &options->depthOfField};
     if (value >= Lights && value <= DepthOfField) {
         *switches[value - Lights] = action->isChecked();
-        m_controller->Notify(1708);
+        m_controller->Notify(common::DataFieldViewerRenderSwitches);
     } else if (value >= 0 && value <= 3) {
         options->quality = value;
-        m_controller->Notify(1711);
+        m_controller->Notify(common::DataFieldViewerRenderQuality);
     } else {
         return;
     }
@@ -384,7 +386,7 @@ void ViewerPanelTools::SlotOptionsChanged(QAction* action) {
     } else {
         return;
     }
-    m_controller->Notify(1709);
+    m_controller->Notify(common::DataFieldViewerOptions);
     UpdateParts();
 }
 

@@ -15,6 +15,13 @@
 
 namespace oxel::ui::common {
 
+// The tree a control's row is built for, which decides its layout: a list tree beside a timeline
+// or the wider controls tree of the selected object. The property trees run in these modes.
+enum TreeMode : int {
+    TreeModeList = 1000,
+    TreeModeControls = 1001,
+};
+
 class AbstractControl {
 public:
     virtual QVariant Value(const std::string& field) const {

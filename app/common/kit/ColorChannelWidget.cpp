@@ -3,6 +3,8 @@
 #include <common/kit/ApplicationConstants.h>
 #include <common/kit/LabelScrubber.h>
 
+#include <project/ProjectSettings.h>
+
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -53,11 +55,11 @@ void ColorChannelWidget::SetValue(const QVariant& value) {
 
 void ColorChannelWidget::SetColorBitDepth(int colorDepth) {
     m_d->colorDepth = colorDepth;
-    if (colorDepth == 1000) {
+    if (colorDepth == project::BPC_8BitInteger) {
         m_d->field->SetDecimals(0);
         m_d->field->SetRange(0.0, 255.0);
         m_d->field->SetValueType(LabelScrubber::IntType);
-    } else if (colorDepth == 1001) {
+    } else if (colorDepth == project::BPC_16BitFloat) {
         m_d->field->SetRange(0.0, 1.0);
         m_d->field->SetValueType(LabelScrubber::FloatType);
         m_d->field->SetDecimals(1);
@@ -74,16 +76,16 @@ LabelScrubber* ColorChannelWidget::Field() const {
 }
 
 void ColorChannelWidget::ShowValue() {
-    if (m_d->colorDepth == 1001)
+    if (m_d->colorDepth == project::BPC_16BitFloat)
         m_d->field->SetValue(QVariant(m_d->current));
-    else if (m_d->colorDepth == 1000)
+    else if (m_d->colorDepth == project::BPC_8BitInteger)
         m_d->field->SetValue(QVariant(static_cast<int>(m_d->current * 255.0f)));
 }
 
 void ColorChannelWidget::ReadField() {
-    if (m_d->colorDepth == 1001)
+    if (m_d->colorDepth == project::BPC_16BitFloat)
         m_d->current = m_d->field->Value().toFloat();
-    else if (m_d->colorDepth == 1000)
+    else if (m_d->colorDepth == project::BPC_8BitInteger)
         m_d->current = static_cast<float>(static_cast<int>(m_d->field->DoubleValue()) / 255.0);
 }
 

@@ -7,6 +7,8 @@
 #include <common/kit/Theme.h>
 #include <common/model/DataMetaTypes.h>
 
+#include <project/ProjectSettings.h>
+
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -53,7 +55,7 @@ ColorControlWidget::ColorControlWidget(int treeMode, int colorDepth, QWidget* pa
     m_d->block = new ColorBlockWidget(QSize(22, 16), Qt::black);
     m_d->block->setFocusPolicy(Qt::NoFocus);
 
-    if (treeMode == 1001) {
+    if (treeMode == TreeModeControls) {
         const QColor valueColors[] = {QColor(210, 169, 169), QColor(169, 210, 169), QColor(169, 169, 210)};
         for (int i = 0; i < 3; ++i) {
             auto* field = new LabelScrubber(LabelScrubber::IntType, 0.0, 255.0, 0);
@@ -108,15 +110,15 @@ void ColorControlWidget::SetValue(const QVariant& value) {
 }
 
 void ColorControlWidget::SetColorBitDepth(int colorDepth) {
-    if (m_d->treeMode != 1001)
+    if (m_d->treeMode != TreeModeControls)
         return;
     m_d->colorDepth = colorDepth;
     for (LabelScrubber* field : m_d->fields) {
-        if (colorDepth == 1000) {
+        if (colorDepth == project::BPC_8BitInteger) {
             field->SetRange(0.0, 255.0);
             field->SetValueType(LabelScrubber::IntType);
             field->SetDecimals(0);
-        } else if (colorDepth == 1001) {
+        } else if (colorDepth == project::BPC_16BitFloat) {
             field->SetRange(0.0, 1.0);
             field->SetValueType(LabelScrubber::FloatType);
             field->SetDecimals(1);
@@ -136,9 +138,9 @@ void ColorControlWidget::Apply(const kcore::KtColorRGBA_32f& color) {
         LabelScrubber* field = m_d->fields[i];
         if (field == nullptr)
             continue;
-        if (m_d->colorDepth == 1000)
+        if (m_d->colorDepth == project::BPC_8BitInteger)
             field->SetValue(QVariant(Byte(shown, i)));
-        else if (m_d->colorDepth == 1001)
+        else if (m_d->colorDepth == project::BPC_16BitFloat)
             field->SetValue(QVariant(Channel(exact, i)));
     }
     m_d->block->SetValue(QVariant(shown));
@@ -168,9 +170,9 @@ void ColorControlWidget::ReadField(LabelScrubber* field) {
     const int channel = ChannelOf(field);
     if (channel < 0)
         return;
-    if (m_d->colorDepth == 1000)
+    if (m_d->colorDepth == project::BPC_8BitInteger)
         Channel(m_d->current, channel) = static_cast<float>(static_cast<int>(field->DoubleValue())) / 255.0f;
-    else if (m_d->colorDepth == 1001)
+    else if (m_d->colorDepth == project::BPC_16BitFloat)
         Channel(m_d->current, channel) = field->Value().toFloat();
 }
 

@@ -289,9 +289,9 @@ void ComboBox::paintEvent(QPaintEvent*) {
         painter.drawRect(outer);
     }
 
-    if (hasFocus() || m_d->displayMode == 1001) {
+    if (hasFocus() || m_d->displayMode == LineEdit::AlertDisplay) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(m_d->displayMode == 1001 ? m_d->alertPen : m_d->focusPen);
+        painter.setPen(m_d->displayMode == LineEdit::AlertDisplay ? m_d->alertPen : m_d->focusPen);
         painter.drawRect(inner);
     }
 

@@ -133,10 +133,10 @@ void Scale3DControlWidget::SetValue(const QVariant& value) {
 }
 
 void Scale3DControlWidget::SetDimensions(int dimensions) {
-    if (dimensions == 1000) {
+    if (dimensions == Point3DControlWidget::TwoComponents) {
         m_d->scrubbers[1]->SetLabel(QStringLiteral("%"));
         m_d->scrubbers[2]->hide();
-    } else if (dimensions == 1001) {
+    } else if (dimensions == Point3DControlWidget::ThreeComponents) {
         m_d->scrubbers[1]->SetLabel(QStringLiteral("%,"));
         m_d->scrubbers[2]->show();
     }

@@ -131,7 +131,7 @@ RotationControlWidget::RotationControlWidget(int treeMode, const RotationControl
     }
     layout->addWidget(m_d->degreesScrubber);
 
-    if (treeMode == 1001 && data.maximum > 359.0f)
+    if (treeMode == TreeModeControls && data.maximum > 359.0f)
         m_d->richWidget = new RotationControlRichWidget(data);
 
     m_d->degreesScrubber->installEventFilter(this);

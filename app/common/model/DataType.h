@@ -8,6 +8,7 @@
 #include <QMetaType>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace oxel::ui::common {
 
@@ -75,12 +76,16 @@ enum DataType : std::int32_t {
     DataTypeMobileEmittersGroup = 2109,
     DataTypeFieldRow = 2110, // made by the group-row factory; edits a field of its object
     DataTypePropertyRow = 2111,
+    DataTypeControlLine = 2112, // a separator line between rows
 
-    DataTypeMediaPanelState = 2203, // its fields are metadata keys or preview requests
+    DataTypeMediaPanelState = 2203,   // its fields are metadata keys or preview requests
     DataTypeEffectsPanelState = 2205, // its fields are metadata keys
 
     DataTypeKeyFrame = 2300,
     DataTypeCompositionModel = 2301, // the user-interface model of a composite shot
+
+    DataTypeViewerRenderState = 2204, // a viewer's render state; its field says what changed
+    DataTypePendingKeyEvent = 2206,   // the key press the text panel left in the composite shot's model
 
     DataTypeTracker = 2400,
     DataTypeTrackingPoint = 2401,
@@ -136,6 +141,17 @@ enum DataField : std::int32_t {
     DataFieldAssetFolder = 2500,
     DataFieldAssetReloaded = 2501, // the asset's file was relinked or read again
     DataFieldAsset = 2502,         // some field of an asset that the layers showing it pass on
+
+    // The viewer's display menus and render state (with type 2204, or the timeline's own type).
+    DataFieldViewerLayout = 1705,         // layout chosen or reset
+    DataFieldViewerAlignment = 1706,      // alignment changed
+    DataFieldViewerChannel = 1707,        // channel display changed
+    DataFieldViewerRenderSwitches = 1708, // lights, shadows, motion blur or depth of field switched
+    DataFieldViewerOptions = 1709,        // floor plane, background colour or motion-tracking paths
+    DataFieldViewerActivePane = 1710,
+    DataFieldViewerRenderQuality = 1711,
+
+    DataFieldPendingKeyPress = 1800, // with type 2206: the model holds a key press for the viewer
 
     DataFieldCompositionName = 2600,
     DataFieldCompositionDuration = 2601,
@@ -222,12 +238,14 @@ enum DataField : std::int32_t {
 
     DataFieldEmitterSystemName = 4100,
     DataFieldEmitterShapeType = 4101,
+    DataFieldDirectionStrategyType = 4102,
     DataFieldEmitterSystemIndex = 4103,
     DataFieldDeflectorName = 4200,
     DataFieldDeflectorColliderType = 4201,
     DataFieldDeflectorIndex = 4202,
     DataFieldForceName = 4300,
     DataFieldForceColliderType = 4301,
+    DataFieldForceStrategyType = 4302,
     DataFieldForceIndex = 4303,
     DataFieldParticleSystemName = 4400,
     DataFieldParticleTextureCount = 4401,
@@ -252,7 +270,7 @@ enum DataField : std::int32_t {
     DataFieldPlaybackStarted = 5511,
     DataFieldPlaybackStopped = 5512,
     DataFieldSequenceViewerCti = 5550, // the current time set by the sequence viewer during playback
-    DataFieldViewerCti = 5551, // the current time set by the composition viewer during playback
+    DataFieldViewerCti = 5551,         // the current time set by the composition viewer during playback
     DataFieldRowExpanded = 5600,
     DataFieldRowVisible = 5601,
     DataFieldPluginUIValue = 6000,
@@ -303,6 +321,44 @@ enum SelectionOptions : std::int32_t {
     SelectionOptionRelease = 4,     // a release that selects the pressed item again
     SelectionOptionWithPartner = 8, // the press took the item's linked partner too
 };
+
+// One code or an inclusive run of codes, for the named sets below and beside their users.
+struct CodeRange {
+    constexpr CodeRange(std::int32_t code) : first(code), last(code) {}
+    constexpr CodeRange(std::int32_t from, std::int32_t to) : first(from), last(to) {}
+    std::int32_t first;
+    std::int32_t last;
+};
+
+// Whether code lies in one of the ranges: a switch or range test over codes is written as a
+// named set of this, so that the set says what the codes have in common.
+constexpr bool CodeIn(std::int32_t code, std::initializer_list<CodeRange> set) {
+    for (const CodeRange& range : set)
+        if (code >= range.first && code <= range.last)
+            return true;
+    return false;
+}
+
+// The seven layer kinds, 1500 plus the layer type.
+constexpr bool IsLayerType(std::int32_t type) {
+    return CodeIn(type, {{DataTypeAssetLayer, DataTypeTextLayer}});
+}
+
+// The four kinds of asset, in asset-type order.
+constexpr bool IsAssetType(std::int32_t type) {
+    return CodeIn(type, {{DataTypeMediaAsset, DataTypeCompositionAsset}});
+}
+
+// The container rows of a property tree below an object: masks, effects, emitters, deflectors,
+// forces, particle systems and mobile emitters.
+constexpr bool IsContainerRowType(std::int32_t type) {
+    return CodeIn(type, {{DataTypeMasksGroup, DataTypeMobileEmittersGroup}});
+}
+
+// The two colliders and the force strategy.
+constexpr bool IsColliderPartType(std::int32_t type) {
+    return CodeIn(type, {{DataTypeDeflectorCollider, DataTypeForceStrategy}});
+}
 
 inline size_t qHash(DataType key, size_t seed = 0) noexcept {
     return ::qHash(static_cast<std::int32_t>(key), seed);

@@ -101,7 +101,7 @@ namespace {
 // Calls visit with the object of a code that stands for one animated project object, as its own
 // class; any other code is refused.
 template <typename Visit> decltype(auto) VisitObject(DataType type, const QVariant& object, Visit&& visit) {
-    if (detail::IsLayerType(type))
+    if (IsLayerType(type))
         return visit(LayerOf(type, object));
     switch (type) {
     case DataTypeVisualObject:

@@ -661,7 +661,7 @@ Access ColliderHolderField(const std::shared_ptr<Holder>& holder, DataField fiel
 // The accessor of a field of a coded object; nullopt when the code has no such field. A code
 // outside the tables also gives nullopt; an object that is not the code's throws.
 Access Resolve(DataType type, const QVariant& object, DataField field) {
-    if (detail::IsLayerType(type))
+    if (IsLayerType(type))
         return LayerField(type, object, field);
     switch (type) {
     case DataTypeProject:

@@ -38,10 +38,6 @@ inline project::LayerPtr LayerOf(DataType type, const QVariant& object) {
     return layer;
 }
 
-inline bool IsLayerType(DataType type) {
-    return type >= DataTypeAssetLayer && type <= DataTypeTextLayer;
-}
-
 // The new value as T. Numbers and texts convert as QVariant converts them; enumerations also take
 // a whole number; colours and identifiers must be of their own type. Anything else is refused.
 template <typename T> T FromVariant(const QVariant& value) {

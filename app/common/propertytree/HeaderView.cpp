@@ -11,8 +11,9 @@ namespace oxel::ui::common {
 
 HeaderView::HeaderView(PropertyTree* tree)
     : QHeaderView(Qt::Horizontal, nullptr), m_tree(tree),
-      m_minimumFirstWidth(tree->TreeMode() == 1000 ? 120 : 80), m_height(tree->TreeMode() == 1000 ? 25 : 10),
-      m_secondWidth(tree->TreeMode() == 1000 ? 123 : 130),
+      m_minimumFirstWidth(tree->TreeMode() == PropertyTree::ListMode ? 120 : 80),
+      m_height(tree->TreeMode() == PropertyTree::ListMode ? 25 : 10),
+      m_secondWidth(tree->TreeMode() == PropertyTree::ListMode ? 123 : 130),
       m_eyeIcon(QStringLiteral(":/Icons/16/eye_disabled.png")),
       m_3dIcon(QStringLiteral(":/Icons/16/layer_3d_disabled.png")) {
     setStretchLastSection(true);
@@ -74,7 +75,7 @@ void HeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalI
     painter->setPen(QColor(64, 64, 64));
     painter->setBrush(logicalIndex == 0 ? QColor(89, 89, 89) : QColor(77, 77, 77));
     painter->drawRect(rect.adjusted(0, 0, 0, -1));
-    if (m_tree->TreeMode() == 1001) {
+    if (m_tree->TreeMode() == PropertyTree::ControlsMode) {
         painter->restore();
         return;
     }

@@ -32,11 +32,7 @@ namespace oxel::ui::common {
 namespace {
 
 constexpr int kControlLineType = 3112;
-constexpr int kControlLineObjectType = 2112;
-
-bool InRange(int type, int first, int last) {
-    return type >= first && type <= last;
-}
+constexpr int kControlLineObjectType = DataTypeControlLine;
 
 bool IsWideControl(TreeItem::Control type) {
     return type == TreeItem::ControlHistogramLevels || type == TreeItem::ControlColorCorrection ||
@@ -53,15 +49,30 @@ int RowObjectType(const QTreeWidgetItem* row) {
 
 Qt::ItemFlags RowFlags(int type, Qt::ItemFlags defaults) {
     const Qt::ItemFlags selectable = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (type == 1205 || type == 1701 || type == 1702 || type == 1704 || InRange(type, 1800, 1802) ||
-        type == 2101 || type == 2102 || type == 2111 || InRange(type, 2400, 2402))
+    // Rows that are selected but stay where they are.
+    if (CodeIn(type, {DataTypeTransition,
+                      DataTypeEmitterShape,
+                      DataTypeDirectionStrategy,
+                      DataTypeParticleSystemLifeTime,
+                      {DataTypeDeflectorCollider, DataTypeForceStrategy},
+                      DataTypeLayerPropertiesGroup,
+                      DataTypePropertyGroup,
+                      DataTypePropertyRow,
+                      {DataTypeTracker, DataTypeTracksGroup}}))
         return selectable;
-    if (InRange(type, 1500, 1506) || type == 1600 || type == 1603 || type == 1700 || type == 1703 ||
-        InRange(type, 1705, 1707) || type == 1900 || type == 1901)
+    // Objects that are dragged and take drops.
+    if (CodeIn(type, {{DataTypeAssetLayer, DataTypeTextLayer},
+                      DataTypeMask,
+                      DataTypeEffect3D,
+                      DataTypeEmitterSystem,
+                      DataTypeParticleSystem,
+                      {DataTypeDeflector, DataTypeFreeParticleSystem},
+                      DataTypeVisualEffect,
+                      DataTypeAudioEffect}))
         return selectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    if (InRange(type, 2103, 2109))
+    if (IsContainerRowType(type))
         return selectable | Qt::ItemIsDropEnabled;
-    if (type == 2110)
+    if (type == DataTypeFieldRow)
         return Qt::ItemIsEnabled;
     return defaults;
 }
@@ -77,14 +88,16 @@ struct DragGroup {
     const char* kind;
 };
 
-const DragGroup kLayers{{1500, 1501, 1502, 1503, 1504, 1505, 1506}, DragKind::CompositionLayer};
-const DragGroup kMasks{{1600}, DragKind::CompositionMask};
-const DragGroup kVisualEffects{{1900}, DragKind::CompositionVisualEffect};
-const DragGroup kAudioEffects{{1901}, DragKind::CompositionAudioEffect};
-const DragGroup kParticleGroups[] = {{{1706}, DragKind::CompositionForce},
-                                     {{1705}, DragKind::CompositionDeflector},
-                                     {{1700}, DragKind::CompositionEmitterSystem},
-                                     {{1703}, DragKind::CompositionParticleSystem}};
+const DragGroup kLayers{{DataTypeAssetLayer, DataType3DEffectLayer, DataTypeCameraLayer, DataTypeLightLayer,
+                         DataTypeGradeLayer, DataTypePointLayer, DataTypeTextLayer},
+                        DragKind::CompositionLayer};
+const DragGroup kMasks{{DataTypeMask}, DragKind::CompositionMask};
+const DragGroup kVisualEffects{{DataTypeVisualEffect}, DragKind::CompositionVisualEffect};
+const DragGroup kAudioEffects{{DataTypeAudioEffect}, DragKind::CompositionAudioEffect};
+const DragGroup kParticleGroups[] = {{{DataTypeForce}, DragKind::CompositionForce},
+                                     {{DataTypeDeflector}, DragKind::CompositionDeflector},
+                                     {{DataTypeEmitterSystem}, DragKind::CompositionEmitterSystem},
+                                     {{DataTypeParticleSystem}, DragKind::CompositionParticleSystem}};
 
 } // namespace
 
@@ -314,7 +327,9 @@ void PropertyTree::AddItem(const TreeItemPtr& item) {
         return;
 
     const int type = item->ObjectType();
-    if (m_d->mode == ControlsMode && (InRange(type, 1203, 1205) || InRange(type, 1500, 1506))) {
+    // Clips, transitions and layers are the objects whose subtrees a controls tree keeps built.
+    if (m_d->mode == ControlsMode &&
+        CodeIn(type, {{DataTypeVisualObject, DataTypeTransition}, {DataTypeAssetLayer, DataTypeTextLayer}})) {
         m_d->builtObjects.removeOne(item);
         m_d->builtObjects.append(item);
         if (m_d->builtObjects.size() > kMaximumBuiltObjects) {
@@ -756,7 +771,7 @@ void PropertyTree::SlotItemDoubleClicked(QTreeWidgetItem* item, int) {
     SlotSelectionChanged();
     if (m_d->mode == ListMode || item == nullptr)
         return;
-    if (!InRange(RowObjectType(item), 1500, 1506) && item->childCount() > 0)
+    if (!IsLayerType(RowObjectType(item)) && item->childCount() > 0)
         item->setExpanded(!item->isExpanded());
 }
 

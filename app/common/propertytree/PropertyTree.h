@@ -7,6 +7,7 @@
 // subtrees stay built in a controls tree. It also handles selection, renaming, drags and the drop
 // indicator. The base observes no model itself.
 
+#include <common/kit/AbstractControl.h>
 #include <common/kit/AbstractTreeWidget.h>
 #include <common/model/CommonModel.h>
 #include <common/model/KtIDMetaType.h>
@@ -48,8 +49,8 @@ class PropertyTree : public AbstractTreeWidget {
 
 public:
     enum Mode : int {
-        ListMode = 1000,     // objects beside a timeline, all shown at once
-        ControlsMode = 1001, // the subtree of the current object only
+        ListMode = TreeModeList,         // objects beside a timeline, all shown at once
+        ControlsMode = TreeModeControls, // the subtree of the current object only
     };
     // Most object subtrees a controls tree keeps built.
     static constexpr int kMaximumBuiltObjects = 15;

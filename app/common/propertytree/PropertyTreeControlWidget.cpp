@@ -154,7 +154,7 @@ void PropertyTreeControlWidget::CreateControl() {
         RotationControlFactoryData d = present ? qvariant_cast<RotationControlFactoryData>(data)
                                                : RotationControlFactoryData(-10000000.0f, 10000000.0f, 1);
         auto* control = new RotationControlWidget(treeMode, d);
-        if (treeMode == 1001 && d.maximum > 359 && control->RichDial() != nullptr)
+        if (treeMode == TreeModeControls && d.maximum > 359 && control->RichDial() != nullptr)
             control->RichDial()->setFocusPolicy(Qt::NoFocus);
         m_c->detailWidget = control->RichWidget();
         layout->addWidget(control, 0);
@@ -169,7 +169,7 @@ void PropertyTreeControlWidget::CreateControl() {
         control->setFocusPolicy(Qt::NoFocus);
         if (type == TreeItem::ControlHiddenSwitch)
             control->hide();
-        if (treeMode == 1001) {
+        if (treeMode == TreeModeControls) {
             layout->addWidget(control, 0);
             layout->addStretch(1);
         } else {

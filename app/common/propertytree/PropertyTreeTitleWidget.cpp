@@ -92,7 +92,7 @@ PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const Tree
 
     const TreeItem::Control type = item->ControlType();
     PropertyTreeControlWidget* cell = ValueCell(controlRow);
-    if (treeMode == 1001 && type != TreeItem::ControlHistogramLevels &&
+    if (treeMode == TreeModeControls && type != TreeItem::ControlHistogramLevels &&
         type != TreeItem::ControlColorCorrection && type != TreeItem::ControlNoControl && cell != nullptr &&
         cell->DetailWidget() != nullptr) {
         m_t->detailButton = new ToolButton(DetailIcon(), ToolButton::NoBackground | ToolButton::Checkable,
@@ -102,7 +102,7 @@ PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const Tree
     }
 
     const int depth = Depth(treeItem);
-    const int indent = treeMode == 1001 ? 20 * (depth - 1) : 20 * depth;
+    const int indent = treeMode == TreeModeControls ? 20 * (depth - 1) : 20 * depth;
 
     const std::uint32_t options = item->RowOptions();
     if ((options & TreeItem::CanKeyFrame) && !(options & TreeItem::NoKeyFrameToggle)) {
@@ -116,7 +116,7 @@ PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const Tree
     auto* grid = new QGridLayout();
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    if (treeMode == 1001 && m_t->detailButton != nullptr)
+    if (treeMode == TreeModeControls && m_t->detailButton != nullptr)
         grid->addWidget(m_t->detailButton, 0, 0);
     else
         grid->setColumnMinimumWidth(0, 30);

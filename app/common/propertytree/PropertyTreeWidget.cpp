@@ -1,5 +1,6 @@
 #include <common/propertytree/PropertyTreeWidget.h>
 
+#include <common/kit/AbstractControl.h>
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/kit/UiTheme.h>
@@ -29,8 +30,36 @@ struct PropertyTreeWidget::Private {
 
 namespace {
 
-bool InRange(int type, int first, int last) {
-    return type >= first && type <= last;
+// The object rows with a name the user edits: masks, emitter systems, particle systems,
+// deflectors, forces, free particle systems and effects.
+bool IsRenamedObjectRow(int type) {
+    return CodeIn(type, {DataTypeMask,
+                         DataTypeEmitterSystem,
+                         DataTypeParticleSystem,
+                         {DataTypeDeflector, DataTypeFreeParticleSystem},
+                         DataTypeVisualEffect,
+                         DataTypeAudioEffect});
+}
+
+// The rows with a fixed name under their object: the particle effect's parts and the group and
+// container rows.
+bool IsLabelledPartRow(int type) {
+    return CodeIn(type, {DataTypeEmitterShape,
+                         DataTypeDirectionStrategy,
+                         {DataTypeDeflectorCollider, DataTypeForceStrategy},
+                         DataTypeLayerPropertiesGroup,
+                         {DataTypeMasksGroup, DataTypeMobileEmittersGroup},
+                         DataTypeTracksGroup});
+}
+
+// The parents under which a transition, 3D effect or property group row offers a reset.
+bool IsResettingParent(int type) {
+    return CodeIn(type, {DataTypeNone,
+                         DataTypeVisualObject,
+                         DataTypeAudioObject,
+                         {DataTypeAssetLayer, DataTypeTextLayer},
+                         DataTypeEffect3D,
+                         DataTypeAudioEffect});
 }
 
 ToolButton* MakeExpandButton() {
@@ -76,38 +105,35 @@ PropertyTreeWidget::PropertyTreeWidget(const TreeItemPtr& item, QTreeWidgetItem*
     setFixedHeight(20);
 
     const int depth = Depth(treeItem);
-    const int indent = treeMode == 1000 ? 20 * (depth + 1) : 20 * depth;
+    const int indent = treeMode == TreeModeList ? 20 * (depth + 1) : 20 * depth;
     const int type = item->ObjectType();
 
     bool expand = false, nameEdit = false, nameLabel = false, reset = false;
     int spacing = -1;
-    if (InRange(type, 1500, 1506)) {
+    if (IsLayerType(type)) {
         expand = nameEdit = true;
-    } else if (type == 1600 || type == 1700 || type == 1703 || type == 1705 || type == 1706 || type == 1707 ||
-               type == 1900 || type == 1901) {
+    } else if (IsRenamedObjectRow(type)) {
         spacing = indent;
         expand = nameEdit = true;
-        reset = treeMode == 1001;
-    } else if (type == 1205 || type == 1603 || type == 2102) {
+        reset = treeMode == TreeModeControls;
+    } else if (type == DataTypeTransition || type == DataTypeEffect3D || type == DataTypePropertyGroup) {
         spacing = indent;
         expand = nameLabel = true;
-        if (treeMode == 1001) {
+        if (treeMode == TreeModeControls) {
             const TreeItemPtr parentItem = item->Parent().lock();
-            const int p = parentItem ? parentItem->ObjectType() : -1;
-            reset = p == 1000 || p == 1203 || p == 1204 || InRange(p, 1500, 1506) || p == 1603 || p == 1901;
+            reset = parentItem && IsResettingParent(parentItem->ObjectType());
         }
-    } else if (type == 2401) {
+    } else if (type == DataTypeTrackingPoint) {
         spacing = indent;
         expand = nameLabel = true;
-        reset = treeMode == 1001;
-    } else if (type == 2400) {
+        reset = treeMode == TreeModeControls;
+    } else if (type == DataTypeTracker) {
         spacing = indent;
         expand = nameEdit = true;
-    } else if (type == 1704) {
+    } else if (type == DataTypeParticleSystemLifeTime) {
         spacing = indent + 20;
         nameLabel = true;
-    } else if (type == 1701 || type == 1702 || InRange(type, 1800, 1802) || type == 2101 ||
-               InRange(type, 2103, 2109) || type == 2402) {
+    } else if (IsLabelledPartRow(type)) {
         spacing = indent;
         expand = nameLabel = true;
     }

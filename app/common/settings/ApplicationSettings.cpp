@@ -4,6 +4,7 @@
 
 #include <identity/ProgramIdentity.h>
 #include <project/AudioVideoSettings.h>
+#include <project/ProjectSettings.h>
 #include <project/TimeCode.h>
 
 #include <QCoreApplication>
@@ -156,11 +157,12 @@ void SetSavePathsAsRelative(bool on) {
 }
 
 std::int32_t GetRenderBitDepth() {
-    const int value = ReadIntInRange(kOptions, QStringLiteral("RenderBitDepth"), 1000, 1001, 1000);
+    const int value = ReadIntInRange(kOptions, QStringLiteral("RenderBitDepth"), project::BPC_8BitInteger,
+                                     project::BPC_16BitFloat, project::BPC_8BitInteger);
     return value;
 }
 void SetRenderBitDepth(std::int32_t bpc) {
-    if (bpc == 1000 || bpc == 1001)
+    if (bpc == project::BPC_8BitInteger || bpc == project::BPC_16BitFloat)
         Write(kOptions, QStringLiteral("RenderBitDepth"), bpc);
 }
 

@@ -20,9 +20,9 @@ using DataRecord = CommonModel::DataRecord;
 
 namespace {
 
-constexpr auto kLayer = DataType(1400);
-constexpr auto kCamera = DataType(1401);
-constexpr auto kField = DataField(2102);
+constexpr auto kLayer = DataTypeBinFolder;
+constexpr auto kCamera = DataTypeMediaAsset;
+constexpr auto kField = DataFieldVisualObjectEnd;
 
 class Recorder : public CommonModel::Observer {
 public:

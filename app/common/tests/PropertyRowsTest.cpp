@@ -292,7 +292,7 @@ TEST(PropertyRows, LayoutsByObjectTypeAndMode) {
         {DataTypeTracker, true, false, false},      {DataTypeTrackingPoint, false, true, true},
         {DataTypeEmitterShape, false, true, false}, {DataTypeParticleSystemLifeTime, false, true, false},
     };
-    for (const int mode : {1000, 1001}) {
+    for (const int mode : {TreeModeList, TreeModeControls}) {
         for (const Case& c : cases) {
             TreeHost h(mode);
             auto layer = AddLayer(h.root, QStringLiteral("Layer"));
@@ -304,12 +304,13 @@ TEST(PropertyRows, LayoutsByObjectTypeAndMode) {
             ASSERT_NE(row, nullptr) << c.type;
             EXPECT_EQ(row->NameWidget() != nullptr, c.nameEdit) << c.type;
             EXPECT_EQ(row->NameLabel() != nullptr, c.nameLabel) << c.type;
-            EXPECT_EQ(row->ResetButton() != nullptr, c.reset && mode == 1001) << c.type << " " << mode;
+            EXPECT_EQ(row->ResetButton() != nullptr, c.reset && mode == TreeModeControls)
+                << c.type << " " << mode;
             if (c.type == DataTypeMask) {
                 // One level below the layer row: 40 in the list, 20 in the controls.
                 auto* spacer = row->RowLayout()->itemAt(0)->spacerItem();
                 ASSERT_NE(spacer, nullptr);
-                EXPECT_EQ(spacer->sizeHint().width(), mode == 1000 ? 40 : 20);
+                EXPECT_EQ(spacer->sizeHint().width(), mode == TreeModeList ? 40 : 20);
             }
         }
     }

@@ -387,7 +387,7 @@ TEST(PropertyTree, RenameAndItsCancellation) {
 }
 
 TEST(PropertyTree, DoubleClickTogglesOnlyNonLayerRowsOfAControlsTree) {
-    for (const int mode : {1000, 1001}) {
+    for (const int mode : {TreeModeList, TreeModeControls}) {
         TreeHost h(mode);
         auto layer = AddLayer(h.root, QStringLiteral("Layer"));
         auto mask = AddObject(layer, DataTypeMask, QStringLiteral("Mask"));
@@ -403,7 +403,7 @@ TEST(PropertyTree, DoubleClickTogglesOnlyNonLayerRowsOfAControlsTree) {
         emit h.tree->itemDoubleClicked(layerRow, 0);
         EXPECT_TRUE(layerRow->isExpanded()) << mode;
         emit h.tree->itemDoubleClicked(maskRow, 0);
-        EXPECT_EQ(maskRow->isExpanded(), mode == 1000) << mode;
+        EXPECT_EQ(maskRow->isExpanded(), mode == TreeModeList) << mode;
     }
 }
 

@@ -22,11 +22,10 @@ TEST(TestKit, TheNotificationSpyNamesWhatAModelPosts) {
     spy.SetModel(model);
     const kcore::KtID layer = kcore::KtID::Generate();
     spy.Name(layer, "layer");
-    model->NotifyInserted(static_cast<DataType>(1500), layer, QVariant());
-    model->NotifyDataChanged(static_cast<DataType>(1500), layer, static_cast<DataField>(3001), 1, true);
-    model->NotifyPropertyChanged(static_cast<DataType>(1500), layer, "opacity", kcore::KtID(),
-                                 static_cast<DataField>(1000), 1);
-    model->NotifyRemoved(static_cast<DataType>(1500), layer, QVariant());
+    model->NotifyInserted(DataTypeAssetLayer, layer, QVariant());
+    model->NotifyDataChanged(DataTypeAssetLayer, layer, DataFieldLayerVisible, 1, true);
+    model->NotifyPropertyChanged(DataTypeAssetLayer, layer, "opacity", kcore::KtID(), DataFieldNone, 1);
+    model->NotifyRemoved(DataTypeAssetLayer, layer, QVariant());
     EXPECT_EQ(spy.lines,
               (std::vector<std::string>{"inserted 1500 layer", "changed 1500 layer field 3001",
                                         "property 1500 layer opacity field 1000", "removed 1500 layer"}));

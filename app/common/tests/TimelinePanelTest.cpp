@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -283,10 +284,13 @@ TEST(Shortcuts, TheBuiltInTableAndRegistration) {
     EXPECT_EQ(keys(5024), QStringList{"Ctrl+Alt+Shift+L"});
     EXPECT_TRUE(keys(1107).isEmpty());
     EXPECT_TRUE(keys(8).isEmpty()) << "not in the table";
+    // Entries of the table without a key: in and out to view, the key-frame toggle, align to
+    // the playhead.
+    const QSet<int> withoutKeys{1107, 3013, 3014};
     int ids = 0;
     int sequences = 0;
     for (int id = 0; id < 7000; ++id) {
-        ids += !shortcuts.Sequences(id).isEmpty() || id == 1107 || id == 3013 || id == 3014;
+        ids += !shortcuts.Sequences(id).isEmpty() || withoutKeys.contains(id);
         sequences += shortcuts.Sequences(id).size();
     }
     EXPECT_EQ(ids, 92);

@@ -724,8 +724,8 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
 
     ParticleShot first(f);
     ParticleShot second(f);
-    f.model->NotifyInserted(common::DataType(1501), first.layer->ID(), Hold(first.Layer()));
-    f.model->NotifyInserted(common::DataType(1501), second.layer->ID(), Hold(second.Layer()));
+    f.model->NotifyInserted(common::DataType3DEffectLayer, first.layer->ID(), Hold(first.Layer()));
+    f.model->NotifyInserted(common::DataType3DEffectLayer, second.layer->ID(), Hold(second.Layer()));
     Select(f.model, {{1501, {second.layer->ID(), first.layer->ID()}}});
     actions->SlotCreate3DPreset();
     auto* dialog = OpenDialog<common::PresetDialog>();

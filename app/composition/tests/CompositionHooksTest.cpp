@@ -45,7 +45,9 @@ TEST_F(CompositionHooksTest, SelectionMergesByModifiersAndFlags) {
     const KtID a = f.asset->ID();
     const KtID c = f.camera->ID();
     const KtID g = f.grade->ID();
-    const auto type = [](const project::LayerPtr& l) { return common::DataType(1500 + int(l->Type())); };
+    const auto type = [](const project::LayerPtr& l) {
+        return common::DataType(common::DataTypeAssetLayer + int(l->Type()));
+    };
     Select({{type(f.asset), {a}}, {type(f.camera), {c}}}, 0);
 
     // Ctrl-click on a selected object deselects it, others stay; with flag 8 it stays.
@@ -243,7 +245,8 @@ public:
     project::LayerPtr AddLayer(project::LayerPtr layer) {
         layer->SetParentComposition(f.shot);
         f.shot->Layers().Append(layer);
-        f.model->NotifyInserted(common::DataType(1500 + int(layer->Type())), layer->ID(), Hold(layer));
+        f.model->NotifyInserted(common::DataType(common::DataTypeAssetLayer + int(layer->Type())),
+                                layer->ID(), Hold(layer));
         return layer;
     }
 };

@@ -138,7 +138,7 @@ struct Delivery {
         if (kind == QLatin1String("select"))
             return kind;
         QString line = QStringLiteral("%1 %2").arg(kind).arg(type);
-        if (field != 1000)
+        if (field != common::DataFieldNone)
             line += QStringLiteral(" f%1").arg(field);
         if (!key.empty())
             line += QStringLiteral(" ") + QString::fromStdString(key);

@@ -35,7 +35,7 @@ protected:
         panel = new FeatureTrackingPanelWidget(&window);
         window.resize(520, 420);
         window.move(80, 80);
-        const QList<common::DataType> types = {common::DataType(1404), common::DataType(1500),
+        const QList<common::DataType> types = {common::DataTypeCompositionAsset, common::DataTypeAssetLayer,
                                                common::DataTypeTracker, common::DataTypeTrackingPoint};
         panel->SetModel(f.model, common::CommonModel::TypeSet(types.begin(), types.end()), 0);
         const QList<common::ComboBox*> combos = panel->findChildren<common::ComboBox*>();

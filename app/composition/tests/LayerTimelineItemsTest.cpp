@@ -221,7 +221,7 @@ TEST_F(LayerTimelineItemsTest, BarsPaintFilledHatchedAndSelectedAtTwoZooms) {
     LayerTrackGpxItem* assetRow = AddLayerRow(f.asset);
     LayerTrackGpxItem* gradeRow = AddLayerRow(f.grade);
     LayerBarGpxItem* bar = assetRow->Bar();
-    bar->RefreshField(common::DataField(3006));
+    bar->RefreshField(common::DataFieldLayerEnd);
     const int covered = bar->CoveredLength();
     ASSERT_GT(covered, 2);
     ASSERT_LT(covered, 18);
@@ -270,7 +270,7 @@ TEST_F(LayerTimelineItemsTest, BarsPaintFilledHatchedAndSelectedAtTwoZooms) {
     // A bar narrower than three pixels is one dark block.
     view->SlotSetScale(0.05);
     f.grade->SetEndFrame(kGradeStart + 1);
-    gradeRow->Bar()->RefreshField(common::DataField(3006));
+    gradeRow->Bar()->RefreshField(common::DataFieldLayerEnd);
     const QImage picture = Picture();
     EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeStart, 20) + QPoint(1, 0), QColor(58, 58, 58), 2, "NarrowBar"));
 }

@@ -95,15 +95,15 @@ TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransacti
     const KtID later = f.AddKeyFrame(f.asset, "opacity", KeyFrame(1200, 2.0f));
     KeyFrameGpxItem* item = LayerTimelineGpxView::FindItem(view->KeyFrameItems(), later, true);
     EXPECT_EQ(item->x(), 0);
-    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(), common::DataField(4001),
-                                  "opacity", later, 1});
+    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
+                                  common::DataFieldKeyFrameData, "opacity", later, 1});
     processor.NotifyTransactionEnd();
     EXPECT_EQ(item->x(), 30 * 40);
 
     processor.NotifyTransactionBegin();
     f.opacity().Move(later, 1600);
-    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(), common::DataField(4001),
-                                  "opacity", later, 1});
+    f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
+                                  common::DataFieldKeyFrameData, "opacity", later, 1});
     processor.NotifyTransactionEnd();
     EXPECT_EQ(item->x(), 30 * 40);
 

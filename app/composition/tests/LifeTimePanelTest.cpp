@@ -211,9 +211,9 @@ protected:
     LifeTimeWidgetTest() {
         widget = new LifeTimeWidget(KtID::Generate(), &window);
         widget->setGeometry(0, 0, 1000, 700);
-        const QList<common::DataType> types = {common::DataType(1404), common::DataType(1501),
-                                               common::DataType(1703), common::DataType(1704),
-                                               common::DataType(1707)};
+        const QList<common::DataType> types = {
+            common::DataTypeCompositionAsset, common::DataType3DEffectLayer, common::DataTypeParticleSystem,
+            common::DataTypeParticleSystemLifeTime, common::DataTypeFreeParticleSystem};
         widget->SetModel(f.model, common::CommonModel::TypeSet(types.begin(), types.end()), 0);
     }
     ~LifeTimeWidgetTest() override { widget->SetModel(nullptr); }
@@ -275,13 +275,14 @@ TEST_F(LifeTimeWidgetTest, TheSelectionDecidesWhichParticleSystemIsEdited) {
               QStringList({"Shot", "Particles", QString::fromStdWString(particles.system->Name())}));
 
     particles.layer->SetName(L"Sparks");
-    f.model->NotifyDataChanged(common::DataType(1501), particles.layer->ID(), common::DataField(3000), 1, {});
+    f.model->NotifyDataChanged(common::DataType3DEffectLayer, particles.layer->ID(),
+                               common::DataFieldLayerName, 1, {});
     EXPECT_EQ(widget->Crumbs().value(1), "Sparks");
 
     widget->ShowPrompt();
     EXPECT_TRUE(widget->IsPromptShown());
     EXPECT_EQ(widget->ParticleSystem(), particles.system);
-    f.model->NotifyRemoved(common::DataType(1703), particles.system->ID(), QVariant());
+    f.model->NotifyRemoved(common::DataTypeParticleSystem, particles.system->ID(), QVariant());
     EXPECT_TRUE(widget->IsPromptShown());
     EXPECT_FALSE(widget->ParticleSystem());
 }

@@ -95,8 +95,9 @@ inline std::string Golden(const char* text) {
 }
 
 inline bool IsLabelOnlyGroup(const TreeItemPtr& row) {
-    const int type = row->ObjectType();
-    return (type >= 2101 && type <= 2109) || type == 2402;
+    namespace c = oxel::ui::common;
+    return c::CodeIn(row->ObjectType(), {{c::DataTypeLayerPropertiesGroup, c::DataTypeMobileEmittersGroup},
+                                         c::DataTypeTracksGroup});
 }
 
 // What breaks the rules that every built table keeps, one line per fault: identifiers set and

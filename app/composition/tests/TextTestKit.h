@@ -93,7 +93,8 @@ struct TextShot {
     int TextNotices(int mode = 1) {
         int count = 0;
         for (const Delivery& d : f.recorder.Of(QStringLiteral("data")))
-            if (d.type == 1506 && d.id == layer->ID() && d.field == 3400 && d.mode == mode)
+            if (d.type == common::DataTypeTextLayer && d.id == layer->ID() &&
+                d.field == common::DataFieldTextEditing && d.mode == mode)
                 ++count;
         f.recorder.Clear();
         return count;

@@ -4,6 +4,7 @@
 
 #include "EffectsTestKit.h"
 
+#include <effects/EffectsItemWidgets.h>
 #include <effects/EffectsPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 
@@ -22,6 +23,7 @@ using namespace effectstestkit;
 using ui::common::DataFieldEffectsPanelShow;
 using ui::common::DataFieldEffectsPanelSortOrder;
 using ui::common::DataTypeEffectsPanelState;
+using ui::effects::kResourceRowType;
 
 class PanelNotices : public ui::common::CommonModel::Observer {
 public:
@@ -51,7 +53,7 @@ protected:
     static std::vector<std::string> ShownResources(const EffectsPanelWidget& panel) {
         std::vector<std::string> shown;
         for (QTreeWidgetItemIterator it(panel.Tree()); *it != nullptr; ++it)
-            if ((*it)->childCount() == 0 && (*it)->type() == 3001 && !(*it)->isHidden())
+            if ((*it)->childCount() == 0 && (*it)->type() == kResourceRowType && !(*it)->isHidden())
                 shown.push_back((*it)->text(0).toStdString());
         return shown;
     }
@@ -148,7 +150,7 @@ TEST_F(EffectsPanelTest, DeletedPresetsLeaveTheCount) {
     ASSERT_EQ(panel->CountLabel()->text(), "2 items") << "2D presets only";
     // Only rows the filter shows are selected, the hidden 3D preset with them or not.
     for (QTreeWidgetItemIterator it(panel->Tree()); *it != nullptr; ++it)
-        (*it)->setSelected((*it)->type() == 3001 && (*it)->text(0) != "Cold");
+        (*it)->setSelected((*it)->type() == kResourceRowType && (*it)->text(0) != "Cold");
 
     panel->Tree()->SlotDeletePresetsAction();
     EXPECT_EQ(panel->CountLabel()->text(), "1 items");

@@ -14,6 +14,7 @@
 #include <exportscreen/AbstractAudioProperty.h>
 #include <exportscreen/AbstractVideoProperty.h>
 #include <exportscreen/ComputerPane.h>
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
@@ -302,11 +303,14 @@ TEST_F(ComputerPaneTest, EachJobRendersInTheColourDepthItsSettingsChoose) {
         SCOPED_TRACE(testing::Message() << c.format << " depth " << c.colorDepth);
         Choose(p.ExportFormatList(), c.format);
         QWidget* form = p.VideoStack()->currentWidget();
-        oxel::ui::common::ComboBox* list = c.format == 1001
-                                               ? static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form)->ColorDepthList()
-                                               : static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(form)->ColorDepthList();
+        oxel::ui::common::ComboBox* list =
+            c.format == oxel::ui::exportscreen::ExportFormatAVI
+                ? static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form)->ColorDepthList()
+                : static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(form)->ColorDepthList();
         Choose(list, c.colorDepth);
-        prompts.files << (c.format == 1001 ? folder.filePath(QStringLiteral("clip.avi")) : folder.path());
+        prompts.files << (c.format == oxel::ui::exportscreen::ExportFormatAVI
+                              ? folder.filePath(QStringLiteral("clip.avi"))
+                              : folder.path());
         engines->lastSize = 0;
         QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
         ASSERT_NE(p.CurrentExporter(), nullptr);
@@ -376,7 +380,7 @@ TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions
         ComputerPane& p = Open(1000, c.format);
         p.AudioCheckBox()->setChecked(false);
         QWidget* form = p.VideoStack()->currentWidget();
-        if (c.format == 1001) {
+        if (c.format == oxel::ui::exportscreen::ExportFormatAVI) {
             auto* avi = static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form);
             Choose(avi->CodecList(), c.codec);
             Choose(avi->AspectRatioList(), c.aspect);
@@ -390,7 +394,9 @@ TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions
             Choose(mp4->AspectRatioList(), c.aspect);
         }
         const QString movie =
-            folder.filePath(QStringLiteral("shape%1.%2").arg(++n).arg(c.format == 1001 ? "avi" : "mp4"));
+            folder.filePath(QStringLiteral("shape%1.%2")
+                                .arg(++n)
+                                .arg(c.format == oxel::ui::exportscreen::ExportFormatAVI ? "avi" : "mp4"));
         prompts.files << movie;
         QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
         ASSERT_NE(p.CurrentExporter(), nullptr) << prompts.Lines().back();

@@ -28,6 +28,8 @@
 namespace {
 
 using namespace exporttest;
+using oxel::ui::exportscreen::ColorDepthBGRA32;
+using oxel::ui::exportscreen::ColorDepthRGB24;
 using oxel::ui::exportscreen::ImageSequenceData;
 
 class ExportImages : public ::testing::Test {
@@ -192,18 +194,18 @@ TEST(ExrWriter, EveryCompressionMethodKeepsThePixelsAndTheChannelOrder) {
         bgra[p * 4 + 3] = 0.25f + 0.05f * static_cast<float>(p);
     }
     for (int code = 1000; code <= 1007; ++code) {
-        for (const int depth : {1000, 1002}) {
+        for (const int depth : {ColorDepthRGB24, ColorDepthBGRA32}) {
             SCOPED_TRACE(::testing::Message() << "compression " << code << ", colour depth " << depth);
             const std::string path = folder.filePath(QStringLiteral("%1-%2.exr").arg(code).arg(depth)).toStdString();
-            ASSERT_TRUE(oxel::ui::exportscreen::WriteExrImage(path, 4, 2, depth == 1000 ? rgb.data() : bgra.data(),
-                                                              depth, code));
+            ASSERT_TRUE(oxel::ui::exportscreen::WriteExrImage(
+                path, 4, 2, depth == ColorDepthRGB24 ? rgb.data() : bgra.data(), depth, code));
             Imf::InputFile file(path.c_str());
             EXPECT_EQ(file.header().compression(), static_cast<Imf::Compression>(code - 1000));
-            EXPECT_EQ(file.header().channels().findChannel("A") != nullptr, depth == 1002);
+            EXPECT_EQ(file.header().channels().findChannel("A") != nullptr, depth == ColorDepthBGRA32);
             std::vector<float> back(8 * 4, -1.0f);
             Imf::FrameBuffer frame;
             const char* names[] = {"R", "G", "B", "A"};
-            for (int c = 0; c < (depth == 1002 ? 4 : 3); ++c)
+            for (int c = 0; c < (depth == ColorDepthBGRA32 ? 4 : 3); ++c)
                 frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(back.data() + c), 16, 64));
             file.setFrameBuffer(frame);
             file.readPixels(0, 1);
@@ -212,7 +214,7 @@ TEST(ExrWriter, EveryCompressionMethodKeepsThePixelsAndTheChannelOrder) {
             for (int p = 0; p < 8; ++p) {
                 for (int c = 0; c < 3; ++c)
                     EXPECT_NEAR(back[p * 4 + c], rgb[p * 3 + c], tolerance) << p << "," << c;
-                if (depth == 1002)
+                if (depth == ColorDepthBGRA32)
                     EXPECT_NEAR(back[p * 4 + 3], bgra[p * 4 + 3], tolerance) << p;
             }
         }

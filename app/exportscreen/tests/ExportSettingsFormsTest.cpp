@@ -7,6 +7,7 @@
 #include <exportscreen/AVIVideoProperty.h>
 #include <exportscreen/AudioProperties.h>
 #include <exportscreen/EncoderCreation.h>
+#include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportPropertyManager.h>
 #include <exportscreen/ImageSequenceVideoProperty.h>
 #include <exportscreen/MP4VideoProperty.h>
@@ -315,7 +316,7 @@ TEST_F(SettingsForms, TheAviFormTakesDvFromATimelineWithTheDvGeometry) {
         form.SetSource(timeline, 1200, {});
         EXPECT_EQ(form.Codec(), c.codec);
         EXPECT_EQ(form.ScaleMode(), 0);
-        if (c.codec != 1002) {
+        if (c.codec != ex::AviCodecUncompressed) {
             EXPECT_EQ(form.DVType(), c.dvType);
             EXPECT_EQ(form.DVAspectRatio(), c.dvAspect);
             EXPECT_EQ(form.AspectRatioList()->currentText(), QString::fromLatin1(c.aspectText));

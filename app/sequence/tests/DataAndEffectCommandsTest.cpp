@@ -64,9 +64,10 @@ TEST_F(CommandsTest, SetDataFindsItsObjectAgainAtEveryStep) {
 TEST_F(CommandsTest, SetDataFailuresLeaveTheTransactionAsItWas) {
     common::ScopedTransaction transaction(QStringLiteral("Edit"));
     const int children = oxel::ui::common::ChildCount(Processor().OpenTransaction());
+    constexpr int kNoSuchType = 1300;
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
-                  new SetDataCmd(model, common::DataType(1300), v->ID(), common::DataFieldVisualObjectName,
-                                 1);
+                  new SetDataCmd(model, common::DataType(kNoSuchType), v->ID(),
+                                 common::DataFieldVisualObjectName, 1);
               }),
               "Unknown type");
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {

@@ -136,7 +136,8 @@ TEST_F(CompositionViewModelTest, TimelineObjectsByDataType) {
     EXPECT_EQ(viewModel->MakeTimelineObject(asset->ID(), common::DataTypeAssetLayer)->AsLayer(),
               project::LayerPtr(asset));
     // An unknown code, and a code whose pointer the object does not hold, make nothing.
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { viewModel->MakeTimelineObject(asset->ID(), DataType(1200)); }),
+    EXPECT_EQ(ErrorOf<std::domain_error>(
+                  [&] { viewModel->MakeTimelineObject(asset->ID(), oxel::ui::common::DataTypeSequence); }),
               "Unknown object type");
     EXPECT_EQ(
         ErrorOf<std::domain_error>([&] { viewModel->MakeTimelineObject(asset->ID(), common::DataTypeMask); }),

@@ -32,8 +32,8 @@ protected:
     // The indicator moved elsewhere (a timeline), as the strip hears of it.
     void MoveTo(int frame) {
         shot->SetCurrentTimeIndicator(frame);
-        model->NotifyDataChanged(oxel::ui::common::DataType(1404), shot->ID(), oxel::ui::common::DataField(2609), 1,
-                                 QVariant());
+        model->NotifyDataChanged(oxel::ui::common::DataTypeCompositionAsset, shot->ID(),
+                                 oxel::ui::common::DataFieldCompositionCti, 1, QVariant());
     }
 
     PlaybackWidget strip;
