@@ -43,14 +43,6 @@ bool IsWideControl(TreeItem::Control type) {
            type == TreeItem::ControlNoControl;
 }
 
-kcore::KtID RowID(const QTreeWidgetItem* row, int column = 1) {
-    return row->data(column, Qt::UserRole).value<kcore::KtID>();
-}
-
-int RowObjectType(const QTreeWidgetItem* row) {
-    return row->data(0, Qt::UserRole).value<DataType>();
-}
-
 Qt::ItemFlags RowFlags(int type, Qt::ItemFlags defaults) {
     const Qt::ItemFlags selectable = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (type == 1205 || type == 1701 || type == 1702 || type == 1704 || InRange(type, 1800, 1802) ||
@@ -126,6 +118,14 @@ struct PropertyTree::Private {
             row->setFirstColumnSpanned(true);
     }
 };
+
+kcore::KtID PropertyTree::RowID(const QTreeWidgetItem* row) {
+    return row->data(1, Qt::UserRole).value<kcore::KtID>();
+}
+
+int PropertyTree::RowObjectType(const QTreeWidgetItem* row) {
+    return row->data(0, Qt::UserRole).value<DataType>();
+}
 
 PropertyTree::PropertyTree(int mode, const kcore::KtID& treeId, QWidget* parent)
     : AbstractTreeWidget(parent), m_d(std::make_unique<Private>()) {
