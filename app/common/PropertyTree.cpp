@@ -835,6 +835,12 @@ void PropertyTree::startDrag(Qt::DropActions) {
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
 
+void PropertyTree::ShowDropIndicatorOf(DropManager* manager) {
+    connect(manager, &DropManager::SignalDragMoved, this, &PropertyTree::SlotShowDropIndicator);
+    connect(manager, &DropManager::SignalDragAccepted, this, &PropertyTree::SlotHideDropIndicator);
+    connect(manager, &DropManager::SignalDragRejected, this, &PropertyTree::SlotHideDropIndicator);
+}
+
 void PropertyTree::SlotShowDropIndicator(const DropManager::DropData& data) {
     const QPoint pos = viewport()->mapFromGlobal(data.IndicatorPosition);
     m_d->dropIndicator->raise();

@@ -140,6 +140,9 @@ protected:
     // The object identifier and the DataType code a row of the tree carries.
     static kcore::KtID RowID(const QTreeWidgetItem* row);
     static int RowObjectType(const QTreeWidgetItem* row);
+    // Shows the drop indicator while a drag the manager watches moves over the tree, and hides it
+    // when the drag is accepted or rejected.
+    void ShowDropIndicatorOf(DropManager* manager);
 
     void startDrag(Qt::DropActions supportedActions) override;
     void scrollContentsBy(int dx, int dy) override;

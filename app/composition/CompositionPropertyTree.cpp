@@ -139,14 +139,8 @@ CompositionPropertyTree::CompositionPropertyTree(int mode, const KtID& owner, QW
     : ModelPropertyTree(mode, owner, parent), m_d(std::make_unique<Private>(this)) {
     m_d->dropManager = new common::DropManager(owner, &m_d->dragDelegate, &m_d->dropDelegate, this);
     viewport()->installEventFilter(m_d->dropManager);
-    if (mode == ControlsMode) {
-        connect(m_d->dropManager, &common::DropManager::SignalDragMoved, this,
-                &PropertyTree::SlotShowDropIndicator);
-        connect(m_d->dropManager, &common::DropManager::SignalDragAccepted, this,
-                &PropertyTree::SlotHideDropIndicator);
-        connect(m_d->dropManager, &common::DropManager::SignalDragRejected, this,
-                &PropertyTree::SlotHideDropIndicator);
-    }
+    if (mode == ControlsMode)
+        ShowDropIndicatorOf(m_d->dropManager);
     connect(this, &QTreeWidget::itemDoubleClicked, this, &CompositionPropertyTree::SlotItemDoubleClicked);
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
     connect(&processor, &common::CommandProcessor::SignalTransactionBegin, this,

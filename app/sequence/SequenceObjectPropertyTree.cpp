@@ -277,9 +277,7 @@ SequenceObjectPropertyTree::SequenceObjectPropertyTree(const KtID& owner, QWidge
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setMinimumSize(200, 20);
     viewport()->installEventFilter(m_d->dropManager);
-    connect(m_d->dropManager, &DropManager::SignalDragMoved, this, &PropertyTree::SlotShowDropIndicator);
-    connect(m_d->dropManager, &DropManager::SignalDragAccepted, this, &PropertyTree::SlotHideDropIndicator);
-    connect(m_d->dropManager, &DropManager::SignalDragRejected, this, &PropertyTree::SlotHideDropIndicator);
+    ShowDropIndicatorOf(m_d->dropManager);
 }
 
 SequenceObjectPropertyTree::~SequenceObjectPropertyTree() {
