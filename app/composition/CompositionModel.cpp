@@ -183,6 +183,8 @@ struct HooksSuppressedScope {
 } // namespace
 
 struct CompositionModel::Private {
+    explicit Private(common::TreeItemCache& rows) : items(rows) {}
+
     project::CompositionAssetPtr composition;
     common::OxelDocumentPtr document;
     CompositionModel* owner = nullptr;
@@ -205,7 +207,8 @@ struct CompositionModel::Private {
     QHash<KtID, pyrel::ColliderPtr> colliders;
     QHash<KtID, pyrel::ForceStrategyPtr> forceStrategies;
 
-    common::TreeItemCache items;
+    // The model's own row cache.
+    common::TreeItemCache& items;
     CompositionTextFormat textFormat;
     int textJustification = 0;
     KeyEventFields lastKeyEvent;
@@ -287,7 +290,7 @@ struct CompositionModel::Private {
 
 CompositionModel::CompositionModel(const common::OxelDocumentPtr& document,
                                    const project::CompositionAssetPtr& composition)
-    : m_d(new Private) {
+    : m_d(new Private(Items())) {
     RegisterCompositionMetaTypes();
     m_d->composition = composition;
     m_d->document = document;
@@ -347,34 +350,13 @@ common::OxelDocumentPtr CompositionModel::Document() const {
     return m_d->document;
 }
 common::TreeItemCache& CompositionModel::ObjectIndex() {
-    return m_d->items;
+    return Items();
 }
 const common::TreeItemCache& CompositionModel::ObjectIndex() const {
-    return m_d->items;
-}
-TreeItemPtr CompositionModel::RootItem() const {
-    return m_d->items.RootItem();
+    return Items();
 }
 TreeItemPtr CompositionModel::FindObjectInfo(const KtID& id) const {
-    return m_d->items.Contains(id) ? m_d->items.Item(id) : TreeItemPtr();
-}
-TreeItemPtr CompositionModel::ItemByKey(const QString& key) const {
-    return m_d->items.ItemByKey(key);
-}
-QList<TreeItemPtr> CompositionModel::ItemsByKey(const QString& key) const {
-    return m_d->items.ItemsByKey(key);
-}
-TreeItemPtr CompositionModel::FieldItem(const KtID& id, int field) const {
-    return m_d->items.FieldItem(id, field);
-}
-QList<TreeItemPtr> CompositionModel::FieldItems(const KtID& id, int field) const {
-    return m_d->items.FieldItems(id, field);
-}
-TreeItemPtr CompositionModel::PropertyItem(const KtID& id, const std::string& key) const {
-    return m_d->items.PropertyItem(id, key);
-}
-QList<TreeItemPtr> CompositionModel::PropertyItems(const KtID& id, const std::string& key) const {
-    return m_d->items.PropertyItems(id, key);
+    return CachedItem(id);
 }
 
 project::LayerPtr CompositionModel::GetLayer(const KtID& id) const {
@@ -1531,30 +1513,6 @@ void CompositionModel::SetSelection(const DataRecord& record) {
 }
 
 // --- guards and meta-types ----------------------------------------------------------------------
-
-FollowPlayheadGuard::FollowPlayheadGuard(CompositionModel& model)
-    : m_model(model), m_previous(model.FollowsPlayhead()) {
-    m_model.SetFollowsPlayhead(true);
-}
-FollowPlayheadGuard::~FollowPlayheadGuard() {
-    m_model.SetFollowsPlayhead(m_previous);
-}
-
-MovingToEditGuard::MovingToEditGuard(CompositionModel& model)
-    : m_model(model), m_previous(model.IsMovingToEdit()) {
-    m_model.SetMovingToEdit(true);
-}
-MovingToEditGuard::~MovingToEditGuard() {
-    m_model.SetMovingToEdit(m_previous);
-}
-
-SelectsOnTransactionEndBlocker::SelectsOnTransactionEndBlocker(CompositionModel& model)
-    : m_model(model), m_previous(model.SelectsOnTransactionEnd()) {
-    m_model.SetSelectsOnTransactionEnd(false);
-}
-SelectsOnTransactionEndBlocker::~SelectsOnTransactionEndBlocker() {
-    m_model.SetSelectsOnTransactionEnd(m_previous);
-}
 
 void RegisterCompositionMetaTypes() {
     static const bool registered = [] {

@@ -91,7 +91,8 @@ private:
     QHash<kcore::KtID, int> m_keyFrameTimes;
 };
 
-class CompositionModel : public common::CommonModel, public std::enable_shared_from_this<CompositionModel> {
+class CompositionModel : public common::TreeItemCacheModel,
+                         public std::enable_shared_from_this<CompositionModel> {
     Q_DECLARE_TR_FUNCTIONS(CompositionModel)
 
 public:
@@ -121,16 +122,8 @@ public:
 
     common::TreeItemCache& ObjectIndex();
     const common::TreeItemCache& ObjectIndex() const;
-    TreeItemPtr RootItem() const;
     // The row of the object; empty for an identifier that has none.
     TreeItemPtr FindObjectInfo(const kcore::KtID& id) const;
-    TreeItemPtr ItemByKey(const QString& key) const;
-    QList<TreeItemPtr> ItemsByKey(const QString& key) const;
-    TreeItemPtr FieldItem(const kcore::KtID& id, int field) const;
-    QList<TreeItemPtr> FieldItems(const kcore::KtID& id, int field) const;
-    // The root row when the object has no row for the key.
-    TreeItemPtr PropertyItem(const kcore::KtID& id, const std::string& key) const;
-    QList<TreeItemPtr> PropertyItems(const kcore::KtID& id, const std::string& key) const;
 
     project::LayerPtr GetLayer(const kcore::KtID& id) const;
     project::TrackerPtr GetTracker(const kcore::KtID& id) const;
@@ -223,40 +216,24 @@ private:
 };
 
 // Scope guards of the flags.
-class FollowPlayheadGuard {
+class FollowPlayheadGuard
+    : public common::ModelFlagGuard<CompositionModel, &CompositionModel::FollowsPlayhead,
+                                    &CompositionModel::SetFollowsPlayhead, true> {
 public:
-    explicit FollowPlayheadGuard(CompositionModel& model);
-    ~FollowPlayheadGuard();
-    FollowPlayheadGuard(const FollowPlayheadGuard&) = delete;
-    FollowPlayheadGuard& operator=(const FollowPlayheadGuard&) = delete;
-
-private:
-    CompositionModel& m_model;
-    bool m_previous;
+    using ModelFlagGuard::ModelFlagGuard;
 };
 
-class MovingToEditGuard {
+class MovingToEditGuard : public common::ModelFlagGuard<CompositionModel, &CompositionModel::IsMovingToEdit,
+                                                        &CompositionModel::SetMovingToEdit, true> {
 public:
-    explicit MovingToEditGuard(CompositionModel& model);
-    ~MovingToEditGuard();
-    MovingToEditGuard(const MovingToEditGuard&) = delete;
-    MovingToEditGuard& operator=(const MovingToEditGuard&) = delete;
-
-private:
-    CompositionModel& m_model;
-    bool m_previous;
+    using ModelFlagGuard::ModelFlagGuard;
 };
 
-class SelectsOnTransactionEndBlocker {
+class SelectsOnTransactionEndBlocker
+    : public common::ModelFlagGuard<CompositionModel, &CompositionModel::SelectsOnTransactionEnd,
+                                    &CompositionModel::SetSelectsOnTransactionEnd, false> {
 public:
-    explicit SelectsOnTransactionEndBlocker(CompositionModel& model);
-    ~SelectsOnTransactionEndBlocker();
-    SelectsOnTransactionEndBlocker(const SelectsOnTransactionEndBlocker&) = delete;
-    SelectsOnTransactionEndBlocker& operator=(const SelectsOnTransactionEndBlocker&) = delete;
-
-private:
-    CompositionModel& m_model;
-    bool m_previous;
+    using ModelFlagGuard::ModelFlagGuard;
 };
 
 // Registers the composition's own QVariant types; called once at start-up.

@@ -103,14 +103,6 @@ bool IsTextureOwner(int type) {
            type == common::DataTypeFreeParticleSystem;
 }
 
-KtID RowID(const QTreeWidgetItem* row) {
-    return row->data(1, Qt::UserRole).value<KtID>();
-}
-
-int RowType(const QTreeWidgetItem* row) {
-    return row->data(0, Qt::UserRole).value<DataType>();
-}
-
 void AppendOnce(QList<KtID>& list, const KtID& id) {
     if (!list.contains(id))
         list.append(id);
@@ -164,17 +156,11 @@ struct CompositionPropertyTree::Private {
 };
 
 CompositionPropertyTree::CompositionPropertyTree(int mode, const KtID& owner, QWidget* parent)
-    : PropertyTree(mode, owner, parent), m_d(std::make_unique<Private>(this)) {
+    : ModelPropertyTree(mode, owner, parent), m_d(std::make_unique<Private>(this)) {
     m_d->dropManager = new common::DropManager(owner, &m_d->dragDelegate, &m_d->dropDelegate, this);
     viewport()->installEventFilter(m_d->dropManager);
-    if (mode == ControlsMode) {
-        connect(m_d->dropManager, &common::DropManager::SignalDragMoved, this,
-                &PropertyTree::SlotShowDropIndicator);
-        connect(m_d->dropManager, &common::DropManager::SignalDragAccepted, this,
-                &PropertyTree::SlotHideDropIndicator);
-        connect(m_d->dropManager, &common::DropManager::SignalDragRejected, this,
-                &PropertyTree::SlotHideDropIndicator);
-    }
+    if (mode == ControlsMode)
+        ShowDropIndicatorOf(m_d->dropManager);
     connect(this, &QTreeWidget::itemDoubleClicked, this, &CompositionPropertyTree::SlotItemDoubleClicked);
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
     connect(&processor, &common::CommandProcessor::SignalTransactionBegin, this,
@@ -193,7 +179,7 @@ QObject* CompositionPropertyTree::GetDropManager() const {
 }
 
 CompositionModelPtr CompositionPropertyTree::CompositionModelOf() const {
-    return std::static_pointer_cast<CompositionModel>(Model());
+    return TypedModel();
 }
 
 const QList<KtID>& CompositionPropertyTree::LayerLinkRows() const {
@@ -909,7 +895,7 @@ void CompositionPropertyTree::SlotItemDoubleClicked(QTreeWidgetItem* item, int) 
     if (item == nullptr || !model)
         return;
     common::GuardedCall("Property tree double click", [&] {
-        const int type = RowType(item);
+        const int type = RowObjectType(item);
         const KtID id = RowID(item);
         const common::OxelDocumentPtr document = model->Document();
         const std::shared_ptr<common::SignalSlotController> hub =
@@ -953,16 +939,7 @@ void CompositionPropertyTree::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 common::TreeItemPtr CompositionPropertyTree::TreeItemAt(const QPoint& pos) const {
-    const CompositionModelPtr model = CompositionModelOf();
-    if (!model)
-        return nullptr;
-    QTreeWidgetItem* row = itemAt(pos);
-    if (row == nullptr)
-        return model->RootItem();
-    const KtID id = RowID(row);
-    if (!model->ObjectIndex().Contains(id))
-        return model->RootItem();
-    return model->FindObjectInfo(id);
+    return CachedItemAt(pos);
 }
 
 } // namespace oxel::ui::composition

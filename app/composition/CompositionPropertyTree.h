@@ -32,14 +32,11 @@ namespace oxel::ui::composition {
 
 class TextureListWidget;
 
-class CompositionPropertyTree : public common::PropertyTree, public CompositionModelObserver {
+class CompositionPropertyTree : public common::ModelPropertyTree<CompositionModel> {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
-    using Notification = common::CommonModel::Notification;
-    using DataRecord = common::CommonModel::DataRecord;
-
     ~CompositionPropertyTree() override;
 
     // The drop manager installed on the viewport, for the panel's drag slots.

@@ -34,8 +34,6 @@ bool IsDV(int codec) {
 } // namespace
 
 struct AVIVideoProperty::Private {
-    Private(int sourceType, const kcore::KtID& sourceId) : frame(sourceType, sourceId) {}
-    FrameFields frame;
     int dvSystem = 0;
     int dvAspect = 0;
     common::ComboBox* codec = nullptr;
@@ -46,16 +44,15 @@ struct AVIVideoProperty::Private {
     common::ComboBox* aspect = nullptr;
     common::ComboBox* colorDepth = nullptr;
     common::ToolButton* warnings[3] = {};
-    SettingsPage page;
 };
 
 AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
-    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>(sourceType, sourceId)) {
-    m_d->page = BuildSettingsPage(this);
-    QWidget* content = m_d->page.content;
+    : AbstractVideoProperty(this, sourceType, sourceId, parent), m_d(std::make_unique<Private>()) {
+    Page() = BuildSettingsPage(this);
+    QWidget* content = Page().content;
 
     m_d->codec = MakeCodeList(content);
-    m_d->frame.Make(content);
+    Frame().Make(content);
     m_d->frameRate = MakeFrameRateBox(content);
     m_d->fieldTypeCaption = MakeCaption(tr("Field Type:"), content);
     m_d->fieldType = MakeCodeList(content);
@@ -73,11 +70,11 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
     AddCodeEntry(m_d->colorDepth, tr("24-bit (RGB)"), 1000);
     AddCodeEntry(m_d->colorDepth, tr("32-bit (RGBA)"), 1001);
 
-    QGridLayout* grid = m_d->page.grid;
+    QGridLayout* grid = Page().grid;
     AddSettingsRow(grid, 0, MakeCaption(tr("Codec:"), content), m_d->codec);
-    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), m_d->frame.width, m_d->warnings[0]);
-    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), m_d->frame.height, m_d->warnings[1]);
-    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), m_d->frame.scaleMode);
+    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), Frame().width, m_d->warnings[0]);
+    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), Frame().height, m_d->warnings[1]);
+    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), Frame().scaleMode);
     AddSettingsRow(grid, 4, MakeCaption(tr("Frame Rate:"), content), m_d->frameRate, m_d->warnings[2]);
     AddSettingsRow(grid, 5, m_d->fieldTypeCaption, m_d->fieldType);
     AddSettingsRow(grid, 6, m_d->aspectCaption, m_d->aspect);
@@ -85,7 +82,7 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
     FinishSettingsGrid(grid, 8, 9);
 
     connect(m_d->codec, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotCodecChanged);
-    ConnectFrameFields(this, m_d->frame);
+    ConnectFrameFields(this, Frame());
     ConnectFrameRateBox(this, m_d->frameRate);
     connect(m_d->aspect, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotAspectRatioChanged);
 }
@@ -93,10 +90,10 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
 AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
                                    QWidget* parent)
     : AVIVideoProperty(sourceType, sourceId, parent) {
-    m_d->frame.loading = true;
+    Frame().loading = true;
     ResetFromSource(project);
-    SelectCode(m_d->frame.scaleMode, 2);
-    m_d->frame.loading = false;
+    SelectCode(Frame().scaleMode, 2);
+    Frame().loading = false;
 }
 
 AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
@@ -108,13 +105,13 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
 AVIVideoProperty::~AVIVideoProperty() = default;
 
 void AVIVideoProperty::WriteSize(int width, int height, double frameRate) {
-    m_d->frame.ShowSize(width, height);
+    Frame().ShowSize(width, height);
     const common::SignalBlocker blocker(m_d->frameRate);
     m_d->frameRate->setEditText(common::FrameRateText(frameRate));
 }
 
 void AVIVideoProperty::ResetFromSource(const project::ProjectPtr& project) {
-    const project::AudioVideoSettings* bound = m_d->frame.Bind(project);
+    const project::AudioVideoSettings* bound = Frame().Bind(project);
     if (bound == nullptr)
         return;
     const project::AudioVideoSettings& settings = *bound;
@@ -181,8 +178,8 @@ void AVIVideoProperty::CodecChange() {
         SelectCode(m_d->aspect, first + m_d->dvAspect);
         WriteSize(720, pal ? 576 : 480, pal ? 25.0 : 29.97);
     }
-    m_d->frame.width->setEnabled(!locked);
-    m_d->frame.height->setEnabled(!locked);
+    Frame().width->setEnabled(!locked);
+    Frame().height->setEnabled(!locked);
     m_d->frameRate->setEnabled(!locked);
 
     {
@@ -196,7 +193,7 @@ void AVIVideoProperty::CodecChange() {
         const common::SignalBlocker blocker(m_d->colorDepth);
         m_d->colorDepth->setCurrentIndex(0);
     }
-    m_d->frame.UpdateScaleModeEnabled();
+    Frame().UpdateScaleModeEnabled();
 }
 
 void AVIVideoProperty::CheckDV() {
@@ -212,8 +209,8 @@ void AVIVideoProperty::CheckDV() {
                       : tr("In order to export to DV NTSC, the settings must be 720x480 @ 29.97fps");
     }
     const auto mode = [](bool bad) { return bad ? common::LineEdit::AlertDisplay : common::LineEdit::NormalDisplay; };
-    m_d->frame.width->SetDisplayMode(mode(wrong[0]));
-    m_d->frame.height->SetDisplayMode(mode(wrong[1]));
+    Frame().width->SetDisplayMode(mode(wrong[0]));
+    Frame().height->SetDisplayMode(mode(wrong[1]));
     m_d->frameRate->SetDisplayMode(mode(wrong[2]));
     const bool invalid = wrong[0] || wrong[1] || wrong[2];
     for (int i = 0; i < 3; ++i) {
@@ -226,15 +223,15 @@ void AVIVideoProperty::CheckDV() {
 }
 
 void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader) {
-    m_d->frame.loading = true;
+    Frame().loading = true;
     const auto refuse = [] {
         return common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
     };
     if (reader.name() != QLatin1String("Video"))
         throw refuse();
     common::ReadVersionAttribute(reader, 1);
-    m_d->frame.Bind(project);
-    SelectCode(m_d->frame.scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    Frame().Bind(project);
+    SelectCode(Frame().scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
     const int codec = static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Codec"), kPAL, kUncompressed));
     const int fieldType = static_cast<int>(ReadFieldTypeAttribute(reader, QStringLiteral("FieldType")));
     const int aspect = static_cast<int>(ReadAspectRatioAttribute(reader, QStringLiteral("AspectRatio")));
@@ -251,20 +248,20 @@ void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
         CodecChange();
     } else {
         SelectCode(m_d->fieldType, fieldType);
-        m_d->frame.ReadSize(reader);
+        Frame().ReadSize(reader);
         const double rate = common::ReadDoubleAttribute(reader, QStringLiteral("FrameRate"), 0, DBL_MAX, false);
-        WriteSize(m_d->frame.Width(), m_d->frame.Height(), rate);
+        WriteSize(Frame().Width(), Frame().Height(), rate);
         SelectCode(m_d->codec, codec);
         CodecChange();
         SelectCode(m_d->colorDepth, colorDepth);
     }
-    m_d->frame.loading = false;
+    Frame().loading = false;
 }
 
 void AVIVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) {
-    m_d->frame.Rebind(sourceType, sourceId);
+    Frame().Rebind(sourceType, sourceId);
     ResetFromSource(project);
-    m_d->frame.UpdateScaleModeEnabled();
+    Frame().UpdateScaleModeEnabled();
     CheckDV();
 }
 
@@ -290,36 +287,32 @@ void AVIVideoProperty::SlotAspectRatioChanged(int index) {
 }
 
 void AVIVideoProperty::SlotWidthTextChanged(QString text) {
-    m_d->frame.SizeTyped(m_d->frame.width, text);
+    Frame().SizeTyped(Frame().width, text);
 }
 
 void AVIVideoProperty::SlotHeightTextChanged(QString text) {
-    m_d->frame.SizeTyped(m_d->frame.height, text);
+    Frame().SizeTyped(Frame().height, text);
 }
 
 void AVIVideoProperty::SlotWidthEditingFinished() {
-    if (m_d->frame.SizeFinished(m_d->frame.width))
+    if (Frame().SizeFinished(Frame().width))
         CheckDV();
 }
 
 void AVIVideoProperty::SlotHeightEditingFinished() {
-    if (m_d->frame.SizeFinished(m_d->frame.height))
+    if (Frame().SizeFinished(Frame().height))
         CheckDV();
 }
 
 void AVIVideoProperty::SlotScaleModeChanged(int) {}
 
 void AVIVideoProperty::SlotFrameRateTextChanged(QString frameRate) {
-    m_d->frame.FrameRateTyped(m_d->frameRate, frameRate);
+    Frame().FrameRateTyped(m_d->frameRate, frameRate);
 }
 
 void AVIVideoProperty::SlotFrameRateEditingFinished() {
-    if (m_d->frame.FrameRateFinished(m_d->frameRate))
+    if (Frame().FrameRateFinished(m_d->frameRate))
         CheckDV();
-}
-
-const kcore::KtID& AVIVideoProperty::ID() const {
-    return m_d->frame.id;
 }
 
 int AVIVideoProperty::ExportFormat() const {
@@ -330,7 +323,7 @@ void AVIVideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeStartElement(QStringLiteral("Video"));
     writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("Codec"), QString::number(Codec()));
-    m_d->frame.WriteSize(writer);
+    Frame().WriteSize(writer);
     writer.writeAttribute(QStringLiteral("FrameRate"), common::FrameRateText(FrameRate()));
     writer.writeAttribute(QStringLiteral("FieldType"), QString::number(FieldType()));
     const int aspect = m_d->aspect->count() > 0 ? CurrentCode(m_d->aspect) : 0;
@@ -339,22 +332,6 @@ void AVIVideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeEndElement();
 }
 
-void AVIVideoProperty::EmitPropertyIsInvalid(bool isInvalid) {
-    emit SignalPropertyIsInvalid(isInvalid);
-}
-
-int AVIVideoProperty::Width() const {
-    return m_d->frame.Width();
-}
-int AVIVideoProperty::Height() const {
-    return m_d->frame.Height();
-}
-int AVIVideoProperty::ScaleMode() const {
-    return m_d->frame.ScaleMode();
-}
-QSize AVIVideoProperty::sizeHint() const {
-    return m_d->page.content->sizeHint();
-}
 int AVIVideoProperty::Codec() const {
     return CurrentCode(m_d->codec);
 }
@@ -378,15 +355,6 @@ int AVIVideoProperty::ColorDepth() const {
 }
 common::ComboBox* AVIVideoProperty::CodecList() const {
     return m_d->codec;
-}
-common::LineEdit* AVIVideoProperty::WidthEdit() const {
-    return m_d->frame.width;
-}
-common::LineEdit* AVIVideoProperty::HeightEdit() const {
-    return m_d->frame.height;
-}
-common::ComboBox* AVIVideoProperty::ScaleModeList() const {
-    return m_d->frame.scaleMode;
 }
 common::ComboBox* AVIVideoProperty::FrameRateBox() const {
     return m_d->frameRate;

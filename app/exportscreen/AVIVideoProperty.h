@@ -31,15 +31,9 @@ public:
                      QXmlStreamReader& reader, QWidget* parent);
     ~AVIVideoProperty() override;
 
-    const kcore::KtID& ID() const override;
     int ExportFormat() const override;
     void WriteXml(QXmlStreamWriter& writer) const override;
     void SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) override;
-    void EmitPropertyIsInvalid(bool isInvalid) override;
-    int Width() const override;
-    int Height() const override;
-    int ScaleMode() const override;
-    QSize sizeHint() const override;
 
     // 1000 DV PAL, 1001 DV NTSC, 1002 Uncompressed.
     int Codec() const;
@@ -56,9 +50,6 @@ public:
     int ColorDepth() const;
 
     common::ComboBox* CodecList() const;
-    common::LineEdit* WidthEdit() const;
-    common::LineEdit* HeightEdit() const;
-    common::ComboBox* ScaleModeList() const;
     common::ComboBox* FrameRateBox() const;
     common::ComboBox* FieldTypeList() const;
     common::ComboBox* AspectRatioList() const;

@@ -69,29 +69,26 @@ QString PreviewExtension(int codec) {
 } // namespace
 
 struct ImageSequenceVideoProperty::Private {
-    Private(int sourceType, const kcore::KtID& sourceId) : frame(sourceType, sourceId) {}
-    FrameFields frame;
     common::Label* preview = nullptr;
     common::LineEdit* prefix = nullptr;
     common::ComboBox* codec = nullptr;
     common::ComboBox* colorDepth = nullptr;
     common::Label* compressionCaption = nullptr;
     common::ComboBox* compression = nullptr;
-    SettingsPage page;
     int frameTotal = -1;
 };
 
 ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
-    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>(sourceType, sourceId)) {
-    m_d->page = BuildSettingsPage(this);
-    QWidget* content = m_d->page.content;
+    : AbstractVideoProperty(this, sourceType, sourceId, parent), m_d(std::make_unique<Private>()) {
+    Page() = BuildSettingsPage(this);
+    QWidget* content = Page().content;
 
     m_d->preview = MakeCaption(QString(), content);
     m_d->prefix = new common::LineEdit(QString(), content);
     m_d->prefix->setMaxLength(kPrefixLength);
     m_d->prefix->setValidator(new QRegularExpressionValidator(PrefixPattern(), m_d->prefix));
     m_d->codec = MakeCodeList(content);
-    m_d->frame.Make(content);
+    Frame().Make(content);
     m_d->colorDepth = MakeCodeList(content);
     m_d->compressionCaption = MakeCaption(tr("Compression:"), content);
     m_d->compression = MakeCodeList(content);
@@ -104,13 +101,13 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
     for (const CodeText& method : kCompressions)
         AddCodeEntry(m_d->compression, tr(method.text), method.code);
 
-    QGridLayout* grid = m_d->page.grid;
+    QGridLayout* grid = Page().grid;
     AddSettingsRow(grid, 0, nullptr, m_d->preview);
     AddSettingsRow(grid, 1, MakeCaption(tr("Prefix:"), content), m_d->prefix);
     AddSettingsRow(grid, 2, MakeCaption(tr("Codec:"), content), m_d->codec);
-    AddSettingsRow(grid, 3, MakeCaption(tr("Width:"), content), m_d->frame.width);
-    AddSettingsRow(grid, 4, MakeCaption(tr("Height:"), content), m_d->frame.height);
-    AddSettingsRow(grid, 5, MakeCaption(tr("Scale Mode:"), content), m_d->frame.scaleMode);
+    AddSettingsRow(grid, 3, MakeCaption(tr("Width:"), content), Frame().width);
+    AddSettingsRow(grid, 4, MakeCaption(tr("Height:"), content), Frame().height);
+    AddSettingsRow(grid, 5, MakeCaption(tr("Scale Mode:"), content), Frame().scaleMode);
     AddSettingsRow(grid, 6, MakeCaption(tr("Color Depth:"), content), m_d->colorDepth);
     AddSettingsRow(grid, 7, m_d->compressionCaption, m_d->compression);
     FinishSettingsGrid(grid, 8, 9);
@@ -118,7 +115,7 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
     connect(m_d->prefix, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotPrefixTextChanged);
     connect(m_d->prefix, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotPrefixEditingFinished);
     connect(m_d->codec, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotCodecChanged);
-    ConnectFrameFields(this, m_d->frame);
+    ConnectFrameFields(this, Frame());
 }
 
 ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
@@ -137,12 +134,12 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
 ImageSequenceVideoProperty::~ImageSequenceVideoProperty() = default;
 
 void ImageSequenceVideoProperty::ResetFromSource(const project::ProjectPtr& project) {
-    if (const project::AudioVideoSettings* settings = m_d->frame.Bind(project))
-        m_d->frame.ShowSize(settings->Width(), settings->Height());
+    if (const project::AudioVideoSettings* settings = Frame().Bind(project))
+        Frame().ShowSize(settings->Width(), settings->Height());
 }
 
 void ImageSequenceVideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
-    m_d->frame.loading = true;
+    Frame().loading = true;
     ResetFromSource(project);
     {
         const common::SignalBlocker blocker(m_d->prefix);
@@ -150,18 +147,18 @@ void ImageSequenceVideoProperty::ApplyDefaults(const project::ProjectPtr& projec
     }
     SelectCode(m_d->codec, ImageFormatPNG);
     CodecChange();
-    SelectCode(m_d->frame.scaleMode, 2);
+    SelectCode(Frame().scaleMode, 2);
     SelectCode(m_d->colorDepth, FormColorDepth24);
     SelectCode(m_d->compression, 1004);
-    m_d->frame.loading = false;
+    Frame().loading = false;
 }
 
 void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader) {
-    m_d->frame.loading = true;
+    Frame().loading = true;
     if (reader.name() != QLatin1String("Video"))
         throw common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
     const unsigned version = common::ReadVersionAttribute(reader, 1);
-    m_d->frame.Bind(project);
+    Frame().Bind(project);
     const QString prefix = QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Prefix")));
     // A saved prefix goes where a typed one goes: it must be one that could have been typed.
     if (!IsTypablePrefix(prefix))
@@ -173,13 +170,13 @@ void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXm
     }
     SelectCode(m_d->codec, static_cast<int>(ReadCodecAttribute(reader, QStringLiteral("Codec"))));
     CodecChange();
-    m_d->frame.ReadSize(reader);
-    SelectCode(m_d->frame.scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    Frame().ReadSize(reader);
+    SelectCode(Frame().scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
     SelectCode(m_d->colorDepth, static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth"))));
     const int compression =
         version >= 1 ? static_cast<int>(ReadExrCompressionAttribute(reader, QStringLiteral("ExrCompression"))) : 1004;
     SelectCode(m_d->compression, compression);
-    m_d->frame.loading = false;
+    Frame().loading = false;
 }
 
 void ImageSequenceVideoProperty::CodecChange() {
@@ -222,9 +219,9 @@ void ImageSequenceVideoProperty::SetFrameTotal(int frames) {
 
 void ImageSequenceVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType,
                                            const kcore::KtID& sourceId) {
-    m_d->frame.Rebind(sourceType, sourceId);
+    Frame().Rebind(sourceType, sourceId);
     ResetFromSource(project);
-    m_d->frame.UpdateScaleModeEnabled();
+    Frame().UpdateScaleModeEnabled();
     const int exrIndex = m_d->codec->FindData(ImageFormatEXR);
     if (exrIndex >= 0) {
         const int current = CurrentCode(m_d->codec);
@@ -241,7 +238,7 @@ void ImageSequenceVideoProperty::SetSource(const project::ProjectPtr& project, i
 }
 
 void ImageSequenceVideoProperty::SlotPrefixTextChanged(QString) {
-    if (!m_d->frame.loading)
+    if (!Frame().loading)
         UpdatePreview();
 }
 
@@ -256,26 +253,22 @@ void ImageSequenceVideoProperty::SlotCodecChanged(int) {
 }
 
 void ImageSequenceVideoProperty::SlotWidthTextChanged(QString text) {
-    m_d->frame.SizeTyped(m_d->frame.width, text);
+    Frame().SizeTyped(Frame().width, text);
 }
 
 void ImageSequenceVideoProperty::SlotHeightTextChanged(QString text) {
-    m_d->frame.SizeTyped(m_d->frame.height, text);
+    Frame().SizeTyped(Frame().height, text);
 }
 
 void ImageSequenceVideoProperty::SlotWidthEditingFinished() {
-    m_d->frame.SizeFinished(m_d->frame.width);
+    Frame().SizeFinished(Frame().width);
 }
 
 void ImageSequenceVideoProperty::SlotHeightEditingFinished() {
-    m_d->frame.SizeFinished(m_d->frame.height);
+    Frame().SizeFinished(Frame().height);
 }
 
 void ImageSequenceVideoProperty::SlotScaleModeChanged(int) {}
-
-const kcore::KtID& ImageSequenceVideoProperty::ID() const {
-    return m_d->frame.id;
-}
 
 int ImageSequenceVideoProperty::ExportFormat() const {
     return ExportFormatImageSequence;
@@ -286,28 +279,12 @@ void ImageSequenceVideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("Prefix"), Prefix());
     writer.writeAttribute(QStringLiteral("Codec"), QString::number(Codec()));
-    m_d->frame.WriteSize(writer);
+    Frame().WriteSize(writer);
     writer.writeAttribute(QStringLiteral("ColorDepth"), QString::number(ColorDepth()));
     writer.writeAttribute(QStringLiteral("ExrCompression"), QString::number(ExrCompression()));
     writer.writeEndElement();
 }
 
-void ImageSequenceVideoProperty::EmitPropertyIsInvalid(bool isInvalid) {
-    emit SignalPropertyIsInvalid(isInvalid);
-}
-
-int ImageSequenceVideoProperty::Width() const {
-    return m_d->frame.Width();
-}
-int ImageSequenceVideoProperty::Height() const {
-    return m_d->frame.Height();
-}
-int ImageSequenceVideoProperty::ScaleMode() const {
-    return m_d->frame.ScaleMode();
-}
-QSize ImageSequenceVideoProperty::sizeHint() const {
-    return m_d->page.content->sizeHint();
-}
 QString ImageSequenceVideoProperty::Prefix() const {
     return m_d->prefix->text();
 }
@@ -328,15 +305,6 @@ common::LineEdit* ImageSequenceVideoProperty::PrefixEdit() const {
 }
 common::ComboBox* ImageSequenceVideoProperty::CodecList() const {
     return m_d->codec;
-}
-common::LineEdit* ImageSequenceVideoProperty::WidthEdit() const {
-    return m_d->frame.width;
-}
-common::LineEdit* ImageSequenceVideoProperty::HeightEdit() const {
-    return m_d->frame.height;
-}
-common::ComboBox* ImageSequenceVideoProperty::ScaleModeList() const {
-    return m_d->frame.scaleMode;
 }
 common::ComboBox* ImageSequenceVideoProperty::ColorDepthList() const {
     return m_d->colorDepth;

@@ -30,16 +30,10 @@ public:
                                QXmlStreamReader& reader, QWidget* parent);
     ~ImageSequenceVideoProperty() override;
 
-    const kcore::KtID& ID() const override;
     int ExportFormat() const override;
     void WriteXml(QXmlStreamWriter& writer) const override;
     // Also drops EXR from the codecs for good (PNG is chosen when EXR was).
     void SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) override;
-    void EmitPropertyIsInvalid(bool isInvalid) override;
-    int Width() const override;
-    int Height() const override;
-    int ScaleMode() const override;
-    QSize sizeHint() const override;
 
     QString Prefix() const;
     // 1003 PNG, 1004 JPG, 1005 BMP, 1006 EXR.
@@ -56,9 +50,6 @@ public:
     QString PreviewText() const;
     common::LineEdit* PrefixEdit() const;
     common::ComboBox* CodecList() const;
-    common::LineEdit* WidthEdit() const;
-    common::LineEdit* HeightEdit() const;
-    common::ComboBox* ScaleModeList() const;
     common::ComboBox* ColorDepthList() const;
     common::ComboBox* CompressionList() const;
 

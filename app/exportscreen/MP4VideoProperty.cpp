@@ -43,8 +43,6 @@ int BitsPerSecond(double megabits) {
 } // namespace
 
 struct MP4VideoProperty::Private {
-    Private(int sourceType, const kcore::KtID& sourceId) : frame(sourceType, sourceId) {}
-    FrameFields frame;
     common::ComboBox* codec = nullptr;
     common::ComboBox* frameRate = nullptr;
     common::ComboBox* fieldType = nullptr;
@@ -56,13 +54,12 @@ struct MP4VideoProperty::Private {
     common::Label* bitrateCaptions[3] = {};
     common::SliderControl* bitrates[3] = {};
     common::ToolButton* warnings[4] = {};
-    SettingsPage page;
 };
 
 MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
-    : AbstractVideoProperty(parent), m_d(std::make_unique<Private>(sourceType, sourceId)) {
+    : AbstractVideoProperty(this, sourceType, sourceId, parent), m_d(std::make_unique<Private>()) {
     m_d->codec = MakeCodeList(this);
-    m_d->frame.Make(this);
+    Frame().Make(this);
     m_d->frameRate = MakeFrameRateBox(this);
     m_d->fieldType = MakeCodeList(this);
     m_d->aspect = MakeCodeList(this);
@@ -91,13 +88,13 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
     AddCodeEntry(m_d->encoding, tr("Constant Bitrate"), 0);
     AddCodeEntry(m_d->encoding, tr("Variable Bitrate, 1 pass"), 1);
 
-    m_d->page = BuildSettingsPage(this);
-    QWidget* content = m_d->page.content;
-    QGridLayout* grid = m_d->page.grid;
+    Page() = BuildSettingsPage(this);
+    QWidget* content = Page().content;
+    QGridLayout* grid = Page().grid;
     AddSettingsRow(grid, 0, MakeCaption(tr("Codec:"), content), m_d->codec);
-    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), m_d->frame.width, m_d->warnings[0]);
-    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), m_d->frame.height, m_d->warnings[1]);
-    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), m_d->frame.scaleMode);
+    AddSettingsRow(grid, 1, MakeCaption(tr("Width:"), content), Frame().width, m_d->warnings[0]);
+    AddSettingsRow(grid, 2, MakeCaption(tr("Height:"), content), Frame().height, m_d->warnings[1]);
+    AddSettingsRow(grid, 3, MakeCaption(tr("Scale Mode:"), content), Frame().scaleMode);
     AddSettingsRow(grid, 4, MakeCaption(tr("Frame Rate:"), content), m_d->frameRate, m_d->warnings[2]);
     AddSettingsRow(grid, 5, MakeCaption(tr("Field Type:"), content), m_d->fieldType);
     AddSettingsRow(grid, 6, MakeCaption(tr("Aspect Ratio:"), content), m_d->aspect);
@@ -110,7 +107,7 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
     FinishSettingsGrid(grid, 14, 15);
     RebuildBitrateControls(0.0, 0.0);
 
-    ConnectFrameFields(this, m_d->frame);
+    ConnectFrameFields(this, Frame());
     ConnectFrameRateBox(this, m_d->frameRate);
     connect(m_d->profile, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotProfileTypeChanged);
     connect(m_d->level, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotLevelTypeChanged);
@@ -133,10 +130,10 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
 MP4VideoProperty::~MP4VideoProperty() = default;
 
 void MP4VideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
-    m_d->frame.loading = true;
+    Frame().loading = true;
     ApplyTimelineSettings(project);
     SelectCode(m_d->codec, 1000);
-    SelectCode(m_d->frame.scaleMode, 2);
+    SelectCode(Frame().scaleMode, 2);
     SelectCode(m_d->colorDepth, 1000);
     SelectCode(m_d->profile, 1);
     SelectCode(m_d->level, 10);
@@ -146,15 +143,15 @@ void MP4VideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
     m_d->bitrates[1]->SetValue(10.0);
     m_d->bitrates[2]->SetValue(15.0);
     ApplyBitrateRange(Profile(), Level());
-    m_d->frame.loading = false;
+    Frame().loading = false;
 }
 
 void MP4VideoProperty::ApplyTimelineSettings(const project::ProjectPtr& project) {
-    const project::AudioVideoSettings* bound = m_d->frame.Bind(project);
+    const project::AudioVideoSettings* bound = Frame().Bind(project);
     if (bound == nullptr)
         return;
     const project::AudioVideoSettings& settings = *bound;
-    m_d->frame.ShowSize(settings.Width(), settings.Height());
+    Frame().ShowSize(settings.Width(), settings.Height());
     {
         const common::SignalBlocker blocker(m_d->frameRate);
         m_d->frameRate->setEditText(common::FrameRateText(settings.FrameRate()));
@@ -165,9 +162,9 @@ void MP4VideoProperty::ApplyTimelineSettings(const project::ProjectPtr& project)
 }
 
 void MP4VideoProperty::SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) {
-    m_d->frame.Rebind(sourceType, sourceId);
+    Frame().Rebind(sourceType, sourceId);
     ApplyTimelineSettings(project);
-    m_d->frame.UpdateScaleModeEnabled();
+    Frame().UpdateScaleModeEnabled();
     ValidateLevel();
 }
 
@@ -175,8 +172,8 @@ bool MP4VideoProperty::ValidateLevel() {
     const bool valid = kstw::media::KtEncoderH264::IsValidForLevel(
         Width(), Height(), FrameRate(), static_cast<kstw::media::KtEncoderH264::Level>(Level()));
     const int mode = valid ? common::LineEdit::NormalDisplay : common::LineEdit::AlertDisplay;
-    m_d->frame.width->SetDisplayMode(mode);
-    m_d->frame.height->SetDisplayMode(mode);
+    Frame().width->SetDisplayMode(mode);
+    Frame().height->SetDisplayMode(mode);
     m_d->frameRate->SetDisplayMode(mode);
     m_d->level->SetDisplayMode(mode);
     for (common::ToolButton* warning : m_d->warnings)
@@ -199,16 +196,16 @@ void MP4VideoProperty::RebuildBitrateControls(double minimum, double maximum) {
         double value = 0.0;
         if (common::SliderControl* old = m_d->bitrates[i]) {
             value = old->Value().toDouble();
-            m_d->page.grid->removeWidget(old);
+            Page().grid->removeWidget(old);
             delete old;
         }
         auto* control = new common::SliderControl(common::LabelScrubber::DoubleType,
                                                   common::SliderControl::SliderAndScrubber, minimum, maximum,
                                                   QString(), tr("Mbps"), {0.0, 0.5, 1.0}, QColor(), QColor(),
-                                                  m_d->page.content);
+                                                  Page().content);
         control->Scrubber()->SetDecimals(3);
         control->SetValue(std::clamp(value, minimum, std::max(minimum, maximum)));
-        m_d->page.grid->addWidget(control, 11 + i, 2);
+        Page().grid->addWidget(control, 11 + i, 2);
         m_d->bitrates[i] = control;
     }
     ShowBitrateRows(BitrateMode());
@@ -227,14 +224,14 @@ void MP4VideoProperty::ShowBitrateRows(int mode) {
 }
 
 void MP4VideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamReader& reader) {
-    m_d->frame.loading = true;
+    Frame().loading = true;
     if (reader.name() != QLatin1String("Video"))
         throw common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
     common::ReadVersionAttribute(reader, 1);
-    m_d->frame.Bind(project);
+    Frame().Bind(project);
     SelectCode(m_d->codec, static_cast<int>(ReadCodecAttribute(reader, QStringLiteral("Codec"))));
-    m_d->frame.ReadSize(reader);
-    SelectCode(m_d->frame.scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    Frame().ReadSize(reader);
+    SelectCode(Frame().scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
     const double rate = common::ReadDoubleAttribute(reader, QStringLiteral("FrameRate"), 0, DBL_MAX, false);
     {
         const common::SignalBlocker blocker(m_d->frameRate);
@@ -255,35 +252,35 @@ void MP4VideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
     for (int i = 0; i < 3; ++i)
         m_d->bitrates[i]->SetValue(values[i]);
     ApplyBitrateRange(Profile(), Level());
-    m_d->frame.loading = false;
+    Frame().loading = false;
 }
 
 void MP4VideoProperty::SlotWidthTextChanged(QString text) {
-    m_d->frame.SizeTyped(m_d->frame.width, text);
+    Frame().SizeTyped(Frame().width, text);
 }
 
 void MP4VideoProperty::SlotHeightTextChanged(QString text) {
-    m_d->frame.SizeTyped(m_d->frame.height, text);
+    Frame().SizeTyped(Frame().height, text);
 }
 
 void MP4VideoProperty::SlotWidthEditingFinished() {
-    if (m_d->frame.SizeFinished(m_d->frame.width))
+    if (Frame().SizeFinished(Frame().width))
         ValidateLevel();
 }
 
 void MP4VideoProperty::SlotHeightEditingFinished() {
-    if (m_d->frame.SizeFinished(m_d->frame.height))
+    if (Frame().SizeFinished(Frame().height))
         ValidateLevel();
 }
 
 void MP4VideoProperty::SlotScaleModeChanged(int) {}
 
 void MP4VideoProperty::SlotFrameRateTextChanged(QString frameRate) {
-    m_d->frame.FrameRateTyped(m_d->frameRate, frameRate);
+    Frame().FrameRateTyped(m_d->frameRate, frameRate);
 }
 
 void MP4VideoProperty::SlotFrameRateEditingFinished() {
-    if (m_d->frame.FrameRateFinished(m_d->frameRate))
+    if (Frame().FrameRateFinished(m_d->frameRate))
         ValidateLevel();
 }
 
@@ -309,10 +306,6 @@ void MP4VideoProperty::SlotBitrateModeTypeChanged(int idx) {
     ShowBitrateRows(mode);
 }
 
-const kcore::KtID& MP4VideoProperty::ID() const {
-    return m_d->frame.id;
-}
-
 int MP4VideoProperty::ExportFormat() const {
     return ExportFormatMP4;
 }
@@ -321,7 +314,7 @@ void MP4VideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeStartElement(QStringLiteral("Video"));
     writer.writeAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     writer.writeAttribute(QStringLiteral("Codec"), QStringLiteral("1000"));
-    m_d->frame.WriteSize(writer);
+    Frame().WriteSize(writer);
     writer.writeAttribute(QStringLiteral("FrameRate"), common::FrameRateText(FrameRate()));
     writer.writeAttribute(QStringLiteral("FieldType"), QString::number(FieldType()));
     writer.writeAttribute(QStringLiteral("AspectRatio"), QString::number(AspectRatio()));
@@ -335,22 +328,6 @@ void MP4VideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeEndElement();
 }
 
-void MP4VideoProperty::EmitPropertyIsInvalid(bool isInvalid) {
-    emit SignalPropertyIsInvalid(isInvalid);
-}
-
-int MP4VideoProperty::Width() const {
-    return m_d->frame.Width();
-}
-int MP4VideoProperty::Height() const {
-    return m_d->frame.Height();
-}
-int MP4VideoProperty::ScaleMode() const {
-    return m_d->frame.ScaleMode();
-}
-QSize MP4VideoProperty::sizeHint() const {
-    return m_d->page.content->sizeHint();
-}
 double MP4VideoProperty::FrameRate() const {
     return FrameRateValue(m_d->frameRate);
 }
@@ -377,15 +354,6 @@ int MP4VideoProperty::MaxBitrate() const {
 }
 int MP4VideoProperty::ColorDepth() const {
     return CurrentCode(m_d->colorDepth);
-}
-common::LineEdit* MP4VideoProperty::WidthEdit() const {
-    return m_d->frame.width;
-}
-common::LineEdit* MP4VideoProperty::HeightEdit() const {
-    return m_d->frame.height;
-}
-common::ComboBox* MP4VideoProperty::ScaleModeList() const {
-    return m_d->frame.scaleMode;
 }
 common::ComboBox* MP4VideoProperty::FrameRateBox() const {
     return m_d->frameRate;

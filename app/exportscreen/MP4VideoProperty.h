@@ -32,15 +32,9 @@ public:
                      QXmlStreamReader& reader, QWidget* parent);
     ~MP4VideoProperty() override;
 
-    const kcore::KtID& ID() const override;
     int ExportFormat() const override;
     void WriteXml(QXmlStreamWriter& writer) const override;
     void SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) override;
-    void EmitPropertyIsInvalid(bool isInvalid) override;
-    int Width() const override;
-    int Height() const override;
-    int ScaleMode() const override;
-    QSize sizeHint() const override;
 
     double FrameRate() const;
     int FieldType() const;
@@ -56,9 +50,6 @@ public:
     int MaxBitrate() const;
     int ColorDepth() const;
 
-    common::LineEdit* WidthEdit() const;
-    common::LineEdit* HeightEdit() const;
-    common::ComboBox* ScaleModeList() const;
     common::ComboBox* FrameRateBox() const;
     common::ComboBox* AspectRatioList() const;
     common::ComboBox* ProfileList() const;

@@ -29,12 +29,6 @@ public:
     MediaModelPtr Model() const { return m_model; }
     const MediaModelPtr& ModelRef() const { return m_model; }
 
-    // Runs check (which throws on failure) and answers parent, for use in a base-initialiser.
-    template <typename Check> static QUndoCommand* ValidatedParent(Check&& check, QUndoCommand* parent) {
-        std::forward<Check>(check)();
-        return parent;
-    }
-
 protected:
     project::AssetList& Assets() const;
     project::BinFolder& Root() const;

@@ -27,6 +27,8 @@ using common::DataType;
 using kcore::KtID;
 
 struct SequenceModel::Private {
+    explicit Private(common::TreeItemCache& rows) : items(rows) {}
+
     project::EditorSequencePtr sequence;
     common::OxelDocumentPtr document;
     // Standard maps: a QHash keyed by KtID hashes differently in translation units that do not see
@@ -35,7 +37,8 @@ struct SequenceModel::Private {
     std::unordered_map<KtID, project::SequenceObjectPtr> objects;
     std::unordered_map<KtID, project::EffectInstancePtr> effects;
     std::unordered_map<KtID, project::TransitionPtr> transitions;
-    common::TreeItemCache items;
+    // The model's own row cache.
+    common::TreeItemCache& items;
     common::SequenceToolMode toolMode = common::SequenceToolSelection;
     TreeItemPtr currentItem;
     SelectionByType previousSelection;
@@ -160,7 +163,8 @@ private:
 
 } // namespace
 
-SequenceModel::SequenceModel(const common::OxelDocumentPtr& document) : m_d(std::make_unique<Private>()) {
+SequenceModel::SequenceModel(const common::OxelDocumentPtr& document)
+    : m_d(std::make_unique<Private>(Items())) {
     RegisterSequenceModelMetaType();
     common::RegisterDataMetaTypes();
     const project::ProjectPtr project = document ? document->GetProject() : nullptr;
@@ -277,43 +281,15 @@ QVariant SequenceModel::ObjectVariant(const KtID& id) const {
 }
 
 common::TreeItemCache& SequenceModel::ObjectCache() {
-    return m_d->items;
+    return Items();
 }
 
 const common::TreeItemCache& SequenceModel::ObjectCache() const {
-    return m_d->items;
-}
-
-TreeItemPtr SequenceModel::RootItem() const {
-    return m_d->items.RootItem();
+    return Items();
 }
 
 TreeItemPtr SequenceModel::FindCachedObject(const KtID& id) const {
-    return m_d->items.Contains(id) ? m_d->items.Item(id) : nullptr;
-}
-
-TreeItemPtr SequenceModel::ItemByKey(const QString& key) const {
-    return m_d->items.ItemByKey(key);
-}
-
-QList<TreeItemPtr> SequenceModel::ItemsByKey(const QString& key) const {
-    return m_d->items.ItemsByKey(key);
-}
-
-TreeItemPtr SequenceModel::FieldItem(const KtID& id, int field) const {
-    return m_d->items.FieldItem(id, field);
-}
-
-QList<TreeItemPtr> SequenceModel::FieldItems(const KtID& id, int field) const {
-    return m_d->items.FieldItems(id, field);
-}
-
-TreeItemPtr SequenceModel::PropertyItem(const KtID& id, const std::string& key) const {
-    return m_d->items.PropertyItem(id, key);
-}
-
-QList<TreeItemPtr> SequenceModel::PropertyItems(const KtID& id, const std::string& key) const {
-    return m_d->items.PropertyItems(id, key);
+    return CachedItem(id);
 }
 
 TreeItemPtr SequenceModel::CurrentItem() const {
@@ -686,15 +662,6 @@ DataType EffectObjectType(const project::EffectInstancePtr& effect) {
     if (!plugin)
         throw std::invalid_argument("Unknown object type");
     return du::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
-}
-
-FollowPlayheadGuard::FollowPlayheadGuard(SequenceModel& model)
-    : m_model(model), m_previous(model.FollowPlayhead()) {
-    m_model.SetFollowPlayhead(true);
-}
-
-FollowPlayheadGuard::~FollowPlayheadGuard() {
-    m_model.SetFollowPlayhead(m_previous);
 }
 
 void RegisterSequenceModelMetaType() {

@@ -41,7 +41,7 @@ class SequencePluginInstanceData;
 using SequenceModelPtr = std::shared_ptr<SequenceModel>;
 using common::TreeItemPtr;
 
-class SequenceModel : public common::CommonModel, public std::enable_shared_from_this<SequenceModel> {
+class SequenceModel : public common::TreeItemCacheModel, public std::enable_shared_from_this<SequenceModel> {
 public:
     // Takes the document's sequence now; nothing is cached or announced before Refresh.
     explicit SequenceModel(const common::OxelDocumentPtr& document);
@@ -78,16 +78,8 @@ public:
 
     common::TreeItemCache& ObjectCache();
     const common::TreeItemCache& ObjectCache() const;
-    TreeItemPtr RootItem() const;
     // Empty for an identifier without a row.
     TreeItemPtr FindCachedObject(const kcore::KtID& id) const;
-    TreeItemPtr ItemByKey(const QString& key) const;
-    QList<TreeItemPtr> ItemsByKey(const QString& key) const;
-    TreeItemPtr FieldItem(const kcore::KtID& id, int field) const;
-    QList<TreeItemPtr> FieldItems(const kcore::KtID& id, int field) const;
-    // The root row when the object has no row for the key.
-    TreeItemPtr PropertyItem(const kcore::KtID& id, const std::string& key) const;
-    QList<TreeItemPtr> PropertyItems(const kcore::KtID& id, const std::string& key) const;
 
     // The row of the focused clip or transition after the last selection change.
     TreeItemPtr CurrentItem() const;
@@ -115,16 +107,10 @@ private:
 using SequenceModelObserver = common::ModelObserverAdaptor<SequenceModel>;
 
 // Sets the model's follow-playhead flag for its lifetime and gives back the earlier state.
-class FollowPlayheadGuard {
+class FollowPlayheadGuard : public common::ModelFlagGuard<SequenceModel, &SequenceModel::FollowPlayhead,
+                                                          &SequenceModel::SetFollowPlayhead, true> {
 public:
-    explicit FollowPlayheadGuard(SequenceModel& model);
-    ~FollowPlayheadGuard();
-    FollowPlayheadGuard(const FollowPlayheadGuard&) = delete;
-    FollowPlayheadGuard& operator=(const FollowPlayheadGuard&) = delete;
-
-private:
-    SequenceModel& m_model;
-    bool m_previous;
+    using ModelFlagGuard::ModelFlagGuard;
 };
 
 // The code of a clip by its type (1203 visual, 1204 audio) and of an effect by its plug-in's kind

@@ -257,10 +257,6 @@ bool IsOwnerOfRows(int type) {
     }
 }
 
-KtID RowID(const QTreeWidgetItem* row) {
-    return row->data(1, Qt::UserRole).value<KtID>();
-}
-
 } // namespace
 
 struct SequenceObjectPropertyTree::Private {
@@ -272,7 +268,7 @@ struct SequenceObjectPropertyTree::Private {
 };
 
 SequenceObjectPropertyTree::SequenceObjectPropertyTree(const KtID& owner, QWidget* parent)
-    : PropertyTree(ControlsMode, owner, parent), m_d(std::make_unique<Private>(this)), m_owner(owner) {
+    : ModelPropertyTree(ControlsMode, owner, parent), m_d(std::make_unique<Private>(this)), m_owner(owner) {
     m_d->dropManager = new DropManager(owner, &m_d->validator, &m_d->delegate, this);
     setIndentation(0);
     setSortingEnabled(false);
@@ -281,9 +277,7 @@ SequenceObjectPropertyTree::SequenceObjectPropertyTree(const KtID& owner, QWidge
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setMinimumSize(200, 20);
     viewport()->installEventFilter(m_d->dropManager);
-    connect(m_d->dropManager, &DropManager::SignalDragMoved, this, &PropertyTree::SlotShowDropIndicator);
-    connect(m_d->dropManager, &DropManager::SignalDragAccepted, this, &PropertyTree::SlotHideDropIndicator);
-    connect(m_d->dropManager, &DropManager::SignalDragRejected, this, &PropertyTree::SlotHideDropIndicator);
+    ShowDropIndicatorOf(m_d->dropManager);
 }
 
 SequenceObjectPropertyTree::~SequenceObjectPropertyTree() {
@@ -304,16 +298,11 @@ DropManager::Delegate* SequenceObjectPropertyTree::GetDropDelegate() const {
 }
 
 SequenceModelPtr SequenceObjectPropertyTree::SequenceModelOf() const {
-    return std::static_pointer_cast<SequenceModel>(Model());
+    return TypedModel();
 }
 
 common::TreeItemPtr SequenceObjectPropertyTree::ObjectAtPoint(const QPoint& viewportPoint) const {
-    const SequenceModelPtr model = SequenceModelOf();
-    if (!model)
-        return nullptr;
-    QTreeWidgetItem* row = itemAt(viewportPoint);
-    const KtID id = row ? RowID(row) : KtID();
-    return row && model->ObjectCache().Contains(id) ? model->FindCachedObject(id) : model->RootItem();
+    return CachedItemAt(viewportPoint);
 }
 
 project::SequenceObjectPtr SequenceObjectPropertyTree::TargetObject(const QPoint& globalPoint) const {

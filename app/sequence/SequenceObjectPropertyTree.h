@@ -19,14 +19,10 @@ namespace oxel::ui::sequence {
 
 class SequenceActions;
 
-class SequenceObjectPropertyTree : public common::PropertyTree,
-                                   public common::ModelObserverAdaptor<SequenceModel> {
+class SequenceObjectPropertyTree : public common::ModelPropertyTree<SequenceModel> {
     Q_OBJECT
 
 public:
-    using Notification = common::CommonModel::Notification;
-    using DataRecord = common::CommonModel::DataRecord;
-
     SequenceObjectPropertyTree(const kcore::KtID& owner, QWidget* parent = nullptr);
     ~SequenceObjectPropertyTree() override;
 

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QUndoCommand>
 
+#include <utility>
+
 namespace oxel::ui::common {
 
 class TransactionCommand;
@@ -23,6 +25,14 @@ public:
 
     void undo() override;
     void redo() override;
+
+    // Runs check (which throws on failure) and answers parent, for use in a base-initialiser: a
+    // command whose constructor can fail checks before its base is built, so that a refused command
+    // never joins the open transaction or its parent.
+    template <typename Check> static QUndoCommand* ValidatedParent(Check&& check, QUndoCommand* parent) {
+        std::forward<Check>(check)();
+        return parent;
+    }
 
 protected:
     virtual void Apply() {}

@@ -87,4 +87,21 @@ private:
     bool m_wasBlocked;
 };
 
+// Gives one flag of a model the value Value for the guard's lifetime and gives back the earlier
+// state, so guards nest. Get and Set are the model's accessors of that flag.
+template <typename Model, bool (Model::*Get)() const, void (Model::*Set)(bool), bool Value>
+class ModelFlagGuard {
+public:
+    explicit ModelFlagGuard(Model& model) : m_model(model), m_previous((model.*Get)()) {
+        (m_model.*Set)(Value);
+    }
+    ~ModelFlagGuard() { (m_model.*Set)(m_previous); }
+    ModelFlagGuard(const ModelFlagGuard&) = delete;
+    ModelFlagGuard& operator=(const ModelFlagGuard&) = delete;
+
+private:
+    Model& m_model;
+    bool m_previous;
+};
+
 } // namespace oxel::ui::common

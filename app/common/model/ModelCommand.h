@@ -20,12 +20,6 @@ public:
 
     const ModelPtr& Model() const { return m_model; }
 
-    // Runs check (which throws on failure) and answers parent, for use in a base-initialiser.
-    template <typename Check> static QUndoCommand* ValidatedParent(Check&& check, QUndoCommand* parent) {
-        std::forward<Check>(check)();
-        return parent;
-    }
-
 private:
     ModelPtr m_model;
 };

@@ -39,14 +39,6 @@ bool IsWideControl(TreeItem::Control type) {
            type == TreeItem::ControlNoControl;
 }
 
-kcore::KtID RowID(const QTreeWidgetItem* row, int column = 1) {
-    return row->data(column, Qt::UserRole).value<kcore::KtID>();
-}
-
-int RowObjectType(const QTreeWidgetItem* row) {
-    return row->data(0, Qt::UserRole).value<DataType>();
-}
-
 Qt::ItemFlags RowFlags(int type, Qt::ItemFlags defaults) {
     const Qt::ItemFlags selectable = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     // Rows that are selected but stay where they are.
@@ -139,6 +131,14 @@ struct PropertyTree::Private {
             row->setFirstColumnSpanned(true);
     }
 };
+
+kcore::KtID PropertyTree::RowID(const QTreeWidgetItem* row) {
+    return row->data(1, Qt::UserRole).value<kcore::KtID>();
+}
+
+int PropertyTree::RowObjectType(const QTreeWidgetItem* row) {
+    return row->data(0, Qt::UserRole).value<DataType>();
+}
 
 PropertyTree::PropertyTree(int mode, const kcore::KtID& treeId, QWidget* parent)
     : AbstractTreeWidget(parent), m_d(std::make_unique<Private>()) {
@@ -848,6 +848,12 @@ void PropertyTree::startDrag(Qt::DropActions) {
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+void PropertyTree::ShowDropIndicatorOf(DropManager* manager) {
+    connect(manager, &DropManager::SignalDragMoved, this, &PropertyTree::SlotShowDropIndicator);
+    connect(manager, &DropManager::SignalDragAccepted, this, &PropertyTree::SlotHideDropIndicator);
+    connect(manager, &DropManager::SignalDragRejected, this, &PropertyTree::SlotHideDropIndicator);
 }
 
 void PropertyTree::SlotShowDropIndicator(const DropManager::DropData& data) {

@@ -139,6 +139,13 @@ public slots:
     void SlotItemDoubleClicked(QTreeWidgetItem* item, int column);
 
 protected:
+    // The object identifier and the DataType code a row of the tree carries.
+    static kcore::KtID RowID(const QTreeWidgetItem* row);
+    static int RowObjectType(const QTreeWidgetItem* row);
+    // Shows the drop indicator while a drag the manager watches moves over the tree, and hides it
+    // when the drag is accepted or rejected.
+    void ShowDropIndicatorOf(DropManager* manager);
+
     void startDrag(Qt::DropActions supportedActions) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -152,6 +159,34 @@ private:
 
     struct Private;
     std::unique_ptr<Private> m_d;
+};
+
+// A property tree over one model class (a TreeItemCacheModel) that it observes: the model typed,
+// and the model's row under a point.
+template <typename ModelClass>
+class ModelPropertyTree : public PropertyTree, public ModelObserverAdaptor<ModelClass> {
+public:
+    using Notification = CommonModel::Notification;
+    using DataRecord = CommonModel::DataRecord;
+
+    std::shared_ptr<ModelClass> TypedModel() const {
+        return std::static_pointer_cast<ModelClass>(this->Model());
+    }
+
+    // The cached row of the row under a viewport point; the root row over empty space or over a
+    // row the model no longer holds; empty without a model.
+    TreeItemPtr CachedItemAt(const QPoint& viewportPoint) const {
+        const std::shared_ptr<ModelClass> model = TypedModel();
+        if (!model)
+            return nullptr;
+        QTreeWidgetItem* row = itemAt(viewportPoint);
+        const TreeItemPtr item = row ? model->CachedItem(RowID(row)) : TreeItemPtr();
+        return item ? item : model->RootItem();
+    }
+
+protected:
+    ModelPropertyTree(int mode, const kcore::KtID& treeId, QWidget* parent)
+        : PropertyTree(mode, treeId, parent) {}
 };
 
 } // namespace oxel::ui::common

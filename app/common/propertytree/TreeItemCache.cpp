@@ -577,4 +577,40 @@ void SetVisibleRecursive(const TreeItemPtr& row, bool visible, const CommonModel
     });
 }
 
+TreeItemCacheModel::TreeItemCacheModel() = default;
+
+TreeItemCacheModel::~TreeItemCacheModel() = default;
+
+TreeItemPtr TreeItemCacheModel::RootItem() const {
+    return m_items.RootItem();
+}
+
+TreeItemPtr TreeItemCacheModel::CachedItem(const kcore::KtID& id) const {
+    return m_items.Contains(id) ? m_items.Item(id) : TreeItemPtr();
+}
+
+TreeItemPtr TreeItemCacheModel::ItemByKey(const QString& key) const {
+    return m_items.ItemByKey(key);
+}
+
+QList<TreeItemPtr> TreeItemCacheModel::ItemsByKey(const QString& key) const {
+    return m_items.ItemsByKey(key);
+}
+
+TreeItemPtr TreeItemCacheModel::FieldItem(const kcore::KtID& id, int field) const {
+    return m_items.FieldItem(id, field);
+}
+
+QList<TreeItemPtr> TreeItemCacheModel::FieldItems(const kcore::KtID& id, int field) const {
+    return m_items.FieldItems(id, field);
+}
+
+TreeItemPtr TreeItemCacheModel::PropertyItem(const kcore::KtID& id, const std::string& key) const {
+    return m_items.PropertyItem(id, key);
+}
+
+QList<TreeItemPtr> TreeItemCacheModel::PropertyItems(const kcore::KtID& id, const std::string& key) const {
+    return m_items.PropertyItems(id, key);
+}
+
 } // namespace oxel::ui::common

@@ -93,6 +93,32 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
+// The base of the two models that keep the rows of a property tree (the composite shot's and the
+// editor sequence's): a CommonModel owning the row cache, with the cache's look-ups.
+class TreeItemCacheModel : public CommonModel {
+public:
+    TreeItemCacheModel();
+    ~TreeItemCacheModel() override;
+
+    TreeItemPtr RootItem() const;
+    // The row of the object; empty for an identifier that has none.
+    TreeItemPtr CachedItem(const kcore::KtID& id) const;
+    TreeItemPtr ItemByKey(const QString& key) const;
+    QList<TreeItemPtr> ItemsByKey(const QString& key) const;
+    TreeItemPtr FieldItem(const kcore::KtID& id, int field) const;
+    QList<TreeItemPtr> FieldItems(const kcore::KtID& id, int field) const;
+    // The root row when the object has no row for the key.
+    TreeItemPtr PropertyItem(const kcore::KtID& id, const std::string& key) const;
+    QList<TreeItemPtr> PropertyItems(const kcore::KtID& id, const std::string& key) const;
+
+protected:
+    TreeItemCache& Items() { return m_items; }
+    const TreeItemCache& Items() const { return m_items; }
+
+private:
+    TreeItemCache m_items;
+};
+
 bool IsPropertyModified(DataType type, const QVariant& object, const std::string& key);
 bool IsPropertyEnabled(DataType type, const QVariant& object, const std::string& key);
 

@@ -357,9 +357,25 @@ TEST_F(CompositionHooksTest, FlagGuardsAndQtNames) {
         SelectsOnTransactionEndBlocker blocker(*f.model);
         EXPECT_TRUE(f.model->IsMovingToEdit());
         EXPECT_FALSE(f.model->SelectsOnTransactionEnd());
+        {
+            // Nested guards give back the state they found, not the flag's default.
+            MovingToEditGuard inner(*f.model);
+            SelectsOnTransactionEndBlocker innerBlocker(*f.model);
+            FollowPlayheadGuard following(*f.model);
+            EXPECT_TRUE(f.model->FollowsPlayhead());
+        }
+        EXPECT_TRUE(f.model->IsMovingToEdit());
+        EXPECT_FALSE(f.model->SelectsOnTransactionEnd());
+        EXPECT_FALSE(f.model->FollowsPlayhead());
     }
     EXPECT_FALSE(f.model->IsMovingToEdit());
     EXPECT_TRUE(f.model->SelectsOnTransactionEnd());
+    f.model->SetFollowsPlayhead(true);
+    {
+        FollowPlayheadGuard following(*f.model);
+    }
+    EXPECT_TRUE(f.model->FollowsPlayhead());
+    f.model->SetFollowsPlayhead(false);
     EXPECT_TRUE(f.model->GetTransactionObserver().qt_metacast("oxel::ui::composition::TransactionObserver"));
     EXPECT_TRUE(f.model->GetChangeObserver().qt_metacast("oxel::ui::composition::ChangeObserver"));
 

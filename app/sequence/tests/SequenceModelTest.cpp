@@ -227,6 +227,11 @@ TEST_F(SequenceModelTest, TheToolModeNotifiesOnEveryCall) {
     {
         FollowPlayheadGuard guard(*model);
         EXPECT_TRUE(model->FollowPlayhead());
+        {
+            FollowPlayheadGuard inner(*model);
+        }
+        // The inner guard gives back the state it found.
+        EXPECT_TRUE(model->FollowPlayhead());
     }
     EXPECT_FALSE(model->FollowPlayhead());
 }
