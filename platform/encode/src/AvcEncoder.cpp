@@ -4,6 +4,7 @@
 #include "InputPicture.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 }
 
@@ -35,6 +36,20 @@ const char* ProfileName(AvcProfile profile) {
         return "high";
     }
     return "main";
+}
+
+// libx264's AVX-512 routines read bytes of its buffers that nothing wrote, so that its pictures then
+// depend on what the process's heap held before: the same job exported twice gives two different
+// files. Its AVX2 routines give the result of its plain C code. On a processor with AVX-512 the
+// encoder is therefore given, by name, everything libx264 itself finds on such a processor (every
+// one of them has AVX2, FMA3, BMI2 and LZCNT, and fast SSE2) short of AVX-512; elsewhere its own
+// detection stands.
+const char* EncoderParameters() {
+    constexpr int kAvx2Family = AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI2;
+    const int cpu = av_get_cpu_flags();
+    if ((cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family)
+        return "log=0:asm=AVX2,SSE2Fast";
+    return "log=0";
 }
 
 } // namespace
@@ -148,7 +163,7 @@ std::unique_ptr<AvcEncoder> AvcEncoder::Create(const AvcSettings& settings) {
     // libx264 reports its statistics of every run; only its errors are worth the log.
     if (av_opt_set(c.priv_data, "preset", "medium", 0) < 0 ||
         av_opt_set(c.priv_data, "profile", ProfileName(ProfileOfPreset(settings.preset)), 0) < 0 ||
-        av_opt_set(c.priv_data, "x264-params", "log=0", 0) < 0)
+        av_opt_set(c.priv_data, "x264-params", EncoderParameters(), 0) < 0)
         return nullptr;
     if (settings.rateControl == AvcConstantRate && settings.constantRate != 0 &&
         av_opt_set(c.priv_data, "nal-hrd", "cbr", 0) < 0)
