@@ -20,6 +20,11 @@
 
 #include <cstring>
 
+// The signal hub's panel signals name the panel class without knowing it, so their argument type is
+// resolved by that name when it is needed (queued connections, signal spies): the name is given
+// here, beside the class, when the library loads.
+static const int kPanelPointerMetaType = qRegisterMetaType<oxel::ui::AbstractPanel*>("AbstractPanel*");
+
 namespace oxel::ui {
 
 struct AbstractPanel::Private {

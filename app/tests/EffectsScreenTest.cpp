@@ -501,9 +501,11 @@ TEST_F(EffectsScreenTest, UndockedWindowsTakeTheSizeOfWhatTheyHoldWithTheirFrame
                       main.top() + (main.bottom() - main.top() - size.height() + 1) / 2);
     };
     model->SetEffectsScreenText(Layout());
-    EffectsScreen screen(nullptr, model);
+    // The screen lies in the main window, as in the program: its floating windows centre over the
+    // window their screen lies in.
+    EffectsScreen screen(&window, model);
     screen.resize(1200, 700);
-    ASSERT_TRUE(kittest::ShowExposed(screen));
+    ASSERT_TRUE(kittest::ShowExposed(window));
     const auto panels = screen.GetPanelManager();
     const auto containers = screen.GetContainerManager();
 
