@@ -98,7 +98,10 @@ TEST_P(InputPictureTest, SharedConversionEqualsTheOneThreadConversion) {
     encode::InputPicture converter;
     // Two pictures through one converter: the second reuses the threads and contexts of the first.
     for (unsigned seed : {1u, 2u}) {
-        const std::vector<std::uint8_t> source = Noise(static_cast<std::size_t>(stride) * c.height, seed);
+        // Room after the last row for the reference's loads past it (the converter's own reads of a
+        // picture that ends at its last pixel are checked below).
+        const std::vector<std::uint8_t> source =
+            Noise(static_cast<std::size_t>(stride) * c.height + 64, seed);
         const codec::FramePtr expected = OneThread(source, stride, c);
         const codec::FramePtr actual = Picture(c.target, c.width, c.height);
         ASSERT_TRUE(expected && actual);
