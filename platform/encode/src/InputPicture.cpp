@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace encode {
@@ -14,6 +15,11 @@ namespace {
 
 // Beyond this a band is too few rows for another thread to pay (1080 lines: 135 rows a band).
 constexpr int kMostConversionThreads = 8;
+// How far past a row's last byte the scaler's input loads may reach (about 30 bytes were seen on
+// narrow pictures): FFmpeg's own allowance for its vector reads past the end of an input.
+constexpr int kOverread = AV_INPUT_BUFFER_PADDING_SIZE;
+// How many source rows from an output row its vertical filter may read, either way.
+constexpr int kFilterReach = 8;
 
 AVPixelFormat SourceFormat(codec::PixelLayout layout) {
     switch (layout) {
@@ -79,24 +85,55 @@ bool InputPicture::Convert(const std::uint8_t* source, int stride, int width, in
             return false;
         std::copy(std::begin(wanted), std::end(wanted), std::begin(scalerFor_));
     }
-    // The frame interface takes counted buffers; a buffer that frees nothing lends the caller's
-    // rows without a copy, for this call only.
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height - 1) +
-                              static_cast<std::size_t>(width) * codec::BytesPerPixel(layout);
+    // Every output row but the last few is converted from the caller's rows, which all lie far enough
+    // before the end of the picture for the loads past them to stay inside it; the last rows from a
+    // copy of the picture's tail with room after it. Each band's result depends only on the source
+    // rows, so the two parts together are the whole conversion's, bit for bit.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * codec::BytesPerPixel(layout);
+    const std::size_t bytes =
+        static_cast<std::size_t>(stride) * static_cast<std::size_t>(height - 1) + rowBytes;
+    const int unsafeRows = (kOverread + stride - 1) / stride;
+    const int align = static_cast<int>(sws_receive_slice_alignment(scaler_.get()));
+    const int split = std::max(0, (height - unsafeRows - kFilterReach) / align * align);
+    const int copied = std::max(0, split - kFilterReach);
+    const std::size_t copiedOffset = static_cast<std::size_t>(stride) * static_cast<std::size_t>(copied);
+    tail_.resize(bytes - copiedOffset + kOverread);
+    std::memcpy(tail_.data(), source + copiedOffset, bytes - copiedOffset);
+    // An odd width's last chroma sample takes in the byte after its row: the same for every picture.
+    std::fill(tail_.end() - kOverread, tail_.end(), std::uint8_t{0});
+    // The frame interface addresses rows from the picture's top: the copy is lent at the address its
+    // first row would have, which the scaler never reads through.
+    const auto* tailTop =
+        reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(tail_.data()) - copiedOffset);
+    return (split == 0 || ConvertRows(source, source, bytes, stride, from, target, 0, split)) &&
+           ConvertRows(tailTop, tail_.data(), tail_.size(), stride, from, target, split, height - split);
+}
+
+bool InputPicture::ConvertRows(const std::uint8_t* top, const std::uint8_t* held, std::size_t bytes,
+                               int stride, AVPixelFormat from, AVFrame& target, int first, int count) {
+    // The frame interface takes counted buffers; a buffer that frees nothing lends the rows without a
+    // copy, for this call only.
     AVFrame& picture = *source_;
     av_frame_unref(&picture);
-    picture.buf[0] = av_buffer_create(const_cast<std::uint8_t*>(source), bytes, KeepBorrowed, nullptr,
+    picture.buf[0] = av_buffer_create(const_cast<std::uint8_t*>(held), bytes, KeepBorrowed, nullptr,
                                       AV_BUFFER_FLAG_READONLY);
     if (picture.buf[0] == nullptr)
         return false;
-    picture.data[0] = const_cast<std::uint8_t*>(source);
+    picture.data[0] = const_cast<std::uint8_t*>(top);
     picture.linesize[0] = stride;
-    picture.width = width;
-    picture.height = height;
+    picture.width = target.width;
+    picture.height = target.height;
     picture.format = from;
-    const int converted = sws_scale_frame(scaler_.get(), &target, &picture);
+    SwsContext* s = scaler_.get();
+    int result = sws_frame_start(s, &target, &picture);
+    if (result >= 0) {
+        result = sws_send_slice(s, 0, static_cast<unsigned>(target.height));
+        if (result >= 0)
+            result = sws_receive_slice(s, static_cast<unsigned>(first), static_cast<unsigned>(count));
+        sws_frame_end(s);
+    }
     av_frame_unref(&picture);
-    return converted >= 0;
+    return result >= 0;
 }
 
 } // namespace encode

@@ -7,6 +7,7 @@
 #include <codec/PictureConverter.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace encode {
 
@@ -20,7 +21,8 @@ public:
     // Converts width x height pixels from source (stride bytes per row, top row first) into target,
     // which must hold a writable picture of that size. False on a bad stride or a failed conversion.
     // The picture is cut into bands of rows converted on the scaler's own threads; each band reads
-    // the source rows around it, so the result is the one-thread conversion's, bit for bit.
+    // the source rows around it, so the result is the one-thread conversion's, bit for bit. Nothing
+    // past the last row's last pixel is read, so the picture may end where the caller's memory does.
     bool Convert(const std::uint8_t* source, int stride, int width, int height, codec::PixelLayout layout,
                  AVFrame& target);
 
@@ -29,6 +31,13 @@ private:
     int scalerFor_[4] = {0, 0, -1, -1}; // width, height, source format, target format
     // The source as the scaler's frame interface takes it, borrowing the caller's rows.
     codec::FramePtr source_ = codec::MakeFrame();
+    // The picture's last rows with room after them: the scaler's vector loads run past the end of a
+    // row, and past the last one that would be past the end of the caller's picture.
+    std::vector<std::uint8_t> tail_;
+
+    // Output rows first .. first + count - 1 from the rows addressed from top, which lie in held.
+    bool ConvertRows(const std::uint8_t* top, const std::uint8_t* held, std::size_t bytes, int stride,
+                     AVPixelFormat from, AVFrame& target, int first, int count);
 };
 
 } // namespace encode

@@ -9,6 +9,9 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -95,7 +98,10 @@ TEST_P(InputPictureTest, SharedConversionEqualsTheOneThreadConversion) {
     encode::InputPicture converter;
     // Two pictures through one converter: the second reuses the threads and contexts of the first.
     for (unsigned seed : {1u, 2u}) {
-        const std::vector<std::uint8_t> source = Noise(static_cast<std::size_t>(stride) * c.height, seed);
+        // Room after the last row for the reference's loads past it (the converter's own reads of a
+        // picture that ends at its last pixel are checked below).
+        const std::vector<std::uint8_t> source =
+            Noise(static_cast<std::size_t>(stride) * c.height + 64, seed);
         const codec::FramePtr expected = OneThread(source, stride, c);
         const codec::FramePtr actual = Picture(c.target, c.width, c.height);
         ASSERT_TRUE(expected && actual);
@@ -116,6 +122,65 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Dv422", codec::PixelLayout::BGRA, AV_PIX_FMT_YUV422P, 720, 576, 0},
                       Case{"Tiny", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 6, 4, 3}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Pages whose last readable byte ends the picture, the page after them unreadable: a read past the
+// caller's picture crashes here rather than reading whatever the caller's heap holds there.
+class PictureAtPageEnd {
+public:
+    explicit PictureAtPageEnd(std::size_t bytes) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        readable_ = (bytes + page - 1) / page * page;
+        size_ = readable_ + page;
+        void* pages = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            return;
+        pages_ = static_cast<std::uint8_t*>(pages);
+        if (mprotect(pages_ + readable_, page, PROT_NONE) == 0)
+            picture_ = pages_ + readable_ - bytes;
+    }
+    ~PictureAtPageEnd() {
+        if (pages_ != nullptr)
+            munmap(pages_, size_);
+    }
+    PictureAtPageEnd(const PictureAtPageEnd&) = delete;
+    PictureAtPageEnd& operator=(const PictureAtPageEnd&) = delete;
+
+    std::uint8_t* Picture() const { return picture_; }
+
+private:
+    std::uint8_t* pages_ = nullptr;
+    std::uint8_t* picture_ = nullptr;
+    std::size_t readable_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The picture ends at its last pixel: a padded source's last row has no padding after it.
+TEST(InputPicture, ReadsNothingPastTheEndOfThePicture) {
+    const Case cases[] = {{"Bgr48", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 48, 48, 0},
+                          {"Rgb46Padded", codec::PixelLayout::RGB, AV_PIX_FMT_YUV420P, 46, 30, 7},
+                          {"Bgra50", codec::PixelLayout::BGRA, AV_PIX_FMT_YUV422P, 50, 20, 0},
+                          {"Tiny", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 6, 4, 3},
+                          {"NarrowAndTall", codec::PixelLayout::BGR, AV_PIX_FMT_YUV411P, 4, 64, 0},
+                          {"Bgr1080", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 1920, 1080, 0},
+                          {"DvNtsc411", codec::PixelLayout::BGR, AV_PIX_FMT_YUV411P, 720, 480, 0}};
+    encode::InputPicture converter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = c.width * codec::BytesPerPixel(c.layout);
+        const int stride = row + c.padding;
+        const std::size_t bytes = static_cast<std::size_t>(stride) * (c.height - 1) + row;
+        // The reference reads its own copy, with room after the last row.
+        const std::vector<std::uint8_t> source = Noise(static_cast<std::size_t>(stride) * c.height + 64, 3);
+        const PictureAtPageEnd guarded(bytes);
+        ASSERT_NE(guarded.Picture(), nullptr);
+        std::memcpy(guarded.Picture(), source.data(), bytes);
+        const codec::FramePtr expected = OneThread(source, stride, c);
+        const codec::FramePtr actual = Picture(c.target, c.width, c.height);
+        ASSERT_TRUE(expected && actual);
+        ASSERT_TRUE(converter.Convert(guarded.Picture(), stride, c.width, c.height, c.layout, *actual));
+        EXPECT_EQ(FirstDifference(*expected, *actual), "");
+    }
+}
 
 TEST(InputPicture, RefusesWhatItCannotConvert) {
     encode::InputPicture converter;
