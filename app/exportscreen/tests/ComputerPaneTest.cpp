@@ -308,9 +308,12 @@ TEST_F(ComputerPaneTest, EachJobRendersInTheColourDepthItsSettingsChoose) {
                 ? static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form)->ColorDepthList()
                 : static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(form)->ColorDepthList();
         Choose(list, c.colorDepth);
+        // A folder of its own: images already there would be asked about first.
+        const QString into = folder.filePath(QStringLiteral("%1-%2").arg(c.format).arg(c.colorDepth));
+        ASSERT_TRUE(QDir().mkpath(into));
         prompts.files << (c.format == oxel::ui::exportscreen::ExportFormatAVI
-                              ? folder.filePath(QStringLiteral("clip.avi"))
-                              : folder.path());
+                              ? QDir(into).filePath(QStringLiteral("clip.avi"))
+                              : into);
         engines->lastSize = 0;
         QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
         ASSERT_NE(p.CurrentExporter(), nullptr);
