@@ -27,6 +27,7 @@
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>
 #include <project/AudioObject.h>
+#include <project/MediaAsset.h>
 #include <project/MediaManager.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
@@ -501,3 +502,94 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// The MP4 writer and its encoders as the export screen makes them for a new file at target.
+struct Mp4Job {
+    std::shared_ptr<oxel::ui::exportscreen::AbstractWriterAdapter> writer;
+    std::shared_ptr<kstw::media::KtEncoderH264> video = std::make_shared<kstw::media::KtEncoderH264>();
+    std::shared_ptr<kstw::media::KtEncoderAAC> audio = std::make_shared<kstw::media::KtEncoderAAC>();
+
+    explicit Mp4Job(const QString& target) {
+        int result = 0;
+        writer = oxel::ui::exportscreen::CreateMP4WriterAdapter(target, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
+                  0);
+        EXPECT_EQ(audio->Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
+                                    kstw::media::KtEncoderAAC::Rate48000,
+                                    kstw::media::KtEncoderAAC::Bitrate192k),
+                  0);
+    }
+};
+
+// Runs an export through the exporter and its dialog to its end; the dialog's message, or empty
+// when it closed (a cancel).
+QString RunToTheEnd(Exporter& exporter, const std::function<bool()>& start) {
+    QSignalSpy finished(&exporter, &Exporter::SignalExportFinished);
+    if (!start())
+        return QStringLiteral("(the export did not start)");
+    if (!ProcessUntil([&] { return finished.count() == 1; }))
+        return QStringLiteral("(the export did not end)");
+    ExportProgressDialog* dialog = exporter.ProgressDialog();
+    if (dialog == nullptr || !dialog->isVisible())
+        return QString();
+    const QString message = dialog->GetState() == ExportProgressDialog::ExportError
+                                ? dialog->MessageText()
+                                : QStringLiteral("(state %1)").arg(int(dialog->GetState()));
+    dialog->accept();
+    ProcessUntil([&] { return !exporter.HasWorker(); });
+    return message;
+}
+
+} // namespace
+
+// A clip whose file went away after the project was opened (renamed or moved while the program
+// was in the background, where it lets go of its files) stops the export at the clip's first
+// frame with a message that names the file; no movie and no image is left, never one in black.
+TEST_F(ExportPipeline, AClipWhoseFileWentAwayStopsTheExportAndNamesTheFile) {
+    const QString clip = folder.filePath(QStringLiteral("clip.avi"));
+    const auto asset = std::dynamic_pointer_cast<oxel::project::MediaAsset>(project->Assets().All().Front());
+    ASSERT_TRUE(asset);
+    asset->Sleep();
+    ASSERT_TRUE(QFile::rename(clip, folder.filePath(QStringLiteral("renamed.avi"))));
+    asset->Wake();
+    const QString expected =
+        QStringLiteral("Failed to render frame 0.\n\n%1\nThe file could not be found at its location.")
+            .arg(QDir::toNativeSeparators(clip));
+    apptest::ScriptedPrompts prompts;
+    const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+    {
+        SCOPED_TRACE("a movie");
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("export.mp4"));
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        Mp4Job job(target);
+        EXPECT_EQ(RunToTheEnd(exporter,
+                              [&] {
+                                  return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(),
+                                                                 AudioFrameData{48000});
+                              })
+                      .toStdString(),
+                  expected.toStdString());
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    {
+        SCOPED_TRACE("an image sequence");
+        QTemporaryDir out;
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, out.path(), nullptr);
+        oxel::ui::exportscreen::ImageSequenceData images;
+        images.width = kWidth;
+        images.height = kHeight;
+        images.prefix = QStringLiteral("frame_");
+        images.imageFormat = oxel::ui::exportscreen::ImageFormatPNG;
+        images.colorDepth = 1002;
+        EXPECT_EQ(RunToTheEnd(exporter, [&] { return exporter.ExportImageSequence(out.path(), images); }).toStdString(),
+                  expected.toStdString());
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
