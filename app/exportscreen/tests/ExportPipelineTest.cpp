@@ -7,6 +7,7 @@
 #include "MediaProbe.h"
 #include "RenderEngine.h"
 #include "ScriptedPrompts.h"
+#include "SmallFileSystem.h"
 #include "TestMedia.h"
 
 #include <exportscreen/EncoderCreation.h>
@@ -35,6 +36,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +45,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -591,5 +597,136 @@ TEST_F(ExportPipeline, AClipWhoseFileWentAwayStopsTheExportAndNamesTheFile) {
         EXPECT_EQ(RunToTheEnd(exporter, [&] { return exporter.ExportImageSequence(out.path(), images); }).toStdString(),
                   expected.toStdString());
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+namespace {
+
+// A writer and its encoders as the export screen makes them for a new file at target, through the
+// adapters the exporter drives.
+struct MovieJob {
+    std::shared_ptr<oxel::ui::exportscreen::AbstractWriterAdapter> writer;
+    std::shared_ptr<kstw::media::KtAbstractVideoEncoder> video;
+    std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audio;
+
+    static MovieJob Of(const char* suffix, const QString& target) {
+        if (QLatin1String(suffix) == QLatin1String("mp4")) {
+            Mp4Job mp4(target);
+            return {mp4.writer, mp4.video, mp4.audio};
+        }
+        MovieJob job;
+        int result = 0;
+        job.writer = oxel::ui::exportscreen::CreateAVIWriterAdapter(target, &result);
+        EXPECT_EQ(result, 0);
+        const auto avi = std::static_pointer_cast<oxel::ui::exportscreen::AVIWriterAdapter>(job.writer)->Writer();
+        auto video = std::make_shared<kstw::media::KtEncoderAVI_Uncompressed>();
+        auto audio = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
+        EXPECT_EQ(video->Initialize(avi.get(), kWidth, kHeight, 25.0,
+                                    kstw::media::KtEncoderAVI_Uncompressed::Depth24),
+                  0);
+        EXPECT_EQ(audio->Initialize(avi.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
+                                    kstw::media::KtEncoderAVI_PCM::Rate48000),
+                  0);
+        job.video = video;
+        job.audio = audio;
+        return job;
+    }
+};
+
+oxel::ui::exportscreen::ImageSequenceData Pngs() {
+    oxel::ui::exportscreen::ImageSequenceData images;
+    images.width = kWidth;
+    images.height = kHeight;
+    images.prefix = QStringLiteral("frame_");
+    images.imageFormat = oxel::ui::exportscreen::ImageFormatPNG;
+    images.colorDepth = 1002;
+    return images;
+}
+
+} // namespace
+
+// A movie export to a new name cancelled half-way leaves nothing in the folder, as the message the
+// program then shows says.
+TEST_F(ExportPipeline, ACancelledMovieToANewNameLeavesNoFile) {
+    for (const char* suffix : {"mp4", "avi"}) {
+        SCOPED_TRACE(suffix);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("new.%1").arg(QLatin1String(suffix)));
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        const auto engines = std::make_shared<InterruptedEngines>([&](int f) {
+            if (f == kFrames / 2)
+                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport, Qt::BlockingQueuedConnection);
+        });
+        Exporter::SetWorkerFactory([&](const auto& document, const auto& v, const auto& a, auto callback) {
+            return std::make_shared<ExportActiveObject>(document, v, a, std::move(callback), engines);
+        });
+        const MovieJob job = MovieJob::Of(suffix, target);
+        EXPECT_EQ(RunToTheEnd(exporter,
+                              [&] {
+                                  return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(),
+                                                                 AudioFrameData{48000});
+                              })
+                      .toStdString(),
+                  "");
+        EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{
+                                       "information|Export|The export was cancelled. No movie was written."}));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        Exporter::SetWorkerFactory(nullptr);
+    }
+}
+
+// A disk that fills during an export: the message says so (not that a frame failed to render or
+// to be pushed), and what is left is whole: the images written before, never a truncated one, and
+// no part of a movie.
+TEST_F(ExportPipeline, AFullDiskIsSaidAndLeavesNothingHalfWritten) {
+    struct Case {
+        const char* what;
+        const char* size; // of the disk: room for a few frames
+        bool images;
+    };
+    const Case cases[] = {{"uncompressed AVI", "size=128k", false}, {"PNG images", "size=24k", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir scratch;
+        const QString disk = scratch.filePath(QStringLiteral("disk"));
+        const apptest::SmallFileSystem small(disk, (std::string(c.size) + ",mode=0700").c_str(), 0);
+        if (!small.Mounted()) {
+            std::printf("skipped (%s): no tmpfs could be mounted: %s\n", c.what, small.Error().c_str());
+            continue;
+        }
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        const QString target = c.images ? disk : QDir(disk).filePath(QStringLiteral("movie.avi"));
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        QString message;
+        if (c.images) {
+            message = RunToTheEnd(exporter, [&] { return exporter.ExportImageSequence(disk, Pngs()); });
+        } else {
+            const MovieJob job = MovieJob::Of("avi", target);
+            message = RunToTheEnd(exporter, [&] {
+                return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(), AudioFrameData{48000});
+            });
+        }
+        const QRegularExpression said(QStringLiteral(
+            "^Failed to write frame (\\d+) to disk\\.\\n\\nThe disk is full\\. Free some space on it, or export to "
+            "another disk\\.$"));
+        const QRegularExpressionMatch match = said.match(message);
+        ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+        const int failed = match.captured(1).toInt();
+        EXPECT_GT(failed, 0) << "the disk held no frame at all: make it larger";
+        const QStringList left = QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (!c.images) {
+            EXPECT_EQ(left, QStringList());
+            continue;
+        }
+        ASSERT_EQ(left.size(), failed) << "the images before the failed one, and nothing else";
+        for (int n = 0; n < failed; ++n) {
+            EXPECT_EQ(left[n], oxel::ui::exportscreen::ImageFileName(QStringLiteral("frame_"), QStringLiteral("png"), n,
+                                                                      kFrames));
+            const QImage image(QDir(disk).filePath(left[n]));
+            EXPECT_EQ(image.size(), QSize(kWidth, kHeight)) << left[n].toStdString();
+        }
     }
 }
