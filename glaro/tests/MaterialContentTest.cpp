@@ -451,6 +451,58 @@ TEST_F(ContentTest, AFrameOfAMovieFileIsDrawnUpright) {
     }
 }
 
+// An MP4 whose index is whole but whose data stops early (a copy that broke off) opens with the
+// length its index gives; the frames past its data are neither a frozen picture nor an empty one:
+// the viewer shows the offline card and an export stops, the file being there.
+TEST_F(ContentTest, FramesPastTheDataOfATruncatedMovieShowTheOfflineCardOrStopAnExport) {
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    movie.options = "movflags=faststart";
+    mediatest::VideoFixture video;
+    video.codec = "libx264";
+    video.width = 64;
+    video.height = 36;
+    video.frames = 15 * 25;
+    video.options = "keyint=25";
+    movie.video = video;
+    const fs::path path = folder / "broken off.mp4";
+    mediatest::WriteMovie(path, movie);
+    // The index lies at the front: cutting the file leaves it whole and the data of the first
+    // seconds only.
+    fs::resize_file(path, fs::file_size(path) * 4 / 15);
+    auto offline = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 300, 300, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, GL_LINEAR);
+    FillCanvas(Canvas(offline), {255, 0, 0, 255});
+    renderer->offlineTexture = offline;
+
+    const auto project = std::make_shared<oxel::project::Project>();
+    const oxel::project::MediaAssetPtr media = project->Media().CreateMediaAsset(path.wstring());
+    ASSERT_EQ(media->MediaFileStatus(), 0) << "the index is whole";
+    const VideoFrameSourcePtr stream = StreamFrameSource(media->VideoStream());
+    ASSERT_EQ(stream->FrameCount(25.0), 15 * 25);
+    const auto material = [&](int frame) {
+        return std::make_shared<VideoLayerMaterial>(kcore::KtID(), stream, 1.0f, 25.0, frame, frame, 0, 0, 0, 0, 0,
+                                                    0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+    };
+    ASSERT_EQ(Content(*material(10)), 0);
+    EXPECT_NE(renderer->pingPong->Source()->Texture(), offline) << "a frame with data is the clip's";
+    for (const int frame : {12 * 25, 15 * 25 - 1}) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(Content(*material(frame)), 0);
+        ASSERT_TRUE(renderer->pingPong->HasBoundSource());
+        EXPECT_EQ(renderer->pingPong->Source()->Texture(), offline);
+        renderer->exportMode = true;
+        try {
+            Content(*material(frame));
+            ADD_FAILURE() << "the export went on past the file's data";
+        } catch (const oxel::glaro::SourceReadFailure& failure) {
+            EXPECT_EQ(failure.Path(), path.wstring());
+            EXPECT_FALSE(failure.Missing());
+        }
+        renderer->exportMode = false;
+    }
+}
+
 TEST_F(ContentTest, PlaceholdersAreBoundAtTheirOwnSize) {
     const auto placeholder = [](std::uint8_t value) {
         auto texture = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 300, 300, GL_RGBA,

@@ -730,3 +730,55 @@ TEST_F(ExportPipeline, AFullDiskIsSaidAndLeavesNothingHalfWritten) {
         }
     }
 }
+
+// An MP4 whose index is whole but whose data breaks off opens as the whole clip; an export of the
+// part past its data stops at the first frame there, saying the file is damaged, and leaves no
+// movie.
+TEST_F(ExportPipeline, AClipPastTheDataOfItsFileStopsTheExportAndNamesTheFile) {
+    const QString broken = folder.filePath(QStringLiteral("broken off.mp4"));
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    movie.options = "movflags=faststart";
+    mediatest::VideoFixture video;
+    video.codec = "libx264";
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frames = 15 * 25;
+    video.options = "keyint=25";
+    movie.video = video;
+    mediatest::WriteMovie(broken.toStdString(), movie);
+    // The index lies at the front: the cut leaves it whole and the data of the first seconds only.
+    std::filesystem::resize_file(broken.toStdString(), std::filesystem::file_size(broken.toStdString()) * 4 / 15);
+
+    project = MakeProject(25.0, kFrames);
+    const auto sequence = project->Sequence();
+    Document()->SetProject(project);
+    apptest::UseEngine(Document(), project);
+    const auto asset = project->Media().CreateMediaAsset(broken.toStdWString());
+    ASSERT_EQ(asset->MediaFileStatus(), 0);
+    project->Assets().All().Append(asset);
+    auto clip = oxel::project::VisualObject::Create(asset, sequence);
+    clip->SetEndFrame(kFrames);
+    // The sequence shows the clip from its tenth second on: past its data from the first frame.
+    clip->SetAssetInstanceStart(10 * 25);
+    sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
+    clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+    asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+
+    apptest::ScriptedPrompts prompts;
+    const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("export.mp4"));
+    Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+    Mp4Job job(target);
+    EXPECT_EQ(RunToTheEnd(exporter,
+                          [&] {
+                              return exporter.ExportToWriter(job.writer, job.video, nullptr, Video(),
+                                                             AudioFrameData{48000});
+                          })
+                  .toStdString(),
+              QStringLiteral("Failed to render frame 0.\n\n%1\nDamaged or not a media file")
+                  .arg(QDir::toNativeSeparators(broken))
+                  .toStdString());
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
