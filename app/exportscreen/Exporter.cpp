@@ -81,6 +81,11 @@ bool NoRoomBeside(const QString& path) {
            static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoom;
 }
 
+QString DiskFullText() {
+    return QApplication::translate("oxel::ui::exportscreen::Exporter",
+                                   "The disk is full. Free some space on it, or export to another disk.");
+}
+
 using Timeline = std::variant<std::monostate, project::EditorSequencePtr, project::CompositionAssetPtr>;
 
 } // namespace
@@ -316,7 +321,7 @@ void Exporter::SlotExportCallback(int progressStatus, double percentComplete, in
              frameStatus == ExportActiveObject::PushSamplesFailed) &&
             !m_d->outputPath.isEmpty() && NoRoomBeside(m_d->outputPath)) {
             frameStatus = ExportActiveObject::WriteFrameFailed;
-            reason = tr("The disk is full. Free some space on it, or export to another disk.");
+            reason = DiskFullText();
         }
         AbortAll();
         CleanUp();
