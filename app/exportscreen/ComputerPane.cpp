@@ -42,7 +42,6 @@
 
 #include <QBoxLayout>
 #include <QDir>
-#include <QSet>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
@@ -529,8 +528,8 @@ bool ComputerPane::ExportImages(const QString& folder) {
 
 bool ComputerPane::MayReplaceImages(const QString& folder, const ImageSequenceData& images) {
     const Private& d = *m_d;
-    const ExportRange range =
-        ChosenExportRange(ProjectOf(*this), d.timelineType, d.timelineId, static_cast<ExportArea>(CurrentExportArea()));
+    const ExportRange range = ChosenExportRange(ProjectOf(*this), d.timelineType, d.timelineId,
+                                                static_cast<ExportArea>(CurrentExportArea()));
     const int total = std::max(0, range.end - range.start);
     const QString extension = ExtensionForImageFormat(images.imageFormat);
     const QDir destination(folder);
@@ -548,14 +547,16 @@ bool ComputerPane::MayReplaceImages(const QString& folder, const ImageSequenceDa
     if (taken == 0)
         return true;
     const QString text =
-        taken == 1 ? tr("%1 already holds an image this export writes: %2.\n\nDo you want to replace it?")
-                         .arg(QDir::toNativeSeparators(destination.absolutePath()), first)
-                   : tr("%1 already holds %2 of the images this export writes, the first %3.\n\nDo you want to "
-                        "replace them?")
-                         .arg(QDir::toNativeSeparators(destination.absolutePath()))
-                         .arg(taken)
-                         .arg(first);
-    return common::AskQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        taken == 1
+            ? tr("%1 already holds an image this export writes: %2.\n\nDo you want to replace it?")
+                  .arg(QDir::toNativeSeparators(destination.absolutePath()), first)
+            : tr("%1 already holds %2 of the images this export writes, the first %3.\n\nDo you want to "
+                 "replace them?")
+                  .arg(QDir::toNativeSeparators(destination.absolutePath()))
+                  .arg(taken)
+                  .arg(first);
+    return common::AskQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 bool ComputerPane::CanLeave() {

@@ -664,8 +664,8 @@ public:
             const int total = range.Total();
             pipeline.SetPicture(
                 shape,
-                [images, extension, destination, total, engines = m_job.engines](int frame, int number,
-                                                                                 std::uint8_t* pixels) -> Detail {
+                [images, extension, destination, total,
+                 engines = m_job.engines](int frame, int number, std::uint8_t* pixels) -> Detail {
                     const QString path =
                         destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
                     int error = 0;
@@ -675,7 +675,8 @@ public:
                         engines->NoteFailure(frame, WriteFailureText(error));
                     // A full disk is no render failure: the user has to free room, not look at
                     // the picture.
-                    return DiskFull(error) ? ExportActiveObject::WriteFrameFailed : ExportActiveObject::RenderFailed;
+                    return DiskFull(error) ? ExportActiveObject::WriteFrameFailed
+                                           : ExportActiveObject::RenderFailed;
                 });
             pipeline.Run(percent, f);
         });

@@ -95,7 +95,7 @@ public:
     enum FrameStatus : int {
         None = 0,
         Ok = 1,
-        RenderFailed = 2,      // also: an image file not written but for a full disk, or a failure of no other kind
+        RenderFailed = 2,      // also: an image not written (but for a full disk), or any other failure
         PushFrameFailed = 3,   // the video encoder refused the frame
         MixSamplesFailed = 4,  // the mixer gave no samples
         PushSamplesFailed = 5, // the audio encoder refused the samples

@@ -13,7 +13,6 @@
 #include <QBuffer>
 #include <QImage>
 
-
 #include <cerrno>
 #include <cstddef>
 

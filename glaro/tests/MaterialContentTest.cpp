@@ -481,8 +481,9 @@ TEST_F(ContentTest, FramesPastTheDataOfATruncatedMovieShowTheOfflineCardOrStopAn
     const VideoFrameSourcePtr stream = StreamFrameSource(media->VideoStream());
     ASSERT_EQ(stream->FrameCount(25.0), 15 * 25);
     const auto material = [&](int frame) {
-        return std::make_shared<VideoLayerMaterial>(kcore::KtID(), stream, 1.0f, 25.0, frame, frame, 0, 0, 0, 0, 0,
-                                                    0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+        return std::make_shared<VideoLayerMaterial>(kcore::KtID(), stream, 1.0f, 25.0, frame, frame, 0, 0, 0,
+                                                    0, 0, 0, MaskDataList{},
+                                                    oxel::project::EffectInstanceList{}, 0);
     };
     ASSERT_EQ(Content(*material(10)), 0);
     EXPECT_NE(renderer->pingPong->Source()->Texture(), offline) << "a frame with data is the clip's";

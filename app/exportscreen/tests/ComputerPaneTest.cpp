@@ -491,14 +491,23 @@ TEST_F(ComputerPaneTest, ImagesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgree
     };
     const std::vector<Case> cases = {
         {"no name of the export taken", {"other.png", "image4.png", "image1.jpg"}, {}, "", true},
-        {"one taken, the user says no", {"image2.png"}, {QMessageBox::No},
-         "%1 already holds an image this export writes: image2.png.\n\nDo you want to replace it?", false},
-        {"two taken, the box is closed", {"image1.png", "image3.png"}, {},
-         "%1 already holds 2 of the images this export writes, the first image1.png.\n\nDo you want to replace "
+        {"one taken, the user says no",
+         {"image2.png"},
+         {QMessageBox::No},
+         "%1 already holds an image this export writes: image2.png.\n\nDo you want to replace it?",
+         false},
+        {"two taken, the box is closed",
+         {"image1.png", "image3.png"},
+         {},
+         "%1 already holds 2 of the images this export writes, the first image1.png.\n\nDo you want to "
+         "replace "
          "them?",
          false},
-        {"two taken, the user says yes", {"image1.png", "image3.png"}, {QMessageBox::Yes},
-         "%1 already holds 2 of the images this export writes, the first image1.png.\n\nDo you want to replace "
+        {"two taken, the user says yes",
+         {"image1.png", "image3.png"},
+         {QMessageBox::Yes},
+         "%1 already holds 2 of the images this export writes, the first image1.png.\n\nDo you want to "
+         "replace "
          "them?",
          true},
     };
@@ -526,8 +535,8 @@ TEST_F(ComputerPaneTest, ImagesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgree
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[1], "question|" + oxel::ui::common::PromptTitle().toStdString() + "|" +
                                     QString::fromStdString(c.question)
-                                                         .arg(QDir::toNativeSeparators(folder.path()))
-                                                         .toStdString());
+                                        .arg(QDir::toNativeSeparators(folder.path()))
+                                        .toStdString());
         }
         const QDir images(folder.path());
         for (int n = 0; n < 4; ++n) {

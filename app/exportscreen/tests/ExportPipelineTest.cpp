@@ -45,14 +45,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
-#include <vector>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -594,7 +594,8 @@ TEST_F(ExportPipeline, AClipWhoseFileWentAwayStopsTheExportAndNamesTheFile) {
         images.prefix = QStringLiteral("frame_");
         images.imageFormat = oxel::ui::exportscreen::ImageFormatPNG;
         images.colorDepth = 1002;
-        EXPECT_EQ(RunToTheEnd(exporter, [&] { return exporter.ExportImageSequence(out.path(), images); }).toStdString(),
+        EXPECT_EQ(RunToTheEnd(exporter, [&] { return exporter.ExportImageSequence(out.path(), images); })
+                      .toStdString(),
                   expected.toStdString());
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
@@ -618,7 +619,8 @@ struct MovieJob {
         int result = 0;
         job.writer = oxel::ui::exportscreen::CreateAVIWriterAdapter(target, &result);
         EXPECT_EQ(result, 0);
-        const auto avi = std::static_pointer_cast<oxel::ui::exportscreen::AVIWriterAdapter>(job.writer)->Writer();
+        const auto avi =
+            std::static_pointer_cast<oxel::ui::exportscreen::AVIWriterAdapter>(job.writer)->Writer();
         auto video = std::make_shared<kstw::media::KtEncoderAVI_Uncompressed>();
         auto audio = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
         EXPECT_EQ(video->Initialize(avi.get(), kWidth, kHeight, 25.0,
@@ -657,7 +659,8 @@ TEST_F(ExportPipeline, ACancelledMovieToANewNameLeavesNoFile) {
         Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
         const auto engines = std::make_shared<InterruptedEngines>([&](int f) {
             if (f == kFrames / 2)
-                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport, Qt::BlockingQueuedConnection);
+                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport,
+                                          Qt::BlockingQueuedConnection);
         });
         Exporter::SetWorkerFactory([&](const auto& document, const auto& v, const auto& a, auto callback) {
             return std::make_shared<ExportActiveObject>(document, v, a, std::move(callback), engines);
@@ -670,8 +673,9 @@ TEST_F(ExportPipeline, ACancelledMovieToANewNameLeavesNoFile) {
                               })
                       .toStdString(),
                   "");
-        EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{
-                                       "information|Export|The export was cancelled. No movie was written."}));
+        EXPECT_EQ(
+            prompts.Lines(),
+            (std::vector<std::string>{"information|Export|The export was cancelled. No movie was written."}));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         Exporter::SetWorkerFactory(nullptr);
     }
@@ -706,12 +710,13 @@ TEST_F(ExportPipeline, AFullDiskIsSaidAndLeavesNothingHalfWritten) {
         } else {
             const MovieJob job = MovieJob::Of("avi", target);
             message = RunToTheEnd(exporter, [&] {
-                return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(), AudioFrameData{48000});
+                return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(),
+                                               AudioFrameData{48000});
             });
         }
-        const QRegularExpression said(QStringLiteral(
-            "^Failed to write frame (\\d+) to disk\\.\\n\\nThe disk is full\\. Free some space on it, or export to "
-            "another disk\\.$"));
+        const QRegularExpression said(QStringLiteral("^Failed to write frame (\\d+) to disk\\.\\n\\nThe disk "
+                                                     "is full\\. Free some space on it, or export to "
+                                                     "another disk\\.$"));
         const QRegularExpressionMatch match = said.match(message);
         ASSERT_TRUE(match.hasMatch()) << message.toStdString();
         const int failed = match.captured(1).toInt();
@@ -723,8 +728,8 @@ TEST_F(ExportPipeline, AFullDiskIsSaidAndLeavesNothingHalfWritten) {
         }
         ASSERT_EQ(left.size(), failed) << "the images before the failed one, and nothing else";
         for (int n = 0; n < failed; ++n) {
-            EXPECT_EQ(left[n], oxel::ui::exportscreen::ImageFileName(QStringLiteral("frame_"), QStringLiteral("png"), n,
-                                                                      kFrames));
+            EXPECT_EQ(left[n], oxel::ui::exportscreen::ImageFileName(QStringLiteral("frame_"),
+                                                                     QStringLiteral("png"), n, kFrames));
             const QImage image(QDir(disk).filePath(left[n]));
             EXPECT_EQ(image.size(), QSize(kWidth, kHeight)) << left[n].toStdString();
         }
@@ -748,7 +753,8 @@ TEST_F(ExportPipeline, AClipPastTheDataOfItsFileStopsTheExportAndNamesTheFile) {
     movie.video = video;
     mediatest::WriteMovie(broken.toStdString(), movie);
     // The index lies at the front: the cut leaves it whole and the data of the first seconds only.
-    std::filesystem::resize_file(broken.toStdString(), std::filesystem::file_size(broken.toStdString()) * 4 / 15);
+    std::filesystem::resize_file(broken.toStdString(),
+                                 std::filesystem::file_size(broken.toStdString()) * 4 / 15);
 
     project = MakeProject(25.0, kFrames);
     const auto sequence = project->Sequence();

@@ -21,8 +21,8 @@ std::int32_t InvalidLayerMaterial::RenderContent(const CanvasPtr&, const Triangl
     // An export never writes the card in a clip's place: it stops and names the file.
     if (mode == 0 && !offlineFile.empty() && renderer.exportMode && !renderer.playbackMode) {
         std::error_code error;
-        throw oxel::glaro::SourceReadFailure(offlineFile,
-                                             !std::filesystem::exists(std::filesystem::path(offlineFile), error));
+        throw oxel::glaro::SourceReadFailure(
+            offlineFile, !std::filesystem::exists(std::filesystem::path(offlineFile), error));
     }
     PingPong& pingPong = *renderer.pingPong;
     pingPong.Detach();

@@ -1,13 +1,13 @@
 #include <compositing/CompositePicture.h>
-#include <glaro/SourceReadFailure.h>
-#include <materials/InvalidLayerMaterial.h>
-#include <media/KtMediaResult.h>
-#include <project/ImageAsset.h>
 #include <core/Renderer.h>
 #include <core/TextureDraws.h>
+#include <glaro/SourceReadFailure.h>
 #include <glaro/gl/GlApi.h>
+#include <materials/InvalidLayerMaterial.h>
 #include <materials/VideoLayerMaterial.h>
+#include <media/KtMediaResult.h>
 #include <prefetch/PlaybackReadAhead.h>
+#include <project/ImageAsset.h>
 
 #include <cstring>
 #include <filesystem>
@@ -92,16 +92,16 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
                                      exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
         if (picture.result != 0 || !picture.pixels)
-            return ReadFailed(picture.pixels ? picture.result : kstw::media::kMediaFrameUnreadable, sizeCanvas,
-                              list, renderer);
+            return ReadFailed(picture.pixels ? picture.result : kstw::media::kMediaFrameUnreadable,
+                              sizeCanvas, list, renderer);
         // The lane keeps the picture until its next Take, after this upload.
         pixels = picture.pixels;
         w = picture.width;
         h = picture.height;
-    } else if (const int result = stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
-                                                   renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
-                                                   renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w,
-                                                   &h, 0);
+    } else if (const int result =
+                   stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
+                                    renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
+                                    renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w, &h, 0);
                result != 0) {
         return ReadFailed(result, sizeCanvas, list, renderer);
     }
@@ -174,8 +174,8 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     return 0;
 }
 
-std::int32_t VideoLayerMaterial::ReadFailed(int result, const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                                            Renderer& renderer) {
+std::int32_t VideoLayerMaterial::ReadFailed(int result, const CanvasPtr& sizeCanvas,
+                                            const TriangleListPtr& list, Renderer& renderer) {
     if (!SourceFailed(result))
         return 1;
     // An export never writes a picture that lacks the clip: it stops and names the file.
