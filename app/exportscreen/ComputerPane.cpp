@@ -52,6 +52,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace oxel::ui::exportscreen {
 namespace {
 
@@ -519,7 +521,42 @@ bool ComputerPane::ExportImages(const QString& folder) {
     images.imageFormat = settings.Codec();
     images.colorDepth = settings.ColorDepth() == kImageColorDepthRGBA ? ColorDepthBGRA32 : ColorDepthRGB24;
     images.exrCompression = settings.ExrCompression();
+    if (!MayReplaceImages(folder, images))
+        return false;
     return d.exporter->ExportImageSequence(folder, images);
+}
+
+bool ComputerPane::MayReplaceImages(const QString& folder, const ImageSequenceData& images) {
+    const Private& d = *m_d;
+    const ExportRange range = ChosenExportRange(ProjectOf(*this), d.timelineType, d.timelineId,
+                                                static_cast<ExportArea>(CurrentExportArea()));
+    const int total = std::max(0, range.end - range.start);
+    const QString extension = ExtensionForImageFormat(images.imageFormat);
+    const QDir destination(folder);
+    const QStringList present = destination.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QSet<QString> there(present.cbegin(), present.cend());
+    int taken = 0;
+    QString first;
+    for (int number = 0; number < total && taken < there.size(); ++number) {
+        const QString name = ImageFileName(images.prefix, extension, number, total);
+        if (!there.contains(name))
+            continue;
+        if (taken++ == 0)
+            first = name;
+    }
+    if (taken == 0)
+        return true;
+    const QString text =
+        taken == 1
+            ? tr("%1 already holds an image this export writes: %2.\n\nDo you want to replace it?")
+                  .arg(QDir::toNativeSeparators(destination.absolutePath()), first)
+            : tr("%1 already holds %2 of the images this export writes, the first %3.\n\nDo you want to "
+                 "replace them?")
+                  .arg(QDir::toNativeSeparators(destination.absolutePath()))
+                  .arg(taken)
+                  .arg(first);
+    return common::AskQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 bool ComputerPane::CanLeave() {

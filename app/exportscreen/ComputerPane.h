@@ -31,6 +31,7 @@ class PropertyContainerWidget;
 namespace oxel::ui::exportscreen {
 
 class Exporter;
+struct ImageSequenceData;
 
 class ComputerPane : public QWidget, public ExportScreenModelObserver {
     Q_OBJECT
@@ -99,6 +100,9 @@ private:
     // started (the user was told why).
     bool ExportMovie(int format, const QString& target);
     bool ExportImages(const QString& folder);
+    // True when no file of the folder has the name of an image the export writes, or the user
+    // agreed to replace them.
+    bool MayReplaceImages(const QString& folder, const ImageSequenceData& images);
 
     struct Private;
     std::unique_ptr<Private> m_d;

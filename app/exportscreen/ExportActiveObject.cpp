@@ -9,11 +9,13 @@
 #include <common/document/OxelRenderContext.h>
 #include <common/model/AssetQueries.h>
 
+#include <glaro/SourceReadFailure.h>
 #include <glaro/gl/KtGLexception.h>
 #include <project/ProjectSettings.h>
 #include <vimra/CompositionAudioMixer.h>
 #include <vimra/SequenceAudioMixer.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QOpenGLContext>
 #include <QRect>
@@ -27,8 +29,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -57,6 +61,29 @@ Detail DetailOfCurrentException() {
     } catch (...) {
         return ExportActiveObject::RenderFailed;
     }
+}
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("oxel::ui::exportscreen::ExportActiveObject", text);
+}
+
+// The file a clip could not read, and why, for the export's message.
+QString SourceFailureText(const glaro::SourceReadFailure& failure) {
+    const QString path = QDir::toNativeSeparators(QString::fromStdWString(failure.Path()));
+    return path + QLatin1Char('\n') +
+           (failure.Missing() ? Tr("The file could not be found at its location.")
+                              : Tr("Damaged or not a media file"));
+}
+
+bool DiskFull(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// A file that could not be written, by the system's error number.
+QString WriteFailureText(int error) {
+    if (DiskFull(error))
+        return Tr("The disk is full. Free some space on it, or export to another disk.");
+    return Tr("The system says: %1.").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // A frame buffer the job cannot address or allocate.
@@ -637,12 +664,19 @@ public:
             const int total = range.Total();
             pipeline.SetPicture(
                 shape,
-                [images, extension, destination, total](int, int number, std::uint8_t* pixels) -> Detail {
+                [images, extension, destination, total,
+                 engines = m_job.engines](int frame, int number, std::uint8_t* pixels) -> Detail {
                     const QString path =
                         destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
-                    return ImagePolicy::WriteImage(images, pixels, path, extension)
-                               ? ExportActiveObject::Ok
-                               : ExportActiveObject::RenderFailed;
+                    int error = 0;
+                    if (ImagePolicy::WriteImage(images, pixels, path, extension, &error))
+                        return ExportActiveObject::Ok;
+                    if (error != 0)
+                        engines->NoteFailure(frame, WriteFailureText(error));
+                    // A full disk is no render failure: the user has to free room, not look at
+                    // the picture.
+                    return DiskFull(error) ? ExportActiveObject::WriteFrameFailed
+                                           : ExportActiveObject::RenderFailed;
                 });
             pipeline.Run(percent, f);
         });
@@ -685,13 +719,34 @@ void ExportEngines::EndExport() {
 void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                                glaro::AspectMode aspectMode, int width, int height) {
-    m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+    try {
+        m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+    } catch (const glaro::SourceReadFailure& failure) {
+        NoteFailure(frame, SourceFailureText(failure));
+        throw;
+    }
 }
 
 void ExportEngines::StartFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                                glaro::AspectMode aspectMode, int width, int height) {
-    m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+    try {
+        m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+    } catch (const glaro::SourceReadFailure& failure) {
+        NoteFailure(frame, SourceFailureText(failure));
+        throw;
+    }
+}
+
+QString ExportEngines::FailureReason(int frame) const {
+    const std::lock_guard lock(m_notesMutex);
+    const auto found = m_notes.find(frame);
+    return found != m_notes.end() ? found->second : QString();
+}
+
+void ExportEngines::NoteFailure(int frame, const QString& reason) {
+    const std::lock_guard lock(m_notesMutex);
+    m_notes.emplace(frame, reason);
 }
 
 void ExportEngines::FinishFrame(std::uint32_t size, void* buffer) {
@@ -806,6 +861,10 @@ void ExportActiveObject::ExportImageSequence(const project::CompositionAssetPtr&
 
 void ExportActiveObject::Cancel() {
     m_cancel.store(true);
+}
+
+QString ExportActiveObject::FailureReason(int frame) const {
+    return m_engines ? m_engines->FailureReason(frame) : QString();
 }
 
 } // namespace oxel::ui::exportscreen

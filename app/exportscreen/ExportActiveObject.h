@@ -23,7 +23,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace oxel::ui::common {
 class ActiveObject;
@@ -55,6 +57,11 @@ public:
     // The frames the ring of the next export holds at most.
     void SetReadBackDepth(int depth);
 
+    // Why a frame failed, in the user's words, where the failure knew more than its status: the
+    // file of a clip that could not be read, a full disk. Empty when nothing was noted. Any thread.
+    QString FailureReason(int frame) const;
+    void NoteFailure(int frame, const QString& reason);
+
     // The mixers at the given rate, called from the job's mixer thread while frames render: bytes
     // of the longest frame, the first sample frame of a video frame, and the mix of count sample
     // frames from start (the count, or below 1 on failure).
@@ -73,6 +80,8 @@ private:
     std::shared_ptr<glaro::Glaro> m_glaro;
     int m_readBackDepth = 1;
     std::unique_ptr<glaro::FrameReadBack> m_ring;
+    mutable std::mutex m_notesMutex;
+    std::map<int, QString> m_notes;
 };
 
 class ExportActiveObject {
@@ -86,11 +95,11 @@ public:
     enum FrameStatus : int {
         None = 0,
         Ok = 1,
-        RenderFailed = 2,      // also: an image file not written, or a failure of no other kind
+        RenderFailed = 2,      // also: an image not written (but for a full disk), or any other failure
         PushFrameFailed = 3,   // the video encoder refused the frame
         MixSamplesFailed = 4,  // the mixer gave no samples
         PushSamplesFailed = 5, // the audio encoder refused the samples
-        WriteFrameFailed = 6,  // never sent
+        WriteFrameFailed = 6,  // image jobs: the disk had no room for the image file
         OutOfVideoMemory = 7,  // GL_OUT_OF_MEMORY
         OutOfMemory = 8,       // memory exhausted, or a frame buffer too large to address
     };
@@ -131,6 +140,9 @@ public:
     // The running job stops after the frame it is on and reports Cancelled. A cancel made before a
     // job starts is dropped when it starts.
     void Cancel();
+
+    // What the job knew of the failure it reported at frame, beyond its status (ExportEngines).
+    QString FailureReason(int frame) const;
 
 private:
     template <typename TimelinePtr>

@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <exception>
 #include <variant>
+
+#include <sys/statvfs.h>
 
 namespace oxel::ui::exportscreen {
 
@@ -66,6 +70,20 @@ QString FrameStatusMessage(int frameStatus, int frame) {
         return QApplication::translate("oxel::ui::exportscreen::Exporter", "Failed to render.");
     }
     return QApplication::translate("oxel::ui::exportscreen::Exporter", text).arg(frame);
+}
+
+// Less room than a frame needs: a write that failed there found the disk full.
+bool NoRoomBeside(const QString& path) {
+    constexpr unsigned long long kRoom = 1 << 20;
+    struct ::statvfs disk {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::statvfs(folder.constData(), &disk) == 0 &&
+           static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoom;
+}
+
+QString DiskFullText() {
+    return QApplication::translate("oxel::ui::exportscreen::Exporter",
+                                   "The disk is full. Free some space on it, or export to another disk.");
 }
 
 using Timeline = std::variant<std::monostate, project::EditorSequencePtr, project::CompositionAssetPtr>;
@@ -294,12 +312,26 @@ void Exporter::SlotExportCallback(int progressStatus, double percentComplete, in
         if (m_d->uploading)
             return;
         break;
-    case ExportActiveObject::Error:
+    case ExportActiveObject::Error: {
+        // Asked before the clean-up lets go of the worker and the abort frees the movie's room.
+        QString reason = m_d->worker ? m_d->worker->FailureReason(currentFrame) : QString();
+        // An encoder cannot tell a full disk from any other refusal; the movie's folder can.
+        if (reason.isEmpty() && !m_d->images &&
+            (frameStatus == ExportActiveObject::PushFrameFailed ||
+             frameStatus == ExportActiveObject::PushSamplesFailed) &&
+            !m_d->outputPath.isEmpty() && NoRoomBeside(m_d->outputPath)) {
+            frameStatus = ExportActiveObject::WriteFrameFailed;
+            reason = DiskFullText();
+        }
         AbortAll();
         CleanUp();
+        QString message = FrameStatusMessage(frameStatus, currentFrame);
+        if (!reason.isEmpty())
+            message += QStringLiteral("\n\n") + reason;
         if (dialog)
-            dialog->SetState(ExportProgressDialog::ExportError, FrameStatusMessage(frameStatus, currentFrame));
+            dialog->SetState(ExportProgressDialog::ExportError, message);
         break;
+    }
     case ExportActiveObject::Cancelled: {
         AbortAll();
         CleanUp();

@@ -6,33 +6,62 @@
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfLineOrder.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStdIO.h>
 
+#include <common/document/AtomicFile.h>
+
+#include <QBuffer>
 #include <QImage>
 
+#include <cerrno>
 #include <cstddef>
 
 namespace oxel::ui::exportscreen {
 
+namespace {
+
+bool Store(const QString& path, const QByteArray& bytes, int* systemError) {
+    int error = 0;
+    if (common::WriteFileAtomically(path, bytes, nullptr, &error))
+        return true;
+    if (systemError != nullptr)
+        *systemError = error != 0 ? error : EIO;
+    return false;
+}
+
+bool Unencoded(int* systemError) {
+    if (systemError != nullptr)
+        *systemError = 0;
+    return false;
+}
+
+} // namespace
+
 bool QImage_ImagePolicy::WriteImage(const ImageSequenceData& data, void* buffer, const QString& path,
-                                    const QString& extension) {
+                                    const QString& extension, int* systemError) {
     const qsizetype bytesPerLine =
         static_cast<qsizetype>(BitsPerPixelForColorDepth(data.colorDepth) / 8) * data.width;
     const QImage::Format format =
         data.colorDepth == ColorDepthBGRA32 ? QImage::Format_ARGB32 : QImage::Format_RGB888;
     const QImage image(static_cast<const uchar*>(buffer), data.width, data.height, bytesPerLine, format);
-    return image.save(path, extension.toUtf8().constData(), -1);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, extension.toUtf8().constData(), -1))
+        return Unencoded(systemError);
+    out.close();
+    return Store(path, bytes, systemError);
 }
 
 bool OpenEXR_ImagePolicy::WriteImage(const ImageSequenceData& data, void* buffer, const QString& path,
-                                     const QString&) {
+                                     const QString&, int* systemError) {
     return WriteExrImage(path.toStdString(), data.width, data.height, static_cast<const float*>(buffer),
-                         data.colorDepth, data.exrCompression);
+                         data.colorDepth, data.exrCompression, systemError);
 }
 
 bool WriteExrImage(const std::string& path, int width, int height, const float* pixels, int colorDepth,
-                   int compression) {
+                   int compression, int* systemError) {
     if (pixels == nullptr || width <= 0 || height <= 0)
-        return false;
+        return Unencoded(systemError);
     const kstw::media::KtChannelOrder order = ChannelOrderForColorDepth(colorDepth);
     struct ChannelPlace {
         const char* name;
@@ -59,12 +88,18 @@ bool WriteExrImage(const std::string& path, int width, int height, const float* 
             frame.insert(places[c].name,
                          Imf::Slice(Imf::FLOAT, base + places[c].index * sizeof(float), xStride, yStride));
         }
-        Imf::OutputFile file(path.c_str(), header);
-        file.setFrameBuffer(frame);
-        file.writePixels(height);
-        return true;
+        Imf::StdOSStream encoded;
+        {
+            // The file's offset table is written when it closes.
+            Imf::OutputFile file(encoded, header);
+            file.setFrameBuffer(frame);
+            file.writePixels(height);
+        }
+        const std::string bytes = encoded.str();
+        return Store(QString::fromStdString(path),
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), systemError);
     } catch (...) {
-        return false;
+        return Unencoded(systemError);
     }
 }
 

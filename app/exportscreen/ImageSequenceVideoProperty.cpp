@@ -39,9 +39,10 @@ constexpr CodeText kCompressions[] = {{1000, QT_TRANSLATE_NOOP("oxel::ui::export
 constexpr int kPrefixLength = 20;
 
 // Letters of every script, digits and underscores, as names of files anywhere may hold; never a
-// separator or a dot, so the images stay in the folder chosen for them.
+// separator or a dot, so the images stay in the folder chosen for them. Anchored at the very end:
+// "$" would let one line break after the name through.
 const QRegularExpression& PrefixPattern() {
-    static const QRegularExpression pattern(QStringLiteral("^\\w+$"),
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\w+")),
                                             QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }

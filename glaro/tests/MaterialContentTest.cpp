@@ -8,6 +8,9 @@
 #include <materials/ParticleLayerMaterials.h>
 #include <materials/VideoLayerMaterial.h>
 
+#include <glaro/SourceReadFailure.h>
+#include <media/KtMediaResult.h>
+
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
@@ -318,7 +321,9 @@ public:
         int frame, maxWidth, maxHeight;
         unsigned size;
     };
+    std::wstring SourcePath() const override { return path; }
     int width = 8, height = 4, frames = 10, bits = 32, result = 0;
+    std::wstring path;
     mutable std::vector<Call> calls;
 };
 
@@ -330,18 +335,64 @@ std::shared_ptr<VideoLayerMaterial> VideoMaterial(const std::shared_ptr<FakeFram
 
 } // namespace
 
-TEST_F(ContentTest, VideoFramesPastTheStreamOrNotDeliveredShowNothing) {
+TEST_F(ContentTest, VideoFramesPastTheStreamShowNothing) {
     auto frames = std::make_shared<FakeFrames>();
     EXPECT_EQ(Content(*VideoMaterial(frames, 10)), 1);
     EXPECT_TRUE(frames->calls.empty()) << "a frame at the frame count is not asked for";
-    frames->result = 12;
-    EXPECT_EQ(Content(*VideoMaterial(frames, 3)), 1);
+    frames->result = kstw::media::kMediaOutOfRange;
+    EXPECT_EQ(Content(*VideoMaterial(frames, 3)), 1) << "the reader's own end of the media";
     ASSERT_EQ(frames->calls.size(), 1u);
     EXPECT_EQ(frames->calls[0].frame, 3);
     EXPECT_EQ(frames->calls[0].rate, 25.0);
     EXPECT_EQ(frames->calls[0].maxWidth, 1920);
     EXPECT_EQ(frames->calls[0].maxHeight, 1088);
     EXPECT_EQ(frames->calls[0].size, 8355840u);
+}
+
+// A frame inside the clip that its file does not give (the file was moved away, its data ends
+// early, it cannot be decoded) is never shown as an empty picture, nor as the last one that came:
+// the viewer shows the offline card, and an export stops, naming the file and whether it is gone.
+TEST_F(ContentTest, AFrameTheFileDoesNotGiveShowsTheOfflineCardOrStopsAnExport) {
+    auto offline = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 300, 300, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, GL_LINEAR);
+    FillCanvas(Canvas(offline), {255, 0, 0, 255});
+    renderer->offlineTexture = offline;
+    const fs::path there = folder / "there.mp4";
+    std::ofstream(there) << "a file whose frames cannot be read";
+    const fs::path gone = folder / "gone.mp4";
+    struct Case {
+        const char* what;
+        int result;
+        fs::path path;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"the file was moved away", kstw::media::kMediaFrameUnreadable, gone, true},
+        {"the data ends early", kstw::media::kMediaFrameUnreadable, there, false},
+        {"the frame does not decode", kstw::media::kMediaFrameUndecodable, there, false},
+        {"the reader was closed", kstw::media::kMediaClosed, gone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto frames = std::make_shared<FakeFrames>();
+        frames->result = c.result;
+        frames->path = c.path.wstring();
+
+        renderer->exportMode = false;
+        ASSERT_EQ(Content(*VideoMaterial(frames, 3)), 0);
+        ASSERT_TRUE(renderer->pingPong->HasBoundSource());
+        EXPECT_EQ(renderer->pingPong->Source()->Texture(), offline);
+
+        renderer->exportMode = true;
+        try {
+            Content(*VideoMaterial(frames, 3));
+            ADD_FAILURE() << "the export went on without the clip's frame";
+        } catch (const oxel::glaro::SourceReadFailure& failure) {
+            EXPECT_EQ(failure.Path(), c.path.wstring());
+            EXPECT_EQ(failure.Missing(), c.missing);
+        }
+        renderer->exportMode = false;
+    }
 }
 
 TEST_F(ContentTest, VideoFramesAreDrawnUprightIntoTheSourcePremultipliedWhenTheyCarryAlpha) {
@@ -397,6 +448,59 @@ TEST_F(ContentTest, AFrameOfAMovieFileIsDrawnUpright) {
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 0}, std::pair{7, 15}}) {
         const mediatest::Rgb c = mediatest::PatternPixel(x, y, 1);
         EXPECT_PIXEL_NEAR(image, x, 15 - y, {c.r, c.g, c.b, 255}, 2) << x << ", " << y;
+    }
+}
+
+// An MP4 whose index is whole but whose data stops early (a copy that broke off) opens with the
+// length its index gives; the frames past its data are neither a frozen picture nor an empty one:
+// the viewer shows the offline card and an export stops, the file being there.
+TEST_F(ContentTest, FramesPastTheDataOfATruncatedMovieShowTheOfflineCardOrStopAnExport) {
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    movie.options = "movflags=faststart";
+    mediatest::VideoFixture video;
+    video.codec = "libx264";
+    video.width = 64;
+    video.height = 36;
+    video.frames = 15 * 25;
+    video.options = "keyint=25";
+    movie.video = video;
+    const fs::path path = folder / "broken off.mp4";
+    mediatest::WriteMovie(path, movie);
+    // The index lies at the front: cutting the file leaves it whole and the data of the first
+    // seconds only.
+    fs::resize_file(path, fs::file_size(path) * 4 / 15);
+    auto offline = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 300, 300, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, GL_LINEAR);
+    FillCanvas(Canvas(offline), {255, 0, 0, 255});
+    renderer->offlineTexture = offline;
+
+    const auto project = std::make_shared<oxel::project::Project>();
+    const oxel::project::MediaAssetPtr media = project->Media().CreateMediaAsset(path.wstring());
+    ASSERT_EQ(media->MediaFileStatus(), 0) << "the index is whole";
+    const VideoFrameSourcePtr stream = StreamFrameSource(media->VideoStream());
+    ASSERT_EQ(stream->FrameCount(25.0), 15 * 25);
+    const auto material = [&](int frame) {
+        return std::make_shared<VideoLayerMaterial>(kcore::KtID(), stream, 1.0f, 25.0, frame, frame, 0, 0, 0,
+                                                    0, 0, 0, MaskDataList{},
+                                                    oxel::project::EffectInstanceList{}, 0);
+    };
+    ASSERT_EQ(Content(*material(10)), 0);
+    EXPECT_NE(renderer->pingPong->Source()->Texture(), offline) << "a frame with data is the clip's";
+    for (const int frame : {12 * 25, 15 * 25 - 1}) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(Content(*material(frame)), 0);
+        ASSERT_TRUE(renderer->pingPong->HasBoundSource());
+        EXPECT_EQ(renderer->pingPong->Source()->Texture(), offline);
+        renderer->exportMode = true;
+        try {
+            Content(*material(frame));
+            ADD_FAILURE() << "the export went on past the file's data";
+        } catch (const oxel::glaro::SourceReadFailure& failure) {
+            EXPECT_EQ(failure.Path(), path.wstring());
+            EXPECT_FALSE(failure.Missing());
+        }
+        renderer->exportMode = false;
     }
 }
 

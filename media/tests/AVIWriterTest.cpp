@@ -610,7 +610,9 @@ TEST(AVIWriter, DVFrameOfTheWrongSizeIsRefused) {
     encode::SetDvEncoderFactory(previous);
 }
 
-TEST(AVIWriter, AbortLeavesACompleteFileOfTheFramesWritten) {
+// A cancelled export to a new name leaves no file at all: the program says that no movie was
+// written. The frames already went to disk under the temporary name, which goes too.
+TEST(AVIWriter, AbortToANewNameLeavesNoFile) {
     mediatest::ScratchDir dir;
     const auto path = dir / "partial.avi";
     {
@@ -619,21 +621,16 @@ TEST(AVIWriter, AbortLeavesACompleteFileOfTheFramesWritten) {
             ASSERT_EQ(out.PushFrame(f), kMediaOk);
             ASSERT_EQ(out.PushSamples(f * 1920, 1920), kMediaOk);
         }
+        EXPECT_EQ(FolderEntries(dir.Path()).size(), 1u);
         // The export gives up: encoders and writer are aborted.
         EXPECT_EQ(out.video.Abort(), kMediaOk);
         EXPECT_EQ(out.audio.Abort(), kMediaOk);
         EXPECT_EQ(out.writer.Abort(), kMediaOk);
         EXPECT_EQ(out.PushFrame(5), kMediaNotInitialised);
+        EXPECT_TRUE(FolderEntries(dir.Path()).empty());
     }
-    RiffFile riff(path); // every chunk size fits its parent
-    EXPECT_EQ(riff.Chunks()[0].size + 8u, std::filesystem::file_size(path));
-    OpenedFile ours(path);
-    ASSERT_EQ(ours.Video()->FrameCount(), 5);
-    EXPECT_EQ(ours.Frame(4), MakePicture(6, 4, 3, 4).Packed());
-    EXPECT_EQ(ours.Audio()->SampleCount(), 5u * 1920);
-    const auto probed = mediatest::Probe(path);
-    ASSERT_EQ(probed.streams.size(), 2u);
-    EXPECT_EQ(probed.streams[0].packets, 5);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(FolderEntries(dir.Path()).empty());
 }
 
 TEST(AVIWriter, DestroyingAnUnfinishedWriterCompletesItsFile) {

@@ -16,7 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fileio/OutputFile.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +181,59 @@ TEST_F(DSAudioTest, DecodedFilesLiveAsLongAsTheirStreams) {
     EXPECT_EQ(CountTempFiles(temp), 1); // still held by `after`
     after.reset();
     EXPECT_EQ(CountTempFiles(temp), 0);
+}
+
+// A decoded track (hundreds of megabytes for a long song) left by a killed program goes at the
+// next start, with the export leftovers; the one a running reader holds stays.
+TEST_F(DSAudioTest, TheDecodedFileOfAKilledProgramGoesAtTheNextStart) {
+    const std::filesystem::path state = dir / "state";
+    std::optional<std::string> previous;
+    if (const char* value = std::getenv("XDG_STATE_HOME"))
+        previous = value;
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    struct Restore {
+        std::optional<std::string>& previous;
+        ~Restore() {
+            if (previous)
+                ::setenv("XDG_STATE_HOME", previous->c_str(), 1);
+            else
+                ::unsetenv("XDG_STATE_HOME");
+        }
+    } restore{previous};
+    const auto openSong = [&] {
+        KtAbstractMediaFile* file = nullptr;
+        if (KtMediaFileCreate(Wide(song).c_str(), &file, Wide(temp).c_str()) != kMediaOk)
+            return static_cast<KtAbstractMediaFile*>(nullptr);
+        file->Open();
+        return file;
+    };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KtAbstractMediaFile* file = openSong();
+        ::raise(file != nullptr && file->Status() == kMediaOk ? SIGKILL : SIGABRT);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child could not open the song";
+    ASSERT_EQ(CountTempFiles(temp), 1) << "the killed reader's decoded track";
+
+    KtAbstractMediaFile* mine = openSong();
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(mine->Status(), kMediaOk);
+    EXPECT_EQ(CountTempFiles(temp), 2);
+    EXPECT_EQ(fileio::RemoveAbandonedTemporaries(), 1u);
+    EXPECT_EQ(CountTempFiles(temp), 1) << "only the running reader's file stays";
+    std::vector<std::uint8_t> buffer(400);
+    EXPECT_EQ(AudioOf(*mine)->GetSamples(100, 100, buffer.data(), 400, nullptr), kMediaOk);
+    EXPECT_EQ(KtMediaFileRelease(mine), 0);
+    EXPECT_EQ(CountTempFiles(temp), 0);
+    EXPECT_EQ(fileio::RemoveAbandonedTemporaries(), 0u);
+    std::error_code ignored;
+    EXPECT_TRUE(std::filesystem::is_empty(fileio::TemporaryRecordFolder(), ignored))
+        << "no record outlives its file";
 }
 
 TEST_F(DSAudioTest, StreamOnAHandleDecodesTheFirstAudioStreamAndNeedsNoHandleAfterwards) {

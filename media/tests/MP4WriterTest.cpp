@@ -490,23 +490,23 @@ TEST(MP4Writer, H264LevelTableBoundsSizeRateAndBitRate) {
     EXPECT_EQ(maximum, -1);
 }
 
-TEST(MP4Writer, AbortLeavesThePartialFileWithoutItsMovieHeader) {
+// A cancelled export to a new name leaves no file at all: the program says that no movie was
+// written. The frames already went to disk under the temporary name, which goes too.
+TEST(MP4Writer, AbortToANewNameLeavesNoFile) {
     mediatest::ScratchDir dir;
     const auto path = dir / "partial.mp4";
     {
         Mp4Export out(path, VideoSettings{});
         out.detailed = true;
         out.Push(100);
+        EXPECT_GT(WrittenSoFar(dir.Path()), 10000u);
         EXPECT_EQ(out.video.Abort(), kMediaOk);
         EXPECT_EQ(out.audio.Abort(), kMediaOk);
         EXPECT_EQ(out.writer.Abort(), kMediaOk);
+        EXPECT_TRUE(FolderEntries(dir.Path()).empty());
     }
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_GT(std::filesystem::file_size(path), 10000u);
-    const auto boxes = mediatest::TopLevelBoxes(path);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front(), "ftyp");
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moov"), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(FolderEntries(dir.Path()).empty());
 }
 
 // The writer may be finished before its encoders: they then fail to deliver instead of writing

@@ -6,6 +6,7 @@
 
 #include "ChildTestRun.h"
 #include "SettingsSandbox.h"
+#include "SmallFileSystem.h"
 #include "TestMediaFiles.h"
 
 #include <common/application/OxelApplication.h>
@@ -652,32 +653,7 @@ TEST_F(ProjectFileTest, ASaveThatRunsOutOfSpaceLeavesTheOldFile) {
         << "no temporary file left";
 }
 
-// A file system of its own at a folder for the object's life: the real way to meet a full or a
-// read-only disk. Mounting needs the right to (root, as here and in CI); without it the tests that
-// need one say so and are skipped.
-class SmallFileSystem {
-public:
-    SmallFileSystem(const QString& folder, const char* options, unsigned long flags)
-        : m_folder(QFile::encodeName(folder)) {
-        QDir().mkpath(folder);
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", flags, options) == 0;
-        if (!m_mounted)
-            m_error = std::strerror(errno);
-    }
-    ~SmallFileSystem() {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-    bool Mounted() const { return m_mounted; }
-    const std::string& Error() const { return m_error; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-    std::string m_error;
-};
+using apptest::SmallFileSystem;
 
 // A save that cannot be written says why (the disk is full, the place may not be written, the
 // folder is gone, anything else in the system's words), leaves the file that was there as it was

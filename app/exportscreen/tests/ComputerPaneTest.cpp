@@ -28,6 +28,7 @@
 #include <common/kit/Label.h>
 #include <common/kit/LineEdit.h>
 #include <common/kit/PropertyContainerWidget.h>
+#include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <media/KtAbstractAudioStream.h>
@@ -38,7 +39,10 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -308,9 +312,12 @@ TEST_F(ComputerPaneTest, EachJobRendersInTheColourDepthItsSettingsChoose) {
                 ? static_cast<oxel::ui::exportscreen::AVIVideoProperty*>(form)->ColorDepthList()
                 : static_cast<oxel::ui::exportscreen::ImageSequenceVideoProperty*>(form)->ColorDepthList();
         Choose(list, c.colorDepth);
+        // A folder of its own: images already there would be asked about first.
+        const QString into = folder.filePath(QStringLiteral("%1-%2").arg(c.format).arg(c.colorDepth));
+        ASSERT_TRUE(QDir().mkpath(into));
         prompts.files << (c.format == oxel::ui::exportscreen::ExportFormatAVI
-                              ? folder.filePath(QStringLiteral("clip.avi"))
-                              : folder.path());
+                              ? QDir(into).filePath(QStringLiteral("clip.avi"))
+                              : into);
         engines->lastSize = 0;
         QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
         ASSERT_NE(p.CurrentExporter(), nullptr);
@@ -464,6 +471,101 @@ TEST_F(ComputerPaneTest, ACancelledImageSequenceSaysWhichImagesItLeft) {
             .arg(left.size())
             .arg(QDir::toNativeSeparators(folder.path()), left.back())
             .toStdString());
+}
+
+// An image sequence into a folder that already holds images of the names it writes asks first, as
+// a movie export asks for its file; the images are replaced only when the user agrees. Files of
+// other names (another prefix, a number past the export's length) are no reason to ask.
+TEST_F(ComputerPaneTest, ImagesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgrees) {
+    apptest::UseEngine(Document(), project);
+    const auto shortShot = AddComposition(project, 64, 36, 4, L"Short");
+    AddSolid(project, shortShot, {0.0f, 1.0f, 0.0f, 1.0f});
+    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetKtIDValue(project->ID(), 4702, shortShot->ID());
+    struct Case {
+        const char* what;
+        QStringList there;
+        QList<QMessageBox::StandardButton> answers;
+        std::string question; // empty: none is asked
+        bool exported;
+    };
+    const std::vector<Case> cases = {
+        {"no name of the export taken", {"other.png", "image4.png", "image1.jpg"}, {}, "", true},
+        {"one taken, the user says no",
+         {"image2.png"},
+         {QMessageBox::No},
+         "%1 already holds an image this export writes: image2.png.\n\nDo you want to replace it?",
+         false},
+        {"two taken, the box is closed",
+         {"image1.png", "image3.png"},
+         {},
+         "%1 already holds 2 of the images this export writes, the first image1.png.\n\nDo you want to "
+         "replace "
+         "them?",
+         false},
+        {"two taken, the user says yes",
+         {"image1.png", "image3.png"},
+         {QMessageBox::Yes},
+         "%1 already holds 2 of the images this export writes, the first image1.png.\n\nDo you want to "
+         "replace "
+         "them?",
+         true},
+    };
+    ComputerPane& p = Open(1000, 1003);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QByteArray old("not a picture: what the user had here");
+        for (const QString& name : c.there) {
+            QFile file(QDir(folder.path()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        prompts.Clear();
+        prompts.files << folder.path();
+        prompts.buttons = c.answers;
+        QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+        ASSERT_TRUE(ProcessUntil([&] { return !Document()->IsExporting(); }));
+        const std::vector<std::string> lines = prompts.Lines();
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("folder|Export|", 0), 0u) << lines[0];
+        if (c.question.empty()) {
+            EXPECT_EQ(lines.size(), 1u) << lines.back();
+        } else {
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[1], "question|" + oxel::ui::common::PromptTitle().toStdString() + "|" +
+                                    QString::fromStdString(c.question)
+                                        .arg(QDir::toNativeSeparators(folder.path()))
+                                        .toStdString());
+        }
+        const QDir images(folder.path());
+        for (int n = 0; n < 4; ++n) {
+            const QString name = QStringLiteral("image%1.png").arg(n);
+            QFile file(images.filePath(name));
+            const bool wasThere = c.there.contains(name);
+            if (!c.exported) {
+                EXPECT_EQ(file.exists(), wasThere) << name.toStdString();
+                if (wasThere && file.open(QIODevice::ReadOnly))
+                    EXPECT_EQ(file.readAll(), old) << name.toStdString() << " was replaced without asking";
+                continue;
+            }
+            EXPECT_EQ(QImage(file.fileName()).size(), QSize(64, 36)) << name.toStdString();
+        }
+        for (const QString& name : c.there) {
+            if (!name.startsWith(QLatin1String("image")) || name == QLatin1String("image4.png") ||
+                name.endsWith(QLatin1String(".jpg"))) {
+                QFile other(images.filePath(name));
+                ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+                EXPECT_EQ(other.readAll(), old) << "a file of another name is left alone";
+            }
+        }
+        EXPECT_TRUE(p.ExportButton()->isEnabled());
+        if (c.exported) {
+            ASSERT_NE(p.CurrentExporter(), nullptr);
+            ASSERT_NE(p.CurrentExporter()->ProgressDialog(), nullptr);
+            p.CurrentExporter()->ProgressDialog()->accept();
+        }
+    }
 }
 
 QString Saved(const ComputerPane& p) {

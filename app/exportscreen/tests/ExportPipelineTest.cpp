@@ -7,6 +7,7 @@
 #include "MediaProbe.h"
 #include "RenderEngine.h"
 #include "ScriptedPrompts.h"
+#include "SmallFileSystem.h"
 #include "TestMedia.h"
 
 #include <exportscreen/EncoderCreation.h>
@@ -27,6 +28,7 @@
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>
 #include <project/AudioObject.h>
+#include <project/MediaAsset.h>
 #include <project/MediaManager.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
@@ -34,6 +36,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,10 +46,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -501,3 +508,283 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// The MP4 writer and its encoders as the export screen makes them for a new file at target.
+struct Mp4Job {
+    std::shared_ptr<oxel::ui::exportscreen::AbstractWriterAdapter> writer;
+    std::shared_ptr<kstw::media::KtEncoderH264> video = std::make_shared<kstw::media::KtEncoderH264>();
+    std::shared_ptr<kstw::media::KtEncoderAAC> audio = std::make_shared<kstw::media::KtEncoderAAC>();
+
+    explicit Mp4Job(const QString& target) {
+        int result = 0;
+        writer = oxel::ui::exportscreen::CreateMP4WriterAdapter(target, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
+                  0);
+        EXPECT_EQ(audio->Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
+                                    kstw::media::KtEncoderAAC::Rate48000,
+                                    kstw::media::KtEncoderAAC::Bitrate192k),
+                  0);
+    }
+};
+
+// Runs an export through the exporter and its dialog to its end; the dialog's message, or empty
+// when it closed (a cancel).
+QString RunToTheEnd(Exporter& exporter, const std::function<bool()>& start) {
+    QSignalSpy finished(&exporter, &Exporter::SignalExportFinished);
+    if (!start())
+        return QStringLiteral("(the export did not start)");
+    if (!ProcessUntil([&] { return finished.count() == 1; }))
+        return QStringLiteral("(the export did not end)");
+    ExportProgressDialog* dialog = exporter.ProgressDialog();
+    if (dialog == nullptr || !dialog->isVisible())
+        return QString();
+    const QString message = dialog->GetState() == ExportProgressDialog::ExportError
+                                ? dialog->MessageText()
+                                : QStringLiteral("(state %1)").arg(int(dialog->GetState()));
+    dialog->accept();
+    ProcessUntil([&] { return !exporter.HasWorker(); });
+    return message;
+}
+
+} // namespace
+
+// A clip whose file went away after the project was opened (renamed or moved while the program
+// was in the background, where it lets go of its files) stops the export at the clip's first
+// frame with a message that names the file; no movie and no image is left, never one in black.
+TEST_F(ExportPipeline, AClipWhoseFileWentAwayStopsTheExportAndNamesTheFile) {
+    const QString clip = folder.filePath(QStringLiteral("clip.avi"));
+    const auto asset = std::dynamic_pointer_cast<oxel::project::MediaAsset>(project->Assets().All().Front());
+    ASSERT_TRUE(asset);
+    asset->Sleep();
+    ASSERT_TRUE(QFile::rename(clip, folder.filePath(QStringLiteral("renamed.avi"))));
+    asset->Wake();
+    const QString expected =
+        QStringLiteral("Failed to render frame 0.\n\n%1\nThe file could not be found at its location.")
+            .arg(QDir::toNativeSeparators(clip));
+    apptest::ScriptedPrompts prompts;
+    const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+    {
+        SCOPED_TRACE("a movie");
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("export.mp4"));
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        Mp4Job job(target);
+        EXPECT_EQ(RunToTheEnd(exporter,
+                              [&] {
+                                  return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(),
+                                                                 AudioFrameData{48000});
+                              })
+                      .toStdString(),
+                  expected.toStdString());
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    {
+        SCOPED_TRACE("an image sequence");
+        QTemporaryDir out;
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, out.path(), nullptr);
+        oxel::ui::exportscreen::ImageSequenceData images;
+        images.width = kWidth;
+        images.height = kHeight;
+        images.prefix = QStringLiteral("frame_");
+        images.imageFormat = oxel::ui::exportscreen::ImageFormatPNG;
+        images.colorDepth = 1002;
+        EXPECT_EQ(RunToTheEnd(exporter, [&] { return exporter.ExportImageSequence(out.path(), images); })
+                      .toStdString(),
+                  expected.toStdString());
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+namespace {
+
+// A writer and its encoders as the export screen makes them for a new file at target, through the
+// adapters the exporter drives.
+struct MovieJob {
+    std::shared_ptr<oxel::ui::exportscreen::AbstractWriterAdapter> writer;
+    std::shared_ptr<kstw::media::KtAbstractVideoEncoder> video;
+    std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audio;
+
+    static MovieJob Of(const char* suffix, const QString& target) {
+        if (QLatin1String(suffix) == QLatin1String("mp4")) {
+            Mp4Job mp4(target);
+            return {mp4.writer, mp4.video, mp4.audio};
+        }
+        MovieJob job;
+        int result = 0;
+        job.writer = oxel::ui::exportscreen::CreateAVIWriterAdapter(target, &result);
+        EXPECT_EQ(result, 0);
+        const auto avi =
+            std::static_pointer_cast<oxel::ui::exportscreen::AVIWriterAdapter>(job.writer)->Writer();
+        auto video = std::make_shared<kstw::media::KtEncoderAVI_Uncompressed>();
+        auto audio = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
+        EXPECT_EQ(video->Initialize(avi.get(), kWidth, kHeight, 25.0,
+                                    kstw::media::KtEncoderAVI_Uncompressed::Depth24),
+                  0);
+        EXPECT_EQ(audio->Initialize(avi.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
+                                    kstw::media::KtEncoderAVI_PCM::Rate48000),
+                  0);
+        job.video = video;
+        job.audio = audio;
+        return job;
+    }
+};
+
+oxel::ui::exportscreen::ImageSequenceData Pngs() {
+    oxel::ui::exportscreen::ImageSequenceData images;
+    images.width = kWidth;
+    images.height = kHeight;
+    images.prefix = QStringLiteral("frame_");
+    images.imageFormat = oxel::ui::exportscreen::ImageFormatPNG;
+    images.colorDepth = 1002;
+    return images;
+}
+
+} // namespace
+
+// A movie export to a new name cancelled half-way leaves nothing in the folder, as the message the
+// program then shows says.
+TEST_F(ExportPipeline, ACancelledMovieToANewNameLeavesNoFile) {
+    for (const char* suffix : {"mp4", "avi"}) {
+        SCOPED_TRACE(suffix);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("new.%1").arg(QLatin1String(suffix)));
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        const auto engines = std::make_shared<InterruptedEngines>([&](int f) {
+            if (f == kFrames / 2)
+                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport,
+                                          Qt::BlockingQueuedConnection);
+        });
+        Exporter::SetWorkerFactory([&](const auto& document, const auto& v, const auto& a, auto callback) {
+            return std::make_shared<ExportActiveObject>(document, v, a, std::move(callback), engines);
+        });
+        const MovieJob job = MovieJob::Of(suffix, target);
+        EXPECT_EQ(RunToTheEnd(exporter,
+                              [&] {
+                                  return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(),
+                                                                 AudioFrameData{48000});
+                              })
+                      .toStdString(),
+                  "");
+        EXPECT_EQ(
+            prompts.Lines(),
+            (std::vector<std::string>{"information|Export|The export was cancelled. No movie was written."}));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        Exporter::SetWorkerFactory(nullptr);
+    }
+}
+
+// A disk that fills during an export: the message says so (not that a frame failed to render or
+// to be pushed), and what is left is whole: the images written before, never a truncated one, and
+// no part of a movie.
+TEST_F(ExportPipeline, AFullDiskIsSaidAndLeavesNothingHalfWritten) {
+    struct Case {
+        const char* what;
+        const char* size; // of the disk: room for a few frames
+        bool images;
+    };
+    const Case cases[] = {{"uncompressed AVI", "size=128k", false}, {"PNG images", "size=24k", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir scratch;
+        const QString disk = scratch.filePath(QStringLiteral("disk"));
+        const apptest::SmallFileSystem small(disk, (std::string(c.size) + ",mode=0700").c_str(), 0);
+        if (!small.Mounted()) {
+            std::printf("skipped (%s): no tmpfs could be mounted: %s\n", c.what, small.Error().c_str());
+            continue;
+        }
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        const QString target = c.images ? disk : QDir(disk).filePath(QStringLiteral("movie.avi"));
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        QString message;
+        if (c.images) {
+            message = RunToTheEnd(exporter, [&] { return exporter.ExportImageSequence(disk, Pngs()); });
+        } else {
+            const MovieJob job = MovieJob::Of("avi", target);
+            message = RunToTheEnd(exporter, [&] {
+                return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(),
+                                               AudioFrameData{48000});
+            });
+        }
+        const QRegularExpression said(QStringLiteral("^Failed to write frame (\\d+) to disk\\.\\n\\nThe disk "
+                                                     "is full\\. Free some space on it, or export to "
+                                                     "another disk\\.$"));
+        const QRegularExpressionMatch match = said.match(message);
+        ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+        const int failed = match.captured(1).toInt();
+        EXPECT_GT(failed, 0) << "the disk held no frame at all: make it larger";
+        const QStringList left = QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (!c.images) {
+            EXPECT_EQ(left, QStringList());
+            continue;
+        }
+        ASSERT_EQ(left.size(), failed) << "the images before the failed one, and nothing else";
+        for (int n = 0; n < failed; ++n) {
+            EXPECT_EQ(left[n], oxel::ui::exportscreen::ImageFileName(QStringLiteral("frame_"),
+                                                                     QStringLiteral("png"), n, kFrames));
+            const QImage image(QDir(disk).filePath(left[n]));
+            EXPECT_EQ(image.size(), QSize(kWidth, kHeight)) << left[n].toStdString();
+        }
+    }
+}
+
+// An MP4 whose index is whole but whose data breaks off opens as the whole clip; an export of the
+// part past its data stops at the first frame there, saying the file is damaged, and leaves no
+// movie.
+TEST_F(ExportPipeline, AClipPastTheDataOfItsFileStopsTheExportAndNamesTheFile) {
+    const QString broken = folder.filePath(QStringLiteral("broken off.mp4"));
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    movie.options = "movflags=faststart";
+    mediatest::VideoFixture video;
+    video.codec = "libx264";
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frames = 15 * 25;
+    video.options = "keyint=25";
+    movie.video = video;
+    mediatest::WriteMovie(broken.toStdString(), movie);
+    // The index lies at the front: the cut leaves it whole and the data of the first seconds only.
+    std::filesystem::resize_file(broken.toStdString(),
+                                 std::filesystem::file_size(broken.toStdString()) * 4 / 15);
+
+    project = MakeProject(25.0, kFrames);
+    const auto sequence = project->Sequence();
+    Document()->SetProject(project);
+    apptest::UseEngine(Document(), project);
+    const auto asset = project->Media().CreateMediaAsset(broken.toStdWString());
+    ASSERT_EQ(asset->MediaFileStatus(), 0);
+    project->Assets().All().Append(asset);
+    auto clip = oxel::project::VisualObject::Create(asset, sequence);
+    clip->SetEndFrame(kFrames);
+    // The sequence shows the clip from its tenth second on: past its data from the first frame.
+    clip->SetAssetInstanceStart(10 * 25);
+    sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
+    clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+    asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+
+    apptest::ScriptedPrompts prompts;
+    const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("export.mp4"));
+    Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+    Mp4Job job(target);
+    EXPECT_EQ(RunToTheEnd(exporter,
+                          [&] {
+                              return exporter.ExportToWriter(job.writer, job.video, nullptr, Video(),
+                                                             AudioFrameData{48000});
+                          })
+                  .toStdString(),
+              QStringLiteral("Failed to render frame 0.\n\n%1\nDamaged or not a media file")
+                  .arg(QDir::toNativeSeparators(broken))
+                  .toStdString());
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

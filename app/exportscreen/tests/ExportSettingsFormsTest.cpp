@@ -216,6 +216,10 @@ TEST_F(SettingsForms, TheImageSequenceElementIsWrittenAndReadBack) {
         {QString(good).replace("<Video", "<Audio"), "Failed to load video encoder"},
         {QString(good).replace("ScaleMode=\"1\"", "ScaleMode=\"4\""), "Invalid attribute value"},
         {QString(good).replace(" Prefix=\"p\"", ""), "Missing attribute"},
+        // A prefix becomes part of every image's name: no line break before or after it either.
+        {QString(good).replace("Prefix=\"p\"", "Prefix=\"p&#10;\""), "Invalid attribute value", 0, 0, 0},
+        {QString(good).replace("Prefix=\"p\"", "Prefix=\"&#10;p\""), "Invalid attribute value", 0, 0, 0},
+        {QString(good).replace("Prefix=\"p\"", "Prefix=\"p&#13;&#10;\""), "Invalid attribute value", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

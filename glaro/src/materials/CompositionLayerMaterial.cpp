@@ -313,8 +313,12 @@ void LayerVisitor::AssetLayerStep(const LayerPtr& layer, const Times& t, bool mo
     }
     if (!layerMaterial && asset && asset->HasAudio() && !reentry)
         return;
-    if (!layerMaterial)
-        layerMaterial = Placeholder(0);
+    if (!layerMaterial) {
+        const auto card = Placeholder(0);
+        if (!reentry)
+            card->offlineFile = OfflineFileOf(asset);
+        layerMaterial = card;
+    }
 
     const AutoOrient orientation = assetLayer->AutoOrientation();
     const std::int32_t autoOrient =

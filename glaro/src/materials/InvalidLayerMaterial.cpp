@@ -2,6 +2,12 @@
 #include <glaro/gl/GlApi.h>
 #include <materials/InvalidLayerMaterial.h>
 
+#include <glaro/SourceReadFailure.h>
+#include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+
+#include <filesystem>
+
 namespace oxel::glaro::lib {
 
 InvalidLayerMaterial::InvalidLayerMaterial(std::int32_t mode_, std::int32_t width_, std::int32_t height_)
@@ -12,6 +18,12 @@ InvalidLayerMaterial::InvalidLayerMaterial(std::int32_t mode_, std::int32_t widt
 std::int32_t InvalidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
                                                  const GlaroCameraPtr&, Renderer& renderer, int, float,
                                                  const LightList&, AlphaShadowMapCache*) {
+    // An export never writes the card in a clip's place: it stops and names the file.
+    if (mode == 0 && !offlineFile.empty() && renderer.exportMode && !renderer.playbackMode) {
+        std::error_code error;
+        throw oxel::glaro::SourceReadFailure(
+            offlineFile, !std::filesystem::exists(std::filesystem::path(offlineFile), error));
+    }
     PingPong& pingPong = *renderer.pingPong;
     pingPong.Detach();
     kcore::gl::Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
@@ -27,6 +39,21 @@ std::int32_t InvalidLayerMaterial::RenderContent(const CanvasPtr&, const Triangl
     pingPong.Bind();
     pingPong.BindTexture(canvas);
     return 0;
+}
+
+std::wstring OfflineFileOf(const oxel::project::AssetPtr& asset) {
+    using namespace oxel::project;
+    if (!asset)
+        return {};
+    if (asset->Type() == AssetType::MediaAsset) {
+        const auto media = std::static_pointer_cast<MediaAsset>(asset);
+        return media->MediaFileStatus() != 0 ? media->Filename() : std::wstring();
+    }
+    if (asset->Type() == AssetType::ImageAsset) {
+        const auto image = std::static_pointer_cast<ImageAsset>(asset);
+        return image->Status() != ImageAsset::Ok ? image->Filename() : std::wstring();
+    }
+    return {};
 }
 
 } // namespace oxel::glaro::lib

@@ -4,6 +4,10 @@
 
 #include <materials/AbstractMaterial.h>
 
+#include <project/AbstractAsset.h>
+
+#include <string>
+
 namespace oxel::glaro::lib {
 
 class InvalidLayerMaterial : public AbstractMaterial {
@@ -13,12 +17,19 @@ public:
     // source (a transparent square). Kind 6 at the given size, keeping its result.
     InvalidLayerMaterial(std::int32_t mode, std::int32_t width, std::int32_t height);
 
-    // Binds placeholder picture `mode` (any mode but 0 shows picture 1) at its texture's size.
+    // Binds placeholder picture `mode` (any mode but 0 shows picture 1) at its texture's size. The
+    // offline card of a file (offlineFile set) stops an export instead: SourceReadFailure.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
 
     std::int32_t mode;
+    // The file of the media or image the card stands for; empty when it stands for no file.
+    std::wstring offlineFile;
 };
+
+// The file of a media or image asset whose file cannot be read (gone, damaged); empty for any
+// other asset.
+std::wstring OfflineFileOf(const oxel::project::AssetPtr& asset);
 
 } // namespace oxel::glaro::lib

@@ -1,11 +1,16 @@
 #include <compositing/CompositePicture.h>
 #include <core/Renderer.h>
 #include <core/TextureDraws.h>
+#include <glaro/SourceReadFailure.h>
 #include <glaro/gl/GlApi.h>
+#include <materials/InvalidLayerMaterial.h>
 #include <materials/VideoLayerMaterial.h>
+#include <media/KtMediaResult.h>
 #include <prefetch/PlaybackReadAhead.h>
+#include <project/ImageAsset.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace oxel::glaro::lib {
 
@@ -35,10 +40,16 @@ public:
         oxel::project::MediaVideoStreamPtr own = stream_->OwnReader();
         return own ? std::make_shared<StreamSource>(std::move(own)) : nullptr;
     }
+    std::wstring SourcePath() const override { return stream_->FileName(); }
 
 private:
     oxel::project::MediaVideoStreamPtr stream_;
 };
+
+// A frame inside the stream that did not come: anything but the reader's "outside the media".
+bool SourceFailed(int result) {
+    return result != kstw::media::kMediaOk && result != kstw::media::kMediaOutOfRange;
+}
 
 } // namespace
 
@@ -81,15 +92,18 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
                                      exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
         if (picture.result != 0 || !picture.pixels)
-            return 1;
+            return ReadFailed(picture.pixels ? picture.result : kstw::media::kMediaFrameUnreadable,
+                              sizeCanvas, list, renderer);
         // The lane keeps the picture until its next Take, after this upload.
         pixels = picture.pixels;
         w = picture.width;
         h = picture.height;
-    } else if (stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
-                                renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
-                                renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w, &h, 0) != 0) {
-        return 1;
+    } else if (const int result =
+                   stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
+                                    renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
+                                    renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w, &h, 0);
+               result != 0) {
+        return ReadFailed(result, sizeCanvas, list, renderer);
     }
     frameWidth = w;
     frameHeight = h;
@@ -158,6 +172,25 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.Flush();
     pingPong.Bind();
     return 0;
+}
+
+std::int32_t VideoLayerMaterial::ReadFailed(int result, const CanvasPtr& sizeCanvas,
+                                            const TriangleListPtr& list, Renderer& renderer) {
+    if (!SourceFailed(result))
+        return 1;
+    // An export never writes a picture that lacks the clip: it stops and names the file.
+    if (renderer.exportMode && !renderer.playbackMode) {
+        const std::wstring path = stream->SourcePath();
+        std::error_code error;
+        const bool missing = !path.empty() && !std::filesystem::exists(std::filesystem::path(path), error);
+        throw oxel::glaro::SourceReadFailure(path, missing);
+    }
+    // Neither black nor the last picture that came: both would pass for the clip.
+    InvalidLayerMaterial card(0, oxel::project::ImageAsset::OfflineWidth(),
+                              oxel::project::ImageAsset::OfflineHeight());
+    frameWidth = card.width;
+    frameHeight = card.height;
+    return card.RenderContent(sizeCanvas, list, nullptr, renderer, 0, 1.0f, {}, nullptr);
 }
 
 } // namespace oxel::glaro::lib

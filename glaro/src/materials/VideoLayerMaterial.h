@@ -8,6 +8,8 @@
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
 
+#include <string>
+
 #include <boost/shared_array.hpp>
 
 #include <cstdint>
@@ -34,6 +36,9 @@ public:
     // The same frames through a decoder of its own, so that reading one run of them moves no other
     // reader's position; null where the source has none to give (then this one serves).
     virtual std::shared_ptr<VideoFrameSource> OwnReader() const { return nullptr; }
+    // The file the frames come from, for the message of a frame that cannot be read; empty when
+    // there is none.
+    virtual std::wstring SourcePath() const { return {}; }
 };
 
 using VideoFrameSourcePtr = std::shared_ptr<VideoFrameSource>;
@@ -54,8 +59,10 @@ public:
 
     // Decodes frame sourceFrame into the renderer's picture buffer (at most 1920 x 1088), uploads it
     // through the texture cache and draws it into the ping-pong's current source, premultiplied when
-    // the stream carries alpha; 1 when the frame lies past the stream or the decoder gives none. The
-    // frame's texture goes back to the cache at the end.
+    // the stream carries alpha; 1 when the frame lies past the stream. A frame inside the stream that
+    // the file does not give (the file is gone, its data ends early) throws SourceReadFailure in an
+    // export and binds the offline card otherwise. The frame's texture goes back to the cache at
+    // the end.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
                                const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
@@ -73,6 +80,10 @@ public:
     // The frame inside the media, and the rendered frame of the parent timeline.
     std::int32_t sourceFrame;
     std::int32_t renderFrame;
+    // What a frame that did not come shows (see RenderContent); result is the reader's.
+    std::int32_t ReadFailed(int result, const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
+                            Renderer& renderer);
+
     // The size of the last decoded frame.
     std::int32_t frameWidth = 0;
     std::int32_t frameHeight = 0;

@@ -133,8 +133,11 @@ TriangleListPtr BuildVisualObjectLayer(const VisualObjectPtr& clip, const Editor
     } else {
         material = CreateVisualObjectMaterial(clip, project, sequence->Settings().FrameRate(), frame, blend,
                                               renderSettings, MaterialCacheNone);
-        if (!material)
-            material = Placeholder(0);
+        if (!material) {
+            const auto card = Placeholder(0);
+            card->offlineFile = OfflineFileOf(project->Assets().GetByID(clip->AssetID()));
+            material = card;
+        }
     }
     const KtMatrix44_32f placement = VisualObjectMatrix(clip, sequence, project, frame, inTransition);
     const std::int32_t order = *counter;

@@ -100,8 +100,12 @@ TriangleListPtr BuildSingleLayerList(TriangleListPtr& result, const LayerPtr& la
         material = MaterialFactory::Create(layer, project, rate, globalFrame, oxel::project::Blend::Normal,
                                            renderSettings, MaterialCacheNone);
     }
-    if (!material)
-        material = Placeholder(0);
+    if (!material) {
+        const auto card = std::make_shared<InvalidLayerMaterial>(0, ImageAsset::OfflineWidth(),
+                                                                 ImageAsset::OfflineHeight());
+        card->offlineFile = OfflineFileOf(asset);
+        material = card;
+    }
 
     const std::int32_t time = layer->GlobalFrameToRelativeTime(globalFrame, project->Assets());
     KtMatrix44_32f placement;

@@ -15,7 +15,8 @@ class KtAbstractAudioEncoder;
 class KTMEDIA_API KtMediaFileWriterAVI {
 public:
     KtMediaFileWriterAVI();
-    // A writer that is initialised and not finished is finished as by Abort.
+    // A writer that is initialised and not finished completes the file as far as it was written,
+    // under its name only where no file had that name.
     ~KtMediaFileWriterAVI();
     KtMediaFileWriterAVI(const KtMediaFileWriterAVI&) = delete;
     KtMediaFileWriterAVI& operator=(const KtMediaFileWriterAVI&) = delete;
@@ -33,9 +34,8 @@ public:
     // Results: 0; 23 not initialised; 25 already finished; 26 no encoder connected; 2 the file
     // could not be completed (disk full, ...): it is removed and path keeps what it held.
     int Stop();
-    // Finishes the file as far as it was written: it stays complete and readable, under its name
-    // only where no file had that name; an existing file is kept and the partial one removed. 0,
-    // 23, 25 or 2.
+    // Gives the file up: the partial file is removed and path keeps what it held (nothing, or the
+    // file that was there). 0, 23 or 25.
     int Abort();
 
     // The multiplexer the AVI encoders write through.

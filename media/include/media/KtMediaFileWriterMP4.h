@@ -38,8 +38,8 @@ public:
     // Results: 0; 23 not initialised; 25 already finished; 26 no encoder connected; 2 the file
     // could not be completed (disk full, ...): it is removed and path keeps what it held.
     int Stop();
-    // Closes the file as it is, without its movie header, under its name only where no file had
-    // that name; an existing file is kept and the partial one removed. 0, 23, 25 or 2.
+    // Gives the file up: the partial file is removed and path keeps what it held (nothing, or the
+    // file that was there). 0, 23, 25 or 2.
     int Abort();
 
 private:

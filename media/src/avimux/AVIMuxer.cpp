@@ -418,6 +418,12 @@ HRESULT AVIMuxer::WriteAudioChunk(const void* data, std::size_t size) {
     return WriteChunk(*audio_, std::span<const fileio::OutputPiece>(&piece, 1), true);
 }
 
+void AVIMuxer::Discard() {
+    finished_ = true;
+    if (file_)
+        file_->Discard();
+}
+
 bool AVIMuxer::Finish(fileio::OutputFile::Publish how) {
     if (finished_ || !file_)
         return false;

@@ -70,6 +70,8 @@ public:
     // fail. True when every write of the file and its commit succeeded (false also when no file was
     // open).
     bool Finish(fileio::OutputFile::Publish how = fileio::OutputFile::Publish::Replace);
+    // Removes the file without finishing it; further writes fail.
+    void Discard();
 
 private:
     struct Waiting {

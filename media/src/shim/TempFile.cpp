@@ -41,6 +41,7 @@ std::filesystem::path CreateTempFileName(const std::wstring& folder) {
 
 TempFile::TempFile(const std::wstring& folder) {
     fd_ = MakeUnique(folder, path_);
+    record_.Keep(path_, fd_);
 }
 
 TempFile::~TempFile() {
@@ -48,6 +49,7 @@ TempFile::~TempFile() {
         ::close(fd_);
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
+    record_.Drop();
 }
 
 bool TempFile::Append(const void* data, std::size_t size) {

@@ -3,6 +3,8 @@
 // made in the caller's temporary folder (the system's when none is given), 64-bit positional
 // reads and writes, and removal when the owner lets go.
 
+#include <fileio/OutputFile.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,8 +17,10 @@ namespace kstw::media::shim {
 // Throws std::runtime_error when no file can be created there.
 std::filesystem::path CreateTempFileName(const std::wstring& folder);
 
-// A temporary file that is deleted when the object is destroyed. Appends and reads are positional,
-// so a reader on one thread and a writer on another do not share a file position.
+// A temporary file that is deleted when the object is destroyed, and by the next start of the
+// program when this one is killed first (a decoded track runs to hundreds of megabytes). Appends
+// and reads are positional, so a reader on one thread and a writer on another do not share a file
+// position.
 class TempFile {
 public:
     // Creates the file as CreateTempFileName does; throws std::runtime_error when it cannot.
@@ -38,6 +42,7 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    fileio::TemporaryRecord record_;
 };
 
 } // namespace kstw::media::shim

@@ -19,12 +19,19 @@ struct KtMediaFileWriterAVI::Impl {
     KtAbstractVideoEncoder* video = nullptr;
     KtAbstractAudioEncoder* audio = nullptr;
 
-    // A stopped export replaces the file it was written over; an aborted one never does, and takes
-    // the name only where no file had it.
+    // A stopped export replaces the file it was written over; a dropped writer never does, and
+    // takes the name only where no file had it.
     int Finish(fileio::OutputFile::Publish how) {
         const bool written = muxer.Finish(how);
         state.MarkFinished();
         return written ? kMediaOk : kMediaUnexpected;
+    }
+    // An aborted export (cancelled, or given up after a failure) leaves no movie: the export says
+    // that none was written.
+    int GiveUp() {
+        muxer.Discard();
+        state.MarkFinished();
+        return kMediaOk;
     }
 };
 
@@ -84,7 +91,7 @@ int KtMediaFileWriterAVI::Stop() {
 int KtMediaFileWriterAVI::Abort() {
     if (const int refused = CanFinish(impl_ ? &impl_->state : nullptr))
         return refused;
-    return impl_->Finish(fileio::OutputFile::Publish::KeepExisting);
+    return impl_->GiveUp();
 }
 
 void* KtMediaFileWriterAVI::Muxer() const {

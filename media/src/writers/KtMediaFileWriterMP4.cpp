@@ -21,17 +21,21 @@ struct KtMediaFileWriterMP4::Impl {
     KtAbstractVideoEncoder* video = nullptr;
     KtAbstractAudioEncoder* audio = nullptr;
 
-    // A stopped export replaces the file it was written over; an aborted one never does, and takes
-    // the name only where no file had it.
+    // A stopped export replaces the file it was written over. An aborted one (cancelled, or given
+    // up after a failure) leaves no movie: without its movie header the file plays nowhere, and the
+    // export says that none was written.
     int Finish(bool abort) {
         bool written = muxer->Done(abort) == 0;
         muxer.reset();
         state.MarkFinished();
+        if (abort) {
+            file.Discard();
+            return written ? kMediaOk : kMediaUnexpected;
+        }
         if (!written)
             file.Discard();
         else
-            written = file.Commit(abort ? fileio::OutputFile::Publish::KeepExisting
-                                        : fileio::OutputFile::Publish::Replace);
+            written = file.Commit(fileio::OutputFile::Publish::Replace);
         return written ? kMediaOk : kMediaUnexpected;
     }
 

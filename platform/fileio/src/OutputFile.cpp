@@ -113,7 +113,7 @@ OutputFile::Created OutputFile::Create(const std::filesystem::path& path, bool n
         temporary_ = temporary;
         noReplace_ = noReplace;
         finalMode_ = (exists ? existing.st_mode : created.st_mode) & 07777;
-        RecordTemporary(created.st_dev, created.st_ino);
+        record_.Keep(temporary, fd);
         return Created::Ok;
     }
     Fail(EEXIST);
@@ -204,7 +204,7 @@ bool OutputFile::Commit(Publish how) {
     }
     temporary_.clear();
     published_ = true;
-    DropRecord();
+    record_.Drop();
     // Without this the rename itself may be lost with the power, leaving neither file.
     return SyncFolder(target_.parent_path()) || Fail(errno);
 }
@@ -216,7 +216,7 @@ void OutputFile::Discard() {
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
-    DropRecord();
+    record_.Drop();
 }
 
 // ---- Records of unfinished files ---------------------------------------------------------------
@@ -266,7 +266,14 @@ bool WriteWhole(int fd, const std::string& text) {
 // A record is the marker line, "<device> <inode>" of the temporary file, and its path to the end.
 // The writer locks it (flock, which the system lets go of when the process ends however it ends)
 // before it writes it, and removes it once the temporary file is gone.
-void OutputFile::RecordTemporary(::dev_t device, ::ino_t inode) {
+void TemporaryRecord::Keep(const std::filesystem::path& path, int fd) {
+    Drop();
+    struct ::stat info {};
+    if (::fstat(fd, &info) == 0)
+        Write(path, info.st_dev, info.st_ino);
+}
+
+void TemporaryRecord::Write(const std::filesystem::path& path, ::dev_t device, ::ino_t inode) {
     const std::filesystem::path folder = RecordFolder();
     if (folder.empty())
         return;
@@ -283,22 +290,22 @@ void OutputFile::RecordTemporary(::dev_t device, ::ino_t inode) {
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     const std::string text = std::string(kRecordMarker) + std::to_string(device) + " " +
-                             std::to_string(inode) + "\n" + std::filesystem::absolute(temporary_).string();
+                             std::to_string(inode) + "\n" + std::filesystem::absolute(path).string();
     if (!WriteWhole(fd, text)) {
         ::unlink(record.c_str());
         ::close(fd);
         return;
     }
-    recordFd_ = fd;
+    fd_ = fd;
     record_ = record;
 }
 
-void OutputFile::DropRecord() {
-    if (recordFd_ < 0)
+void TemporaryRecord::Drop() {
+    if (fd_ < 0)
         return;
     ::unlink(record_.c_str());
-    ::close(recordFd_);
-    recordFd_ = -1;
+    ::close(fd_);
+    fd_ = -1;
     record_.clear();
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace oxel::project {
 
@@ -66,6 +67,8 @@ public:
     // one run of frames of its own beside other readers of the file, so that neither moves the
     // other's decoder. It keeps the asset's overrides. Null when the file cannot be opened again.
     std::shared_ptr<MediaVideoStream> OwnReader() const;
+    // The path of the file the frames come from.
+    std::wstring FileName() const;
 
 private:
     friend class MediaAsset;

@@ -48,6 +48,11 @@ std::shared_ptr<MediaVideoStream> MediaVideoStream::OwnReader() const {
     return std::shared_ptr<MediaVideoStream>(new MediaVideoStream(asset_, file, std::move(source)));
 }
 
+std::wstring MediaVideoStream::FileName() const {
+    kcore::thread::KtScopedLock guard(file_->Lock());
+    return file_->File() != nullptr ? file_->File()->FileName() : std::wstring();
+}
+
 int MediaVideoStream::Width() const {
     return source_->Width();
 }

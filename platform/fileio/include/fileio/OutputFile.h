@@ -20,6 +20,29 @@
 
 namespace fileio {
 
+// The record of one temporary file in the user's state folder (see above), locked while this
+// object lives: a later run removes the file if this process is killed before Drop. For any
+// program-made temporary file that must not outlive its writer, not only the output files.
+class TemporaryRecord {
+public:
+    TemporaryRecord() = default;
+    ~TemporaryRecord() { Drop(); }
+    TemporaryRecord(const TemporaryRecord&) = delete;
+    TemporaryRecord& operator=(const TemporaryRecord&) = delete;
+
+    // Records the file at path, which must be the one open as fd; a record kept before is dropped.
+    // Without a state folder nothing is recorded (the file then stays after a kill).
+    void Keep(const std::filesystem::path& path, int fd);
+    // Removes the record; the file itself is the caller's.
+    void Drop();
+
+private:
+    void Write(const std::filesystem::path& path, ::dev_t device, ::ino_t inode);
+
+    int fd_ = -1;
+    std::filesystem::path record_;
+};
+
 // One run of bytes of a gathered write.
 struct OutputPiece {
     const void* data = nullptr;
@@ -70,8 +93,6 @@ public:
 
 private:
     bool Fail(int error);
-    void RecordTemporary(::dev_t device, ::ino_t inode);
-    void DropRecord();
 
     int fd_ = -1;
     std::filesystem::path target_;
@@ -80,9 +101,8 @@ private:
     ::mode_t finalMode_ = 0;
     int error_ = 0;
     bool published_ = false;
-    // The record of the temporary file, locked while this object writes it; -1 without one.
-    int recordFd_ = -1;
-    std::filesystem::path record_;
+    // The record of the temporary file, locked while this object writes it.
+    TemporaryRecord record_;
     std::vector<::iovec> batch_;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+// What an export's render throws when a clip's frame cannot be read from its file: the file is gone
+// (moved, renamed or deleted since the project was opened), or it is there and the frame is not
+// (its data ends early, or it cannot be decoded). An export stops on it and names the file; a
+// picture without the clip would pass for the movie. Outside an export the clip shows the offline
+// card instead.
+
+#include <glaro/GlaroApi.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace oxel::glaro {
+
+class GLARO_API SourceReadFailure : public std::runtime_error {
+public:
+    SourceReadFailure(std::wstring path, bool missing);
+    ~SourceReadFailure() override;
+
+    // The file the clip reads; empty when the source names none.
+    const std::wstring& Path() const noexcept { return path_; }
+    // True when nothing is at the path any more.
+    bool Missing() const noexcept { return missing_; }
+
+private:
+    std::wstring path_;
+    bool missing_;
+};
+
+} // namespace oxel::glaro

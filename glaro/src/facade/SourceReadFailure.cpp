@@ -1,0 +1,12 @@
+#include <glaro/SourceReadFailure.h>
+
+namespace oxel::glaro {
+
+SourceReadFailure::SourceReadFailure(std::wstring path, bool missing)
+    : std::runtime_error(missing ? "A clip's file could not be found at its location."
+                                 : "A clip's frame could not be read from its file."),
+      path_(std::move(path)), missing_(missing) {}
+
+SourceReadFailure::~SourceReadFailure() = default;
+
+} // namespace oxel::glaro
