@@ -2,7 +2,7 @@
 //  - MP4: 300 synthetic 1920 x 1080 frames at 25 frames per second with 12 s of stereo sound,
 //    H.264 High and AAC, through KtMediaFileWriterMP4 and its encoders, and through libavcodec and
 //    libavformat called directly with identical settings (libx264 preset, profile, level, rates and
-//    threads; the same picture conversion; AAC-LC; MP4 with the movie header in front).
+//    threads; the encoders' own picture conversion; AAC-LC; MP4 with the movie header in front).
 //  - AVI: the same number of PAL DV frames, and of uncompressed 1920 x 1080 24-bit frames, with PCM
 //    sound, through KtMediaFileWriterAVI, against writing as many bytes to a file in 1 MiB blocks
 //    (what dd does): once with the data on the disk at the end (fdatasync, the disk's rate), once
@@ -25,6 +25,7 @@
 #include "TestMedia.h"
 
 #include <codec/FFmpegHandles.h>
+#include <encode/InputPicture.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -171,7 +172,9 @@ struct DirectMp4 {
     codec::FramePtr picture = codec::MakeFrame();
     codec::FramePtr sound = codec::MakeFrame();
     codec::PacketPtr packet = codec::MakePacket();
-    codec::SwsPtr scaler;
+    // The encoders' own conversion, shared among threads as theirs is; a one-thread conversion
+    // here would also read past the end of the caller's last row.
+    encode::InputPicture converter;
     std::int64_t nextSample = 0;
 
     ~DirectMp4() {
@@ -240,12 +243,6 @@ struct DirectMp4 {
         av_channel_layout_copy(&sound->ch_layout, &a.ch_layout);
         if (av_frame_get_buffer(picture.get(), 0) < 0 || av_frame_get_buffer(sound.get(), 0) < 0)
             return false;
-        scaler.reset(sws_getContext(1920, 1080, AV_PIX_FMT_BGR24, 1920, 1080, AV_PIX_FMT_YUV420P,
-                                    SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-        if (!scaler)
-            return false;
-        sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
 
         // The movie header is moved to the front by reading the file back by its name.
         const std::string url = "file:" + path.string();
@@ -277,9 +274,8 @@ struct DirectMp4 {
     bool PushFrame(const std::uint8_t* bgr, std::int64_t pts) {
         if (av_frame_make_writable(picture.get()) < 0)
             return false;
-        const std::uint8_t* planes[4] = {bgr, nullptr, nullptr, nullptr};
-        const int strides[4] = {1920 * 3, 0, 0, 0};
-        sws_scale(scaler.get(), planes, strides, 0, 1080, picture->data, picture->linesize);
+        if (!converter.Convert(bgr, 1920 * 3, 1920, 1080, codec::PixelLayout::BGR, *picture))
+            return false;
         picture->pts = pts;
         return avcodec_send_frame(video.get(), picture.get()) >= 0 && Drain(video.get(), videoStream);
     }

@@ -275,9 +275,8 @@ void Step(benchmark::State& state) {
         std::this_thread::sleep_for(kSettle);
         for (int step = 0; step < kSteps; ++step) {
             const auto start = Clock::now();
-            if (!direct.NextPicture())
+            if (!direct.NextPicture() || !direct.Convert())
                 return false;
-            direct.Convert();
             bare[static_cast<std::size_t>(step)].push_back(Seconds(Clock::now() - start));
         }
         return true;

@@ -13,7 +13,8 @@
 //   playback <case> LP<n>: shown <a> of <b> frames, dropped <c>, late <d> ms max, decode floor <f> fps
 // with the viewer's own count of the frames it showed and dropped since Play and its worst lateness,
 // and as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the
-// same pictures one after another (decoder threads on, converted as our readers convert). The
+// same pictures one after another (decoder threads on, converted by our readers' converter); "not
+// run" in its place when the filter left the floor out, "not measured" when it failed. The
 // bench's own count of what reached the screen (each paint of a new frame, timed when the window
 // swapped it, against the clock's frames seen in the event loop) follows on a line of its own.
 // Figures are medians of repetitions that the benchmark library interleaves at random.
@@ -760,12 +761,17 @@ public:
             }
             if (m_values.find(play) == m_values.end())
                 continue;
-            const double floorFps = m_errors.count(floor) ? 0.0 : Value(floor, "fps");
+            // A floor that failed, or that the filter left out, has no rate to show.
+            char floorText[32] = "not run";
+            if (m_errors.count(floor))
+                std::snprintf(floorText, sizeof floorText, "not measured");
+            else if (m_values.count(floor))
+                std::snprintf(floorText, sizeof floorText, "%.1f fps", Value(floor, "fps"));
             std::printf(
                 "playback %s LP%d: shown %.0f of %d frames, dropped %.0f, late %.0f ms max, decode floor "
-                "%.1f fps\n",
+                "%s\n",
                 c.name.c_str(), lp, Value(play, "shown"), c.frames, Value(play, "dropped"),
-                Value(play, "late_ms"), floorFps);
+                Value(play, "late_ms"), floorText);
             std::printf(
                 "  seen by the bench: shown %.0f, dropped %.0f, late %.0f ms max; %zu repetitions, %.0f "
                 "ended by the engine%s\n",

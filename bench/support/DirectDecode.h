@@ -1,10 +1,12 @@
 #pragma once
 // FFmpeg's libraries used directly, the bare way of decoding that the benchmarks set our readers
 // and our playback beside: one file's best video stream, the other streams discarded, each picture
-// converted to packed B,G,R rows with the matrix the readers use (BT.709 from 720 lines, else
-// BT.601), so that the work compared is the same work.
+// converted to packed B,G,R rows by the readers' own converter, so that the work compared is the
+// same work. libswscale writes whole blocks of pixels past the end of rows whose width is not a
+// multiple of its vector size; the converter keeps those writes inside memory it owns.
 
 #include <codec/FFmpegHandles.h>
+#include <codec/PictureConverter.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +17,7 @@ namespace benchsupport {
 struct DirectDecoder {
     codec::FormatContextPtr format;
     codec::CodecContextPtr decoder;
-    codec::SwsPtr scaler;
+    codec::PictureConverter converter;
     codec::PacketPtr packet = codec::MakePacket();
     codec::FramePtr frame = codec::MakeFrame();
     int stream = -1;
@@ -48,21 +50,10 @@ struct DirectDecoder {
         return true;
     }
 
-    // Converts as the reader does: packed B,G,R with the picture's matrix.
-    void Convert() {
-        SwsContext* previous = scaler.get();
-        scaler.reset(sws_getCachedContext(
-            scaler.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-            decoder->width, decoder->height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (scaler.get() != previous) {
-            const int colorspace = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(colorspace),
-                                     frame->color_range == AVCOL_RANGE_JPEG,
-                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        }
-        std::uint8_t* planes[4] = {buffer.data(), nullptr, nullptr, nullptr};
-        const int strides[4] = {3 * decoder->width, 0, 0, 0};
-        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    // Converts as the reader does: packed B,G,R rows, top row first, with the picture's matrix.
+    bool Convert() {
+        return converter.Convert(*frame, {buffer.data(), 3 * decoder->width, decoder->width, decoder->height,
+                                          codec::PixelLayout::BGR});
     }
 
     // The next picture of the decoder into frame; false at the end.
@@ -103,10 +94,8 @@ struct DirectDecoder {
     int DecodeFirst(int frames) {
         Rewind(PtsOf(0));
         int decoded = 0;
-        while (decoded < frames && NextPicture()) {
-            Convert();
+        while (decoded < frames && NextPicture() && Convert())
             ++decoded;
-        }
         return decoded;
     }
 
@@ -115,10 +104,8 @@ struct DirectDecoder {
         const std::int64_t pts = PtsOf(n);
         Rewind(pts);
         while (NextPicture()) {
-            if (frame->best_effort_timestamp >= pts) {
-                Convert();
-                return true;
-            }
+            if (frame->best_effort_timestamp >= pts)
+                return Convert();
         }
         return false;
     }

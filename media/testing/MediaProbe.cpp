@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -108,10 +109,23 @@ std::vector<std::vector<std::uint8_t>> DecodePictures(const std::filesystem::pat
                                           AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler)
             throw std::runtime_error("probe: no picture converter");
-        std::vector<std::uint8_t> picture(static_cast<std::size_t>(frame.width) * 3 * frame.height);
-        std::uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
-        const int strides[4] = {frame.width * 3, 0, 0, 0};
-        sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+        // libswscale writes whole blocks of pixels past the end of a row whose width is not a multiple
+        // of its vector size: it writes into FFmpeg's own padded rows, which are copied out.
+        const codec::FramePtr packed = codec::MakeFrame();
+        if (!packed)
+            throw std::runtime_error("probe: no picture");
+        packed->format = AV_PIX_FMT_BGR24;
+        packed->width = frame.width;
+        packed->height = frame.height;
+        if (av_frame_get_buffer(packed.get(), 0) < 0 ||
+            sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, packed->data,
+                      packed->linesize) != frame.height)
+            throw std::runtime_error("probe: picture not converted");
+        const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
+        std::vector<std::uint8_t> picture(rowBytes * static_cast<std::size_t>(frame.height));
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(picture.data() + rowBytes * static_cast<std::size_t>(y),
+                        packed->data[0] + static_cast<std::ptrdiff_t>(y) * packed->linesize[0], rowBytes);
         pictures.push_back(std::move(picture));
     });
     return pictures;

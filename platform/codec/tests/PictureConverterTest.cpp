@@ -2,6 +2,10 @@
 // the colours that come out in each layout, and rows that are never written past.
 #include <codec/PictureConverter.h>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -29,10 +33,12 @@ void Encode(Colour c, AVColorSpace matrix, bool full, int& y, int& u, int& v) {
     v = static_cast<int>(std::lround(128 + (full ? 255 : 224) * pr));
 }
 
-// A 4:2:0 picture of one flat colour.
-codec::FramePtr FlatPicture(int width, int height, Colour c, AVColorSpace matrix, bool full, bool tagged) {
+// A planar 8-bit picture (4:2:0 unless told) of one flat colour.
+codec::FramePtr FlatPicture(int width, int height, Colour c, AVColorSpace matrix, bool full, bool tagged,
+                            AVPixelFormat format = AV_PIX_FMT_YUV420P) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     codec::FramePtr frame = codec::MakeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
+    frame->format = format;
     frame->width = width;
     frame->height = height;
     if (av_frame_get_buffer(frame.get(), 0) < 0)
@@ -41,8 +47,8 @@ codec::FramePtr FlatPicture(int width, int height, Colour c, AVColorSpace matrix
     Encode(c, matrix, full, y, u, v);
     const int values[3] = {y, u, v};
     for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane == 0 ? height : (height + 1) / 2;
-        const int columns = plane == 0 ? width : (width + 1) / 2;
+        const int rows = plane == 0 ? height : AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h);
+        const int columns = plane == 0 ? width : AV_CEIL_RSHIFT(width, descriptor->log2_chroma_w);
         for (int row = 0; row < rows; ++row)
             std::fill_n(frame->data[plane] + row * frame->linesize[plane], columns,
                         static_cast<std::uint8_t>(values[plane]));
@@ -210,6 +216,58 @@ TEST(PictureConverter, NothingIsWrittenOutsideTheTargetRows) {
                                                : colour.r,
                                 3)
                         << i;
+                }
+            }
+        }
+    }
+}
+
+// The decoders' pictures at the widths that libswscale's fast paths write past (a block of 16 pixels
+// overhangs a 1080-pixel row by 8: 24 bytes of B,G,R), into rows packed back to back as the readers
+// and the benchmarks hand them out, the last row ending where the caller's memory does. A write past
+// the picture lands in the guard bytes around it (libswscale is not built with the sanitizer, so the
+// guard bytes, not the sanitizer, see it).
+TEST(PictureConverter, OddWidthsWriteOnlyThePicture) {
+    const Colour colour{200, 90, 30};
+    const struct {
+        int width, height;
+    } sizes[] = {{1080, 1920}, {1278, 9}, {719, 9}, {1, 9}, {2, 3}, {1920, 8}};
+    constexpr std::size_t kGuard = 256;
+    for (const auto& size : sizes) {
+        for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P}) {
+            const codec::FramePtr frame =
+                FlatPicture(size.width, size.height, colour, AVCOL_SPC_BT709, false, true, format);
+            ASSERT_TRUE(frame);
+            codec::PictureConverter converter;
+            for (const codec::PixelLayout layout :
+                 {codec::PixelLayout::BGR, codec::PixelLayout::BGRA, codec::PixelLayout::RGB}) {
+                for (const bool bottomUp : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << size.width << " x " << size.height << " " << av_get_pix_fmt_name(format)
+                                 << " layout " << static_cast<int>(layout) << (bottomUp ? " bottom-up" : ""));
+                    const int pixelBytes = codec::BytesPerPixel(layout);
+                    const std::size_t rowBytes = static_cast<std::size_t>(size.width) * pixelBytes;
+                    const std::size_t pictureBytes = rowBytes * static_cast<std::size_t>(size.height);
+                    std::vector<std::uint8_t> memory(kGuard + pictureBytes + kGuard, 0xEE);
+                    std::uint8_t* picture = memory.data() + kGuard;
+                    ASSERT_TRUE(converter.Convert(*frame, {picture, static_cast<int>(rowBytes), size.width,
+                                                           size.height, layout, bottomUp}));
+                    for (std::size_t i = 0; i < kGuard; ++i) {
+                        ASSERT_EQ(memory[i], 0xEE) << "written " << kGuard - i << " bytes before the picture";
+                        ASSERT_EQ(picture[pictureBytes + i], 0xEE)
+                            << "written " << i + 1 << " bytes past the picture";
+                    }
+                    // Every pixel, so that rows lost to the scaler's blocks or put in the wrong place show.
+                    const int order[3] = {layout == codec::PixelLayout::RGB ? colour.r : colour.b, colour.g,
+                                          layout == codec::PixelLayout::RGB ? colour.b : colour.r};
+                    for (std::size_t at = 0; at < pictureBytes; at += static_cast<std::size_t>(pixelBytes)) {
+                        for (int channel = 0; channel < 3; ++channel)
+                            ASSERT_NEAR(picture[at + static_cast<std::size_t>(channel)], order[channel], 3)
+                                << "byte " << at + static_cast<std::size_t>(channel);
+                        if (layout == codec::PixelLayout::BGRA) {
+                            ASSERT_EQ(picture[at + 3], 255) << "byte " << at + 3;
+                        }
+                    }
                 }
             }
         }

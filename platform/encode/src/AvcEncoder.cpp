@@ -1,7 +1,7 @@
 #include "encode/AvcEncoder.h"
 
 #include "EncodedUnits.h"
-#include "InputPicture.h"
+#include "encode/InputPicture.h"
 
 extern "C" {
 #include <libavutil/cpu.h>

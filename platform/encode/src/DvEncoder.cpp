@@ -1,6 +1,6 @@
 #include "encode/DvEncoder.h"
 
-#include "InputPicture.h"
+#include "encode/InputPicture.h"
 
 #include <codec/FFmpegHandles.h>
 

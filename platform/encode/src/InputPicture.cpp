@@ -1,4 +1,4 @@
-#include "InputPicture.h"
+#include "encode/InputPicture.h"
 
 extern "C" {
 #include <libavutil/cpu.h>

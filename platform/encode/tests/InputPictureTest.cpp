@@ -1,7 +1,7 @@
 // The encoders' input conversion shares each picture among threads: every picture must come out as
 // the one-thread conversion of the same settings makes it, bit for bit, since the exported files
 // must not change with the machine's core count.
-#include "InputPicture.h"
+#include <encode/InputPicture.h>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -162,15 +163,24 @@ TEST(InputPicture, ReadsNothingPastTheEndOfThePicture) {
                           {"Tiny", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 6, 4, 3},
                           {"NarrowAndTall", codec::PixelLayout::BGR, AV_PIX_FMT_YUV411P, 4, 64, 0},
                           {"Bgr1080", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 1920, 1080, 0},
-                          {"DvNtsc411", codec::PixelLayout::BGR, AV_PIX_FMT_YUV411P, 720, 480, 0}};
+                          {"DvNtsc411", codec::PixelLayout::BGR, AV_PIX_FMT_YUV411P, 720, 480, 0},
+                          // Widths off the scaler's blocks: a portrait 1080p picture and odd ones.
+                          {"Portrait1080", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 1080, 1920, 0},
+                          {"Bgra1278", codec::PixelLayout::BGRA, AV_PIX_FMT_YUV420P, 1278, 9, 0},
+                          {"Rgb719Padded", codec::PixelLayout::RGB, AV_PIX_FMT_YUV420P, 719, 9, 5},
+                          {"OnePixelWide", codec::PixelLayout::BGR, AV_PIX_FMT_YUV420P, 1, 9, 0},
+                          {"OnePixelWideBgra", codec::PixelLayout::BGRA, AV_PIX_FMT_YUV422P, 1, 9, 0}};
     encode::InputPicture converter;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int row = c.width * codec::BytesPerPixel(c.layout);
         const int stride = row + c.padding;
         const std::size_t bytes = static_cast<std::size_t>(stride) * (c.height - 1) + row;
-        // The reference reads its own copy, with room after the last row.
-        const std::vector<std::uint8_t> source = Noise(static_cast<std::size_t>(stride) * c.height + 64, 3);
+        // The reference reads its own copy, with room after the last row. The scaler takes an odd
+        // width's last chroma sample from one pixel past its row, which past the last row the
+        // converter makes black: so is the reference's room.
+        std::vector<std::uint8_t> source = Noise(static_cast<std::size_t>(stride) * c.height + 64, 3);
+        std::fill(source.begin() + static_cast<std::ptrdiff_t>(bytes), source.end(), std::uint8_t{0});
         const PictureAtPageEnd guarded(bytes);
         ASSERT_NE(guarded.Picture(), nullptr);
         std::memcpy(guarded.Picture(), source.data(), bytes);

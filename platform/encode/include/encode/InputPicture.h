@@ -19,7 +19,9 @@ public:
     static int ConversionThreads();
 
     // Converts width x height pixels from source (stride bytes per row, top row first) into target,
-    // which must hold a writable picture of that size. False on a bad stride or a failed conversion.
+    // which must hold a writable picture of that size with planes as av_frame_get_buffer lays them
+    // out: the scaler writes whole blocks past the end of a narrow row, into the room those planes
+    // have after each row. False on a bad stride or a failed conversion.
     // The picture is cut into bands of rows converted on the scaler's own threads; each band reads
     // the source rows around it, so the result is the one-thread conversion's, bit for bit. Nothing
     // past the last row's last pixel is read, so the picture may end where the caller's memory does.
