@@ -52,7 +52,9 @@ QSize MediaRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const auto* row = static_cast<const TreeWidgetItem*>(m_tree->itemFromIndex(index));
     if (row == nullptr)
         return QStyledItemDelegate::sizeHint(option, index);
-    const int width = option.fontMetrics.horizontalAdvance(row->Name()) + kFolderNameLeft + 8;
+    // The view asks every row's height at each layout: the name's width is estimated, not shaped.
+    const int width = option.fontMetrics.averageCharWidth() * static_cast<int>(row->Name().size()) +
+                      kFolderNameLeft + 8;
     if (row->IsFolder())
         return QSize(width, BinFolderTreeWidget::kFolderRowHeight);
     const bool icons = m_tree->ViewMode() == AssetRowParts::kIconMode;

@@ -195,11 +195,13 @@ void MediaTreeWidget::MakeRowWidgetsInView() {
         const QRect rect = visualItemRect(item);
         if (rect.top() >= bottom)
             break;
-        auto* row = static_cast<TreeWidgetItem*>(item);
-        inView.insert(row);
+        inView.insert(static_cast<TreeWidgetItem*>(item));
+    }
+    // Made after the walk: a widget set lays the rows out again, and the walk's next rectangle
+    // would wait for that layout, once per widget.
+    for (TreeWidgetItem* row : std::as_const(inView))
         if (!m_d->widgets.contains(row->ID()))
             MakeRowWidget(row);
-    }
     ReleaseRowWidgetsOutOfView(inView);
 }
 
