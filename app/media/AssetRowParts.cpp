@@ -7,6 +7,8 @@
 #include <common/kit/ToolButton.h>
 #include <common/propertytree/InLineEdit.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@ using namespace oxel::ui::common;
 void AssetRowParts::Build(QWidget* row, QLabel* thumbnailLabel, bool offline) {
     typeIcon = new QLabel(row);
     nameEditor = new InLineEdit(24, row);
+    nameEditor->setMaxLength(oxel::project::xml::kMaxNameLength);
     QIcon gear(QStringLiteral(":/Icons/16/gear.png"));
     gear.addPixmap(QPixmap(QStringLiteral(":/Icons/16/gear_over.png")), QIcon::Active, QIcon::Off);
     propertiesButton = new ToolButton(gear, ToolButton::NoBackground | ToolButton::SizedByIcon, row);

@@ -7,6 +7,8 @@
 #include <common/kit/ToolButton.h>
 #include <common/propertytree/InLineEdit.h>
 
+#include <project/XmlHelpers.h>
+
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,6 +43,7 @@ BinFolderTreeWidget::BinFolderTreeWidget(const MediaModelPtr& model, const proje
     m_d->folderIcon = new QLabel(this);
     m_d->folderIcon->setPixmap(m_d->folder);
     m_d->nameEditor = new InLineEdit(24, this);
+    m_d->nameEditor->setMaxLength(oxel::project::xml::kMaxNameLength);
     m_d->expandToggle =
         new ToolButton(QIcon(m_d->arrowRight),
                        ToolButton::NoBackground | ToolButton::Checkable | ToolButton::SizedByIcon, this);

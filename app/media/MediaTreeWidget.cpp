@@ -20,11 +20,14 @@
 #include <project/MediaAsset.h>
 #include <project/Project.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QHash>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -35,6 +38,9 @@ using namespace oxel::ui::common;
 namespace {
 
 constexpr QSize kThumbnailBox(60, 60);
+// Row widgets kept beyond those in view: rows scrolled back into view soon find theirs, and a bin
+// of any length holds no more than this many.
+constexpr int kSpareRowWidgets = 256;
 
 // Qt sorts a sorted tree again after every change of a row (a widget set, a row hidden): a batch
 // of changes pauses sorting and sorts once at its end.
@@ -62,6 +68,8 @@ MediaTreeWidget::MediaTreeWidget(const MediaModelPtr& model, QWidget* parent)
     : AbstractTreeWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->model = model;
     m_d->worker = std::make_unique<MediaActiveObject>(model ? model->Document() : nullptr, 1);
+    m_d->delegate = new MediaRowDelegate(this);
+    setItemDelegate(m_d->delegate);
     SetDropReleasesOutside(false);
     if (model && model->Document()) {
         connect(model->Document()->GetSignalSlotController().get(),
@@ -79,6 +87,8 @@ MediaTreeWidget::MediaTreeWidget(const MediaModelPtr& model, QWidget* parent)
 MediaTreeWidget::~MediaTreeWidget() {
     // The worker goes first, while the QObject part that its results are emitted from still exists.
     m_d->rows.clear();
+    m_d->folders.clear();
+    m_d->assets.clear();
     m_d->widgets.clear();
     m_d->typeGroups.clear();
     m_d->worker.reset();
@@ -105,11 +115,23 @@ bool MediaTreeWidget::ShowsTypeGroups() const {
 bool MediaTreeWidget::IsApplicationActive() const {
     return m_d->applicationActive;
 }
+bool MediaTreeWidget::IsPanelActive() const {
+    return m_d->panelActive;
+}
 TreeWidgetItem* MediaTreeWidget::ItemByID(const kcore::KtID& id) const {
     return m_d->rows.value(id);
 }
 AbstractMediaWidget* MediaTreeWidget::WidgetByID(const kcore::KtID& id) const {
+    if (AbstractMediaWidget* widget = m_d->widgets.value(id))
+        return widget;
+    TreeWidgetItem* row = ItemByID(id);
+    return row ? const_cast<MediaTreeWidget*>(this)->MakeRowWidget(row) : nullptr;
+}
+AbstractMediaWidget* MediaTreeWidget::ExistingWidget(const kcore::KtID& id) const {
     return m_d->widgets.value(id);
+}
+int MediaTreeWidget::RowWidgetCount() const {
+    return static_cast<int>(m_d->widgets.size());
 }
 kcore::KtID MediaTreeWidget::TypeGroupID(int type) const {
     return m_d->typeGroups.value(type);
@@ -126,8 +148,91 @@ void MediaTreeWidget::Notify(DataType type, const kcore::KtID& id, DataField fie
 }
 
 project::BinFolderPtr MediaTreeWidget::FolderOfRow(const kcore::KtID& id) const {
-    auto* folder = dynamic_cast<BinFolderTreeWidget*>(m_d->widgets.value(id));
-    return folder ? folder->Data() : project::BinFolderPtr();
+    return m_d->folders.value(id);
+}
+
+AbstractMediaWidget* MediaTreeWidget::MakeRowWidget(TreeWidgetItem* row) {
+    const kcore::KtID id = row->ID();
+    AbstractMediaWidget* widget = nullptr;
+    if (const project::BinFolderPtr folder = m_d->folders.value(id)) {
+        auto* folderWidget = MediaModel::MakeFolderItemWidget(m_d->model, folder, this);
+        folderWidget->SetGroupFolder(row->IsGroupFolder());
+        widget = folderWidget;
+    } else if (const project::AssetPtr asset = m_d->assets.value(id)) {
+        widget = MediaModel::MakeAssetItemWidget(m_d->model, asset, this);
+    }
+    if (widget == nullptr)
+        return nullptr;
+    widget->installEventFilter(this);
+    m_d->widgets.insert(id, widget);
+    widget->SetViewMode(m_d->viewMode);
+    widget->SetPanelActive(m_d->panelActive);
+    widget->SetSelected(row->isSelected());
+    // A row taken out of the view for a move gets its widget back when it is put in again.
+    if (row->treeWidget() == this)
+        setItemWidget(row, 0, widget);
+    RequestThumbnail(row->Type(), id);
+    return widget;
+}
+
+void MediaTreeWidget::ScheduleRowWidgets() {
+    if (m_d->rowWidgetsPending)
+        return;
+    m_d->rowWidgetsPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_d->rowWidgetsPending = false;
+        MakeRowWidgetsInView();
+    });
+}
+
+void MediaTreeWidget::MakeRowWidgetsInView() {
+    if (!isVisible() || m_d->populating)
+        return;
+    const int bottom = viewport()->height();
+    QSet<TreeWidgetItem*> inView;
+    for (QTreeWidgetItem* item = itemAt(QPoint(AbstractMediaWidget::kLeftMargin, 0)); item != nullptr;
+         item = itemBelow(item)) {
+        const QRect rect = visualItemRect(item);
+        if (rect.top() >= bottom)
+            break;
+        inView.insert(static_cast<TreeWidgetItem*>(item));
+    }
+    // Made after the walk: a widget set lays the rows out again, and the walk's next rectangle
+    // would wait for that layout, once per widget.
+    for (TreeWidgetItem* row : std::as_const(inView))
+        if (!m_d->widgets.contains(row->ID()))
+            MakeRowWidget(row);
+    ReleaseRowWidgetsOutOfView(inView);
+}
+
+void MediaTreeWidget::ReleaseRowWidgetsOutOfView(const QSet<TreeWidgetItem*>& inView) {
+    if (m_d->widgets.size() <= inView.size() + kSpareRowWidgets)
+        return;
+    // A widget under the pointer's drag, a rename or the keyboard focus stays.
+    if (QApplication::mouseButtons() != Qt::NoButton)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    QList<kcore::KtID> released;
+    for (auto it = m_d->widgets.constBegin(); it != m_d->widgets.constEnd(); ++it) {
+        TreeWidgetItem* row = m_d->rows.value(it.key());
+        if (row == nullptr || inView.contains(row) || row->isSelected())
+            continue;
+        if (focus != nullptr && (focus == it.value() || it.value()->isAncestorOf(focus)))
+            continue;
+        released.append(it.key());
+    }
+    for (const kcore::KtID& id : std::as_const(released)) {
+        AbstractMediaWidget* widget = m_d->widgets.take(id);
+        if (TreeWidgetItem* row = m_d->rows.value(id))
+            removeItemWidget(row, 0);
+        widget->Discard();
+    }
+}
+
+bool MediaTreeWidget::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint)
+        ScheduleRowWidgets();
+    return AbstractTreeWidget::viewportEvent(event);
 }
 
 void MediaTreeWidget::AttachItem(TreeWidgetItem* row, const kcore::KtID& parent, bool expandAncestors) {
@@ -171,14 +276,9 @@ void MediaTreeWidget::InsertFolderItem(const project::BinFolderPtr& folder) {
     const kcore::KtID id = folder->ID();
     TreeWidgetItem* row = MediaModel::MakeFolderItem(folder);
     m_d->rows.insert(id, row);
-    BinFolderTreeWidget* widget = MediaModel::MakeFolderItemWidget(m_d->model, folder, this);
-    widget->installEventFilter(this);
-    m_d->widgets.insert(id, widget);
-    widget->SetViewMode(m_d->viewMode);
-    widget->SetPanelActive(m_d->panelActive);
+    m_d->folders.insert(id, folder);
     const bool expanded = folder->IsExpanded();
     AttachItem(row, folder->ParentFolderID(), true);
-    setItemWidget(row, 0, widget);
     // Real folders are hidden while the type groups are shown.
     if (ShowsTypeGroups())
         row->setHidden(true);
@@ -200,7 +300,8 @@ void MediaTreeWidget::AddTypeGroup(const QString& name, int type) {
     TreeWidgetItem* row = ItemByID(folder->ID());
     row->SetGroupFolder(true);
     row->setHidden(true);
-    static_cast<BinFolderTreeWidget*>(WidgetByID(folder->ID()))->SetGroupFolder(true);
+    if (auto* widget = static_cast<BinFolderTreeWidget*>(ExistingWidget(folder->ID())))
+        widget->SetGroupFolder(true);
     resizeColumnToContents(SortColumn());
 }
 
@@ -234,15 +335,11 @@ void MediaTreeWidget::OnInserted(DataType type, const kcore::KtID& id, const QVa
             InsertFolderItem(folder);
     } else if (IsAssetType(type)) {
         const auto asset = value.value<project::AssetPtr>();
-        AbstractMediaWidget* widget =
-            asset ? MediaModel::MakeAssetItemWidget(m_d->model, asset, this) : nullptr;
-        if (widget == nullptr)
+        if (!asset)
             return;
         TreeWidgetItem* row = MediaModel::MakeAssetItem(asset);
         m_d->rows.insert(id, row);
-        m_d->widgets.insert(id, widget);
-        widget->SetViewMode(m_d->viewMode);
-        widget->SetPanelActive(m_d->panelActive);
+        m_d->assets.insert(id, asset);
         TreeWidgetItem* group = ItemByID(TypeGroupID(type));
         if (ShowsTypeGroups() && group != nullptr) {
             group->addChild(row);
@@ -254,7 +351,6 @@ void MediaTreeWidget::OnInserted(DataType type, const kcore::KtID& id, const QVa
         } else {
             AttachItem(row, asset->ParentFolderID(), true);
         }
-        setItemWidget(row, 0, widget);
         if (!m_d->searchText.isEmpty())
             row->setHidden(!MediaModel::MatchesSearch(m_d->searchText, row));
     } else {
@@ -262,7 +358,7 @@ void MediaTreeWidget::OnInserted(DataType type, const kcore::KtID& id, const QVa
     }
     EmitAssetCount();
     ResizeOrDefer();
-    RequestThumbnail(type, id);
+    ScheduleRowWidgets();
 }
 
 void MediaTreeWidget::ForgetRow(TreeWidgetItem* row) {
@@ -272,6 +368,8 @@ void MediaTreeWidget::ForgetRow(TreeWidgetItem* row) {
         widget->Discard();
     }
     m_d->rows.remove(id);
+    m_d->folders.remove(id);
+    m_d->assets.remove(id);
 }
 
 void MediaTreeWidget::RemoveRow(const kcore::KtID& id) {
@@ -351,10 +449,15 @@ void MediaTreeWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataFi
         return;
     }
     TreeWidgetItem* row = ItemByID(id);
-    AbstractMediaWidget* widget = WidgetByID(id);
-    if (row == nullptr || widget == nullptr)
+    AbstractMediaWidget* widget = ExistingWidget(id);
+    if (row == nullptr)
         return;
+    // A row without a widget draws its values from the row and the object when it is painted.
     const auto refresh = [&] {
+        if (widget == nullptr) {
+            viewport()->update(visualItemRect(row));
+            return;
+        }
         if (auto* flyweight = dynamic_cast<BinFolderFlyweight*>(widget))
             flyweight->RefreshField(field);
         else if (auto* media = dynamic_cast<MediaAssetFlyweight*>(widget))
@@ -460,7 +563,7 @@ void MediaTreeWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataFi
 void MediaTreeWidget::SaveItemState(TreeWidgetItem* row) {
     const kcore::KtID id = row->ID();
     // Taking a row out of the view deletes its widget unless the view forgets it first.
-    if (AbstractMediaWidget* widget = WidgetByID(id))
+    if (AbstractMediaWidget* widget = ExistingWidget(id))
         editorDestroyed(widget);
     m_d->itemStates.insert(id, Private::ItemState{row->isHidden(), row->isExpanded()});
     for (int i = 0; i < row->childCount(); ++i)
@@ -470,7 +573,7 @@ void MediaTreeWidget::SaveItemState(TreeWidgetItem* row) {
 void MediaTreeWidget::RestoreItemState(TreeWidgetItem* row) {
     const kcore::KtID id = row->ID();
     const Private::ItemState state = m_d->itemStates.take(id);
-    if (AbstractMediaWidget* widget = WidgetByID(id))
+    if (AbstractMediaWidget* widget = ExistingWidget(id))
         setItemWidget(row, 0, widget);
     row->setHidden(state.hidden);
     if (row->IsFolder()) {
@@ -542,6 +645,7 @@ void MediaTreeWidget::SetGroupMode(int mode) {
     }
     if (!wasHidden)
         show();
+    ScheduleRowWidgets();
     SlotItemSelectionChanged();
 }
 
@@ -625,6 +729,7 @@ void MediaTreeWidget::SetPanelActive(bool active) {
     m_d->panelActive = active;
     for (AbstractMediaWidget* widget : std::as_const(m_d->widgets))
         widget->SetPanelActive(active);
+    viewport()->update();
 }
 
 // --- transactions --------------------------------------------------------------------------------
@@ -662,11 +767,11 @@ void MediaTreeWidget::RequestThumbnail(DataType type, const kcore::KtID& id) {
         EmitLoadAssetCallback(i, s, c, p);
     };
     if (type == DataTypeMediaAsset) {
-        auto* widget = dynamic_cast<MediaAssetTreeWidget*>(WidgetByID(id));
+        auto* widget = dynamic_cast<MediaAssetTreeWidget*>(ExistingWidget(id));
         if (widget != nullptr && widget->Data()->MediaFileStatus() == 0)
             m_d->worker->LoadAssetThumbnail(widget->Data(), kThumbnailBox, callback);
     } else if (type == DataTypeImageAsset) {
-        auto* widget = dynamic_cast<ImageAssetTreeWidget*>(WidgetByID(id));
+        auto* widget = dynamic_cast<ImageAssetTreeWidget*>(ExistingWidget(id));
         if (widget != nullptr && widget->FileStatus() == 0)
             m_d->worker->LoadAssetThumbnail(widget->Data(), kThumbnailBox, callback);
     }
@@ -692,12 +797,12 @@ void MediaTreeWidget::SlotLoadAssetCallback(QString idText, int status, int fram
     TreeWidgetItem* row = ItemByID(id);
     if (row == nullptr)
         return;
-    if (auto* media = dynamic_cast<MediaAssetTreeWidget*>(WidgetByID(id))) {
+    if (auto* media = dynamic_cast<MediaAssetTreeWidget*>(ExistingWidget(id))) {
         if (m_d->applicationActive)
             media->SetPreview(media->Data()->MediaFileStatus(), status, frameCode, image);
         else
             media->Data()->SetDirty(true);
-    } else if (auto* still = dynamic_cast<ImageAssetTreeWidget*>(WidgetByID(id))) {
+    } else if (auto* still = dynamic_cast<ImageAssetTreeWidget*>(ExistingWidget(id))) {
         if (m_d->applicationActive)
             still->SetPreview(status, frameCode, image);
         else
@@ -721,21 +826,21 @@ void MediaTreeWidget::SlotCheckOfflineAssets(bool active) {
             const auto media = std::static_pointer_cast<project::MediaAsset>(asset);
             const int status = media->MediaFileStatus();
             if (status != 0) {
-                if (auto* widget = dynamic_cast<MediaAssetTreeWidget*>(WidgetByID(asset->ID())))
+                if (auto* widget = dynamic_cast<MediaAssetTreeWidget*>(ExistingWidget(asset->ID())))
                     widget->SetFileStatus(status);
                 if (asset->ID() == selected)
                     Notify(common::DataTypeMediaPanelState, asset->ID(), common::DataFieldMediaPanelPreviewAsset);
-            } else if (media->IsDirty()) {
+            } else if (media->IsDirty() && ExistingWidget(asset->ID()) != nullptr) {
                 m_d->worker->LoadAssetThumbnail(asset, kThumbnailBox, callback);
             }
         } else if (asset->Type() == project::AssetType::ImageAsset) {
             const auto still = std::static_pointer_cast<project::ImageAsset>(asset);
             if (!QFile::exists(QString::fromStdWString(still->Filename()))) {
-                if (auto* widget = dynamic_cast<ImageAssetTreeWidget*>(WidgetByID(asset->ID())))
+                if (auto* widget = dynamic_cast<ImageAssetTreeWidget*>(ExistingWidget(asset->ID())))
                     widget->SetFileStatus(9);
                 if (asset->ID() == selected)
                     Notify(common::DataTypeMediaPanelState, asset->ID(), common::DataFieldMediaPanelPreviewAsset);
-            } else if (still->IsDirty()) {
+            } else if (still->IsDirty() && ExistingWidget(asset->ID()) != nullptr) {
                 m_d->worker->LoadAssetThumbnail(asset, kThumbnailBox, callback);
             }
         }

@@ -1,6 +1,8 @@
 #pragma once
-// The tree of the media bin: one row per bin folder and asset that the media model announces, each
-// covered by its row widget. It keeps the rows in step with the model's notifications, hangs the
+// The tree of the media bin: one row per bin folder and asset that the media model announces. A row
+// is drawn by MediaRowDelegate until it comes into view (or someone asks for its widget), and is
+// then covered by its row widget; a long bin so holds widgets for a screenful of rows, not one per
+// row. It keeps the rows in step with the model's notifications, hangs the
 // asset rows under their folders or under four type groups of its own, filters them by a search
 // text, orders them by name or by type, and shows the thumbnails that its worker makes. The user
 // selects rows (a rubber band starts in a row's 22-pixel left margin), drags bin items out, drops
@@ -68,9 +70,13 @@ public:
     int ArrangeMode() const;
     bool ShowsTypeGroups() const;
     bool IsApplicationActive() const;
+    bool IsPanelActive() const;
 
     TreeWidgetItem* ItemByID(const kcore::KtID& id) const;
+    // The row's widget, made now when the row has none yet; null for no row.
     AbstractMediaWidget* WidgetByID(const kcore::KtID& id) const;
+    // How many rows carry a widget now.
+    int RowWidgetCount() const;
     kcore::KtID TypeGroupID(int type) const;
     MediaActiveObject& Worker() const;
 
@@ -137,6 +143,7 @@ protected:
     bool CanStartRubberBand(const QPoint& pos) override;
     // Selects the rows under the band; with Ctrl held, rows swept out of it stay selected.
     void RubberBandChanged(const QRect& rect) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void Notify(common::DataType type, const kcore::KtID& id, common::DataField field);
@@ -169,6 +176,14 @@ private:
     void HideDuringPopulation();
     void ResizeOrDefer();
     void RequestThumbnail(common::DataType type, const kcore::KtID& id);
+    // The widget a row has now, without making one.
+    AbstractMediaWidget* ExistingWidget(const kcore::KtID& id) const;
+    AbstractMediaWidget* MakeRowWidget(TreeWidgetItem* row);
+    // Gives the rows in view their widgets on the next turn of the event loop, and lets go of the
+    // widgets of rows far out of view once there are more than a few screens of them.
+    void ScheduleRowWidgets();
+    void MakeRowWidgetsInView();
+    void ReleaseRowWidgetsOutOfView(const QSet<TreeWidgetItem*>& inView);
     void EmitLoadAssetCallback(const kcore::KtID& id, int status, int frameCode, const QImage& image);
     void EmitAssetCount();
     kcore::KtID SingleSelectedFileAsset() const;

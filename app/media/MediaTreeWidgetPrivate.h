@@ -2,9 +2,13 @@
 // The media tree's state, shared by the files of its rows and of its interaction.
 
 #include <media/MediaActiveObject.h>
+#include <media/MediaRowDelegate.h>
 #include <media/MediaTreeWidget.h>
 
 #include <QHash>
+
+#include <project/AbstractAsset.h>
+#include <project/BinFolder.h>
 
 #include <memory>
 
@@ -30,7 +34,12 @@ struct MediaTreeWidget::Private {
     int arrangeMode = kArrangeByName;
     QString searchText;
     QHash<kcore::KtID, TreeWidgetItem*> rows;
+    // The objects of the rows, for the widgets made when a row comes into view.
+    QHash<kcore::KtID, project::BinFolderPtr> folders;
+    QHash<kcore::KtID, project::AssetPtr> assets;
     QHash<kcore::KtID, AbstractMediaWidget*> widgets;
+    MediaRowDelegate* delegate = nullptr;
+    bool rowWidgetsPending = false;
     QHash<int, kcore::KtID> typeGroups;
     QHash<kcore::KtID, ItemState> itemStates;
     // The row whose left margin was pressed, disabled until the first move or the release.

@@ -393,10 +393,10 @@ void MainAppWindow::SlotLoadProject(const QString& chosen) {
     BusyCommand busy(true);
     common::SendTimelineViewsMessage(m_d->handle);
     project::ProjectPtr project;
-    QString currentScreen, openCompositeShots, effectsScreen, exportScreen, errorText;
+    QString currentScreen, openCompositeShots, effectsScreen, exportScreen, errorText, noticeText;
     const int result =
         common::ReadProjectFile(this, path, project, currentScreen, openCompositeShots, effectsScreen,
-                                exportScreen, document->GetPluginManager(), errorText);
+                                exportScreen, document->GetPluginManager(), errorText, &noticeText);
     if (result != common::ProjectFileOk || !project) {
         busy.End();
         const QString program = common::PromptTitle();
@@ -435,6 +435,8 @@ void MainAppWindow::SlotLoadProject(const QString& chosen) {
     EnableProjectCommands();
     RecordBitDepth(*document, *project);
     CheckProjectVideoMemory();
+    if (!noticeText.isEmpty())
+        common::ShowApplicationMessage(QMessageBox::Information, this, noticeText);
     if (common::OfflineFilesDialog::HasOfflineFiles(document)) {
         auto* dialog = new common::OfflineFilesDialog(document, this);
         dialog->setWindowModality(Qt::WindowModal);

@@ -1,9 +1,11 @@
 // Big valid projects through the program's project file, on the GUI thread as the program does it:
 // the save (WriteProjectFile) and the open (ReadProjectFile) of a project with a 100 MB asset name,
-// of one with 100,000 bin folders and of one with 20,000 composite shots. Beside each, a bare
-// baseline does the same parse or write of the same file with the DOM alone: the open against
-// reading the file and parsing its text once; the save against writing the parsed document back
-// to text and to disk. Counters: the peak resident memory of the step over what was resident
+// of ones with 1,000, 10,000 and 100,000 bin folders, of one with 20,000 composite shots, and of
+// ones whose sequence holds 1,000, 10,000 and 100,000 one-frame clips of one movie with sound (a
+// picture on the video track and its sound on the audio track each). Beside each, bare baselines
+// do the same parse or write of the same file alone: the open against reading the file and parsing
+// its text once into a DOM, and against reading every token of it with QXmlStreamReader; the save
+// against writing the parsed document back to text and to disk. Counters: the peak resident memory of the step over what was resident
 // before it, and what the step leaves held (an open's project), in MB and in KB per asset.
 
 #include "InterleavedRuns.h"
@@ -11,17 +13,26 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/EarlyInit.h>
 
+#include <TestMedia.h>
+
 #include <project/AssetList.h>
+#include <project/AudioObject.h>
 #include <project/AudioVideoSettings.h>
 #include <project/BinFolder.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
 #include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/VisualObject.h>
 
 #include <QApplication>
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
@@ -36,12 +47,27 @@ using namespace oxel::ui::common;
 
 namespace {
 
-enum Kind { LongName = 0, Folders = 1, Shots = 2 };
+enum Kind { LongName = 0, Folders = 1, Shots = 2, Clips = 3 };
 constexpr std::size_t kNameCharacters = std::size_t(100) << 20;
-constexpr int kFolders = 100000;
 constexpr int kShots = 20000;
 
-project::ProjectPtr Make(Kind kind, int& assets) {
+QTemporaryDir& Folder();
+
+// A movie with sound, a frame long, whose clips the sequence holds.
+std::wstring Reel() {
+    const QString path = Folder().filePath(QStringLiteral("reel.avi"));
+    if (!QFile::exists(path)) {
+        mediatest::MovieFixture movie;
+        movie.container = "avi";
+        movie.video = mediatest::VideoFixture{};
+        movie.audio = mediatest::AudioFixture{};
+        mediatest::WriteMovie(path.toStdString(), movie);
+    }
+    return path.toStdWString();
+}
+
+// count: the folders or clips; assets receives what the per-item counters divide by.
+project::ProjectPtr Make(Kind kind, int count, int& assets) {
     const project::ProjectPtr made = project::Project::Create(nullptr);
     made->SetName(L"Big");
     assets = 1;
@@ -53,8 +79,8 @@ project::ProjectPtr Make(Kind kind, int& assets) {
         break;
     }
     case Folders:
-        assets = kFolders;
-        for (int f = 0; f < kFolders; ++f)
+        assets = count;
+        for (int f = 0; f < count; ++f)
             made->Assets().Bin().Folders().Append(
                 project::BinFolder::Create(L"Folder " + std::to_wstring(f)));
         break;
@@ -64,6 +90,33 @@ project::ProjectPtr Make(Kind kind, int& assets) {
             made->Assets().All().Append(project::CompositionAsset::Create(
                 L"Shot " + std::to_wstring(s), project::AudioVideoSettings::Preset_HD720_25, 250));
         break;
+    case Clips: {
+        assets = count;
+        const auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25,
+                                                              count + 25);
+        made->SetSequence(sequence);
+        const project::MediaAssetPtr reel = made->Media().CreateMediaAsset(Reel());
+        made->Assets().All().Append(reel);
+        project::VideoTrack& video = *sequence->VideoTracks()[0];
+        project::AudioTrack& audio = *sequence->AudioTracks()[0];
+        for (int c = 0; c < count; ++c) {
+            const auto picture = project::VisualObject::Create(reel, sequence);
+            const auto sound = project::AudioObject::Create(reel, sequence);
+            for (const project::SequenceObjectPtr& clip : {project::SequenceObjectPtr(picture),
+                                                           project::SequenceObjectPtr(sound)}) {
+                clip->SetEndFrame(c + 1);
+                project::AbstractSequenceTrack& track =
+                    clip == picture ? static_cast<project::AbstractSequenceTrack&>(video)
+                                    : static_cast<project::AbstractSequenceTrack&>(audio);
+                track.Objects().Insert(clip, c);
+                clip->SetParentTrackID(track.ID());
+                reel->Instances().Append(project::AssetInstanceWeakPtr(clip));
+            }
+            picture->SetLinkedObjectID(sound->ID());
+            sound->SetLinkedObjectID(picture->ID());
+        }
+        break;
+    }
     }
     return made;
 }
@@ -73,8 +126,8 @@ QTemporaryDir& Folder() {
     return folder;
 }
 
-QString PathOf(Kind kind) {
-    return Folder().filePath(QStringLiteral("big%1.lvjp").arg(int(kind)));
+QString PathOf(Kind kind, int count) {
+    return Folder().filePath(QStringLiteral("big%1-%2.lvjp").arg(int(kind)).arg(count));
 }
 
 // The project of each kind, made once and saved once, for the opens to read.
@@ -82,14 +135,14 @@ struct Document {
     project::ProjectPtr project;
     int assets = 0;
 };
-const Document& DocumentOf(Kind kind) {
-    static std::map<Kind, Document> made;
-    auto found = made.find(kind);
+const Document& DocumentOf(Kind kind, int count) {
+    static std::map<std::pair<Kind, int>, Document> made;
+    auto found = made.find({kind, count});
     if (found == made.end()) {
         Document document;
-        document.project = Make(kind, document.assets);
-        WriteProjectFile(PathOf(kind), document.project, {}, {}, {}, QStringLiteral("1"));
-        found = made.emplace(kind, std::move(document)).first;
+        document.project = Make(kind, count, document.assets);
+        WriteProjectFile(PathOf(kind, count), document.project, {}, {}, {}, QStringLiteral("1"));
+        found = made.emplace(std::make_pair(kind, count), std::move(document)).first;
     }
     return found->second;
 }
@@ -136,7 +189,8 @@ private:
 
 void Save(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
-    const Document& document = DocumentOf(kind);
+    const int count = int(state.range(1));
+    const Document& document = DocumentOf(kind, count);
     const QString path = Folder().filePath(QStringLiteral("saved.lvjp"));
     for (auto _ : state) {
         const MemoryWatch memory;
@@ -148,8 +202,9 @@ void Save(benchmark::State& state) {
 
 void BareSave(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
-    const Document& document = DocumentOf(kind);
-    QFile file(PathOf(kind));
+    const int count = int(state.range(1));
+    const Document& document = DocumentOf(kind, count);
+    QFile file(PathOf(kind, count));
     file.open(QIODevice::ReadOnly);
     QDomDocument parsed;
     parsed.setContent(DecodeProjectFileText(file.readAll()));
@@ -165,12 +220,13 @@ void BareSave(benchmark::State& state) {
 
 void Open(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
-    const int assets = DocumentOf(kind).assets;
+    const int count = int(state.range(1));
+    const int assets = DocumentOf(kind, count).assets;
     for (auto _ : state) {
         const MemoryWatch memory;
         project::ProjectPtr read;
         QString screen, shots, effects, exportScreen, error;
-        if (ReadProjectFile(nullptr, PathOf(kind), read, screen, shots, effects, exportScreen, nullptr,
+        if (ReadProjectFile(nullptr, PathOf(kind, count), read, screen, shots, effects, exportScreen, nullptr,
                             error) != ProjectFileOk)
             state.SkipWithError("not opened");
         memory.Report(state, assets);
@@ -182,10 +238,11 @@ void Open(benchmark::State& state) {
 
 void BareOpen(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
-    const int assets = DocumentOf(kind).assets;
+    const int count = int(state.range(1));
+    const int assets = DocumentOf(kind, count).assets;
     for (auto _ : state) {
         const MemoryWatch memory;
-        QFile file(PathOf(kind));
+        QFile file(PathOf(kind, count));
         file.open(QIODevice::ReadOnly);
         QDomDocument parsed;
         if (!parsed.setContent(DecodeProjectFileText(file.readAll())))
@@ -195,8 +252,29 @@ void BareOpen(benchmark::State& state) {
     }
 }
 
+void BareStreamOpen(benchmark::State& state) {
+    const Kind kind = Kind(state.range(0));
+    const int count = int(state.range(1));
+    const int assets = DocumentOf(kind, count).assets;
+    for (auto _ : state) {
+        const MemoryWatch memory;
+        QFile file(PathOf(kind, count));
+        file.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(DecodeProjectFileText(file.readAll()));
+        std::int64_t elements = 0;
+        while (!reader.atEnd())
+            elements += reader.readNext() == QXmlStreamReader::StartElement;
+        if (reader.hasError())
+            state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(elements);
+        memory.Report(state, assets);
+    }
+}
+
 void Kinds(benchmark::internal::Benchmark* b) {
-    b->ArgName("kind")->Arg(LongName)->Arg(Folders)->Arg(Shots);
+    b->ArgNames({"kind", "items"})->Args({LongName, 1})->Args({Shots, kShots});
+    for (int items : {1000, 10000, 100000})
+        b->Args({Folders, items})->Args({Clips, items});
     b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 }
 
@@ -204,6 +282,7 @@ BENCHMARK(Save)->Apply(Kinds);
 BENCHMARK(BareSave)->Apply(Kinds);
 BENCHMARK(Open)->Apply(Kinds);
 BENCHMARK(BareOpen)->Apply(Kinds);
+BENCHMARK(BareStreamOpen)->Apply(Kinds);
 
 } // namespace
 

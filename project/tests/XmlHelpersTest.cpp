@@ -261,3 +261,57 @@ TEST(XmlOutsideText, BytesAreDecodedAsTheirDeclarationSays) {
     ASSERT_TRUE(px::ParseDocument(doc, latin1));
     EXPECT_EQ(doc.documentElement().text(), QString(QChar(0xE9)));
 }
+
+TEST(XmlNames, NamesLongerThanAnyoneTypesAreCutAndCounted) {
+    const QString pair = QString::fromUtf16(u"\U0001F3AC"); // one character, two UTF-16 units
+    struct Case {
+        const char* what;
+        QString stored;
+        QString read;
+        bool cut;
+    } cases[] = {
+        {"empty", QString(), QString(), false},
+        {"at the limit", QString(px::kMaxNameLength, u'a'), QString(px::kMaxNameLength, u'a'), false},
+        {"one over", QString(px::kMaxNameLength + 1, u'b'), QString(px::kMaxNameLength, u'b'), true},
+        {"a megabyte", QString(1 << 20, u'c'), QString(px::kMaxNameLength, u'c'), true},
+        {"a pair across the limit", QString(px::kMaxNameLength - 1, u'd') + pair + u'e',
+         QString(px::kMaxNameLength - 1, u'd'), true},
+        {"a pair ending at the limit", QString(px::kMaxNameLength - 2, u'f') + pair + u'g',
+         QString(px::kMaxNameLength - 2, u'f') + pair, true},
+    };
+    for (const Case& c : cases) {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("Asset"));
+        doc.appendChild(root);
+        QDomElement name = doc.createElement(QStringLiteral("Name"));
+        name.appendChild(doc.createTextNode(c.stored));
+        root.appendChild(name);
+        const px::NameCutCounter counter;
+        std::wstring out = L"before";
+        px::ReadNameElement(root, QStringLiteral("Name"), out);
+        EXPECT_EQ(QString::fromStdWString(out), c.read) << c.what;
+        EXPECT_EQ(counter.Count(), c.cut ? 1 : 0) << c.what;
+        std::wstring plain;
+        px::ReadStringElement(root, QStringLiteral("Name"), plain);
+        EXPECT_EQ(QString::fromStdWString(plain), c.stored) << "other texts are kept whole: " << c.what;
+    }
+}
+
+TEST(XmlNames, TheInnermostCounterCountsAndNoneIsNeeded) {
+    QDomDocument doc;
+    const QDomElement root =
+        Parse(doc, ("<A><Name>" + std::string(px::kMaxNameLength + 5, 'n') + "</Name></A>").c_str());
+    std::wstring out;
+    px::ReadNameElement(root, QStringLiteral("Name"), out); // no counter: cut all the same
+    EXPECT_EQ(out.size(), std::size_t(px::kMaxNameLength));
+    const px::NameCutCounter outer;
+    {
+        const px::NameCutCounter inner;
+        px::ReadNameElement(root, QStringLiteral("Name"), out);
+        px::ReadNameElement(root, QStringLiteral("Name"), out);
+        EXPECT_EQ(inner.Count(), 2);
+    }
+    px::ReadNameElement(root, QStringLiteral("Name"), out);
+    EXPECT_EQ(outer.Count(), 1);
+    EXPECT_THROW(px::ReadNameElement(root, QStringLiteral("Missing"), out), std::exception);
+}

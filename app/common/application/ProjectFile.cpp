@@ -55,6 +55,10 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("ProjectFile", text);
 }
 
+bool RewriteAssetPathsOf(QDomElement projectElement, const QString& projectFilePath, bool toRelative);
+bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
+                             const QDomElement& projectElement);
+
 QString ElementText(const QDomNode& node) {
     QString text;
     QTextStream stream(&text);
@@ -263,7 +267,7 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
                     QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
                     QString& exportScreen,
                     const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
-                    QString& errorText) {
+                    QString& errorText, QString* noticeText) {
     const QFileInfo info(path);
     if (!info.exists())
         return ProjectFileMissing;
@@ -289,13 +293,15 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         QCoreApplication::processEvents();
     };
 
-    const QString text = DecodeProjectFileText(file.readAll());
-    file.close();
     // Nesting beyond the readers' limit is refused before the DOM: parsing and writing back a deep
-    // tree takes minutes and overflows the stack.
+    // tree takes minutes and overflows the stack. The text goes once the DOM holds it.
     QDomDocument document;
-    if (!project::xml::ParseDocument(document, text))
-        return ProjectFileInvalid;
+    {
+        const QString text = DecodeProjectFileText(file.readAll());
+        file.close();
+        if (!project::xml::ParseDocument(document, text))
+            return ProjectFileInvalid;
+    }
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("OxelProject"))
         return ProjectFileInvalid;
@@ -303,17 +309,18 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     const QDomElement projectElement = root.firstChildElement(QStringLiteral("Project"));
     if (projectElement.isNull())
         return ProjectFileInvalid;
-    const QString projectXml = ElementText(projectElement);
 
+    // The file's one parse serves every step: the readers take the project element as it lies in
+    // the document, its file names made absolute in place.
     std::shared_ptr<project::Project> loaded;
+    const project::xml::NameCutCounter cutNames;
     try {
-        const QString absolute = RewriteAssetPaths(projectXml, path, false);
+        RewriteAssetPathsOf(projectElement, path, false);
         QString textures = GetContentPath(ContentTextures);
         if (!textures.endsWith(QLatin1Char('/')))
             textures += QLatin1Char('/');
         const pyrel::PyrelFactory factory;
-        loaded = project::Project::CreateFromXml(absolute.toStdWString(), textures.toStdWString(),
-                                                 pluginManager, factory);
+        loaded = project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
     } catch (const project::InvalidProjectVersionException&) {
         errorText = Tr("This project file was saved by a newer version of Lorvex than what you are using.\n\n"
                        "Please get the latest version of Lorvex from the Lorvex web site.");
@@ -329,7 +336,7 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         // Rendering, and so expression evaluation, runs on this (the GUI) thread.
         loaded->SetExpressionEngine(std::make_shared<ExpressionEngine>(loaded));
         LoadAssets(loaded, progress);
-        if (!RestoreAssetInstances(loaded, projectXml))
+        if (!RestoreAssetInstancesOf(loaded, projectElement))
             return ProjectFileInvalid;
         advance(100);
 
@@ -361,19 +368,31 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         return ProjectFileInvalid;
     }
     project = loaded;
+    if (noticeText != nullptr) {
+        const QString limit = QString::number(project::xml::kMaxNameLength);
+        if (cutNames.Count() == 1)
+            *noticeText = Tr("A name longer than %1 characters was cut to its first %1.").arg(limit);
+        else if (cutNames.Count() > 1)
+            *noticeText = Tr("%1 names longer than %2 characters were cut to their first %2.")
+                              .arg(cutNames.Count())
+                              .arg(limit);
+        else
+            noticeText->clear();
+    }
     return ProjectFileOk;
 }
 
-QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath, bool toRelative) {
-    QDomDocument document;
-    if (!project::xml::ParseDocument(document, projectXml))
-        return projectXml;
+namespace {
+
+// The asset file names of a "Project" element rewritten in place; false when it is not one or
+// holds no asset list.
+bool RewriteAssetPathsOf(QDomElement projectElement, const QString& projectFilePath, bool toRelative) {
     const QDir folder(QFileInfo(projectFilePath).absolutePath());
-    const QDomElement assets = document.documentElement()
-                                   .firstChildElement(QStringLiteral("AssetList"))
+    const QDomElement assets = projectElement.firstChildElement(QStringLiteral("AssetList"))
                                    .firstChildElement(QStringLiteral("Assets"));
-    if (assets.isNull() || document.documentElement().tagName() != QLatin1String("Project"))
-        return projectXml;
+    if (assets.isNull() || projectElement.tagName() != QLatin1String("Project"))
+        return false;
+    QDomDocument document = projectElement.ownerDocument();
     for (QDomElement asset = assets.firstChildElement(); !asset.isNull();
          asset = asset.nextSiblingElement()) {
         if (asset.tagName() != QLatin1String("ImageAsset") && asset.tagName() != QLatin1String("MediaAsset"))
@@ -387,15 +406,12 @@ QString RewriteAssetPaths(const QString& projectXml, const QString& projectFileP
         replacement.appendChild(document.createTextNode(rewritten));
         asset.replaceChild(replacement, filename);
     }
-    return document.toString(1);
+    return true;
 }
 
-bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml) {
-    QDomDocument document;
-    if (!project || !project::xml::ParseDocument(document, projectXml))
-        return false;
-    const QDomElement projectElement = document.documentElement();
-    if (projectElement.tagName() != QLatin1String("Project"))
+bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
+                             const QDomElement& projectElement) {
+    if (!project || projectElement.tagName() != QLatin1String("Project"))
         return false;
     const QDomElement list = projectElement.firstChildElement(QStringLiteral("AssetList"));
     const QDomElement assets = list.firstChildElement(QStringLiteral("Assets"));
@@ -411,6 +427,7 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
         const QDomElement instances = element.firstChildElement(QStringLiteral("Instances"));
         if (instances.isNull() || !instances.hasChildNodes())
             continue;
+        const project::AssetPtr asset = project->Assets().GetByID(assetId);
         for (QDomElement instance = instances.firstChildElement(QStringLiteral("Instance"));
              !instance.isNull(); instance = instance.nextSiblingElement(QStringLiteral("Instance"))) {
             bool ok = false;
@@ -418,7 +435,6 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
             if (!ok)
                 continue;
             const kcore::KtID id(instance.attribute(QStringLiteral("ID")).toStdWString());
-            const project::AssetPtr asset = project->Assets().GetByID(assetId);
             if (!asset)
                 continue;
             std::shared_ptr<project::AbstractAssetInstance> user;
@@ -438,6 +454,23 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
         }
     }
     return true;
+}
+
+} // namespace
+
+QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath, bool toRelative) {
+    QDomDocument document;
+    if (!project::xml::ParseDocument(document, projectXml) ||
+        !RewriteAssetPathsOf(document.documentElement(), projectFilePath, toRelative))
+        return projectXml;
+    return document.toString(1);
+}
+
+bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml) {
+    QDomDocument document;
+    if (!project || !project::xml::ParseDocument(document, projectXml))
+        return false;
+    return RestoreAssetInstancesOf(project, document.documentElement());
 }
 
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog) {

@@ -61,11 +61,13 @@ QString ProjectFileWriteFailureText(int code, int systemError, const QString& pa
 // The out texts receive the elements read, appended to what they held; project is assigned only
 // on success. On a failure of the content errorText gets the reason when there is one. Nothing
 // leaves it as an exception, and the document's "project load in progress" flag is set while it
-// runs.
+// runs. noticeText, when given, receives what the user is told about an open that succeeded with
+// names cut to project::xml::kMaxNameLength (empty when none was).
 int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
                     QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
                     QString& exportScreen,
-                    const std::shared_ptr<project::AbstractPluginManager>& pluginManager, QString& errorText);
+                    const std::shared_ptr<project::AbstractPluginManager>& pluginManager, QString& errorText,
+                    QString* noticeText = nullptr);
 
 // The project XML with the file names of media and image assets made relative to the project
 // file's folder, or, reading, relative names resolved against it. Unparsable text comes back

@@ -753,3 +753,46 @@ TEST(ProjectFileWriteFailureText, NamesTheReasonInTheSystemsWordsWhenThereIsNoBe
 }
 
 } // namespace
+
+TEST(ProjectFileNames, NamesLongerThanAnyoneTypesOpenCutAndTheUserIsTold) {
+    apptest::SettingsSandbox sandbox;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("names.lvjp");
+    const std::size_t limit = project::xml::kMaxNameLength;
+    struct Case {
+        const char* what;
+        std::size_t shotName, folderName;
+        int cut;
+    } cases[] = {
+        {"names of any typed length", limit, 40, 0},
+        {"a shot name of a megabyte", std::size_t(1) << 20, 40, 1},
+        {"a shot and a folder one over", limit + 1, limit + 1, 2},
+    };
+    for (const Case& c : cases) {
+        const project::ProjectPtr made = project::Project::Create(nullptr);
+        const auto shot = project::CompositionAsset::Create(std::wstring(c.shotName, L's'),
+                                                            project::AudioVideoSettings::Preset_PAL, 25);
+        made->Assets().All().Append(shot);
+        const auto bin = project::BinFolder::Create(std::wstring(c.folderName, L'f'));
+        made->Assets().Bin().Folders().Append(bin);
+        ASSERT_EQ(WriteProjectFile(path, made, {}, {}, {}, "2"), 0) << c.what;
+
+        project::ProjectPtr read;
+        QString screen, shots, effects, exportScreen, error, notice = "stale";
+        ASSERT_EQ(ReadProjectFile(nullptr, path, read, screen, shots, effects, exportScreen, nullptr, error,
+                                  &notice),
+                  0)
+            << c.what << error.toStdString();
+        EXPECT_EQ(read->Assets().GetByID(shot->ID())->Name(), std::wstring(std::min(c.shotName, limit), L's'))
+            << c.what;
+        ASSERT_EQ(read->Assets().Bin().Folders().Count(), 1u);
+        EXPECT_EQ(read->Assets().Bin().Folders()[0]->Name(), std::wstring(std::min(c.folderName, limit), L'f'))
+            << c.what;
+        if (c.cut == 0)
+            EXPECT_TRUE(notice.isEmpty()) << c.what;
+        else
+            EXPECT_TRUE(notice.startsWith(c.cut == 1 ? "A name longer than 4096 characters was cut"
+                                                     : "2 names longer than 4096 characters were cut"))
+                << c.what << ": " << notice.toStdString();
+    }
+}

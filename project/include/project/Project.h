@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+class QDomElement;
+
 namespace oxel::project {
 
 class AbstractPluginManager;
@@ -33,6 +35,11 @@ public:
     // anything is read; the manager and the factory go on to the readers of the assets. Throws the
     // document errors; a failed read keeps nothing and tells the manager nothing.
     static ProjectPtr CreateFromXml(const std::wstring& text, const std::wstring& texturesFolderPath,
+                                    const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                    const Abstract3DEffectFactory& effectFactory);
+    // The same from the "Project" element of a document already parsed, so that a file's reader
+    // parses its text once.
+    static ProjectPtr CreateFromXml(const QDomElement& element, const std::wstring& texturesFolderPath,
                                     const std::shared_ptr<AbstractPluginManager>& pluginManager,
                                     const Abstract3DEffectFactory& effectFactory);
 

@@ -106,6 +106,28 @@ PROJECT_API void ReadIntElement(const QDomElement& parent, const QString& name, 
 PROJECT_API void ReadFloatElement(const QDomElement& parent, const QString& name, float& out);
 PROJECT_API void ReadDoubleElement(const QDomElement& parent, const QString& name, double& out);
 PROJECT_API void ReadStringElement(const QDomElement& parent, const QString& name, std::wstring& out);
+// A name longer than anyone types (a damaged or hostile file) is cut to kMaxNameLength UTF-16
+// units, never inside a surrogate pair, and the cut is counted by the thread's NameCutCounter:
+// such names made the windows that lay them out stop for tens of seconds.
+inline constexpr int kMaxNameLength = 4096;
+PROJECT_API void ReadNameElement(const QDomElement& parent, const QString& name, std::wstring& out);
+// The text cut as ReadNameElement cuts it; true when it was.
+PROJECT_API bool CutName(QString& text);
+// Counts the names that ReadNameElement cuts on this thread while it lives; the innermost one of
+// nested counters counts.
+class PROJECT_API NameCutCounter {
+public:
+    NameCutCounter();
+    ~NameCutCounter();
+    NameCutCounter(const NameCutCounter&) = delete;
+    NameCutCounter& operator=(const NameCutCounter&) = delete;
+    int Count() const { return count_; }
+    static void Add();
+
+private:
+    NameCutCounter* outer_;
+    int count_ = 0;
+};
 PROJECT_API void ReadIDElement(const QDomElement& parent, const QString& name, kcore::KtID& out);
 PROJECT_API void ReadColorElement(const QDomElement& parent, const QString& name,
                                   kcore::KtColorRGBA_32f& out);

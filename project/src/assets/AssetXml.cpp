@@ -40,7 +40,7 @@ void ReadAssetElement(const QDomElement& element, const QString& tag, kcore::KtI
     xml::CheckTagName(element, tag);
     xml::ReadVersion(element, kHighestVersion);
     xml::ReadIDElement(element, kID, id);
-    xml::ReadStringElement(element, kName, name);
+    xml::ReadNameElement(element, kName, name);
     xml::ReadIDElement(element, kParentFolderID, parentFolderID);
 }
 

@@ -203,7 +203,7 @@ void BinFolder::Deserialize(void* element, const AssetPtrList& assets) {
     BinFolder_Impl read;
     xml::ReadIDElement(e, kID, read.id);
     xml::ReadBoolElement(e, kIsExpanded, read.expanded);
-    xml::ReadStringElement(e, kName, read.name);
+    xml::ReadNameElement(e, kName, read.name);
     xml::ReadIDElement(e, kParentFolderID, read.parentFolderID);
 
     const QDomElement assetIDs = e.firstChildElement(kAssets);

@@ -48,7 +48,7 @@ struct Project::Project_Impl {
         xml::CheckTagName(root, kTag);
         xml::ReadVersion(root, kHighestVersion);
         xml::ReadIDElement(root, kID, id);
-        xml::ReadStringElement(root, kName, name);
+        xml::ReadNameElement(root, kName, name);
         if (QDomElement e = root.firstChildElement(kProjectSettings); !e.isNull())
             settings.Deserialize(&e);
         if (QDomElement e = root.firstChildElement(kAssetList); !e.isNull())
@@ -86,6 +86,20 @@ ProjectPtr Project::CreateFromXml(const std::wstring& text, const std::wstring& 
     xml::ParseDocument(doc, xml::ToQString(text));
     impl.Read(doc.documentElement(), effectFactory);
 
+    if (pluginManager)
+        pluginManager->SetCurrentProject(project);
+    return project;
+}
+
+ProjectPtr Project::CreateFromXml(const QDomElement& element, const std::wstring& texturesFolderPath,
+                                  const std::shared_ptr<AbstractPluginManager>& pluginManager,
+                                  const Abstract3DEffectFactory& effectFactory) {
+    ProjectPtr project = std::make_shared<Project>();
+    Project_Impl& impl = *project->impl_;
+    impl.id.Clear();
+    impl.pluginManager = pluginManager;
+    impl.textureCache.SetTexturesFolderPath(texturesFolderPath);
+    impl.Read(element, effectFactory);
     if (pluginManager)
         pluginManager->SetCurrentProject(project);
     return project;

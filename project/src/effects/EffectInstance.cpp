@@ -128,7 +128,7 @@ void EffectInstance::Read(const void* elementPointer) {
 
     Impl& record = *impl_;
     xml::ReadIDElement(element, QStringLiteral("ID"), record.id);
-    xml::ReadStringElement(element, QStringLiteral("Name"), record.name);
+    xml::ReadNameElement(element, QStringLiteral("Name"), record.name);
     KtID storedPluginId;
     xml::ReadIDElement(element, QStringLiteral("PluginID"), storedPluginId);
     xml::ReadIDElement(element, QStringLiteral("ParentID"), record.parentId);

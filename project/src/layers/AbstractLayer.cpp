@@ -532,7 +532,7 @@ void AbstractLayer::Deserialize(const QDomElement& element) {
     xml::ReadVersion(element, 0);
     AbstractLayer_Impl read;
     xml::ReadIDElement(element, QStringLiteral("ID"), read.id);
-    xml::ReadStringElement(element, QStringLiteral("Name"), read.name);
+    xml::ReadNameElement(element, QStringLiteral("Name"), read.name);
     xml::ReadIDElement(element, QStringLiteral("CompID"), read.compositionId);
     xml::ReadIDElement(element, QStringLiteral("ParentLayerID"), read.parentLayerId);
     xml::ReadIntElement(element, QStringLiteral("StartFrame"), read.startFrame);

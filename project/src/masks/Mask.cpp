@@ -168,7 +168,7 @@ void Mask::Read(const void* elementPointer) {
     std::wstring name;
     bool visible = true;
     xml::ReadIDElement(element, QStringLiteral("ID"), id);
-    xml::ReadStringElement(element, QStringLiteral("Name"), name);
+    xml::ReadNameElement(element, QStringLiteral("Name"), name);
     xml::ReadBoolElement(element, QStringLiteral("Visible"), visible);
     xml::ReadIDElement(element, QStringLiteral("LayerID"), parentLayerId);
     const QDomElement pathElement = element.firstChildElement(QStringLiteral("MotionPath"));

@@ -141,7 +141,7 @@ void BasicSequenceObject::ReadElement(const void* elementPointer,
     SequenceObjectData& record = *data_;
     xml::ReadIDElement(element, QStringLiteral("ID"), record.id);
     xml::ReadIDElement(element, QStringLiteral("SequenceID"), record.sequenceId);
-    xml::ReadStringElement(element, QStringLiteral("Name"), record.name);
+    xml::ReadNameElement(element, QStringLiteral("Name"), record.name);
     KtID assetId;
     xml::ReadIDElement(element, QStringLiteral("AssetID"), assetId);
     project::AssetType assetType = project::AssetType::MediaAsset;

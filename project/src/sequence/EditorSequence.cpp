@@ -67,7 +67,7 @@ EditorSequence::EditorSequence(void* elementPointer,
     xml::CheckTagName(element, kTag);
     xml::ReadVersion(element, kHighestVersion);
     xml::ReadIDElement(element, QStringLiteral("ID"), record.id);
-    xml::ReadStringElement(element, QStringLiteral("Name"), record.name);
+    xml::ReadNameElement(element, QStringLiteral("Name"), record.name);
     xml::ReadIntElement(element, QStringLiteral("CTI"), record.currentTimeIndicator);
     // Read as stored: the reader does not clamp the in point as SetInPoint does.
     xml::ReadIntElement(element, QStringLiteral("InPoint"), record.inPoint);

@@ -178,8 +178,14 @@ void SequenceObjectList::ForEach(const std::function<void(SequenceObjectPtr)>& f
 
 void SequenceObjectList::Insert(const SequenceObjectPtr& object, int startFrame) {
     object->SetStartFrame(startFrame);
-    impl_->objects.push_back(object);
-    impl_->Sort();
+    // The list is in order already: the clip goes after those starting before or on its frame,
+    // where a sort of the whole list would put it, without the pass over every clip that made
+    // reading a track of n clips cost n squared.
+    std::vector<SequenceObjectPtr>& objects = impl_->objects;
+    auto at = objects.end();
+    while (at != objects.begin() && (*(at - 1))->StartFrame() > startFrame)
+        --at;
+    objects.insert(at, object);
     if (impl_->sequence)
         impl_->sequence->AddObjectToCache(object);
 }

@@ -48,7 +48,7 @@ void ReadTrackHeader(const QDomElement& element, const QString& tag, KtID& id, s
     xml::CheckTagName(element, tag);
     xml::ReadVersion(element, kHighestVersion);
     xml::ReadIDElement(element, QStringLiteral("ID"), id);
-    xml::ReadStringElement(element, QStringLiteral("Name"), name);
+    xml::ReadNameElement(element, QStringLiteral("Name"), name);
 }
 
 // Each clip element of that tag under "Objects", in document order, inserted at its own start: the

@@ -46,7 +46,7 @@ Tracker::Tracker(const void* elementPointer, const Deserializer&) : impl_(std::m
     xml::CheckTagName(e, QStringLiteral("Tracker"));
     xml::ReadVersion(e, kHighestVersion);
     xml::ReadIDElement(e, QStringLiteral("ID"), impl_->id);
-    xml::ReadStringElement(e, QStringLiteral("Name"), impl_->name);
+    xml::ReadNameElement(e, QStringLiteral("Name"), impl_->name);
     xml::ReadIDElement(e, QStringLiteral("ParentLayerID"), impl_->parentLayerID);
     xml::ReadEnumElement(e, QStringLiteral("Type"), impl_->type);
     xml::ReadEnumElement(e, QStringLiteral("Method"), impl_->method);

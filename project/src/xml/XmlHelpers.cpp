@@ -220,6 +220,38 @@ void ReadStringElement(const QDomElement& parent, const QString& name, std::wstr
     out = ToWString(RequiredChild(parent, name).text());
 }
 
+namespace {
+thread_local NameCutCounter* innermostNameCutCounter = nullptr;
+} // namespace
+
+NameCutCounter::NameCutCounter() : outer_(innermostNameCutCounter) {
+    innermostNameCutCounter = this;
+}
+NameCutCounter::~NameCutCounter() {
+    innermostNameCutCounter = outer_;
+}
+void NameCutCounter::Add() {
+    if (innermostNameCutCounter != nullptr)
+        ++innermostNameCutCounter->count_;
+}
+
+bool CutName(QString& text) {
+    if (text.size() <= kMaxNameLength)
+        return false;
+    qsizetype keep = kMaxNameLength;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    return true;
+}
+
+void ReadNameElement(const QDomElement& parent, const QString& name, std::wstring& out) {
+    QString text = RequiredChild(parent, name).text();
+    if (CutName(text))
+        NameCutCounter::Add();
+    out = ToWString(text);
+}
+
 void ReadIDElement(const QDomElement& parent, const QString& name, kcore::KtID& out) {
     out = kcore::KtID(RequiredChild(parent, name).text().toStdString());
 }
