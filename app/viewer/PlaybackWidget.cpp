@@ -82,10 +82,9 @@ struct PlaybackWidget::Token {
 };
 
 PlaybackWidget::PlaybackWidget(QWidget* parent)
-    // Space (play forwards or pause) stays with the timeline the viewer shows: its key is on
-    // whenever the viewer's are, and one key bound twice would do nothing.
-    : QWidget(parent), m_shortcutIds{kPlayBackwards, kPause, kPlayForwards},
-      m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }),
+    // Space and the transport keys (j, k, l) stay with the timeline the viewer shows, which sends
+    // them here: its keys are on whenever the viewer's are, and one key bound twice would do nothing.
+    : QWidget(parent), m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }),
       m_token(std::make_shared<Token>()) {
     m_token->widget = this;
     m_reverse.setTimerType(Qt::PreciseTimer);

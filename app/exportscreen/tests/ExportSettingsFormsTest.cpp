@@ -212,10 +212,10 @@ TEST_F(SettingsForms, TheImageSequenceElementIsWrittenAndReadBack) {
         {good, "", 1004, 1000, 1003},
         {QString(good).replace("Version=\"1\"", "Version=\"0\""), "", 1004, 1000, 1004},
         {QString(good).replace("Codec=\"1004\"", "Codec=\"1001\""), "", 1003, 1001, 1003},
-        {QString(good).replace("Version=\"1\"", "Version=\"2\""), "Invalid version"},
-        {QString(good).replace("<Video", "<Audio"), "Failed to load video encoder"},
-        {QString(good).replace("ScaleMode=\"1\"", "ScaleMode=\"4\""), "Invalid attribute value"},
-        {QString(good).replace(" Prefix=\"p\"", ""), "Missing attribute"},
+        {QString(good).replace("Version=\"1\"", "Version=\"2\""), "Invalid version", 0, 0, 0},
+        {QString(good).replace("<Video", "<Audio"), "Failed to load video encoder", 0, 0, 0},
+        {QString(good).replace("ScaleMode=\"1\"", "ScaleMode=\"4\""), "Invalid attribute value", 0, 0, 0},
+        {QString(good).replace(" Prefix=\"p\"", ""), "Missing attribute", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
