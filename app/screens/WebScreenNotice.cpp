@@ -42,6 +42,10 @@ WebScreenNotice::WebScreenNotice(common::WebViewWidget* view, const QString& mes
     colours.setColor(QPalette::Text, QColor(230, 230, 230));
     colours.setColor(QPalette::Base, QColor(48, 48, 48));
     setPalette(colours);
+    // The program's style sheet gives labels and lists the colours of its light panels.
+    setStyleSheet(
+        QStringLiteral("QLabel { color: #e6e6e6; }"
+                       "QListWidget, QTextBrowser { background: #303030; color: #e6e6e6; border: none; }"));
     m_message->setObjectName(QStringLiteral("WebScreenNoticeMessage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
@@ -86,7 +90,8 @@ HomeScreenNotice::HomeScreenNotice(common::WebViewWidget* view, QWidget* screen)
     Body()->addLayout(row);
     Body()->addSpacing(10);
     Body()->addWidget(m_recentTitle);
-    Body()->addWidget(m_recent, 1);
+    Body()->addWidget(m_recent, 3);
+    Body()->addStretch(1);
     m_recent->setMaximumWidth(900);
     connect(m_new, &QPushButton::clicked, this, [] {
         if (common::OxelWebAssistant* assistant = Assistant())

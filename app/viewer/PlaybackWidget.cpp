@@ -398,6 +398,9 @@ void PlaybackWidget::FinishPlayback() {
     SetPlayIcon(QString::fromLatin1(kPlayIcon));
     m_controller->PostDataField(common::DataFieldPlaybackStopped, 1);
     m_controller->ScrollToPlayhead();
+    // Hearing the stop, the viewer puts the playhead on the clock's last frame, inside this strip's
+    // own notice, which the strip does not hear: the time it shows is read back here.
+    UpdateDisplay(common::DataFieldSequenceCti);
 }
 
 void PlaybackWidget::OnPlaybackFinished() {
