@@ -83,9 +83,8 @@ QString SuggestedMovieName(const project::ProjectPtr& project, int timelineType,
     if (!project)
         return {};
     QStringList names;
-    if (timelineType == 1404)
-        if (const auto shot =
-                std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(timelineId)))
+    if (timelineType == kComposition)
+        if (const auto shot = FindComposition(project, timelineId))
             names << QString::fromStdWString(shot->Name());
     names << QFileInfo(QString::fromStdWString(project->Filename())).completeBaseName()
           << QString::fromStdWString(project->Name());
