@@ -91,6 +91,12 @@ void CompositionTimebarGpxView::PlayForwardsPause() {
             emit document->GetSignalSlotController()->SignalCompositionPlayForwardsPauseViewer();
 }
 
+void CompositionTimebarGpxView::ViewerTransport(int shortcutId) {
+    if (const CompositionModelPtr model = ShotModel())
+        if (const common::OxelDocumentPtr document = model->Document())
+            emit document->GetSignalSlotController()->SignalViewerTransport(shortcutId);
+}
+
 void CompositionTimebarGpxView::SetInOutToContents() {
     const CompositionModelPtr model = ShotModel();
     if (!model)

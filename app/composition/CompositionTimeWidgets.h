@@ -37,6 +37,7 @@ public:
     void ApplyInOut(int in, int out, bool final) override;
     void CommitInOut(int newIn, int newOut, int oldIn, int oldOut) override;
     void PlayForwardsPause() override;
+    void ViewerTransport(int shortcutId) override;
     void SetInOutToContents() override;
     void SetInOutToView() override;
 

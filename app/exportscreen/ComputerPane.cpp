@@ -77,6 +77,30 @@ QString StartFolder() {
     return stored.isEmpty() ? common::DesktopOrHomeFolder() : stored;
 }
 
+// The name the export chooser offers for a movie: the composite shot's when one is exported, else
+// the project file's, the project's or the sequence's, whichever is first not empty. A separator
+// in a name would make it a path.
+QString SuggestedMovieName(const project::ProjectPtr& project, int timelineType,
+                           const kcore::KtID& timelineId) {
+    if (!project)
+        return {};
+    QStringList names;
+    if (timelineType == kComposition)
+        if (const auto shot = FindComposition(project, timelineId))
+            names << QString::fromStdWString(shot->Name());
+    names << QFileInfo(QString::fromStdWString(project->Filename())).completeBaseName()
+          << QString::fromStdWString(project->Name());
+    if (project->Sequence())
+        names << QString::fromStdWString(project->Sequence()->Name());
+    for (QString name : names) {
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        name = name.trimmed();
+        if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
+            return name;
+    }
+    return {};
+}
+
 // How much wider the written file's pixels are than the exported timeline's: DV declares its own
 // shape, an MP4 the shape its settings chose, uncompressed AVI square pixels.
 double OutputPixelAspect(const project::ProjectPtr& project, int format,
@@ -430,7 +454,10 @@ void ComputerPane::SlotExport() {
         folder = target;
     } else {
         // Qt's own chooser takes no suffix from the filter; the players need one.
-        target = common::ChooseSaveFileName(this, tr("Export"), StartFolder(), filter, {}, suffix);
+        const QString name = SuggestedMovieName(ProjectOf(*this), d.timelineType, d.timelineId);
+        const QString start =
+            name.isEmpty() ? StartFolder() : QDir(StartFolder()).filePath(name + "." + suffix);
+        target = common::ChooseSaveFileName(this, tr("Export"), start, filter, {}, suffix);
         folder = QFileInfo(target).absoluteDir().absolutePath();
     }
     if (target.isEmpty())

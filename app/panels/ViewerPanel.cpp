@@ -11,6 +11,7 @@
 #include <common/kit/Theme.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerPanelTools.h>
 #include <viewer/ViewerPanelWidget.h>
 
@@ -56,6 +57,8 @@ ViewerPanel::ViewerPanel(QWidget* parent)
                 &ViewerPanel::SlotPlayForwardsPauseViewer);
         connect(hub, &Hub::SignalCompositionPlayForwardsPauseViewer, this,
                 &ViewerPanel::SlotPlayForwardsPauseViewer);
+        connect(hub, &Hub::SignalViewerTransport, m_widget->Playback(),
+                &viewer::PlaybackWidget::SlotShortcutTriggered);
     }
 }
 

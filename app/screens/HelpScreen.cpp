@@ -1,11 +1,13 @@
 #include <screens/HelpScreen.h>
 
+#include <screens/WebScreenNotice.h>
 #include <screens/WebScreenPage.h>
 
 namespace oxel::ui {
 
 HelpScreen::HelpScreen(QWidget* parent)
-    : AbstractScreen(parent), m_webView(AddWebScreenPage(this, QStringLiteral("help"))) {}
+    : AbstractScreen(parent), m_webView(AddWebScreenPage(this, QStringLiteral("help"))),
+      m_notice(new HelpScreenNotice(m_webView, this)) {}
 
 HelpScreen::~HelpScreen() {
     RemoveWebScreenPage(QStringLiteral("help"));

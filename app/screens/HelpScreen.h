@@ -1,9 +1,12 @@
 #pragma once
-// The help screen: the "help" web page filling the screen.
+// The help screen: the "help" web page filling the screen, and the guide that comes with the program
+// over it while no page has loaded.
 
 #include <screens/AbstractScreen.h>
 
 namespace oxel::ui {
+
+class HelpScreenNotice;
 
 namespace common {
 class WebViewWidget;
@@ -20,9 +23,12 @@ public:
     void HandleNotification(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     common::WebViewWidget* WebView() const;
+    // Over the page while it has not loaded.
+    HelpScreenNotice* Notice() const { return m_notice; }
 
 private:
     common::WebViewWidget* m_webView;
+    HelpScreenNotice* m_notice;
 };
 
 } // namespace oxel::ui

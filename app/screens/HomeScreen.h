@@ -1,9 +1,12 @@
 #pragma once
-// The home screen: the "home" web page filling the screen.
+// The home screen: the "home" web page filling the screen, and New, Open and the recent projects
+// over it while no page has loaded.
 
 #include <screens/AbstractScreen.h>
 
 namespace oxel::ui {
+
+class HomeScreenNotice;
 
 namespace common {
 class WebViewWidget;
@@ -20,9 +23,12 @@ public:
     void HandleNotification(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     common::WebViewWidget* WebView() const;
+    // Over the page while it has not loaded.
+    HomeScreenNotice* Notice() const { return m_notice; }
 
 private:
     common::WebViewWidget* m_webView;
+    HomeScreenNotice* m_notice;
 };
 
 } // namespace oxel::ui

@@ -147,6 +147,12 @@ void SequenceTimebarGpxView::PlayForwardsPause() {
             emit document->GetSignalSlotController()->SignalSequencePlayForwardsPauseViewer();
 }
 
+void SequenceTimebarGpxView::ViewerTransport(int shortcutId) {
+    if (const SequenceModelPtr model = SequenceModelOf())
+        if (const common::OxelDocumentPtr document = model->GetDocument())
+            emit document->GetSignalSlotController()->SignalViewerTransport(shortcutId);
+}
+
 void SequenceTimebarGpxView::SetInOutToContents() {
     const SequenceModelPtr model = SequenceModelOf();
     if (!model)

@@ -364,7 +364,8 @@ void TimelineGpxView::DragMove(QDragMoveEvent* event) {
         }
         if (item && item->type() == common::TrackObjectHandleItem::Type)
             item = static_cast<common::TrackObjectHandleItem*>(item)->Owner();
-        const int wanted = IsVisualEffect(payload) ? VisualObjGpxItem::ItemType : AudioObjGpxItem::ItemType;
+        const int wanted =
+            IsVisualEffect(payload) ? int(VisualObjGpxItem::ItemType) : int(AudioObjGpxItem::ItemType);
         if (item && item->type() == wanted) {
             m_d->ShowEffectIndicator(
                 static_cast<SequenceTrackObjGpxItem*>(static_cast<common::AbstractTrackObject*>(item))
@@ -380,7 +381,7 @@ void TimelineGpxView::DragMove(QDragMoveEvent* event) {
     }
     if (IsTransition(payload)) {
         const int wanted =
-            IsVisualTransition(payload) ? VisualObjGpxItem::ItemType : AudioObjGpxItem::ItemType;
+            IsVisualTransition(payload) ? int(VisualObjGpxItem::ItemType) : int(AudioObjGpxItem::ItemType);
         SequenceTrackObjGpxItem* item = nullptr;
         for (QGraphicsItem* candidate : scene()->items(scenePoint)) {
             QGraphicsItem* owner = candidate;
@@ -584,7 +585,7 @@ void TimelineGpxView::DropMedia(QDropEvent* event, bool useTrimmer) {
             if (SequenceTools::ShouldMatchSequenceToClip(sequence, assets) &&
                 common::AskQuestion(
                     this,
-                    tr("The Editor Sequence settings differ to this clip you are adding.\n\n"
+                    tr("The Editor Sequence settings differ from this clip you are adding.\n\n"
                        "Do you want to change the Editor Sequence's settings to match the clip?"),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
                 SequenceTools::MatchSequenceToClip(model, assets);

@@ -263,6 +263,8 @@ std::vector<Place> PlacesOf(int id) {
         return {Place::ShotTimeline};
     if (id < 5000)
         return {Place::Media};
+    if (id >= 5003 && id <= 5005) // the viewer's transport, which its timeline serves too
+        return {Place::SequenceViewer, Place::ShotViewer, Place::SequenceTimeline, Place::ShotTimeline};
     if (id <= 5005)
         return {Place::SequenceViewer, Place::ShotViewer}; // tools and transport of both
     if (id < 6000)
@@ -381,43 +383,62 @@ TEST_F(EditingRoad, EveryKeyOfTheShortcutTableRunsItsActionWhereTheTableGivesIt)
     EXPECT_GT(pressed, 100);
 }
 
+// The viewer's transport keys, pressed in the viewer or in the timeline it shows.
 TEST_F(EditingRoad, JPlaysBackwardsKPausesAndLPlaysForwardsInTheViewer) {
     viewer::PlaybackWidget* strip = viewer->Playback();
     const project::EditorSequencePtr sequence = Sequence();
-    // A click on the viewer's picture makes it the panel keys go to.
-    Click(ViewerPane(), QPoint(10, 10));
-    ASSERT_TRUE(kittest::WaitFor([&] { return Panel<ViewerPanel>(PanelTypeViewer)->IsActivePanel(); }));
+    const std::pair<const char*, std::function<void()>> places[] = {
+        {"the viewer",
+         [&] {
+             // A click on the viewer's picture makes it the panel keys go to.
+             Click(ViewerPane(), QPoint(10, 10));
+             ASSERT_TRUE(
+                 kittest::WaitFor([&] { return Panel<ViewerPanel>(PanelTypeViewer)->IsActivePanel(); }));
+         }},
+        {"the timeline",
+         [&] {
+             // A press on the empty part under the rows: it picks nothing and moves no playhead.
+             QWidget* area = VideoTimeline()->viewport();
+             Click(area, QPoint(area->width() / 2, area->height() - 4));
+             ASSERT_TRUE(kittest::WaitFor(
+                 [&] { return Panel<SequenceTimelinePanel>(PanelTypeSequenceTimeline)->IsActivePanel(); }));
+         }},
+    };
+    for (const auto& [name, focus] : places) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(focus());
+        strip->Controller()->SetCurrentTimeIndicator(100, 1);
+        Press(Qt::Key_J);
+        ASSERT_TRUE(strip->IsPlayingBackwards()) << "j plays backwards";
+        ASSERT_TRUE(kittest::WaitFor([&] { return sequence->CurrentTimeIndicator() <= 95; }, 3000))
+            << "the playhead runs back: " << sequence->CurrentTimeIndicator();
+        Press(Qt::Key_K);
+        EXPECT_FALSE(strip->IsPlaying()) << "k pauses";
+        const int paused = sequence->CurrentTimeIndicator();
+        QTest::qWait(200);
+        EXPECT_EQ(sequence->CurrentTimeIndicator(), paused) << "paused, the playhead stays";
+        Press(Qt::Key_K);
+        EXPECT_FALSE(strip->IsPlaying()) << "k only ever pauses";
 
-    strip->Controller()->SetCurrentTimeIndicator(100, 1);
-    Press(Qt::Key_J);
-    ASSERT_TRUE(strip->IsPlayingBackwards()) << "j plays backwards";
-    ASSERT_TRUE(kittest::WaitFor([&] { return sequence->CurrentTimeIndicator() <= 95; }, 3000))
-        << "the playhead runs back: " << sequence->CurrentTimeIndicator();
-    Press(Qt::Key_K);
-    EXPECT_FALSE(strip->IsPlaying()) << "k pauses";
-    const int paused = sequence->CurrentTimeIndicator();
-    QTest::qWait(200);
-    EXPECT_EQ(sequence->CurrentTimeIndicator(), paused) << "paused, the playhead stays";
-    Press(Qt::Key_K);
-    EXPECT_FALSE(strip->IsPlaying()) << "k only ever pauses";
+        // The strip takes no new start within half a second of a stop.
+        QTest::qWait(600);
+        Press(Qt::Key_L);
+        EXPECT_TRUE(strip->IsPlaying()) << "l plays forwards";
+        EXPECT_FALSE(strip->IsPlayingBackwards());
+        Press(Qt::Key_L);
+        EXPECT_TRUE(strip->IsPlaying()) << "l again keeps playing forwards";
+        Press(Qt::Key_J);
+        EXPECT_TRUE(strip->IsPlayingBackwards()) << "j turns forward playback round";
+        Press(Qt::Key_K);
+        EXPECT_FALSE(strip->IsPlaying());
 
-    // The strip takes no new start within half a second of a stop.
-    QTest::qWait(600);
-    Press(Qt::Key_L);
-    EXPECT_TRUE(strip->IsPlaying()) << "l plays forwards";
-    EXPECT_FALSE(strip->IsPlayingBackwards());
-    Press(Qt::Key_L);
-    EXPECT_TRUE(strip->IsPlaying()) << "l again keeps playing forwards";
-    Press(Qt::Key_J);
-    EXPECT_TRUE(strip->IsPlayingBackwards()) << "j turns forward playback round";
-    Press(Qt::Key_K);
-    EXPECT_FALSE(strip->IsPlaying());
-
-    // Backwards playback stops by itself at the first frame.
-    strip->Controller()->SetCurrentTimeIndicator(3, 1);
-    Press(Qt::Key_J);
-    EXPECT_TRUE(kittest::WaitFor([&] { return !strip->IsPlaying(); }, 2000));
-    EXPECT_EQ(sequence->CurrentTimeIndicator(), 0);
+        // Backwards playback stops by itself at the first frame.
+        strip->Controller()->SetCurrentTimeIndicator(3, 1);
+        Press(Qt::Key_J);
+        EXPECT_TRUE(kittest::WaitFor([&] { return !strip->IsPlaying(); }, 2000));
+        EXPECT_EQ(sequence->CurrentTimeIndicator(), 0);
+        QTest::qWait(600);
+    }
 }
 
 TEST_F(EditingRoad, EveryEditThatChangesThePictureUnderTheStoppedPlayheadRedrawsTheViewer) {

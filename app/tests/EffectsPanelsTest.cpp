@@ -376,8 +376,9 @@ TEST_F(EffectsPanels, TheViewerHandsOnOnlyAnotherObject) {
     // Without a playback engine the hub's play/pause requests start nothing.
     Hub()->EmitSequencePlayForwardsPauseViewer();
     EXPECT_FALSE(viewer->Widget()->IsPlaying());
-    // Its shortcuts are the strip's transport keys and the tool bar's, under its own identifier.
-    EXPECT_EQ(viewer->PanelActions().size(), 3 + 7);
+    // Its shortcuts are the tool bar's, under its own identifier: the timeline it shows serves the
+    // transport keys.
+    EXPECT_EQ(viewer->PanelActions().size(), 7);
 }
 
 TEST_F(EffectsPanels, TheLayerPanelSwitchesPagesAndAttachesOnce) {

@@ -398,8 +398,9 @@ TEST_F(EffectsScreenTest, FloatingWindowsComeBackOnTheScreen) {
         EXPECT_TRUE(desktop.contains(floating->geometry()))
             << floating->geometry().width() << " x " << floating->geometry().height();
         EXPECT_FALSE(floating->isMaximized());
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(floating->geometry(), c.expected);
+        }
         floating->close();
         FlushDeletes();
     }

@@ -10,6 +10,7 @@
 #include <common/kit/Label.h>
 #include <common/kit/ScreenTab.h>
 #include <common/model/CommandProcessor.h>
+#include <common/settings/ApplicationSettings.h>
 #include <common/web/OxelWebAssistant.h>
 #include <common/web/OxelWebControl.h>
 #include <common/web/WebViewWidget.h>
@@ -19,10 +20,20 @@
 #include <screens/ExportScreen.h>
 #include <screens/HelpScreen.h>
 #include <screens/HomeScreen.h>
+#include <screens/WebScreenNotice.h>
 #include <screens/ProjectScreen.h>
 #include <window/StatusBar.h>
 
 #include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QThread>
@@ -154,6 +165,75 @@ TEST(WebScreens, EachAnnouncesItsPageWhileItLives) {
         names << call.at(0).toString();
     names.sort();
     EXPECT_EQ(names, QStringList({"export", "help", "home", "project"}));
+}
+
+// Without a page (none is installed here) each web screen says so over its pane and offers what it
+// is for: the home screen New, Open and the recent projects, the help screen the README. A page
+// that loads takes the place; a load that fails brings the notice back.
+TEST(WebScreens, WithoutTheirPageTheySaySoAndOfferWhatTheyAreFor) {
+    apptest::SettingsSandbox sandbox;
+    QTemporaryDir folder;
+    const QString recent = folder.filePath(QStringLiteral("Harbour Cut.lvjp"));
+    {
+        QFile file(recent);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    SetSettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"),
+                          {recent, folder.filePath(QStringLiteral("gone.lvjp"))});
+    const WindowSystemModelPtr model = WindowSystemModel::Create();
+    kittest::BackgroundWindow window(QSize(1000, 700));
+    auto* home = window.Add(new HomeScreen(nullptr, model), QPoint(0, 0));
+    home->resize(1000, 700);
+    ASSERT_TRUE(kittest::ShowExposed(window.window));
+    HomeScreenNotice* notice = home->Notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->geometry(), home->rect()) << "it covers the blank pane";
+    EXPECT_EQ(notice->Message()->text(), "The home page could not be loaded.");
+    ASSERT_EQ(notice->RecentList()->count(), 1) << "a project that is gone is not offered";
+    EXPECT_TRUE(notice->RecentList()->item(0)->text().startsWith("Harbour Cut"));
+
+    QSignalSpy created(Assistant(), &common::OxelWebAssistant::SignalNewProject);
+    QSignalSpy opened(Assistant(), &common::OxelWebAssistant::SignalOpenProject);
+    QTest::mouseClick(notice->NewButton(), Qt::LeftButton);
+    EXPECT_EQ(created.count(), 1);
+    QTest::mouseClick(notice->OpenButton(), Qt::LeftButton);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QString()) << "Open asks for a file";
+    const QRect row = notice->RecentList()->visualItemRect(notice->RecentList()->item(0));
+    QTest::mouseClick(notice->RecentList()->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened.at(1).at(0).toString(), QFileInfo(recent).absoluteFilePath());
+
+    // A page that loads takes the screen; one that fails gives it back to the notice.
+    QSignalSpy finished(home->WebView()->GetWebViewWrapper(), SIGNAL(SignalFinishedLoading(bool)));
+    home->WebView()->LoadUrl(QUrl(QStringLiteral("data:text/html,<p>home</p>")), QUrl(), 0);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_TRUE(finished.last().at(0).toBool());
+    EXPECT_FALSE(notice->isVisible());
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    home->WebView()->LoadUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), QUrl(), 0);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_FALSE(finished.last().at(0).toBool());
+    EXPECT_TRUE(notice->isVisible());
+
+    auto* help = window.Add(new HelpScreen(nullptr), QPoint(0, 0));
+    help->resize(1000, 700);
+    help->show();
+    help->raise();
+    QCoreApplication::processEvents();
+    HelpScreenNotice* guide = help->Notice();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_TRUE(guide->Message()->text().startsWith("The help page could not be loaded."));
+    const QString text = guide->Guide()->toPlainText();
+    EXPECT_TRUE(text.contains("Quick start")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("scripts/run")) << "the README itself, not a stand-in";
 }
 
 TEST(ExportScreen, AnEmptyTextGivesTheFileDestinationAndThePanesDefaults) {

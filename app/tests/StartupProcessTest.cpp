@@ -134,7 +134,8 @@ KilledRunLeftovers StartExportingRun(const guardtest::ScratchFolder& folder, con
                                        {"XDG_STATE_HOME", folder.File("state")},
                                        {"LORVEX_EXPORT_TARGET", target}},
                                       output);
-    QTest::qWaitFor([&] { return run.run->Output().find("\nfolder ") != std::string::npos; }, 30000);
+    // What the child printed is read below whether or not it came in time; a missing line fails there.
+    (void)QTest::qWaitFor([&] { return run.run->Output().find("\nfolder ") != std::string::npos; }, 30000);
     run.temporary = LineAfter(run.run->Output(), "temporary ");
     run.folder = LineAfter(run.run->Output(), "\nfolder ");
     return run;
@@ -205,6 +206,21 @@ TEST_F(StartupProcessTest, TheProgramStartsWithItsGuardAndEndsWithZeroWhenItsWin
     const std::size_t log = output.find("Plugin log:\n");
     ASSERT_NE(log, std::string::npos) << output;
     EXPECT_EQ(output.substr(log), "Plugin log:\n");
+}
+
+// A sound driver that will not load is no reason to stop: the main window comes, no message box.
+TEST_F(StartupProcessTest, WithASoundDriverThatWillNotLoadTheProgramStartsAllTheSame) {
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    Environment environment = ProgramEnvironment(folder, server.Display());
+    environment["SDL_AUDIODRIVER"] = "lorvex-no-such-driver";
+    ChildProgram program(Program("LorvexApp"), {}, environment, folder.Path());
+    const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+    ASSERT_TRUE(window) << program.Errors();
+    EXPECT_FALSE(x.WaitForWindow("Lorvex", 1, 1, 1000, kDialog)) << "no box stands in the way";
+    x.Close(window->id);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
 }
 
 TEST_F(StartupProcessTest, AScreenBelow1024By768StopsTheStart) {

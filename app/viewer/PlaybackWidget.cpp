@@ -82,10 +82,9 @@ struct PlaybackWidget::Token {
 };
 
 PlaybackWidget::PlaybackWidget(QWidget* parent)
-    // Space (play forwards or pause) stays with the timeline the viewer shows: its key is on
-    // whenever the viewer's are, and one key bound twice would do nothing.
-    : QWidget(parent), m_shortcutIds{kPlayBackwards, kPause, kPlayForwards},
-      m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }),
+    // Space and the transport keys (j, k, l) stay with the timeline the viewer shows, which sends
+    // them here: its keys are on whenever the viewer's are, and one key bound twice would do nothing.
+    : QWidget(parent), m_clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }),
       m_token(std::make_shared<Token>()) {
     m_token->widget = this;
     m_reverse.setTimerType(Qt::PreciseTimer);
@@ -399,6 +398,9 @@ void PlaybackWidget::FinishPlayback() {
     SetPlayIcon(QString::fromLatin1(kPlayIcon));
     m_controller->PostDataField(common::DataFieldPlaybackStopped, 1);
     m_controller->ScrollToPlayhead();
+    // Hearing the stop, the viewer puts the playhead on the clock's last frame, inside this strip's
+    // own notice, which the strip does not hear: the time it shows is read back here.
+    UpdateDisplay(common::DataFieldSequenceCti);
 }
 
 void PlaybackWidget::OnPlaybackFinished() {

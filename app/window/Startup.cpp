@@ -14,6 +14,7 @@
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>
 #include <window/SplashScreen.h>
+#include <window/StatusBar.h>
 
 #include <guardipc/GuardClient.h>
 #include <guardipc/ProgramNames.h>
@@ -22,6 +23,7 @@
 #include <media/KtMedia.h>
 #include <media/MediaActiveObject.h>
 #include <tovik/PluginManager.h>
+#include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
 extern "C" {
@@ -128,6 +130,14 @@ int StartPlaybackEngine(OxelDocument& document, QWidget* mainWindow, const Start
                        "Please check that your audio output is working.")
                         .arg(code));
     return 0;
+}
+
+QString NoSoundOutputNotice(const OxelDocument& document) {
+    const std::shared_ptr<vimra::Vimra> vimra = document.GetVimra();
+    const vimra::PlaybackEnginePtr engine = vimra ? vimra->Playback() : nullptr;
+    if (!engine || engine->HasSoundOutput())
+        return {};
+    return Tr("There is no sound output: pictures play without sound.");
 }
 
 void SetMediaLibraryMessages(bool console) {
@@ -245,6 +255,8 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     if (const int stopped = StartPlaybackEngine(*document, mainWindow.get(), hooks, splash.get());
         stopped != 0)
         return stopped;
+    if (const QString notice = NoSoundOutputNotice(*document); !notice.isEmpty())
+        mainWindow->GetStatusBar()->ShowStatus(StatusBar::StatusInfo, notice);
 
     auto eventFilter = std::make_unique<EventFilter>();
     app->installEventFilter(eventFilter.get());

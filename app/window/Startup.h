@@ -63,6 +63,10 @@ void SetMediaLibraryMessages(bool console);
 int StartPlaybackEngine(OxelDocument& document, QWidget* mainWindow, const StartupHooks& hooks,
                         QWidget* splash = nullptr);
 
+// What the status bar says once at start when the playback engine has no sound device (pictures
+// then play on the clock, in silence); empty when sound can be heard or there is no engine.
+QString NoSoundOutputNotice(const OxelDocument& document);
+
 // The start-up texts that several steps and tests share.
 QString VideoCardMessage();
 QString ScreenTooSmallMessage();

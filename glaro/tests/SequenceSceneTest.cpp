@@ -188,8 +188,9 @@ TEST_F(SequenceScene, TransitionsThatStartAtTheCut) {
         const auto& r = *scene->trackEntries.at(0);
         EXPECT_EQ(r.direction, direction) << frame;
         EXPECT_EQ(r.transitionTime, time) << frame;
-        if (direction)
+        if (direction) {
             EXPECT_EQ(r.leadIn, 0);
+        }
     }
     // A fade-out (no clip after it) ends at the cut.
     const auto last = Clip(Track(), 200, 300);

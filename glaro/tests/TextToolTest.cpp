@@ -84,8 +84,9 @@ TEST_F(TextTool, HomeEndUpAndDownFindTheCaretsDestination) {
         const Move move = MoveFrom(m.from, m.destination);
         ASSERT_TRUE(move.found);
         EXPECT_EQ(move.token, TokenAt(layer, m.to));
-        if (m.destination != TextLayer::LineEnd)
+        if (m.destination != TextLayer::LineEnd) {
             EXPECT_EQ(move.type, TextLayer::AfterToken);
+        }
     }
 
     // No line above the first or below the last.

@@ -373,8 +373,9 @@ TEST_F(AVIFileTest, AFrameCountBeyondIntIsClamped) {
         ASSERT_EQ(reader->Status(), kMediaOk);
         const auto video = Video(*reader);
         EXPECT_EQ(video->FrameCount(), INT_MAX);
-        if (compression == 0)
+        if (compression == 0) {
             EXPECT_EQ(Frame(*video, 0, ThreeChannels), ExpectedFrame(2, 2, 24, 0, 3));
+        }
         int result = 0;
         Frame(*video, 1, ThreeChannels, &result); // promised by the super entry, missing from its ix
         EXPECT_EQ(result, kMediaFrameUnreadable);

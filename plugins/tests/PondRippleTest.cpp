@@ -23,8 +23,9 @@ TEST(PondRippleDrops, EachSecondHoldsItsDroplets) {
     for (std::size_t i = 0; i < drops.size(); ++i) {
         EXPECT_GE(drops[i].landingTime, 3.0f);
         EXPECT_LT(drops[i].landingTime, 4.0f);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(drops[i].generatorSeed, drops[i - 1].generatorSeed) << "the seed runs on";
+        }
     }
     std::vector<pr::RippleDrop> again;
     pr::GenerateDrops(7, 3.0f, 5.0f, again);

@@ -72,6 +72,9 @@ private:
 
 struct PlaybackEngine::Impl {
     std::shared_ptr<audioout::AudioSystem> system;
+    std::shared_ptr<audioout::AudioSystem> fallback; // where a device opens when system has none
+    bool systemAudible = true; // false when system itself is the silent stand-in
+    bool soundOutput = true;
     std::unique_ptr<audioout::AudioDevice> device; // the mastering voice
     std::unique_ptr<audioout::AudioVoice> voice;   // the source voice, destroyed before the device
     std::atomic<int> currentFrame{0};
@@ -127,6 +130,9 @@ struct PlaybackEngine::Impl {
         ring.clear();
         int code = 0;
         device = system->OpenDevice({channels, sampleRate}, &code);
+        soundOutput = systemAudible && device != nullptr;
+        if (!device && fallback)
+            device = fallback->OpenDevice({channels, sampleRate}, &code);
         if (!device)
             return MasteringVoiceFailed;
         voice = device->CreateVoice({channels, sampleRate}, &callback, &code);
@@ -151,9 +157,11 @@ struct PlaybackEngine::Impl {
     }
 };
 
-PlaybackEngine::PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system)
+PlaybackEngine::PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system,
+                               std::shared_ptr<audioout::AudioSystem> fallback)
     : impl_(std::make_unique<Impl>()) {
     impl_->system = std::move(system);
+    impl_->fallback = std::move(fallback);
 }
 
 PlaybackEngine::~PlaybackEngine() {
@@ -164,22 +172,31 @@ PlaybackEngine::~PlaybackEngine() {
 }
 
 PlaybackEngine::Err PlaybackEngine::Create(Vimra*, void*, std::shared_ptr<PlaybackEngine>& result) {
-    try {
-        int code = 0;
-        std::shared_ptr<audioout::AudioSystem> system = audioout::CreateSdlAudioSystem(&code);
-        if (!system)
-            throw AudioException(AudioEngineFailed, code);
-        return Create(system, result);
-    } catch (const AudioException& e) {
-        return e.Code();
+    int code = 0;
+    const std::shared_ptr<audioout::AudioSystem> silent = audioout::CreateSilentAudioSystem();
+    const std::shared_ptr<audioout::AudioSystem> sdl = audioout::CreateSdlAudioSystem(&code);
+    if (!sdl) {
+        // A driver that will not load is no reason to refuse pictures: they play in silence.
+        qWarning("Playback: the audio system could not start (code %d); playing without sound", code);
+        const Err created = Create(silent, result);
+        if (created == Ok)
+            result->impl_->systemAudible = result->impl_->soundOutput = false;
+        return created;
     }
+    const Err created = Create(sdl, result, silent);
+    if (created != Ok)
+        return created;
+    // Whether a device is there, so that the program can say so before anything plays.
+    result->impl_->soundOutput = sdl->OpenDevice({2, 48000}, &code) != nullptr;
+    return Ok;
 }
 
 PlaybackEngine::Err PlaybackEngine::Create(const std::shared_ptr<audioout::AudioSystem>& system,
-                                           std::shared_ptr<PlaybackEngine>& result) {
+                                           std::shared_ptr<PlaybackEngine>& result,
+                                           const std::shared_ptr<audioout::AudioSystem>& fallback) {
     if (!system)
         return AudioEngineFailed;
-    result = std::shared_ptr<PlaybackEngine>(new PlaybackEngine(system));
+    result = std::shared_ptr<PlaybackEngine>(new PlaybackEngine(system, fallback));
     return Ok;
 }
 
@@ -388,6 +405,10 @@ bool PlaybackEngine::IsPlaying() const {
 
 int PlaybackEngine::CurrentPlaybackVideoFrame() const {
     return impl_->currentFrame.load(std::memory_order_acquire);
+}
+
+bool PlaybackEngine::HasSoundOutput() const {
+    return impl_->soundOutput;
 }
 
 void PlaybackEngine::Uninitialize() {

@@ -9,8 +9,9 @@ namespace oxel::vimra {
 
 struct PlaybackEngineTestAccess {
     static PlaybackEngine::Err Create(const std::shared_ptr<audioout::AudioSystem>& system,
-                                      std::shared_ptr<PlaybackEngine>& result) {
-        return PlaybackEngine::Create(system, result);
+                                      std::shared_ptr<PlaybackEngine>& result,
+                                      const std::shared_ptr<audioout::AudioSystem>& fallback = nullptr) {
+        return PlaybackEngine::Create(system, result, fallback);
     }
     static PlaybackEngine::Err CreateSdl(std::shared_ptr<PlaybackEngine>& result) {
         return PlaybackEngine::Create(nullptr, nullptr, result);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <atomic>
@@ -148,6 +149,46 @@ TEST_F(EngineTest, AudioFailuresGiveTheirCodes) {
     PlaybackEnginePtr none;
     EXPECT_EQ(PlaybackEngineTestAccess::Create(nullptr, none), PlaybackEngine::AudioEngineFailed);
     EXPECT_EQ(none, nullptr);
+}
+
+// A machine without a sound device: the device opens on the stand-in, which plays the whole
+// sequence and publishes every frame in order while the missing device is never pulled; a device
+// that comes back is taken again at the next set-up.
+TEST_F(EngineTest, WithoutADeviceTheFramesPlayOnTheStandIn) {
+    const std::shared_ptr<ManualAudioSystem> standIn = ManualAudioSystem::Create({}, nullptr);
+    engine.reset();
+    ASSERT_EQ(PlaybackEngineTestAccess::Create(system, engine, standIn), PlaybackEngine::Ok);
+    system->InjectedFailures() = {.device = true};
+    ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
+    EXPECT_TRUE(engine->IsInitialized());
+    EXPECT_FALSE(engine->HasSoundOutput());
+
+    ASSERT_EQ(Play(0), PlaybackEngine::Ok);
+    std::vector<int> published;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        const std::int64_t queued = standIn->QueuedFrames();
+        if (queued == 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        standIn->Pump(static_cast<int>(std::min<std::int64_t>(queued, 1600)));
+        const int frame = engine->CurrentPlaybackVideoFrame();
+        if (published.empty() || published.back() != frame)
+            published.push_back(frame);
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finishedCalls.load(), 1);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published.front(), 0);
+    EXPECT_EQ(published.back(), 59);
+    EXPECT_TRUE(std::is_sorted(published.begin(), published.end()));
+    EXPECT_EQ(standIn->FramesPulled(), 48000 * 2);
+    EXPECT_EQ(system->FramesPulled(), 0);
+
+    system->InjectedFailures() = {};
+    ASSERT_EQ(engine->Refresh(), PlaybackEngine::Ok);
+    EXPECT_TRUE(engine->HasSoundOutput());
 }
 
 // A voice that refuses to start while the feeding thread has filled the queue: stopping must end

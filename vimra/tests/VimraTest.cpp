@@ -123,25 +123,42 @@ TEST_F(VimraTest, BeforeAProject) {
     EXPECT_FALSE(asset->AudioStream()->ReadyToPreview());
 }
 
-// No output device: the engine still comes up (no silent fall-back to another driver), and every
-// Initialize answers 4, so nothing plays.
-TEST_F(VimraTest, WithoutAnAudioDeviceEveryInitializeAnswers4) {
+// No output device, or an audio driver that will not load: the engine comes up all the same, says
+// that it has no sound output, and plays the sequence's frames at the steady clock's pace.
+TEST_F(VimraTest, WithoutSoundTheFramesPlayOnTheClock) {
+    struct Case {
+        const char* driver;
+        const char* device; // AUDIODEV, or null
+    } cases[] = {{"alsa", "lorvex-no-such-device"}, {"lorvex-no-such-driver", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        VimraPtr vimra = Make();
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.device)
+            setenv("AUDIODEV", c.device, 1);
+        const std::int32_t created = vimra->InitializePlaybackEngine(nullptr);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("AUDIODEV");
+        ASSERT_EQ(created, PlaybackEngine::Ok);
+        const PlaybackEnginePtr engine = vimra->Playback();
+        ASSERT_TRUE(engine);
+        EXPECT_FALSE(engine->HasSoundOutput()) << "known before anything plays";
+        ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
+        EXPECT_FALSE(engine->HasSoundOutput());
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(engine->Play(nullptr, nullptr, 0), PlaybackEngine::Ok);
+        std::this_thread::sleep_for(600ms);
+        const int frame = engine->CurrentPlaybackVideoFrame();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_TRUE(engine->IsPlaying());
+        EXPECT_GE(frame, 8) << "the clock moves the frames on";
+        EXPECT_LE(frame, int(seconds * 30) + 2) << "no faster than the clock";
+        EXPECT_EQ(engine->Stop(), PlaybackEngine::Ok);
+        vimra.reset();
+    }
     VimraPtr vimra = Make();
-    setenv("SDL_AUDIODRIVER", "alsa", 1);
-    setenv("AUDIODEV", "lorvex-no-such-device", 1);
-    const std::int32_t created = vimra->InitializePlaybackEngine(nullptr);
-    std::int32_t initialized = -1;
-    if (vimra->Playback())
-        initialized = vimra->Playback()->Initialize(project, project->Sequence());
-    const bool playable = vimra->Playback() && vimra->Playback()->IsInitialized();
-    const std::int32_t played = vimra->Playback() ? vimra->Playback()->Play(nullptr, nullptr, 0) : -1;
-    vimra.reset();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("AUDIODEV");
-    EXPECT_EQ(created, PlaybackEngine::Ok);
-    EXPECT_EQ(initialized, PlaybackEngine::MasteringVoiceFailed);
-    EXPECT_FALSE(playable);
-    EXPECT_EQ(played, PlaybackEngine::NotInitialized);
+    ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), PlaybackEngine::Ok);
+    EXPECT_TRUE(vimra->Playback()->HasSoundOutput()) << "the dummy driver is a device";
 }
 
 // Every media asset is queued in list order; other assets are skipped. A second project lets the

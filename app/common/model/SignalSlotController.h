@@ -90,6 +90,9 @@ signals:
     void SignalReloadPreset();
     void SignalSequencePlayForwardsPauseViewer();
     void SignalCompositionPlayForwardsPauseViewer();
+    // A transport key of the viewer (play backwards, pause, play forwards: the shortcut's
+    // identifier) pressed where the timeline the viewer shows has the keys.
+    void SignalViewerTransport(int shortcutId);
     void SignalSetControlPanelActiveItem(kcore::KtID itemID);
     void SignalTextEditingBegin();
     void SignalTextEditingEnd();

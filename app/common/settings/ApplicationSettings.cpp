@@ -208,9 +208,8 @@ QString GetMediaCacheDB() {
     const QString stored = Read(kGlobalOptions, QStringLiteral("MediaCacheDB")).toString();
     if (UsableDatabasePath(stored))
         return stored;
-    const QString path = GetDefaultMediaCacheDB();
-    SetMediaCacheDB(path);
-    return path;
+    // The default is not written back: a user value would hide a machine-wide one set later.
+    return GetDefaultMediaCacheDB();
 }
 void SetMediaCacheDB(const QString& path) {
     Write(kGlobalOptions, QStringLiteral("MediaCacheDB"), path);
@@ -220,9 +219,7 @@ QString GetMediaCacheFiles() {
     const QString stored = Read(kGlobalOptions, QStringLiteral("MediaCacheFiles")).toString();
     if (!stored.isEmpty())
         return stored;
-    const QString path = GetDefaultMediaCacheFiles();
-    SetMediaCacheFiles(path);
-    return path;
+    return GetDefaultMediaCacheFiles();
 }
 void SetMediaCacheFiles(const QString& path) {
     Write(kGlobalOptions, QStringLiteral("MediaCacheFiles"), path);

@@ -162,10 +162,17 @@ TEST(ApplicationSettings, TheMediaCacheDefaultsLieInTheDataFolderAndAreCreated) 
     EXPECT_EQ(GetMediaCacheFiles(), media + "/Files");
     EXPECT_TRUE(QFileInfo(media).isDir());
     EXPECT_TRUE(QFileInfo(media + "/Files").isDir());
-    // Both defaults were written back, and no accessor moved the working folder.
-    EXPECT_EQ(sandbox.ReadUser("GlobalOptions/MediaCacheDB").toString(), media + "/cache.db");
-    EXPECT_EQ(sandbox.ReadUser("GlobalOptions/MediaCacheFiles").toString(), media + "/Files");
+    // No default is written back, so machine-wide values set later apply; no accessor moved the
+    // working folder.
+    EXPECT_FALSE(sandbox.ReadUser("GlobalOptions/MediaCacheDB").isValid());
+    EXPECT_FALSE(sandbox.ReadUser("GlobalOptions/MediaCacheFiles").isValid());
     EXPECT_EQ(QDir::currentPath(), working);
+    const QString shared = sandbox.DataFolder() + "/shared";
+    QDir().mkpath(shared);
+    sandbox.WriteSystem("GlobalOptions/MediaCacheDB", shared + "/cache.db");
+    sandbox.WriteSystem("GlobalOptions/MediaCacheFiles", shared + "/Files");
+    EXPECT_EQ(GetMediaCacheDB(), shared + "/cache.db");
+    EXPECT_EQ(GetMediaCacheFiles(), shared + "/Files");
 }
 
 TEST(ApplicationSettings, AStoredCacheDatabaseIsKeptOnlyWhereItCanBeWritten) {
@@ -199,7 +206,7 @@ TEST(ApplicationSettings, AStoredCacheDatabaseIsKeptOnlyWhereItCanBeWritten) {
         SCOPED_TRACE(c.stored.toStdString());
         SetMediaCacheDB(c.stored);
         EXPECT_EQ(GetMediaCacheDB(), c.expected);
-        EXPECT_EQ(sandbox.ReadUser("GlobalOptions/MediaCacheDB").toString(), c.expected);
+        EXPECT_EQ(sandbox.ReadUser("GlobalOptions/MediaCacheDB").toString(), c.stored) << "kept as set";
     }
 }
 

@@ -213,8 +213,9 @@ TEST_F(TemplatesTest, ASavedTemplateIsWrittenInTheFileFormatAndListedAgain) {
             EXPECT_EQ(listed.Height, 480);
             EXPECT_EQ(listed.FrameRate, QString::fromLatin1(c.framerate).toDouble());
             EXPECT_EQ(listed.PixelAspectRatio, c.par);
-            if (c.par == project::PAR_Custom)
+            if (c.par == project::PAR_Custom) {
                 EXPECT_DOUBLE_EQ(listed.PixelAspectValue, c.customValue);
+            }
             EXPECT_EQ(listed.SampleRate, c.sampleRate);
         }
         EXPECT_TRUE(found);

@@ -41,14 +41,15 @@ TEST(SignalSlotController, ItsMetaObjectListsExactlyTheHubSignalsInOrder) {
         "SignalReloadPreset()",
         "SignalSequencePlayForwardsPauseViewer()",
         "SignalCompositionPlayForwardsPauseViewer()",
+        "SignalViewerTransport(int)",
         "SignalSetControlPanelActiveItem(kcore::KtID)",
         "SignalTextEditingBegin()",
         "SignalTextEditingEnd()",
     };
     const QMetaObject& meta = SignalSlotController::staticMetaObject;
     EXPECT_STREQ(meta.className(), "oxel::ui::common::SignalSlotController");
-    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), 32);
-    for (int i = 0; i < 32; ++i) {
+    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), 33);
+    for (int i = 0; i < 33; ++i) {
         const QMetaMethod method = meta.method(meta.methodOffset() + i);
         EXPECT_EQ(method.methodType(), QMetaMethod::Signal);
         EXPECT_EQ(method.methodSignature().toStdString(), expected[i]) << "index " << i;

@@ -149,3 +149,40 @@ TEST(Startup, TheRealPlaybackEngineStartsOnTheMediaCacheSettings) {
     ASSERT_NE(document.GetVimra(), nullptr);
     document.GetVimra()->ShutdownCache();
 }
+
+// A machine without sound, or with a sound driver that will not load: the program starts all the
+// same and says once that pictures play in silence; with a device it says nothing.
+TEST(Startup, WithoutSoundTheEngineStartsAndTheNoticeSaysSo) {
+    apptest::SettingsSandbox sandbox;
+    struct Case {
+        const char* driver;
+        const char* device; // AUDIODEV, or null
+        bool notice;
+    } cases[] = {
+        {"dummy", nullptr, false},
+        {"lorvex-no-such-driver", nullptr, true},
+        {"alsa", "lorvex-no-such-device", true},
+    };
+    std::vector<std::string> messages;
+    SetApplicationMessageHandler(
+        [&](QMessageBox::Icon, QWidget*, const QString& text) { messages.push_back(text.toStdString()); });
+    QWidget mainWindow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.device)
+            setenv("AUDIODEV", c.device, 1);
+        OxelDocument document(nullptr);
+        const int result = StartPlaybackEngine(document, &mainWindow, {});
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("AUDIODEV");
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_NE(document.GetVimra(), nullptr);
+        ASSERT_NE(document.GetVimra()->Playback(), nullptr);
+        EXPECT_EQ(NoSoundOutputNotice(document).toStdString(),
+                  c.notice ? "There is no sound output: pictures play without sound." : "");
+        document.GetVimra()->ShutdownCache();
+    }
+    SetApplicationMessageHandler({});
+}

@@ -117,7 +117,7 @@ TEST(TimelinePanel, ActionsCarryTheTimelineKeysAndReachTheirTargets) {
     ShortcutsController shortcuts;
     RecordingPanel panel(&shortcuts);
     const QList<QAction*> actions = panel.Actions();
-    ASSERT_EQ(actions.size(), 13);
+    ASSERT_EQ(actions.size(), 16);
     const struct {
         QStringList keys;
         const char* effect;
@@ -135,11 +135,14 @@ TEST(TimelinePanel, ActionsCarryTheTimelineKeysAndReachTheirTargets) {
         {{"PgUp"}, "GoToPreviousEditPoint"},
         {{"PgDown"}, "GoToNextEditPoint"},
         {{"Space"}, "PlayForwardsPause"},
+        {{"J"}, "ViewerTransport 5003"},
+        {{"K"}, "ViewerTransport 5004"},
+        {{"L"}, "ViewerTransport 5005"},
     };
     panel.timebar.SetInOutFrames(10, 20);
     panel.timebar.SetPlayheadFrame(5);
     panel.scale->ScaleSlider()->setValue(50);
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 16; ++i) {
         QAction* action = actions[i];
         EXPECT_TRUE(action->text().isEmpty()) << i;
         EXPECT_EQ(action->parent(), &panel);

@@ -124,6 +124,9 @@ public:
         calls << QStringLiteral("CommitInOut %1 %2 %3 %4").arg(newIn).arg(newOut).arg(oldIn).arg(oldOut);
     }
     void PlayForwardsPause() override { calls << QStringLiteral("PlayForwardsPause"); }
+    void ViewerTransport(int shortcutId) override {
+        calls << QStringLiteral("ViewerTransport %1").arg(shortcutId);
+    }
     void SetInOutToContents() override { calls << QStringLiteral("SetInOutToContents"); }
     void SetInOutToView() override { calls << QStringLiteral("SetInOutToView"); }
     int frameCount;

@@ -52,6 +52,8 @@ public:
     virtual void ApplyInOut(int in, int out, bool final) = 0;
     virtual void CommitInOut(int newIn, int newOut, int oldIn, int oldOut) = 0;
     virtual void PlayForwardsPause() = 0;
+    // A viewer transport key (its shortcut identifier) for the viewer that shows this timeline.
+    virtual void ViewerTransport(int shortcutId) = 0;
     virtual void SetInOutToContents() = 0;
     virtual void SetInOutToView() = 0;
 

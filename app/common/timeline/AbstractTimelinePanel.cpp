@@ -139,6 +139,10 @@ void AbstractTimelinePanel::CreateTimelineActions(ShortcutsController* shortcuts
     add(1104, this, &AbstractTimelinePanel::SlotPrevEditPoint);
     add(1105, this, &AbstractTimelinePanel::SlotNextEditPoint);
     add(1007, timebar, &Timebar::SlotPlayForwardsPause);
+    // The viewer's transport keys live here beside Space, for the same reason: they are on
+    // whenever the viewer's keys are, and also while the timeline has the focus.
+    for (const std::int32_t id : {5003, 5004, 5005})
+        add(id, timebar, [timebar, id] { timebar->ViewerTransport(id); });
 }
 
 void AbstractTimelinePanel::wheelEvent(QWheelEvent* event) {

@@ -188,8 +188,9 @@ TEST_F(CompositionActionsTest, TheActionSetsCarryTheirTextsKeysAndData) {
     EXPECT_EQ(actions->SelectAllAction()->text(), "Select All");
     // Every keyboard-reachable action is live in the panel; the presets have no key.
     for (QAction* action : actions->PanelActions())
-        if (!action->shortcut().isEmpty())
+        if (!action->shortcut().isEmpty()) {
             EXPECT_TRUE(panel.actions().contains(action)) << Describe(action).toStdString();
+        }
     EXPECT_EQ(Describe(ContextEntry("Create Preset")), "Create Preset||");
 
     const QStringList blend{"<None>",     "Normal|0",     "Add|2",       "Color|18",    "Color Burn|12",
@@ -298,8 +299,9 @@ TEST_F(CompositionActionsTest, TheContextMenuShowsTheEntriesOfTheKind) {
         Select(f.model, c.selection);
         const auto prepared = actions->PrepareContextMenu(c.kind, c.row);
         EXPECT_EQ(prepared != nullptr, !c.shown.isEmpty());
-        if (prepared)
+        if (prepared) {
             EXPECT_EQ(Shown(), c.shown);
+        }
     }
     // Inside the camera's options: Visible, no Motion Blur.
     Select(f.model, {{1502, {f.camera->ID()}}});

@@ -114,9 +114,10 @@ inline void Select(const CompositionModelPtr& model,
 template <typename E> std::string ErrorOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const E& e) {
-        return e.what();
     } catch (const std::exception& e) {
+        // One handler: a second one for std::exception would be dead code when E is std::exception.
+        if (dynamic_cast<const E*>(&e) != nullptr)
+            return e.what();
         return std::string("other: ") + e.what();
     }
     return "<no exception>";

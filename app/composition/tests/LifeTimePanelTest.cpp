@@ -263,8 +263,9 @@ TEST_F(LifeTimeWidgetTest, TheSelectionDecidesWhichParticleSystemIsEdited) {
     for (const auto& c : cases) {
         Select(f.model, {{1703, c.systems}, {1707, c.freeSystems}});
         EXPECT_EQ(widget->IsPromptShown(), c.shown == nullptr) << c.name;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(widget->ParticleSystem(), c.shown) << c.name;
+        }
     }
     // Nothing selected: the last system stays in the editor.
     Select(f.model, {{1703, {particles.system->ID()}}});

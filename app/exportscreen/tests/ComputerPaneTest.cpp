@@ -161,6 +161,50 @@ TEST_F(ComputerPaneTest, TheLengthFollowsTheRangeAndAnEmptyRangeIsNotExported) {
     EXPECT_EQ(p.CurrentExporter(), nullptr);
 }
 
+// The chooser starts on the name of what is exported, in the folder of the last export.
+TEST_F(ComputerPaneTest, TheChooserOffersTheNameOfWhatIsExported) {
+    struct Case {
+        const char* name;
+        std::function<void(ComputerPaneTest&)> arrange;
+        bool shotChosen;
+        int format;
+        QString offered;
+    };
+    const std::vector<Case> cases = {
+        {"the composite shot's name", [](ComputerPaneTest&) {}, true, 1000, "Shot.mp4"},
+        {"a separator in it goes", [](ComputerPaneTest& t) { t.shot->SetName(L"Take 1/2"); }, true, 1001,
+         "Take 1_2.avi"},
+        {"the sequence of a saved project: the project file's name",
+         [](ComputerPaneTest& t) {
+             t.project->SetName(L"Named");
+             t.project->SetFilename(L"/somewhere/My Film.lvjp");
+         },
+         false, 1000, "My Film.mp4"},
+        {"an unsaved project: its name", [](ComputerPaneTest& t) { t.project->SetName(L"Named"); }, false,
+         1000, "Named.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        if (c.shotChosen) {
+            Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+            Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
+        }
+        ComputerPane& p = Open(1000, c.format);
+        ASSERT_EQ(p.TimelineType(), c.shotChosen ? 1404 : 1200);
+        const std::size_t asked = prompts.asked.size();
+        QTest::mouseClick(p.ExportButton(), Qt::LeftButton);
+        ASSERT_EQ(prompts.asked.size(), asked + 1);
+        const QString offered = prompts.asked.back().file.folder;
+        EXPECT_EQ(QFileInfo(offered).fileName(), c.offered) << offered.toStdString();
+        EXPECT_EQ(QFileInfo(offered).absolutePath(),
+                  QDir(oxel::ui::common::DesktopOrHomeFolder()).absolutePath());
+        EXPECT_EQ(p.CurrentExporter(), nullptr) << "the chooser was cancelled";
+    }
+}
+
 TEST_F(ComputerPaneTest, TheExportButtonNeedsSomethingValidToExport) {
     struct Case {
         int format;

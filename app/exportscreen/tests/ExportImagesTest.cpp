@@ -214,8 +214,9 @@ TEST(ExrWriter, EveryCompressionMethodKeepsThePixelsAndTheChannelOrder) {
             for (int p = 0; p < 8; ++p) {
                 for (int c = 0; c < 3; ++c)
                     EXPECT_NEAR(back[p * 4 + c], rgb[p * 3 + c], tolerance) << p << "," << c;
-                if (depth == ColorDepthBGRA32)
+                if (depth == ColorDepthBGRA32) {
                     EXPECT_NEAR(back[p * 4 + 3], bgra[p * 4 + 3], tolerance) << p;
+                }
             }
         }
     }

@@ -216,10 +216,12 @@ TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
         EXPECT_EQ(d.MessageGroup()->isVisible(), c.message);
         EXPECT_EQ(d.ButtonRow()->isVisible(), c.buttons);
         EXPECT_EQ(d.ShowButton()->text(), QString::fromLatin1(c.show));
-        if (c.path)
+        if (c.path) {
             EXPECT_EQ(d.PathText(), c.text);
-        if (c.message)
+        }
+        if (c.message) {
             EXPECT_EQ(d.MessageText(), c.text);
+        }
         EXPECT_EQ(d.Overlay()->Opacity(), 0.0);
         delete dialog.data();
     }

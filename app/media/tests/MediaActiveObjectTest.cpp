@@ -290,7 +290,8 @@ CacheChild StartCacheChild(const QString& temp, const QString& output) {
                                             {{"TMPDIR", temp.toStdString()}}, output.toStdString());
     // After the test framework's own lines.
     const auto said = [&] { return child.program->Output(); };
-    QTest::qWaitFor([&] { return said().find("folder ") != std::string::npos; }, 30000);
+    // What the child printed is read below whether or not it came in time; a missing line fails there.
+    (void)QTest::qWaitFor([&] { return said().find("folder ") != std::string::npos; }, 30000);
     const std::string text = said();
     const std::size_t at = text.find("folder ");
     if (at != std::string::npos && text.find('\n', at) != std::string::npos)

@@ -386,7 +386,7 @@ TEST_F(TimelineDropsTest, TheFirstClipOnAnEmptySequenceOffersItsSettingsOnce) {
         EXPECT_TRUE(DragTo(video, mime.get(), {Over(video, Video(0).ID(), 40)}).accepted);
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].box.text.toStdString(),
-                  "The Editor Sequence settings differ to this clip you are adding.\n\n"
+                  "The Editor Sequence settings differ from this clip you are adding.\n\n"
                   "Do you want to change the Editor Sequence's settings to match the clip?");
         EXPECT_EQ(prompts.asked[0].box.defaultButton, QMessageBox::No);
         EXPECT_EQ(sequence->Settings().Width(), width);

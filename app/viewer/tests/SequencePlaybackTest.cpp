@@ -14,8 +14,10 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
+#include <common/kit/FrameTimeEdit.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/kit/ToolButton.h>
+#include <common/kit/TrimmerWidget.h>
 #include <common/model/CommandProcessor.h>
 
 #include <glaro/Glaro.h>
@@ -288,6 +290,8 @@ TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasRead
     QTest::qWait(300);
     EXPECT_EQ(sequence->CurrentTimeIndicator(), stoppedAt) << "the playhead stays where Stop was pressed";
     EXPECT_EQ(ShownFrame(), stoppedAt);
+    EXPECT_EQ(viewer->Playback()->CurrentDisplay()->Frame(), stoppedAt) << "the time shown is the picture's";
+    EXPECT_EQ(viewer->Playback()->Trimmer()->Position(), stoppedAt);
 }
 
 TEST_F(SequencePlayback, DeletingTheClipWhilePlayingReleasesItsPicturesAtOnce) {

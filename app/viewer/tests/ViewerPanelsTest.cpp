@@ -187,9 +187,10 @@ TEST_F(ViewerPanels, TheToolBarChoosesThePanesToolAndFollowsItSilently) {
     EXPECT_EQ(chosen.size(), 1);
 
     // The tool keys reach the bar through the panel's shortcut actions, and only visible tools.
-    // The strip's transport keys (j, k, l) come first, then the bar's seven tools.
-    ASSERT_EQ(viewer->Actions().size(), 3 + 7);
-    const QList<QAction*> actions = viewer->Actions().mid(3);
+    // The strip binds no key of its own (the timeline it shows serves Space, j, k and l): the
+    // panel's actions are the bar's seven tools.
+    ASSERT_EQ(viewer->Actions().size(), 7);
+    const QList<QAction*> actions = viewer->Actions();
     actions[2]->trigger();
     EXPECT_EQ(chosen.last()[0].toInt(), ToolText);
     viewer->SetSequence(nullptr);

@@ -165,11 +165,10 @@ TEST(ManualAudioOutput, InjectedFailuresGiveTheEngineCodes) {
     EXPECT_FALSE(voice->Start());
 }
 
-// The SDL backend on the dummy driver: the same order, paced in real time (0.5 s of sound).
-TEST(SdlAudioOutput, PlaysBlocksInRealTimeOnTheDummyDriver) {
+// A backend with a clock of its own: the same order as the manual one, paced in real time (0.5 s
+// of sound), and no callback once the voice is stopped.
+void ExpectBlocksPlayInRealTime(const AudioSystemPtr& system) {
     int code = -1;
-    AudioSystemPtr system = CreateSdlAudioSystem(&code);
-    ASSERT_TRUE(system) << code;
     auto device = system->OpenDevice({2, 48000}, &code);
     ASSERT_TRUE(device) << code;
     RecordingCallback callback;
@@ -200,5 +199,47 @@ TEST(SdlAudioOutput, PlaysBlocksInRealTimeOnTheDummyDriver) {
     voice->Submit(block.data(), 6400, &names[0], false);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(callback.Events().size(), 31u);
+    voice.reset();
+}
+
+TEST(SdlAudioOutput, PlaysBlocksInRealTimeOnTheDummyDriver) {
+    int code = -1;
+    AudioSystemPtr system = CreateSdlAudioSystem(&code);
+    ASSERT_TRUE(system) << code;
+    ExpectBlocksPlayInRealTime(system);
+}
+
+// Where no sound can be heard, the silent backend keeps the same time.
+TEST(SilentAudioOutput, PlaysBlocksInRealTime) {
+    ExpectBlocksPlayInRealTime(CreateSilentAudioSystem());
+}
+
+// A voice started again after a stop goes on from where the queue stands, at the clock's pace
+// from the new start (no burst for the time it was stopped), and a destroyed voice ends its thread.
+TEST(SilentAudioOutput, AStopHoldsTheQueueAndARestartKeepsThePace) {
+    AudioSystemPtr system = CreateSilentAudioSystem();
+    auto device = system->OpenDevice({2, 48000}, nullptr);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->CreateVoice({1, 48000}, nullptr, nullptr), nullptr) << "another format";
+    RecordingCallback callback;
+    auto voice = device->CreateVoice({2, 48000}, &callback, nullptr);
+    ASSERT_TRUE(voice);
+    std::vector<char> names(10);
+    const auto block = Pattern(4800, 1); // 0.1 s each
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = static_cast<char>('a' + i);
+        voice->Submit(block.data(), 4800 * 4, &names[i], false);
+    }
+    ASSERT_TRUE(voice->Start());
+    std::this_thread::sleep_for(150ms);
+    voice->Stop();
+    const int left = voice->QueuedBuffers();
+    EXPECT_GE(left, 7);
+    EXPECT_LE(left, 9);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(voice->QueuedBuffers(), left) << "nothing is pulled while stopped";
+    ASSERT_TRUE(voice->Start());
+    std::this_thread::sleep_for(120ms);
+    EXPECT_GE(voice->QueuedBuffers(), left - 2) << "the stopped time is not made up for";
     voice.reset();
 }

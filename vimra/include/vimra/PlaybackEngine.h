@@ -2,7 +2,9 @@
 // Plays the sound of one media asset, composite shot or the editor sequence, and drives the
 // picture with it: every block it queues holds the sound of exactly one video frame and carries that
 // frame's number, published when the block starts to sound; the viewer polls it. The audio device's
-// pull is the only clock. Besides playing it scrubs single frames. Every public operation is called
+// pull is the only clock. Without a sound device (or when the audio system cannot start) the engine
+// plays on a silent stand-in that pulls at the steady clock's pace, so the pictures keep time;
+// HasSoundOutput tells the two apart. Besides playing it scrubs single frames. Every public operation is called
 // on one thread (the GUI thread); the finished callback runs on the audio thread and must not call
 // the engine.
 
@@ -33,8 +35,8 @@ public:
         NoAudioOutput = 1,
         // Cannot occur: the audio library (SDL2) is linked when the program loads.
         AudioLibraryMissing = 2,
-        AudioEngineFailed = 3,    // the audio system could not start
-        MasteringVoiceFailed = 4, // no output device (every Initialize when there is none)
+        AudioEngineFailed = 3,    // the audio system could not start (only over a given system)
+        MasteringVoiceFailed = 4, // no output device and no silent stand-in (only over a given system)
         SourceVoiceFailed = 5,
         NoStreams = 6,
         BadChannelCount = 7,
@@ -73,16 +75,22 @@ public:
     Err Refresh();
     bool IsPlaying() const;
     int CurrentPlaybackVideoFrame() const;
+    // False while the engine plays on the silent stand-in: no sound device could be opened (as of
+    // the last Initialize, or of Create before any).
+    bool HasSoundOutput() const;
 
 private:
     friend class Vimra;
     friend struct PlaybackEngineTestAccess;
 
-    explicit PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system);
-    // The SDL backend; the window is not used.
+    PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system, std::shared_ptr<audioout::AudioSystem> fallback);
+    // The SDL backend, with the silent stand-in behind it; the window is not used. Answers Ok
+    // whether or not a sound device is there.
     static Err Create(Vimra* facade, void* window, std::shared_ptr<PlaybackEngine>& result);
+    // Over the given system; a device that system cannot open is opened on fallback, when given.
     static Err Create(const std::shared_ptr<audioout::AudioSystem>& system,
-                      std::shared_ptr<PlaybackEngine>& result);
+                      std::shared_ptr<PlaybackEngine>& result,
+                      const std::shared_ptr<audioout::AudioSystem>& fallback = nullptr);
 
     // The playback thread.
     void UpdatePlayback();

@@ -1,9 +1,10 @@
 #pragma once
 // Sound output for the playback engine: an audio system, the device it plays on, and one source
-// voice per device that plays queued blocks of 16-bit PCM. Two backends: SDL2 (the program's; SDL
+// voice per device that plays queued blocks of 16-bit PCM. Three backends: SDL2 (the program's; SDL
 // picks PipeWire, PulseAudio or ALSA and converts to the device's own format, so the voice always
-// plays at exactly its rate and channel count) and a manual one for tests, which has no thread and
-// is pulled by Pump on the calling thread through the same routine as the SDL callback.
+// plays at exactly its rate and channel count), a silent one paced by the steady clock for machines
+// without sound, and a manual one for tests, which has no thread and is pulled by Pump on the
+// calling thread through the same routine as the SDL callback.
 //
 // What a voice promises:
 // - Blocks play in submission order, unconverted. A queue that runs dry plays silence.
@@ -95,7 +96,12 @@ using AudioSystemPtr = std::shared_ptr<AudioSystem>;
 // driver (SDL_AUDIODRIVER) is left alone: without a device, OpenDevice fails.
 AudioSystemPtr CreateSdlAudioSystem(int* code);
 
-// The voice's queue and the pull routine that both backends run. Thread-safe; the callbacks of a
+// Plays nothing: each voice's own thread pulls its blocks at the pace of the steady clock, so that
+// what the blocks drive (the pictures) keeps time where no sound can be heard. Every format of one
+// or two channels opens.
+AudioSystemPtr CreateSilentAudioSystem();
+
+// The voice's queue and the pull routine that every backend runs. Thread-safe; the callbacks of a
 // pull fire under the queue's lock, so that a block reported ended is no longer read by anyone.
 class VoiceQueue {
 public:
