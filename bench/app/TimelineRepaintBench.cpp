@@ -54,6 +54,7 @@ public:
     void ApplyInOut(int, int, bool) override {}
     void CommitInOut(int, int, int, int) override {}
     void PlayForwardsPause() override {}
+    void ViewerTransport(int) override {}
     void SetInOutToContents() override {}
     void SetInOutToView() override {}
 };

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 
@@ -116,9 +117,13 @@ template <typename E> std::string ErrorOf(const std::function<void()>& call) {
         call();
     } catch (const std::exception& e) {
         // One handler: a second one for std::exception would be dead code when E is std::exception.
-        if (dynamic_cast<const E*>(&e) != nullptr)
+        if constexpr (std::is_same_v<E, std::exception>) {
             return e.what();
-        return std::string("other: ") + e.what();
+        } else {
+            if (dynamic_cast<const E*>(&e) != nullptr)
+                return e.what();
+            return std::string("other: ") + e.what();
+        }
     }
     return "<no exception>";
 }

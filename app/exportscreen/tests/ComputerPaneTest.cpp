@@ -589,8 +589,9 @@ TEST_F(ComputerPaneTest, ImagesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgree
             const bool wasThere = c.there.contains(name);
             if (!c.exported) {
                 EXPECT_EQ(file.exists(), wasThere) << name.toStdString();
-                if (wasThere && file.open(QIODevice::ReadOnly))
+                if (wasThere && file.open(QIODevice::ReadOnly)) {
                     EXPECT_EQ(file.readAll(), old) << name.toStdString() << " was replaced without asking";
+                }
                 continue;
             }
             EXPECT_EQ(QImage(file.fileName()).size(), QSize(64, 36)) << name.toStdString();
