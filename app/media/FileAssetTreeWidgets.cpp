@@ -116,7 +116,8 @@ void MediaAssetTreeWidget::ShowStatus() {
 }
 
 QString MediaAssetTreeWidget::OfflineReasonText() const {
-    if (m_fileStatus != project::MediaAsset::Missing)
+    // Every refusal says why, whatever the reader answered: the file itself tells which reason.
+    if (m_fileStatus == project::MediaAsset::Ok)
         return QString();
     return OfflineReasonWords(OfflineReasonOf(QString::fromStdWString(Data()->Filename())));
 }
@@ -261,7 +262,7 @@ void ImageAssetTreeWidget::ShowTypeIcon() {
 }
 
 void ImageAssetTreeWidget::ShowErrorLook() {
-    m_parts.infoLabel->clear();
+    m_parts.infoLabel->setText(OfflineReasonWords(OfflineReasonOf(QString::fromStdWString(Data()->Filename()))));
     Thumbnail()->SetStaticPixmap(m_offline);
     m_parts.typeIcon->setPixmap(m_imageError);
 }

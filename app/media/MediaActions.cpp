@@ -99,7 +99,7 @@ QString RecentImportFolder() {
 QString GetSupportedMediaFilesFilter() {
     return MediaActions::tr("All Supported Media Files (*.avi *.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff "
                             "*.mpg *.mpeg *.mpe *.m2t "
-                            "*.m2ts *.m2v *.m4a *.mts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
+                            "*.m2ts *.m2v *.m4a *.mts *.ts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
 }
 
 QString ImageFilesFilter() {
@@ -109,7 +109,7 @@ QString ImageFilesFilter() {
 QString MediaImportFilter() {
     return MediaActions::tr(
                "All Files (*.*);;%1;;AVI (*.avi);;%2;;MPEG (*.mpg *.mpeg *.mpe *.m2t *.m2ts *.m2v "
-               "*.m4a *.mp3 *.mp4 *.mts);;MP3 Audio (*.mp3);;MP4 (*.mp4);;MXF (*.mxf);;QuickTime "
+               "*.m4a *.mp3 *.mp4 *.mts *.ts);;MP3 Audio (*.mp3);;MP4 (*.mp4);;MXF (*.mxf);;QuickTime "
                "Movie (*.mov);;WAV Audio (*.wav);;Windows Media Audio (*.wma);;Windows Media Video "
                "(*.wmv)")
         .arg(GetSupportedMediaFilesFilter())

@@ -6,6 +6,7 @@
 #include <common/kit/FloatingTitleBar.h>
 #include <common/kit/Theme.h>
 #include <common/kit/WarningWidget.h>
+#include <common/model/AssetQueries.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>
@@ -15,6 +16,7 @@
 #include <project/TextureImage.h>
 
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -32,11 +34,12 @@ const QString kListStyle = QStringLiteral(
     "QListWidget::item:selected:hover:active { color: rgb(255,255,255); background-color: rgb(112, 160, "
     "255); }");
 
+// Any file the project cannot use: missing, or there but damaged, not media, or unreadable.
 bool IsOffline(const project::AssetPtr& asset) {
     if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset))
-        return media->MediaFileStatus() == project::MediaAsset::Missing;
+        return media->MediaFileStatus() != project::MediaAsset::Ok;
     if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset))
-        return image->Status() == project::ImageAsset::Missing;
+        return image->Status() != project::ImageAsset::Ok;
     return false;
 }
 
@@ -46,6 +49,19 @@ std::wstring StoredPath(const project::AssetPtr& asset) {
     if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset))
         return image->Filename();
     return {};
+}
+
+// The readers answer a moved file and a damaged one alike: the file itself tells which. An image
+// sequence is a folder, which is there when it exists at all.
+OfflineReason ReasonOf(const QString& path, bool sequence) {
+    if (sequence)
+        return QFileInfo(path).isDir() ? OfflineReason::NotMedia : OfflineReason::Missing;
+    return OfflineReasonOf(path);
+}
+
+bool IsImageSequence(const project::AssetPtr& asset) {
+    const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+    return media && media->IsImageSequence();
 }
 
 } // namespace
@@ -145,10 +161,9 @@ void OfflineFilesDialog::Fill() {
         if (!IsOffline(asset))
             continue;
         const bool media = asset->Type() == project::AssetType::MediaAsset;
-        auto* item = new QListWidgetItem(QIcon(media ? QStringLiteral(":/Icons/16/film_offline.png")
-                                                     : QStringLiteral(":/Icons/16/image_offline.png")),
-                                         QString::fromStdWString(StoredPath(asset)));
+        auto* item = new QListWidgetItem(QString::fromStdWString(StoredPath(asset)));
         item->setData(Qt::UserRole, QString::fromStdString(asset->ID().ToStdString()));
+        ShowReason(item, media, IsImageSequence(asset));
         m_list->addItem(item);
         m_assetItems.insert(asset->ID(), item);
     }
@@ -156,22 +171,54 @@ void OfflineFilesDialog::Fill() {
         const auto image = weak.lock();
         if (!image || image->LoadSuccessful())
             continue;
-        auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/Icons/16/image_offline.png")),
-                                         QString::fromStdWString(image->FilePath()));
+        auto* item = new QListWidgetItem(QString::fromStdWString(image->FilePath()));
         item->setData(Qt::UserRole, QString::fromStdString(image->ID().ToStdString()));
+        ShowReason(item, false, false);
         m_list->addItem(item);
         m_textureItems.insert(image->ID(), item);
     }
 }
 
+void OfflineFilesDialog::ShowReason(QListWidgetItem* item, bool media, bool sequence) {
+    const OfflineReason reason = ReasonOf(item->text(), sequence);
+    const bool missing = reason == OfflineReason::Missing;
+    item->setIcon(QIcon(media ? (missing ? QStringLiteral(":/Icons/16/film_offline.png")
+                                         : QStringLiteral(":/Icons/Special/film_large_error.png"))
+                              : (missing ? QStringLiteral(":/Icons/16/image_offline.png")
+                                         : QStringLiteral(":/Icons/Special/image_large_error.png"))));
+    item->setToolTip(OfflineReasonSentence(reason));
+    item->setData(kMissingRole, missing);
+}
+
+bool OfflineFilesDialog::RowIsMissing(const QListWidgetItem* item) {
+    return item != nullptr && item->data(kMissingRole).toBool();
+}
+
 void OfflineFilesDialog::RefreshMessage() {
-    const qsizetype count = m_assetItems.size() + m_textureItems.size();
-    if (count == 1)
-        m_message = tr("There is 1 file that could not be found at its previously saved location.");
-    else if (count > 1)
-        m_message =
-            tr("There are %1 files that could not be found at their previously saved locations.").arg(count);
-    m_warning->SetMessages(QStringList{m_message});
+    qsizetype missing = 0;
+    qsizetype damaged = 0;
+    for (const auto* items : {&m_assetItems, &m_textureItems})
+        for (const QListWidgetItem* item : *items)
+            ++(RowIsMissing(item) ? missing : damaged);
+    if (missing + damaged == 0) {
+        m_warning->SetMessages(m_message.split(QLatin1Char('\n')));
+        return;
+    }
+    QStringList messages;
+    if (missing == 1)
+        messages << tr("There is 1 file that could not be found at its previously saved location.");
+    else if (missing > 1)
+        messages << tr("There are %1 files that could not be found at their previously saved locations.")
+                        .arg(missing);
+    if (damaged == 1)
+        messages << tr("There is 1 file at its previously saved location that is damaged, is not a media "
+                       "file or cannot be read.");
+    else if (damaged > 1)
+        messages << tr("There are %1 files at their previously saved locations that are damaged, are not "
+                       "media files or cannot be read.")
+                        .arg(damaged);
+    m_message = messages.join(QLatin1Char('\n'));
+    m_warning->SetMessages(messages);
 }
 
 void OfflineFilesDialog::RemoveRow(QHash<kcore::KtID, QListWidgetItem*>& items, const kcore::KtID& id) {
@@ -196,10 +243,12 @@ void OfflineFilesDialog::SlotRelinkItem(QListWidgetItem* item) {
         outcome = RelinkMissingAsset(asset, *m_document, this);
         if (!alive)
             return;
-        if (outcome.chosen && outcome.online)
+        if (outcome.chosen && outcome.online) {
             RemoveRow(m_assetItems, id);
-        else if (outcome.chosen)
+        } else if (outcome.chosen) {
             item->setText(QString::fromStdWString(StoredPath(asset)));
+            ShowReason(item, asset->Type() == project::AssetType::MediaAsset, IsImageSequence(asset));
+        }
     } else {
         const std::shared_ptr<project::TextureImage> image =
             project->TextureImageCache().GetTextureImageByID(id).lock();

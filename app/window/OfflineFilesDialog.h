@@ -1,6 +1,7 @@
 #pragma once
 // After a project was opened: the media, still images and particle textures that could not be
-// found, one row each. Double-clicking a row asks for the file's new place and relinks it, and
+// used, one row each; a file that is missing and one that is there but damaged or unreadable are
+// told apart by the row's icon and tooltip and by the messages above the list. Double-clicking a row asks for the file's new place and relinks it, and
 // every other missing file found at the same place relative to it; the panels' models are told.
 // The dialog accepts itself once no row is left. A file the media library cannot open keeps its
 // row. GUI thread only.
@@ -37,8 +38,10 @@ public:
     QListWidget* List() const;
     Button* CancelButton() const;
     WarningWidget* Warning() const;
-    // The count message shown above the list.
+    // The count messages shown above the list, one line each: the missing files, then the damaged.
     QString Message() const;
+    // Whether the row's file is missing, as opposed to there but not usable.
+    static bool RowIsMissing(const QListWidgetItem* item);
 
     void done(int result) override;
 
@@ -55,6 +58,8 @@ protected:
 private:
     void Fill();
     void RefreshMessage();
+    static void ShowReason(QListWidgetItem* item, bool media, bool sequence);
+    static constexpr int kMissingRole = Qt::UserRole + 1;
     void RemoveRow(QHash<kcore::KtID, QListWidgetItem*>& items, const kcore::KtID& id);
 
     std::shared_ptr<OxelDocument> m_document;

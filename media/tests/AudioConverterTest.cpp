@@ -109,6 +109,11 @@ TEST(AudioConverter, MonoIsReadInChunksAndDoubledIntoBothChannels) {
          [](std::int64_t n) { return static_cast<std::int16_t>(Tone(n, 0)); }},
         {8, [](std::int64_t n, int) { return static_cast<std::int32_t>(n % 200 - 100); },
          [](std::int64_t n) { return static_cast<std::int16_t>((n % 200 - 100) * 256); }},
+        // What recorders write by default at 24 and 32 bits: one channel of deep samples.
+        {24, [](std::int64_t n, int) { return Tone(n, 0) * 256; },
+         [](std::int64_t n) { return static_cast<std::int16_t>(Tone(n, 0)); }},
+        {32, [](std::int64_t n, int) { return Tone(n, 0) * 65536; },
+         [](std::int64_t n) { return static_cast<std::int16_t>(Tone(n, 0)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.bits));
@@ -142,13 +147,6 @@ TEST(AudioConverter, FailuresAndTheirCodes) {
     mediatest::ScratchDir dir;
     auto tone = [](std::int64_t n, int ch) { return Tone(n, ch); };
 
-    // A mono layout the converter cannot double: refused once the file exists.
-    {
-        const auto stream = std::make_shared<FakeStream>(48000, 24, 1, 500, tone);
-        const Output out = Convert(stream, dir / "mono24.pcm", 48000);
-        EXPECT_EQ(out.result, kMediaUnsupportedSampleLayout);
-        EXPECT_TRUE(out.exists);
-    }
     // The stream's own failure comes back unchanged; what was converted stays in the file.
     {
         const auto stream = std::make_shared<FakeStream>(48000, 16, 2, 1000, tone);

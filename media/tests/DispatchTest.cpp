@@ -9,11 +9,14 @@
 #include <wintypes/WideText.h>
 
 #include "TestMedia.h"
+#include "ToolMedia.h"
 #include "WidePath.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 #include <string>
 
 using namespace kstw::media;
@@ -154,6 +157,8 @@ TEST(MediaFileCreate, ExtensionGroups) {
         {L"/a/b.m2v", ReaderGroup::CodecSDK},
         {L"/a/b.m2t", ReaderGroup::CodecSDK},
         {L"/a/b.mts", ReaderGroup::CodecSDK},
+        {L"/a/b.ts", ReaderGroup::CodecSDK},
+        {L"/a/b.TS", ReaderGroup::CodecSDK},
         {L"/a/b.mkv", ReaderGroup::None},
         {L"/a/b.mp", ReaderGroup::None},
         // The extension is the text after the last "." of the whole path.
@@ -172,6 +177,7 @@ TEST(MediaFileCreate, TransportStreamInputFollowsTheImporterMode) {
     } cases[] = {
         {0, L"/a/cam.mts", false}, {1, L"/a/movie.mp4", true},  {3, L"/a/cam.MTS", true},
         {3, L"/a/cam.m2ts", true}, {3, L"/a/movie.mpg", false}, {2, L"/a/cam.mts", false},
+        {3, L"/a/cam.ts", true},
     };
     for (const Case& c : cases) {
         KtMediaStartupOptions options;
@@ -180,6 +186,76 @@ TEST(MediaFileCreate, TransportStreamInputFollowsTheImporterMode) {
         EXPECT_EQ(MCFile(c.path).TransportStreamInput(), c.transport) << c.mode;
     }
     KtMediaShutdown();
+}
+
+// Files made by ffmpeg under names that do not fit their bytes: when the name's reader cannot open
+// a file, the reader its bytes name reads it; a file that no reader opens keeps the name's reader,
+// which says why on Open.
+TEST(MediaFileCreate, TheContentChoosesTheReaderWhenTheNamesReaderRefusesTheFile) {
+    mediatest::ScratchDir dir;
+    mediatest::WriteGopClip(dir / "broadcast.ts", "mpegts", "libx264", 10, 5);
+    mediatest::WriteSmallAvi(dir / "clip.avi");
+    mediatest::WriteWav(dir / "tone.wav");
+    mediatest::WriteH264AacMp4(dir / "movie.mp4");
+    const struct {
+        const char* source;
+        ReaderGroup content;
+    } sources[] = {
+        {"broadcast.ts", ReaderGroup::CodecSDK},
+        {"clip.avi", ReaderGroup::AVI},
+        {"tone.wav", ReaderGroup::WAV},
+        {"movie.mp4", ReaderGroup::CodecSDK},
+    };
+    for (const auto& s : sources)
+        EXPECT_EQ(ClassifyContent(Wide(dir / s.source)), s.content) << s.source;
+    mediatest::WriteBytes(dir / "notes.bin", std::vector<std::uint8_t>(4000, 'x'));
+    EXPECT_EQ(ClassifyContent(Wide(dir / "notes.bin")), ReaderGroup::None);
+    EXPECT_EQ(ClassifyContent(Wide(dir / "nothing.ts")), ReaderGroup::None);
+
+    const struct {
+        const char* source;
+        const char* name;
+        int type;
+        int streams;
+    } cases[] = {
+        // The transport stream under its own name and under names of other readers.
+        {"broadcast.ts", "broadcast.ts", FileTypeNone, 1},
+        {"broadcast.ts", "broadcast.avi", FileTypeNone, 1},
+        {"broadcast.ts", "broadcast.wav", FileTypeNone, 1},
+        // Sound and movie files that the codec reader does not read, under its names.
+        {"tone.wav", "tone.mp4", FileTypeWAV, 1},
+        {"clip.avi", "clip.mpg", FileTypeAVI, 2},
+        {"tone.wav", "tone.avi", FileTypeWAV, 1},
+        // A name whose reader reads the bytes keeps it, whatever else could.
+        {"movie.mp4", "movie.mts", FileTypeNone, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " as " + c.name);
+        if (std::string(c.source) != c.name)
+            std::filesystem::copy_file(dir / c.source, dir / c.name);
+        Reader reader;
+        ASSERT_EQ(KtMediaFileCreate(Wide(dir / c.name).c_str(), &reader.file), kMediaOk);
+        // The reader is handed over closed, as every created reader is.
+        EXPECT_EQ(reader.file->Status(), kMediaClosed);
+        reader.file->Open();
+        ASSERT_EQ(reader.file->Status(), kMediaOk);
+        EXPECT_EQ(reader.file->Streams().size(), static_cast<std::size_t>(c.streams));
+        if (c.type != FileTypeNone)
+            EXPECT_EQ(reader.file->Type(), c.type);
+        else
+            EXPECT_NE(reader.file->Type(), FileTypeNone) << "read by the codec reader, which knows its container";
+    }
+
+    // Bytes no reader takes: the name's reader is created and its Open refuses them.
+    for (const char* name : {"junk.ts", "junk.avi", "junk.wav"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(dir / "notes.bin", dir / name);
+        Reader reader;
+        ASSERT_EQ(KtMediaFileCreate(Wide(dir / name).c_str(), &reader.file), kMediaOk);
+        reader.file->Open();
+        EXPECT_NE(reader.file->Status(), kMediaOk);
+        EXPECT_TRUE(reader.file->Streams().empty());
+    }
 }
 
 TEST(MediaStartup, CopiesTheSettingsAndStartsTheServerOnce) {

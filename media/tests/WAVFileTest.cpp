@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kstw::media;
@@ -149,15 +151,19 @@ TEST(WAVFile, ReadsAWrittenFileThroughTheEntryPoints) {
 }
 
 // What common tools write for more than 16 bits or more than two channels is the extensible
-// format: recognised, and answered as unsupported rather than as a file that cannot be opened.
-TEST(WAVFile, ExtensibleFilesOfCommonToolsAreUnsupported) {
+// format. With integer PCM samples it reads as plain PCM: the same bytes from the same 'data'
+// chunk; other sample kinds in that form stay unsupported, not unopenable.
+TEST(WAVFile, ExtensibleFilesOfCommonToolsAreRead) {
     mediatest::ScratchDir dir;
     const struct {
         const char* name;
         mediatest::AudioFixture audio;
+        int bits;
     } cases[] = {
-        {"24-bit stereo.wav", {"pcm_s24le", 48000, 2, 480}},
-        {"16-bit three channels.wav", {"pcm_s16le", 48000, 3, 480}},
+        {"24-bit mono.wav", {"pcm_s24le", 44100, 1, 441}, 24},
+        {"24-bit stereo.wav", {"pcm_s24le", 48000, 2, 480}, 24},
+        {"32-bit stereo.wav", {"pcm_s32le", 48000, 2, 480}, 32},
+        {"16-bit three channels.wav", {"pcm_s16le", 48000, 3, 480}, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,13 +171,42 @@ TEST(WAVFile, ExtensibleFilesOfCommonToolsAreUnsupported) {
         const Bytes bytes = mediatest::ReadBytes(dir / c.name);
         ASSERT_GT(bytes.size(), 22u);
         ASSERT_EQ(bytes[20] | bytes[21] << 8, 0xFFFE) << "the tag of the 'fmt ' chunk";
+        const auto data = std::search(bytes.begin(), bytes.end(), std::begin("data"), std::end("data") - 1);
+        ASSERT_NE(data, bytes.end());
+
         KtAbstractMediaFile* file = nullptr;
         ASSERT_EQ(KtMediaFileCreate(Wide(dir / c.name).c_str(), &file), kMediaOk);
         file->Open();
-        EXPECT_EQ(file->Status(), kMediaUnsupported);
-        EXPECT_TRUE(file->Streams().empty());
+        ASSERT_EQ(file->Status(), kMediaOk);
+        const auto audio = std::dynamic_pointer_cast<KtAbstractAudioStream>(file->FindStream(StreamAudio));
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->ChannelCount(), c.audio.channels);
+        EXPECT_EQ(audio->BitsPerSample(), c.bits);
+        EXPECT_EQ(audio->SampleRate(), static_cast<std::uint32_t>(c.audio.sampleRate));
+        EXPECT_EQ(audio->SampleCount(), static_cast<std::uint64_t>(c.audio.samples));
+        int result = -1;
+        const Bytes all = Read(*audio, 0, static_cast<int>(audio->SampleCount()), &result);
+        ASSERT_EQ(result, kMediaOk);
+        EXPECT_TRUE(std::equal(all.begin(), all.end(), data + 8));
         KtMediaFileRelease(file);
     }
+
+    // The extensible form with float samples, or with a sub-format that is no known one.
+    mediatest::WriteMovie(dir / "float.wav", {"wav", std::nullopt, mediatest::AudioFixture{"pcm_f32le", 48000, 2, 480}});
+    const Bytes sound = Chunk("data", Samples(400));
+    Format extensible{.tag = 0xFFFE, .bits = 24, .size = 40};
+    Bytes unknownSubFormat = Riff({Fmt(extensible), sound});
+    unknownSubFormat[36] = 22; // the extra size is right, the sub-format GUID all zeros
+    for (const auto& [name, file] : {std::pair<const char*, Bytes>{"float", mediatest::ReadBytes(dir / "float.wav")},
+                                     {"unknown sub-format", unknownSubFormat}}) {
+        SCOPED_TRACE(name);
+        OpenedWav wav(dir, file);
+        EXPECT_EQ(wav.file.Status(), kMediaUnsupported);
+        EXPECT_TRUE(wav.file.Streams().empty());
+    }
+    // An extensible 'fmt ' too short for its tail is a broken header.
+    OpenedWav cut(dir, Riff({Fmt({.tag = 0xFFFE, .size = 18}), sound}));
+    EXPECT_EQ(cut.file.Status(), kMediaCannotOpen);
 }
 
 TEST(WAVFile, LifeCycle) {

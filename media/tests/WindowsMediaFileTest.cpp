@@ -563,7 +563,6 @@ TEST_F(WindowsMediaFileTest, FilesThatAreNotUsableWindowsMediaGiveClearStatuses)
     } cases[] = {
         {"empty.wmv", kMediaCannotOpen},                                       // nothing at all
         {"noise.wmv", kMediaCannotOpen},     {"header.wmv", kMediaCannotOpen}, // cut inside the header
-        {"tone.wma", kMediaCannotOpen},                                        // a WAV file by another name
         {"mp3.asf", kMediaCannotOpen}, // audio of a codec the reader does not take
         {"commands.asf", kMediaUnsupported},
     };
@@ -573,6 +572,14 @@ TEST_F(WindowsMediaFileTest, FilesThatAreNotUsableWindowsMediaGiveClearStatuses)
         OpenFile(dir / c.name, temp, reader);
         EXPECT_EQ(reader.file->Status(), c.status);
         EXPECT_TRUE(reader.file->Streams().empty());
+    }
+    // A WAV file by a Windows Media name is read by the reader its bytes name.
+    {
+        Opened reader;
+        ASSERT_EQ(KtMediaFileCreate(Wide(dir / "tone.wma").c_str(), &reader.file, Wide(temp).c_str()), kMediaOk);
+        EXPECT_EQ(reader.file->Type(), FileTypeWAV);
+        reader.file->Open();
+        EXPECT_EQ(reader.file->Status(), kMediaOk);
     }
     EXPECT_TRUE(TempFiles(temp).empty());
 }

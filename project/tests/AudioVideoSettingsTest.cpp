@@ -224,6 +224,8 @@ TEST(AudioVideoSettingsXml, TextFormHasTheChildrenInOrderAndReadsBackEqual) {
 
     // Rates and ratios that no table holds come back to the last bit.
     AVS odd(AVS::Preset_None, 3);
+    odd.SetWidth(640);
+    odd.SetHeight(360);
     odd.SetFrameRate(std::nextafter(23.976, 0.0));
     odd.SetPixelAspectRatio(PAR_Custom);
     odd.SetCustomPixelAspectRatio(1.0 / 3.0);

@@ -163,7 +163,7 @@ TEST_F(CompositionAssetTest, RoundTripKeepsEverySavedField) {
     const CompositionAssetPtr c =
         CompositionAsset::Create(L"Shot <1> & \"2\"", AudioVideoSettings::Preset_NTSC, 90);
     c->SetParentFolderID(KtID::Generate());
-    c->SetCurrentTimeIndicator(-3);
+    c->SetCurrentTimeIndicator(7);
     c->SetInPoint(12);
     c->SetOutPoint(80);
     c->SetTimelineZoom(0.1);
@@ -186,7 +186,7 @@ TEST_F(CompositionAssetTest, RoundTripKeepsEverySavedField) {
     EXPECT_EQ(r->ID(), c->ID());
     EXPECT_EQ(r->Name(), c->Name());
     EXPECT_EQ(r->ParentFolderID(), c->ParentFolderID());
-    EXPECT_EQ(r->CurrentTimeIndicator(), -3);
+    EXPECT_EQ(r->CurrentTimeIndicator(), 7);
     EXPECT_EQ(r->InPoint(), 12);
     EXPECT_EQ(r->OutPoint(), 80);
     EXPECT_EQ(r->TimelineZoom(), 0.1);

@@ -5,6 +5,7 @@
 #include <project/Abstract3DEffectFactory.h>
 #include <project/AudioVideoSettings.h>
 #include <project/BinFolder.h>
+#include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>
 #include <project/LightLayer.h>
@@ -126,15 +127,19 @@ TEST(HostileDocuments, ValuesNoSettingCanTakeReadAsTheirDefaults) {
         {"width -720",
          [&] {
              const auto s = settings("Width", "-720");
-             return s.Width() == 0 && s.Height() == 0;
+             return s.Width() == 1280 && s.Height() == 576;
          }},
-        {"width 2^31 - 1", [&] { return settings("Width", intMax).Width() == 0; }},
+        {"width 2^31 - 1",
+         [&] {
+             const auto s = settings("Width", intMax);
+             return s.Width() == 1280 && s.Height() == 720;
+         }},
         {"rate -25", [&] { return settings("FrameRate", "-25").FrameRate() == 30.0; }},
         {"rate 0", [&] { return settings("FrameRate", "0").FrameRate() == 30.0; }},
         {"rate 1e300", [&] { return settings("FrameRate", "1e300").FrameRate() == 30.0; }},
         {"rate NaN", [&] { return settings("FrameRate", "nan").FrameRate() == 30.0; }},
-        {"frame count -2^31", [&] { return settings("FrameCount", "-2147483648").FrameCount() == 0; }},
-        {"frame count of 2^31 - 1 at 25", [&] { return settings("FrameCount", intMax).FrameCount() == 0; }},
+        {"frame count -2^31", [&] { return settings("FrameCount", "-2147483648").FrameCount() == 750; }},
+        {"frame count of 2^31 - 1 at 25", [&] { return settings("FrameCount", intMax).FrameCount() == 750; }},
         {"PAR 99", [&] { return settings("PAR", "99").PixelAspectRatio() == PAR_Square; }},
         {"custom PAR of ratio 0",
          [&] { return read(WithChild(text, "PAR", "8"))->Settings().PixelAspectRatio() == PAR_Square; }},
@@ -185,4 +190,95 @@ TEST(HostileDocuments, ValuesNoSettingCanTakeReadAsTheirDefaults) {
     EXPECT_EQ(SolidAsset::CreateFromXml(WithChild(solid->Serialize(cache), "Width", intMax))->Width(), 0);
     EXPECT_EQ(SolidAsset::CreateFromXml(WithChild(solid->Serialize(cache), "PAR", "-1"))->PixelAspectRatio(),
               PAR_Square);
+}
+
+// Each value an attacker may write into a composite shot and what the reader makes of it: the
+// default a new object has (the editor's 1280 x 720 frame, 30 seconds, a new camera's clip
+// distances, the first frame), never a frame of no pixels or a time past what an int holds.
+TEST(HostileDocuments, EveryAttackOnAShotReadsAsTheFieldsDefault) {
+    const ProjectTextureImageCache cache;
+    const CompositionAssetPtr shot = CompositionAsset::Create(L"Shot", AudioVideoSettings::Preset_PAL, 250);
+    shot->SetCurrentTimeIndicator(100);
+    const CameraLayerPtr camera = CameraLayer::Create(L"Camera", 25, 1500, 1200, 40);
+    camera->SetNearClip(2.0f);
+    camera->SetFarClip(5000.0f);
+    camera->SetStartFrame(10);
+    camera->SetEndFrame(200);
+    shot->Layers().Append(camera);
+    const std::wstring text = shot->Serialize(cache);
+    const auto read = [](const std::wstring& edited) {
+        ProjectTextureImageCache textures;
+        return CompositionAsset::CreateFromXml(edited, nullptr, NoEffects(), textures);
+    };
+    using Get = std::function<double(const CompositionAssetPtr&)>;
+    const Get width = [](const CompositionAssetPtr& c) { return c->Settings().Width(); };
+    const Get height = [](const CompositionAssetPtr& c) { return c->Settings().Height(); };
+    const Get frames = [](const CompositionAssetPtr& c) { return c->Settings().FrameCount(); };
+    const Get cti = [](const CompositionAssetPtr& c) { return c->CurrentTimeIndicator(); };
+    const Get start = [](const CompositionAssetPtr& c) { return c->Layers().Front()->StartFrame(); };
+    const Get end = [](const CompositionAssetPtr& c) { return c->Layers().Front()->EndFrame(); };
+    const auto cameraOf = [](const CompositionAssetPtr& c) {
+        return std::static_pointer_cast<CameraLayer>(c->Layers().Front());
+    };
+    const Get nearClip = [&](const CompositionAssetPtr& c) { return cameraOf(c)->NearClip(); };
+    const Get farClip = [&](const CompositionAssetPtr& c) { return cameraOf(c)->FarClip(); };
+    const struct {
+        const char* tag;
+        const char* value;
+        const Get& field;
+        double becomes;
+    } cases[] = {
+        // What the program writes comes back as it was.
+        {"Width", "720", width, 720},
+        {"Height", "576", height, 576},
+        {"FrameCount", "250", frames, 250},
+        {"CTI", "100", cti, 100},
+        {"EndFrame", "200", end, 200},
+        {"NearClip", "2", nearClip, 2.0},
+        {"FarClip", "5000", farClip, 5000.0},
+        // The attacks.
+        {"Width", "abc", width, 1280},
+        {"Width", "-720", width, 1280},
+        {"Width", "0", width, 1280},
+        {"Width", "2147483647", width, 1280},
+        {"Width", "2147483647", height, 720},
+        {"Width", "1e20", width, 1280},
+        {"Width", "nan", width, 1280},
+        {"Width", "720.5", width, 1280},
+        {"Height", "abc", height, 720},
+        {"Height", "-720", height, 720},
+        {"Height", "0", height, 720},
+        {"Height", "2147483647", height, 720},
+        {"Height", "1e20", height, 720},
+        {"Height", "nan", height, 720},
+        {"Height", "576.5", height, 720},
+        {"FrameCount", "abc", frames, 750},
+        {"FrameCount", "-1", frames, 750},
+        {"FrameCount", "0", frames, 750},
+        {"FrameCount", "2147483647", frames, 750},
+        {"FrameCount", "1e20", frames, 750},
+        {"FrameCount", "nan", frames, 750},
+        {"FrameCount", "250.5", frames, 750},
+        {"CTI", "-5", cti, 0},
+        {"CTI", "251", cti, 0},
+        {"CTI", "abc", cti, 0},
+        {"EndFrame", "2147483647", end, 250},
+        {"EndFrame", "-2147483648", end, 250},
+        {"StartFrame", "2147483647", start, 0},
+        {"NearClip", "-1e38", nearClip, 0.1f},
+        {"NearClip", "0", nearClip, 0.1f},
+        {"NearClip", "nan", nearClip, 0.1f},
+        {"NearClip", "9999", nearClip, 0.1f}, // beyond the far plane: both as a new camera has them
+        {"NearClip", "9999", farClip, 100000.0f},
+        {"FarClip", "nan", farClip, 100000.0f},
+        {"FarClip", "inf", farClip, 100000.0f},
+        {"FarClip", "1e30", farClip, 100000.0f},
+        {"FarClip", "-7.25", farClip, 100000.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.value);
+        const CompositionAssetPtr r = read(WithChild(text, c.tag, c.value));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(c.field(r), c.becomes);
+    }
 }

@@ -158,7 +158,7 @@ TEST_F(LayerKinds, CameraXmlRoundTripsAndRefusesWhatItCannotRead) {
     camera->SetDepthOfField(true);
     camera->SetAutoOrientation(AutoOrient::TowardsTarget);
     camera->SetNearClip(0.3f);
-    camera->SetFarClip(-7.25f);
+    camera->SetFarClip(900.25f);
     camera->Animation().KeyFrames("zoom").Set(400, 900.0f);
     QDomDocument doc;
     const QDomElement root = Root(doc, camera->Serialize(textureCache));
@@ -171,7 +171,7 @@ TEST_F(LayerKinds, CameraXmlRoundTripsAndRefusesWhatItCannotRead) {
     EXPECT_TRUE(read->HasDepthOfField());
     EXPECT_EQ(read->AutoOrientation(), AutoOrient::TowardsTarget);
     EXPECT_EQ(read->NearClip(), 0.3f);
-    EXPECT_EQ(read->FarClip(), -7.25f);
+    EXPECT_EQ(read->FarClip(), 900.25f);
     EXPECT_EQ(Names(read->Animation()), Names(camera->Animation()));
     EXPECT_EQ(read->Animation().KeyFrames("zoom").Count(), 1u);
 

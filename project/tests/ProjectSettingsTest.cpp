@@ -57,7 +57,7 @@ TEST(ProjectSettings, NewSettingsWriteVersionZeroAndEightBitDepth) {
                                         "</Project>\n");
 }
 
-TEST(ProjectSettings, DepthRoundTripsAndUnknownTextsAreStoredUnchecked) {
+TEST(ProjectSettings, DepthRoundTripsAndDepthsNoneCanMeanReadAsEightBits) {
     const auto written = Access::Make();
     written->SetColorBitDepth(BPC_16BitFloat);
     const auto read = Access::Make();
@@ -67,7 +67,9 @@ TEST(ProjectSettings, DepthRoundTripsAndUnknownTextsAreStoredUnchecked) {
     struct Case {
         const char* bpc;
         int expected;
-    } cases[] = {{"1002", 1002}, {"abc", 0}, {"-5", -5}, {"", 0}};
+    } cases[] = {{"1002", BPC_8BitInteger}, {"77", BPC_8BitInteger},  {"abc", BPC_8BitInteger},
+                 {"-5", BPC_8BitInteger},   {"", BPC_8BitInteger},    {"1000.5", BPC_8BitInteger},
+                 {"1001", BPC_16BitFloat},  {"1000", BPC_8BitInteger}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpc);
         const auto s = Access::Make();

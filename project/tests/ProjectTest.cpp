@@ -152,6 +152,8 @@ TEST(Project, WrittenProjectReadsBackWithEverything) {
     bin.Folders().Append(BinFolder::Create(L"Music"));
 
     original->SetSequence(EditorSequence::Create(AudioVideoSettings::Preset_None, 250));
+    original->Sequence()->Settings().SetWidth(640);
+    original->Sequence()->Settings().SetHeight(360);
     const std::string written = Narrow(original->Serialize());
 
     const ProjectPtr read = Read(written);

@@ -89,6 +89,7 @@ TEST_F(SequenceXml, ASequenceReadsBackWithEverything) {
     sequence->SetSequenceTrackPreviewSize(SequencePreviewSize_Large);
     sequence->SetSequenceTrackPreviewMode(static_cast<SequencePreviewMode>(7));
     sequence->Settings().SetWidth(1280);
+    sequence->Settings().SetHeight(720);
     sequence->Settings().SetFrameRate(23.976);
     const KtID view = sequence->ViewerPanelState().AddViewState();
 

@@ -117,9 +117,10 @@ RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& d
     const project::ProjectPtr project = document.GetProject();
     const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
     const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset);
-    const bool missing = (media && media->MediaFileStatus() == project::MediaAsset::Missing) ||
-                         (image && image->Status() == project::ImageAsset::Missing);
-    if (!project || !missing)
+    // A damaged file is relinked as a missing one is: either way the asset cannot use its file.
+    const bool offline = (media && media->MediaFileStatus() != project::MediaAsset::Ok) ||
+                         (image && image->Status() != project::ImageAsset::Ok);
+    if (!project || !offline)
         return outcome;
     const std::wstring oldPath = media ? media->Filename() : image->Filename();
     const bool sequence = media && media->IsImageSequence();
@@ -144,12 +145,12 @@ RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& d
         else
             project->Media().RelinkMediaFile(relinked, newPath);
         media->SetDirty(true);
-        outcome.online = media->MediaFileStatus() != project::MediaAsset::Missing;
+        outcome.online = media->MediaFileStatus() == project::MediaAsset::Ok;
     } else {
         image->SetFilename(newPath);
         image->SetDirty(true);
         NotifyUtilities::RemovePixelData(document, image->Filename());
-        outcome.online = image->Status() != project::ImageAsset::Missing;
+        outcome.online = image->Status() == project::ImageAsset::Ok;
     }
     outcome.assets.push_back(asset);
     // A file that could not be read tells nothing about where the others went.

@@ -33,8 +33,8 @@ struct RelinkOutcome {
     std::vector<std::shared_ptr<project::TextureImage>> textureImages;
 };
 
-// Asks for and relinks a missing media or image asset. Asks nothing for any other asset, one that
-// is not missing or has no file name, or without an open project.
+// Asks for and relinks a media or image asset whose file is missing, damaged or unreadable. Asks
+// nothing for any other asset, one that is online or has no file name, or without an open project.
 RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent);
 // The same for a particle texture that did not load.
 RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>& image,

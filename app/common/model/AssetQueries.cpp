@@ -158,7 +158,7 @@ QString GetSupportedMediaFilesFilter() {
     return QCoreApplication::translate(
         "NotifyUtilities",
         "All Supported Media Files (*.avi *.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.mpg "
-        "*.mpeg *.mpe *.m2t *.m2ts *.m2v *.m4a *.mts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
+        "*.mpeg *.mpe *.m2t *.m2ts *.m2v *.m4a *.mts *.ts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
 }
 
 } // namespace oxel::ui::common

@@ -206,5 +206,5 @@ TEST(SupportedMediaFilesFilter, NamesEveryKindTheProgramReads) {
     EXPECT_EQ(
         GetSupportedMediaFilesFilter().toStdString(),
         "All Supported Media Files (*.avi *.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.mpg *.mpeg *.mpe "
-        "*.m2t *.m2ts *.m2v *.m4a *.mts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
+        "*.m2t *.m2ts *.m2v *.m4a *.mts *.ts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
 }

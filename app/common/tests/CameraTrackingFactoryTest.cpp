@@ -427,6 +427,84 @@ TEST_F(SceneTest, CurvesDecideTheLengthAndOnlyTheAskedPointsAreBuilt) {
     EXPECT_EQ(still->Layers().Count(), 1u);
 }
 
+// Values no scene can mean (a lens of no length, keys that are no numbers, translations no float
+// holds) read as what the import gives when the value is absent: the lens of a new camera, a key
+// of 0, the camera's own position. Each attack and what it becomes.
+TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
+    // A camera is built only with a curve: one on an attribute the import does not key.
+    const QString idle = Curve("cam_v", "animCurveTU", 1, [](int) { return 1.0; });
+    const auto scene = [&idle](const QString& focal, const QString& transform, const QString& curves,
+                               QStringList connected) {
+        connected << QStringLiteral("v");
+        QString text = CameraScene(QString(), transform, idle + curves, connected);
+        text.replace(QStringLiteral("\tsetAttr \".fl\" 35;"), QStringLiteral("\tsetAttr \".fl\" ") + focal + ";");
+        return text;
+    };
+    const auto import = [&](const QString& text) {
+        project::CompositionAssetPtr shot;
+        EXPECT_EQ(Import(Write("attack.ma", text), shot, 25.0), ctf::NoError);
+        return shot;
+    };
+    const auto camera = [](const project::CompositionAssetPtr& shot) { return Layer(shot, L"camShape"); };
+    // The references: a healthy lens, and the lens a camera made in the program gets.
+    const project::CompositionAssetPtr healthy = import(scene("35", QString(), QString(), {}));
+    ASSERT_TRUE(healthy && camera(healthy));
+    const float lens35 = Static<float>(camera(healthy), "zoom");
+    const float newCamera = project::CameraLayer::CalculateLensZoom(
+        project::CameraLayer::HorizontalFieldOfView(project::CameraLayer::Lens35mm), healthy->Settings().Width(),
+        healthy->Settings().PixelAspectRatioValue());
+    ASSERT_GT(lens35, 0.0f);
+    const project::KtPoint3_32f ownPosition = Static<project::KtPoint3_32f>(camera(healthy), "position");
+
+    const struct {
+        const char* focal;
+        float zoom;
+    } lenses[] = {{"35", lens35}, {"0", newCamera}, {"-35", newCamera}, {"nan", newCamera}, {"1e39", newCamera},
+                  {"inf", newCamera}};
+    for (const auto& c : lenses) {
+        SCOPED_TRACE(std::string("focal length ") + c.focal);
+        const project::CompositionAssetPtr shot = import(scene(c.focal, QString(), QString(), {}));
+        ASSERT_TRUE(shot && camera(shot));
+        EXPECT_FLOAT_EQ(Static<float>(camera(shot), "zoom"), c.zoom);
+    }
+
+    const struct {
+        const char* translation;
+        project::KtPoint3_32f position;
+    } translations[] = {{"1 2 3", {1, 2, 3}}, {"1e308 0 0", ownPosition}, {"0 -1e39 0", ownPosition},
+                        {"nan 1 2", ownPosition}, {"1 2 inf", ownPosition}};
+    for (const auto& c : translations) {
+        SCOPED_TRACE(std::string("translation ") + c.translation);
+        const QString transform =
+            QStringLiteral("\tsetAttr \".t\" -type \"double3\" %1 ;\n").arg(QLatin1String(c.translation));
+        const project::CompositionAssetPtr shot = import(scene("35", transform, QString(), {}));
+        ASSERT_TRUE(shot && camera(shot));
+        const auto position = Static<project::KtPoint3_32f>(camera(shot), "position");
+        EXPECT_EQ(position, c.position);
+    }
+
+    // Keys: position x and the lens, each key i on frame i.
+    const QString curves = QStringLiteral("createNode animCurveTL -n \"cam_tx\";\n"
+                                          "\tsetAttr -s 5 \".ktv[0:4]\" 1 nan 2 1e308 3 -inf 4 4.5 5 abc;\n"
+                                          "createNode animCurveTU -n \"cam_fl\";\n"
+                                          "\tsetAttr -s 5 \".ktv[0:4]\" 1 0 2 nan 3 35 4 1e300 5 -2;\n");
+    const project::CompositionAssetPtr keyed = import(scene("35", QString(), curves, {"tx", "fl"}));
+    ASSERT_TRUE(keyed && camera(keyed));
+    const project::LayerPtr cam = camera(keyed);
+    const struct {
+        int frame;
+        float x;
+        float zoom;
+    } keys[] = {{0, 0.0f, newCamera}, {1, 0.0f, newCamera}, {2, 0.0f, lens35}, {3, 4.5f, newCamera},
+                {4, 0.0f, newCamera}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.frame);
+        const int time = cam->GlobalFrameToRelativeTime(k.frame, keyed);
+        EXPECT_EQ(Key<project::KtPoint3_32f>(cam, "position", time).x, k.x);
+        EXPECT_FLOAT_EQ(Key<float>(cam, "zoom", time), k.zoom);
+    }
+}
+
 TEST_F(SceneTest, RotationsTurnIntoTheLayersOrderAndSense) {
     // The rotation about z, then y, then x of the scene, as the layers' x, y, z rotation.
     const struct {

@@ -27,6 +27,8 @@
 #include <project/TextureImage.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -162,21 +164,97 @@ TEST_F(OfflineFilesDialogTest, ACancelledOrUnreadableChoiceKeepsTheRow) {
     EXPECT_TRUE(dialog.isVisible());
 
     // A file the media library cannot open: the asset stays offline and keeps its row, and its
-    // neighbour is not looked for.
+    // neighbour is not looked for. The row now names a file that is there but no movie.
     window.lines.clear();
     prompts.files = {Path("new/a.avi")};
     DoubleClick(dialog, Row(dialog, "a.avi"));
-    EXPECT_EQ(a->MediaFileStatus(), project::MediaAsset::Missing);
+    EXPECT_NE(a->MediaFileStatus(), project::MediaAsset::Ok);
     EXPECT_EQ(dialog.List()->count(), 2);
     EXPECT_EQ(dialog.Message(),
-              "There are 2 files that could not be found at their previously saved locations.");
+              "There is 1 file that could not be found at its previously saved location.\n"
+              "There is 1 file at its previously saved location that is damaged, is not a media file or "
+              "cannot be read.");
     EXPECT_TRUE(Row(dialog, "new/a.avi") != nullptr) << "the row shows the path the asset now stores";
+    EXPECT_FALSE(OfflineFilesDialog::RowIsMissing(Row(dialog, "new/a.avi")));
     EXPECT_EQ(finished.count(), 0);
 
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).toInt(), QDialog::Rejected);
     EXPECT_EQ(finished.count(), 0);
+    QTRY_VERIFY(owner.isNull());
+}
+
+// On opening a project, every file it cannot use is listed: a missing one as "could not be
+// found", and files that are there but damaged, not media or unreadable (whatever the readers
+// answered for them) as such. A damaged file is relinked as a missing one is.
+TEST_F(OfflineFilesDialogTest, MissingAndDamagedFilesAreAllListedAndToldApart) {
+    mediafiles::WriteClip(mediafiles::Place(folder.path(), "cut.avi"));
+    QFile::resize(Path("cut.avi"), 300);
+    {
+        QFile text(Path("notes.wav"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a sound at all\n");
+    }
+    QFile::copy(Path("notes.wav"), Path("notes.mkv"));
+    QFile::copy(Path("notes.wav"), Path("notes.png"));
+    QDir().mkpath(Path("folder.avi"));
+    mediafiles::WriteClip(mediafiles::Place(folder.path(), "good/cut.avi"));
+
+    // Only damaged files: the dialog is still due.
+    const auto cut = MissingClip("cut.avi", "cut");
+    ASSERT_NE(cut->MediaFileStatus(), project::MediaAsset::Ok);
+    ASSERT_TRUE(OfflineFilesDialog::HasOfflineFiles(document));
+    MissingClip("notes.wav", "notes");
+    MissingClip("notes.mkv", "mkv");
+    MissingClip("folder.avi", "folder");
+    MissingClip("gone.avi", "gone");
+    const auto picture = project::ImageAsset::Create(Path("notes.png").toStdWString());
+    project->Assets().All().Append(picture);
+    window.Name(picture->ID(), "picture");
+    ASSERT_EQ(picture->Status(), project::ImageAsset::Unreadable);
+
+    QPointer<OfflineFilesDialog> owner = new OfflineFilesDialog(document, nullptr);
+    OfflineFilesDialog& dialog = *owner;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(Rows(dialog), (QStringList{"cut.avi", "notes.wav", "notes.mkv", "folder.avi", "gone.avi", "notes.png"}));
+    const struct {
+        const char* name;
+        bool missing;
+        QString tooltip;
+    } rows[] = {
+        {"cut.avi", false, OfflineReasonSentence(OfflineReason::NotMedia)},
+        {"notes.wav", false, OfflineReasonSentence(OfflineReason::NotMedia)},
+        {"notes.mkv", false, OfflineReasonSentence(OfflineReason::NotMedia)},
+        {"folder.avi", false, OfflineReasonSentence(OfflineReason::Unreadable)},
+        {"gone.avi", true, OfflineReasonSentence(OfflineReason::Missing)},
+        {"notes.png", false, OfflineReasonSentence(OfflineReason::NotMedia)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QListWidgetItem* item = Row(dialog, row.name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(OfflineFilesDialog::RowIsMissing(item), row.missing);
+        EXPECT_EQ(item->toolTip(), row.tooltip);
+    }
+    EXPECT_EQ(dialog.Message(),
+              "There is 1 file that could not be found at its previously saved location.\n"
+              "There are 5 files at their previously saved locations that are damaged, are not media files "
+              "or cannot be read.");
+    ASSERT_EQ(dialog.Warning()->MessageLabels().size(), 2);
+
+    prompts.files = {Path("good/cut.avi")};
+    DoubleClick(dialog, Row(dialog, "cut.avi"));
+    EXPECT_EQ(prompts.Lines().size(), 1u) << "a damaged file is offered for relinking";
+    EXPECT_EQ(cut->MediaFileStatus(), project::MediaAsset::Ok);
+    EXPECT_EQ(Row(dialog, "/cut.avi"), nullptr);
+    EXPECT_EQ(dialog.List()->count(), 5);
+    EXPECT_EQ(dialog.Message(),
+              "There is 1 file that could not be found at its previously saved location.\n"
+              "There are 4 files at their previously saved locations that are damaged, are not media files "
+              "or cannot be read.");
+    dialog.reject();
     QTRY_VERIFY(owner.isNull());
 }
 

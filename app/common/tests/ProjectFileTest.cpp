@@ -97,6 +97,11 @@ struct SmallProject {
     project::AssetLayerPtr layer;
 
     SmallProject(const QString& clipPath, const QString& stillPath) {
+        // Frames of a size, as the program makes them: a frame of no pixels reads as the default one.
+        for (project::AudioVideoSettings* settings : {&sequence->Settings(), &shot->Settings()}) {
+            settings->SetWidth(640);
+            settings->SetHeight(360);
+        }
         project->SetName(L"Small");
         project->SetSequence(sequence);
         clip = project->Media().CreateMediaAsset(clipPath.toStdWString());

@@ -8,6 +8,9 @@
 #include <QRegExp>
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 namespace oxel::ui::common::CameraTrackingFactory {
 
 namespace {
@@ -19,12 +22,18 @@ QRegExp Pattern(const char* text) {
 const char* const kNodeTypeNames[] = {"transform",   "camera",      "locator",   "animCurveTL",
                                       "animCurveTA", "animCurveTU", "imagePlane"};
 
-// Two or three numbers of a typed statement; false unless every one reads as a double.
+// Whether a number read from a scene is one a scene can mean: the layers keep single-precision
+// values, so a value a float cannot hold (1e308, inf, NaN) is as damaged as an unreadable one.
+bool SceneValue(double value) {
+    return std::isfinite(value) && std::abs(value) <= double(std::numeric_limits<float>::max());
+}
+
+// Two or three numbers of a typed statement; false unless every one reads as a scene value.
 bool ReadNumbers(const QRegExp& match, int count, double* into) {
     for (int i = 0; i < count; ++i) {
         bool ok = false;
         into[i] = match.cap(2 + i).toDouble(&ok);
-        if (!ok)
+        if (!ok || !SceneValue(into[i]))
             return false;
     }
     return true;
@@ -127,7 +136,7 @@ Attribute ParseSetAttr(const QString& text) {
             if (!ok)
                 frame = 0;
             double value = parts.at(i + 1).toDouble(&ok);
-            if (!ok)
+            if (!ok || !SceneValue(value))
                 value = 0.0;
             keys.insert(frame, value);
         }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace oxel::ui::common::CameraTrackingFactory {
@@ -410,11 +411,12 @@ project::LayerPtr CreateCameraLayer(const Node& shape, const project::Compositio
         if (attribute.kind == TextAttribute && attribute.key == QLatin1String("fl")) {
             bool ok = false;
             const float value = attribute.value.toString().toFloat(&ok);
-            focalLength = ok ? value : 0.0f;
+            focalLength = ok && std::isfinite(value) ? value : 0.0f;
         } else if (attribute.kind == Double2Attribute && attribute.key == QLatin1String("cap")) {
             const double horizontal = attribute.value.value<kcore::matl::KtVector2_64f>().x;
             // A film back without width gives no zoom: the aperture before it stays.
-            if (horizontal > 0.0)
+            if (horizontal > 0.0 && std::isfinite(horizontal * kMillimetresPerInch) &&
+                horizontal * kMillimetresPerInch <= double(std::numeric_limits<float>::max()))
                 state.aperture = float(horizontal * kMillimetresPerInch);
         }
     }
@@ -518,7 +520,14 @@ float ZoomFromFocalLength(float focalLength, float aperture,
     const project::AudioVideoSettings& settings = composition->Settings();
     const float width = float(settings.Width());
     const float ratio = float(settings.PixelAspectRatioValue());
-    return focalLength * width * ratio / aperture;
+    const float zoom = focalLength * width * ratio / aperture;
+    // A lens of no length (or one no float holds) sees nothing: the camera gets the lens a new
+    // camera has.
+    if (std::isfinite(zoom) && zoom > 0.0f)
+        return zoom;
+    return project::CameraLayer::CalculateLensZoom(
+        project::CameraLayer::HorizontalFieldOfView(project::CameraLayer::Lens35mm), settings.Width(),
+        settings.PixelAspectRatioValue());
 }
 
 } // namespace oxel::ui::common::CameraTrackingFactory

@@ -180,7 +180,8 @@ void ApplyStaticTransform(const Node& transform, const project::LayerPtr& layer,
 void ApplyAnimationCurves(const QMap<QString, Node>& curves, const project::LayerPtr& layer,
                           const project::CompositionAssetPtr& composition, ImportState& state);
 void AddLayerToComposition(const project::LayerPtr& layer, const project::CompositionAssetPtr& composition);
-// f x W x P / a in single precision, with the shot's width and pixel aspect ratio.
+// f x W x P / a in single precision, with the shot's width and pixel aspect ratio; a result that
+// is not a positive float (a focal length of 0, say) gives the zoom of a new camera's 35 mm lens.
 float ZoomFromFocalLength(float focalLength, float aperture, const project::CompositionAssetPtr& composition);
 // Rotation angles (degrees) about x, y and z as the scene applies them, turned into the layers'
 // rotation order and sense.

@@ -50,6 +50,7 @@
 #include <vimra/Vimra.h>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -498,6 +499,74 @@ TEST_F(ProgramTest, ACamcorderFileImportedInTheMediaPanelShowsItsSizeAndDuration
     EXPECT_EQ(row->PreviewStatus(), 0) << "a frame was read for the thumbnail";
     EXPECT_TRUE(row->Parts().offlineLabel->isHidden());
     EXPECT_EQ(row->Parts().infoLabel->text(), "1920 x 1080 pixels\n00:00:02:00 @ 25fps, Mono @ 44100Hz");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Files Debian's tools write that the importer once refused or refused without a word: a transport
+// stream under the ".ts" name, a 24-bit WAV in the extensible form (what recorders write by
+// default) and a WAV renamed ".mp4" are read; bytes that are no media under ".ts" say why, as a
+// damaged movie does.
+TEST_F(ProgramTest, ImportedFilesAreReadOrSayWhyNot) {
+    if (!mediatest::FfmpegToolAvailable())
+        GTEST_SKIP() << "Debian's ffmpeg is not installed (scripts/packages.txt lists it): no fixtures";
+    const QString stream = dir.filePath("broadcast.ts");
+    const QString deep = dir.filePath("deep.wav");
+    const QString renamed = dir.filePath("renamed.mp4");
+    const QString junk = dir.filePath("junk.ts");
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25", "-f", "lavfi", "-i",
+                                          "sine", "-t", "2", "-c:v", "libx264", "-c:a", "mp2", "-f", "mpegts",
+                                          stream.toStdString()},
+                                         &errors))
+        << errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool(
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "pcm_s24le", deep.toStdString()}, &errors))
+        << errors;
+    ASSERT_TRUE(QFile::copy(deep, renamed));
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4000, 'x'));
+    }
+
+    oxel::ui::MainAppWindow window;
+    MediaPanelWidget* panel = OpenMediaPanel(window);
+    ASSERT_TRUE(panel != nullptr && panel->isVisible() && document->GetProject());
+    apptest::ScriptedPrompts prompts;
+    prompts.fileLists = {{stream, deep, renamed, junk}};
+    panel->ImportButton()->MainButton()->click();
+    const oxel::project::ProjectPtr project = document->GetProject();
+    ASSERT_EQ(project->Assets().All().Count(), 4u);
+
+    const struct {
+        QString path;
+        int fileStatus;
+        const char* info;
+    } cases[] = {
+        {stream, 0, "320 x 240 pixels\n00:00:02:00 @ 25fps, Mono @ 44100Hz"},
+        {deep, 0, "00:00:01.000, Mono @ 44100Hz"},
+        {renamed, 0, "00:00:01.000, Mono @ 44100Hz"},
+        {junk, -1, "Damaged or not a media file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        std::shared_ptr<project::MediaAsset> clip;
+        for (const auto& asset : project->Assets().All())
+            if (auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+                media && QString::fromStdWString(media->Filename()) == c.path)
+                clip = media;
+        ASSERT_TRUE(clip);
+        auto* row = dynamic_cast<MediaAssetTreeWidget*>(panel->Tree()->WidgetByID(clip->ID()));
+        ASSERT_NE(row, nullptr);
+        if (c.fileStatus == 0) {
+            ASSERT_TRUE(kittest::WaitFor([&] { return !row->IsAwaitingPreview(); }, 10000)) << "its preview";
+            EXPECT_EQ(row->FileStatus(), 0);
+            EXPECT_TRUE(row->Parts().offlineLabel->isHidden());
+        } else {
+            EXPECT_NE(row->FileStatus(), 0);
+        }
+        EXPECT_EQ(row->Parts().infoLabel->text(), c.info);
+    }
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

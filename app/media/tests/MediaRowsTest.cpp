@@ -463,7 +463,7 @@ TEST_F(RowsTest, FileRowsShowOfflineAndErrorLooksAndRelinkOnAClick) {
     EXPECT_EQ(dialogs.asked, 0) << "a file that is there is not relinked";
     good->SetPreview(0, 10, QImage());
     EXPECT_TRUE(good->Parts().offlineLabel->isHidden()) << "a failed preview is no offline file";
-    EXPECT_EQ(Info(*good), "");
+    EXPECT_EQ(Info(*good), "Damaged or not a media file") << "a refused picture says why";
 
     const auto gone =
         File(oxel::project::ImageAsset::Create(dir.filePath("gone.png").toStdWString()), nullptr, "Gone");
@@ -472,7 +472,7 @@ TEST_F(RowsTest, FileRowsShowOfflineAndErrorLooksAndRelinkOnAClick) {
     EXPECT_FALSE(missing->Parts().offlineLabel->isHidden());
     EXPECT_EQ(missing->Parts().offlineLabel->font().weight(), QFont::DemiBold);
     EXPECT_TRUE(missing->Parts().offlineLabel->font().italic());
-    EXPECT_EQ(Info(*missing), "");
+    EXPECT_EQ(Info(*missing), "Missing");
     EXPECT_FALSE(missing->Thumbnail()->IsAnimating());
     QTest::mouseClick(missing->Thumbnail(), Qt::LeftButton);
     EXPECT_EQ(dialogs.asked, 1);

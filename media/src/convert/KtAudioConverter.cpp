@@ -9,6 +9,7 @@
 #include "shim/MediaPaths.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -18,29 +19,20 @@ namespace {
 
 constexpr int kChunkFrames = 100;
 
-// Spreads n mono samples at the front of buffer over n stereo frames with equal channels, from the
-// last sample back so that nothing is overwritten before it is read.
+// Spreads n mono samples of whole bytes at the front of buffer over n stereo frames with equal
+// channels, from the last sample back so that nothing is overwritten before it is read.
 bool DoubleMono(std::vector<std::uint8_t>& buffer, int n, int bits) {
-    if (bits == 8) {
-        for (int i = n - 1; i >= 0; --i) {
-            const std::uint8_t s = buffer[static_cast<std::size_t>(i)];
-            buffer[static_cast<std::size_t>(2 * i)] = s;
-            buffer[static_cast<std::size_t>(2 * i + 1)] = s;
-        }
-        return true;
+    if (bits <= 0 || bits % 8 != 0 || bits > 32)
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(bits / 8);
+    for (int i = n - 1; i >= 0; --i) {
+        const std::size_t from = static_cast<std::size_t>(i) * bytes;
+        const std::size_t to = 2 * from;
+        // The right copy first: for i > 0 it lies past the sample, the left one may overlap it.
+        std::memmove(buffer.data() + to + bytes, buffer.data() + from, bytes);
+        std::memmove(buffer.data() + to, buffer.data() + from, bytes);
     }
-    if (bits == 16) {
-        for (int i = n - 1; i >= 0; --i) {
-            const std::uint8_t lo = buffer[static_cast<std::size_t>(2 * i)];
-            const std::uint8_t hi = buffer[static_cast<std::size_t>(2 * i + 1)];
-            for (int side = 0; side < 2; ++side) {
-                buffer[static_cast<std::size_t>(4 * i + 2 * side)] = lo;
-                buffer[static_cast<std::size_t>(4 * i + 2 * side + 1)] = hi;
-            }
-        }
-        return true;
-    }
-    return false;
+    return true;
 }
 
 // Reads the stream chunk by chunk into the converter. Returns a media result code.

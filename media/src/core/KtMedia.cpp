@@ -12,6 +12,12 @@
 #include "wav/WAVFile.h"
 #include "wm/WindowsMediaFile.h"
 
+#include <codec/FFmpegHandles.h>
+
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -63,6 +69,71 @@ KtAbstractMediaFile* ProbeCodecSDK(const std::wstring& path) {
     return nullptr;
 }
 
+// Makes the reader of a group that needs no probe (every group but QuickTime and None).
+int CreateGroupReader(ReaderGroup group, const std::wstring& name, const std::wstring& temp,
+                      KtAbstractMediaFile** file) {
+    switch (group) {
+    case ReaderGroup::AVI:
+        return CreateReader([&] { return new AVIFile(name, temp); }, false, file);
+    case ReaderGroup::WAV:
+        return CreateReader([&] { return new WAVFile(name); }, false, file);
+    case ReaderGroup::MP3:
+        return CreateReader([&] { return new DSAudioFile(name, temp); }, false, file);
+    case ReaderGroup::WindowsMedia:
+        return CreateReader([&] { return new WindowsMediaFile(name, temp); }, false, file);
+    case ReaderGroup::CodecSDK:
+        return CreateReader([&] { return new MCFile(name); }, true, file);
+    case ReaderGroup::QuickTime:
+    case ReaderGroup::None:
+        break;
+    }
+    return kMediaUnsupported;
+}
+
+// Whether the reader opens the file; it is left closed either way.
+bool TrialOpens(KtAbstractMediaFile& reader) {
+    try {
+        reader.Open();
+        const bool opened = reader.Status() == kMediaOk;
+        reader.Close();
+        return opened;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The reader of the file's name, or, when the file's bytes name another reader and the name's
+// reader cannot open them, that other reader: a transport stream named .mpg or a sound file
+// renamed by hand is still read. When neither opens the file, the name's reader is kept, so that
+// its own Open says why.
+int CreateNamedOrContentReader(ReaderGroup byName, const std::wstring& name, const std::wstring& temp,
+                               KtAbstractMediaFile** file) {
+    KtAbstractMediaFile* named = nullptr;
+    const int result = CreateGroupReader(byName, name, temp, &named);
+    const ReaderGroup byContent = ClassifyContent(name);
+    if (byContent == ReaderGroup::None || byContent == byName) {
+        if (result == kMediaOk)
+            *file = named;
+        return result;
+    }
+    if (result == kMediaOk && TrialOpens(*named)) {
+        *file = named;
+        return kMediaOk;
+    }
+    KtAbstractMediaFile* other = nullptr;
+    if (CreateGroupReader(byContent, name, temp, &other) == kMediaOk) {
+        if (TrialOpens(*other)) {
+            KtMediaFileRelease(named);
+            *file = other;
+            return kMediaOk;
+        }
+        KtMediaFileRelease(other);
+    }
+    if (result == kMediaOk)
+        *file = named;
+    return result;
+}
+
 } // namespace
 
 ReaderGroup ClassifyPath(std::wstring_view path) {
@@ -78,8 +149,34 @@ ReaderGroup ClassifyPath(std::wstring_view path) {
     if (ExtensionIn(extension, {"WMV", "WMA", "ASF"}))
         return ReaderGroup::WindowsMedia;
     if (ExtensionIn(extension, {"MPG", "MPEG", "MPE", "MPA", "MP4", "M4A", "AAC", "AC3", "M2V", "M2T", "MTS",
-                                "M2TS", "MXF"}))
+                                "M2TS", "TS", "MXF"}))
         return ReaderGroup::CodecSDK;
+    return ReaderGroup::None;
+}
+
+ReaderGroup ClassifyContent(const std::wstring& path) {
+    try {
+        const auto fsPath = shim::FsPath(path);
+        if (!fsPath)
+            return ReaderGroup::None;
+        const codec::FormatContextPtr context = codec::OpenLocalInput(fsPath->string());
+        if (!context || context->iformat == nullptr || context->iformat->name == nullptr)
+            return ReaderGroup::None;
+        const char* names = context->iformat->name;
+        if (av_match_name("avi", names))
+            return ReaderGroup::AVI;
+        if (av_match_name("wav", names))
+            return ReaderGroup::WAV;
+        if (av_match_name("mp3", names))
+            return ReaderGroup::MP3;
+        if (av_match_name("asf", names))
+            return ReaderGroup::WindowsMedia;
+        for (const char* codecSDK : {"mov", "mp4", "mpegts", "mpeg", "mxf", "mpegvideo", "aac", "loas", "ac3"})
+            if (av_match_name(codecSDK, names))
+                return ReaderGroup::CodecSDK;
+    } catch (...) {
+        // A probe that fails names no reader.
+    }
     return ReaderGroup::None;
 }
 
@@ -115,17 +212,14 @@ int KtMediaFileCreate(const wchar_t* path, KtAbstractMediaFile** file, const wch
 
         const std::wstring& name = *canonical;
         const std::wstring temp = tempFolder != nullptr ? std::wstring(tempFolder) : std::wstring();
-        switch (ClassifyPath(name)) {
+        const ReaderGroup group = ClassifyPath(name);
+        switch (group) {
         case ReaderGroup::AVI:
-            return CreateReader([&] { return new AVIFile(name, temp); }, false, file);
         case ReaderGroup::WAV:
-            return CreateReader([&] { return new WAVFile(name); }, false, file);
         case ReaderGroup::MP3:
-            return CreateReader([&] { return new DSAudioFile(name, temp); }, false, file);
         case ReaderGroup::WindowsMedia:
-            return CreateReader([&] { return new WindowsMediaFile(name, temp); }, false, file);
         case ReaderGroup::CodecSDK:
-            return CreateReader([&] { return new MCFile(name); }, true, file);
+            return CreateNamedOrContentReader(group, name, temp, file);
         case ReaderGroup::QuickTime:
             if (ProbesCodecSDK(name)) {
                 if (KtAbstractMediaFile* probed = ProbeCodecSDK(name)) {

@@ -21,7 +21,8 @@ bool TreatAsTransportStream(const std::wstring& path) {
         if (path.find(L'.') == std::wstring::npos)
             return false;
         const std::wstring_view extension = shim::PathExtension(path);
-        return shim::EqualsIgnoreCase(extension, "MTS") || shim::EqualsIgnoreCase(extension, "M2TS");
+        return shim::EqualsIgnoreCase(extension, "MTS") || shim::EqualsIgnoreCase(extension, "M2TS") ||
+               shim::EqualsIgnoreCase(extension, "TS");
     }
     default:
         return false;

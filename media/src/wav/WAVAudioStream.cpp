@@ -7,6 +7,7 @@
 #include <wintypes/MediaRecords.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace kstw::media {
@@ -19,6 +20,20 @@ using wintypes::ReadLE32;
 
 // The PCM part of the format: tag, channels, rate, bytes per second, block align, bits.
 constexpr std::size_t kPCMFormatBytes = 16;
+// The extensible format's tail after the PCM part: extra size, valid bits, channel mask, sub-format.
+constexpr std::size_t kExtensibleTailBytes = 24;
+// The sub-format GUID of PCM samples: the tag 0x0001 in front of the fixed media-subtype suffix.
+constexpr std::uint8_t kPCMSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Whether an extensible format's tail describes integer PCM that fills its containers (or fewer
+// valid bits, still stored in whole containers): samples read exactly as plain PCM's are.
+bool ExtensibleTailIsPCM(const std::uint8_t* tail, std::uint16_t containerBits) {
+    const std::uint16_t extraBytes = ReadLE16(tail);
+    const std::uint16_t validBits = ReadLE16(tail + 2);
+    return extraBytes >= kExtensibleTailBytes - 2 && validBits <= containerBits &&
+           std::equal(std::begin(kPCMSubFormat), std::end(kPCMSubFormat), tail + 8);
+}
 
 } // namespace
 
@@ -48,11 +63,18 @@ WAVAudioStream::WAVAudioStream(std::shared_ptr<RiffChunkReader> file) : file_(st
     const std::uint16_t blockAlign = ReadLE16(format + 12);
     const std::uint16_t bits = ReadLE16(format + 14);
     // A header that describes no sound is broken; a well-formed one of a kind not read here (any
-    // encoding but plain PCM, the extensible format included) is refused as unsupported.
+    // encoding but integer PCM, plain or in the extensible form) is refused as unsupported.
     if (channels == 0 || rate == 0 || bits == 0)
         throw ReadAudioHeaderException();
-    if (tag != wintypes::WAVE_FORMAT_PCM)
+    if (tag == wintypes::WAVE_FORMAT_EXTENSIBLE) {
+        std::uint8_t tail[kExtensibleTailBytes];
+        if (fmt.size < kPCMFormatBytes + kExtensibleTailBytes || !reader.ReadExactly(tail, sizeof tail))
+            throw ReadAudioHeaderException();
+        if (!ExtensibleTailIsPCM(tail, bits))
+            throw InvalidFileFormatException();
+    } else if (tag != wintypes::WAVE_FORMAT_PCM) {
         throw InvalidFileFormatException();
+    }
     // Whole bytes only: a 12- or 20-bit sample cut to bits / 8 bytes would misread every frame. The
     // stream reports channels and bits in 8 bits each, so larger values cannot be described.
     const bool representable = channels <= std::numeric_limits<std::uint8_t>::max() &&

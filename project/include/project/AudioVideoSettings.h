@@ -142,24 +142,33 @@ public:
     // The rate itself when it is one of the standard rates, else 48000.
     static AudioSamplingRate AudioSampleRateFromValue(std::int32_t hertz);
 
-    // What a reader takes from a file; anything else reads as the field's default. A frame must be
-    // addressable as one block of 4-byte pixels by an int (as the media readers require of a
-    // picture): width and height 0 or more (0 x 0 is the size of settings made from no preset)
-    // with 4 x width x height within the int range, else 0 x 0. A frame rate from 1 to 1000 (a
-    // frame of at least a whole millisecond), else 30. A frame count from 0 to the length whose
-    // duration in milliseconds an int holds, else 0. Fields, PAR and the sample rate: the values
-    // of their enumerations, else progressive, square and 48000 Hz; a custom PAR needs a ratio
-    // from 0.001 to 1000, else the pixels are square.
+    // What a reader takes from a file; anything else reads as the field's default. A frame must
+    // have a whole number of pixels, at least one each way, and be addressable as one block of
+    // 4-byte pixels by an int (as the media readers require of a picture), else it is the editor's
+    // default size: a bad width reads as 1280, a bad height as 720, and a pair too large together
+    // as 1280 x 720. A frame rate from 1 to 1000 (a frame of at least a whole millisecond), else
+    // 30. A frame count from 1 to the length whose duration in milliseconds an int holds, else the
+    // default length of a new composite shot, 30 seconds at the rate. Fields, PAR and the sample
+    // rate: the values of their enumerations, else progressive, square and 48000 Hz; a custom PAR
+    // needs a ratio from 0.001 to 1000, else the pixels are square.
     struct ReadingRules {
         static constexpr double kMinFrameRate = 1.0;
         static constexpr double kMaxFrameRate = 1000.0;
         static constexpr double kDefaultFrameRate = 30.0;
         static constexpr double kMinCustomRatio = 0.001;
         static constexpr double kMaxCustomRatio = 1000.0;
+        static constexpr std::int32_t kDefaultWidth = 1280;
+        static constexpr std::int32_t kDefaultHeight = 720;
+        static constexpr double kDefaultSeconds = 30.0;
         // Whether a frame (or a solid) of that size is addressable as one block of 4-byte pixels.
         static constexpr bool FrameAddressable(std::int64_t width, std::int64_t height) {
             return width >= 0 && height >= 0 && 4 * width * height <= 0x7FFFFFFF;
         }
+        // Whether frame numbers from -frames to frames, at the rate, give times in milliseconds
+        // that an int holds.
+        static bool FramesAddressable(std::int64_t frames, double frameRate);
+        // 30 seconds of frames at the rate, whole frames.
+        static std::int32_t DefaultFrameCount(double frameRate);
     };
 
 private:

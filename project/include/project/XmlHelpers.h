@@ -131,6 +131,15 @@ private:
 PROJECT_API void ReadIDElement(const QDomElement& parent, const QString& name, kcore::KtID& out);
 PROJECT_API void ReadColorElement(const QDomElement& parent, const QString& name,
                                   kcore::KtColorRGBA_32f& out);
+// The reading rule for damaged values: a number no reader can mean (a text that is no number, a
+// number that is not finite, or one outside first to last) reads as fallback, the value a new
+// object has. An integer must be written as one: "720.5" and "1e3" are no integers.
+PROJECT_API void ReadIntElement(const QDomElement& parent, const QString& name, int& out, int first, int last,
+                                int fallback);
+PROJECT_API void ReadFloatElement(const QDomElement& parent, const QString& name, float& out, float first,
+                                  float last, float fallback);
+PROJECT_API void ReadDoubleElement(const QDomElement& parent, const QString& name, double& out, double first,
+                                   double last, double fallback);
 template <typename Enum> void ReadEnumElement(const QDomElement& parent, const QString& name, Enum& out) {
     int number = 0;
     ReadIntElement(parent, name, number);
@@ -142,9 +151,9 @@ template <typename Enum>
 void ReadEnumElement(const QDomElement& parent, const QString& name, Enum& out, Enum first, Enum last,
                      Enum fallback) {
     int number = 0;
-    ReadIntElement(parent, name, number);
-    out = number >= static_cast<int>(first) && number <= static_cast<int>(last) ? static_cast<Enum>(number)
-                                                                                : fallback;
+    ReadIntElement(parent, name, number, static_cast<int>(first), static_cast<int>(last),
+                   static_cast<int>(fallback));
+    out = static_cast<Enum>(number);
 }
 
 // --- text conversions between the document's wide strings and Qt -------------------------------

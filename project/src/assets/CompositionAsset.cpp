@@ -5,6 +5,12 @@
 #include "AssetXml.h"
 #include "CompositionAssetImpl.h"
 
+#include <project/AbstractLayer.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace oxel::project {
 
 namespace {
@@ -28,7 +34,7 @@ void CompositionAsset::ReadElement(const void* element, CompositionAsset_Impl& r
                                    ProjectTextureImageCache& textureCache) {
     const QDomElement& e = *static_cast<const QDomElement*>(element);
     assetxml::ReadAssetElement(e, kTag, record.id, record.name, record.parentFolderID);
-    xml::ReadIntElement(e, kCTI, record.currentTimeIndicator);
+    xml::ReadIntElement(e, kCTI, record.currentTimeIndicator, 0, std::numeric_limits<int>::max(), 0);
     // Stored as read: the setter's clamp of a negative in point does not apply to files.
     xml::ReadIntElement(e, kInPoint, record.inPoint);
     xml::ReadIntElement(e, kOutPoint, record.outPoint);
@@ -47,6 +53,22 @@ void CompositionAsset::ReadElement(const void* element, CompositionAsset_Impl& r
         ReadLayers(&layers, record.layers, pluginManager, effectFactory, textureCache);
     if (QDomElement viewer = e.firstChildElement(kViewerState); !viewer.isNull())
         record.viewerPanelState.Deserialize(&viewer);
+
+    // Frames read before the settings that give them their meaning: a time indicator past the end
+    // reads as the start, and a layer frame whose time (or span, twice as far) an int of
+    // milliseconds cannot hold as the composition's start or end, as a new layer has them.
+    const AudioVideoSettings& settings = record.settings;
+    if (record.currentTimeIndicator > settings.FrameCount())
+        record.currentTimeIndicator = 0;
+    const auto addressable = [&settings](int frame) {
+        return AudioVideoSettings::ReadingRules::FramesAddressable(2 * std::int64_t(frame), settings.FrameRate());
+    };
+    for (const LayerPtr& layer : record.layers) {
+        if (!addressable(layer->StartFrame()))
+            layer->SetStartFrame(0);
+        if (!addressable(layer->EndFrame()))
+            layer->SetEndFrame(std::max(layer->StartFrame(), settings.FrameCount()));
+    }
 }
 
 CompositionAsset::CompositionAsset(const std::wstring& name, AudioVideoSettings::Preset preset,

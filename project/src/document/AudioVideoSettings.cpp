@@ -95,10 +95,13 @@ AudioVideoSettings ReadSettings(const QDomElement& element) {
     VideoFields fields = VideoFields_Progressive;
     double frameRate = 0.0, customRatio = 0.0;
     PAR par = PAR_Square;
-    xml::ReadIntElement(element, kFrameCount, frameCount);
+    using Rules = AudioVideoSettings::ReadingRules;
+    constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+    // 0 stands for a count no reader can mean; the length follows from the rate below.
+    xml::ReadIntElement(element, kFrameCount, frameCount, 1, kIntMax, 0);
     xml::ReadEnumElement(element, kAudioSampleRate, sampleRate);
-    xml::ReadIntElement(element, kWidth, width);
-    xml::ReadIntElement(element, kHeight, height);
+    xml::ReadIntElement(element, kWidth, width, 1, kIntMax, Rules::kDefaultWidth);
+    xml::ReadIntElement(element, kHeight, height, 1, kIntMax, Rules::kDefaultHeight);
     xml::ReadEnumElement(element, kFields, fields, VideoFields_Progressive, VideoFields_UpperFieldFirst,
                          VideoFields_Progressive);
     xml::ReadDoubleElement(element, kFrameRate, frameRate);
@@ -106,15 +109,15 @@ AudioVideoSettings ReadSettings(const QDomElement& element) {
     xml::ReadDoubleElement(element, kPARCustom, customRatio);
 
     // Values no timeline can have, which the program's arithmetic would divide by or overflow on.
-    using Rules = AudioVideoSettings::ReadingRules;
     sampleRate = AudioVideoSettings::AudioSampleRateFromValue(sampleRate);
-    constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
-    if (!Rules::FrameAddressable(width, height))
-        width = height = 0;
+    if (!Rules::FrameAddressable(width, height)) {
+        width = Rules::kDefaultWidth;
+        height = Rules::kDefaultHeight;
+    }
     if (!(frameRate >= Rules::kMinFrameRate && frameRate <= Rules::kMaxFrameRate))
         frameRate = Rules::kDefaultFrameRate;
-    if (frameCount < 0 || double(frameCount) * AudioVideoSettings::MsPerFrame(frameRate) > double(kIntMax))
-        frameCount = 0;
+    if (frameCount < 1 || !Rules::FramesAddressable(frameCount, frameRate))
+        frameCount = Rules::DefaultFrameCount(frameRate);
     if (par == PAR_Custom &&
         !(customRatio >= Rules::kMinCustomRatio && customRatio <= Rules::kMaxCustomRatio))
         par = PAR_Square;
@@ -137,6 +140,15 @@ AudioVideoSettings ReadSettings(const std::wstring& text) {
 }
 
 } // namespace
+
+bool AudioVideoSettings::ReadingRules::FramesAddressable(std::int64_t frames, double frameRate) {
+    const double ms = std::abs(double(frames)) * AudioVideoSettings::MsPerFrame(frameRate);
+    return ms <= double(std::numeric_limits<std::int32_t>::max());
+}
+
+std::int32_t AudioVideoSettings::ReadingRules::DefaultFrameCount(double frameRate) {
+    return static_cast<std::int32_t>(std::trunc(kDefaultSeconds * frameRate));
+}
 
 AudioVideoSettings::AudioVideoSettings(Preset preset, std::int32_t frameCount)
     : impl_(std::make_unique<AudioVideoSettings_Impl>()) {

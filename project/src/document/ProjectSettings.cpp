@@ -37,7 +37,7 @@ void ProjectSettings::Deserialize(void* element) {
     xml::CheckTagName(e, kTag);
     xml::ReadVersion(e, kHighestVersion);
     BPC depth = BPC_8BitInteger;
-    xml::ReadEnumElement(e, kBPC, depth);
+    xml::ReadEnumElement(e, kBPC, depth, BPC_8BitInteger, BPC_16BitFloat, BPC_8BitInteger);
     impl_->colorBitDepth = depth;
 }
 

@@ -23,6 +23,9 @@ struct CameraLayer::CameraLayer_Impl {
 };
 
 namespace {
+// The clip distances the camera settings take.
+constexpr float kMinClip = 0.1f;
+constexpr float kMaxClip = 100000.0f;
 const char* const kCameraProperties[] = {"position",  "target",   "orientation", "rotationX",     "rotationY",
                                          "rotationZ", "aperture", "zoom",        "focusDistance", "blurDoF"};
 } // namespace
@@ -101,8 +104,14 @@ void CameraLayer::Read(const QDomElement& element) {
     xml::ReadBoolElement(element, QStringLiteral("HasDoF"), read.depthOfField);
     xml::ReadEnumElement(element, QStringLiteral("AutoOrient"), read.autoOrientation, AutoOrient::None,
                          AutoOrient::TowardsTarget, read.autoOrientation);
-    xml::ReadFloatElement(element, QStringLiteral("NearClip"), read.nearClip);
-    xml::ReadFloatElement(element, QStringLiteral("FarClip"), read.farClip);
+    // The distances the camera settings take, near before far; others read as a new camera's.
+    const CameraLayer_Impl fresh;
+    xml::ReadFloatElement(element, QStringLiteral("NearClip"), read.nearClip, kMinClip, kMaxClip, fresh.nearClip);
+    xml::ReadFloatElement(element, QStringLiteral("FarClip"), read.farClip, kMinClip, kMaxClip, fresh.farClip);
+    if (!(read.nearClip < read.farClip)) {
+        read.nearClip = fresh.nearClip;
+        read.farClip = fresh.farClip;
+    }
     DeserializeLayerBase(element);
     RequireProperties(Animation(), kCameraProperties);
     *impl_ = read;

@@ -216,6 +216,27 @@ void ReadDoubleElement(const QDomElement& parent, const QString& name, double& o
     out = ParseDouble(RequiredChild(parent, name).text());
 }
 
+void ReadIntElement(const QDomElement& parent, const QString& name, int& out, int first, int last, int fallback) {
+    bool ok = false;
+    const int v = RequiredChild(parent, name).text().toInt(&ok, 10);
+    out = ok && v >= first && v <= last ? v : fallback;
+}
+
+void ReadFloatElement(const QDomElement& parent, const QString& name, float& out, float first, float last,
+                      float fallback) {
+    bool ok = false;
+    const float v = RequiredChild(parent, name).text().toFloat(&ok);
+    // NaN fails both comparisons.
+    out = ok && v >= first && v <= last ? v : fallback;
+}
+
+void ReadDoubleElement(const QDomElement& parent, const QString& name, double& out, double first, double last,
+                       double fallback) {
+    bool ok = false;
+    const double v = RequiredChild(parent, name).text().toDouble(&ok);
+    out = ok && v >= first && v <= last ? v : fallback;
+}
+
 void ReadStringElement(const QDomElement& parent, const QString& name, std::wstring& out) {
     out = ToWString(RequiredChild(parent, name).text());
 }
