@@ -24,10 +24,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace oxel::ui::common {
 class ActiveObject;
 class OxelDocument;
+class OxelRenderContext;
+class RenderLane;
 } // namespace oxel::ui::common
 
 namespace oxel::ui::exportscreen {
@@ -54,6 +57,12 @@ public:
     virtual void FinishFrame(std::uint32_t size, void* buffer);
     // The frames the ring of the next export holds at most.
     void SetReadBackDepth(int depth);
+    // A job on render lanes: the context of lane `index`, made on the GUI thread when the worker is
+    // built (throws when it cannot be made), and the engines of a lane over the lane's own render
+    // engine, made on the lane's thread when a job starts. A test derives to refuse a context or
+    // to script a lane's failures.
+    virtual std::shared_ptr<common::OxelRenderContext> MakeLaneContext(int index);
+    virtual std::shared_ptr<ExportEngines> ForLane(std::shared_ptr<glaro::Glaro> glaro, int index);
 
     // The mixers at the given rate, called from the job's mixer thread while frames render: bytes
     // of the longest frame, the first sample frame of a video frame, and the mix of count sample
@@ -100,17 +109,26 @@ public:
     // Frames under way in a job: two in the read-back ring, and up to two more rendered and waiting
     // for the writer or being written (as many blocks of sound are mixed ahead).
     static constexpr int kPipelineDepth = 4;
+    // On render lanes: one frame more than the lanes queued for the next free lane, and two
+    // rendered and waiting for the writer or being written.
+    static constexpr int kLaneFramesAhead = 3;
+
+    // The render lanes the jobs run on; 0 when they render on the program's context.
+    int LaneCount() const;
 
     // On the GUI thread while the program's render context is current there. Throws
     // std::runtime_error "An OpenGL rendering context is not set for this thread" when no context
     // is current; then no thread is left running. engines replaces the document's render engine
     // and mixers (tests). depth is how many frames a job has under way at most, between the start
     // of their render and their report; 1 does each frame wholly before the next (the reference run
-    // of the pipeline's tests).
+    // of the pipeline's tests). lanes above 1 renders on that many render lanes, each from a copy of
+    // the project of its own, with up to lanes + kLaneFramesAhead frames under way; a lane whose
+    // context cannot be made is left out (one line in the log), and with fewer than two left the
+    // job renders on the program's context as with 1.
     ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
                        const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
                        const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder, Callback callback,
-                       std::shared_ptr<ExportEngines> engines = nullptr, int depth = kPipelineDepth);
+                       std::shared_ptr<ExportEngines> engines = nullptr, int depth = kPipelineDepth, int lanes = 1);
     // Joins the worker thread (the queued job runs to its end first), then makes the render context
     // current on the GUI thread again.
     ~ExportActiveObject();
@@ -147,6 +165,7 @@ private:
     std::shared_ptr<ExportEngines> m_engines;
     int m_depth;
     std::atomic<bool> m_cancel{false};
+    std::vector<std::unique_ptr<common::RenderLane>> m_lanes; // made and destroyed on the GUI thread
     std::unique_ptr<common::ActiveObject> m_worker; // last: its thread uses the members above
 };
 
