@@ -36,8 +36,8 @@ int ReadCount(const char* text) {
     return end != nullptr && *end == '\0' && value > 0 && value < INT_MAX ? static_cast<int>(value) : 0;
 }
 
-// Reading a copy of the project goes through the plug-in manager, and making an engine through
-// GL's one-time set-up: one lane at a time does either.
+// Reading a copy of the project goes through the plug-in manager, and making an engine writes GL's
+// one function table, which every engine reads: one lane at a time sets up.
 std::mutex& MakingMutex() {
     static std::mutex mutex;
     return mutex;
@@ -84,14 +84,14 @@ struct ExportLanes::Shared {
         RenderFrame render;
         bool begun = false;
         try {
-            {
-                const std::lock_guard making(MakingMutex());
-                copy = common::LoadProjectCopy(source.projectXml, source.pluginManager);
-                if (!source.expressions)
-                    copy->SetExpressionEngine(nullptr);
-                lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey, 50,
-                                                    source.engineLog, 100, 70, 128, 500));
-            }
+            // Until every lane is ready none renders: the set-up (GL's function table among what
+            // it writes) runs one lane at a time.
+            const std::lock_guard making(MakingMutex());
+            copy = common::LoadProjectCopy(source.projectXml, source.pluginManager);
+            if (!source.expressions)
+                copy->SetExpressionEngine(nullptr);
+            lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey, 50,
+                                                source.engineLog, 100, 70, 128, 500));
             laneEngines = engines->ForLane(lane.Engine(), lane.Index());
             laneEngines->BeginExport();
             begun = true;

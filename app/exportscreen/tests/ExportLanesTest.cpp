@@ -496,7 +496,8 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
                                           : std::vector<std::vector<std::uint8_t>>();
         ASSERT_EQ(pictures.size(), std::size_t(written));
         EXPECT_EQ(Differing(pictures, {reference.begin(), reference.begin() + written}), std::vector<int>{});
-        EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+        // Threads of other parts (the encoder's, the rasteriser's) may end late, never ours start anew.
+        EXPECT_LE(ThreadsOfProcess(), threadsBefore);
     }
 }
 
