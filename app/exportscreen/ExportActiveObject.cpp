@@ -906,6 +906,7 @@ JobContext MakeJob(const common::OxelDocument& document, const std::shared_ptr<E
         job.source.fontCache = document.GetFontCache();
         job.source.registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
         job.source.engineLog = common::GetGlaroLog();
+        job.source.lanes = static_cast<int>(lanes.size());
     }
     return job;
 }

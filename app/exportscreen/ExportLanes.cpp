@@ -90,8 +90,10 @@ struct ExportLanes::Shared {
             copy = common::LoadProjectCopy(source.projectXml, source.pluginManager);
             if (!source.expressions)
                 copy->SetExpressionEngine(nullptr);
+            const int share = std::max(source.lanes, 1);
             lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey, 50,
-                                                source.engineLog, 100, 70, 128, 500));
+                                                source.engineLog, 100, 70, std::max(128 / share, 16),
+                                                std::max(500 / share, 64)));
             laneEngines = engines->ForLane(lane.Engine(), lane.Index());
             laneEngines->BeginExport();
             begun = true;

@@ -44,6 +44,8 @@ public:
         std::shared_ptr<project::FontCache> fontCache;
         std::wstring registryKey;
         bool engineLog = false;
+        // The lanes share the program's cache budgets (an export renders each picture once).
+        int lanes = 1;
         // The copies evaluate expressions as the project does: when it has an engine for them.
         bool expressions = true;
     };
