@@ -47,7 +47,9 @@ public:
     void Drain();
 
     // On the lane's thread only: the lane's context and the engine it holds (null before one is
-    // set). SetEngine destroys the engine held before.
+    // set). SetEngine destroys the engine held before. Making an engine (glaro::Glaro::Create)
+    // writes GL's one function table, which every engine reads: make engines one lane at a time,
+    // while no lane renders.
     const std::shared_ptr<OxelRenderContext>& Context() const;
     const std::shared_ptr<glaro::Glaro>& Engine() const;
     void SetEngine(std::shared_ptr<glaro::Glaro> engine);

@@ -90,13 +90,16 @@ TEST_F(RenderLanes, EachLaneRendersOnItsOwnThreadWhatTheProgramsEngineRenders) {
 
     std::vector<std::promise<std::vector<std::uint8_t>>> results(lanes.size());
     std::vector<std::thread::id> threads(lanes.size());
+    // Engines are made one lane at a time; then the lanes render at once.
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         lanes[i]->Post([&, i](RenderLane& lane) {
             threads[i] = std::this_thread::get_id();
             lane.SetEngine(MakeEngine(lane.Context()));
         });
-        lanes[i]->Post([&, i](RenderLane& lane) { results[i].set_value(Render(*lane.Engine())); });
+        lanes[i]->Drain();
     }
+    for (std::size_t i = 0; i < lanes.size(); ++i)
+        lanes[i]->Post([&, i](RenderLane& lane) { results[i].set_value(Render(*lane.Engine())); });
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         EXPECT_EQ(results[i].get_future().get(), expected) << "lane " << i;
         lanes[i]->Drain();
