@@ -3,10 +3,13 @@
 
 #include <exportscreen/ExportActiveObject.h>
 
+#include <exportscreen/ExportLanes.h>
 #include <exportscreen/ImagePolicies.h>
 
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
+#include <common/document/RenderLane.h>
+#include <common/settings/ApplicationSettings.h>
 #include <common/model/AssetQueries.h>
 
 #include <glaro/SourceReadFailure.h>
@@ -162,19 +165,23 @@ template <typename TimelinePtr> FrameRange RangeOf(const TimelinePtr& timeline, 
 // belonging to no thread) on every way out.
 class ExportScope {
 public:
-    ExportScope(common::OxelRenderContext* context, ExportEngines& engines) : m_context(context), m_engines(engines) {
+    ExportScope(common::OxelRenderContext* context, ExportEngines* engines) : m_context(context), m_engines(engines) {
+        if (m_engines == nullptr)
+            return;
         if (m_context != nullptr && !m_context->AcquireOnThisThread())
             throw std::runtime_error("The OpenGL rendering context could not be made current for the export.");
         try {
-            m_engines.BeginExport();
+            m_engines->BeginExport();
         } catch (...) {
             Release();
             throw;
         }
     }
     ~ExportScope() {
+        if (m_engines == nullptr)
+            return;
         try {
-            m_engines.EndExport();
+            m_engines->EndExport();
         } catch (...) {
             qWarning("export: the render engine failed to leave its export mode");
         }
@@ -190,7 +197,7 @@ private:
     }
 
     common::OxelRenderContext* m_context;
-    ExportEngines& m_engines;
+    ExportEngines* m_engines; // null: the job renders on lanes, each in a scope of its own
 };
 
 // What both job loops hold for their length.
@@ -200,6 +207,9 @@ struct JobContext {
     project::ProjectPtr project;
     ExportActiveObject::Callback callback;
     std::atomic<bool>* cancel = nullptr;
+    // A job on render lanes: the lanes and what each reads its copy of the project from.
+    std::vector<common::RenderLane*> lanes;
+    ExportLanes::Source source;
 
     void Send(Status status, double percent, int frame, Detail detail) const {
         if (callback)
@@ -218,7 +228,7 @@ struct JobContext {
 // with one Error carrying the percent and frame reached.
 template <typename Body> void RunInScope(const JobContext& job, int& frame, double& percent, Body&& body) {
     try {
-        const ExportScope scope(job.renderContext.get(), *job.engines);
+        const ExportScope scope(job.renderContext.get(), job.lanes.empty() ? job.engines.get() : nullptr);
         try {
             body();
         } catch (...) {
@@ -281,7 +291,26 @@ struct PipelineDepth {
             return {1, 1, 1};
         return {2, depth, depth};
     }
+    // On lanes the "read-back" frames are those given to the lanes and not yet taken back.
+    static PipelineDepth OfLanes(int lanes) {
+        const int ahead = lanes + ExportActiveObject::kLaneFramesAhead;
+        return {lanes + 1, ahead, ahead};
+    }
 };
+
+// The job's timeline in a lane's copy of the project.
+project::EditorSequencePtr InCopy(project::Project& copy, const project::EditorSequencePtr&) {
+    if (!copy.Sequence())
+        throw std::runtime_error("The copy of the project has no editor sequence.");
+    return copy.Sequence();
+}
+project::CompositionAssetPtr InCopy(project::Project& copy, const project::CompositionAssetPtr& composition) {
+    for (const project::AssetPtr& asset : copy.Assets().All())
+        if (asset && asset->ID() == composition->ID())
+            if (auto found = std::dynamic_pointer_cast<project::CompositionAsset>(asset))
+                return found;
+    throw std::runtime_error("The composite shot is missing from the copy of the project.");
+}
 
 // How the frames of a job are rendered.
 struct PictureShape {
@@ -346,6 +375,8 @@ public:
             // its first frame as it always did.
             for (int i = 0; i < m_depth.inFlight; ++i)
                 m_spare.Put(std::vector<std::uint8_t>(m_shape.bytes));
+            if (!m_job.lanes.empty())
+                StartLanes();
         }
         if (m_writeSound)
             m_mixer = std::thread([this] { MixFrames(); });
@@ -361,11 +392,25 @@ public:
             Detail detail;
         };
         std::optional<Failure> failure;
-        std::deque<int> reading; // frames in the read-back ring, oldest first
+        std::deque<int> reading; // frames in the read-back ring (or on the lanes), oldest first
+        int handed = m_range.start; // frames handed to the writer
         const auto fail = [&](int at, Detail detail) {
             if (!failure || at < failure->frame)
                 failure = Failure{at, detail};
             stopAt = std::min(stopAt, at);
+            // The lanes begin no frame past it.
+            if (m_lanes)
+                m_lanes->Withdraw(at);
+        };
+        // On lanes a cancel keeps the frames a lane has begun (and the next one to report) and
+        // drops those still queued: every lane stops within the frame it is on.
+        const auto cancelOnLanes = [&] {
+            const int dropped = m_lanes->Withdraw(reported);
+            const int last = dropped >= 0 ? dropped - 1 : next - 1;
+            while (!reading.empty() && reading.back() > last)
+                reading.pop_back();
+            cancelAfter = last;
+            stopAt = std::min(stopAt, last + 1);
         };
         // Takes the oldest frame out of the ring and queues it for the writer.
         // Frames from a failure on are never written: they stay in the ring, which the end of
@@ -378,6 +423,18 @@ public:
             }
             reading.pop_front();
             std::vector<std::uint8_t> pixels;
+            if (m_lanes) {
+                try {
+                    pixels = m_lanes->TakeOldest();
+                } catch (...) {
+                    fail(oldest, DetailOfCurrentException());
+                    reading.clear();
+                    return;
+                }
+                m_pictures.Put(Picture{oldest, std::move(pixels)});
+                ++handed;
+                return;
+            }
             if (!m_spare.Take(pixels))
                 return;
             try {
@@ -398,12 +455,24 @@ public:
                 m_job.Send(ExportActiveObject::Error, percent, failure->frame, failure->detail);
                 return;
             }
+            // Lanes finish frames while this thread waits: a cancel is looked at on every turn.
+            if (m_lanes && cancelAfter < 0 && m_job.cancel->exchange(false)) {
+                cancelOnLanes();
+                continue;
+            }
             if (next < stopAt && next - reported < m_depth.inFlight) {
                 if (m_writePicture) {
                     try {
-                        m_job.engines->StartFrame(m_timeline, next, m_shape.bpc, m_shape.order,
-                                                  m_shape.scaleMode, m_shape.aspectMode, m_shape.width,
-                                                  m_shape.height);
+                        if (m_lanes) {
+                            std::vector<std::uint8_t> pixels;
+                            if (!m_spare.Take(pixels))
+                                throw std::logic_error("The export's frame buffers were closed.");
+                            m_lanes->Start(next, std::move(pixels));
+                        } else {
+                            m_job.engines->StartFrame(m_timeline, next, m_shape.bpc, m_shape.order,
+                                                      m_shape.scaleMode, m_shape.aspectMode, m_shape.width,
+                                                      m_shape.height);
+                        }
                         reading.push_back(next);
                     } catch (...) {
                         fail(next, DetailOfCurrentException());
@@ -413,13 +482,18 @@ public:
                         takeOldest();
                 }
                 ++next;
-                if (m_job.cancel->exchange(false)) {
+                if (m_lanes) {
+                    if (cancelAfter < 0 && m_job.cancel->exchange(false))
+                        cancelOnLanes();
+                } else if (m_job.cancel->exchange(false)) {
                     cancelAfter = next - 1;
                     stopAt = std::min(stopAt, next);
                 }
                 continue;
             }
-            if (!reading.empty()) {
+            // On lanes the writer's frames are reported first when it has some: the lanes go on
+            // meanwhile, where draining them would leave them idle.
+            if (!reading.empty() && !(m_lanes && handed > reported)) {
                 takeOldest();
                 continue;
             }
@@ -512,8 +586,25 @@ private:
         }
     }
 
-    // Closes every queue, joins the stages and forgets the frames being read back.
+    void StartLanes() {
+        const PictureShape shape = m_shape;
+        m_lanes = std::make_unique<ExportLanes>(
+            m_job.lanes, m_job.source, m_job.engines,
+            [timeline = m_timeline, shape](ExportEngines& engines,
+                                           const project::ProjectPtr& copy) -> ExportLanes::RenderFrame {
+                auto own = InCopy(*copy, timeline);
+                return [&engines, own, shape](int frame, std::vector<std::uint8_t>& pixels) {
+                    engines.StartFrame(own, frame, shape.bpc, shape.order, shape.scaleMode, shape.aspectMode,
+                                       shape.width, shape.height);
+                    engines.FinishFrame(shape.values, pixels.data());
+                };
+            });
+    }
+
+    // Closes every queue, stops the lanes, joins the stages and forgets the frames being read back.
     void Stop() {
+        if (m_lanes)
+            m_lanes->Stop();
         m_pictures.Close();
         m_spare.Close();
         m_sounds.Close();
@@ -538,6 +629,7 @@ private:
     Written m_written;
     std::thread m_writer;
     std::thread m_mixer;
+    std::unique_ptr<ExportLanes> m_lanes;
 };
 
 template <typename TimelinePtr> class ExportVideoProcessor {
@@ -757,6 +849,17 @@ void ExportEngines::SetReadBackDepth(int depth) {
     m_readBackDepth = depth;
 }
 
+std::shared_ptr<common::OxelRenderContext> ExportEngines::MakeLaneContext(int) {
+    return std::make_shared<common::OxelRenderContext>();
+}
+
+std::shared_ptr<ExportEngines> ExportEngines::ForLane(std::shared_ptr<glaro::Glaro> glaro, int) {
+    // A lane renders one frame at a time: its read-back waits at once.
+    auto engines = std::make_shared<ExportEngines>(std::move(glaro));
+    engines->SetReadBackDepth(1);
+    return engines;
+}
+
 glaro::FrameReadBack& ExportEngines::Ring() {
     if (!m_ring)
         m_ring = std::make_unique<glaro::FrameReadBack>(m_readBackDepth);
@@ -788,7 +891,8 @@ int ExportEngines::GetSamples(const project::ProjectPtr& project, const project:
 ExportActiveObject::ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
                                        const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
                                        const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
-                                       Callback callback, std::shared_ptr<ExportEngines> engines, int depth)
+                                       Callback callback, std::shared_ptr<ExportEngines> engines, int depth,
+                                       int lanes)
     : m_document(document), m_videoEncoder(videoEncoder), m_audioEncoder(audioEncoder),
       m_callback(std::move(callback)), m_engines(std::move(engines)), m_depth(depth) {
     QOpenGLContext* current = QOpenGLContext::currentContext();
@@ -797,6 +901,18 @@ ExportActiveObject::ExportActiveObject(const std::shared_ptr<common::OxelDocumen
     if (!m_engines)
         m_engines = std::make_shared<ExportEngines>(m_document->GetGlaro());
     m_engines->SetReadBackDepth(PipelineDepth::Of(m_depth).readBack);
+    if (lanes > 1) {
+        // Made here, on the GUI thread, where their surfaces must be made; the program's context
+        // stays current meanwhile.
+        m_lanes = common::RenderLane::MakeLanes(
+            lanes, [engines = m_engines](int index) { return engines->MakeLaneContext(index); });
+        if (m_lanes.size() < 2) {
+            if (!m_lanes.empty())
+                qWarning("export: one render lane of %d could be made; the export renders on the program's context",
+                         lanes);
+            m_lanes.clear();
+        }
+    }
     m_worker = std::make_unique<common::ActiveObject>(m_document->GetGuardClient());
     // From here until a job takes it, the context is current on no thread.
     if (const auto context = m_document->GetRenderContext())
@@ -806,6 +922,7 @@ ExportActiveObject::ExportActiveObject(const std::shared_ptr<common::OxelDocumen
 ExportActiveObject::~ExportActiveObject() {
     // The job has left its export scope once its thread is joined, so the context is free to take.
     m_worker.reset();
+    m_lanes.clear();
     const auto context = m_document->GetRenderContext();
     if (!context)
         return;
@@ -817,12 +934,50 @@ ExportActiveObject::~ExportActiveObject() {
     }
 }
 
+int ExportActiveObject::LaneCount() const {
+    return static_cast<int>(m_lanes.size());
+}
+
+namespace {
+
+JobContext MakeJob(const common::OxelDocument& document, const std::shared_ptr<ExportEngines>& engines,
+                   const ExportActiveObject::Callback& callback, std::atomic<bool>& cancel,
+                   const std::vector<std::unique_ptr<common::RenderLane>>& lanes) {
+    JobContext job;
+    job.renderContext = document.GetRenderContext();
+    job.engines = engines;
+    job.project = document.GetProject();
+    job.callback = callback;
+    job.cancel = &cancel;
+    if (!lanes.empty()) {
+        for (const auto& lane : lanes)
+            job.lanes.push_back(lane.get());
+        // Read here, on the GUI thread, as the job is queued: the lanes read their copies from it.
+        if (job.project) {
+            job.source.projectXml = job.project->Serialize();
+            job.source.expressions = job.project->ExpressionEngine() != nullptr;
+        }
+        job.source.pluginManager = document.GetPluginManager();
+        job.source.fontCache = document.GetFontCache();
+        job.source.registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
+        job.source.engineLog = common::GetGlaroLog();
+        job.source.lanes = static_cast<int>(lanes.size());
+    }
+    return job;
+}
+
+PipelineDepth DepthOf(int depth, const std::vector<std::unique_ptr<common::RenderLane>>& lanes) {
+    return lanes.empty() ? PipelineDepth::Of(depth) : PipelineDepth::OfLanes(static_cast<int>(lanes.size()));
+}
+
+} // namespace
+
 template <typename TimelinePtr>
 void ExportActiveObject::PostVideo(const TimelinePtr& timeline, ExportArea area, const VideoFrameData& video,
                                    const AudioFrameData& audio) {
-    JobContext job{m_document->GetRenderContext(), m_engines, m_document->GetProject(), m_callback, &m_cancel};
+    JobContext job = MakeJob(*m_document, m_engines, m_callback, m_cancel, m_lanes);
     m_worker->Post([job, timeline, area, video, audio, videoEncoder = m_videoEncoder,
-                    audioEncoder = m_audioEncoder, depth = PipelineDepth::Of(m_depth)] {
+                    audioEncoder = m_audioEncoder, depth = DepthOf(m_depth, m_lanes)] {
         ExportVideoProcessor<TimelinePtr>(job, videoEncoder, audioEncoder, depth).Process(timeline, area, video, audio);
     });
 }
@@ -830,8 +985,8 @@ void ExportActiveObject::PostVideo(const TimelinePtr& timeline, ExportArea area,
 template <typename TimelinePtr>
 void ExportActiveObject::PostImages(const TimelinePtr& timeline, const QString& folder, ExportArea area,
                                     const ImageSequenceData& images) {
-    JobContext job{m_document->GetRenderContext(), m_engines, m_document->GetProject(), m_callback, &m_cancel};
-    m_worker->Post([job, timeline, folder, area, images, depth = PipelineDepth::Of(m_depth)] {
+    JobContext job = MakeJob(*m_document, m_engines, m_callback, m_cancel, m_lanes);
+    m_worker->Post([job, timeline, folder, area, images, depth = DepthOf(m_depth, m_lanes)] {
         if (images.imageFormat == ImageFormatEXR)
             ExportImageProcessor<TimelinePtr, OpenEXR_ImagePolicy>(job, depth).Process(timeline, folder, area, images);
         else

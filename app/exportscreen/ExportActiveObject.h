@@ -26,10 +26,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace oxel::ui::common {
 class ActiveObject;
 class OxelDocument;
+class OxelRenderContext;
+class RenderLane;
 } // namespace oxel::ui::common
 
 namespace oxel::ui::exportscreen {
@@ -56,6 +59,12 @@ public:
     virtual void FinishFrame(std::uint32_t size, void* buffer);
     // The frames the ring of the next export holds at most.
     void SetReadBackDepth(int depth);
+    // A job on render lanes: the context of lane `index`, made on the GUI thread when the worker is
+    // built (throws when it cannot be made), and the engines of a lane over the lane's own render
+    // engine, made on the lane's thread when a job starts. A test derives to refuse a context or
+    // to script a lane's failures.
+    virtual std::shared_ptr<common::OxelRenderContext> MakeLaneContext(int index);
+    virtual std::shared_ptr<ExportEngines> ForLane(std::shared_ptr<glaro::Glaro> glaro, int index);
 
     // Why a frame failed, in the user's words, where the failure knew more than its status: the
     // file of a clip that could not be read, a full disk. Empty when nothing was noted. Any thread.
@@ -109,17 +118,26 @@ public:
     // Frames under way in a job: two in the read-back ring, and up to two more rendered and waiting
     // for the writer or being written (as many blocks of sound are mixed ahead).
     static constexpr int kPipelineDepth = 4;
+    // On render lanes: one frame more than the lanes queued for the next free lane, and two
+    // rendered and waiting for the writer or being written.
+    static constexpr int kLaneFramesAhead = 3;
+
+    // The render lanes the jobs run on; 0 when they render on the program's context.
+    int LaneCount() const;
 
     // On the GUI thread while the program's render context is current there. Throws
     // std::runtime_error "An OpenGL rendering context is not set for this thread" when no context
     // is current; then no thread is left running. engines replaces the document's render engine
     // and mixers (tests). depth is how many frames a job has under way at most, between the start
     // of their render and their report; 1 does each frame wholly before the next (the reference run
-    // of the pipeline's tests).
+    // of the pipeline's tests). lanes above 1 renders on that many render lanes, each from a copy of
+    // the project of its own, with up to lanes + kLaneFramesAhead frames under way; a lane whose
+    // context cannot be made is left out (one line in the log), and with fewer than two left the
+    // job renders on the program's context as with 1.
     ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
                        const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
                        const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder, Callback callback,
-                       std::shared_ptr<ExportEngines> engines = nullptr, int depth = kPipelineDepth);
+                       std::shared_ptr<ExportEngines> engines = nullptr, int depth = kPipelineDepth, int lanes = 1);
     // Joins the worker thread (the queued job runs to its end first), then makes the render context
     // current on the GUI thread again.
     ~ExportActiveObject();
@@ -159,6 +177,7 @@ private:
     std::shared_ptr<ExportEngines> m_engines;
     int m_depth;
     std::atomic<bool> m_cancel{false};
+    std::vector<std::unique_ptr<common::RenderLane>> m_lanes; // made and destroyed on the GUI thread
     std::unique_ptr<common::ActiveObject> m_worker; // last: its thread uses the members above
 };
 

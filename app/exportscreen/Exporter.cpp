@@ -1,5 +1,7 @@
 #include <exportscreen/Exporter.h>
 
+#include <exportscreen/ExportLanes.h>
+
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/ExportScreenOperations.h>
@@ -265,8 +267,9 @@ template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&
     };
     try {
         m_d->worker = Factory() ? Factory()(document, m_d->videoEncoder, m_d->audioEncoder, callback)
-                                : std::make_shared<ExportActiveObject>(document, m_d->videoEncoder,
-                                                                       m_d->audioEncoder, callback);
+                                : std::make_shared<ExportActiveObject>(
+                                      document, m_d->videoEncoder, m_d->audioEncoder, callback, nullptr,
+                                      ExportActiveObject::kPipelineDepth, ExportLaneCount());
     } catch (const std::exception& error) {
         m_d->worker.reset();
         ShowExportMessage(tr("Could not initialise the export renderer.\n\n%1").arg(QString::fromUtf8(error.what())),

@@ -1,14 +1,16 @@
-// The program's longest job: one export of a 1920 x 1080, 25 fps editor sequence of ten 4-second
-// clips, each joined to the next by a 1 s cross dissolve and carrying brightness and contrast and
+// The program's longest job: one export of a 1920 x 1080, 25 fps editor sequence of ten clips of
+// one file, each joined to the next by a 1 s cross dissolve and carrying brightness and contrast and
 // hue/saturation/lightness, with a stereo 48 kHz sound track, to MP4 (H.264 High 4.0 at 10 Mb/s,
 // AAC 192 kb/s) through the pane's creation functions, the exporter, the worker and the real
-// encoders. When /usr/bin/melt is installed (it is never a dependency of the project) the same
-// timeline is exported by `melt` (luma mixes, the brightness and hue filters) and, when it is there,
+// encoders, on 1, 2, 4 and 8 render lanes. When /usr/bin/melt is installed (it is never a
+// dependency of the project) the same timeline is exported by `melt` (luma mixes, the brightness
+// and hue filters) at its default and with real_time=-<hardware threads>, and, when it is there,
 // by the `ffmpeg` command (xfade and acrossfade, eq and hue), with our writer's libx264 settings, in
-// alternated rounds (--rounds=N, 1 by default); the peers' clips are longer by the overlap their mixes
-// take, so that every job makes the same 1000 frames. Ends with one line of the medians: wall time,
-// CPU seconds and peak memory of each job, ours over melt's, and the PSNR of our output against the
-// ffmpeg command's. Needs an X server.
+// alternated rounds (--rounds=N, 1 by default). Every job shows the same source frames at every
+// one of the 1000 frames: the peers mix a clip's last second with the next clip's first, and so
+// does our sequence. Ends with one line of the medians: ours at its best lane count and at each,
+// melt's two modes, the ffmpeg command, ours over melt's best, and the PSNR of our output against
+// the ffmpeg command's; then wall time, CPU seconds and peak memory of each. Needs an X server.
 
 #include "AppStart.h"
 #include "PeerRun.h"
@@ -43,13 +45,16 @@
 #include <tovik/PluginManager.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -98,7 +103,8 @@ int PeerClipLength(int i) {
     return kClipFrames + kPeerExtra / kClips + (i == kClips - 1 ? kPeerExtra % kClips : 0);
 }
 
-std::vector<std::string> MeltCommand(const QString& clip, const QString& target) {
+// realTime 0: melt's default consumer; below 0: its parallel mode on that many threads.
+std::vector<std::string> MeltCommand(const QString& clip, const QString& target, int realTime = 0) {
     std::vector<std::string> command = {"/usr/bin/melt", "-quiet", "-profile", "atsc_1080p_25"};
     for (int i = 0; i < kClips; ++i) {
         command.insert(command.end(),
@@ -111,6 +117,8 @@ std::vector<std::string> MeltCommand(const QString& clip, const QString& target)
     command.insert(command.end(), {"-consumer", "avformat:" + target.toStdString(), "vcodec=libx264",
                                    "preset=medium", "profile=high", "level=40", "b=10M", "maxrate=12M",
                                    "bufsize=12M", "acodec=aac", "ab=192k", "ar=48000", "channels=2"});
+    if (realTime != 0)
+        command.push_back("real_time=" + std::to_string(realTime));
     return command;
 }
 
@@ -187,7 +195,8 @@ double ExportOnce(const QString& folder) {
     if (!brightness || !hsl || !dissolve)
         return -1.0;
 
-    const QString clipPath = folder + QStringLiteral("/clip.mp4");
+    // The peers' clip: ours reads the same frames of it as they do.
+    const QString clipPath = folder + QStringLiteral("/peer-clip.mp4");
 
     const int frames = kClips * kClipFrames;
     auto project = project::Project::Create(plugins);
@@ -202,11 +211,19 @@ double ExportOnce(const QString& folder) {
     auto asset = project->Media().CreateMediaAsset(clipPath.toStdWString());
     project->Assets().All().Append(asset);
 
+    // The peers mix the last kDissolve frames of a clip with the first ones of the next: here each
+    // clip after the first starts kDissolve frames into the file, the dissolve ends at the cut and
+    // reads those frames before it, so that every frame shows the same source frames as theirs.
     project::VisualObjectPtr previous;
+    int cut = 0;
     for (int i = 0; i < kClips; ++i) {
+        const int start = cut;
+        cut += PeerClipLength(i) - (i == 0 ? 0 : kDissolve);
         auto picture = project::VisualObject::Create(asset, sequence);
-        picture->SetEndFrame((i + 1) * kClipFrames);
-        sequence->VideoTracks().Front()->Objects().Insert(picture, i * kClipFrames);
+        picture->SetEndFrame(cut);
+        sequence->VideoTracks().Front()->Objects().Insert(picture, start);
+        if (i > 0)
+            picture->SetAssetInstanceStart(kDissolve);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
         asset->Instances().Append(project::AssetInstanceWeakPtr(picture));
         for (const auto& plugin : {brightness, hsl}) {
@@ -215,14 +232,16 @@ double ExportOnce(const QString& folder) {
             picture->Effects().Append(effect);
         }
         auto sound = project::AudioObject::Create(asset, sequence);
-        sound->SetEndFrame((i + 1) * kClipFrames);
-        sequence->AudioTracks().Front()->Objects().Insert(sound, i * kClipFrames);
+        sound->SetEndFrame(cut);
+        sequence->AudioTracks().Front()->Objects().Insert(sound, start);
+        if (i > 0)
+            sound->SetAssetInstanceStart(kDissolve);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
         asset->Instances().Append(project::AssetInstanceWeakPtr(sound));
         if (previous) {
             auto transition = project::Transition::Create(dissolve);
             transition->SetLength(kDissolve);
-            transition->SetRelativeStartFrame(-kDissolve / 2);
+            transition->SetRelativeStartFrame(-kDissolve);
             transition->SetFromObject(previous->ID());
             previous->SetOutgoingTransition(transition);
             transition->SetToObject(picture->ID());
@@ -275,6 +294,22 @@ double ExportOnce(const QString& folder) {
     return complete ? seconds : -1.0;
 }
 
+// The process's peak resident memory since the last reset, from the kernel's high-water mark.
+void ResetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+double PeakMemoryMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return benchsupport::ProcessPeakMB();
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return benchsupport::ProcessPeakMB();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -294,58 +329,107 @@ int main(int argc, char** argv) {
                 qgetenv("GALLIUM_DRIVER").isEmpty() ? "the X server's OpenGL (llvmpipe under Xvfb)"
                                                     : qgetenv("GALLIUM_DRIVER").constData());
     QTemporaryDir folder;
-    WriteClip(folder.path() + QStringLiteral("/clip.mp4"), kClipFrames);
     const bool melt = benchsupport::IsExecutable("/usr/bin/melt");
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
     const QString peerClip = folder.path() + QStringLiteral("/peer-clip.mp4");
-    if (melt)
-        WriteClip(peerClip, kPeerClipFrames);
-    else
+    WriteClip(peerClip, kPeerClipFrames);
+    if (!melt)
         std::printf("melt: not installed, the comparison is skipped\n");
-    std::vector<double> oursWall, oursCpu, meltWall, meltCpu, ffmpegWall, ffmpegCpu;
-    double meltPeak = 0, ffmpegPeak = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const double cpu = benchsupport::ProcessCpuSeconds();
-        const double lorvex = ExportOnce(folder.path());
-        if (lorvex < 0)
-            return 1;
-        oursWall.push_back(lorvex);
-        oursCpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
-        if (melt) {
-            const auto cost =
-                benchsupport::RunPeer(MeltCommand(peerClip, folder.path() + QStringLiteral("/melt.mp4")));
-            std::printf("melt: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu,
-                        cost.wall < 0 ? " (failed)" : "");
-            if (cost.wall >= 0) {
-                meltWall.push_back(cost.wall);
-                meltCpu.push_back(cost.cpu);
-                meltPeak = std::max(meltPeak, cost.peakMB);
-            }
+    // Ours at each lane count, melt at its default and in its parallel mode on every hardware
+    // thread, and the ffmpeg command, in alternated rounds.
+    const int lanes[] = {1, 2, 4, 8};
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    struct Runs {
+        std::vector<double> wall, cpu;
+        double peak = 0;
+        benchsupport::JobCost Median() const {
+            benchsupport::JobCost c;
+            if (!wall.empty())
+                c = {benchsupport::Median(wall), benchsupport::Median(cpu), peak};
+            return c;
         }
-        if (ffmpeg) {
-            const auto cost =
-                benchsupport::RunPeer(FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")));
-            std::printf("ffmpeg: %.2f s, %.1f CPU-s%s\n", cost.wall, cost.cpu,
-                        cost.wall < 0 ? " (failed)" : "");
-            if (cost.wall >= 0) {
-                ffmpegWall.push_back(cost.wall);
-                ffmpegCpu.push_back(cost.cpu);
-                ffmpegPeak = std::max(ffmpegPeak, cost.peakMB);
-            }
-        }
-    }
-    const auto median = [](const std::vector<double>& wall, const std::vector<double>& cpu, double peak) {
-        benchsupport::JobCost c;
-        if (!wall.empty())
-            c = {benchsupport::Median(wall), benchsupport::Median(cpu), peak};
-        return c;
     };
-    benchsupport::PrintExportLine(
-        "sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(),
-        median(oursWall, oursCpu, benchsupport::ProcessPeakMB()), median(meltWall, meltCpu, meltPeak),
-        median(ffmpegWall, ffmpegCpu, ffmpegPeak), benchsupport::JobCost{}, " (this process's peak)",
-        benchsupport::VideoPsnr("/usr/bin/ffmpeg",
-                                (folder.path() + QStringLiteral("/export.mp4")).toStdString(),
-                                (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString()));
+    std::vector<Runs> ours(std::size(lanes));
+    Runs meltDefault, meltParallel, ffmpegRuns;
+    const auto peer = [&](const char* name, const std::vector<std::string>& command, Runs& runs) {
+        const auto cost = benchsupport::RunPeer(command);
+        std::printf("%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name, cost.wall, cost.cpu, cost.peakMB,
+                    cost.wall < 0 ? " (failed)" : "");
+        if (cost.wall >= 0) {
+            runs.wall.push_back(cost.wall);
+            runs.cpu.push_back(cost.cpu);
+            runs.peak = std::max(runs.peak, cost.peakMB);
+        }
+    };
+    const QString oursFile = folder.path() + QStringLiteral("/export.mp4");
+    const QString bestFile = folder.path() + QStringLiteral("/export-best-lanes.mp4");
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < std::size(lanes); ++k) {
+            qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
+            ResetPeakMemory();
+            const double cpu = benchsupport::ProcessCpuSeconds();
+            std::printf("K=%d ", lanes[k]);
+            const double lorvex = ExportOnce(folder.path());
+            if (lorvex < 0)
+                return 1;
+            ours[k].wall.push_back(lorvex);
+            ours[k].cpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
+            ours[k].peak = std::max(ours[k].peak, PeakMemoryMB());
+            // Every lane count writes the same file: the one-lane export is the one compared.
+            if (lanes[k] == 1)
+                QFile::copy(oursFile, bestFile);
+        }
+        if (melt) {
+            peer("melt", MeltCommand(peerClip, folder.path() + QStringLiteral("/melt.mp4")), meltDefault);
+            peer(("melt real_time=-" + std::to_string(hardware)).c_str(),
+                 MeltCommand(peerClip, folder.path() + QStringLiteral("/melt-parallel.mp4"), -hardware),
+                 meltParallel);
+        }
+        if (ffmpeg)
+            peer("ffmpeg", FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")), ffmpegRuns);
+    }
+    qunsetenv("LORVEX_EXPORT_LANES");
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < std::size(lanes); ++k)
+        if (ours[k].Median().wall < ours[best].Median().wall)
+            best = k;
+    const benchsupport::JobCost oursBest = ours[best].Median();
+    const benchsupport::JobCost meltA = meltDefault.Median(), meltB = meltParallel.Median();
+    const benchsupport::JobCost meltBest = meltB.wall > 0 && (meltA.wall < 0 || meltB.wall < meltA.wall) ? meltB : meltA;
+    const double psnr = benchsupport::VideoPsnr("/usr/bin/ffmpeg", bestFile.toStdString(),
+                                                (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString());
+    const auto text = [](const benchsupport::JobCost& c) {
+        char t[32] = "-";
+        if (c.wall >= 0)
+            std::snprintf(t, sizeof t, "%.2f", c.wall);
+        return std::string(t);
+    };
+    std::string oursText;
+    for (std::size_t k = 0; k < std::size(lanes); ++k)
+        oursText += (k ? ", K" : "K") + std::to_string(lanes[k]) + " " + text(ours[k].Median()) + " s";
+    std::printf("export sequence 10 clips LP%s: ours %s s (%s), melt %s s, melt real_time=-%d %s s, ffmpeg %s s, "
+                "ratio %s, PSNR vs ffmpeg %.2f dB\n",
+                qgetenv("LP_NUM_THREADS").constData(), text(oursBest).c_str(), oursText.c_str(),
+                text(meltA).c_str(), hardware, text(meltB).c_str(), text(ffmpegRuns.Median()).c_str(),
+                oursBest.wall > 0 && meltBest.wall > 0
+                    ? std::to_string(oursBest.wall / meltBest.wall).substr(0, 4).c_str()
+                    : "-",
+                psnr);
+    for (std::size_t k = 0; k < std::size(lanes); ++k) {
+        const benchsupport::JobCost c = ours[k].Median();
+        std::printf("  ours K=%d  %.2f s wall, %.1f CPU-s (%.1f cores busy), peak %.0f MB\n", lanes[k], c.wall, c.cpu,
+                    c.wall > 0 ? c.cpu / c.wall : 0.0, c.peakMB);
+    }
+    for (const auto& [name, runs] : {std::pair<const char*, const Runs*>{"melt", &meltDefault},
+                                     {"melt real_time", &meltParallel},
+                                     {"ffmpeg", &ffmpegRuns}}) {
+        const benchsupport::JobCost c = runs->Median();
+        if (c.wall >= 0)
+            std::printf("  %-15s %.2f s wall, %.1f CPU-s, peak %.0f MB\n", name, c.wall, c.cpu, c.peakMB);
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("  load average %.2f %.2f %.2f (a shared, busy machine: read the ratios)\n", load[0], load[1],
+                    load[2]);
     return 0;
 }

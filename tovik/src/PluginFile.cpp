@@ -86,19 +86,15 @@ struct PluginFile::Impl {
     project::PluginUITreeNodePtr root;
     project::PluginUITreeNodePtr current;
     tagOxelExtensions extensions{};
-    std::recursive_mutex audioLock;
+    std::recursive_mutex messageLock;
 
-    bool IsAudio() const {
-        return type == AbstractPlugin::TypeAudioEffect || type == AbstractPlugin::TypeAudioTransition;
-    }
-    // Held by every message operation of an audio module from reading the instance's data to
-    // storing what the module left, so that a render on the mixing thread never works on data that
-    // a shutdown on another thread is freeing. Recursive: a callback during one message may lead
-    // the application to send the module another on the same thread.
-    std::unique_lock<std::recursive_mutex> LockIfAudio() {
-        return IsAudio() ? std::unique_lock<std::recursive_mutex>(audioLock)
-                         : std::unique_lock<std::recursive_mutex>();
-    }
+    // Held by every message operation of a module from reading the instance's data to storing what
+    // the module left, so that a render on the mixing thread never works on data that a shutdown on
+    // another thread is freeing, and so that two render lanes never run one video module at once:
+    // its data, its programs and the uniforms set on them are shared by every context that renders.
+    // Recursive: a callback during one message may lead the application to send the module another
+    // on the same thread.
+    std::unique_lock<std::recursive_mutex> LockModule() { return std::unique_lock<std::recursive_mutex>(messageLock); }
     bool LoggingEnabled() const { return manager && manager->IsPluginLoggingEnabled(); }
 
     void LoadPlugin();
@@ -221,7 +217,7 @@ void PluginFile::Impl::Unload() noexcept {
     if (!module.IsOpen())
         return;
     if (loaded) {
-        const auto lock = LockIfAudio();
+        const auto lock = LockModule();
         OxelHost host;
         tagOxelAPI api;
         owner->CreateAPI(host, api, nullptr);
@@ -303,7 +299,7 @@ bool PluginFile::IsReady() const {
 // --- messages -------------------------------------------------------------------------------------
 
 void PluginFile::SetupInstance(AbstractPluginInstance* instance) {
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -313,7 +309,7 @@ void PluginFile::SetupInstance(AbstractPluginInstance* instance) {
 }
 
 void PluginFile::ShutdownInstance(AbstractPluginInstance* instance) {
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -323,7 +319,7 @@ void PluginFile::ShutdownInstance(AbstractPluginInstance* instance) {
 }
 
 void PluginFile::SerializeInstanceData(AbstractPluginInstance* instance, void* document, void* element) {
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -334,7 +330,7 @@ void PluginFile::SerializeInstanceData(AbstractPluginInstance* instance, void* d
 }
 
 void PluginFile::DeserializeInstanceData(AbstractPluginInstance* instance, unsigned char* bytes, int count) {
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -344,7 +340,7 @@ void PluginFile::DeserializeInstanceData(AbstractPluginInstance* instance, unsig
 }
 
 void PluginFile::NotifyPropertyChanged(AbstractPluginInstance* instance, const char* key) {
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -356,7 +352,7 @@ void PluginFile::NotifyPropertyChanged(AbstractPluginInstance* instance, const c
 }
 
 int PluginFile::GetRenderGrowth(AbstractPluginInstance* instance, tagOxelRenderContext* record) {
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -372,7 +368,7 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
         impl_->type == AbstractPlugin::TypeVideoEffect || impl_->type == AbstractPlugin::TypeVideoTransition;
     if (video && withContext)
         UnbindArrayBuffer();
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -387,7 +383,7 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
 
 void PluginFile::NotifyInstanceRestored(AbstractPluginInstance* instance,
                                         const AbstractPlugin::VersionInfo& version) {
-    const auto lock = impl_->LockIfAudio();
+    const auto lock = impl_->LockModule();
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);

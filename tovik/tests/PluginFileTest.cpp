@@ -14,11 +14,14 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace tovik::testing;
@@ -377,6 +380,42 @@ protected:
     std::optional<Hooks> hooks;
     Trace trace;
 };
+
+// A module's data and programs are shared by every thread that renders with it: render lanes send
+// one module its renders one at a time, whatever its type, and a shutdown waits for a render.
+TEST_F(InstanceMessages, NoTwoThreadsEverRunOneModuleAtOnce) {
+    const FixtureId modules[] = {FixtureId::good, FixtureId::type1, FixtureId::type3};
+    for (const FixtureId id : modules) {
+        SCOPED_TRACE(Spec(id).file);
+        std::atomic<int> inside{0};
+        std::atomic<int> most{0};
+        hooks.emplace([&](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) {
+            if (call == OxelRender || call == OxelShutdownInstance) {
+                const int now = ++inside;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                --inside;
+            }
+            return false;
+        });
+        PluginFile file(WidePath(FixturePath(id)), nullptr);
+        std::vector<std::thread> lanes;
+        for (int lane = 0; lane < 4; ++lane)
+            lanes.emplace_back([&] {
+                TestInstance instance;
+                tagOxelRenderContext record{};
+                for (int frame = 0; frame < 5; ++frame)
+                    file.Render(&instance, &record);
+                file.ShutdownInstance(&instance);
+            });
+        for (std::thread& lane : lanes)
+            lane.join();
+        EXPECT_EQ(most.load(), 1);
+        hooks.reset();
+    }
+}
 
 TEST_F(InstanceMessages, SetupStoresWhatTheModuleLeftAndShutdownClearsIt) {
     int data = 0;

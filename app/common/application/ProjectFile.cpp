@@ -39,6 +39,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace oxel::ui::common {
 namespace {
@@ -471,6 +472,21 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
     if (!project || !project::xml::ParseDocument(document, projectXml))
         return false;
     return RestoreAssetInstancesOf(project, document.documentElement());
+}
+
+std::shared_ptr<project::Project> LoadProjectCopy(const std::wstring& projectXml,
+                                                  const std::shared_ptr<project::AbstractPluginManager>& pluginManager) {
+    QString textures = GetContentPath(ContentTextures);
+    if (!textures.endsWith(QLatin1Char('/')))
+        textures += QLatin1Char('/');
+    const pyrel::PyrelFactory factory;
+    std::shared_ptr<project::Project> copy =
+        project::Project::CreateFromXml(projectXml, textures.toStdWString(), pluginManager, factory);
+    copy->SetExpressionEngine(std::make_shared<ExpressionEngine>(copy));
+    LoadAssets(copy, nullptr);
+    if (!RestoreAssetInstances(copy, QString::fromStdWString(projectXml)))
+        throw std::runtime_error("The copy of the project lost the users of its assets.");
+    return copy;
 }
 
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog) {

@@ -79,6 +79,12 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
 // Wakes sleeping media and every image, advancing the dialog's bar by 25 over the assets.
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog);
 
+// A project of its own read from the text of another's "Project" element (Project::Serialize), as
+// a project file's is read: its assets awake, their users restored, and an expression engine made
+// on the calling thread, where the copy is then used. Throws the document errors.
+std::shared_ptr<project::Project> LoadProjectCopy(const std::wstring& projectXml,
+                                                  const std::shared_ptr<project::AbstractPluginManager>& pluginManager);
+
 // A file's text: UTF-8 when the bytes are valid UTF-8, else Windows-1252, as the old program
 // wrote it.
 QString DecodeProjectFileText(const QByteArray& bytes);

@@ -118,6 +118,14 @@ void SetMaxUndo(int steps) {
         Write(kOptions, QStringLiteral("MaxUndo"), steps);
 }
 
+int GetExportRenderLanes() {
+    return ReadIntInRange(kOptions, QStringLiteral("ExportRenderLanes"), 0, 8, 0);
+}
+void SetExportRenderLanes(int lanes) {
+    if (lanes >= 0 && lanes <= 8)
+        Write(kOptions, QStringLiteral("ExportRenderLanes"), lanes);
+}
+
 int GetSequenceObjectDefaultImageLength() {
     return ReadIntInRange(kOptions, QStringLiteral("SequenceObjectDefaultImageLength"), 1, 1000, 150);
 }

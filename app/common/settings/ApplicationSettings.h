@@ -42,6 +42,9 @@ void SetPlayAudioDuringScrub(bool on);
 bool GetRefreshPropertiesDuringPlayback();
 void SetRefreshPropertiesDuringPlayback(bool on);
 bool GetShowRenderTimings();
+// Render lanes of an export, 1 to 8; 0 (the default) lets the machine decide.
+int GetExportRenderLanes();
+void SetExportRenderLanes(int lanes);
 bool GetDeferPropertyTreeWidgetConstruction();
 
 // Group "GlobalOptions".

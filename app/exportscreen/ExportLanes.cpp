@@ -1,0 +1,242 @@
+#include <exportscreen/ExportLanes.h>
+
+#include <exportscreen/ExportActiveObject.h>
+
+#include <common/application/ProjectFile.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/document/RenderLane.h>
+#include <common/settings/ApplicationSettings.h>
+
+#include <glaro/Glaro.h>
+#include <project/Project.h>
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace oxel::ui::exportscreen {
+
+namespace {
+
+constexpr int kMostLanes = 8;
+
+int ReadCount(const char* text) {
+    if (text == nullptr || *text == '\0')
+        return 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != nullptr && *end == '\0' && value > 0 && value < INT_MAX ? static_cast<int>(value) : 0;
+}
+
+// Reading a copy of the project goes through the plug-in manager, and making an engine writes GL's
+// one function table, which every engine reads: one lane at a time sets up.
+std::mutex& MakingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+int ExportLaneCount() {
+    if (const int forced = ReadCount(std::getenv("LORVEX_EXPORT_LANES")); forced > 0)
+        return std::min(forced, kMostLanes);
+    if (const int chosen = common::GetExportRenderLanes(); chosen > 0)
+        return std::min(chosen, kMostLanes);
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    // Without the variable the software rasteriser takes every hardware thread in one lane.
+    const int perLane = ReadCount(std::getenv("LP_NUM_THREADS"));
+    if (hardware <= 0 || perLane <= 0)
+        return 1;
+    return std::clamp(hardware / perLane, 1, kMostLanes);
+}
+
+struct ExportLanes::Shared {
+    struct Done {
+        std::vector<std::uint8_t> pixels;
+        std::exception_ptr failure;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<int, std::vector<std::uint8_t>>> queued; // not begun by a lane
+    std::deque<int> started;                                      // started and not taken, in order
+    std::map<int, Done> done;
+    int firstFailure = INT_MAX;
+    bool stopping = false;
+    int lanes = 0;
+    int ready = 0;
+    int finished = 0;
+    std::exception_ptr setupFailure;
+
+    // One lane's part of the job, on its thread.
+    void Serve(common::RenderLane& lane, const Source& source, const std::shared_ptr<ExportEngines>& engines,
+               const Prepare& prepare) {
+        std::shared_ptr<project::Project> copy;
+        std::shared_ptr<ExportEngines> laneEngines;
+        RenderFrame render;
+        bool begun = false;
+        try {
+            // Until every lane is ready none renders: the set-up (GL's function table among what
+            // it writes) runs one lane at a time.
+            const std::lock_guard making(MakingMutex());
+            copy = common::LoadProjectCopy(source.projectXml, source.pluginManager);
+            if (!source.expressions)
+                copy->SetExpressionEngine(nullptr);
+            const int share = std::max(source.lanes, 1);
+            lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey, 50,
+                                                source.engineLog, 100, 70, std::max(128 / share, 16),
+                                                std::max(500 / share, 64)));
+            laneEngines = engines->ForLane(lane.Engine(), lane.Index());
+            laneEngines->BeginExport();
+            begun = true;
+            render = prepare(*laneEngines, copy);
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!setupFailure)
+                setupFailure = std::current_exception();
+        }
+        bool serving = false;
+        {
+            const std::lock_guard lock(mutex);
+            ++ready;
+            serving = static_cast<bool>(render);
+        }
+        changed.notify_all();
+        while (serving) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stopping || !queued.empty(); });
+            if (stopping)
+                break;
+            auto [frame, pixels] = std::move(queued.front());
+            queued.pop_front();
+            Done result;
+            // Past a failure nothing is written: the frame is not rendered either.
+            if (frame < firstFailure) {
+                lock.unlock();
+                try {
+                    render(frame, pixels);
+                } catch (...) {
+                    result.failure = std::current_exception();
+                }
+                lock.lock();
+                if (result.failure)
+                    firstFailure = std::min(firstFailure, frame);
+            }
+            result.pixels = std::move(pixels);
+            done[frame] = std::move(result);
+            changed.notify_all();
+        }
+        render = nullptr;
+        if (begun) {
+            try {
+                laneEngines->EndExport();
+            } catch (...) {
+                qWarning("render lane %d: the render engine failed to leave its export mode", lane.Index());
+            }
+        }
+        laneEngines.reset();
+        lane.SetEngine(nullptr);
+        copy.reset();
+        {
+            const std::lock_guard lock(mutex);
+            ++finished;
+        }
+        changed.notify_all();
+    }
+};
+
+ExportLanes::ExportLanes(const std::vector<common::RenderLane*>& lanes, Source source,
+                         std::shared_ptr<ExportEngines> engines, Prepare prepare)
+    : m_shared(std::make_shared<Shared>()), m_lanes(lanes) {
+    if (m_lanes.empty())
+        throw std::logic_error("An export on render lanes needs one lane at least.");
+    m_shared->lanes = static_cast<int>(m_lanes.size());
+    const auto shared = std::make_shared<const Source>(std::move(source));
+    for (common::RenderLane* lane : m_lanes)
+        lane->Post([state = m_shared, shared, engines, prepare](common::RenderLane& l) {
+            state->Serve(l, *shared, engines, prepare);
+        });
+    std::exception_ptr failure;
+    {
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->changed.wait(lock, [&] { return m_shared->ready == m_shared->lanes; });
+        failure = m_shared->setupFailure;
+    }
+    if (failure) {
+        Stop();
+        std::rethrow_exception(failure);
+    }
+}
+
+ExportLanes::~ExportLanes() {
+    Stop();
+}
+
+int ExportLanes::LaneCount() const {
+    return static_cast<int>(m_lanes.size());
+}
+
+void ExportLanes::Start(int frame, std::vector<std::uint8_t> pixels) {
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->queued.emplace_back(frame, std::move(pixels));
+        m_shared->started.push_back(frame);
+    }
+    m_shared->changed.notify_all();
+}
+
+std::vector<std::uint8_t> ExportLanes::TakeOldest() {
+    Shared::Done result;
+    {
+        std::unique_lock lock(m_shared->mutex);
+        if (m_shared->started.empty())
+            throw std::logic_error("No frame has been started on the render lanes.");
+        const int oldest = m_shared->started.front();
+        m_shared->changed.wait(lock, [&] { return m_shared->done.count(oldest) != 0 || m_shared->stopping; });
+        const auto found = m_shared->done.find(oldest);
+        if (found == m_shared->done.end())
+            throw std::runtime_error("The render lanes stopped before the frame was rendered.");
+        result = std::move(found->second);
+        m_shared->done.erase(found);
+        m_shared->started.pop_front();
+    }
+    if (result.failure)
+        std::rethrow_exception(result.failure);
+    return std::move(result.pixels);
+}
+
+int ExportLanes::Withdraw(int after) {
+    const std::lock_guard lock(m_shared->mutex);
+    int first = -1;
+    auto& queued = m_shared->queued;
+    for (auto item = queued.begin(); item != queued.end();) {
+        if (item->first <= after) {
+            ++item;
+            continue;
+        }
+        if (first < 0 || item->first < first)
+            first = item->first;
+        auto& started = m_shared->started;
+        started.erase(std::find(started.begin(), started.end(), item->first));
+        item = queued.erase(item);
+    }
+    return first;
+}
+
+void ExportLanes::Stop() {
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->stopping = true;
+    m_shared->queued.clear();
+    m_shared->changed.notify_all();
+    m_shared->changed.wait(lock, [&] { return m_shared->finished == m_shared->lanes; });
+}
+
+} // namespace oxel::ui::exportscreen

@@ -1,0 +1,82 @@
+#pragma once
+// The render side of an export job run on several render lanes at once. Each lane renders from a
+// copy of the project of its own, read when the job starts from the text the job was given, with
+// a render engine and an expression engine of its own: the document itself is never read from
+// more than one thread. Frames are started in order; the next free lane takes the next frame; the
+// job takes the frames out again in the order it started them.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace oxel::project {
+class Project;
+class AbstractPluginManager;
+class FontCache;
+} // namespace oxel::project
+
+namespace oxel::ui::common {
+class RenderLane;
+}
+
+namespace oxel::ui::exportscreen {
+
+class ExportEngines;
+
+// How many lanes an export runs: the environment's LORVEX_EXPORT_LANES, else the setting, else
+// the machine's hardware threads over the rasteriser threads a lane takes (LP_NUM_THREADS), each
+// bounded to 1 to 8.
+int ExportLaneCount();
+
+class ExportLanes {
+public:
+    // On a lane's thread, once its copy, its engine and its engines exist (the engines in their
+    // export mode): renders a frame of the copy into the pixels.
+    using RenderFrame = std::function<void(int frame, std::vector<std::uint8_t>& pixels)>;
+    using Prepare = std::function<RenderFrame(ExportEngines& engines, const std::shared_ptr<project::Project>& copy)>;
+
+    struct Source {
+        std::wstring projectXml;
+        std::shared_ptr<project::AbstractPluginManager> pluginManager;
+        std::shared_ptr<project::FontCache> fontCache;
+        std::wstring registryKey;
+        bool engineLog = false;
+        // The lanes share the program's cache budgets (an export renders each picture once).
+        int lanes = 1;
+        // The copies evaluate expressions as the project does: when it has an engine for them.
+        bool expressions = true;
+    };
+
+    // On the job's thread: every lane reads its copy, makes its engine and its engines (through
+    // engines.ForLane) and begins its export. Returns once every lane is ready; when one is not,
+    // every lane is stopped and the first failure thrown.
+    ExportLanes(const std::vector<common::RenderLane*>& lanes, Source source, std::shared_ptr<ExportEngines> engines,
+                Prepare prepare);
+    // Stop.
+    ~ExportLanes();
+    ExportLanes(const ExportLanes&) = delete;
+    ExportLanes& operator=(const ExportLanes&) = delete;
+
+    int LaneCount() const;
+    // Queues the frame with the buffer its pixels go into.
+    void Start(int frame, std::vector<std::uint8_t> pixels);
+    // Waits for the frame started earliest and not taken yet and hands its buffer back; rethrows the
+    // failure of its render.
+    std::vector<std::uint8_t> TakeOldest();
+    // Frames after `after` that no lane has begun are dropped from the queue and from the frames to
+    // take; the first of them, or -1 when there was none.
+    int Withdraw(int after);
+    // No lane begins another frame; returns once each has finished the one it was on, left its
+    // export mode and dropped its engine and its copy of the project.
+    void Stop();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    std::vector<common::RenderLane*> m_lanes;
+};
+
+} // namespace oxel::ui::exportscreen
