@@ -440,6 +440,16 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
     return true;
 }
 
+void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset) {
+    if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
+        image->Wake();
+    } else if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset)) {
+        if (media->MediaFileStatus() == project::MediaAsset::Ok && media->MediaFile() != nullptr &&
+            media->MediaFile()->Status() == kMediaAsleep)
+            media->Wake();
+    }
+}
+
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog) {
     if (!project)
         return;
@@ -449,13 +459,7 @@ void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog
     const int start = progress ? progress->ProgressBar()->value() : 0;
     int k = 0;
     for (const project::AssetPtr& asset : assets) {
-        if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
-            image->Wake();
-        } else if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset)) {
-            if (media->MediaFileStatus() == project::MediaAsset::Ok && media->MediaFile() != nullptr &&
-                media->MediaFile()->Status() == kMediaAsleep)
-                media->Wake();
-        }
+        WakeAsset(asset);
         ++k;
         if (progress)
             progress->ProgressBar()->setValue(start + 25 * k / n);
