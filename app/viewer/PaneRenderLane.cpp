@@ -24,6 +24,7 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
+#include <set>
 
 namespace oxel::ui::viewer {
 
@@ -127,6 +128,8 @@ struct PaneRenderLane::Private {
     std::uint64_t laneGeneration = 0;
     project::ProjectPtr copy;
     std::vector<std::shared_ptr<glaro::GlaroView>> views;
+    // Under the lock: the views of pictures the pane still holds.
+    std::set<const glaro::GlaroView*> busy;
     bool playbackMode = false;
 
     void NoteReadAhead(const glaro::Glaro& engine) {
@@ -181,23 +184,47 @@ struct PaneRenderLane::Private {
         return true;
     }
 
+    // On the lane: a view of the pool that no picture handed out holds, made or remade to fit.
     std::shared_ptr<glaro::GlaroView> FreeView(const Target& target, int depth) {
-        for (auto& view : views) {
-            if (view.use_count() != 1)
-                continue;
-            const glaro::GlaroCanvas& canvas = *view->Canvas();
-            const bool fits = canvas.Texture() && view->DownsampleValue() == target.downsample &&
-                              bool(view->ViewCamera()) == bool(target.camera) &&
-                              canvas.AssetWidth() == target.width && canvas.AssetHeight() == target.height;
-            if (!fits)
-                view = glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc);
-            return view;
+        std::size_t index = views.size();
+        {
+            const std::lock_guard lock(mutex);
+            for (std::size_t i = 0; i < views.size(); ++i)
+                if (busy.count(views[i].get()) == 0) {
+                    index = i;
+                    break;
+                }
         }
-        // Every view is held (shown, queued or on its way): a picture of a newer frame waits.
-        if (views.size() >= std::size_t(std::max(depth, 1)) + kSpareViews)
-            return nullptr;
-        views.push_back(glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc));
-        return views.back();
+        if (index == views.size()) {
+            // Every view is held (shown, queued or on its way): a picture of a newer frame waits.
+            if (views.size() >= std::size_t(std::max(depth, 1)) + kSpareViews)
+                return nullptr;
+            views.push_back(glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc));
+        }
+        std::shared_ptr<glaro::GlaroView>& view = views[index];
+        const glaro::GlaroCanvas& canvas = *view->Canvas();
+        const bool fits = canvas.Texture() && view->DownsampleValue() == target.downsample &&
+                          canvas.AssetWidth() == target.width && canvas.AssetHeight() == target.height;
+        if (!fits)
+            view = glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc);
+        return view;
+    }
+
+    // The view as the pane gets it: the pool keeps owning it, and the last copy the pane lets go of
+    // gives it back to the pool under the lock, so that the lane never renders into a picture the
+    // pane may still draw.
+    std::shared_ptr<glaro::GlaroView> HandOut(const std::shared_ptr<glaro::GlaroView>& view,
+                                              const std::shared_ptr<Private>& self) {
+        {
+            const std::lock_guard lock(mutex);
+            busy.insert(view.get());
+        }
+        return std::shared_ptr<glaro::GlaroView>(view.get(), [pool = std::weak_ptr<Private>(self)](glaro::GlaroView* given) {
+            if (const std::shared_ptr<Private> owner = pool.lock()) {
+                const std::lock_guard lock(owner->mutex);
+                owner->busy.erase(given);
+            }
+        });
     }
 
     // On the lane: renders the work's frame; null when nothing could be.
@@ -428,7 +455,8 @@ void PaneRenderLane::PostRun() {
             picture.generation = work.generation;
             picture.request = work.request;
             try {
-                picture.view = s.Render(work, lane);
+                if (const std::shared_ptr<glaro::GlaroView> view = s.Render(work, lane))
+                    picture.view = s.HandOut(view, dp);
             } catch (const std::exception& error) {
                 std::cerr << "viewer lane: frame " << work.frame << " could not be rendered: " << error.what()
                           << std::endl;
