@@ -109,6 +109,9 @@ struct PaneRenderLane::Private {
     std::atomic<std::uint64_t> copies{0};
     std::atomic<int> readAheadClips{0};
     std::atomic<int> readAheadPictures{0};
+    // The frame the playback clock last asked for: a frame before it is late whatever happens, and
+    // the lane skips it rather than spend a render on a picture nobody will see.
+    std::atomic<int> clockFrame{-1};
 
     // The program's thread only.
     std::uint64_t nextRequest = 1;
@@ -125,7 +128,8 @@ struct PaneRenderLane::Private {
     std::map<int, Picture> ready;
 
     // The lane's thread only.
-    std::uint64_t laneGeneration = 0;
+    // The text the copy was read from.
+    std::shared_ptr<const std::wstring> copiedText;
     project::ProjectPtr copy;
     std::vector<std::shared_ptr<glaro::GlaroView>> views;
     // Under the lock: the views of pictures the pane still holds.
@@ -146,8 +150,12 @@ struct PaneRenderLane::Private {
         work.frame = frame;
         work.generation = generation;
         const project::ProjectPtr project = document->GetProject();
-        if (!writtenText || generation != writtenGeneration) {
-            writtenText = std::make_shared<const std::wstring>(project ? project->Serialize() : std::wstring());
+        // A still picture always reads the document as it is: not every change reaches the pane as
+        // a notice that counts a generation. The copy is only read again when its text changed.
+        if (!writtenText || generation != writtenGeneration || still) {
+            auto text = std::make_shared<const std::wstring>(project ? project->Serialize() : std::wstring());
+            if (!writtenText || *text != *writtenText)
+                writtenText = std::move(text);
             writtenGeneration = generation;
         }
         work.projectText = writtenText;
@@ -158,7 +166,7 @@ struct PaneRenderLane::Private {
 
     // On the lane: the copy at the work's generation, read anew when it is older.
     bool EnsureCopy(const Work& work, common::RenderLane& lane) {
-        if (copy && laneGeneration == work.generation)
+        if (copy && copiedText == work.projectText)
             return true;
         copy.reset();
         if (!work.projectText || work.projectText->empty())
@@ -179,7 +187,7 @@ struct PaneRenderLane::Private {
                                                 70, 128, 500));
         }
         copy = std::move(made);
-        laneGeneration = work.generation;
+        copiedText = work.projectText;
         ++copies;
         return true;
     }
@@ -325,6 +333,7 @@ void PaneRenderLane::Play(const Target& target, int first, int last, std::uint64
     m_d->nextPlayFrame = first;
     m_d->lastPlayFrame = last;
     m_d->depth = std::max(1, depth);
+    m_d->clockFrame = first - 1;
     Fill();
 }
 
@@ -333,6 +342,8 @@ void PaneRenderLane::Fill() {
     if (!d.playing || !d.lane)
         return;
     bool posted = false;
+    // A lane behind the clock goes on from the frame after the clock's.
+    d.nextPlayFrame = std::max(d.nextPlayFrame, d.clockFrame.load() + 1);
     while (d.inFlight + int(d.ready.size()) < d.depth && d.nextPlayFrame <= d.lastPlayFrame) {
         Work work = d.Prepare(d.playTarget, d.nextPlayFrame++, d.playGeneration, false);
         work.depth = d.depth;
@@ -347,6 +358,7 @@ void PaneRenderLane::Fill() {
 
 bool PaneRenderLane::Take(int frame, Picture& picture) {
     Private& d = *m_d;
+    d.clockFrame = frame;
     // The newest picture the clock has reached; the ones before it are late and go.
     auto shown = d.ready.upper_bound(frame);
     if (shown == d.ready.begin()) {
@@ -449,8 +461,17 @@ void PaneRenderLane::PostRun() {
                 work = std::move(s.queue.front());
                 s.queue.pop_front();
             }
-            ++s.started;
             Picture picture;
+            if (!work.still && work.frame < s.clockFrame.load()) {
+                // Late before it began: it comes back without a picture, so that its place in the
+                // queue goes to a frame still ahead of the clock.
+                picture.frame = work.frame;
+                QMetaObject::invokeMethod(
+                    self, [self, picture, epoch = work.epoch] { self->Arrived(picture, epoch, false); },
+                    Qt::QueuedConnection);
+                continue;
+            }
+            ++s.started;
             picture.frame = work.frame;
             picture.generation = work.generation;
             picture.request = work.request;
