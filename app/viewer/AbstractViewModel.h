@@ -25,6 +25,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 
 class QObject;
@@ -143,6 +144,14 @@ public:
 
     glaro::GlaroViewPtr& View() { return m_view; }
     const glaro::GlaroViewPtr& View() const { return m_view; }
+    // The view whose picture the pane shows: the picture a render lane finished last, or, before
+    // any (or with no lane), the view the pane renders into.
+    const glaro::GlaroViewPtr& ShownView() const { return m_shownView ? m_shownView : m_view; }
+    void SetShownView(const glaro::GlaroViewPtr& view) { m_shownView = view; }
+    // Counts the changes of the document seen by the pane (not the playhead's moves): a render lane
+    // takes a new copy of the project when it has grown.
+    std::uint64_t DocumentGeneration() const { return m_documentGeneration; }
+    void NoteDocumentChanged() { ++m_documentGeneration; }
     glaro::GlaroCameraPtr& Camera() { return m_camera; }
     const glaro::GlaroCameraPtr& Camera() const { return m_camera; }
     int Position() const { return m_position; }
@@ -182,6 +191,8 @@ protected:
 
 private:
     glaro::GlaroViewPtr m_view;
+    glaro::GlaroViewPtr m_shownView;
+    std::uint64_t m_documentGeneration = 1;
     glaro::GlaroCameraPtr m_camera;
     int m_position;
     int m_toolModeId = ToolSelection;

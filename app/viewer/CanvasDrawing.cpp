@@ -121,7 +121,7 @@ namespace {
 // The canvas at the view state's placement into whatever framebuffer is bound, unblended.
 void DrawPlacedCanvas(int w, int h, const AbstractViewModel& viewModel) {
     glViewport(0, 0, w, h);
-    const glaro::GlaroViewPtr& view = viewModel.View();
+    const glaro::GlaroViewPtr& view = viewModel.ShownView();
     if (!view || !view->Canvas())
         return;
     const glaro::GlaroCanvas& canvas = *view->Canvas();

@@ -3,6 +3,7 @@
 #include <viewer/CanvasDrawing.h>
 #include <viewer/ControlManager.h>
 #include <viewer/LayerViewModel.h>
+#include <viewer/PaneRenderLane.h>
 #include <viewer/SelectionManager.h>
 #include <viewer/Stopwatch.h>
 #include <viewer/ViewOverlayButtons.h>
@@ -38,6 +39,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <map>
+#include <limits>
+#include <string>
 
 namespace oxel::ui::viewer {
 
@@ -51,6 +56,21 @@ constexpr std::uint32_t kActivePanelKey = 4708;
 constexpr int kViewerPanelType = 32;
 constexpr int kLayerPanelType = 512;
 constexpr int kOutOfVideoMemory = 1285;
+// Finished playback pictures waiting for the clock, and the ones under way, at most. Two left the
+// pane's one lane no slack once its render took most of a frame period on a loaded machine (half
+// the frames late); four keeps it ahead. LORVEX_VIEWER_QUEUE sets another depth for benchmarks.
+int LanePlaybackDepth() {
+    const char* value = std::getenv("LORVEX_VIEWER_QUEUE");
+    const int depth = value ? std::atoi(value) : 0;
+    return depth > 0 ? std::min(depth, 16) : 4;
+}
+constexpr std::size_t kLanePictureLog = 256;
+
+// LORVEX_VIEWER_LANE=0 renders every pane on the program's thread, as before there were lanes.
+bool LanesWanted() {
+    const char* value = std::getenv("LORVEX_VIEWER_LANE");
+    return !value || std::string(value) != "0";
+}
 
 GraphicsScene::FatalRenderError& FatalHandler() {
     static GraphicsScene::FatalRenderError handler;
@@ -103,6 +123,16 @@ struct GraphicsScene::Private {
     int pendingFailure = 0;
     bool failureReportQueued = false;
     bool outOfMemoryShown = false;
+    // The pane's render lane, made at its first render.
+    std::unique_ptr<PaneRenderLane> lane;
+    bool laneTried = false;
+    // The document generation the lane's playback renders from.
+    std::uint64_t lanePlayGeneration = 0;
+    std::deque<LanePicture> lanePictures;
+    // When (seconds on playbackClock) the clock reached each frame not yet shown or dropped, for
+    // the lateness of a picture of the lane shown after the clock moved on.
+    std::map<int, double> frameReachedAt;
+    int shownPlaybackFrame = -1;
 
     vimra::PlaybackEnginePtr Playback() const {
         const auto& vimra = viewModel->Document()->GetVimra();
@@ -164,6 +194,9 @@ GraphicsScene::GraphicsScene(const AbstractViewModelPtr& viewModel) : m_d(std::m
 }
 
 GraphicsScene::~GraphicsScene() {
+    // The lane's views go with the lane, on its thread: the pane lets go of the one it shows first.
+    m_d->viewModel->SetShownView(nullptr);
+    m_d->lane.reset();
     m_d->savedToolMode.reset();
     m_d->toolMode.reset();
     m_d->cameraController.reset();
@@ -332,6 +365,12 @@ QGraphicsWidget* GraphicsScene::ButtonColumn() const {
 }
 ViewNavigationButton* GraphicsScene::NavigationButton(int kind) const {
     return kind >= 0 && kind < 4 ? m_d->navigationButtons[kind] : nullptr;
+}
+const PaneRenderLane* GraphicsScene::RenderLane() const {
+    return m_d->lane.get();
+}
+std::vector<LanePicture> GraphicsScene::LanePictures() const {
+    return {m_d->lanePictures.begin(), m_d->lanePictures.end()};
 }
 void GraphicsScene::SetAssetsAsleep(bool asleep) {
     m_d->assetsAsleep = asleep;
@@ -547,7 +586,12 @@ void GraphicsScene::UpdatePlaybackState() {
         // pane passed over.
         d.polledFrame = d.nextUnshownFrame;
         d.polledFrameReachedAt = 0.0;
+        d.frameReachedAt.clear();
+        d.frameReachedAt.emplace(d.polledFrame, 0.0);
+        d.shownPlaybackFrame = -1;
         d.viewModel->RenderFlags().frameDirty = true;
+        if (d.lane)
+            d.lane->Flush();
         update();
     } else {
         StopFollowingPlayback(engine);
@@ -559,7 +603,20 @@ void GraphicsScene::StopFollowingPlayback(const vimra::PlaybackEnginePtr& engine
     d.playbackTimer->stop();
     // The clock may have moved on since the last poll: the playhead stops on the frame last heard.
     const int frame = d.playing && engine ? engine->CurrentPlaybackVideoFrame() : -1;
-    if (frame > d.lastPlaybackFrame) {
+    if (d.lane && d.lane->IsPlaying()) {
+        // Whatever the lane rendered or decoded ahead is not wanted any more; the frame the
+        // playhead stops on is asked for as a still picture.
+        d.lane->EndPlayback();
+        if (d.playing) {
+            if (frame > d.lastPlaybackFrame) {
+                d.viewModel->SetCurrentTimeIndicator(frame);
+                d.lastPlaybackFrame = frame;
+            }
+            d.viewModel->RenderFlags().frameDirty = true;
+            d.viewModel->RenderFlags().documentDirty = true;
+            update();
+        }
+    } else if (frame > d.lastPlaybackFrame) {
         d.viewModel->SetCurrentTimeIndicator(frame);
         d.viewModel->RenderFlags().frameDirty = true;
         d.viewModel->RenderFlags().documentDirty = true;
@@ -580,11 +637,117 @@ void GraphicsScene::SlotPlaybackUpdate() {
     if (frame <= d.lastPlaybackFrame)
         return;
     d.viewModel->SetCurrentTimeIndicator(frame);
-    d.viewModel->RenderFlags().frameDirty = true;
-    d.viewModel->RenderFlags().documentDirty = true;
     d.lastPlaybackFrame = frame;
     d.polledFrame = frame;
     d.polledFrameReachedAt = d.playbackClock.ElapsedSeconds();
+    if (d.lane && d.lane->IsPlaying()) {
+        d.frameReachedAt.emplace(frame, d.polledFrameReachedAt);
+        // The picture comes from the lane's queue: nothing is rendered here.
+        TakeLanePlaybackPicture();
+        return;
+    }
+    d.viewModel->RenderFlags().frameDirty = true;
+    d.viewModel->RenderFlags().documentDirty = true;
+    update();
+}
+
+// --- render lane ---------------------------------------------------------------------------------
+
+PaneRenderLane* GraphicsScene::Lane() {
+    Private& d = *m_d;
+    if (!d.laneTried) {
+        d.laneTried = true;
+        if (d.viewModel->Type() != ViewModelType::Layer && LanesWanted()) {
+            auto lane = std::make_unique<PaneRenderLane>(d.viewModel->Document());
+            if (lane->IsAvailable()) {
+                connect(lane.get(), &PaneRenderLane::SignalStillReady, this,
+                        [this](const PaneRenderLane::Picture& picture) {
+                            Private& p = *m_d;
+                            // A picture of playback may already be up: a still from before Play is not.
+                            if (p.playing)
+                                return;
+                            p.viewModel->SetShownView(picture.view);
+                            p.lanePictures.push_back({picture.frame, picture.generation});
+                            if (p.lanePictures.size() > kLanePictureLog)
+                                p.lanePictures.pop_front();
+                            p.controlsLayerCurrent = false;
+                            p.viewModel->RenderFlags().overlayDirty = true;
+                            update();
+                        });
+                connect(lane.get(), &PaneRenderLane::SignalPlaybackReady, this,
+                        &GraphicsScene::TakeLanePlaybackPicture);
+                d.lane = std::move(lane);
+            }
+        }
+    }
+    return d.lane.get();
+}
+
+void GraphicsScene::StartLanePlayback(int frame) {
+    Private& d = *m_d;
+    PaneRenderLane::Target target;
+    const AbstractViewModel& model = *d.viewModel;
+    const glaro::GlaroView& view = *model.View();
+    target.sequence = model.Type() == ViewModelType::Sequence;
+    if (!target.sequence && model.Composition())
+        target.composition = model.Composition()->ID();
+    target.width = std::uint32_t(d.viewModel->ViewportSize()[2]);
+    target.height = std::uint32_t(d.viewModel->ViewportSize()[3]);
+    target.downsample = view.DownsampleValue();
+    target.options = view.Options();
+    if (view.ViewCamera())
+        target.camera = std::make_shared<glaro::GlaroCamera>(*view.ViewCamera());
+    d.lanePlayGeneration = model.DocumentGeneration();
+    if (d.playing)
+        d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, d.lanePlayGeneration, LanePlaybackDepth());
+    else
+        d.lane->Ask(target, frame, d.lanePlayGeneration);
+}
+
+bool GraphicsScene::AskLane() {
+    Private& d = *m_d;
+    AbstractViewModel& model = *d.viewModel;
+    PaneRenderLane* lane = Lane();
+    if (!lane)
+        return false;
+    if (model.RenderFlags().viewDirty) {
+        try {
+            d.cameraController->RecreateView();
+        } catch (const std::exception&) {
+            // The previous view stays; without one there is nothing to render into.
+        }
+    }
+    if (!model.View())
+        return false;
+    if (!d.playing) {
+        // The program's engine keeps the scene of the frame on screen for picking and the text tool;
+        // it renders nothing.
+        if (model.RenderFlags().documentDirty)
+            model.HandOverToGlaro();
+        StartLanePlayback(model.CurrentTimeIndicator());
+    } else if (!lane->IsPlaying() || d.lanePlayGeneration != model.DocumentGeneration()) {
+        // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next.
+        StartLanePlayback(std::max(d.polledFrame, model.CurrentTimeIndicator()));
+    }
+    model.RenderFlags().frameDirty = false;
+    return true;
+}
+
+void GraphicsScene::TakeLanePlaybackPicture() {
+    Private& d = *m_d;
+    if (!d.playing || !d.lane || !d.lane->IsPlaying() || d.polledFrame < 0)
+        return;
+    PaneRenderLane::Picture picture;
+    if (!d.lane->Take(d.polledFrame, picture))
+        return;
+    d.viewModel->SetShownView(picture.view);
+    d.shownPlaybackFrame = picture.frame;
+    d.lanePictures.push_back({picture.frame, picture.generation});
+    if (d.lanePictures.size() > kLanePictureLog)
+        d.lanePictures.pop_front();
+    d.playbackFrameRendered = true;
+    d.controlsLayerCurrent = false;
+    d.viewModel->RenderFlags().overlayDirty = true;
     update();
 }
 
@@ -680,7 +843,7 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         ResetGLState(d.textureUnitCount);
         PresentCanvas(w, h, model, fbo);
         present = false;
-    } else if (model.RenderFlags().frameDirty) {
+    } else if (model.RenderFlags().frameDirty && !AskLane()) {
         RenderFrame(fbo, handOver, render);
         // Making or rendering the engine's view makes the render context current, partly behind
         // Qt's back: the pane's own context and framebuffer come back before anything is drawn.
@@ -703,6 +866,11 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         d.controlsLayerCurrent = anyControls;
         model.RenderFlags().overlayDirty = false;
     } else {
+        if (d.lane) {
+            // Handing over may have made the render context current behind Qt's back.
+            widget->doneCurrent();
+            widget->makeCurrent();
+        }
         ResetGLState(d.textureUnitCount);
         if (anyControls && (model.RenderFlags().overlayDirty || !d.controlsLayerCurrent)) {
             DrawCanvas(w, h, *buffers, model, fbo);
@@ -751,13 +919,23 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
 
 void GraphicsScene::NotePlaybackFrameShown() {
     Private& d = *m_d;
-    const int frame = d.polledFrame;
+    const bool fromLane = d.lane && d.lane->IsPlaying() && d.shownPlaybackFrame >= 0;
+    const int frame = fromLane ? d.shownPlaybackFrame : d.polledFrame;
     if (frame < d.nextUnshownFrame)
         return;
     d.statistics.framesDropped += frame - d.nextUnshownFrame;
     ++d.statistics.framesShown;
     d.nextUnshownFrame = frame + 1;
-    const double lateness = (d.playbackClock.ElapsedSeconds() - d.polledFrameReachedAt) * 1000.0;
+    double reachedAt = d.polledFrameReachedAt;
+    if (fromLane) {
+        // The first frame the poll saw at or after this one: a frame the clock passed between two
+        // polls was reached no later than the next poll.
+        const auto seen = d.frameReachedAt.lower_bound(frame);
+        if (seen != d.frameReachedAt.end())
+            reachedAt = seen->second;
+        d.frameReachedAt.erase(d.frameReachedAt.begin(), d.frameReachedAt.upper_bound(frame));
+    }
+    const double lateness = (d.playbackClock.ElapsedSeconds() - reachedAt) * 1000.0;
     d.statistics.worstLatenessMs = std::max(d.statistics.worstLatenessMs, lateness);
 }
 

@@ -17,8 +17,10 @@
 
 #include <QGraphicsScene>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 
@@ -41,6 +43,15 @@ struct PlaybackStatistics {
     std::int64_t framesDropped = 0;
     double worstLatenessMs = 0.0;
 };
+
+// A picture a render lane finished and the pane took: its frame and the document generation it
+// was rendered from.
+struct LanePicture {
+    int frame = -1;
+    std::uint64_t generation = 0;
+};
+
+class PaneRenderLane;
 
 class GraphicsScene : public QGraphicsScene {
     Q_OBJECT
@@ -78,6 +89,11 @@ public:
     ViewCoordinateLabel* CoordinateLabel() const;
     QGraphicsWidget* ButtonColumn() const;
     ViewNavigationButton* NavigationButton(int kind) const;
+    // The lane the pane renders on (null before its first render, for a layer pane, or when no
+    // lane could be made: the pane then renders on the program's thread), and the pictures it took
+    // from it (stills and playback), oldest first (the last 256).
+    const PaneRenderLane* RenderLane() const;
+    std::vector<LanePicture> LanePictures() const;
 
     // What happens after the "other GL error" box and its save question: the crash guard's
     // report and the end of the program. Tests put their own.
@@ -122,6 +138,11 @@ private:
     void SetViewCursors(const QCursor& cursor);
     void RenderFrame(unsigned paneFramebuffer, std::int64_t& handOver, std::int64_t& render);
     void NotePlaybackFrameShown();
+    // Hands the frame to the pane's render lane; false when the pane renders on this thread.
+    bool AskLane();
+    PaneRenderLane* Lane();
+    void StartLanePlayback(int frame);
+    void TakeLanePlaybackPicture();
     void StopFollowingPlayback(const std::shared_ptr<vimra::PlaybackEngine>& engine);
 
     std::unique_ptr<Private> m_d;

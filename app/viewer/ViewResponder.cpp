@@ -177,12 +177,15 @@ void ViewResponder::CollectAffectedEffects(const ViewEvent& event) {
             m_d->pendingEffects.push_back(effect);
 }
 
-void ViewResponder::Flush() {
+void ViewResponder::Flush(bool documentChanged) {
     const std::vector<EffectPtr> effects = std::move(m_d->pendingEffects);
     m_d->pendingEffects.clear();
     for (const EffectPtr& effect : effects)
         effect->DataChanged();
     AbstractViewModel& model = m_d->Model();
+    // Counted also while the model updates: the next render must not come from an older copy.
+    if (documentChanged)
+        model.NoteDocumentChanged();
     if (model.IsModelUpdating())
         return;
     model.RenderFlags().documentDirty = true;
@@ -263,7 +266,7 @@ void ViewResponder::DataChanged(const ViewEvent& e) {
                     m_d->scene->ForwardKeyPress(key.get());
             }
     }
-    Flush();
+    Flush(!IsTimeField(field));
 }
 
 void ViewResponder::PropertyChanged(const ViewEvent& e) {

@@ -95,7 +95,9 @@ public slots:
 private:
     bool IsRepeat(const ViewEvent& event) const;
     void CollectAffectedEffects(const ViewEvent& event);
-    void Flush();
+    // documentChanged false: only the playhead moved, and a render lane's copy of the project
+    // still holds.
+    void Flush(bool documentChanged = true);
     void NoteTimeMove(const ViewEvent& event);
 
     struct Private;

@@ -154,6 +154,9 @@ BENCHMARK(BareEngineRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchsupport::PrepareApplicationEnvironment();
+    // Each iteration waits for the paint that renders its frame: the pane renders on the program's
+    // thread here, as it does without a render lane.
+    qputenv("LORVEX_VIEWER_LANE", "0");
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
     const auto app = benchsupport::StartApplication(argc, argv, "app_viewer_playback_bench");

@@ -65,6 +65,56 @@ private:
     mutable std::map<int, int> reads_;
 };
 
+// The real stream, whose own readers note every frame asked of them in order; the asset's shared
+// reader notes its own reads under the name "shared".
+class ReaderLog {
+public:
+    void Note(const std::string& reader, int frame) {
+        std::lock_guard lock(mutex_);
+        reads_[reader].push_back(frame);
+    }
+    std::map<std::string, std::vector<int>> Reads() const {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+    std::string NextName() {
+        std::lock_guard lock(mutex_);
+        return "own " + std::to_string(++opened_);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<int>> reads_;
+    int opened_ = 0;
+};
+
+class LoggedStream : public VideoFrameSource {
+public:
+    LoggedStream(VideoFrameSourcePtr stream, std::shared_ptr<ReaderLog> log, std::string name)
+        : stream_(std::move(stream)), log_(std::move(log)), name_(std::move(name)) {}
+    std::int32_t Width() const override { return stream_->Width(); }
+    std::int32_t Height() const override { return stream_->Height(); }
+    std::int32_t FrameCount(double rate) const override { return stream_->FrameCount(rate); }
+    std::int32_t PixelBitCount() const override { return stream_->PixelBitCount(); }
+    int GetFrame(double rate, int frame, int maxWidth, int maxHeight,
+                 boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
+                 const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
+                 int* height, int singleFrame) const override {
+        log_->Note(name_, frame);
+        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                 destinationSize, width, height, singleFrame);
+    }
+    VideoFrameSourcePtr OwnReader() const override {
+        VideoFrameSourcePtr own = stream_->OwnReader();
+        return own ? std::make_shared<LoggedStream>(std::move(own), log_, log_->NextName()) : nullptr;
+    }
+
+private:
+    VideoFrameSourcePtr stream_;
+    std::shared_ptr<ReaderLog> log_;
+    std::string name_;
+};
+
 class ReadAheadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -215,6 +265,43 @@ TEST_F(ReadAheadTest, ALaneEndsAfterTheFirstRenderThatNoLongerUsesItAndAPrimedOn
     readAhead.Prime(upcoming, stream, 25.0, 1920, 1088, 0);
     readAhead.Clear();
     EXPECT_EQ(readAhead.LaneCount(), 0u) << "playback stopped";
+}
+
+TEST_F(ReadAheadTest, TwoPlacementsOfOneFileEachReadForwardThroughADecoderOfTheirOwn) {
+    // A same-file dissolve: the outgoing clip shows source frames 30 on, the incoming one 0 on, both
+    // from the asset's one stream, and the render takes one picture of each per frame.
+    const auto log = std::make_shared<ReaderLog>();
+    const VideoFrameSourcePtr shared =
+        std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), log, "shared");
+    PlaybackReadAhead readAhead;
+    const PlaybackReadAhead::LaneKey outgoing{kcore::KtID::Generate(), -30};
+    const PlaybackReadAhead::LaneKey incoming{kcore::KtID::Generate(), 0};
+    for (int frame = 0; frame < 12; ++frame) {
+        readAhead.BeginRender();
+        for (const auto& [key, sourceFrame] : {std::pair{outgoing, 30 + frame}, std::pair{incoming, frame}}) {
+            const ReadAheadLane::Picture picture = readAhead.Lane(key, shared, 25.0, 1920, 1088)->Take(sourceFrame);
+            ASSERT_EQ(picture.result, 0) << sourceFrame;
+            const std::vector<std::uint8_t> expected = Expected(sourceFrame);
+            ASSERT_EQ(std::memcmp(picture.pixels, expected.data(), expected.size()), 0) << "frame " << sourceFrame;
+        }
+        readAhead.EndRender();
+    }
+    readAhead.Clear();
+
+    const std::map<std::string, std::vector<int>> reads = log->Reads();
+    EXPECT_EQ(reads.count("shared"), 0u) << "the asset's shared decoder is left to the rest of the program";
+    ASSERT_EQ(reads.size(), 2u) << "one reader per placement";
+    std::vector<int> firsts;
+    for (const auto& [reader, frames] : reads) {
+        SCOPED_TRACE(reader);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()) &&
+                    std::adjacent_find(frames.begin(), frames.end()) == frames.end())
+            << "each reader only goes forward";
+        firsts.push_back(frames.front());
+    }
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(firsts, (std::vector<int>{0, 30}));
 }
 
 } // namespace

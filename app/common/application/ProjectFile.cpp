@@ -459,6 +459,16 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
 
 } // namespace
 
+void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset) {
+    if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
+        image->Wake();
+    } else if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset)) {
+        if (media->MediaFileStatus() == project::MediaAsset::Ok && media->MediaFile() != nullptr &&
+            media->MediaFile()->Status() == kMediaAsleep)
+            media->Wake();
+    }
+}
+
 QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath, bool toRelative) {
     QDomDocument document;
     if (!project::xml::ParseDocument(document, projectXml) ||
@@ -498,13 +508,7 @@ void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog
     const int start = progress ? progress->ProgressBar()->value() : 0;
     int k = 0;
     for (const project::AssetPtr& asset : assets) {
-        if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
-            image->Wake();
-        } else if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset)) {
-            if (media->MediaFileStatus() == project::MediaAsset::Ok && media->MediaFile() != nullptr &&
-                media->MediaFile()->Status() == kMediaAsleep)
-                media->Wake();
-        }
+        WakeAsset(asset);
         ++k;
         if (progress)
             progress->ProgressBar()->setValue(start + 25 * k / n);

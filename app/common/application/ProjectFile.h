@@ -15,6 +15,7 @@
 class QWidget;
 
 namespace oxel::project {
+class AbstractAsset;
 class AbstractPluginManager;
 class Project;
 } // namespace oxel::project
@@ -76,6 +77,8 @@ QString RewriteAssetPaths(const QString& projectXml, const QString& projectFileP
 // Rebuilds every asset's list of users from the project XML; false when the asset list or an
 // asset's ID is missing. Throws on an identifier text that is not one.
 bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml);
+// Wakes a sleeping media asset or an image; any thread, for a project no other thread reads.
+void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset);
 // Wakes sleeping media and every image, advancing the dialog's bar by 25 over the assets.
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog);
 

@@ -5,6 +5,7 @@
 
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
+#include <viewer/PaneRenderLane.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
@@ -199,6 +200,19 @@ protected:
     }
     const vimra::PlaybackEnginePtr& Engine() const { return vimra->Playback(); }
     glaro::Glaro& Engine3D() const { return *document->GetGlaro(); }
+    // What the engine that renders the pane reads ahead: its lane's, or the program's without one.
+    int ReadAheadPictures() const {
+        const PaneRenderLane* lane = pane->Scene()->RenderLane();
+        return lane ? lane->ReadAheadPictures() : Engine3D().PlaybackReadAheadPictures();
+    }
+    int ReadAheadClips() const {
+        const PaneRenderLane* lane = pane->Scene()->RenderLane();
+        return lane ? lane->ReadAheadClips() : Engine3D().PlaybackReadAheadClips();
+    }
+    // The lane lets go of them on its own thread, soon after Stop.
+    bool NothingReadAhead() const {
+        return kittest::WaitFor([&] { return ReadAheadClips() == 0 && ReadAheadPictures() == 0; }, 2000);
+    }
 
     // The frame number the pane shows, read from the blocks along the picture's top; -1 when
     // a block is neither black nor white.
@@ -245,9 +259,9 @@ TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
     ASSERT_EQ(ShownFrame(), 0) << "the first frame before Play";
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
-    ASSERT_TRUE(WaitWhilePlaying([&] { return Engine3D().PlaybackReadAheadPictures() > 1; }, 5000))
+    ASSERT_TRUE(WaitWhilePlaying([&] { return ReadAheadPictures() > 1; }, 5000))
         << "the clip's frames are decoded ahead while it plays";
-    EXPECT_LE(Engine3D().PlaybackReadAheadPictures(), 7) << "one clip's bound";
+    EXPECT_LE(ReadAheadPictures(), 7) << "one clip's bound";
     ASSERT_TRUE(WaitWhilePlaying([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
     QTest::qWait(100);
     const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
@@ -257,8 +271,8 @@ TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
         << "every frame the clock passed is shown or counted as dropped";
     EXPECT_GE(sequence->CurrentTimeIndicator(), kFrames - 2);
     EXPECT_GT(played.worstLatenessMs, 0.0);
-    EXPECT_EQ(Engine3D().PlaybackReadAheadClips(), 0) << "the end of playback drops what was read ahead";
-    EXPECT_EQ(Engine3D().PlaybackReadAheadPictures(), 0);
+    EXPECT_TRUE(NothingReadAhead()) << "the end of playback drops what was read ahead: " << ReadAheadClips()
+                                    << " clips, " << ReadAheadPictures() << " pictures";
 }
 
 TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasReadAhead) {
@@ -277,8 +291,7 @@ TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasRead
     EXPECT_EQ(sequence->CurrentTimeIndicator(), stoppedAt) << "the playhead is the clock's last frame";
     EXPECT_GE(stoppedAt, 40);
     EXPECT_LT(stoppedAt, kFrames - 10);
-    EXPECT_EQ(Engine3D().PlaybackReadAheadClips(), 0);
-    EXPECT_EQ(Engine3D().PlaybackReadAheadPictures(), 0);
+    EXPECT_TRUE(NothingReadAhead()) << ReadAheadClips() << " clips, " << ReadAheadPictures() << " pictures";
     int shown = -2;
     EXPECT_TRUE(kittest::WaitFor(
         [&] {
@@ -297,11 +310,11 @@ TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasRead
 TEST_F(SequencePlayback, DeletingTheClipWhilePlayingReleasesItsPicturesAtOnce) {
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
-    ASSERT_TRUE(kittest::WaitFor([&] { return Engine3D().PlaybackReadAheadPictures() > 1; }, 5000));
+    ASSERT_TRUE(kittest::WaitFor([&] { return ReadAheadPictures() > 1; }, 5000));
     common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, picture->ID()));
-    EXPECT_TRUE(kittest::WaitFor([&] { return Engine3D().PlaybackReadAheadClips() == 0; }, 2000))
-        << Engine3D().PlaybackReadAheadClips() << " clips still read ahead";
-    EXPECT_EQ(Engine3D().PlaybackReadAheadPictures(), 0);
+    EXPECT_TRUE(kittest::WaitFor([&] { return ReadAheadClips() == 0; }, 2000))
+        << ReadAheadClips() << " clips still read ahead";
+    EXPECT_EQ(ReadAheadPictures(), 0);
     EXPECT_TRUE(viewer->IsPlaying()) << "the sound plays on";
 }
 

@@ -64,6 +64,11 @@ struct ReadAheadLane::State {
     void Run() {
         boost::shared_array<std::uint8_t> scratch;
         unsigned scratchSize = 0;
+        // The worker reads through a decoder of its own, opened here rather than by the render that
+        // made the lane: two placements of one file (the sides of a same-file dissolve) would
+        // otherwise seek the asset's one decoder back and forth between their frames.
+        VideoFrameSourcePtr own = stream->OwnReader();
+        const VideoFrameSource& reader = own ? *own : *stream;
         std::unique_lock<std::mutex> lock(mutex);
         while (!quit) {
             if (next < 0 || next >= frameCount || ready.size() >= static_cast<std::size_t>(AheadFrames)) {
@@ -83,8 +88,8 @@ struct ReadAheadLane::State {
             try {
                 if (!pixels)
                     pixels.reset(new std::uint8_t[bufferSize]);
-                slot.result = stream->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, pixels,
-                                               bufferSize, &slot.width, &slot.height, 0);
+                slot.result = reader.GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, pixels,
+                                              bufferSize, &slot.width, &slot.height, 0);
             } catch (const std::exception&) {
                 // Out of memory or a reader that threw: the frame is delivered as not read.
                 slot.result = kNoFrame;

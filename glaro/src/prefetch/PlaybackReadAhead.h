@@ -6,9 +6,9 @@
 // and never decoded again, and the worker only goes forward. One lane per clip (and per placement
 // of its source on the timeline), made on its first use in a render; a lane that a render no longer
 // uses is ended after that render, so a clip that ends or is deleted gives its frames back at once.
-// An export's lanes read in step instead: no worker, each picture decoded when the render takes it,
-// through a reader of the clip's own, so that no picture is dropped and clips of one file do not
-// move each other's decoder.
+// Each worker reads through a decoder of its own, so that clips of one file do not move each
+// other's decoder. An export's lanes read in step instead: no worker, each picture decoded when the
+// render takes it, through a reader of the clip's own, so that no picture is dropped.
 //
 // Lane, Prime and Clear may be called from any thread; BeginRender and EndRender from the render's.
 

@@ -1,0 +1,509 @@
+#include <viewer/PaneRenderLane.h>
+
+#include <common/application/ProjectFile.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/document/RenderLane.h>
+#include <common/settings/ApplicationSettings.h>
+
+#include <glaro/Glaro.h>
+#include <glaro/GlaroView.h>
+#include <glaro/gl/KtTexture.h>
+#include <project/AssetList.h>
+#include <project/AbstractPluginManager.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+#include <pyrel/PyrelFactory.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace oxel::ui::viewer {
+
+namespace {
+
+constexpr std::int32_t kViewBpc = 1000;
+
+// The engine leaves a canvas as it was when it has no scene to draw (an empty sequence): a pool
+// view must not show what it held for an older frame.
+void ClearCanvas(const glaro::GlaroCanvas& canvas) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    const kcore::gl::KtTexturePtr texture = canvas.Texture();
+    if (!context || !texture)
+        return;
+    QOpenGLFunctions& gl = *context->functions();
+    GLuint framebuffer = 0;
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->Target(), texture->Id(), 0);
+    gl.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+}
+// Views a lane renders into beyond the playback queue's: one shown, one being rendered.
+constexpr std::size_t kSpareViews = 2;
+
+// The program's plug-ins for a copy of the project: the copy is the manager's project only for the
+// lane that reads it, never the program's.
+class CopyPluginManager final : public project::AbstractPluginManager {
+public:
+    explicit CopyPluginManager(std::shared_ptr<project::AbstractPluginManager> plugins)
+        : m_plugins(std::move(plugins)) {}
+    project::ProjectPtr CurrentProject() const override { return m_project.lock(); }
+    void SetCurrentProject(const project::ProjectPtr& project) override { m_project = project; }
+    const kcore::KtList<std::shared_ptr<project::AbstractPlugin>>& Plugins() const override {
+        return m_plugins->Plugins();
+    }
+    std::shared_ptr<project::AbstractPlugin> PluginByID(const kcore::KtID& id) const override {
+        return m_plugins->PluginByID(id);
+    }
+    std::shared_ptr<project::AbstractPluginTreeNode> PluginCategoryTree() const override {
+        return m_plugins->PluginCategoryTree();
+    }
+
+private:
+    std::shared_ptr<project::AbstractPluginManager> m_plugins;
+    std::weak_ptr<project::Project> m_project;
+};
+
+} // namespace
+
+struct PaneRenderLane::Work {
+    std::uint64_t request = 0;
+    std::uint64_t epoch = 0;
+    bool still = true;
+    Target target;
+    int frame = 0;
+    std::uint64_t generation = 0;
+    // The playback queue's depth (1 for a still).
+    int depth = 1;
+    // The project as text, written on the program's thread at that generation.
+    std::shared_ptr<const std::wstring> projectText;
+    std::shared_ptr<project::AbstractExpressionEngine> expressions;
+    std::shared_ptr<project::AbstractPluginManager> plugins;
+};
+
+struct PaneRenderLane::Private {
+    std::shared_ptr<common::OxelDocument> document;
+    std::unique_ptr<common::RenderLane> lane;
+    std::shared_ptr<project::FontCache> fontCache;
+    std::wstring registryKey;
+    std::wstring texturesFolder;
+    bool engineLog = false;
+
+    // Between the threads.
+    std::mutex mutex;
+    std::deque<Work> queue;
+    bool runPosted = false;
+    std::atomic<std::uint64_t> started{0};
+    std::atomic<std::uint64_t> finished{0};
+    std::atomic<std::uint64_t> copies{0};
+    std::atomic<int> readAheadClips{0};
+    std::atomic<int> readAheadPictures{0};
+    // The frame the playback clock last asked for: a frame before it is late whatever happens, and
+    // the lane skips it rather than spend a render on a picture nobody will see.
+    std::atomic<int> clockFrame{-1};
+
+    // The program's thread only.
+    std::uint64_t nextRequest = 1;
+    std::uint64_t epoch = 0;
+    std::uint64_t writtenGeneration = 0;
+    std::shared_ptr<const std::wstring> writtenText;
+    bool playing = false;
+    Target playTarget;
+    std::uint64_t playGeneration = 0;
+    int nextPlayFrame = 0;
+    int lastPlayFrame = 0;
+    int depth = 2;
+    int inFlight = 0;
+    std::map<int, Picture> ready;
+
+    // The lane's thread only.
+    // The text the copy was read from.
+    std::shared_ptr<const std::wstring> copiedText;
+    project::ProjectPtr copy;
+    std::vector<std::shared_ptr<glaro::GlaroView>> views;
+    // Under the lock: the views of pictures the pane still holds.
+    std::set<const glaro::GlaroView*> busy;
+    bool playbackMode = false;
+
+    void NoteReadAhead(const glaro::Glaro& engine) {
+        readAheadClips = engine.PlaybackReadAheadClips();
+        readAheadPictures = engine.PlaybackReadAheadPictures();
+    }
+
+    Work Prepare(const Target& target, int frame, std::uint64_t generation, bool still) {
+        Work work;
+        work.request = nextRequest++;
+        work.epoch = epoch;
+        work.still = still;
+        work.target = target;
+        work.frame = frame;
+        work.generation = generation;
+        const project::ProjectPtr project = document->GetProject();
+        // A still picture always reads the document as it is: not every change reaches the pane as
+        // a notice that counts a generation. The copy is only read again when its text changed.
+        if (!writtenText || generation != writtenGeneration || still) {
+            auto text = std::make_shared<const std::wstring>(project ? project->Serialize() : std::wstring());
+            if (!writtenText || *text != *writtenText)
+                writtenText = std::move(text);
+            writtenGeneration = generation;
+        }
+        work.projectText = writtenText;
+        work.expressions = project ? project->ExpressionEngine() : nullptr;
+        work.plugins = document->GetPluginManager();
+        return work;
+    }
+
+    // On the lane: the copy at the work's generation, read anew when it is older.
+    bool EnsureCopy(const Work& work, common::RenderLane& lane) {
+        if (copy && copiedText == work.projectText)
+            return true;
+        copy.reset();
+        if (!work.projectText || work.projectText->empty())
+            return false;
+        const pyrel::PyrelFactory factory;
+        const auto plugins =
+            work.plugins ? std::make_shared<CopyPluginManager>(work.plugins) : std::shared_ptr<CopyPluginManager>();
+        project::ProjectPtr made =
+            project::Project::CreateFromXml(*work.projectText, texturesFolder, plugins, factory);
+        made->SetExpressionEngine(work.expressions);
+        common::RestoreAssetInstances(made, QString::fromStdWString(*work.projectText));
+        for (const project::AssetPtr& asset : made->Assets().All())
+            common::WakeAsset(asset);
+        if (lane.Engine()) {
+            lane.Engine()->SetProject(made);
+        } else {
+            lane.SetEngine(glaro::Glaro::Create(lane.Context(), made, fontCache, registryKey, 50, engineLog, 100,
+                                                70, 128, 500));
+        }
+        copy = std::move(made);
+        copiedText = work.projectText;
+        ++copies;
+        return true;
+    }
+
+    // On the lane: a view of the pool that no picture handed out holds, made or remade to fit.
+    std::shared_ptr<glaro::GlaroView> FreeView(const Target& target, int depth) {
+        std::size_t index = views.size();
+        {
+            const std::lock_guard lock(mutex);
+            for (std::size_t i = 0; i < views.size(); ++i)
+                if (busy.count(views[i].get()) == 0) {
+                    index = i;
+                    break;
+                }
+        }
+        if (index == views.size()) {
+            // Every view is held (shown, queued or on its way): a picture of a newer frame waits.
+            if (views.size() >= std::size_t(std::max(depth, 1)) + kSpareViews)
+                return nullptr;
+            views.push_back(glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc));
+        }
+        std::shared_ptr<glaro::GlaroView>& view = views[index];
+        const glaro::GlaroCanvas& canvas = *view->Canvas();
+        const bool fits = canvas.Texture() && view->DownsampleValue() == target.downsample &&
+                          canvas.AssetWidth() == target.width && canvas.AssetHeight() == target.height;
+        if (!fits)
+            view = glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc);
+        return view;
+    }
+
+    // The view as the pane gets it: the pool keeps owning it, and the last copy the pane lets go of
+    // gives it back to the pool under the lock, so that the lane never renders into a picture the
+    // pane may still draw.
+    std::shared_ptr<glaro::GlaroView> HandOut(const std::shared_ptr<glaro::GlaroView>& view,
+                                              const std::shared_ptr<Private>& self) {
+        {
+            const std::lock_guard lock(mutex);
+            busy.insert(view.get());
+        }
+        return std::shared_ptr<glaro::GlaroView>(view.get(), [pool = std::weak_ptr<Private>(self)](glaro::GlaroView* given) {
+            if (const std::shared_ptr<Private> owner = pool.lock()) {
+                const std::lock_guard lock(owner->mutex);
+                owner->busy.erase(given);
+            }
+        });
+    }
+
+    // On the lane: renders the work's frame; null when nothing could be.
+    std::shared_ptr<glaro::GlaroView> Render(const Work& work, common::RenderLane& lane) {
+        if (!EnsureCopy(work, lane))
+            return nullptr;
+        const std::shared_ptr<glaro::Glaro>& engine = lane.Engine();
+        if (playbackMode != !work.still) {
+            playbackMode = !work.still;
+            engine->SetPlaybackMode(playbackMode);
+        }
+        std::shared_ptr<glaro::GlaroView> view = FreeView(work.target, work.depth);
+        if (!view)
+            return nullptr;
+        view->Canvas()->Update(work.target.width, work.target.height, work.target.downsample);
+        view->Options() = work.target.options;
+        view->SetViewCamera(work.target.camera);
+        ClearCanvas(*view->Canvas());
+        // An empty sequence or shot binds no scene: the one of an older frame or copy must not stay.
+        engine->Clear();
+        if (work.target.sequence) {
+            const project::EditorSequencePtr sequence = copy->Sequence();
+            if (!sequence)
+                return nullptr;
+            engine->SetSequence(sequence, work.frame, view);
+        } else {
+            const auto composition =
+                std::dynamic_pointer_cast<project::CompositionAsset>(copy->Assets().GetByID(work.target.composition));
+            if (!composition)
+                return nullptr;
+            engine->SetComposition(composition, work.frame, view);
+        }
+        engine->Render(view);
+        NoteReadAhead(*engine);
+        // The pane samples the picture from another context: it must be whole before it goes.
+        if (QOpenGLContext* context = QOpenGLContext::currentContext())
+            context->functions()->glFinish();
+        return view;
+    }
+};
+
+PaneRenderLane::PaneRenderLane(const std::shared_ptr<common::OxelDocument>& document, QObject* parent)
+    : QObject(parent), m_d(std::make_shared<Private>()) {
+    m_d->document = document;
+    m_d->fontCache = document->GetFontCache();
+    m_d->registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
+    QString textures = common::GetContentPath(common::ContentTextures);
+    if (!textures.endsWith(QLatin1Char('/')))
+        textures += QLatin1Char('/');
+    m_d->texturesFolder = textures.toStdWString();
+    m_d->engineLog = common::GetGlaroLog();
+    std::vector<std::unique_ptr<common::RenderLane>> lanes = common::RenderLane::MakeLanes(1);
+    if (!lanes.empty())
+        m_d->lane = std::move(lanes.front());
+}
+
+PaneRenderLane::~PaneRenderLane() {
+    if (!m_d->lane)
+        return;
+    {
+        const std::lock_guard lock(m_d->mutex);
+        m_d->queue.clear();
+    }
+    m_d->ready.clear();
+    // The views, the copy and the engine go on the lane, under its context.
+    m_d->lane->Post([d = m_d](common::RenderLane& lane) {
+        d->views.clear();
+        lane.SetEngine(nullptr);
+        d->copy.reset();
+    });
+    m_d->lane->Drain();
+    m_d->lane.reset();
+}
+
+bool PaneRenderLane::IsAvailable() const {
+    return m_d->lane != nullptr;
+}
+
+std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t generation) {
+    Flush();
+    Work work = m_d->Prepare(target, frame, generation, true);
+    const std::uint64_t request = work.request;
+    {
+        const std::lock_guard lock(m_d->mutex);
+        // Whatever still waits is superseded: it will never be rendered.
+        m_d->queue.clear();
+        m_d->queue.push_back(std::move(work));
+    }
+    PostRun();
+    return request;
+}
+
+void PaneRenderLane::Play(const Target& target, int first, int last, std::uint64_t generation, int depth) {
+    Flush();
+    m_d->playing = true;
+    m_d->playTarget = target;
+    m_d->playGeneration = generation;
+    m_d->nextPlayFrame = first;
+    m_d->lastPlayFrame = last;
+    m_d->depth = std::max(1, depth);
+    m_d->clockFrame = first - 1;
+    Fill();
+}
+
+void PaneRenderLane::Fill() {
+    Private& d = *m_d;
+    if (!d.playing || !d.lane)
+        return;
+    bool posted = false;
+    // A lane behind the clock goes on from the frame after the clock's.
+    d.nextPlayFrame = std::max(d.nextPlayFrame, d.clockFrame.load() + 1);
+    while (d.inFlight + int(d.ready.size()) < d.depth && d.nextPlayFrame <= d.lastPlayFrame) {
+        Work work = d.Prepare(d.playTarget, d.nextPlayFrame++, d.playGeneration, false);
+        work.depth = d.depth;
+        const std::lock_guard lock(d.mutex);
+        d.queue.push_back(std::move(work));
+        ++d.inFlight;
+        posted = true;
+    }
+    if (posted)
+        PostRun();
+}
+
+bool PaneRenderLane::Take(int frame, Picture& picture) {
+    Private& d = *m_d;
+    d.clockFrame = frame;
+    // The newest picture the clock has reached; the ones before it are late and go.
+    auto shown = d.ready.upper_bound(frame);
+    if (shown == d.ready.begin()) {
+        if (d.playing && frame >= d.nextPlayFrame) {
+            // The clock is past everything asked for (a jump, or a lane slower than the clock):
+            // the frames not begun are not asked for any more, and the lane goes on from the
+            // frame after the clock's, which it may still finish in time.
+            std::size_t dropped = 0;
+            {
+                const std::lock_guard lock(d.mutex);
+                dropped = d.queue.size();
+                d.queue.clear();
+            }
+            d.inFlight = std::max(0, d.inFlight - int(dropped));
+            d.nextPlayFrame = frame + 1;
+        }
+        Fill();
+        return false;
+    }
+    --shown;
+    picture = shown->second;
+    d.ready.erase(d.ready.begin(), std::next(shown));
+    Fill();
+    return true;
+}
+
+void PaneRenderLane::Flush() {
+    Private& d = *m_d;
+    ++d.epoch;
+    d.playing = false;
+    d.inFlight = 0;
+    d.ready.clear();
+    const std::lock_guard lock(d.mutex);
+    d.queue.clear();
+}
+
+void PaneRenderLane::EndPlayback() {
+    Flush();
+    if (!m_d->lane)
+        return;
+    m_d->lane->Post([d = m_d](common::RenderLane& lane) {
+        if (d->playbackMode && lane.Engine()) {
+            d->playbackMode = false;
+            lane.Engine()->SetPlaybackMode(false);
+            d->NoteReadAhead(*lane.Engine());
+        }
+    });
+}
+
+int PaneRenderLane::ReadAheadClips() const {
+    return m_d->readAheadClips.load();
+}
+int PaneRenderLane::ReadAheadPictures() const {
+    return m_d->readAheadPictures.load();
+}
+
+bool PaneRenderLane::IsPlaying() const {
+    return m_d->playing;
+}
+
+std::vector<int> PaneRenderLane::ReadyFrames() const {
+    std::vector<int> frames;
+    for (const auto& [frame, picture] : m_d->ready)
+        frames.push_back(frame);
+    return frames;
+}
+
+std::uint64_t PaneRenderLane::RendersStarted() const {
+    return m_d->started.load();
+}
+std::uint64_t PaneRenderLane::RendersFinished() const {
+    return m_d->finished.load();
+}
+std::uint64_t PaneRenderLane::Copies() const {
+    return m_d->copies.load();
+}
+
+void PaneRenderLane::PostRun() {
+    Private& d = *m_d;
+    if (!d.lane)
+        return;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (d.runPosted)
+            return;
+        d.runPosted = true;
+    }
+    // The lane's work ends before this object does (the destructor drains the lane), and Qt drops
+    // the calls still queued for an object it destroys.
+    d.lane->Post([self = this, dp = m_d](common::RenderLane& lane) {
+        Private& s = *dp;
+        for (;;) {
+            Work work;
+            {
+                const std::lock_guard lock(s.mutex);
+                if (s.queue.empty()) {
+                    s.runPosted = false;
+                    return;
+                }
+                work = std::move(s.queue.front());
+                s.queue.pop_front();
+            }
+            Picture picture;
+            if (!work.still && work.frame < s.clockFrame.load()) {
+                // Late before it began: it comes back without a picture, so that its place in the
+                // queue goes to a frame still ahead of the clock.
+                picture.frame = work.frame;
+                QMetaObject::invokeMethod(
+                    self, [self, picture, epoch = work.epoch] { self->Arrived(picture, epoch, false); },
+                    Qt::QueuedConnection);
+                continue;
+            }
+            ++s.started;
+            picture.frame = work.frame;
+            picture.generation = work.generation;
+            picture.request = work.request;
+            try {
+                if (const std::shared_ptr<glaro::GlaroView> view = s.Render(work, lane))
+                    picture.view = s.HandOut(view, dp);
+            } catch (const std::exception& error) {
+                std::cerr << "viewer lane: frame " << work.frame << " could not be rendered: " << error.what()
+                          << std::endl;
+            }
+            ++s.finished;
+            QMetaObject::invokeMethod(
+                self, [self, picture, epoch = work.epoch, still = work.still] { self->Arrived(picture, epoch, still); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool still) {
+    Private& d = *m_d;
+    if (still) {
+        if (picture.view)
+            emit SignalStillReady(picture);
+        return;
+    }
+    if (epoch != d.epoch || !d.playing)
+        return;
+    d.inFlight = std::max(0, d.inFlight - 1);
+    if (picture.view)
+        d.ready[picture.frame] = picture;
+    emit SignalPlaybackReady();
+    Fill();
+}
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,112 @@
+#pragma once
+// A viewer pane's pictures, rendered on a render lane of its own so that the program's thread
+// never waits for a render. The lane renders from its own copy of the project, read from the text
+// the program's thread wrote of it after the last change, so that the document is only ever read on
+// the program's thread. A still picture asked for supersedes every one asked for before and not
+// begun; while playing, the lane renders the frames after the playhead into a short queue, which a
+// flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
+
+#include <glaro/GlaroCamera.h>
+#include <glaro/GlaroCanvas.h>
+
+#include <kcore/KtID.h>
+#include <project/PanelRenderState.h>
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace oxel::glaro {
+class GlaroView;
+}
+
+namespace oxel::ui::common {
+class OxelDocument;
+}
+
+namespace oxel::ui::viewer {
+
+class PaneRenderLane : public QObject {
+    Q_OBJECT
+
+public:
+    // What is shown: the editor sequence, or the composite shot of that ID.
+    struct Target {
+        bool sequence = true;
+        kcore::KtID composition;
+        // The view the pane renders into today, whose size, downsample, options and camera the
+        // lane's pictures take.
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        glaro::Downsample downsample = 0;
+        project::PanelRenderState::RenderOptions options;
+        // A copy, when the view has a camera.
+        glaro::GlaroCameraPtr camera;
+    };
+
+    struct Picture {
+        std::shared_ptr<glaro::GlaroView> view;
+        int frame = -1;
+        // The document generation the copy it was rendered from was written at.
+        std::uint64_t generation = 0;
+        // The request it answers.
+        std::uint64_t request = 0;
+    };
+
+    // The lane is made now; IsAvailable is false when its context could not be made (the pane then
+    // renders on the program's thread, as it did).
+    explicit PaneRenderLane(const std::shared_ptr<common::OxelDocument>& document, QObject* parent = nullptr);
+    // Waits for the render under way (never longer than one), then ends the lane.
+    ~PaneRenderLane() override;
+
+    bool IsAvailable() const;
+
+    // A still picture of the frame. A generation other than the last one written sends a new copy
+    // of the project. Supersedes every still picture asked for and not begun. Gives the request.
+    std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
+
+    // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
+    // under way at once. Pictures come in as PictureReady; Take hands the one of a frame over.
+    void Play(const Target& target, int first, int last, std::uint64_t generation, int depth);
+    // The newest finished picture of the frame or one before it, dropping every one older; none when
+    // no picture up to the frame is ready.
+    bool Take(int frame, Picture& picture);
+    // Drops every playback picture asked for or finished; the pictures under way are thrown away
+    // when they come. Ask and Play flush first.
+    void Flush();
+    bool IsPlaying() const;
+    // The frames of the playback queue finished and waiting.
+    std::vector<int> ReadyFrames() const;
+
+    // Playback is over: the lane's engine drops the pictures it decoded ahead, without waiting.
+    void EndPlayback();
+    // The clips the lane's engine reads ahead for playback and the pictures they hold, as they were
+    // after its last render or the end of playback.
+    int ReadAheadClips() const;
+    int ReadAheadPictures() const;
+
+    // Counts since the lane was made.
+    std::uint64_t RendersStarted() const;
+    std::uint64_t RendersFinished() const;
+    std::uint64_t Copies() const;
+
+signals:
+    // A still picture, or a playback picture ready for Take.
+    void SignalStillReady(const oxel::ui::viewer::PaneRenderLane::Picture& picture);
+    void SignalPlaybackReady();
+
+private:
+    struct Work;
+    struct Private;
+    void Fill();
+    void PostRun();
+    void Arrived(const Picture& picture, std::uint64_t epoch, bool still);
+
+    std::shared_ptr<Private> m_d;
+};
+
+} // namespace oxel::ui::viewer

@@ -1,0 +1,380 @@
+// The viewer's pictures rendered on a render lane, in a real window with the program's engine: a
+// value dragged on the real property row leaves the pane showing the last value and no superseded
+// value after it; a jump of the playhead shows the new time's picture; an edit while the sequence
+// plays shows the edited picture at once, never one rendered before the edit after it.
+
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PaneRenderLane.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
+
+#include "PanelShot.h"
+#include "TreeTestKit.h"
+
+#include <sequence/ObjectCommands.h>
+#include <sequence/SequenceModel.h>
+
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
+#include <common/model/CommandProcessor.h>
+
+#include <project/AudioObject.h>
+#include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/SequenceTracks.h>
+#include <project/VisualObject.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <PlaybackClock.h>
+#include <ToolMedia.h>
+#include <WidgetTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using namespace oxel;
+using namespace oxel::ui;
+using namespace oxel::ui::viewer;
+
+QImage PaneImage(const ViewPtr& pane) {
+    return static_cast<QOpenGLWidget*>(pane->Widget()->viewport())->grabFramebuffer();
+}
+
+// A point of the picture away from its middle, where a selected layer's controls are drawn.
+QColor Centre(const QImage& picture) {
+    return picture.pixelColor(picture.width() * 3 / 10, picture.height() * 7 / 10);
+}
+
+void SaveOnFailure(QWidget* window) {
+    if (!::testing::Test::HasFailure() || !window)
+        return;
+    const QString file = QDir::temp().filePath(
+        QStringLiteral("viewer-lane-%1.png")
+            .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    window->grab().save(file);
+    std::cerr << "screenshot: " << file.toStdString() << "\n";
+}
+
+// Pictures the pane took: each generation at least the one before.
+::testing::AssertionResult InOrder(const std::vector<LanePicture>& pictures) {
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        if (pictures[i].generation < pictures[i - 1].generation)
+            return ::testing::AssertionFailure() << "picture " << i << " of generation " << pictures[i].generation
+                                                 << " came after one of " << pictures[i - 1].generation;
+    return ::testing::AssertionSuccess();
+}
+
+class LaneShot : public ::testing::Test, public viewertest::PanelShot {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(700, 560);
+        window->move(0, 0);
+        auto* layout = new QGridLayout(window.get());
+        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        layout->addWidget(viewer);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        viewer->SetComposition(model);
+        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+        pane = viewer->Controller()->Panes().front();
+        ASSERT_TRUE(kittest::WaitFor([&] { return Near(Centre(PaneImage(pane)), 255); }, 8000))
+            << "the red shot is shown: " << Centre(PaneImage(pane)).name().toStdString();
+        ASSERT_NE(pane->Scene()->RenderLane(), nullptr) << "the pane renders on a lane";
+    }
+    void TearDown() override {
+        SaveOnFailure(window.get());
+        window.reset();
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static bool Near(QColor colour, int red) {
+        return std::abs(colour.red() - red) <= 4 && colour.green() <= 4 && colour.blue() <= 4;
+    }
+    // Waits until the pane took the picture of the model's last document generation.
+    bool Settled() {
+        return kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pictures.empty() &&
+                       pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
+            },
+            8000);
+    }
+
+    std::unique_ptr<QWidget> window;
+    ViewerPanelWidget* viewer = nullptr;
+    ViewPtr pane;
+};
+
+TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededPictureAfterIt) {
+    comptest::ShownTree<composition::LayerTimelinePropertyTree> timeline;
+    timeline.window.move(720, 0);
+    timeline.Attach(model);
+    model->Initialize();
+    ASSERT_TRUE(timeline.Show());
+    timeline.ExpandAll();
+    composition::CompositionPropertyTreeControlWidget* opacity =
+        timeline.Cell(model->PropertyItem(redLayer->ID(), "opacity"));
+    ASSERT_NE(opacity, nullptr);
+    auto* slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(opacity->ValueControl()));
+    ASSERT_NE(slider, nullptr);
+    QWidget* scrubber = slider->Scrubber();
+    project::PropertyManager& properties = redLayer->Animation();
+    ASSERT_TRUE(properties.IsStatic("opacity"));
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    const std::uint64_t startedBefore = lane.RendersStarted();
+    const std::size_t picturesBefore = pane->Scene()->LanePictures().size();
+
+    // Leftwards: each step lowers the opacity; the events come as fast as the loop takes them.
+    const QPoint at(60, 8);
+    kittest::SendMouse(scrubber, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    std::vector<float> values;
+    for (int step = 1; step <= 20; ++step) {
+        const QPoint to = at - QPoint(2 * step, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &move);
+        // The control holds the pointer's value as soon as the move is handled, render or not.
+        values.push_back(boost::get<float>(properties.StaticValue("opacity")));
+        EXPECT_FLOAT_EQ(float(slider->Value().toDouble()), values.back()) << "step " << step;
+        QCoreApplication::processEvents();
+    }
+    const QPoint end = at - QPoint(40, 0);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(scrubber, &up);
+    ASSERT_LT(values.back(), values.front()) << "the drag changed the value";
+    ASSERT_LT(values.back(), 70.0f);
+
+    ASSERT_TRUE(Settled()) << "the pane takes the picture of the last value";
+    const std::vector<LanePicture> all = pane->Scene()->LanePictures();
+    const std::vector<LanePicture> drag(all.begin() + std::ptrdiff_t(picturesBefore), all.end());
+    EXPECT_TRUE(InOrder(drag)) << "no superseded value is shown after a newer one";
+    EXPECT_LE(lane.RendersStarted() - startedBefore, 22u) << "at most one render per step and the release";
+    const QImage shown = PaneImage(pane);
+    const std::size_t settled = pane->Scene()->LanePictures().size();
+    QTest::qWait(300);
+    EXPECT_EQ(pane->Scene()->LanePictures().size(), settled) << "nothing older arrives after the last value";
+
+    // The same value set by one step, with no drag before it, gives the same picture.
+    const QColor dragged = Centre(shown);
+    EXPECT_FALSE(Near(dragged, 255)) << "the picture changed with the value";
+    comptest::Stack().undo();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(kittest::WaitFor([&] { return Near(Centre(PaneImage(pane)), 255); }, 3000))
+        << "undone: " << Centre(PaneImage(pane)).name().toStdString() << " after "
+        << dragged.name().toStdString() << ", opacity "
+        << boost::get<float>(properties.StaticValue("opacity"));
+    comptest::Stack().redo();
+    ASSERT_FLOAT_EQ(boost::get<float>(properties.StaticValue("opacity")), values.back());
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(kittest::WaitFor([&] { return Centre(PaneImage(pane)) == dragged; }, 3000))
+        << Centre(PaneImage(pane)).name().toStdString() << " against " << dragged.name().toStdString();
+    comptest::Stack().undo();
+}
+
+TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
+    // The red layer ends at frame 30 and the blue one under it shows from then on.
+    blueLayer->SetVisible(true);
+    redLayer->SetEndFrame(30);
+    model->NotifyDataChanged(common::DataTypeAssetLayer, blueLayer->ID(), common::DataFieldLayerVisible, 1,
+                             QVariant());
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Near(Centre(PaneImage(pane)), 255));
+    const struct {
+        int frame;
+        QColor colour;
+    } jumps[] = {{40, QColor(0, 0, 255)}, {5, QColor(255, 0, 0)}, {49, QColor(0, 0, 255)}};
+    for (const auto& jump : jumps) {
+        SCOPED_TRACE(jump.frame);
+        // As the time bar moves the playhead.
+        shot->SetCurrentTimeIndicator(jump.frame);
+        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionCti, 1,
+                                 QVariant());
+        QImage shown;
+        EXPECT_TRUE(kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                shown = PaneImage(pane);
+                const QColor c = Centre(shown);
+                return !pictures.empty() && pictures.back().frame == jump.frame &&
+                       std::abs(c.red() - jump.colour.red()) <= 4 && std::abs(c.blue() - jump.colour.blue()) <= 4;
+            },
+            5000))
+            << "the pane shows " << Centre(shown).name().toStdString();
+    }
+}
+
+constexpr int kFrames = 125;
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+class LanePlayback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        clipFolder = new QTemporaryDir;
+        std::string errors;
+        ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=5", "-f", "lavfi",
+                                              "-i", "sine=frequency=440:sample_rate=48000:duration=5", "-c:v",
+                                              "libx264", "-g", "250", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                              clipFolder->filePath(QStringLiteral("clip.mp4")).toStdString()},
+                                             &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    }
+    static void TearDownTestSuite() {
+        delete clipFolder;
+        clipFolder = nullptr;
+    }
+
+    void SetUp() override {
+        document = common::OxelApplication::Instance()->GetDocument();
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        project->SetSequence(sequence);
+        document->SetProject(project);
+        media = project->Media().CreateMediaAsset(clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
+        ASSERT_EQ(media->MediaFileStatus(), 0);
+        project->Assets().All().Append(media);
+        picture = project::VisualObject::Create(media, sequence);
+        sound = project::AudioObject::Create(media, sequence);
+        picture->SetLinkedObjectID(sound->ID());
+        sound->SetLinkedObjectID(picture->ID());
+        apptest::UseEngine(document, project);
+        std::string error;
+        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
+        ASSERT_NE(vimra, nullptr) << error;
+        model = std::make_shared<sequence::SequenceModel>(document);
+        model->Refresh();
+        common::CommandProcessor::Instance().Push(
+            new sequence::InsertObjectCmd(model, sequence->VideoTracks()[0], picture, 0, kFrames));
+        common::CommandProcessor::Instance().Push(
+            new sequence::InsertObjectCmd(model, sequence->AudioTracks()[0], sound, 0, kFrames));
+        window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        auto* layout = new QGridLayout(window.get());
+        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        layout->addWidget(viewer);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        viewer->SetSequence(model);
+        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+        pane = viewer->Controller()->Panes().front();
+        ASSERT_TRUE(kittest::WaitFor([&] { return !pane->Scene()->LanePictures().empty(); }, 8000));
+        // The strip takes a press of Play only after its first half second.
+        QTest::qWait(600);
+    }
+    void TearDown() override {
+        SaveOnFailure(window.get());
+        if (viewer)
+            viewer->StopPlayback();
+        window.reset();
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        model.reset();
+        if (vimra) {
+            vimra->ShutdownCache();
+            document->SetVimra(nullptr);
+        }
+        document->SetProject(nullptr);
+    }
+    static bool WaitWhilePlaying(const std::function<bool()>& done, int milliseconds) {
+        QTimer look;
+        look.start(20);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done() && elapsed.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return done();
+    }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, kFrames);
+    project::MediaAssetPtr media;
+    project::VisualObjectPtr picture;
+    project::AudioObjectPtr sound;
+    sequence::SequenceModelPtr model;
+    QTemporaryDir folder;
+    std::shared_ptr<vimra::Vimra> vimra;
+    std::unique_ptr<QWidget> window;
+    ViewerPanelWidget* viewer = nullptr;
+    ViewPtr pane;
+
+    static QTemporaryDir* clipFolder;
+};
+
+QTemporaryDir* LanePlayback::clipFolder = nullptr;
+
+TEST_F(LanePlayback, AnEditWhilePlayingShowsTheEditedPictureAndNothingOlderAfterIt) {
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 30; }, 8000));
+    const std::size_t before = pane->Scene()->LanePictures().size();
+    ASSERT_GT(before, 5u) << "the pictures of playback come from the lane";
+    const QColor playing = Centre(PaneImage(pane));
+
+    // The clip goes: the pictures after the edit are the empty sequence's.
+    const std::uint64_t unedited = pane->Scene()->ViewModel()->DocumentGeneration();
+    common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, picture->ID()));
+    const std::uint64_t edited = pane->Scene()->ViewModel()->DocumentGeneration();
+    ASSERT_GT(edited, unedited) << "the pane heard of the edit";
+    ASSERT_TRUE(WaitWhilePlaying(
+        [&] {
+            const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+            return pictures.back().generation >= edited;
+        },
+        3000))
+        << "the edited sequence's picture comes while it plays";
+    ASSERT_TRUE(viewer->IsPlaying());
+    const std::vector<LanePicture> after = pane->Scene()->LanePictures();
+    int olderShown = 0;
+    bool editedSeen = false;
+    for (std::size_t i = before; i < after.size(); ++i) {
+        if (after[i].generation >= edited)
+            editedSeen = true;
+        else if (editedSeen)
+            ADD_FAILURE() << "frame " << after[i].frame << " from before the edit came after the edited one";
+        else
+            ++olderShown;
+    }
+    EXPECT_LE(olderShown, 2) << "at most the two pictures already on their way before the edit";
+    QColor shown;
+    EXPECT_TRUE(WaitWhilePlaying(
+        [&] {
+            shown = Centre(PaneImage(pane));
+            return shown.red() + shown.green() + shown.blue() <= 12;
+        },
+        1000))
+        << "the empty sequence is shown, not " << shown.name().toStdString() << " (before the edit "
+        << playing.name().toStdString() << ")";
+    WaitWhilePlaying([&] { return false; }, 300);
+    EXPECT_TRUE(InOrder(pane->Scene()->LanePictures()));
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// A value drag as a person makes it: the Blur radius of a 1920 x 1080 solid layer dragged over 20
+// steps on the real property row (the composite shot's timeline tree), one pointer move every
+// 16.7 ms, beside the real viewer pane in the same window, with the effect plug-ins built beside
+// the program. Each mode drags once per iteration:
+//   lane     the pane renders on its render lane (the program's default);
+//   inline   LORVEX_VIEWER_LANE=0: the pane renders on the program's thread, as before lanes;
+// and the bare baseline renders the same 20 values with the engine alone, back to back, on the
+// program's thread. Per mode, one line:
+//   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
+//       last picture radius <r> (dragged to <d>), settled <t> ms after the release
+// The lag of a step runs from the moment its pointer move was due to the first paint of the
+// number control after that move was handled. Needs an X server.
+
+#include "AppStart.h"
+#include "InterleavedRuns.h"
+#include "RenderEngine.h"
+
+#include <viewer/CompositionViewModel.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PaneRenderLane.h>
+#include <viewer/View.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerData.h>
+#include <viewer/ViewerPanelWidget.h>
+
+#include <composition/CompositionModel.h>
+#include <composition/CompositionPropertyTreeControlWidget.h>
+#include <composition/LayerTimelinePropertyTree.h>
+
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/SliderControl.h>
+#include <common/model/CommandProcessor.h>
+#include <common/propertytree/PropertyTreeWidget.h>
+
+#include <glaro/Glaro.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
+#include <project/Project.h>
+#include <project/SolidAsset.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace oxel;
+using namespace oxel::ui;
+
+namespace {
+
+constexpr int kSteps = 20;
+constexpr double kStepMs = 1000.0 / 60.0;
+constexpr int kStartRadius = 40;
+
+// Counts the paints of a widget and keeps their times.
+class PaintLog : public QObject {
+public:
+    PaintLog(QWidget* widget, const QElapsedTimer& clock) : m_clock(clock) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            times.push_back(double(m_clock.nsecsElapsed()) / 1e6);
+        return false;
+    }
+    std::vector<double> times;
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
+struct DragResult {
+    double maxLag = 0.0;
+    double medianLag = 0.0;
+    double started = 0.0;
+    double finished = 0.0;
+    double lastPictureRadius = -1.0;
+    double draggedTo = 0.0;
+    double settledMs = 0.0;
+};
+
+struct Fixture {
+    Fixture() {
+        document = common::OxelApplication::Instance()->GetDocument();
+        document->SetProject(project);
+        apptest::UseEngine(document, project);
+        shot->Settings().SetWidth(1920);
+        shot->Settings().SetHeight(1080);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        project->Assets().All().Append(shot);
+        const auto solid =
+            project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
+        project->Assets().All().Append(solid);
+        layer = project::AssetLayer::Create(solid);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(shot->Settings().FrameCount());
+        shot->Layers().Append(layer);
+        if (const auto plugins = document->GetPluginManager())
+            for (const project::AbstractPluginPtr& plugin : plugins->Plugins())
+                if (plugin->Name() == L"Blur") {
+                    blur = project::EffectInstance::Create(plugin);
+                    blur->SetParent(layer->ID(), shot->ID());
+                    layer->Effects().Append(blur);
+                    blur->Animation().StaticValue("radius") = project::PropertyValue(kStartRadius);
+                }
+        model = std::make_shared<composition::CompositionModel>(document, shot);
+        window.resize(1500, 700);
+        auto* row = new QHBoxLayout(&window);
+        tree = new composition::LayerTimelinePropertyTree(kcore::KtID::Generate(), &window);
+        tree->SetModel(model);
+        model->Initialize();
+        row->addWidget(tree, 1);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            std::fprintf(stderr, "the window was not shown: nothing is painted\n");
+        for (int rounds = 0; rounds < 20; ++rounds) {
+            bool folded = false;
+            for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+                if (!(*it)->isExpanded()) {
+                    (*it)->setExpanded(true);
+                    folded = true;
+                }
+            QCoreApplication::processEvents();
+            if (!folded)
+                break;
+        }
+        if (blur)
+            if (const common::TreeItemPtr item = model->PropertyItem(blur->ID(), "radius"))
+                if (auto* cell = qobject_cast<composition::CompositionPropertyTreeControlWidget*>(
+                        tree->ValueWidget(item->ObjectID())))
+                    if (auto* slider =
+                            qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(cell->ValueControl())))
+                        scrubber = slider->Scrubber();
+        if (!scrubber)
+            std::fprintf(stderr, "the Blur radius row was not found: is the plug-in folder there?\n");
+        bareModel = std::make_shared<viewer::CompositionViewModel>(model, 0, std::make_shared<viewer::ViewerData>());
+        bareModel->CreateView(960, 540, 1);
+    }
+    ~Fixture() {
+        viewer = nullptr;
+        document->GetRenderContext()->MakeCurrent();
+        bareModel.reset();
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        document->SetProject(nullptr);
+    }
+
+    // A new viewer pane, made with the lane switched on or off.
+    void ShowViewer(bool lane) {
+        if (viewer) {
+            window.layout()->removeWidget(viewer);
+            delete viewer;
+            viewer = nullptr;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        qputenv("LORVEX_VIEWER_LANE", lane ? "1" : "0");
+        viewer = new viewer::ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        static_cast<QHBoxLayout*>(window.layout())->insertWidget(0, viewer, 2);
+        viewer->SetComposition(model);
+        pane = viewer->Controller()->Panes().front();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 3000 && (pane->Scene()->IsResizing() || pane->Scene()->ViewModel()->RenderFlags().frameDirty))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(500);
+    }
+
+    int Radius() const { return boost::get<int>(blur->Animation().StaticValue("radius")); }
+
+    bool Settled() const {
+        const viewer::GraphicsScene& scene = *pane->Scene();
+        if (scene.ViewModel()->RenderFlags().frameDirty)
+            return false;
+        if (!scene.RenderLane())
+            return true;
+        const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
+        return !pictures.empty() && pictures.back().generation == scene.ViewModel()->DocumentGeneration();
+    }
+
+    DragResult Drag() {
+        DragResult result;
+        viewer::GraphicsScene& scene = *pane->Scene();
+        const viewer::PaneRenderLane* lane = scene.RenderLane();
+        const std::uint64_t started = lane ? lane->RendersStarted() : 0;
+        const std::uint64_t finished = lane ? lane->RendersFinished() : 0;
+        QElapsedTimer clock;
+        clock.start();
+        PaintLog control(scrubber, clock);
+        PaintLog panePaints(pane->Widget()->viewport(), clock);
+        std::map<std::uint64_t, int> radiusOfGeneration;
+        const QPoint at(60, 8);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(scrubber->mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &press);
+        std::vector<double> due(kSteps), handled(kSteps);
+        for (int step = 0; step < kSteps; ++step) {
+            due[std::size_t(step)] = (step + 1) * kStepMs;
+            while (double(clock.nsecsElapsed()) / 1e6 < due[std::size_t(step)])
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const QPoint to = at + QPoint(3 * (step + 1), 0);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(scrubber, &move);
+            handled[std::size_t(step)] = double(clock.nsecsElapsed()) / 1e6;
+            radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
+        }
+        result.draggedTo = Radius();
+        const QPoint end = at + QPoint(3 * kSteps, 0);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &up);
+        radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
+        const double released = double(clock.nsecsElapsed()) / 1e6;
+        while (!Settled() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        result.settledMs = double(clock.nsecsElapsed()) / 1e6 - released;
+        // One more turn, so that the control's last paint is in the log.
+        QCoreApplication::processEvents();
+        std::vector<double> lags;
+        for (int step = 0; step < kSteps; ++step) {
+            const auto paint = std::lower_bound(control.times.begin(), control.times.end(), handled[std::size_t(step)]);
+            const double shown = paint != control.times.end() ? *paint : double(clock.nsecsElapsed()) / 1e6;
+            lags.push_back(shown - due[std::size_t(step)]);
+        }
+        result.maxLag = *std::max_element(lags.begin(), lags.end());
+        std::sort(lags.begin(), lags.end());
+        result.medianLag = lags[lags.size() / 2];
+        if (lane) {
+            result.started = double(lane->RendersStarted() - started) / kSteps;
+            result.finished = double(lane->RendersFinished() - finished) / kSteps;
+            const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
+            const auto found = pictures.empty() ? radiusOfGeneration.end()
+                                                : radiusOfGeneration.find(pictures.back().generation);
+            result.lastPictureRadius = found != radiusOfGeneration.end() ? found->second : -1.0;
+        } else {
+            // On the program's thread every paint of the pane after a change is one render begun
+            // and ended; the last one reads the document as it is.
+            result.started = result.finished = double(panePaints.times.size()) / kSteps;
+            result.lastPictureRadius = Radius();
+        }
+        common::CommandProcessor::Instance().GetUndoStack()->undo();
+        while (!Settled() && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return result;
+    }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project::AssetLayerPtr layer;
+    project::EffectInstancePtr blur;
+    composition::CompositionModelPtr model;
+    QWidget window;
+    composition::LayerTimelinePropertyTree* tree = nullptr;
+    QWidget* scrubber = nullptr;
+    viewer::ViewerPanelWidget* viewer = nullptr;
+    viewer::ViewPtr pane;
+    std::shared_ptr<viewer::CompositionViewModel> bareModel;
+};
+
+std::unique_ptr<Fixture> fixture;
+
+const char* LpThreads() {
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    return lp ? lp : "?";
+}
+
+void Report(benchmark::State& state, const char* mode, const std::vector<DragResult>& runs) {
+    if (runs.empty())
+        return;
+    DragResult worst = runs.front();
+    for (const DragResult& r : runs)
+        if (r.maxLag > worst.maxLag)
+            worst = r;
+    state.counters["lag_max_ms"] = worst.maxLag;
+    state.counters["lag_median_ms"] = worst.medianLag;
+    state.counters["started_per_step"] = worst.started;
+    state.counters["finished_per_step"] = worst.finished;
+    state.counters["settled_ms"] = worst.settledMs;
+    std::printf("drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
+                "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release\n",
+                mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
+                worst.lastPictureRadius, worst.draggedTo, worst.settledMs);
+    std::fflush(stdout);
+}
+
+void DragMode(benchmark::State& state, bool lane) {
+    Fixture& f = *fixture;
+    if (!f.scrubber) {
+        state.SkipWithError("no Blur radius row");
+        return;
+    }
+    f.ShowViewer(lane);
+    std::vector<DragResult> runs;
+    for (auto _ : state)
+        runs.push_back(f.Drag());
+    Report(state, lane ? "lane" : "inline", runs);
+}
+
+void BareEngineRenders(benchmark::State& state) {
+    Fixture& f = *fixture;
+    if (!f.blur) {
+        state.SkipWithError("no Blur plug-in");
+        return;
+    }
+    const std::shared_ptr<glaro::Glaro> engine = f.document->GetGlaro();
+    for (auto _ : state) {
+        for (int step = 0; step < kSteps; ++step) {
+            f.blur->Animation().StaticValue("radius") = project::PropertyValue(kStartRadius + step);
+            f.bareModel->HandOverToGlaro();
+            engine->Render(f.bareModel->View());
+        }
+        f.document->GetRenderContext()->MakeCurrent();
+        glFinish();
+    }
+    f.blur->Animation().StaticValue("radius") = project::PropertyValue(kStartRadius);
+    state.counters["s_per_render"] =
+        benchmark::Counter(double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void LaneDrag(benchmark::State& state) {
+    DragMode(state, true);
+}
+void InlineDrag(benchmark::State& state) {
+    DragMode(state, false);
+}
+
+BENCHMARK(LaneDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(InlineDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BareEngineRenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchsupport::PrepareApplicationEnvironment();
+    if (!benchsupport::InitializeInterleaved(argc, argv))
+        return 1;
+    const auto app = benchsupport::StartApplication(argc, argv, "app_viewer_drag_bench");
+    if (!app)
+        return 1;
+    benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
+    fixture = std::make_unique<Fixture>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixture.reset();
+    return 0;
+}
