@@ -8,10 +8,14 @@
 // alternated rounds (--rounds=N, 1 by default); the peers' clips are longer by the overlap their mixes
 // take, so that every job makes the same 1000 frames. Ends with one line of the medians: wall time,
 // CPU seconds and peak memory of each job, ours over melt's, and the PSNR of our output against the
-// ffmpeg command's. Needs an X server.
+// ffmpeg command's. With --census, one more export of ours runs with each pass of the render engine
+// logged and timed (PlaybackCensus.h) and prints the census of its passes per frame; the effect
+// modules' own passes are not in it (each module calls GL through a table of its own). Needs an X
+// server. With --blur the job is one 4-second clip with a Blur of radius 20, ours alone.
 
 #include "AppStart.h"
 #include "PeerRun.h"
+#include "PlaybackCensus.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
 
@@ -38,6 +42,7 @@
 #include <project/EffectInstance.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
+#include <project/PropertyManager.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 #include <tovik/PluginManager.h>
@@ -178,18 +183,21 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
 }
 
 // Builds the timeline and runs one export; returns the wall time in seconds, or a negative value.
-double ExportOnce(const QString& folder) {
+// `blurJob`: one clip alone with a Blur of radius 20 (2 iterations, both directions) instead.
+double ExportOnce(const QString& folder, bool blurJob = false) {
     const auto document = ui::common::OxelApplication::Instance()->GetDocument();
     const auto plugins = document->GetPluginManager();
-    const auto brightness = FindPlugin(*plugins, L"Brightness & Contrast");
-    const auto hsl = FindPlugin(*plugins, L"Hue, Saturation & Lightness");
-    const auto dissolve = FindPlugin(*plugins, L"Cross Dissolve");
-    if (!brightness || !hsl || !dissolve)
+    const auto brightness = blurJob ? nullptr : FindPlugin(*plugins, L"Brightness & Contrast");
+    const auto hsl = blurJob ? nullptr : FindPlugin(*plugins, L"Hue, Saturation & Lightness");
+    const auto dissolve = blurJob ? nullptr : FindPlugin(*plugins, L"Cross Dissolve");
+    const auto blur = blurJob ? FindPlugin(*plugins, L"Blur") : nullptr;
+    if (blurJob ? !blur : !brightness || !hsl || !dissolve)
         return -1.0;
 
     const QString clipPath = folder + QStringLiteral("/clip.mp4");
 
-    const int frames = kClips * kClipFrames;
+    const int clips = blurJob ? 1 : kClips;
+    const int frames = clips * kClipFrames;
     auto project = project::Project::Create(plugins);
     auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, frames);
     sequence->Settings().SetWidth(1920);
@@ -203,15 +211,17 @@ double ExportOnce(const QString& folder) {
     project->Assets().All().Append(asset);
 
     project::VisualObjectPtr previous;
-    for (int i = 0; i < kClips; ++i) {
+    for (int i = 0; i < clips; ++i) {
         auto picture = project::VisualObject::Create(asset, sequence);
         picture->SetEndFrame((i + 1) * kClipFrames);
         sequence->VideoTracks().Front()->Objects().Insert(picture, i * kClipFrames);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
         asset->Instances().Append(project::AssetInstanceWeakPtr(picture));
-        for (const auto& plugin : {brightness, hsl}) {
+        for (const auto& plugin : blurJob ? std::vector{blur} : std::vector{brightness, hsl}) {
             auto effect = project::EffectInstance::Create(plugin);
             effect->SetParent(picture->ID(), picture->ParentSequenceID());
+            if (plugin == blur)
+                effect->Properties().StaticValue("radius") = 20;
             picture->Effects().Append(effect);
         }
         auto sound = project::AudioObject::Create(asset, sequence);
@@ -271,7 +281,7 @@ double ExportOnce(const QString& folder) {
     // Each clip's pictures are read forward: one repositioning per clip, and the pictures shown.
     const codec::PictureReaderStatistics reads = codec::PictureReaderTotals();
     std::printf("source reads: %d seeks, %d pictures decoded (%d clips)\n", reads.seeks - readsBefore.seeks,
-                reads.decoded - readsBefore.decoded, kClips);
+                reads.decoded - readsBefore.decoded, clips);
     return complete ? seconds : -1.0;
 }
 
@@ -279,9 +289,13 @@ double ExportOnce(const QString& folder) {
 
 int main(int argc, char** argv) {
     int rounds = 1;
-    for (int i = 1; i < argc; ++i)
+    bool census = false, blurJob = false;
+    for (int i = 1; i < argc; ++i) {
+        blurJob = blurJob || std::strcmp(argv[i], "--blur") == 0;
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        census = census || std::strcmp(argv[i], "--census") == 0;
+    }
     benchsupport::PrepareApplicationEnvironment();
     const auto app = benchsupport::StartApplication(argc, argv, "app_export_bench");
     if (!app)
@@ -295,6 +309,25 @@ int main(int argc, char** argv) {
                                                     : qgetenv("GALLIUM_DRIVER").constData());
     QTemporaryDir folder;
     WriteClip(folder.path() + QStringLiteral("/clip.mp4"), kClipFrames);
+    if (blurJob) {
+        // Ours alone: no peer runs the module's picture.
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        const double seconds = ExportOnce(folder.path(), true);
+        if (seconds < 0)
+            return 1;
+        std::printf("export blur r=20 LP%s: ours %.2f s, %.1f CPU-s, %.2f frames/s, %.1f CPU-ms a frame\n",
+                    qgetenv("LP_NUM_THREADS").constData(), seconds, benchsupport::ProcessCpuSeconds() - cpu,
+                    kClipFrames / seconds, (benchsupport::ProcessCpuSeconds() - cpu) * 1e3 / kClipFrames);
+        if (census) {
+            benchsupport::StartPassCensus();
+            const double again = ExportOnce(folder.path(), true);
+            benchsupport::StopPassCensus("blur r=20 on one clip, the render engine's passes (each timed)",
+                                         kClipFrames);
+            if (again < 0)
+                return 1;
+        }
+        return 0;
+    }
     const bool melt = benchsupport::IsExecutable("/usr/bin/melt");
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
     const QString peerClip = folder.path() + QStringLiteral("/peer-clip.mp4");
@@ -347,5 +380,13 @@ int main(int argc, char** argv) {
         benchsupport::VideoPsnr("/usr/bin/ffmpeg",
                                 (folder.path() + QStringLiteral("/export.mp4")).toStdString(),
                                 (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString()));
+    if (census) {
+        benchsupport::StartPassCensus();
+        const double seconds = ExportOnce(folder.path());
+        benchsupport::StopPassCensus("sequence 10 clips, the render engine's passes (each timed)",
+                                     kClips * kClipFrames);
+        if (seconds < 0)
+            return 1;
+    }
     return 0;
 }
