@@ -135,6 +135,24 @@ inline kcore::gl::GlApi& SavedGl();
 
 // The size, format and samples of a colour target, asked from GL without touching its bindings.
 inline void DescribeTarget(PassRecord& r) {
+    // A binding made around the table (a caller's own glBindFramebuffer) before the census began.
+    if (r.targetKind == GL_NONE && r.targetName == 0) {
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        r.targetName = GLuint(bound);
+    }
+    // A framebuffer whose attachment was made before the census began: GL says what it holds.
+    if (r.targetKind == GL_NONE && r.targetName != 0 && glGetNamedFramebufferAttachmentParameteriv) {
+        GLint type = GL_NONE, name = 0;
+        glGetNamedFramebufferAttachmentParameteriv(r.targetName, GL_COLOR_ATTACHMENT0,
+                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        glGetNamedFramebufferAttachmentParameteriv(r.targetName, GL_COLOR_ATTACHMENT0,
+                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        if (type == GL_TEXTURE || type == GL_RENDERBUFFER) {
+            r.targetKind = type == GL_TEXTURE ? GL_TEXTURE_2D : GL_RENDERBUFFER_EXT;
+            r.targetName = GLuint(name);
+        }
+    }
     if (r.targetKind == GL_TEXTURE_2D && glGetTextureLevelParameteriv) {
         glGetTextureLevelParameteriv(r.targetName, 0, GL_TEXTURE_WIDTH, &r.width);
         glGetTextureLevelParameteriv(r.targetName, 0, GL_TEXTURE_HEIGHT, &r.height);
@@ -495,7 +513,10 @@ inline std::vector<PassGroup> GroupPasses(const std::vector<PassRecord>& records
         char size[48] = "";
         if (pass)
             std::snprintf(size, sizeof size, "%s %dx%d",
-                          r.targetKind == 0 ? "window" : r.targetKind == GL_TEXTURE_2D ? "texture" : "renderbuffer",
+                          r.targetKind == GL_TEXTURE_2D        ? "texture"
+                          : r.targetKind == GL_RENDERBUFFER_EXT ? "renderbuffer"
+                          : r.targetName == 0                   ? "window"
+                                                                : "framebuffer",
                           r.width, r.height);
         const double fetches = r.shadedPixels ? double(r.fetchPixels) / double(r.shadedPixels) : 0.0;
         const std::string format = pass ? FormatName(r.internalFormat) : "";
