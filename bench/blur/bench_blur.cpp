@@ -172,8 +172,22 @@ void Bare(benchmark::State& state) {
         FixtureSlot()->Bare(radius);
 }
 
-BENCHMARK(ThroughTheHost)->Arg(5)->Arg(20)->Arg(60)->Arg(200)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(Bare)->Arg(5)->Arg(20)->Arg(60)->Arg(200)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ThroughTheHost)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(Bare)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 // ffmpeg's boxblur of radius r, 2 iterations, on every plane of `frames` copies of the picture.
 benchsupport::JobCost FfmpegBoxBlur(const std::string& input, int radius, int frames) {
@@ -222,8 +236,8 @@ void Peers(benchmark::State& state) {
                     peerCpu = std::max(0.0, many.cpu - one.cpu) / kPeerFrames;
                 }
             }
-            std::printf("blur r=%d per frame: ours %.1f ms wall, %.1f ms CPU; ffmpeg boxblur %.1f ms wall, %.1f ms "
-                        "CPU; ratio (CPU) %.2f\n",
+            std::printf("blur r=%d per frame: ours %.1f ms wall, %.1f ms CPU; ffmpeg boxblur %.1f ms wall, "
+                        "%.1f ms CPU; ratio (CPU) %.2f\n",
                         radius, oursWall * 1e3, oursCpu * 1e3, peerWall * 1e3, peerCpu * 1e3,
                         peerCpu > 0 ? oursCpu / peerCpu : -1.0);
             std::fflush(stdout);

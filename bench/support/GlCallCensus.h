@@ -75,12 +75,13 @@ struct ProgramFetches {
 // The texture fetch calls written in a fragment stage's text, and whether it has a loop.
 inline ProgramFetches CountFetches(const std::string& source) {
     ProgramFetches result;
-    const auto word = [&](std::size_t at) { return at < source.size() && (std::isalnum(static_cast<unsigned char>(source[at])) || source[at] == '_'); };
+    const auto word = [&](std::size_t at) {
+        return at < source.size() &&
+               (std::isalnum(static_cast<unsigned char>(source[at])) || source[at] == '_');
+    };
     for (std::size_t at = 0; at < source.size(); ++at) {
         if (at > 0 && word(at - 1))
             continue;
-        const bool fetch = source.compare(at, 7, "texture") == 0 || source.compare(at, 9, "texelFetch") == 0 ||
-                           source.compare(at, 8, "shadow2D") == 0;
         std::size_t end = at;
         while (word(end))
             ++end;
@@ -91,6 +92,10 @@ inline ProgramFetches CountFetches(const std::string& source) {
             ++open;
         const bool call = open < source.size() && source[open] == '(';
         const std::string name = source.substr(at, end - at);
+        // textureSize and textureQueryLevels ask about the texture without reading it.
+        const bool fetch =
+            (name.rfind("texture", 0) == 0 && name != "textureSize" && name != "textureQueryLevels") ||
+            name.rfind("texelFetch", 0) == 0 || name.rfind("shadow2D", 0) == 0;
         if (call && fetch)
             ++result.fetches;
         if (call && (name == "for" || name == "while"))
@@ -220,7 +225,8 @@ inline const ProgramFetches& FetchesOf(GLuint program) {
 }
 
 // A record of its own for an upload, copy or read-back, timed around the call.
-template <typename Call> void LogTransfer(const char* kind, std::uint64_t pixels, std::uint64_t bytes, Call&& call) {
+template <typename Call>
+void LogTransfer(const char* kind, std::uint64_t pixels, std::uint64_t bytes, Call&& call) {
     if (!Followed()) {
         call();
         return;
@@ -538,7 +544,8 @@ inline std::vector<PassGroup> GroupPasses(const std::vector<PassRecord>& records
     std::vector<PassGroup> result;
     for (auto& [key, group] : groups)
         result.push_back(group);
-    std::sort(result.begin(), result.end(), [](const PassGroup& a, const PassGroup& b) { return a.seconds > b.seconds; });
+    std::sort(result.begin(), result.end(),
+              [](const PassGroup& a, const PassGroup& b) { return a.seconds > b.seconds; });
     return result;
 }
 
@@ -559,7 +566,9 @@ inline void PrintPassCensus(std::FILE* out, const char* title, const std::vector
         }
     }
     const double n = std::max(1, frames);
-    std::fprintf(out, "pass census: %s, %d frame(s); per frame: %.2f Mpx shaded, %.2f ms timed, read-back %.2f bytes a pixel\n",
+    std::fprintf(out,
+                 "pass census: %s, %d frame(s); per frame: %.2f Mpx shaded, %.2f ms timed, "
+                 "read-back %.2f bytes a pixel\n",
                  title, frames, double(shaded) / 1e6 / n, total * 1e3 / n,
                  readBackPixels ? double(readBack) / double(readBackPixels) : 0.0);
     std::fprintf(out, "  %-9s %-24s %-8s %4s %7s %7s %6s %6s %9s %9s %8s %9s %6s\n", "kind", "target", "format",

@@ -258,7 +258,8 @@ TEST_F(BoxBlurGl, TheSummedAreaMethodReadsEveryBoxFromTheRunningMeans) {
                 blur.horizontal = !vertical;
                 blur.vertical = vertical;
                 blur.clampToEdge = clamp;
-                ASSERT_TRUE(fw::UsesSummedArea({.radius = 9.3f, .workWidth = float(w), .workHeight = float(h)}));
+                ASSERT_TRUE(
+                    fw::UsesSummedArea({.radius = 9.3f, .workWidth = float(w), .workHeight = float(h)}));
                 const ImageRGBAF actual = run.Run(blur, float(w), float(h));
                 const std::vector<float> model = SummedAreaRow(row, 9.3f, clamp, 2);
                 ImageRGBAF expected = Unchecked(w, h);

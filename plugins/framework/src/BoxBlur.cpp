@@ -297,7 +297,8 @@ int BlurDirect(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur
             Gl().Clear(GL_COLOR_BUFFER_BIT);
             const float dimS = (quad[3].s - quad[0].s) / blur.workWidth * stepX;
             const float dimT = (quad[3].t - quad[0].t) / blur.workHeight * stepY;
-            const bool paired = linear != 0 && PairsTaps(state, quad, blur, vertical, vertical ? stepY : stepX);
+            const bool paired =
+                linear != 0 && PairsTaps(state, quad, blur, vertical, vertical ? stepY : stepX);
             Gl().BindSampler(0, paired ? linear : 0);
             data.SetUniform1i("pairTaps", paired ? 1 : 0);
             data.SetUniform1i("pass", vertical ? 1 : 0);
