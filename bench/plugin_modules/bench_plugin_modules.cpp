@@ -47,10 +47,20 @@ struct Fixture {
 
     std::shared_ptr<oxel::project::AbstractPlugin2D> brightness = host.Effect(L"Brightness & Contrast");
     std::shared_ptr<oxel::project::AbstractPlugin2D> hsl = host.Effect(L"Hue, Saturation & Lightness");
-    std::shared_ptr<oxel::project::EffectInstance> brightnessInstance = host.NewEffectInstance(brightness);
-    std::shared_ptr<oxel::project::EffectInstance> hslInstance = host.NewEffectInstance(hsl);
+    // At their defaults, as the ten-clip export adds them, and adjusted (contrast +20, saturation +20).
+    std::shared_ptr<oxel::project::EffectInstance> brightnessNeutral = host.NewEffectInstance(brightness);
+    std::shared_ptr<oxel::project::EffectInstance> brightnessAdjusted = Adjusted(brightness, "contrast");
+    std::shared_ptr<oxel::project::EffectInstance> hslNeutral = host.NewEffectInstance(hsl);
+    std::shared_ptr<oxel::project::EffectInstance> hslAdjusted = Adjusted(hsl, "saturation");
     oxel::framework::EffectData bareCopy;
     std::unique_ptr<EffectRecord> copyRecord;
+
+    std::shared_ptr<oxel::project::EffectInstance>
+    Adjusted(const std::shared_ptr<oxel::project::AbstractPlugin2D>& plugin, const char* key) {
+        auto instance = host.NewEffectInstance(plugin);
+        instance->Properties().KeyFrames(key).Add(oxel::project::KeyFrame(0, 20.0f));
+        return instance;
+    }
 
     Fixture() {
         bareCopy.BuildProgram(oxel::framework::StandardVertexSource(), oxel::framework::CopyFragmentSource(),
@@ -91,14 +101,12 @@ void BareCrossDissolvePass(benchmark::State& state) {
 
 // One effect of the colour chain on the 8-bit layer, as the engine renders it: the host's
 // wrapper, the module's program over the whole frame.
-void ColourEffectThroughTheHost(benchmark::State& state, bool hue) {
+void ColourEffectThroughTheHost(benchmark::State& state, bool hue, bool adjusted) {
     Fixture& f = *FixtureSlot();
     oxel::project::AbstractPlugin2D& plugin = hue ? *f.hsl : *f.brightness;
-    oxel::project::EffectInstance* instance = hue ? f.hslInstance.get() : f.brightnessInstance.get();
-    if (hue)
-        instance->Properties().KeyFrames("saturation").Add(oxel::project::KeyFrame(0, 20.0f));
-    else
-        instance->Properties().KeyFrames("contrast").Add(oxel::project::KeyFrame(0, 20.0f));
+    oxel::project::EffectInstance* instance =
+        hue ? (adjusted ? f.hslAdjusted : f.hslNeutral).get()
+            : (adjusted ? f.brightnessAdjusted : f.brightnessNeutral).get();
     auto layer = IdentityMatrix();
     f.target.Bind();
     oxel::glaro::PluginRenderServices engine(f.host.Renderer());
@@ -125,10 +133,16 @@ void BareCopyPass(benchmark::State& state) {
     }
 }
 
-BENCHMARK_CAPTURE(ColourEffectThroughTheHost, BrightnessContrast, false)
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, BrightnessContrastNeutral, false, false)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
-BENCHMARK_CAPTURE(ColourEffectThroughTheHost, HueSaturationLightness, true)
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, BrightnessContrastAdjusted, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, HueSaturationLightnessNeutral, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, HueSaturationLightnessAdjusted, true, true)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 BENCHMARK(BareCopyPass)->Unit(benchmark::kMillisecond)->Repetitions(5);
