@@ -10,10 +10,14 @@
 // one of the 1000 frames: the peers mix a clip's last second with the next clip's first, and so
 // does our sequence. Ends with one line of the medians: ours at its best lane count and at each,
 // melt's two modes, the ffmpeg command, ours over melt's best, and the PSNR of our output against
-// the ffmpeg command's; then wall time, CPU seconds and peak memory of each. Needs an X server.
+// the ffmpeg command's; then wall time, CPU seconds and peak memory of each. With --census, one more export of ours (one lane) runs with each pass
+// of the render engine logged and timed (PlaybackCensus.h) and prints the census of its passes per
+// frame; the effect modules' own passes are not in it (each module calls GL through a table of its
+// own). With --blur the job is one 4-second clip with a Blur of radius 20, ours alone. Needs an X server.
 
 #include "AppStart.h"
 #include "PeerRun.h"
+#include "PlaybackCensus.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
 
@@ -40,6 +44,7 @@
 #include <project/EffectInstance.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
+#include <project/PropertyManager.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 #include <tovik/PluginManager.h>
@@ -186,19 +191,22 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
 }
 
 // Builds the timeline and runs one export; returns the wall time in seconds, or a negative value.
-double ExportOnce(const QString& folder) {
+// `blurJob`: one clip alone with a Blur of radius 20 (2 iterations, both directions) instead.
+double ExportOnce(const QString& folder, bool blurJob = false) {
     const auto document = ui::common::OxelApplication::Instance()->GetDocument();
     const auto plugins = document->GetPluginManager();
-    const auto brightness = FindPlugin(*plugins, L"Brightness & Contrast");
-    const auto hsl = FindPlugin(*plugins, L"Hue, Saturation & Lightness");
-    const auto dissolve = FindPlugin(*plugins, L"Cross Dissolve");
-    if (!brightness || !hsl || !dissolve)
+    const auto brightness = blurJob ? nullptr : FindPlugin(*plugins, L"Brightness & Contrast");
+    const auto hsl = blurJob ? nullptr : FindPlugin(*plugins, L"Hue, Saturation & Lightness");
+    const auto dissolve = blurJob ? nullptr : FindPlugin(*plugins, L"Cross Dissolve");
+    const auto blur = blurJob ? FindPlugin(*plugins, L"Blur") : nullptr;
+    if (blurJob ? !blur : !brightness || !hsl || !dissolve)
         return -1.0;
 
     // The peers' clip: ours reads the same frames of it as they do.
     const QString clipPath = folder + QStringLiteral("/peer-clip.mp4");
 
-    const int frames = kClips * kClipFrames;
+    const int clips = blurJob ? 1 : kClips;
+    const int frames = clips * kClipFrames;
     auto project = project::Project::Create(plugins);
     auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, frames);
     sequence->Settings().SetWidth(1920);
@@ -216,9 +224,9 @@ double ExportOnce(const QString& folder) {
     // reads those frames before it, so that every frame shows the same source frames as theirs.
     project::VisualObjectPtr previous;
     int cut = 0;
-    for (int i = 0; i < kClips; ++i) {
+    for (int i = 0; i < clips; ++i) {
         const int start = cut;
-        cut += PeerClipLength(i) - (i == 0 ? 0 : kDissolve);
+        cut += blurJob ? kClipFrames : PeerClipLength(i) - (i == 0 ? 0 : kDissolve);
         auto picture = project::VisualObject::Create(asset, sequence);
         picture->SetEndFrame(cut);
         sequence->VideoTracks().Front()->Objects().Insert(picture, start);
@@ -226,9 +234,11 @@ double ExportOnce(const QString& folder) {
             picture->SetAssetInstanceStart(kDissolve);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
         asset->Instances().Append(project::AssetInstanceWeakPtr(picture));
-        for (const auto& plugin : {brightness, hsl}) {
+        for (const auto& plugin : blurJob ? std::vector{blur} : std::vector{brightness, hsl}) {
             auto effect = project::EffectInstance::Create(plugin);
             effect->SetParent(picture->ID(), picture->ParentSequenceID());
+            if (plugin == blur)
+                effect->Properties().StaticValue("radius") = 20;
             picture->Effects().Append(effect);
         }
         auto sound = project::AudioObject::Create(asset, sequence);
@@ -290,7 +300,7 @@ double ExportOnce(const QString& folder) {
     // Each clip's pictures are read forward: one repositioning per clip, and the pictures shown.
     const codec::PictureReaderStatistics reads = codec::PictureReaderTotals();
     std::printf("source reads: %d seeks, %d pictures decoded (%d clips)\n", reads.seeks - readsBefore.seeks,
-                reads.decoded - readsBefore.decoded, kClips);
+                reads.decoded - readsBefore.decoded, clips);
     return complete ? seconds : -1.0;
 }
 
@@ -314,9 +324,13 @@ double PeakMemoryMB() {
 
 int main(int argc, char** argv) {
     int rounds = 1;
-    for (int i = 1; i < argc; ++i)
+    bool census = false, blurJob = false;
+    for (int i = 1; i < argc; ++i) {
+        blurJob = blurJob || std::strcmp(argv[i], "--blur") == 0;
+        census = census || std::strcmp(argv[i], "--census") == 0;
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
+    }
     benchsupport::PrepareApplicationEnvironment();
     const auto app = benchsupport::StartApplication(argc, argv, "app_export_bench");
     if (!app)
@@ -333,6 +347,26 @@ int main(int argc, char** argv) {
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
     const QString peerClip = folder.path() + QStringLiteral("/peer-clip.mp4");
     WriteClip(peerClip, kPeerClipFrames);
+    if (blurJob) {
+        // Ours alone: no peer runs the module's picture.
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        const double seconds = ExportOnce(folder.path(), true);
+        if (seconds < 0)
+            return 1;
+        std::printf("export blur r=20 LP%s: ours %.2f s, %.1f CPU-s, %.2f frames/s, %.1f CPU-ms a frame\n",
+                    qgetenv("LP_NUM_THREADS").constData(), seconds, benchsupport::ProcessCpuSeconds() - cpu,
+                    kClipFrames / seconds, (benchsupport::ProcessCpuSeconds() - cpu) * 1e3 / kClipFrames);
+        if (census) {
+            qputenv("LORVEX_EXPORT_LANES", "1");
+            benchsupport::StartPassCensus();
+            const double again = ExportOnce(folder.path(), true);
+            benchsupport::StopPassCensus("blur r=20 on one clip, the render engine's passes (each timed)",
+                                         kClipFrames);
+            if (again < 0)
+                return 1;
+        }
+        return 0;
+    }
     if (!melt)
         std::printf("melt: not installed, the comparison is skipped\n");
     // Ours at each lane count, melt at its default and in its parallel mode on every hardware
@@ -431,5 +465,16 @@ int main(int argc, char** argv) {
     if (getloadavg(load, 3) == 3)
         std::printf("  load average %.2f %.2f %.2f (a shared, busy machine: read the ratios)\n", load[0], load[1],
                     load[2]);
+    if (census) {
+        // The census records the GL calls of the program's own context: one lane.
+        qputenv("LORVEX_EXPORT_LANES", "1");
+        benchsupport::StartPassCensus();
+        const double seconds = ExportOnce(folder.path());
+        benchsupport::StopPassCensus("sequence 10 clips, the render engine's passes (each timed)",
+                                     kClips * kClipFrames);
+        qunsetenv("LORVEX_EXPORT_LANES");
+        if (seconds < 0)
+            return 1;
+    }
     return 0;
 }

@@ -1,14 +1,23 @@
-// The Blur module's cost per frame against bare passes, in one run, so the figures to read are the
-// ratios:
-//   ThroughTheHost/20 / Bare/20: radius 20 (direct boxes, 2 iterations, both directions) on a
-//     1920 x 1080 frame through Plugin2DEffect::Render of the real host (parameter reads, two
-//     working textures lent by the renderer, the records, the copy into the target).
-//   ThroughTheHost/60 / Bare/60: radius 60, past the switch, so the summed-area passes run.
-// The bare path builds the same programs once and runs the same framework pass routine on two
-// half-float textures of its own, then the same copy into the target.
+// The Blur module's cost per frame against bare passes and against the ffmpeg command's boxblur, in
+// one run, so the figures to read are the ratios:
+//   ThroughTheHost/R / Bare/R: radius R (5 and 20: direct boxes; 60 and 200: past the switch, the
+//     summed-area passes), 2 iterations, both directions, on a 1920 x 1080 frame through
+//     Plugin2DEffect::Render of the real host (parameter reads, two working textures lent by the
+//     renderer, the records, the copy into the target). CPU is the whole process's (the rasteriser's
+//     threads included).
+//   The bare path builds the same programs once and runs the same framework pass routine on two
+//     half-float textures of its own, then the same copy into the target.
+//   Peers: for each radius, the pass census of one frame of the bare path (the module's own GL calls go
+//     through the module's own table, which the census cannot reach), then one line "blur r=R":
+//     ours through the host per frame (wall, CPU) beside `ffmpeg -vf boxblur` of the same radius and
+//     iterations on every plane of the same picture (planar 8-bit RGB and alpha, so that no format
+//     conversion runs), per frame: the run over 26 frames less the run over one, over 25; ratio = our
+//     CPU per frame / ffmpeg's.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_blur
 
 #include "GlBenchmarkMain.h"
+#include "GlCallCensus.h"
+#include "PeerRun.h"
 
 #include <framework/BoxBlur.h>
 #include <framework/EffectData.h>
@@ -23,7 +32,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace fw = oxel::framework;
 using namespace oxel::plugintest;
@@ -32,6 +47,34 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr int kRadii[] = {5, 20, 60, 200};
+constexpr int kPeerFrames = 25;
+
+// A picture with edges at every scale (bars, a ramp, a fine checker), so that a blur has work
+// to do everywhere; 8 bits a channel, as a decoded frame.
+Pixels Pattern() {
+    Pixels p(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float bars = float((x / 97) % 2), ramp = float(y) / float(kHeight - 1);
+            const float checker = float(((x / 3) + (y / 3)) % 2);
+            const auto q = [](float v) { return std::round(v * 255.0f) / 255.0f; };
+            p.Set(x, y, {q(0.7f * bars + 0.3f * checker), q(ramp), q(0.5f * checker + 0.25f), 1.0f});
+        }
+    return p;
+}
+
+// The same picture as planar G, B, R, A bytes (ffmpeg's gbrap).
+std::vector<unsigned char> PlanarFrame(const Pixels& p) {
+    std::vector<unsigned char> planes(std::size_t(kWidth) * kHeight * 4);
+    const std::size_t plane = std::size_t(kWidth) * kHeight;
+    const int order[4] = {1, 2, 0, 3};
+    for (std::size_t i = 0; i < plane; ++i)
+        for (int c = 0; c < 4; ++c)
+            planes[std::size_t(c) * plane + i] =
+                static_cast<unsigned char>(std::lround(p.rgba[i * 4 + std::size_t(order[c])] * 255.0f));
+    return planes;
+}
 
 tagOxelTexture HalfFloatTexture() {
     tagOxelTexture t{};
@@ -52,18 +95,18 @@ tagOxelTexture HalfFloatTexture() {
 struct Fixture {
     RealHost host;
     std::shared_ptr<oxel::project::AbstractPlugin2D> blur = host.Effect(L"Blur");
-    std::shared_ptr<oxel::project::EffectInstance> instances[2];
-    Texture source{kWidth, kHeight, Rgba{0.5f, 0.3f, 0.2f, 1}, GL_RGBA8, 0};
+    std::shared_ptr<oxel::project::EffectInstance> instances[std::size(kRadii)];
+    Pixels picture = Pattern();
+    Texture source{picture, GL_RGBA8, 0};
     Target target{kWidth, kHeight, GL_RGBA8};
     std::array<float, 16> clip = OrthoClip(float(kWidth), float(kHeight)), eye = IdentityMatrix();
     fw::EffectData programs;
     tagOxelTexture a = HalfFloatTexture(), b = HalfFloatTexture();
 
     Fixture() {
-        const int radii[2] = {20, 60};
-        for (int i = 0; i < 2; ++i) {
+        for (std::size_t i = 0; i < std::size(kRadii); ++i) {
             instances[i] = host.NewEffectInstance(blur);
-            instances[i]->Properties().StaticValue("radius") = radii[i];
+            instances[i]->Properties().StaticValue("radius") = kRadii[i];
         }
         fw::EnsurePingPongCopyProgram(programs, false);
         fw::BuildBlurPrograms(programs, false, "box-blur:Slow", "box-blur:Fast");
@@ -110,8 +153,15 @@ std::unique_ptr<Fixture>& FixtureSlot() {
     return fixture;
 }
 
+int InstanceOf(int radius) {
+    for (std::size_t i = 0; i < std::size(kRadii); ++i)
+        if (kRadii[i] == radius)
+            return int(i);
+    return 0;
+}
+
 void ThroughTheHost(benchmark::State& state) {
-    const int which = state.range(0) == 20 ? 0 : 1;
+    const int which = InstanceOf(int(state.range(0)));
     for (auto _ : state)
         FixtureSlot()->ThroughTheHost(which);
 }
@@ -122,8 +172,79 @@ void Bare(benchmark::State& state) {
         FixtureSlot()->Bare(radius);
 }
 
-BENCHMARK(ThroughTheHost)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(Bare)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ThroughTheHost)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(Bare)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// ffmpeg's boxblur of radius r, 2 iterations, on every plane of `frames` copies of the picture.
+benchsupport::JobCost FfmpegBoxBlur(const std::string& input, int radius, int frames) {
+    const std::string r = std::to_string(radius);
+    return benchsupport::RunPeer({"/usr/bin/ffmpeg", "-nostdin", "-hide_banner", "-f", "rawvideo", "-pix_fmt",
+                                  "gbrap", "-s", std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
+                                  input, "-frames:v", std::to_string(frames), "-vf",
+                                  "boxblur=luma_radius=" + r + ":luma_power=2:chroma_radius=" + r +
+                                      ":chroma_power=2:alpha_radius=" + r + ":alpha_power=2",
+                                  "-f", "null", "-"});
+}
+
+void Peers(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    QTemporaryDir folder;
+    const std::string input = folder.path().toStdString() + "/frames.gbrap";
+    const bool ffmpeg = benchsupport::IsExecutable("/usr/bin/ffmpeg");
+    if (ffmpeg) {
+        const std::vector<unsigned char> frame = PlanarFrame(f.picture);
+        std::FILE* out = std::fopen(input.c_str(), "wb");
+        for (int i = 0; out && i <= kPeerFrames; ++i)
+            std::fwrite(frame.data(), 1, frame.size(), out);
+        if (out)
+            std::fclose(out);
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < std::size(kRadii); ++i) {
+            const int radius = kRadii[i];
+            char title[64];
+            std::snprintf(title, sizeof title, "Blur r=%d, its passes run bare, 1920x1080", radius);
+            benchsupport::PrintTimedPasses(title, 1, [&] { f.Bare(radius); });
+            constexpr int kOurs = 3;
+            const double cpu = benchsupport::ProcessCpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            for (int n = 0; n < kOurs; ++n)
+                f.ThroughTheHost(int(i));
+            const double oursWall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kOurs;
+            const double oursCpu = (benchsupport::ProcessCpuSeconds() - cpu) / kOurs;
+            double peerWall = -1, peerCpu = -1;
+            if (ffmpeg) {
+                const benchsupport::JobCost one = FfmpegBoxBlur(input, radius, 1);
+                const benchsupport::JobCost many = FfmpegBoxBlur(input, radius, kPeerFrames + 1);
+                if (one.wall >= 0 && many.wall >= 0) {
+                    peerWall = std::max(0.0, many.wall - one.wall) / kPeerFrames;
+                    peerCpu = std::max(0.0, many.cpu - one.cpu) / kPeerFrames;
+                }
+            }
+            std::printf("blur r=%d per frame: ours %.1f ms wall, %.1f ms CPU; ffmpeg boxblur %.1f ms wall, "
+                        "%.1f ms CPU; ratio (CPU) %.2f\n",
+                        radius, oursWall * 1e3, oursCpu * 1e3, peerWall * 1e3, peerCpu * 1e3,
+                        peerCpu > 0 ? oursCpu / peerCpu : -1.0);
+            std::fflush(stdout);
+        }
+    }
+}
+BENCHMARK(Peers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

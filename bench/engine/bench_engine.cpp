@@ -127,6 +127,22 @@ void ExportFrameCalls(benchmark::State& state) {
 }
 BENCHMARK(ExportFrameCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Each pass of a warm export frame, timed by finishing it (see GlCallCensus.h), over five frames.
+void ExportFramePasses(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    f.engine->BeginExport();
+    const auto render = [&] {
+        f.engine->RenderFrame(f.shot.composition, kFrame, 1000, kstw::media::BGRA, oxel::glaro::ScaleFit,
+                              oxel::glaro::AspectSquare, 1920, 1080,
+                              static_cast<std::uint32_t>(f.frame.size()), f.frame.data());
+    };
+    render();
+    for (auto _ : state)
+        benchsupport::PrintTimedPasses("export frame of the reference shot, 1920x1080", 5, render);
+    f.engine->EndExport();
+}
+BENCHMARK(ExportFramePasses)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void ViewerRenderCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     // A warm frame, as the viewer draws one scene again and again: what the scene keeps is made.

@@ -32,4 +32,16 @@ PlaybackCensus StopPlaybackCensus() {
     return p;
 }
 
+void StartPassCensus() {
+    InstallGlCensus(false);
+    StartPassLog(true);
+}
+
+void StopPassCensus(const char* title, int frames) {
+    const std::vector<PassRecord> records = StopPassLog();
+    RemoveGlCensus();
+    PrintPassCensus(stdout, title, records, frames);
+    std::fflush(stdout);
+}
+
 } // namespace benchsupport

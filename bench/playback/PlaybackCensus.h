@@ -16,4 +16,9 @@ struct PlaybackCensus {
 void StartPlaybackCensus();
 PlaybackCensus StopPlaybackCensus();
 
+// The same counting with each pass of the rendering thread logged and timed (GlCallCensus.h's pass
+// log); the stop prints the census of the passes under `title`, per frame over `frames`.
+void StartPassCensus();
+void StopPassCensus(const char* title, int frames);
+
 } // namespace benchsupport

@@ -1,13 +1,16 @@
 // What the host and the framework add to a transition's GPU work: one full-HD frame of
 // cross-dissolve rendered through the real wrapper (PluginVideoTransition::Render: the record, the
 // guarded Notify, the callbacks, the lent-texture bookkeeping, the module's own framework) beside
-// the bare pass of the same program on the same textures. Each iteration ends with glFinish, so
-// the rasteriser's work counts in both.
+// the bare pass of the same program on the same textures; and the two per-pixel colour corrections
+// of the ten-clip export (Brightness & Contrast, Hue/Saturation/Lightness) on an 8-bit full-HD
+// layer through the same wrapper, beside a bare copy pass over the same 8-bit textures (the least a
+// full-frame pass costs). Each iteration ends with glFinish, so the rasteriser's work counts in all.
 
 #include "CrossDissolve.h"
 
 #include <framework/EffectData.h>
 #include <framework/GlslSources.h>
+#include <framework/Quads.h>
 #include <framework/Transitions.h>
 #include <plugintest/FakeHost.h>
 #include <plugintest/RealHost.h>
@@ -15,6 +18,8 @@
 #include "GlBenchmarkMain.h"
 
 #include <glaro/PluginRenderServices.h>
+#include <project/EffectInstance.h>
+#include <project/PropertyManager.h>
 #include <project/Transition.h>
 
 #include <benchmark/benchmark.h>
@@ -40,7 +45,27 @@ struct Fixture {
     oxel::framework::EffectData bare;
     std::unique_ptr<TransitionRecord> record;
 
+    std::shared_ptr<oxel::project::AbstractPlugin2D> brightness = host.Effect(L"Brightness & Contrast");
+    std::shared_ptr<oxel::project::AbstractPlugin2D> hsl = host.Effect(L"Hue, Saturation & Lightness");
+    // At their defaults, as the ten-clip export adds them, and adjusted (contrast +20, saturation +20).
+    std::shared_ptr<oxel::project::EffectInstance> brightnessNeutral = host.NewEffectInstance(brightness);
+    std::shared_ptr<oxel::project::EffectInstance> brightnessAdjusted = Adjusted(brightness, "contrast");
+    std::shared_ptr<oxel::project::EffectInstance> hslNeutral = host.NewEffectInstance(hsl);
+    std::shared_ptr<oxel::project::EffectInstance> hslAdjusted = Adjusted(hsl, "saturation");
+    oxel::framework::EffectData bareCopy;
+    std::unique_ptr<EffectRecord> copyRecord;
+
+    std::shared_ptr<oxel::project::EffectInstance>
+    Adjusted(const std::shared_ptr<oxel::project::AbstractPlugin2D>& plugin, const char* key) {
+        auto instance = host.NewEffectInstance(plugin);
+        instance->Properties().KeyFrames(key).Add(oxel::project::KeyFrame(0, 20.0f));
+        return instance;
+    }
+
     Fixture() {
+        bareCopy.BuildProgram(oxel::framework::StandardVertexSource(), oxel::framework::CopyFragmentSource(),
+                              false, "copy");
+        copyRecord = std::make_unique<EffectRecord>(a.Record(), target, W, H);
         bare.BuildTwoCoordProgram(oxel::framework::TwoCoordVertexSource(),
                                   oxel::modules::cross_dissolve::FragmentSource(), false, "cross-dissolve");
         record = std::make_unique<TransitionRecord>(a.Record(), b.Record(), target);
@@ -74,6 +99,53 @@ void BareCrossDissolvePass(benchmark::State& state) {
     }
 }
 
+// One effect of the colour chain on the 8-bit layer, as the engine renders it: the host's
+// wrapper, the module's program over the whole frame.
+void ColourEffectThroughTheHost(benchmark::State& state, bool hue, bool adjusted) {
+    Fixture& f = *FixtureSlot();
+    oxel::project::AbstractPlugin2D& plugin = hue ? *f.hsl : *f.brightness;
+    oxel::project::EffectInstance* instance =
+        hue ? (adjusted ? f.hslAdjusted : f.hslNeutral).get()
+            : (adjusted ? f.brightnessAdjusted : f.brightnessNeutral).get();
+    auto layer = IdentityMatrix();
+    f.target.Bind();
+    oxel::glaro::PluginRenderServices engine(f.host.Renderer());
+    for (auto _ : state) {
+        plugin.Render(instance, &engine, f.target.FrameBuffer(), f.a.Record(), f.target.Record(), W, H, 1.0f,
+                      1.0f, false, layer.data(), f.clip.data(), f.eye.data(), f.eye.data(), f.eye.data(), 400,
+                      400, 10, 10, 100);
+        glFinish();
+    }
+}
+
+void BareCopyPass(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    f.target.Bind();
+    for (auto _ : state) {
+        const tagOxelRenderContext& record = f.copyRecord->record;
+        f.bareCopy.UseProgramByName("copy");
+        f.bareCopy.SetUniformMatrix4("clipMatrix", record.clipMatrix);
+        f.bareCopy.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
+        f.bareCopy.SetSamplerUnit0("textureMap");
+        oxel::framework::DrawInputFullFrame(record);
+        f.bareCopy.StopUsingProgram();
+        glFinish();
+    }
+}
+
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, BrightnessContrastNeutral, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, BrightnessContrastAdjusted, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, HueSaturationLightnessNeutral, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(ColourEffectThroughTheHost, HueSaturationLightnessAdjusted, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(BareCopyPass)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(CrossDissolveThroughTheHost)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareCrossDissolvePass)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

@@ -138,6 +138,70 @@ TEST_F(BoxBlurGl, TheDirectMethodAveragesTheBoxAtTheWorkingSize) {
     EXPECT_TRUE(ImageNear(actual, expected, 1e-5f, "blur-direct"));
 }
 
+// The box passes of the direct method on the CPU at full size: vertical first, each of 2r + 1 taps,
+// the outside ignored (clamped) or counted as transparent black.
+std::vector<Rgba> DirectBoxes(std::vector<Rgba> image, int w, int h, int r, bool clamp, int iterations) {
+    for (int i = 0; i < 2 * iterations; ++i) {
+        const bool vertical = i % 2 == 0;
+        std::vector<Rgba> next(image.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Rgba sum{};
+                int count = 0;
+                for (int d = -r; d <= r; ++d) {
+                    const int sx = vertical ? x : x + d, sy = vertical ? y + d : y;
+                    const bool inside = sx >= 0 && sy >= 0 && sx < w && sy < h;
+                    if (inside)
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += image[sy * w + sx][c];
+                    count += inside || !clamp ? 1 : 0;
+                }
+                for (int c = 0; c < 4; ++c)
+                    next[y * w + x][c] = sum[c] / float(count);
+            }
+        image = next;
+    }
+    return image;
+}
+
+// At full size with a whole radius the direct passes read two taps a fetch: every box stays the exact
+// mean of its texels, at the borders (odd and even counts of taps inside) as in the middle, whatever
+// filter the source has (these textures sample their nearest texel) and whatever lies past its used
+// area (the fixtures' pad colour).
+TEST_F(BoxBlurGl, TheDirectMethodKeepsEveryBoxExactWhenItPairsItsTaps) {
+    constexpr int W = 13, H = 9;
+    std::vector<Rgba> image(W * H);
+    Pixels pixels(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            image[y * W + x] = {float((x * 7 + y * 3) % 11) / 10.0f, float((x * x + y) % 5) / 4.0f,
+                                y % 2 ? 1.0f : 0.0f, float((x + y) % 3) / 2.0f};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    const struct {
+        int radius;
+        bool clamp;
+        int iterations;
+    } cases[] = {{1, true, 2}, {2, true, 1}, {5, true, 2}, {3, false, 2}, {6, false, 1}, {10, true, 1}};
+    for (const auto& c : cases) {
+        BlurRun run(pixels, W, H, GL_RGBA32F);
+        fw::BoxBlur blur;
+        blur.radius = float(c.radius);
+        blur.clampToEdge = c.clamp;
+        blur.iterations = c.iterations;
+        ASSERT_FALSE(fw::UsesSummedArea({.radius = blur.radius, .workWidth = W, .workHeight = H}));
+        const ImageRGBAF actual = run.Run(blur, W, H);
+        const std::vector<Rgba> model = DirectBoxes(image, W, H, c.radius, c.clamp, c.iterations);
+        ImageRGBAF expected(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x, y, model[y * W + x]);
+        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-paired-" + std::to_string(c.radius) +
+                                                           (c.clamp ? "-clamped" : "-open")))
+            << "radius " << c.radius << (c.clamp ? " clamped" : " open");
+    }
+}
+
 // The summed-area method along one row: the table passes and the box pass as the stage computes
 // them, sampling the nearest texel.
 std::vector<float> SummedAreaRow(std::vector<float> row, float radius, bool clamp, int iterations) {
@@ -177,27 +241,35 @@ std::vector<float> SummedAreaRow(std::vector<float> row, float radius, bool clam
 }
 
 TEST_F(BoxBlurGl, TheSummedAreaMethodReadsEveryBoxFromTheRunningMeans) {
-    constexpr int N = 16;
-    Pixels pixels(N, 1);
-    std::vector<float> row(N);
-    for (int i = 0; i < N; ++i) {
-        row[i] = (i * 7 % 11) / 10.0f;
-        pixels.Set(i, 0, {row[i], 0, 0, 1});
-    }
-    for (bool clamp : {true, false}) {
-        BlurRun run(pixels, N, 1, GL_RGBA32F);
-        fw::BoxBlur blur;
-        blur.radius = 9.3f; // above log2 16 + log2 1 + 4
-        blur.vertical = false;
-        blur.clampToEdge = clamp;
-        ASSERT_TRUE(fw::UsesSummedArea({.radius = 9.3f, .workWidth = N, .workHeight = 1}));
-        const ImageRGBAF actual = run.Run(blur, N, 1);
-        const std::vector<float> model = SummedAreaRow(row, 9.3f, clamp, 2);
-        ImageRGBAF expected = Unchecked(N, 1);
-        for (int i = 0; i < N; ++i)
-            expected.At(i, 0)[0] = model[i];
-        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, clamp ? "blur-summed-clamped" : "blur-summed-open"));
-    }
+    // A row and a column, 16 and 27 long (table steps of either parity, which passes may pair).
+    for (const int N : {16, 27})
+        for (const bool vertical : {false, true})
+            for (const bool clamp : {true, false}) {
+                const int w = vertical ? 1 : N, h = vertical ? N : 1;
+                Pixels pixels(w, h);
+                std::vector<float> row(N);
+                for (int i = 0; i < N; ++i) {
+                    row[i] = (i * 7 % 11) / 10.0f;
+                    pixels.Set(vertical ? 0 : i, vertical ? i : 0, {row[i], 0, 0, 1});
+                }
+                BlurRun run(pixels, w, h, GL_RGBA32F);
+                fw::BoxBlur blur;
+                blur.radius = 9.3f; // above log2 N + log2 1 + 4
+                blur.horizontal = !vertical;
+                blur.vertical = vertical;
+                blur.clampToEdge = clamp;
+                ASSERT_TRUE(
+                    fw::UsesSummedArea({.radius = 9.3f, .workWidth = float(w), .workHeight = float(h)}));
+                const ImageRGBAF actual = run.Run(blur, float(w), float(h));
+                const std::vector<float> model = SummedAreaRow(row, 9.3f, clamp, 2);
+                ImageRGBAF expected = Unchecked(w, h);
+                for (int i = 0; i < N; ++i)
+                    expected.At(vertical ? 0 : i, vertical ? i : 0)[0] = model[i];
+                EXPECT_TRUE(ImageNear(actual, expected, 1e-4f,
+                                      "blur-summed-" + std::to_string(N) + (vertical ? "-column" : "-row") +
+                                          (clamp ? "-clamped" : "-open")))
+                    << N << (vertical ? " column" : " row") << (clamp ? " clamped" : " open");
+            }
 }
 
 } // namespace

@@ -16,6 +16,13 @@ std::vector<PixelCase> Cases() {
     const std::vector<Rgba> row = {red, orange, {0.3f, 0.2f, 0.05f, 0.5f}, grey};
     return {
         {"hsl-neutral", L"Hue, Saturation & Lightness", {}, row, row},
+        // More colour than alpha: at its defaults the module still moves it back inside the cube
+        // through HSL (lightness 0.8, saturation held at 1), not by clamping each channel.
+        {"hsl-neutral-more-colour-than-alpha",
+         L"Hue, Saturation & Lightness",
+         {},
+         {{0.6f, 0.2f, 0.2f, 0.5f}, {0.2f, 0.25f, 0.2f, 0.2f}},
+         {{0.5f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.2f}}},
         {"hsl-red-lightness-lifts-grey",
          L"Hue, Saturation & Lightness",
          {{"redLightness", 50.0f}},

@@ -92,6 +92,37 @@ const std::string kMain = "void main()\n"
 
 const std::string kFragment = kUniforms + fw::RGBToHSLSource() + fw::HSLToRGBSource() + kMain;
 
+// Every group at its default leaves a colour inside the unit cube as it is, up to rounding, and a
+// grey (channels within 0.001) as the grey of its lightness: that is all this program works out for
+// them. A colour outside the cube (more colour than alpha) still takes the round trip through HSL,
+// which moves it as the full program does.
+const char* const kNeutralProgram = "HSLNeutral";
+
+const std::string kNeutralMain =
+    "void main()\n"
+    "{\n"
+    "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
+    "\tif (c.a > 0.0)\n"
+    "\t\tc.rgb /= c.a;\n"
+    "\tfloat fmax = max(max(c.r, c.g), c.b);\n"
+    "\tfloat fmin = min(min(c.r, c.g), c.b);\n"
+    "\tvec3 rgb = c.rgb;\n"
+    "\tif (fmax - fmin <= 0.001)\n"
+    "\t\trgb = vec3(clamp((fmax + fmin) * 0.5, 0.0, 1.0));\n"
+    "\telse if (fmax > 1.0 || fmin < 0.0)\n"
+    "\t{\n"
+    "\t\tfloat achromatic = 0.0;\n"
+    "\t\tvec3 hsl = RGBToHSL(rgb, achromatic);\n"
+    "\t\trgb = HSLToRGB(vec3(clamp(fract(hsl.x), 0.0, 1.0), clamp(hsl.y, 0.0, 1.0),\n"
+    "\t\t                    clamp(hsl.z, 0.0, 1.0)));\n"
+    "\t}\n"
+    "\tgl_FragColor = vec4(rgb * c.a, c.a);\n"
+    "}\n";
+
+const std::string kNeutralFragment = "uniform sampler2D textureMap;\n"
+                                     "varying vec2 ex_TexCoord;\n" +
+                                     fw::RGBToHSLSource() + fw::HSLToRGBSource() + kNeutralMain;
+
 // The keys of the Yellow and Magenta groups, and of Green and Blue, carry each other's colour names
 // (projects store them so); each group still drives the uniform of its label's hue.
 struct Group {
@@ -126,7 +157,10 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
 }
 
 std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Hue Shift, Saturation, Lightness Plugin", kFragment, kProgram);
+    fw::BuildSinglePassProgram(api, "Hue Shift, Saturation, Lightness Plugin", kFragment, kProgram);
+    fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), kNeutralFragment, api->loggingEnabled != 0,
+                                 kNeutralProgram);
+    return OxelNotifySuccess;
 }
 
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
@@ -139,6 +173,13 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         values[i][1] = std::clamp(api->getFloat(host, group.saturation, time) * 0.01f + 1.0f, 0.0f, 2.0f);
         values[i][2] = std::clamp(api->getFloat(host, group.lightness, time) * 0.01f, -1.0f, 1.0f);
     }
+    bool neutral = true;
+    for (const auto& group : values)
+        neutral = neutral && group[0] == 0.0f && group[1] == 1.0f && group[2] == 0.0f;
+    // Half the full program's cost on the software rasteriser, where the chain of an export adds
+    // the module at its defaults to every clip.
+    if (neutral)
+        return fw::RenderSinglePass(api, kNeutralProgram, [](fw::EffectData&) {});
     return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
         for (int i = 0; i < 7; ++i)
             data.SetUniform3f(kGroups[i].uniform, values[i][0], values[i][1], values[i][2]);

@@ -27,8 +27,40 @@ const std::string kUniforms =
     "}\n";
 
 // Every texel of the box; outside the bounds a sample counts as transparent black unless clamped.
-const std::string kSlow = kUniforms + "void main()\n"
+// With pairTaps the taps sit on texel centres one texel apart and the texture is filtered linearly:
+// two neighbours inside the bounds are then one fetch at their midpoint, weighted twice, and the
+// taps inside the bounds are found from the bounds instead of tested one by one.
+const std::string kSlow = kUniforms + "uniform bool pairTaps;\n"
+                                      "vec4 PairedBox()\n"
                                       "{\n"
+                                      "\tvec2 axis = pass == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);\n"
+                                      "\tfloat c = dot(ex_TexCoord, axis);\n"
+                                      "\tfloat d = dot(textureMapDim, axis);\n"
+                                      "\tfloat low = pass == 0 ? textureBounds.x : textureBounds.y;\n"
+                                      "\tfloat high = pass == 0 ? textureBounds.z : textureBounds.w;\n"
+                                      "\tfloat other = pass == 0 ? ex_TexCoord.y : ex_TexCoord.x;\n"
+                                      "\tfloat otherLow = pass == 0 ? textureBounds.y : textureBounds.x;\n"
+                                      "\tfloat otherHigh = pass == 0 ? textureBounds.w : textureBounds.z;\n"
+                                      "\tfloat first = max(-radius, ceil((low - c) / d));\n"
+                                      "\tfloat last = min(radius, floor((high - c) / d));\n"
+                                      "\tif (other < otherLow || other > otherHigh)\n"
+                                      "\t\tlast = first - 1.0;\n"
+                                      "\tfloat inside = max(last - first + 1.0, 0.0);\n"
+                                      "\tvec4 sum = vec4(0.0);\n"
+                                      "\tfor (float i = first; i + 1.0 <= last; i += 2.0)\n"
+                                      "\t\tsum += 2.0 * texture2D(textureMap, ex_TexCoord + axis * ((i + 0.5) * d));\n"
+                                      "\tif (mod(inside, 2.0) > 0.5)\n"
+                                      "\t\tsum += texture2D(textureMap, ex_TexCoord + axis * (last * d));\n"
+                                      "\tfloat count = clampToEdge ? inside : 2.0 * radius + 1.0;\n"
+                                      "\treturn count > 0.0 ? sum / count : vec4(0.0);\n"
+                                      "}\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "\tif (pairTaps)\n"
+                                      "\t{\n"
+                                      "\t\tgl_FragColor = PairedBox();\n"
+                                      "\t\treturn;\n"
+                                      "\t}\n"
                                       "\tvec4 sum = vec4(0.0);\n"
                                       "\tfloat count = 0.0;\n"
                                       "\tfor (float i = -radius; i <= radius; i += 1.0)\n"
@@ -50,10 +82,29 @@ const std::string kSlow = kUniforms + "void main()\n"
                                       "}\n";
 
 // Table passes turn each texel into the mean of the row (or column) from its start up to it; the
-// box pass turns two of those means back into sums and differences them over the window.
+// box pass turns two of those means back into sums and differences them over the window. With
+// fuseSteps a table pass takes two steps (shifts s and 2s): the second reads the first's results at
+// the texel and 2s before it, computed here from four samples instead of written and read back.
 const std::string kFast =
     kUniforms + "uniform bool generateSumTable;\n"
+                "uniform bool fuseSteps;\n"
                 "uniform float selectionShift;\n"
+                "vec4 Combine(vec4 c1, vec2 at, vec4 c2, vec2 n, vec2 axis, float e, float low, float shift)\n"
+                "{\n"
+                "\tfloat currentId = (dot(at, axis) - low) / e;\n"
+                "\tfloat shiftedId = (dot(n, axis) - low) / e;\n"
+                "\tfloat currentCount = min(currentId, shift);\n"
+                "\tfloat shiftedCount = min(shiftedId, shift);\n"
+                "\treturn (c1 * currentCount + c2 * shiftedCount) / (currentCount + shiftedCount);\n"
+                "}\n"
+                "vec4 TableStep(vec2 at, vec2 axis, float e, float low, float shift)\n"
+                "{\n"
+                "\tvec4 c1 = texture2D(textureMap, at);\n"
+                "\tvec2 n = at - axis * (shift * e);\n"
+                "\tif (!Inside(n))\n"
+                "\t\treturn c1;\n"
+                "\treturn Combine(c1, at, texture2D(textureMap, n), n, axis, e, low, shift);\n"
+                "}\n"
                 "void main()\n"
                 "{\n"
                 "\tvec2 axis = pass == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);\n"
@@ -66,19 +117,15 @@ const std::string kFast =
                 "\t\tvec4 result = vec4(0.0);\n"
                 "\t\tif (Inside(ex_TexCoord))\n"
                 "\t\t{\n"
-                "\t\t\tvec4 c1 = texture2D(textureMap, ex_TexCoord);\n"
-                "\t\t\tvec2 n = ex_TexCoord - axis * (selectionShift * e);\n"
-                "\t\t\tif (Inside(n))\n"
+                "\t\t\tresult = TableStep(ex_TexCoord, axis, e, low, selectionShift);\n"
+                "\t\t\tif (fuseSteps)\n"
                 "\t\t\t{\n"
-                "\t\t\t\tfloat currentId = (s - low) / e;\n"
-                "\t\t\t\tfloat shiftedId = (dot(n, axis) - low) / e;\n"
-                "\t\t\t\tfloat currentCount = min(currentId, selectionShift);\n"
-                "\t\t\t\tfloat shiftedCount = min(shiftedId, selectionShift);\n"
-                "\t\t\t\tvec4 c2 = texture2D(textureMap, n);\n"
-                "\t\t\t\tresult = (c1 * currentCount + c2 * shiftedCount) / (currentCount + shiftedCount);\n"
+                "\t\t\t\tfloat wide = 2.0 * selectionShift;\n"
+                "\t\t\t\tvec2 n = ex_TexCoord - axis * (wide * e);\n"
+                "\t\t\t\tif (Inside(n))\n"
+                "\t\t\t\t\tresult = Combine(result, ex_TexCoord, TableStep(n, axis, e, low, selectionShift), n,\n"
+                "\t\t\t\t\t                 axis, e, low, wide);\n"
                 "\t\t\t}\n"
-                "\t\t\telse\n"
-                "\t\t\t\tresult = c1;\n"
                 "\t\t}\n"
                 "\t\tgl_FragColor = result;\n"
                 "\t}\n"
@@ -130,6 +177,31 @@ void Pass(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blu
     DrawQuad(quad);
     SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), blur.frameWidth, blur.frameHeight);
     data.SetUniform4f("textureBounds", quad[0].s, quad[0].t, quad[3].s, quad[3].t);
+}
+
+// The texture the next pass reads: the sequence's source first, then the target drawn last.
+const tagOxelTexture* PassSource(const PingPongState& state) {
+    if (state.step <= 1)
+        return state.source;
+    return state.step % 2 == 0 ? state.targetA : state.targetB;
+}
+
+bool WholeNumber(float value) {
+    return std::fabs(value - std::round(value)) < 1e-3f;
+}
+
+// Whether a direct pass along the axis may pair its taps: the fragments of the working target fall
+// on the centres of the source's texels, one texel apart, and so do the taps (a whole texel radius).
+bool PairsTaps(const PingPongState& state, const Quad& quad, const BoxBlur& blur, bool vertical, float step) {
+    const tagOxelTexture* source = PassSource(state);
+    if (!source || step <= 0.0f || std::fabs(step - 1.0f) > 1e-4f)
+        return false;
+    const float size = float(vertical ? source->allocatedHeight : source->allocatedWidth);
+    const float start = vertical ? quad[0].t : quad[0].s;
+    const float span = vertical ? quad[3].t - quad[0].t : quad[3].s - quad[0].s;
+    const float fragments = vertical ? blur.workHeight : blur.workWidth;
+    return size > 0.0f && fragments > 0.0f && std::fabs(span * size - fragments) < 1e-3f &&
+           WholeNumber(start * size);
 }
 
 float TexelRadiusX(const BoxBlur& blur) {
@@ -210,17 +282,35 @@ int BlurDirect(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur
     const float nx = std::ceil(rx), ny = std::ceil(ry);
     const float stepX = nx > 0.0f ? rx / nx : 0.0f;
     const float stepY = ny > 0.0f ? ry / ny : 0.0f;
+    // Paired taps read the source through linear filtering whatever its own filter is.
+    GLuint linear = 0;
+    if (Gl().GenSamplers && Gl().BindSampler && Gl().SamplerParameteri && Gl().DeleteSamplers) {
+        Gl().GenSamplers(1, &linear);
+        Gl().SamplerParameteri(linear, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        Gl().SamplerParameteri(linear, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        Gl().SamplerParameteri(linear, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        Gl().SamplerParameteri(linear, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     for (int i = 0; i < 2 * blur.iterations; ++i) {
         const bool vertical = i % 2 == 0;
         if (vertical ? blur.vertical : blur.horizontal) {
             Gl().Clear(GL_COLOR_BUFFER_BIT);
+            const float dimS = (quad[3].s - quad[0].s) / blur.workWidth * stepX;
+            const float dimT = (quad[3].t - quad[0].t) / blur.workHeight * stepY;
+            const bool paired =
+                linear != 0 && PairsTaps(state, quad, blur, vertical, vertical ? stepY : stepX);
+            Gl().BindSampler(0, paired ? linear : 0);
+            data.SetUniform1i("pairTaps", paired ? 1 : 0);
             data.SetUniform1i("pass", vertical ? 1 : 0);
             data.SetUniform1f("radius", vertical ? ny : nx);
-            data.SetUniform2f("textureMapDim", (quad[3].s - quad[0].s) / blur.workWidth * stepX,
-                              (quad[3].t - quad[0].t) / blur.workHeight * stepY);
+            data.SetUniform2f("textureMapDim", dimS, dimT);
             Pass(state, data, quad, blur);
         }
         Gl().Flush();
+    }
+    if (linear != 0) {
+        Gl().BindSampler(0, 0);
+        Gl().DeleteSamplers(1, &linear);
     }
     return 1;
 }
@@ -238,10 +328,15 @@ int BlurSummedArea(PingPongState& state, EffectData& data, Quad& quad, const Box
                 continue;
             data.SetUniform1i("pass", pass);
             data.SetUniform1f("radius", pass == 0 ? rx : ry);
-            for (int j = 0; j <= steps; ++j) {
+            for (int j = 0; j <= steps;) {
+                // Two table steps share a pass unless the first reads the sequence's source, whose
+                // bounds and coordinates the next pass no longer has.
+                const bool fuse = j + 1 < steps && PassSource(state) != state.source;
                 Gl().Clear(GL_COLOR_BUFFER_BIT);
                 data.SetUniform1i("generateSumTable", j != steps ? 1 : 0);
+                data.SetUniform1i("fuseSteps", fuse ? 1 : 0);
                 data.SetUniform1f("selectionShift", std::ldexp(1.0f, j));
+                j += fuse ? 2 : 1;
                 data.SetUniform2f("textureMapDim", (quad[3].s - quad[0].s) / blur.workWidth,
                                   (quad[3].t - quad[0].t) / blur.workHeight);
                 Pass(state, data, quad, blur);

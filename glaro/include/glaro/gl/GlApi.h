@@ -52,6 +52,10 @@
     X(TexImage2D, glTexImage2D)                                                                              \
     X(TexSubImage2D, glTexSubImage2D)                                                                        \
     X(TexParameteri, glTexParameteri)                                                                        \
+    X(GenSamplers, glGenSamplers)                                                                            \
+    X(DeleteSamplers, glDeleteSamplers)                                                                      \
+    X(BindSampler, glBindSampler)                                                                            \
+    X(SamplerParameteri, glSamplerParameteri)                                                                \
     X(IsTexture, glIsTexture)                                                                                \
     X(MatrixMode, glMatrixMode)                                                                              \
     X(LoadIdentity, glLoadIdentity)                                                                          \
