@@ -138,10 +138,17 @@ void OpenIntoWindow(benchmark::State& state) {
         QTest::qWait(200);
         const bigprojects::MemoryWatch memory;
         state.ResumeTiming();
+        QElapsedTimer open;
+        open.start();
         window->SlotLoadProject(path);
+        const double loaded = double(open.nsecsElapsed()) / 1e9;
         const bool usable = WaitUntilUsable(*window);
+        const double settled = double(open.nsecsElapsed()) / 1e9 - loaded;
         state.PauseTiming();
         memory.Report(state, clips);
+        // The load slot's own share (the reader and the screens' build) and the event loop's after it.
+        state.counters["slot_s"] = loaded;
+        state.counters["events_s"] = settled;
         if (!usable || !session->document->GetProject())
             state.SkipWithError("the window never became usable with the project");
         window.reset();
