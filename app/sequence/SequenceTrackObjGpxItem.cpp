@@ -14,6 +14,7 @@
 #include <project/MediaVideoStream.h>
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -30,8 +31,17 @@ constexpr qreal kStartHandleZ = 4000;
 constexpr qreal kEndHandleZ = 5000;
 constexpr int kTitleHeight = 24;
 
+// Every clip of a sequence shows the same few icons: each is loaded once and shared (a pixmap is
+// implicitly shared) rather than looked up again for every clip, a look-up that stats the resource
+// and dominated the build of a long track's items. Clip items live on the GUI thread only. The
+// table is never freed, so that no pixmap outlives the application object in a static destructor.
 QPixmap Icon(const char* name) {
-    return QPixmap(QString::fromLatin1(name));
+    static auto* loaded = new QHash<QString, QPixmap>;
+    const QString key = QString::fromLatin1(name);
+    auto found = loaded->constFind(key);
+    if (found == loaded->cend())
+        found = loaded->insert(key, QPixmap(key));
+    return *found;
 }
 
 // A rectangle given by its left, top, right and bottom edges.

@@ -8,6 +8,7 @@
 // against writing the parsed document back to text and to disk. Counters: the peak resident memory of the step over what was resident
 // before it, and what the step leaves held (an open's project), in MB and in KB per asset.
 
+#include "BigProjects.h"
 #include "InterleavedRuns.h"
 
 #include <common/application/ProjectFile.h>
@@ -53,19 +54,6 @@ constexpr int kShots = 20000;
 
 QTemporaryDir& Folder();
 
-// A movie with sound, a frame long, whose clips the sequence holds.
-std::wstring Reel() {
-    const QString path = Folder().filePath(QStringLiteral("reel.avi"));
-    if (!QFile::exists(path)) {
-        mediatest::MovieFixture movie;
-        movie.container = "avi";
-        movie.video = mediatest::VideoFixture{};
-        movie.audio = mediatest::AudioFixture{};
-        mediatest::WriteMovie(path.toStdString(), movie);
-    }
-    return path.toStdWString();
-}
-
 // count: the folders or clips; assets receives what the per-item counters divide by.
 project::ProjectPtr Make(Kind kind, int count, int& assets) {
     const project::ProjectPtr made = project::Project::Create(nullptr);
@@ -90,33 +78,10 @@ project::ProjectPtr Make(Kind kind, int count, int& assets) {
             made->Assets().All().Append(project::CompositionAsset::Create(
                 L"Shot " + std::to_wstring(s), project::AudioVideoSettings::Preset_HD720_25, 250));
         break;
-    case Clips: {
+    case Clips:
         assets = count;
-        const auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25,
-                                                              count + 25);
-        made->SetSequence(sequence);
-        const project::MediaAssetPtr reel = made->Media().CreateMediaAsset(Reel());
-        made->Assets().All().Append(reel);
-        project::VideoTrack& video = *sequence->VideoTracks()[0];
-        project::AudioTrack& audio = *sequence->AudioTracks()[0];
-        for (int c = 0; c < count; ++c) {
-            const auto picture = project::VisualObject::Create(reel, sequence);
-            const auto sound = project::AudioObject::Create(reel, sequence);
-            for (const project::SequenceObjectPtr& clip : {project::SequenceObjectPtr(picture),
-                                                           project::SequenceObjectPtr(sound)}) {
-                clip->SetEndFrame(c + 1);
-                project::AbstractSequenceTrack& track =
-                    clip == picture ? static_cast<project::AbstractSequenceTrack&>(video)
-                                    : static_cast<project::AbstractSequenceTrack&>(audio);
-                track.Objects().Insert(clip, c);
-                clip->SetParentTrackID(track.ID());
-                reel->Instances().Append(project::AssetInstanceWeakPtr(clip));
-            }
-            picture->SetLinkedObjectID(sound->ID());
-            sound->SetLinkedObjectID(picture->ID());
-        }
+        bigprojects::AddClips(made, bigprojects::Reel(Folder().filePath(QStringLiteral("reel.avi"))), count);
         break;
-    }
     }
     return made;
 }
@@ -147,45 +112,7 @@ const Document& DocumentOf(Kind kind, int count) {
     return found->second;
 }
 
-std::int64_t StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        std::int64_t value = 0;
-        if (key == field && status >> value)
-            return value;
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-// Resident memory with what the allocator holds free given back first, so that a step's own
-// allocations show as growth.
-std::int64_t TrimmedResidentKilobytes() {
-    malloc_trim(0);
-    return StatusKilobytes("VmRSS:");
-}
-
-// The peak resident memory of a step over what was resident before it, and what the step leaves
-// held (the project an open made, while the caller still holds it).
-class MemoryWatch {
-public:
-    MemoryWatch() {
-        before_ = TrimmedResidentKilobytes();
-        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from what is resident
-    }
-    void Report(benchmark::State& state, int assets) const {
-        const double peak = double(StatusKilobytes("VmHWM:")) - double(before_);
-        const double held = double(TrimmedResidentKilobytes()) - double(before_);
-        state.counters["peak_MB"] = peak / 1024.0;
-        state.counters["peak_KB_per_asset"] = peak / assets;
-        state.counters["held_MB"] = held / 1024.0;
-        state.counters["held_KB_per_asset"] = held / assets;
-    }
-
-private:
-    std::int64_t before_ = 0;
-};
+using bigprojects::MemoryWatch;
 
 void Save(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));

@@ -1,0 +1,203 @@
+// The open of a project into the real main window, as the file menu's Open does it
+// (MainAppWindow::SlotLoadProject), on Qt's xcb platform under the X server of the run: projects
+// whose sequence holds 1,000 and 10,000 one-frame clips of one movie with sound, saved on the edit
+// screen, each timed until the window is usable: the edit screen's sequence timeline shown and the
+// program's event loop idle (three passes in a row that find nothing to do). Beside it, the bare
+// parse of the same file into a DOM. Counters: the peak resident memory of the open over what was
+// resident before it, and what it leaves held, in MB and KB a clip.
+
+#include "BigProjects.h"
+#include "InterleavedRuns.h"
+#include "SettingsSandbox.h"
+
+#include <common/application/OxelApplication.h>
+#include <common/application/ProjectFile.h>
+#include <common/document/EarlyInit.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
+#include <common/document/XDisplay.h>
+#include <common/model/ApplicationMessage.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/ScreenType.h>
+#include <common/settings/ApplicationSettings.h>
+#include <sequence/SequenceEditorPanel.h>
+#include <window/MainAppWindow.h>
+
+#include <guardipc/GuardSharedBlock.h>
+#include <project/Project.h>
+#include <vimra/Vimra.h>
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+namespace project = oxel::project;
+using namespace oxel::ui;
+using namespace oxel::ui::common;
+
+namespace {
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString PathOf(int clips) {
+    const QString path = Folder().filePath(QStringLiteral("clips-%1.lvjp").arg(clips));
+    static std::set<int> written;
+    if (written.insert(clips).second) {
+        const project::ProjectPtr made = project::Project::Create(nullptr);
+        made->SetName(L"Clips");
+        bigprojects::AddClips(made, bigprojects::Reel(Folder().filePath(QStringLiteral("reel.avi"))), clips);
+        WriteProjectFile(path, made, {}, {}, {}, QString::number(ScreenTypeEffects));
+    }
+    return path;
+}
+
+// The sequence timeline of the edit screen, when it is shown.
+bool TimelineShown(const QWidget& window) {
+    for (const auto* panel : window.findChildren<sequence::SequenceEditorPanel*>())
+        if (panel->isVisible())
+            return true;
+    return false;
+}
+
+// Runs the event loop until the timeline is shown and three passes in a row found nothing to do
+// (each took under a millisecond); false after a minute.
+bool WaitUntilUsable(const QWidget& window) {
+    QElapsedTimer total;
+    total.start();
+    int idle = 0;
+    while (total.elapsed() < 60000) {
+        QElapsedTimer pass;
+        pass.start();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const bool nothing = pass.nsecsElapsed() < 1000000;
+        idle = nothing && TimelineShown(window) ? idle + 1 : 0;
+        if (idle == 3)
+            return true;
+        if (nothing)
+            QThread::usleep(200); // lets a timer that is due come round
+    }
+    return false;
+}
+
+// The main window's document set up as the program has it: a media cache and a guard block.
+struct Session {
+    Session() {
+        app = OxelApplication::Instance();
+        document = app->GetDocument();
+        SetApplicationMessageHandler([](QMessageBox::Icon, QWidget*, const QString& text) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(text.left(300)));
+        });
+        std::string error;
+        document->SetVimra(oxel::vimra::Vimra::Create(GetMediaCacheDB().toStdWString(),
+                                                      GetMediaCacheFiles().toStdWString(), &error));
+        document->SetGuardBlock(&block);
+    }
+    ~Session() {
+        document->GetRenderContext()->MakeCurrent();
+        CommandProcessor::Instance().GetUndoStack()->clear();
+        document->SetProject(nullptr);
+        document->SetVimra(nullptr);
+        document->SetGuardBlock(nullptr);
+        app->SetMainWindow(nullptr);
+        SetApplicationMessageHandler({});
+    }
+    apptest::SettingsSandbox sandbox;
+    OxelApplication* app = nullptr;
+    std::shared_ptr<OxelDocument> document;
+    guardipc::GuardSharedBlock block{};
+};
+
+void OpenIntoWindow(benchmark::State& state) {
+    const int clips = int(state.range(0));
+    const QString path = PathOf(clips);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<Session>();
+        auto window = std::make_unique<MainAppWindow>();
+        session->app->SetMainWindow(window.get());
+        window->resize(1600, 1000);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            state.SkipWithError("the window was never exposed");
+            break;
+        }
+        QTest::qWait(200);
+        const bigprojects::MemoryWatch memory;
+        state.ResumeTiming();
+        QElapsedTimer open;
+        open.start();
+        window->SlotLoadProject(path);
+        const double loaded = double(open.nsecsElapsed()) / 1e9;
+        const bool usable = WaitUntilUsable(*window);
+        const double settled = double(open.nsecsElapsed()) / 1e9 - loaded;
+        state.PauseTiming();
+        memory.Report(state, clips);
+        // The load slot's own share (the reader and the screens' build) and the event loop's after it.
+        state.counters["slot_s"] = loaded;
+        state.counters["events_s"] = settled;
+        if (!usable || !session->document->GetProject())
+            state.SkipWithError("the window never became usable with the project");
+        window.reset();
+        session.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void BareParse(benchmark::State& state) {
+    const int clips = int(state.range(0));
+    const QString path = PathOf(clips);
+    for (auto _ : state) {
+        const bigprojects::MemoryWatch memory;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument parsed;
+        if (!parsed.setContent(DecodeProjectFileText(file.readAll())))
+            state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(parsed.documentElement());
+        memory.Report(state, clips);
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("clips")->Arg(1000)->Arg(10000);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+}
+
+BENCHMARK(OpenIntoWindow)->Apply(Sizes);
+BENCHMARK(BareParse)->Apply(Sizes);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EarlyInit();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    apptest::SettingsSandbox::EnterProcessSandbox();
+    if (!CanOpenXDisplay()) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage().c_str());
+        return 1;
+    }
+    OxelApplication::PrepareEnvironment();
+    OxelApplication app(argc, argv);
+    const int result = benchsupport::RunInterleaved(argc, argv);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}
