@@ -487,9 +487,11 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
         }
         // Progress once a frame, in order, for each frame written and no other.
         int progress = 0;
-        for (const Report& r : all)
-            if (r.status == ExportActiveObject::Progress)
+        for (const Report& r : all) {
+            if (r.status == ExportActiveObject::Progress) {
                 EXPECT_EQ(r.frame, progress++);
+            }
+        }
         EXPECT_EQ(progress, written);
         // Nothing lost or altered: the frames written are the reference's first ones.
         const auto pictures = written > 0 ? mediatest::DecodePictures(path.toStdString())
