@@ -831,14 +831,18 @@ void ExportEngines::StartFrame(const project::CompositionAssetPtr& timeline, int
 }
 
 QString ExportEngines::FailureReason(int frame) const {
-    const std::lock_guard lock(m_notesMutex);
-    const auto found = m_notes.find(frame);
-    return found != m_notes.end() ? found->second : QString();
+    const std::lock_guard lock(m_notes->mutex);
+    const auto found = m_notes->reasons.find(frame);
+    return found != m_notes->reasons.end() ? found->second : QString();
 }
 
 void ExportEngines::NoteFailure(int frame, const QString& reason) {
-    const std::lock_guard lock(m_notesMutex);
-    m_notes.emplace(frame, reason);
+    const std::lock_guard lock(m_notes->mutex);
+    m_notes->reasons.emplace(frame, reason);
+}
+
+void ExportEngines::ShareFailureNotesOf(const ExportEngines& job) {
+    m_notes = job.m_notes;
 }
 
 void ExportEngines::FinishFrame(std::uint32_t size, void* buffer) {

@@ -70,6 +70,9 @@ public:
     // file of a clip that could not be read, a full disk. Empty when nothing was noted. Any thread.
     QString FailureReason(int frame) const;
     void NoteFailure(int frame, const QString& reason);
+    // A lane's engines note their failures where the job's engines keep theirs, so that the job
+    // can say why a frame that a lane rendered failed.
+    void ShareFailureNotesOf(const ExportEngines& job);
 
     // The mixers at the given rate, called from the job's mixer thread while frames render: bytes
     // of the longest frame, the first sample frame of a video frame, and the mix of count sample
@@ -89,8 +92,11 @@ private:
     std::shared_ptr<glaro::Glaro> m_glaro;
     int m_readBackDepth = 1;
     std::unique_ptr<glaro::FrameReadBack> m_ring;
-    mutable std::mutex m_notesMutex;
-    std::map<int, QString> m_notes;
+    struct FailureNotes {
+        std::mutex mutex;
+        std::map<int, QString> reasons;
+    };
+    std::shared_ptr<FailureNotes> m_notes = std::make_shared<FailureNotes>();
 };
 
 class ExportActiveObject {

@@ -95,6 +95,7 @@ struct ExportLanes::Shared {
                                                 source.engineLog, 100, 70, std::max(128 / share, 16),
                                                 std::max(500 / share, 64)));
             laneEngines = engines->ForLane(lane.Engine(), lane.Index());
+            laneEngines->ShareFailureNotesOf(*engines);
             laneEngines->BeginExport();
             begun = true;
             render = prepare(*laneEngines, copy);

@@ -579,6 +579,17 @@ protected:
         const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
         auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
         WaitFor([&] { return !pane->Scene()->IsResizing(); }, 5000);
+        // A pane that renders on a lane shows its picture once the lane has rendered it: wait for
+        // the picture of the document as it is now.
+        if (pane->Scene()->RenderLane() != nullptr) {
+            WaitFor(
+                [&] {
+                    const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                    return !pictures.empty() &&
+                           pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
+                },
+                20000);
+        }
         QTest::qWait(300);
         return viewport->grabFramebuffer();
     }
