@@ -23,6 +23,7 @@
 #include <optional>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace oxel::ui::viewer {
@@ -41,6 +42,59 @@ struct ControlManager::Impl {
     std::vector<ControlPtr> scanOrder;
     bool clickOrderDirty = true;
     bool renderOrderDirty = true;
+    // Every control in the three orders, by the id of its object, in registration order: a look-up
+    // by id needs no sorted list, and among equal stacking orders the click order keeps exactly
+    // this order.
+    std::unordered_map<KtID, std::vector<ControlPtr>> byObject;
+    // While Clear lets the top-level controls go, the trees they unregister as they die are taken
+    // out of the orders in one pass afterwards rather than one search each.
+    bool clearing = false;
+    std::unordered_set<const Control*> dropped;
+
+    bool IsRegistered(const Control& control) const {
+        const auto it = byObject.find(control.Object()->ID());
+        return it != byObject.end() && std::any_of(it->second.begin(), it->second.end(),
+                                                   [&](const ControlPtr& c) { return c.get() == &control; });
+    }
+    void Index(const ControlPtr& control) { byObject[control->Object()->ID()].push_back(control); }
+    void Unindex(const Control& control) {
+        const auto it = byObject.find(control.Object()->ID());
+        if (it == byObject.end())
+            return;
+        auto& same = it->second;
+        const auto at =
+            std::find_if(same.begin(), same.end(), [&](const ControlPtr& c) { return c.get() == &control; });
+        if (at != same.end())
+            same.erase(at);
+        if (same.empty())
+            byObject.erase(it);
+    }
+    void Append(const ControlPtr& control) {
+        Index(control);
+        clickOrder.push_back(control);
+        renderOrder.push_back(control);
+        scanOrder.push_back(control);
+        clickOrderDirty = renderOrderDirty = true;
+    }
+    // Moves the controls of the set out of the orders into graveyard, keeping the orders of the
+    // rest; the caller lets them die once the lists are whole again.
+    void DropFromOrders(const std::unordered_set<const Control*>& gone, std::vector<ControlPtr>& graveyard) {
+        for (std::vector<ControlPtr>* list : {&clickOrder, &renderOrder, &scanOrder}) {
+            std::vector<ControlPtr> kept;
+            kept.reserve(list->size());
+            for (ControlPtr& control : *list)
+                (gone.count(control.get()) ? graveyard : kept).push_back(std::move(control));
+            list->swap(kept);
+        }
+    }
+    void FlushDropped() {
+        if (dropped.empty())
+            return;
+        std::vector<ControlPtr> graveyard;
+        const std::unordered_set<const Control*> gone = std::move(dropped);
+        dropped.clear();
+        DropFromOrders(gone, graveyard);
+    }
 
     // The answers of IsAnimationShown while a hover pass runs, by animation class and source; the
     // last one asked is kept aside, as the controls of one object mostly come one after another.
@@ -198,6 +252,10 @@ QList<KtID> ControlManager::TimelineObjects() const {
 
 void ControlManager::Populate() {
     Clear();
+    // A manager is made, and populated, before its tool fills the registry: with no entry no object
+    // gets a control, and asking each object for its animation would only be thrown away.
+    if (m_impl->controlTypes.empty())
+        return;
     for (const KtID& id : TimelineObjects()) {
         // An object the model has not cached gets no control; the others still do.
         try {
@@ -209,69 +267,103 @@ void ControlManager::Populate() {
 
 ControlPtr ControlManager::CreateControl(const KtID& id) {
     m_impl->ForgetShown();
-    if (Find(id))
+    if (m_impl->byObject.count(id))
         return nullptr;
     const int dataType = int(m_impl->viewModel->FindItem(id)->ObjectType());
     ControlPtr control = CreateControlForObject(id, dataType, m_impl->viewModel, this);
     if (!control)
         return nullptr;
     m_impl->controls.push_back(control);
-    m_impl->clickOrder.push_back(control);
-    m_impl->renderOrder.push_back(control);
-    m_impl->scanOrder.push_back(control);
-    m_impl->clickOrderDirty = m_impl->renderOrderDirty = true;
+    m_impl->Append(control);
     return control;
 }
 
 void ControlManager::RemoveControl(const KtID& id) {
     m_impl->ForgetShown();
+    const auto same = m_impl->byObject.find(id);
+    if (same == m_impl->byObject.end())
+        return;
+    // The object's own controls are few: the top-level one is found by address, not by asking
+    // every control for its object.
+    const std::vector<ControlPtr>& candidates = same->second;
     auto& controls = m_impl->controls;
-    const auto it = std::find_if(controls.begin(), controls.end(),
-                                 [&](const ControlPtr& c) { return c->Object()->ID() == id; });
+    const auto it = std::find_if(controls.begin(), controls.end(), [&](const ControlPtr& c) {
+        return std::find(candidates.begin(), candidates.end(), c) != candidates.end();
+    });
     if (it == controls.end())
         return;
     const ControlPtr control = *it;
     controls.erase(it);
+    m_impl->Unindex(*control);
     Erase(m_impl->renderOrder, control);
     Erase(m_impl->clickOrder, control);
     Erase(m_impl->scanOrder, control);
 }
 
 ControlPtr ControlManager::Find(const KtID& id) {
-    for (const ControlPtr& control : ClickSorted())
-        if (control->Object()->ID() == id)
-            return control;
-    return nullptr;
+    const auto same = m_impl->byObject.find(id);
+    if (same == m_impl->byObject.end())
+        return nullptr;
+    // The first in click order: the lowest stacking order, the earliest registered among equals.
+    ControlPtr first;
+    for (const ControlPtr& control : same->second)
+        if (!first || control->Order() < first->Order())
+            first = control;
+    return first;
 }
 
 std::vector<ControlPtr> ControlManager::FindControls(const KtID& id, int controlType) {
     std::vector<ControlPtr> found;
-    for (const ControlPtr& control : ClickSorted())
+    for (const ControlPtr& control : ClickOrder())
         if (control->ID() == id && control->Type() == controlType)
             found.push_back(control);
     return found;
 }
 
 void ControlManager::Clear() {
-    while (!m_impl->controls.empty())
-        RemoveControl(m_impl->controls.front()->Object()->ID());
+    Impl& impl = *m_impl;
+    while (!impl.controls.empty()) {
+        impl.ForgetShown();
+        std::vector<ControlPtr> top;
+        top.swap(impl.controls);
+        std::unordered_set<const Control*> gone;
+        gone.reserve(top.size());
+        for (const ControlPtr& control : top) {
+            gone.insert(control.get());
+            impl.Unindex(*control);
+        }
+        std::vector<ControlPtr> graveyard;
+        impl.DropFromOrders(gone, graveyard);
+        graveyard.clear();
+        // First to last, as they were made; each takes its tree out of the manager as it dies.
+        impl.clearing = true;
+        for (ControlPtr& control : top)
+            control.reset();
+        impl.clearing = false;
+        impl.FlushDropped();
+    }
 }
 
 void ControlManager::Register(const ControlPtr& control) {
     m_impl->ForgetShown();
     if (control->IsPressed())
         m_mayBePressed = true;
-    auto& click = m_impl->clickOrder;
-    if (std::find(click.begin(), click.end(), control) != click.end())
+    if (m_impl->IsRegistered(*control))
         return;
-    click.push_back(control);
-    m_impl->renderOrder.push_back(control);
-    m_impl->scanOrder.push_back(control);
-    m_impl->clickOrderDirty = m_impl->renderOrderDirty = true;
+    // A control dropped during a clear and back again goes to the end, as it would have.
+    m_impl->FlushDropped();
+    m_impl->Append(control);
 }
 
 void ControlManager::Unregister(const ControlPtr& control) {
     m_impl->ForgetShown();
+    if (!m_impl->IsRegistered(*control))
+        return;
+    m_impl->Unindex(*control);
+    if (m_impl->clearing) {
+        m_impl->dropped.insert(control.get());
+        return;
+    }
     Erase(m_impl->renderOrder, control);
     Erase(m_impl->clickOrder, control);
     Erase(m_impl->scanOrder, control);
@@ -309,7 +401,7 @@ std::vector<ControlPtr>& ControlManager::TopLevelControls() {
 
 std::vector<ControlPtr> ControlManager::ControlsOfType(int controlType) {
     std::vector<ControlPtr> found;
-    for (const ControlPtr& control : ClickSorted())
+    for (const ControlPtr& control : ClickOrder())
         if (control->Type() == controlType)
             found.push_back(control);
     return found;
@@ -325,7 +417,7 @@ std::vector<ControlPtr> ControlManager::SelectedControlsOfType(int controlType) 
 
 std::vector<ControlPtr> ControlManager::RubberBandControls() {
     std::vector<ControlPtr> found;
-    for (const ControlPtr& control : ClickSorted())
+    for (const ControlPtr& control : ClickOrder())
         if (control->Settings().RubberBandSelectable)
             found.push_back(control);
     return found;

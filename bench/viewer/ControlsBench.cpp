@@ -7,8 +7,12 @@
 // and calls each control's own hit test (a virtual call, as a control's shape is its own) over the
 // same controls. Drawing: one LineBatch of 10,000 segments drawn with the kit (style, blending,
 // smoothing, the engine's coloured program) against one bare glDrawArrays of the same client
-// array with the same program. Each drawing iteration ends with glFinish. GLEW only here; the pane
-// widget is the tests' PaneHarness.
+// array with the same program. Each drawing iteration ends with glFinish. Populating: the manager
+// making the controls of a composition of 1,000 and of 10,000 grade layers under a registry that
+// names them (as a pane does when a document opens), against the bare loop that makes the same
+// controls through the same factory and keeps them in a plain list and a map by id. Both let the
+// previous batch go first, as a populate does. GLEW only here; the pane widget is the tests'
+// PaneHarness.
 
 #include <GL/glew.h>
 
@@ -19,6 +23,7 @@
 #include <viewer/CompositionViewModel.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
+#include <viewer/ControlFactory.h>
 #include <viewer/ControlManager.h>
 
 #include <common/application/OxelApplication.h>
@@ -26,6 +31,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/DataMetaTypes.h>
+#include <common/model/DataType.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>
@@ -40,6 +46,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 using namespace oxel;
@@ -51,6 +58,7 @@ constexpr int kPaneWidth = 1000;
 constexpr int kPaneHeight = 600;
 constexpr int kMostControls = 1000;
 constexpr int kSegments = 10000;
+constexpr int kMostLayers = 10000;
 
 // A control over a small rectangle of the pane, as a handle is.
 class ProbeControl : public viewer::Control {
@@ -94,6 +102,31 @@ struct Fixture {
                 probes[count].push_back(control.get());
             }
         }
+        for (int count : {1000, kMostLayers}) {
+            Stack& stack = stacks[count];
+            stack.shot =
+                project::CompositionAsset::Create(L"Stack", project::AudioVideoSettings::Preset_PAL, 250);
+            project->Assets().All().Append(stack.shot);
+            for (int i = 0; i < count; ++i) {
+                const project::GradeLayerPtr layer = project::GradeLayer::Create(L"Grade", 320, 180);
+                layer->SetParentComposition(stack.shot);
+                layer->SetEndFrame(250);
+                stack.shot->Layers().Append(layer);
+                stack.ids.push_back(layer->ID());
+            }
+            project::PanelRenderState& state = stack.shot->ViewerPanelState();
+            state.SetLayout(project::PanelRenderState::LayoutOne);
+            state.SetViewStateForPosition(
+                state.AddViewState(project::PanelRenderState::View2D, state.Layout()), state.Layout(), 0);
+            stack.model = std::make_shared<composition::CompositionModel>(document, stack.shot);
+            stack.model->Initialize();
+            stack.viewModel = std::make_shared<viewer::CompositionViewModel>(stack.model, 0, nullptr);
+            stack.viewModel->SetViewportSize(kPaneWidth, kPaneHeight);
+            for (auto* manager : {&stack.manager, &stack.bareFactory}) {
+                *manager = std::make_unique<viewer::ControlManager>(stack.viewModel);
+                (*manager)->ControlTypes() = {{int(common::DataTypeGradeLayer), viewer::ControlLayer}};
+            }
+        }
         // A zigzag of segments across the pane, in GL pixels.
         for (int i = 0; i < kSegments; ++i) {
             const float x = float(i % kPaneWidth);
@@ -101,6 +134,7 @@ struct Fixture {
         }
     }
     ~Fixture() {
+        stacks.clear();
         managers.clear();
         viewModel.reset();
         model.reset();
@@ -118,6 +152,21 @@ struct Fixture {
     std::map<int, std::unique_ptr<viewer::ControlManager>> managers;
     std::map<int, std::vector<ProbeControl*>> probes;
     std::vector<float> vertices;
+    // A composition of grade layers, its view and two managers on it: one populates, the other
+    // only lends its registry to the bare loop's factory calls.
+    struct Stack {
+        project::CompositionAssetPtr shot;
+        std::vector<kcore::KtID> ids;
+        composition::CompositionModelPtr model;
+        std::shared_ptr<viewer::CompositionViewModel> viewModel;
+        std::unique_ptr<viewer::ControlManager> manager;
+        std::unique_ptr<viewer::ControlManager> bareFactory;
+        ~Stack() {
+            manager.reset();
+            bareFactory.reset();
+        }
+    };
+    std::map<int, Stack> stacks;
     apptest::PaneHarness pane{kPaneWidth, kPaneHeight};
 };
 
@@ -149,6 +198,44 @@ void BareHitLoop(benchmark::State& state) {
                 hovered = probe;
         }
         benchmark::DoNotOptimize(hovered);
+    }
+}
+
+void ManagerPopulate(benchmark::State& state) {
+    Fixture::Stack& stack = fixture->stacks.at(int(state.range(0)));
+    for (auto _ : state) {
+        stack.manager->Populate();
+        if (stack.manager->TopLevelControls().size() != stack.ids.size()) {
+            state.SkipWithError("the manager made a control for some layers only");
+            break;
+        }
+    }
+}
+
+void BarePopulate(benchmark::State& state) {
+    Fixture::Stack& stack = fixture->stacks.at(int(state.range(0)));
+    std::vector<viewer::ControlPtr> controls;
+    std::unordered_map<kcore::KtID, viewer::ControlPtr> byID;
+    const int dataType = int(common::DataTypeGradeLayer);
+    for (auto _ : state) {
+        byID.clear();
+        controls.clear();
+        for (const kcore::KtID& id : stack.ids) {
+            if (byID.count(id))
+                continue;
+            // The type is asked of the view model, as the manager asks it.
+            benchmark::DoNotOptimize(stack.viewModel->FindItem(id)->ObjectType());
+            viewer::ControlPtr control =
+                viewer::CreateControlForObject(id, dataType, stack.viewModel, stack.bareFactory.get());
+            if (!control)
+                continue;
+            byID.emplace(id, control);
+            controls.push_back(std::move(control));
+        }
+        if (controls.size() != stack.ids.size()) {
+            state.SkipWithError("the factory made a control for some layers only");
+            break;
+        }
     }
 }
 
@@ -191,6 +278,8 @@ void BareDrawArrays(benchmark::State& state) {
 
 BENCHMARK(ManagerMouseMove)->Arg(10)->Arg(kMostControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareHitLoop)->Arg(10)->Arg(kMostControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ManagerPopulate)->Arg(1000)->Arg(kMostLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BarePopulate)->Arg(1000)->Arg(kMostLayers)->Unit(benchmark::kMillisecond);
 BENCHMARK(KitDrawLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareDrawArrays)->Unit(benchmark::kMicrosecond);
 

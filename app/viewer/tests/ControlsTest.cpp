@@ -427,6 +427,98 @@ TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
         EXPECT_EQ(control->ID(), asset->ID());
 }
 
+// Looking up an object's control answers as the click order would, whatever order its controls
+// came in and left in: the lowest stacking order first, the earliest registered among equals.
+TEST_F(ControlsTest, LookUpsByObjectAnswerAsTheClickOrderWould) {
+    const auto top = [&](const project::LayerPtr& layer, int order) {
+        auto probe = std::make_shared<Probe>(manager.get(), TimelineObject::Create(layer), order);
+        probe->Select(true);
+        manager->TopLevelControls().push_back(probe);
+        manager->Register(probe);
+        return probe;
+    };
+    // Held by the manager only, so that removing it takes its tree out.
+    Probe* const body = top(grade, 6).get();
+    const auto assetBody = top(asset, 6);
+    const auto first = std::make_shared<Probe>(manager.get(), Grade(), 2);
+    const auto second = std::make_shared<Probe>(manager.get(), Grade(), 2);
+    const auto tail = std::make_shared<Probe>(manager.get(), Grade(), 7);
+    for (const auto& child : {tail, first, second})
+        body->AddChild(child);
+    const auto firstInClickOrder = [&](const KtID& id) -> ControlPtr {
+        for (const ControlPtr& control : manager->Controls())
+            if (control->Object()->ID() == id)
+                return control;
+        return nullptr;
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        ControlPtr onGrade;
+        ControlPtr onAsset;
+    } steps[] = {
+        {"as made", [] {}, first, assetBody},
+        {"the first handle gone", [&] { body->RemoveChild(first); }, second, assetBody},
+        {"and back after its twin", [&] { body->AddChild(first); }, second, assetBody},
+        {"both handles gone",
+         [&] {
+             body->RemoveChild(first);
+             body->RemoveChild(second);
+         },
+         nullptr, assetBody},
+        {"the grade's tree removed", [&] { manager->RemoveControl(grade->ID()); }, nullptr, assetBody},
+        {"and removed again", [&] { manager->RemoveControl(grade->ID()); }, nullptr, assetBody},
+        {"a grade control made anew", [&] { top(grade, 3); }, nullptr, assetBody},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const ControlPtr onGrade = manager->Find(grade->ID());
+        EXPECT_EQ(onGrade, firstInClickOrder(grade->ID())) << step.what;
+        if (step.onGrade) {
+            EXPECT_EQ(onGrade, step.onGrade) << step.what;
+        } else if (onGrade) {
+            EXPECT_EQ(onGrade->Type(), ControlPlain) << step.what;
+        }
+        EXPECT_EQ(manager->Find(asset->ID()), step.onAsset) << step.what;
+    }
+    ASSERT_EQ(manager->TopLevelControls().size(), 2u);
+    EXPECT_EQ(manager->TopLevelControls()[0], assetBody) << "removal keeps the others in their order";
+    EXPECT_EQ(manager->Find(grade->ID()), manager->TopLevelControls()[1]);
+    EXPECT_EQ(manager->Find(KtID::Generate()), nullptr);
+}
+
+// Clearing lets every control and its tree go, however many there are, and a populate after it
+// makes the same set again; an emptied registry leaves nothing behind.
+TEST_F(ControlsTest, ClearingLetsEveryTreeGo) {
+    manager->ControlTypes() = {{1500, 2}, {1504, 14}};
+    viewModel->SetSelection({{common::DataTypeGradeLayer, {grade->ID()}}});
+    for (int round = 0; round < 2; ++round) {
+        manager->Populate();
+        std::vector<ControlPtr> made = manager->Controls();
+        const std::size_t count = made.size();
+        ASSERT_GT(count, manager->TopLevelControls().size()) << "the selected grade's handles";
+        ASSERT_TRUE(manager->Find(grade->ID()));
+        const std::vector<std::weak_ptr<Control>> watched(made.begin(), made.end());
+        made.clear();
+        manager->Populate();
+        EXPECT_EQ(manager->Controls().size(), count) << "a populate replaces, it does not add";
+        for (const auto& w : watched)
+            EXPECT_TRUE(w.expired()) << "the replaced set is let go, round " << round;
+        if (round == 0) {
+            manager->Clear();
+        } else {
+            manager->ControlTypes().clear();
+            manager->Populate();
+        }
+        EXPECT_TRUE(manager->Controls().empty()) << round;
+        EXPECT_TRUE(manager->TopLevelControls().empty()) << round;
+        EXPECT_EQ(manager->Find(grade->ID()), nullptr) << round;
+        EXPECT_EQ(manager->Find(asset->ID()), nullptr) << round;
+        manager->ControlTypes() = {{1500, 2}, {1504, 14}};
+    }
+}
+
 TEST_F(ControlsTest, GroupsFollowTheObjectsDimensions) {
     asset->SetDimensions(project::LayerDimensions::Plane3D);
     const struct {
