@@ -14,7 +14,6 @@
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/Project.h>
-#include <pyrel/PyrelFactory.h>
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -52,29 +51,6 @@ void ClearCanvas(const glaro::GlaroCanvas& canvas) {
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
 
-// The program's plug-ins for a copy of the project: the copy is the manager's project only for the
-// lane that reads it, never the program's.
-class CopyPluginManager final : public project::AbstractPluginManager {
-public:
-    explicit CopyPluginManager(std::shared_ptr<project::AbstractPluginManager> plugins)
-        : m_plugins(std::move(plugins)) {}
-    project::ProjectPtr CurrentProject() const override { return m_project.lock(); }
-    void SetCurrentProject(const project::ProjectPtr& project) override { m_project = project; }
-    const kcore::KtList<std::shared_ptr<project::AbstractPlugin>>& Plugins() const override {
-        return m_plugins->Plugins();
-    }
-    std::shared_ptr<project::AbstractPlugin> PluginByID(const kcore::KtID& id) const override {
-        return m_plugins->PluginByID(id);
-    }
-    std::shared_ptr<project::AbstractPluginTreeNode> PluginCategoryTree() const override {
-        return m_plugins->PluginCategoryTree();
-    }
-
-private:
-    std::shared_ptr<project::AbstractPluginManager> m_plugins;
-    std::weak_ptr<project::Project> m_project;
-};
-
 } // namespace
 
 struct PaneRenderLane::Work {
@@ -88,7 +64,6 @@ struct PaneRenderLane::Work {
     int depth = 1;
     // The project as text, written on the program's thread at that generation.
     std::shared_ptr<const std::wstring> projectText;
-    std::shared_ptr<project::AbstractExpressionEngine> expressions;
     std::shared_ptr<project::AbstractPluginManager> plugins;
 };
 
@@ -97,7 +72,6 @@ struct PaneRenderLane::Private {
     std::unique_ptr<common::RenderLane> lane;
     std::shared_ptr<project::FontCache> fontCache;
     std::wstring registryKey;
-    std::wstring texturesFolder;
     bool engineLog = false;
 
     // Between the threads.
@@ -159,7 +133,6 @@ struct PaneRenderLane::Private {
             writtenGeneration = generation;
         }
         work.projectText = writtenText;
-        work.expressions = project ? project->ExpressionEngine() : nullptr;
         work.plugins = document->GetPluginManager();
         return work;
     }
@@ -171,15 +144,7 @@ struct PaneRenderLane::Private {
         copy.reset();
         if (!work.projectText || work.projectText->empty())
             return false;
-        const pyrel::PyrelFactory factory;
-        const auto plugins =
-            work.plugins ? std::make_shared<CopyPluginManager>(work.plugins) : std::shared_ptr<CopyPluginManager>();
-        project::ProjectPtr made =
-            project::Project::CreateFromXml(*work.projectText, texturesFolder, plugins, factory);
-        made->SetExpressionEngine(work.expressions);
-        common::RestoreAssetInstances(made, QString::fromStdWString(*work.projectText));
-        for (const project::AssetPtr& asset : made->Assets().All())
-            common::WakeAsset(asset);
+        project::ProjectPtr made = common::LoadProjectCopy(*work.projectText, work.plugins);
         if (lane.Engine()) {
             lane.Engine()->SetProject(made);
         } else {
@@ -279,10 +244,6 @@ PaneRenderLane::PaneRenderLane(const std::shared_ptr<common::OxelDocument>& docu
     m_d->document = document;
     m_d->fontCache = document->GetFontCache();
     m_d->registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
-    QString textures = common::GetContentPath(common::ContentTextures);
-    if (!textures.endsWith(QLatin1Char('/')))
-        textures += QLatin1Char('/');
-    m_d->texturesFolder = textures.toStdWString();
     m_d->engineLog = common::GetGlaroLog();
     std::vector<std::unique_ptr<common::RenderLane>> lanes = common::RenderLane::MakeLanes(1);
     if (!lanes.empty())

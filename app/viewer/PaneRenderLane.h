@@ -2,7 +2,8 @@
 // A viewer pane's pictures, rendered on a render lane of its own so that the program's thread
 // never waits for a render. The lane renders from its own copy of the project, read from the text
 // the program's thread wrote of it after the last change, so that the document is only ever read on
-// the program's thread. A still picture asked for supersedes every one asked for before and not
+// the program's thread; the copy is made as an export lane's is (common::LoadProjectCopy), with an
+// expression engine of its own. A still picture asked for supersedes every one asked for before and not
 // begun; while playing, the lane renders the frames after the playhead into a short queue, which a
 // flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
 

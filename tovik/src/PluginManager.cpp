@@ -164,8 +164,22 @@ void PluginManager::LoadPlugin(const std::wstring& path) {
 
 // --- lists ----------------------------------------------------------------------------------------
 
+namespace {
+// The project of a thread that renders a document of its own; whether the thread has one is kept
+// apart from the pointer, so that an expired copy never hands the thread the program's project.
+thread_local bool threadHasProject = false;
+thread_local std::weak_ptr<project::Project> threadProject;
+} // namespace
+
 project::ProjectPtr PluginManager::CurrentProject() const {
+    if (threadHasProject)
+        return threadProject.lock();
     return impl_->currentProject.lock();
+}
+
+void PluginManager::SetThreadProject(const project::ProjectPtr& project) {
+    threadHasProject = project != nullptr;
+    threadProject = project;
 }
 
 void PluginManager::SetCurrentProject(const project::ProjectPtr& project) {

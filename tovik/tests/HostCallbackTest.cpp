@@ -456,6 +456,64 @@ TEST_F(HostCallbacks, TimelineSettingsAreClearedToAll48BytesThenAskedOfTheApplic
     EXPECT_EQ(settings.reserved, 0) << "the last word is cleared too";
 }
 
+// A render lane renders a copy of the document on a thread of its own: the module's callbacks made
+// there must hand the application the copy, while the program's thread keeps the program's project.
+TEST_F(HostCallbacks, AThreadGivenAProjectOfItsOwnAsksWithItAndTheProgramsThreadKeepsTheManagers) {
+    const auto program = std::make_shared<Project>();
+    Manager().SetCurrentProject(program);
+    const std::string layer = KtID::Generate().ToStdString();
+    struct Seen {
+        ProjectPtr current;
+        int layerResult = -1;
+        int timelineResult = -1;
+    };
+    const auto askOnThread = [&](ProjectPtr own, bool dropOwnFirst) {
+        Seen seen;
+        std::thread lane([&] {
+            ProjectPtr held = std::move(own);
+            PluginManager::SetThreadProject(held);
+            if (dropOwnFirst)
+                held.reset();
+            seen.current = Manager().CurrentProject();
+            tagOxelLayerInfo info;
+            seen.layerResult = api.getLayerInfo(&host, layer.c_str(), 7, &info);
+            tagOxelTimelineSettings settings;
+            seen.timelineResult = api.getTimelineSettings(&host, &settings);
+        });
+        lane.join();
+        return seen;
+    };
+
+    const auto copy = std::make_shared<Project>();
+    const Seen onLane = askOnThread(copy, false);
+    EXPECT_EQ(onLane.current, copy);
+    EXPECT_EQ(onLane.layerResult, 0);
+    EXPECT_EQ(onLane.timelineResult, 0);
+    ASSERT_EQ(services.calls.size(), 2u);
+    EXPECT_EQ(services.calls[0].entry, 2);
+    EXPECT_EQ(services.calls[0].project, copy) << "the layer is looked up in the lane's copy";
+    EXPECT_EQ(services.calls[1].entry, 3);
+    EXPECT_EQ(services.calls[1].project, copy) << "the timeline is the lane's copy's";
+    EXPECT_EQ(Manager().CurrentProject(), program) << "the lane never switched the program's project";
+
+    // The program's thread, given nothing, asks with the manager's project as before.
+    tagOxelTimelineSettings settings;
+    EXPECT_EQ(api.getTimelineSettings(&host, &settings), 0);
+    ASSERT_EQ(services.calls.size(), 3u);
+    EXPECT_EQ(services.calls[2].project, program);
+
+    // A lane whose copy is gone finds no project rather than reading the program's.
+    const Seen afterCopy = askOnThread(std::make_shared<Project>(), true);
+    EXPECT_EQ(afterCopy.current, nullptr);
+    EXPECT_EQ(afterCopy.layerResult, OxelErrorLayerNotFound);
+    EXPECT_EQ(afterCopy.timelineResult, OxelErrorTimelineNotFound);
+    EXPECT_EQ(services.calls.size(), 3u);
+
+    // Null gives a thread the manager's project back.
+    const Seen givenBack = askOnThread(nullptr, false);
+    EXPECT_EQ(givenBack.current, program);
+}
+
 TEST_F(HostCallbacks, InstanceBytesGoToTheInstanceWithTheSerialisationTarget) {
     Hooks writer([](std::int32_t call, OxelHost* h, tagOxelAPI* a, tagOxelPluginInfo*, std::int32_t*) {
         if (call == OxelSerializeInstanceData) {

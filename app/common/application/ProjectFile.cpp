@@ -11,6 +11,7 @@
 #include <kcore/KtID.h>
 #include <media/KtAbstractMediaFile.h>
 #include <project/AbstractAssetInstance.h>
+#include <project/AbstractPluginManager.h>
 #include <project/AbstractLayer.h>
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
@@ -24,6 +25,7 @@
 #include <project/VisualObject.h>
 #include <project/XmlHelpers.h>
 #include <pyrel/PyrelFactory.h>
+#include <tovik/PluginManager.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -457,6 +459,29 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
     return true;
 }
 
+// The program's plug-ins for a copy of the project: the copy is the manager's project only for the
+// thread that reads it, never the program's.
+class CopyPluginManager final : public project::AbstractPluginManager {
+public:
+    explicit CopyPluginManager(std::shared_ptr<project::AbstractPluginManager> plugins)
+        : m_plugins(std::move(plugins)) {}
+    project::ProjectPtr CurrentProject() const override { return m_project.lock(); }
+    void SetCurrentProject(const project::ProjectPtr& project) override { m_project = project; }
+    const kcore::KtList<std::shared_ptr<project::AbstractPlugin>>& Plugins() const override {
+        return m_plugins->Plugins();
+    }
+    std::shared_ptr<project::AbstractPlugin> PluginByID(const kcore::KtID& id) const override {
+        return m_plugins->PluginByID(id);
+    }
+    std::shared_ptr<project::AbstractPluginTreeNode> PluginCategoryTree() const override {
+        return m_plugins->PluginCategoryTree();
+    }
+
+private:
+    std::shared_ptr<project::AbstractPluginManager> m_plugins;
+    std::weak_ptr<project::Project> m_project;
+};
+
 } // namespace
 
 void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset) {
@@ -490,12 +515,21 @@ std::shared_ptr<project::Project> LoadProjectCopy(const std::wstring& projectXml
     if (!textures.endsWith(QLatin1Char('/')))
         textures += QLatin1Char('/');
     const pyrel::PyrelFactory factory;
+    // Reading a project makes it its manager's current one: the wrapper takes that, so the
+    // program's manager, which its own thread reads, keeps the program's project.
+    const auto plugins = pluginManager ? std::make_shared<CopyPluginManager>(pluginManager)
+                                       : std::shared_ptr<CopyPluginManager>();
     std::shared_ptr<project::Project> copy =
-        project::Project::CreateFromXml(projectXml, textures.toStdWString(), pluginManager, factory);
+        project::Project::CreateFromXml(projectXml, textures.toStdWString(), plugins, factory);
+    // An engine of its own: the program's engine reads the program's document, and its script
+    // state is not the copy's to share.
     copy->SetExpressionEngine(std::make_shared<ExpressionEngine>(copy));
-    LoadAssets(copy, nullptr);
+    // Not LoadAssets: it runs the calling thread's events, and a lane's are other work items.
+    for (const project::AssetPtr& asset : copy->Assets().All())
+        WakeAsset(asset);
     if (!RestoreAssetInstances(copy, QString::fromStdWString(projectXml)))
         throw std::runtime_error("The copy of the project lost the users of its assets.");
+    tovik::PluginManager::SetThreadProject(copy);
     return copy;
 }
 

@@ -83,8 +83,12 @@ void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset);
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog);
 
 // A project of its own read from the text of another's "Project" element (Project::Serialize), as
-// a project file's is read: its assets awake, their users restored, and an expression engine made
-// on the calling thread, where the copy is then used. Throws the document errors.
+// a project file's is read: its assets awake, their users restored, and an expression engine of
+// its own made on the calling thread, where the copy is then used (a render lane's). The copy uses
+// the manager's plug-ins, but the manager's current project stays what it was; on the calling
+// thread the plug-in host's current project is the copy from now on, so that a module's callbacks
+// made while rendering it read the copy. Never call it on the program's thread. Throws the
+// document errors.
 std::shared_ptr<project::Project> LoadProjectCopy(const std::wstring& projectXml,
                                                   const std::shared_ptr<project::AbstractPluginManager>& pluginManager);
 

@@ -10,6 +10,7 @@
 
 #include <exportscreen/ExportLanes.h>
 
+#include <common/document/ExpressionEngine.h>
 #include <common/document/PluginHostServices.h>
 #include <common/settings/ApplicationSettings.h>
 #include <glaro/Glaro.h>
@@ -46,7 +47,10 @@ extern "C" {
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -375,6 +379,8 @@ TEST_F(ExportOnLanes, ImageSequencesAreTheSameFilesAsOnOneLane) {
 class LaneScript {
 public:
     std::function<void(int frame)> atRender;
+    // On the lane, with the timeline the lane renders, before the frame is begun.
+    std::function<void(const oxel::project::EditorSequencePtr& timeline)> atStart;
     int refuseContextOf = -1;
     std::atomic<int> lanesMade{0};
 };
@@ -398,6 +404,8 @@ public:
     void StartFrame(const oxel::project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
                     kstw::media::KtChannelOrder order, oxel::glaro::ScaleMode scaleMode,
                     oxel::glaro::AspectMode aspectMode, int width, int height) override {
+        if (m_script->atStart)
+            m_script->atStart(timeline);
         if (m_script->atRender)
             m_script->atRender(frame);
         ExportEngines::StartFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height);
@@ -501,6 +509,59 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
         // Threads of other parts (the encoder's, the rasteriser's) may end late, never ours start anew.
         EXPECT_LE(ThreadsOfProcess(), threadsBefore);
     }
+}
+
+// Each lane reads a copy of the project: reading it must not make the copy the program's current
+// project (the program's thread reads that), and a module rendering on a lane asks the host for the
+// project it renders, so the host's current project there is that lane's own copy.
+TEST_F(ExportOnLanes, TheProgramKeepsItsProjectAndEachLaneSeesItsOwnCopy) {
+    ASSERT_EQ(plugins->CurrentProject(), project);
+    // The shot's opacity is an expression: the copies evaluate it, each in an engine of its own.
+    project->SetExpressionEngine(std::make_shared<oxel::ui::common::ExpressionEngine>(project));
+    struct Seen {
+        oxel::project::ProjectPtr current;
+        oxel::project::EditorSequencePtr timeline;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    std::vector<Seen> seen;
+    auto script = std::make_shared<LaneScript>();
+    script->atStart = [&](const oxel::project::EditorSequencePtr& timeline) {
+        const std::lock_guard lock(mutex);
+        seen.push_back({plugins->CurrentProject(), timeline, std::this_thread::get_id()});
+    };
+    const QString path = folder.filePath(QStringLiteral("own-copies.avi"));
+    Output output = Output::Avi(path);
+    Reports reports;
+    {
+        ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(),
+                                  std::make_shared<ScriptedLaneEngines>(Document()->GetGlaro(), script),
+                                  ExportActiveObject::kPipelineDepth, kLanes);
+        ASSERT_EQ(worker.LaneCount(), kLanes);
+        worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, output.Frame(),
+                           AudioFrameData{48000});
+        ASSERT_TRUE(reports.WaitForEnd(60000));
+        EXPECT_EQ(plugins->CurrentProject(), project) << "while the lanes held their copies";
+    }
+    output.Finish();
+    EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
+    EXPECT_EQ(plugins->CurrentProject(), project) << "after the export";
+
+    ASSERT_EQ(seen.size(), std::size_t(kFrames));
+    std::set<std::thread::id> threads;
+    std::set<oxel::project::Project*> copies;
+    for (const Seen& s : seen) {
+        threads.insert(s.thread);
+        ASSERT_TRUE(s.current);
+        EXPECT_NE(s.current, project);
+        EXPECT_EQ(s.current->Sequence(), s.timeline) << "the host's project is the copy this lane renders";
+        // Expressions run in an engine of the copy's own, never the program's.
+        EXPECT_TRUE(s.current->ExpressionEngine());
+        EXPECT_NE(s.current->ExpressionEngine(), project->ExpressionEngine());
+        copies.insert(s.current.get());
+    }
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u) << "the frames are begun on the lanes";
+    EXPECT_EQ(copies.size(), threads.size()) << "one copy a lane";
 }
 
 TEST(ExportLaneCount, ComesFromTheEnvironmentTheSettingOrTheMachine) {

@@ -73,8 +73,16 @@ public:
     PluginManager& operator=(const PluginManager&) = delete;
 
     // --- AbstractPluginManager --------------------------------------------------------------------
+    // On a thread given a project of its own (SetThreadProject), that project; elsewhere the one
+    // SetCurrentProject set.
     project::ProjectPtr CurrentProject() const override;
+    // The program's project: a thread given a project of its own never sees or changes it.
     void SetCurrentProject(const project::ProjectPtr& project) override;
+    // From now on, on the calling thread only, every manager's CurrentProject() is this project (held
+    // weakly: empty once it is destroyed), so that the callbacks of a module rendering a render
+    // lane's copy of the document read that copy and never the program's document from the lane's
+    // thread. Null gives the thread back the manager's project.
+    static void SetThreadProject(const project::ProjectPtr& project);
     // Sorted by category path, then by name, both in UTF-16 code-unit order.
     const kcore::KtList<std::shared_ptr<project::AbstractPlugin>>& Plugins() const override;
     std::shared_ptr<project::AbstractPlugin> PluginByID(const kcore::KtID& id) const override;
