@@ -66,10 +66,11 @@ int LanePlaybackDepth() {
 }
 constexpr std::size_t kLanePictureLog = 256;
 
-// LORVEX_VIEWER_LANE=0 renders every pane on the program's thread, as before there were lanes.
+// Panes render on the program's thread unless LORVEX_VIEWER_LANE=1: a pane's lane can still show
+// a wrong picture (a dissolve drawn black after an export on lanes, an older value after a drag).
 bool LanesWanted() {
     const char* value = std::getenv("LORVEX_VIEWER_LANE");
-    return !value || std::string(value) != "0";
+    return value && std::string(value) == "1";
 }
 
 GraphicsScene::FatalRenderError& FatalHandler() {
