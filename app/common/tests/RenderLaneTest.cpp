@@ -36,6 +36,17 @@ int ThreadsOfProcess() {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// A joined thread leaves the kernel's list a little later; give it that time before counting it
+// as left behind.
+int ThreadsOnceSettledTo(int atMost) {
+    int now = ThreadsOfProcess();
+    for (int tries = 0; now > atMost && tries < 100; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        now = ThreadsOfProcess();
+    }
+    return now;
+}
+
 class RenderLanes : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,6 +121,9 @@ TEST_F(RenderLanes, EachLaneRendersOnItsOwnThreadWhatTheProgramsEngineRenders) {
 }
 
 TEST_F(RenderLanes, ALaneWhoseContextCannotBeMadeIsLeftOutAndNoThreadIsLeft) {
+    // The GL driver starts threads of its own the first time a second context is made and keeps
+    // them for the process: make one lane first so that only the lanes' threads are counted.
+    RenderLane::MakeLanes(1, [](int) { return std::make_shared<OxelRenderContext>(); });
     const int before = ThreadsOfProcess();
     {
         auto lanes = RenderLane::MakeLanes(4, [](int index) -> std::shared_ptr<OxelRenderContext> {
@@ -130,10 +144,10 @@ TEST_F(RenderLanes, ALaneWhoseContextCannotBeMadeIsLeftOutAndNoThreadIsLeft) {
             lane->Drain();
         EXPECT_EQ(ran.load(), 3);
     }
-    EXPECT_EQ(ThreadsOfProcess(), before);
+    EXPECT_LE(ThreadsOnceSettledTo(before), before);
     // A maker that gives nothing is a failure too, not a lane without a context.
     EXPECT_THROW(RenderLane(0, [](int) { return std::shared_ptr<OxelRenderContext>(); }), OpenGLUnavailable);
-    EXPECT_EQ(ThreadsOfProcess(), before);
+    EXPECT_LE(ThreadsOnceSettledTo(before), before);
 }
 
 TEST_F(RenderLanes, WorkRunsInPostingOrderAFailedItemDoesNotStopTheLaneAndUnstartedWorkIsDropped) {
