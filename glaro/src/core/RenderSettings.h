@@ -65,6 +65,10 @@ struct RenderSettings {
     // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
     // source instead of drawn flipped into it (VideoLayerMaterial). On; a test switches it off.
     bool bindVideoFrames = true;
+    // A video frame the reader can hand as its Y, Cb, Cr planes enters as them and is converted by
+    // the draw that puts it into the source or its own texture (PlanePictureDraw), not by the reader
+    // into packed rows. On; a test switches it off to read the same frame as packed rows.
+    bool planeVideoFrames = true;
     // A transition side whose clip covers its canvas texel for texel shows the clip's finished
     // picture instead of a clear and a copy of it (VisualObjectTransition). On; a test switches it off.
     bool lendCoveringSides = true;
