@@ -301,6 +301,11 @@ void BarePlaneFrameIn(benchmark::State& state) {
     }
 }
 
+// DrawOnly timed as the four ways in are, llvmpipe's threads included.
+void DrawOnlyAllThreads(benchmark::State& state) {
+    DrawOnly(state);
+}
+
 void PackedConversionOnly(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
     const codec::PictureTarget target{f.packed.data(), kFrameWidth * 4, kFrameWidth, kFrameHeight,
@@ -332,6 +337,7 @@ BENCHMARK(BarePlaneFrameIn)
     ->Repetitions(5)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+BENCHMARK(DrawOnlyAllThreads)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(PackedConversionOnly)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

@@ -48,11 +48,13 @@ protected:
 
     // The source after the frame's draw, with the plane path on or off.
     ImageRGBA8 Drawn(const VideoFrameSourcePtr& stream, int frame, bool planes) {
-        renderer->renderSettings->planeVideoFrames = planes;
+        bool& setting = renderer->renderSettings->planeVideoFrames;
+        const bool before = setting;
+        setting = planes;
         VideoLayerMaterial material(kcore::KtID(), stream, 1.0f, 25.0, frame, frame, 0, 0, 0, 0, 0, 0, {}, {},
                                     0);
         EXPECT_EQ(material.RenderContent(nullptr, nullptr, nullptr, *renderer, 3, 1.0f, {}, nullptr), 0);
-        renderer->renderSettings->planeVideoFrames = true;
+        setting = before;
         return ReadTexture(*renderer->pingPong->Source()->Texture());
     }
 

@@ -12,6 +12,7 @@
 //
 // Lane, Prime and Clear may be called from any thread; BeginRender and EndRender from the render's.
 
+#include <core/RenderSettings.h>
 #include <materials/VideoLayerMaterial.h>
 
 #include <kcore/KtID.h>
@@ -97,11 +98,11 @@ public:
     std::shared_ptr<ReadAheadLane> Lane(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
                                         int maxWidth, int maxHeight,
                                         ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead,
-                                        bool planes = true);
+                                        bool planes = PlaneVideoFramesWanted());
     // Starts a lane for a clip that is about to start, so that its first pictures are ready at the
     // cut. A primed lane lives until a render has used it and a later one does not, or until Clear.
     void Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate, int maxWidth,
-               int maxHeight, int frame, bool planes = true);
+               int maxHeight, int frame, bool planes = PlaneVideoFramesWanted());
     void BeginRender();
     // Ends the lanes used before but not by the render just done.
     void EndRender();
