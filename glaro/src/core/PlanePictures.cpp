@@ -50,6 +50,41 @@ const char* const kFragmentSource =
     "\tgl_FragColor = vec4(vec3(clamp(rgb, 0, 255)) / 255.0, 1.0);\n"
     "}";
 
+// The caller's framebuffer, viewport, active unit and the textures of units 0 to 2, given back when
+// it goes. They are asked of GL, not of the state record: an effect module binds through a GL table
+// of its own, which the record does not see.
+class CallersBindings {
+public:
+    CallersBindings() {
+        const GlApi& gl = Gl();
+        gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer_);
+        gl.GetIntegerv(GL_VIEWPORT, viewport_);
+        gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit_);
+        for (int i = 0; i < 3; ++i) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+            gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &textures_[i]);
+        }
+    }
+    ~CallersBindings() {
+        const GlApi& gl = Gl();
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, GLuint(framebuffer_));
+        gl.Viewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        for (int i = 2; i >= 0; --i) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+            gl.BindTexture(GL_TEXTURE_2D, GLuint(textures_[i]));
+        }
+        gl.ActiveTexture(GLenum(activeUnit_));
+    }
+    CallersBindings(const CallersBindings&) = delete;
+    CallersBindings& operator=(const CallersBindings&) = delete;
+
+private:
+    GLint framebuffer_ = 0;
+    GLint viewport_[4] = {0, 0, 0, 0};
+    GLint activeUnit_ = GL_TEXTURE0;
+    GLint textures_[3] = {0, 0, 0};
+};
+
 int ChromaSize(int size, int shift) {
     return (size + (1 << shift) - 1) >> shift;
 }
@@ -62,7 +97,8 @@ PlanePictureDraw::PlanePictureDraw(bool log)
     const GlApi& gl = Gl();
     program_->BindAttribLocation(0, "in_Position");
     program_->Link(log);
-    const GLuint previous = GLuint(GlStateRecord::Program());
+    GLint previous = 0;
+    gl.GetIntegerv(GL_CURRENT_PROGRAM, &previous);
     program_->Use();
     gl.Uniform1i(program_->GetUniformLocation("lumaPlane"), 0);
     gl.Uniform1i(program_->GetUniformLocation("cbPlane"), 1);
@@ -71,7 +107,7 @@ PlanePictureDraw::PlanePictureDraw(bool log)
     chromaWeights_ = program_->GetUniformLocation("chromaWeights");
     chromaShift_ = program_->GetUniformLocation("chromaShift");
     lastRow_ = program_->GetUniformLocation("lastRow");
-    gl.UseProgram(previous);
+    gl.UseProgram(GLuint(previous));
 }
 
 bool PlanePictureDraw::Drawable(const kstw::media::KtFramePlanes& planes) {
@@ -94,18 +130,15 @@ void PlanePictureDraw::Draw(const kstw::media::KtFramePlanes& planes, const KtTe
     const int sizes[3][2] = {{w, h},
                              {ChromaSize(w, planes.chromaShiftX), ChromaSize(h, planes.chromaShiftY)},
                              {ChromaSize(w, planes.chromaShiftX), ChromaSize(h, planes.chromaShiftY)}};
-    const ScopedFramebufferAndViewport callers;
-    const ScopedTextureUnit unit0(GL_TEXTURE0);
-    const ScopedTextureUnit unit1(GL_TEXTURE1);
-    const ScopedTextureUnit unit2(GL_TEXTURE2);
+    const CallersBindings callers;
 
-    // The decoder's rows are padded: they are read in place, stride apart, with no copy.
     // All three are made before any is bound: making a texture binds and unbinds it on the active
     // unit.
     std::array<KtTexturePtr, 3> textures;
     for (int i = 0; i < 3; ++i)
         textures[i] =
             caches.CreateTexture(sizes[i][0], sizes[i][1], GL_R8, 1, GL_RED, GL_UNSIGNED_BYTE, nullptr, 1);
+    // The decoder's rows are padded: they are read in place, stride apart, with no copy.
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < 3; ++i) {
         gl.PixelStorei(GL_UNPACK_ROW_LENGTH, planes.stride[i]);

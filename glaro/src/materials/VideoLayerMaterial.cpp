@@ -168,6 +168,9 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
                                                        1, GL_BGRA, GL_UNSIGNED_BYTE, nullptr, 1));
             renderer.planePictures->Draw(*planes, frameCanvas->Texture(), false, *renderer.resourceCaches,
                                          *renderer.shaderManager);
+            // The draw changed framebuffers already; what follows the bound frame (the effects'
+            // swaps) draws into the ping-pong's, whichever the caller had bound.
+            pingPong.FrameBuffer()->Bind();
         } else {
             frameCanvas = ReversedFrameCanvas(pixels, w, h, renderer);
         }
