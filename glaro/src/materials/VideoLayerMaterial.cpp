@@ -131,12 +131,13 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
                 return ReadFailed(result, sizeCanvas, list, renderer);
         }
     }
-    if (planes && !PlanePictureDraw::Drawable(*planes))
-        return ReadFailed(kstw::media::kMediaFrameUnreadable, sizeCanvas, list, renderer);
-    if (planes && !renderer.planePictures)
-        renderer.planePictures = std::make_shared<PlanePictureDraw>(LogShaders);
-    if (planes)
+    if (planes) {
+        if (!PlanePictureDraw::Drawable(*planes))
+            return ReadFailed(kstw::media::kMediaFrameUnreadable, sizeCanvas, list, renderer);
+        if (!renderer.planePictures)
+            renderer.planePictures = std::make_shared<PlanePictureDraw>(LogShaders);
         ++renderer.videoFramesFromPlanes;
+    }
     frameWidth = w;
     frameHeight = h;
 
