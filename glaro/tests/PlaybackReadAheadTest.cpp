@@ -1,6 +1,7 @@
 // The read-ahead of playback with its real worker threads over a file that Debian's ffmpeg wrote:
-// the pictures a lane hands out are the stream's own for every order of requests, a frame is read
-// from the stream once however the requests skip, the queue stays within its bound and forgets
+// the pictures a lane hands out are the stream's own for every order of requests (as packed rows, or
+// as the decoder's planes where the lane reads them), a frame is read from the stream once however
+// the requests skip, the queue stays within its bound and forgets
 // what lies behind a jump; and the lanes of the renderer end when a render stops using them.
 
 #include <prefetch/PlaybackReadAhead.h>
@@ -201,6 +202,46 @@ TEST_F(ReadAheadTest, EveryOrderOfRequestsGetsTheStreamsOwnPicturesEachReadOnceG
         for (const auto& [frame, reads] : stream->Reads()) {
             const bool again = std::find(c.readTwice.begin(), c.readTwice.end(), frame) != c.readTwice.end();
             EXPECT_LE(reads, again ? 2 : 1) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F(ReadAheadTest, ALaneThatReadsPlanesHandsTheDecodersOwnPlanesWhileItDecodesAhead) {
+    const auto plane = [](const kstw::media::KtFramePlanes& planes, int i) {
+        const int w = i == 0 ? planes.width : (planes.width + 1) >> planes.chromaShiftX;
+        const int h = i == 0 ? planes.height : (planes.height + 1) >> planes.chromaShiftY;
+        std::vector<std::uint8_t> rows;
+        for (int y = 0; y < h; ++y)
+            rows.insert(rows.end(), planes.data[i] + std::ptrdiff_t(y) * planes.stride[i],
+                        planes.data[i] + std::ptrdiff_t(y) * planes.stride[i] + w);
+        return rows;
+    };
+    for (const ReadAheadLane::Mode mode : {ReadAheadLane::Mode::Ahead, ReadAheadLane::Mode::InStep}) {
+        SCOPED_TRACE(mode == ReadAheadLane::Mode::Ahead ? "ahead" : "in step");
+        ReadAheadLane lane(StreamFrameSource(played->VideoStream()), 25.0, 1920, 1088, mode, true);
+        // Planes taken earlier stay the decoder's samples of their frame while the worker decodes
+        // past them.
+        std::vector<std::shared_ptr<const kstw::media::KtFramePlanes>> held;
+        for (const int frame : {0, 1, 2, 7, 8, 30, 31, 5}) {
+            const ReadAheadLane::Picture picture = lane.Take(frame);
+            ASSERT_EQ(picture.result, 0) << frame;
+            ASSERT_NE(picture.planes, nullptr) << frame;
+            EXPECT_EQ(picture.pixels, nullptr);
+            EXPECT_EQ(picture.width, kWidth);
+            EXPECT_EQ(picture.height, kHeight);
+            held.push_back(picture.planes);
+        }
+        EXPECT_TRUE(Holds(lane, mode == ReadAheadLane::Mode::Ahead ? std::vector<int>{5, 6, 7, 8, 9, 10}
+                                                                   : std::vector<int>{5}));
+        const std::vector<int> frames = {0, 1, 2, 7, 8, 30, 31, 5};
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            kstw::media::KtFramePlanes expected;
+            ASSERT_EQ(StreamFrameSource(reference->VideoStream())
+                          ->GetFramePlanes(25.0, frames[i], 1920, 1088, expected, 0),
+                      0);
+            for (int p = 0; p < 3; ++p)
+                EXPECT_TRUE(plane(*held[i], p) == plane(expected, p))
+                    << "frame " << frames[i] << ", plane " << p;
         }
     }
 }

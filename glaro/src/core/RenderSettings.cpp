@@ -4,8 +4,18 @@
 #include <project/CompositionRenderSettings.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace oxel::glaro::lib {
+
+bool PlaneVideoFramesWanted() {
+    static const bool wanted = [] {
+        const char* value = std::getenv("LORVEX_PLANE_FRAMES");
+        return value != nullptr && std::string(value) == "1";
+    }();
+    return wanted;
+}
 
 using kcore::gl::Gl;
 using oxel::project::CompositionRenderSettings;

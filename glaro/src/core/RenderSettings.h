@@ -26,6 +26,11 @@ enum ViewKind : std::int32_t {
     NoViewerCamera = 7,
 };
 
+// Whether video frames enter as their planes: only with LORVEX_PLANE_FRAMES=1. On the software
+// rasteriser the conversion's draw costs several times the reader's packed conversion and the
+// upload it spares, and a frame bound as the source needs no draw at all.
+bool PlaneVideoFramesWanted();
+
 struct RenderSettings {
     std::int32_t maxSamples = 0; // GL_MAX_SAMPLES when the renderer was made
     std::int32_t exportFlag = 0; // 1 in export (frame) mode: targets up to 4096 x 3112
@@ -65,6 +70,10 @@ struct RenderSettings {
     // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
     // source instead of drawn flipped into it (VideoLayerMaterial). On; a test switches it off.
     bool bindVideoFrames = true;
+    // A video frame the reader can hand as its Y, Cb, Cr planes enters as them and is converted by
+    // the draw that puts it into the source or its own texture (PlanePictureDraw), not by the reader
+    // into packed rows. PlaneVideoFramesWanted(); a test switches it either way.
+    bool planeVideoFrames = PlaneVideoFramesWanted();
     // A transition side whose clip covers its canvas texel for texel shows the clip's finished
     // picture instead of a clear and a copy of it (VisualObjectTransition). On; a test switches it off.
     bool lendCoveringSides = true;

@@ -56,6 +56,7 @@ class AlphaShadowMapRenderer;
 class WorldGrid;
 class PlaybackReadAhead;
 class SequencePrefetcher;
+class PlanePictureDraw;
 class TriangleList;
 struct VisualObjectTransition;
 struct KeptSolidPictures;
@@ -254,6 +255,9 @@ public:
     // Video frames bound as the source from their own upload since the renderer was made, where
     // they would otherwise be drawn into it (RenderSettings::bindVideoFrames).
     std::uint64_t videoFramesBound = 0;
+    // Video frames that entered as their planes since the renderer was made, converted by the draw
+    // that put them into a texture (RenderSettings::planeVideoFrames).
+    std::uint64_t videoFramesFromPlanes = 0;
     // Transition sides that showed their clip's picture itself since the renderer was made, where
     // they would otherwise be cleared and composited into (RenderSettings::lendCoveringSides).
     std::uint64_t sidesShownWithoutCopy = 0;
@@ -286,6 +290,8 @@ public:
     std::shared_ptr<SequencePrefetcher> prefetcher;
     // The pictures of the clips being played, decoded ahead while playback mode is on.
     std::shared_ptr<PlaybackReadAhead> readAhead;
+    // The draw of video frames that come as their planes, made on first use.
+    std::shared_ptr<PlanePictureDraw> planePictures;
     // The shared vertex stream of the compositors, made on first use.
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // Whether vertices go through streamVertexBuffer instead of client arrays (IsIntelGraphics).

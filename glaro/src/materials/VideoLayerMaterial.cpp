@@ -1,5 +1,7 @@
 #include <compositing/CompositePicture.h>
+#include <core/PlanePictures.h>
 #include <core/Renderer.h>
+#include <core/ShaderManager.h>
 #include <core/TextureDraws.h>
 #include <glaro/SourceReadFailure.h>
 #include <glaro/gl/GlApi.h>
@@ -35,6 +37,10 @@ public:
                  int* height, int singleFrame) const override {
         return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
                                  destinationSize, width, height, singleFrame);
+    }
+    int GetFramePlanes(double rate, int frame, int maxWidth, int maxHeight,
+                       kstw::media::KtFramePlanes& planes, int singleFrame) const override {
+        return stream_->GetFramePlanes(rate, frame, maxWidth, maxHeight, planes, singleFrame);
     }
     VideoFrameSourcePtr OwnReader() const override {
         oxel::project::MediaVideoStreamPtr own = stream_->OwnReader();
@@ -80,6 +86,9 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     int w = 0;
     int h = 0;
     const std::uint8_t* pixels = renderer.stagingBuffer.bytes.get();
+    // A picture with alpha keeps its packed rows: the draw premultiplies them.
+    const bool askPlanes = renderer.renderSettings->planeVideoFrames && stream->PixelBitCount() != 32;
+    std::shared_ptr<const kstw::media::KtFramePlanes> planes;
     // An export reads each clip through a reader of its own, decoded in step with the render: two
     // clips of one file (the sides of a dissolve) would otherwise move one decoder back and forth.
     const bool exportReads = renderer.exportMode && !renderer.playbackMode;
@@ -87,23 +96,47 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         // In step a lane decodes whatever frame it is asked for, so an export's lane is the clip's
         // alone: a clip held on its first or last picture through a dissolve keeps its reader.
         const std::int32_t placement = exportReads ? 0 : renderFrame - sourceFrame;
-        const std::shared_ptr<ReadAheadLane> lane =
-            renderer.readAhead->Lane({layerId, placement}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
-                                     exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead);
+        const std::shared_ptr<ReadAheadLane> lane = renderer.readAhead->Lane(
+            {layerId, placement}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
+            exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead, askPlanes);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
-        if (picture.result != 0 || !picture.pixels)
-            return ReadFailed(picture.pixels ? picture.result : kstw::media::kMediaFrameUnreadable,
-                              sizeCanvas, list, renderer);
+        const bool came = picture.pixels || picture.planes;
+        if (picture.result != 0 || !came)
+            return ReadFailed(came ? picture.result : kstw::media::kMediaFrameUnreadable, sizeCanvas, list,
+                              renderer);
         // The lane keeps the picture until its next Take, after this upload.
         pixels = picture.pixels;
+        planes = picture.planes;
         w = picture.width;
         h = picture.height;
-    } else if (const int result =
-                   stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
-                                    renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
-                                    renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w, &h, 0);
-               result != 0) {
-        return ReadFailed(result, sizeCanvas, list, renderer);
+    } else {
+        if (askPlanes) {
+            auto decoded = std::make_shared<kstw::media::KtFramePlanes>();
+            const int result =
+                stream->GetFramePlanes(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight, *decoded, 0);
+            if (result == 0) {
+                w = decoded->width;
+                h = decoded->height;
+                planes = std::move(decoded);
+            } else if (result != kstw::media::kMediaUnsupported) {
+                return ReadFailed(result, sizeCanvas, list, renderer);
+            }
+        }
+        if (!planes) {
+            if (const int result =
+                    stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
+                                     renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
+                                     renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w, &h, 0);
+                result != 0)
+                return ReadFailed(result, sizeCanvas, list, renderer);
+        }
+    }
+    if (planes) {
+        if (!PlanePictureDraw::Drawable(*planes))
+            return ReadFailed(kstw::media::kMediaFrameUnreadable, sizeCanvas, list, renderer);
+        if (!renderer.planePictures)
+            renderer.planePictures = std::make_shared<PlanePictureDraw>(LogShaders);
+        ++renderer.videoFramesFromPlanes;
     }
     frameWidth = w;
     frameHeight = h;
@@ -126,21 +159,22 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         stream->PixelBitCount() != 32 && w == width && h == height && w > 0 && h > 0 && list && sizeCanvas &&
         !IsTransformed(*list, float(PostFilteredWidth()), float(PostFilteredHeight()),
                        float(sizeCanvas->RenderedWidth()), float(sizeCanvas->RenderedHeight()))) {
-        const std::size_t row = std::size_t(w) * 4;
-        const std::size_t bytes = row * std::size_t(h);
-        ByteBuffer& reversed = renderer.flippedFrameBuffer;
-        if (reversed.size < bytes) {
-            reversed.bytes.reset(new std::uint8_t[bytes]);
-            reversed.size = std::uint32_t(bytes);
-        }
-        for (std::int32_t y = 0; y < h; ++y)
-            std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row,
-                        row);
         // Of the frame's exact size, with no texel beyond its picture, it can stand in for a
         // transition side or become a sequence frame as it is (VisualObjectTransition).
-        const auto frameCanvas = std::make_shared<Canvas>(
-            renderer.resourceCaches->CreateFrameTexture(w, h, pingPong.Source()->Texture()->InternalFormat(),
-                                                        GL_BGRA, GL_UNSIGNED_BYTE, reversed.bytes.get(), 1));
+        CanvasPtr frameCanvas;
+        if (planes) {
+            // The conversion's draw writes the picture the reversed upload would have been.
+            frameCanvas = std::make_shared<Canvas>(
+                renderer.resourceCaches->CreateTexture(w, h, pingPong.Source()->Texture()->InternalFormat(),
+                                                       1, GL_BGRA, GL_UNSIGNED_BYTE, nullptr, 1));
+            renderer.planePictures->Draw(*planes, frameCanvas->Texture(), false, *renderer.resourceCaches,
+                                         *renderer.shaderManager);
+            // The draw changed framebuffers already; what follows the bound frame (the effects'
+            // swaps) draws into the ping-pong's, whichever the caller had bound.
+            pingPong.FrameBuffer()->Bind();
+        } else {
+            frameCanvas = ReversedFrameCanvas(pixels, w, h, renderer);
+        }
         frameCanvas->SetDimensions(w, h, 3);
         ++renderer.videoFramesBound;
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
@@ -154,17 +188,13 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     try {
         const CanvasPtr destination = pingPong.Source();
-        // Of the frame's exact size too: a filtered draw of it samples at coordinates rounded by the
-        // texture's size, which would otherwise depend on what the cache had free.
-        const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
-            w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
-        frameCanvas->SetDimensions(w, h, 3);
-        frameCanvas->SetRequestedSize(width, height);
-        const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        const int program = stream->PixelBitCount() == 32 ? KtShaderProgramTable::TextureRGBAPreMult
-                                                          : KtShaderProgramTable::TextureRGBA;
-        DrawTextureIntoCanvas(w, h, 3, destination, frameCanvas, pingPong.FrameBuffer(),
-                              *renderer.shaderManager, program, transparent, true);
+        if (planes) {
+            destination->SetDimensions(w, h, 3);
+            renderer.planePictures->Draw(*planes, destination->Texture(), true, *renderer.resourceCaches,
+                                         *renderer.shaderManager);
+        } else {
+            DrawPackedFrame(pixels, w, h, destination, renderer);
+        }
     } catch (...) {
         pingPong.Bind();
         throw;
@@ -172,6 +202,38 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     gl.Flush();
     pingPong.Bind();
     return 0;
+}
+
+CanvasPtr VideoLayerMaterial::ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h,
+                                                  Renderer& renderer) {
+    const std::size_t row = std::size_t(w) * 4;
+    const std::size_t bytes = row * std::size_t(h);
+    ByteBuffer& reversed = renderer.flippedFrameBuffer;
+    if (reversed.size < bytes) {
+        reversed.bytes.reset(new std::uint8_t[bytes]);
+        reversed.size = std::uint32_t(bytes);
+    }
+    for (std::int32_t y = 0; y < h; ++y)
+        std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row, row);
+    return std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
+        w, h, renderer.pingPong->Source()->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE,
+        reversed.bytes.get(), 1));
+}
+
+void VideoLayerMaterial::DrawPackedFrame(const std::uint8_t* pixels, int w, int h,
+                                         const CanvasPtr& destination, Renderer& renderer) {
+    PingPong& pingPong = *renderer.pingPong;
+    // Of the frame's exact size too: a filtered draw of it samples at coordinates rounded by the
+    // texture's size, which would otherwise depend on what the cache had free.
+    const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
+        w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
+    frameCanvas->SetDimensions(w, h, 3);
+    frameCanvas->SetRequestedSize(width, height);
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int program = stream->PixelBitCount() == 32 ? KtShaderProgramTable::TextureRGBAPreMult
+                                                      : KtShaderProgramTable::TextureRGBA;
+    DrawTextureIntoCanvas(w, h, 3, destination, frameCanvas, pingPong.FrameBuffer(), *renderer.shaderManager,
+                          program, transparent, true);
 }
 
 std::int32_t VideoLayerMaterial::ReadFailed(int result, const CanvasPtr& sizeCanvas,

@@ -5,6 +5,8 @@
 #include <materials/AbstractMaterial.h>
 
 #include <kcore/KtID.h>
+#include <media/KtFramePlanes.h>
+#include <media/KtMediaResult.h>
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
 
@@ -33,6 +35,12 @@ public:
                          boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
                          const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize,
                          int* width, int* height, int singleFrame) const = 0;
+    // The same frame as the decoder's own planes, unconverted, where the stream offers them at that
+    // size: 0 on success, kMediaUnsupported where it does not (GetFrame gives the frame then), any
+    // other value when no frame came.
+    virtual int GetFramePlanes(double, int, int, int, kstw::media::KtFramePlanes&, int) const {
+        return kstw::media::kMediaUnsupported;
+    }
     // The same frames through a decoder of its own, so that reading one run of them moves no other
     // reader's position; null where the source has none to give (then this one serves).
     virtual std::shared_ptr<VideoFrameSource> OwnReader() const { return nullptr; }
@@ -83,6 +91,12 @@ public:
     // What a frame that did not come shows (see RenderContent); result is the reader's.
     std::int32_t ReadFailed(int result, const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                             Renderer& renderer);
+
+    // An opaque frame of packed rows uploaded with its rows reversed, into a texture of its exact size.
+    CanvasPtr ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h, Renderer& renderer);
+    // A frame of packed rows uploaded and drawn flipped into destination.
+    void DrawPackedFrame(const std::uint8_t* pixels, int w, int h, const CanvasPtr& destination,
+                         Renderer& renderer);
 
     // The size of the last decoded frame.
     std::int32_t frameWidth = 0;

@@ -24,6 +24,9 @@ struct ReadAheadLane::State {
         int width = 0;
         int height = 0;
         int result = 0;
+        std::shared_ptr<const kstw::media::KtFramePlanes> planes;
+
+        bool Held() const { return pixels || planes; }
     };
 
     VideoFrameSourcePtr stream;
@@ -33,6 +36,7 @@ struct ReadAheadLane::State {
     int frameCount = 0;
     unsigned bufferSize = 0;
     Mode mode = Mode::Ahead;
+    bool planes = false;
     // The in-step decodes' full-size frames, kept for the next.
     boost::shared_array<std::uint8_t> scratch;
     unsigned scratchSize = 0;
@@ -48,6 +52,30 @@ struct ReadAheadLane::State {
     std::uint64_t epoch = 0;
     bool quit = false;
 
+    // Reads frame into slot: as planes where the lane reads them and the reader gives them, else as
+    // packed rows into pixels (made when there is none), which the slot then holds.
+    void Read(const VideoFrameSource& reader, int frame, Slot& slot,
+              boost::shared_array<std::uint8_t>& pixels, boost::shared_array<std::uint8_t>& fullSize,
+              unsigned& fullSizeBytes) const {
+        slot.planes.reset();
+        if (planes) {
+            auto decoded = std::make_shared<kstw::media::KtFramePlanes>();
+            slot.result = reader.GetFramePlanes(rate, frame, maxWidth, maxHeight, *decoded, 0);
+            if (slot.result == 0) {
+                slot.width = decoded->width;
+                slot.height = decoded->height;
+                slot.planes = std::move(decoded);
+                return;
+            }
+            if (slot.result != kstw::media::kMediaUnsupported)
+                return;
+        }
+        if (!pixels)
+            pixels.reset(new std::uint8_t[bufferSize]);
+        slot.result = reader.GetFrame(rate, frame, maxWidth, maxHeight, fullSize, fullSizeBytes, pixels,
+                                      bufferSize, &slot.width, &slot.height, 0);
+        slot.pixels = pixels;
+    }
     void Recycle(boost::shared_array<std::uint8_t> pixels) {
         if (pixels && spare.size() < kSpareBuffers)
             spare.push_back(std::move(pixels));
@@ -86,16 +114,18 @@ struct ReadAheadLane::State {
             Slot slot;
             slot.frame = frame;
             try {
-                if (!pixels)
-                    pixels.reset(new std::uint8_t[bufferSize]);
-                slot.result = reader.GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, pixels,
-                                              bufferSize, &slot.width, &slot.height, 0);
+                Read(reader, frame, slot, pixels, scratch, scratchSize);
             } catch (const std::exception&) {
                 // Out of memory or a reader that threw: the frame is delivered as not read.
                 slot.result = kNoFrame;
+                slot.planes.reset();
+                slot.pixels.reset();
             }
-            slot.pixels = std::move(pixels);
             lock.lock();
+            // A buffer the frame did not need (it came as planes) stays for the next.
+            if (pixels && slot.pixels != pixels)
+                Recycle(std::move(pixels));
+            pixels.reset();
             if (quit)
                 break;
             if (started != epoch) {
@@ -109,10 +139,12 @@ struct ReadAheadLane::State {
     }
 };
 
-ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight, Mode mode)
+ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight, Mode mode,
+                             bool planes)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.mode = mode;
+    s.planes = planes;
     if (mode == Mode::InStep && stream) {
         // The clip's own decoder, opened as the clip starts being rendered and closed with the lane;
         // without one the shared stream still gives the same pictures, only with more seeking.
@@ -147,19 +179,20 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
     const auto picture = [](const State::Slot& slot) {
-        return Picture{slot.pixels.get(), slot.width, slot.height, slot.result};
+        return Picture{slot.planes ? nullptr : slot.pixels.get(), slot.width, slot.height, slot.result,
+                       slot.planes};
     };
-    if (s.current.frame == frame && s.current.pixels)
+    if (s.current.frame == frame && s.current.Held())
         return picture(s.current);
     if (frame < 0 || frame >= s.frameCount)
-        return Picture{nullptr, 0, 0, kNoFrame};
+        return Picture{nullptr, 0, 0, kNoFrame, nullptr};
     if (s.mode == Mode::InStep) {
         State::Slot& slot = s.current;
-        if (!slot.pixels)
-            slot.pixels.reset(new std::uint8_t[s.bufferSize]);
         slot.frame = -1;
-        slot.result = s.stream->GetFrame(s.rate, frame, s.maxWidth, s.maxHeight, s.scratch, s.scratchSize,
-                                         slot.pixels, s.bufferSize, &slot.width, &slot.height, 0);
+        // The packed buffer stays with the lane for a frame that needs it, planes or not.
+        boost::shared_array<std::uint8_t> pixels = std::move(slot.pixels);
+        s.Read(*s.stream, frame, slot, pixels, s.scratch, s.scratchSize);
+        slot.pixels = std::move(pixels);
         slot.frame = frame;
         return picture(slot);
     }
@@ -167,7 +200,7 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
         try {
             worker_ = std::thread([state = state_] { state->Run(); });
         } catch (const std::system_error&) {
-            return Picture{nullptr, 0, 0, kNoFrame};
+            return Picture{nullptr, 0, 0, kNoFrame, nullptr};
         }
     }
     for (;;) {
@@ -210,7 +243,7 @@ std::vector<int> ReadAheadLane::HeldFrames() const {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<int> frames;
-    if (s.current.pixels)
+    if (s.current.Held())
         frames.push_back(s.current.frame);
     for (const State::Slot& slot : s.ready)
         frames.push_back(slot.frame);
@@ -223,27 +256,28 @@ PlaybackReadAhead::~PlaybackReadAhead() {
 
 std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Find(const LaneKey& key, const VideoFrameSourcePtr& stream,
                                                        double rate, int maxWidth, int maxHeight,
-                                                       ReadAheadLane::Mode mode) {
+                                                       ReadAheadLane::Mode mode, bool planes) {
     std::shared_ptr<ReadAheadLane> replaced;
     std::lock_guard<std::mutex> lock(mutex_);
     Entry& entry = lanes_[key];
     if (!entry.lane || entry.rate != rate || entry.maxWidth != maxWidth || entry.maxHeight != maxHeight ||
-        entry.mode != mode) {
+        entry.mode != mode || entry.planes != planes) {
         // The old lane is ended outside the lock, by whoever drops the last reference.
         replaced = std::move(entry.lane);
-        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode);
+        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, planes);
         entry.rate = rate;
         entry.maxWidth = maxWidth;
         entry.maxHeight = maxHeight;
         entry.mode = mode;
+        entry.planes = planes;
     }
     return entry.lane;
 }
 
 std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const VideoFrameSourcePtr& stream,
                                                        double rate, int maxWidth, int maxHeight,
-                                                       ReadAheadLane::Mode mode) {
-    std::shared_ptr<ReadAheadLane> lane = Find(key, stream, rate, maxWidth, maxHeight, mode);
+                                                       ReadAheadLane::Mode mode, bool planes) {
+    std::shared_ptr<ReadAheadLane> lane = Find(key, stream, rate, maxWidth, maxHeight, mode, planes);
     std::lock_guard<std::mutex> lock(mutex_);
     Entry& entry = lanes_[key];
     entry.rendered = true;
@@ -252,8 +286,8 @@ std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const
 }
 
 void PlaybackReadAhead::Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
-                              int maxWidth, int maxHeight, int frame) {
-    Find(key, stream, rate, maxWidth, maxHeight, ReadAheadLane::Mode::Ahead)->Prime(frame);
+                              int maxWidth, int maxHeight, int frame, bool planes) {
+    Find(key, stream, rate, maxWidth, maxHeight, ReadAheadLane::Mode::Ahead, planes)->Prime(frame);
 }
 
 void PlaybackReadAhead::BeginRender() {

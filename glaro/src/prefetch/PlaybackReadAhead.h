@@ -12,6 +12,7 @@
 //
 // Lane, Prime and Clear may be called from any thread; BeginRender and EndRender from the render's.
 
+#include <core/RenderSettings.h>
 #include <materials/VideoLayerMaterial.h>
 
 #include <kcore/KtID.h>
@@ -43,19 +44,21 @@ public:
         InStep,
     };
 
-    // A picture ready to upload, valid until the next Take of the lane.
+    // A picture ready to upload, valid until the next Take of the lane: packed rows, or (where the
+    // lane reads planes and the stream gave them) the decoder's planes, held as long as planes is.
     struct Picture {
         const std::uint8_t* pixels = nullptr;
         int width = 0;
         int height = 0;
         // 0, or the stream's failure for that frame.
         int result = 0;
+        std::shared_ptr<const kstw::media::KtFramePlanes> planes;
     };
 
     // Frames of the stream at rate, scaled down to fit maxWidth x maxHeight; the worker starts on
-    // the first Take or Prime.
+    // the first Take or Prime. With planes, each frame is asked for as the decoder's planes first.
     ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight,
-                  Mode mode = Mode::Ahead);
+                  Mode mode = Mode::Ahead, bool planes = false);
     // Ends the worker (after the decode it is in) and frees every picture.
     ~ReadAheadLane();
     ReadAheadLane(const ReadAheadLane&) = delete;
@@ -94,11 +97,12 @@ public:
     // as used by the render under way.
     std::shared_ptr<ReadAheadLane> Lane(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
                                         int maxWidth, int maxHeight,
-                                        ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead);
+                                        ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead,
+                                        bool planes = PlaneVideoFramesWanted());
     // Starts a lane for a clip that is about to start, so that its first pictures are ready at the
     // cut. A primed lane lives until a render has used it and a later one does not, or until Clear.
     void Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate, int maxWidth,
-               int maxHeight, int frame);
+               int maxHeight, int frame, bool planes = PlaneVideoFramesWanted());
     void BeginRender();
     // Ends the lanes used before but not by the render just done.
     void EndRender();
@@ -116,12 +120,13 @@ private:
         int maxWidth = 0;
         int maxHeight = 0;
         ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead;
+        bool planes = false;
         // Asked for by a render (not only primed), and by which one last.
         bool rendered = false;
         std::uint64_t usedInRender = 0;
     };
     std::shared_ptr<ReadAheadLane> Find(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
-                                        int maxWidth, int maxHeight, ReadAheadLane::Mode mode);
+                                        int maxWidth, int maxHeight, ReadAheadLane::Mode mode, bool planes);
 
     mutable std::mutex mutex_;
     std::map<LaneKey, Entry> lanes_;

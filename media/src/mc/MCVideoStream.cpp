@@ -122,19 +122,52 @@ int MCVideoStream::GetFrameInto(int frame, const KtFrameTarget& target, int alph
                   alpha);
 }
 
-int MCVideoStream::Decode(int frame, const MCFrameRequest& request, int alpha) {
+void MCVideoStream::BeforeDecode() {
     decoderActive_ = false;
     TimerService::Instance().Cancel(timer_, false);
     timer_ = 0;
     ++timerGeneration_;
+}
 
-    // The importer decodes on from where its decoder stands, or serves the frame it holds again.
-    const int decoded = importer_->DecodeFrame(frame, request);
+void MCVideoStream::AfterDecode(int alpha) {
     // The decoder is live from here on, also after a failure: the idle release gives it back. It
     // counts from the last request, served from the kept picture or not.
     decoderActive_ = true;
     StartIdleTimer((alpha & 1) != 0);
+}
+
+int MCVideoStream::Decode(int frame, const MCFrameRequest& request, int alpha) {
+    BeforeDecode();
+    // The importer decodes on from where its decoder stands, or serves the frame it holds again.
+    const int decoded = importer_->DecodeFrame(frame, request);
+    AfterDecode(alpha);
     return decoded == 0 ? kMediaOk : kMediaFrameUnreadable;
+}
+
+int MCVideoStream::GetFramePlanes(int frame, KtFramePlanes& planes, int alpha) {
+    KtScopedLock hold(*lock_);
+    if (!importer_->IsOpen())
+        return kMediaNotOpen;
+    if (frame < 0 || frame >= frameCount_)
+        return kMediaOutOfRange;
+    BeforeDecode();
+    codec::PicturePlanes decoded;
+    const int result = importer_->DecodeFramePlanes(frame, decoded);
+    AfterDecode(alpha);
+    if (result < 0)
+        return kMediaFrameUnreadable;
+    // A picture of another size than the stream's is scaled to it by GetFrame.
+    if (result > 0 || decoded.width != width_ || decoded.height != height_)
+        return kMediaUnsupported;
+    planes.width = decoded.width;
+    planes.height = decoded.height;
+    planes.chromaShiftX = decoded.chromaShiftX;
+    planes.chromaShiftY = decoded.chromaShiftY;
+    planes.data = decoded.data;
+    planes.stride = decoded.stride;
+    planes.weights = decoded.weights;
+    planes.owner = std::move(decoded.owner);
+    return kMediaOk;
 }
 
 void MCVideoStream::StartIdleTimer(bool shortDelay) {

@@ -6,6 +6,7 @@
 // The kept frame is the decoder's own picture (shared, not copied); a repeated request converts it
 // into the caller's buffer again without decoding, whichever channels it asks for.
 
+#include "core/FramePlanesReader.h"
 #include "core/FrameTargetReader.h"
 #include "core/StreamBase.h"
 #include "mc/TimerService.h"
@@ -24,7 +25,7 @@ using codecsdk::MCDecodeStatistics;
 using codecsdk::MCFrameRequest;
 using codecsdk::MCImporter;
 
-class MCVideoStream final : public VideoStreamBase, public FrameTargetReader {
+class MCVideoStream final : public VideoStreamBase, public FrameTargetReader, public FramePlanesReader {
 public:
     static constexpr std::chrono::milliseconds kIdleDelay{5000};
     static constexpr std::chrono::milliseconds kShortIdleDelay{100};
@@ -39,6 +40,9 @@ public:
                  int* bytesWritten, int alpha) override;
     // The importer converts the decoded picture straight into the target, scaled to its size.
     int GetFrameInto(int frame, const KtFrameTarget& target, int alpha) override;
+    // The importer's decoded picture itself, referenced; the decoder keeps decoding into pictures
+    // of its own while the caller holds it.
+    int GetFramePlanes(int frame, KtFramePlanes& planes, int alpha) override;
 
     // The frame rate a stream reports for the rate its container states: rates just below 30 and
     // 24 are the NTSC rates 30000/1001 and 24000/1001.
@@ -52,6 +56,9 @@ private:
 
     // Decodes frame into the request and (re)starts the idle release; under the lock.
     int Decode(int frame, const MCFrameRequest& request, int alpha);
+    // Cancels the idle release before a decode, and starts it again after.
+    void BeforeDecode();
+    void AfterDecode(int alpha);
 
     void StartIdleTimer(bool shortDelay);
     void OnIdle(std::uint64_t generation);

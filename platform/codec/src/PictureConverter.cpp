@@ -1,4 +1,5 @@
 #include <codec/PictureConverter.h>
+#include <codec/PicturePlanes.h>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -203,6 +204,72 @@ bool PictureConverter::Convert(const AVFrame& frame, const PictureTarget& target
                     scratch_.data() + static_cast<std::ptrdiff_t>(y) * rows.stride,
                     static_cast<std::size_t>(rowBytes));
     }
+    return true;
+}
+
+std::array<int, 6> YuvWeights(const ColourTreatment& treatment) {
+    // libswscale's table for the matrix (Cr to R, Cb to B, and Cb and Cr to G, in 16.16 for
+    // limited-range input), brought to its unscaled converter's 13-bit weights as it brings them.
+    const int* table = sws_getCoefficients(SwsMatrix(treatment.matrix));
+    std::int64_t crv = table[0];
+    std::int64_t cbu = table[1];
+    std::int64_t cgu = -table[2];
+    std::int64_t cgv = -table[3];
+    std::int64_t cy = 1 << 16;
+    std::int64_t oy = 0;
+    if (treatment.fullRange) {
+        crv = crv * 224 / 255;
+        cbu = cbu * 224 / 255;
+        cgu = cgu * 224 / 255;
+        cgv = cgv * 224 / 255;
+    } else {
+        cy = cy * 255 / 219;
+        oy = std::int64_t{16} << 16;
+    }
+    const auto weight = [](std::int64_t value) {
+        return static_cast<int>(std::clamp<std::int64_t>((value + (1 << 15)) >> 16, INT16_MIN, INT16_MAX));
+    };
+    return {weight(cy * (1 << 13)),  weight(oy * 8),          weight(crv * (1 << 13)),
+            weight(cbu * (1 << 13)), weight(cgu * (1 << 13)), weight(cgv * (1 << 13))};
+}
+
+bool PlanesOf(const AVFrame& frame, PicturePlanes& planes) {
+    // The pictures the packed conversion takes through libswscale's unscaled converter, whose
+    // arithmetic the weights describe; its other paths compute otherwise.
+    switch (static_cast<AVPixelFormat>(frame.format)) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+        break;
+    default:
+        return false;
+    }
+    if (frame.height % 2 != 0 || frame.width <= 0 || frame.height <= 0 || frame.data[0] == nullptr ||
+        frame.data[1] == nullptr || frame.data[2] == nullptr || frame.linesize[0] < frame.width ||
+        frame.linesize[1] <= 0 || frame.linesize[2] <= 0)
+        return false;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (descriptor == nullptr)
+        return false;
+    AVFrame* reference = av_frame_clone(&frame);
+    if (reference == nullptr)
+        return false;
+    PicturePlanes result;
+    result.owner = std::shared_ptr<const AVFrame>(reference, [](const AVFrame* held) {
+        AVFrame* owned = const_cast<AVFrame*>(held);
+        av_frame_free(&owned);
+    });
+    result.width = frame.width;
+    result.height = frame.height;
+    result.chromaShiftX = descriptor->log2_chroma_w;
+    result.chromaShiftY = descriptor->log2_chroma_h;
+    for (int i = 0; i < 3; ++i) {
+        result.data[i] = reference->data[i];
+        result.stride[i] = reference->linesize[i];
+    }
+    result.weights = YuvWeights(ColourTreatmentOf(frame));
+    planes = std::move(result);
     return true;
 }
 

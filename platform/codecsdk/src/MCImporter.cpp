@@ -574,6 +574,12 @@ int MCImporter::DecodeFrame(int frame, const MCFrameRequest& request) {
     return videoTrack_->DecodeFrame(frame, request, statistics_);
 }
 
+int MCImporter::DecodeFramePlanes(int frame, codec::PicturePlanes& planes) {
+    if (!open_ || !videoTrack_ || frame < 0)
+        return -1;
+    return videoTrack_->DecodePlanes(frame, planes, statistics_);
+}
+
 bool MCImporter::ReleaseVideoDecoder() {
     if (!videoTrack_ || !videoTrack_->Release())
         return false;

@@ -8,6 +8,7 @@
 #include <codec/Decoder.h>
 #include <codec/FFmpegHandles.h>
 #include <codec/PictureConverter.h>
+#include <codec/PicturePlanes.h>
 #include <codec/PictureReader.h>
 #include <codec/SoundConverter.h>
 
@@ -54,10 +55,13 @@ public:
 
     // The frame-number operations of MCImporter; 0 on success.
     int DecodeFrame(int frame, const MCFrameRequest& request, MCDecodeStatistics& statistics);
+    int DecodePlanes(int frame, codec::PicturePlanes& planes, MCDecodeStatistics& statistics);
     bool Release();
     const codec::PictureReaderStatistics& ReaderStatistics() const { return reader_.Statistics(); }
 
 private:
+    // The decoded picture that frame shows, held by the reader; null when the file gives none.
+    const AVFrame* ShownFrame(int frame);
     std::int64_t FrameIndexOf(std::int64_t pts) const;
     // The time of frame n, and the first and last times that round to it.
     std::int64_t TimeOfFrame(std::int64_t frame) const;

@@ -86,8 +86,7 @@ std::int64_t MCImporter::VideoTrack::WindowEdge(std::int64_t halfFrames) const {
     return firstPts_ + av_rescale_rnd(halfFrames, numerator, denominator, AV_ROUND_UP);
 }
 
-int MCImporter::VideoTrack::DecodeFrame(int frame, const MCFrameRequest& request,
-                                        MCDecodeStatistics& statistics) {
+const AVFrame* MCImporter::VideoTrack::ShownFrame(int frame) {
     const std::int64_t n = frame;
     const codec::ShownPicture shown =
         reader_.At(TimeOfFrame(n), WindowEdge(2 * n - 1), WindowEdge(2 * n + 1) - 1);
@@ -102,16 +101,35 @@ int MCImporter::VideoTrack::DecodeFrame(int frame, const MCFrameRequest& request
         // picture; frames further on have no data in the file (a truncated file), nor has anything
         // past a read failure.
         if (shown.last && (shown.failed || n - FrameIndexOf(shown.time) > kTrailingRepeats))
-            return -1;
+            return nullptr;
         break;
     case codec::Placement::None:
-        return -1;
+        return nullptr;
     }
+    return shown.frame;
+}
+
+int MCImporter::VideoTrack::DecodeFrame(int frame, const MCFrameRequest& request,
+                                        MCDecodeStatistics& statistics) {
+    const AVFrame* shown = ShownFrame(frame);
+    if (shown == nullptr)
+        return -1;
     const codec::PictureTarget target{request.destination, request.stride, request.width, request.height,
                                       request.format == MCPixelFormat::BGRA ? codec::PixelLayout::BGRA
                                                                             : codec::PixelLayout::BGR};
-    if (!picture_.Convert(*shown.frame, target))
+    if (!picture_.Convert(*shown, target))
         return -1;
+    ++statistics.framesDelivered;
+    return 0;
+}
+
+int MCImporter::VideoTrack::DecodePlanes(int frame, codec::PicturePlanes& planes,
+                                         MCDecodeStatistics& statistics) {
+    const AVFrame* shown = ShownFrame(frame);
+    if (shown == nullptr)
+        return -1;
+    if (!codec::PlanesOf(*shown, planes))
+        return 1;
     ++statistics.framesDelivered;
     return 0;
 }

@@ -5,6 +5,7 @@
 // MediaAsset::VideoStream; it keeps what it reads alive, so it may outlive its asset.
 
 #include <media/KtAbstractVideoStream.h>
+#include <media/KtFramePlanes.h>
 #include <project/AudioVideoSettings.h>
 #include <project/ProjectApi.h>
 
@@ -62,6 +63,12 @@ public:
                  boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
                  const boost::shared_array<std::uint8_t> destination, unsigned destinationSize, int* width,
                  int* height, int singleFrame) const;
+
+    // The same frame as the decoder's planes, unconverted (KtMediaGetFramePlanes), where the reader
+    // offers them and the frame fits maxWidth x maxHeight; kMediaUnsupported where not, and then the
+    // four-byte GetFrame gives the frame.
+    int GetFramePlanes(double rate, int frame, int maxWidth, int maxHeight,
+                       kstw::media::KtFramePlanes& planes, int singleFrame) const;
 
     // The same media through a reader of its own (the file opened again), for a caller that reads
     // one run of frames of its own beside other readers of the file, so that neither moves the

@@ -156,6 +156,20 @@ int MediaVideoStream::GetFrame(double rate, int frame, KtImageChannels channels,
     return ReadSource(mapped, channels, buffer, bufferSize, bytesWritten, singleFrame);
 }
 
+int MediaVideoStream::GetFramePlanes(double rate, int frame, int maxWidth, int maxHeight,
+                                     KtFramePlanes& planes, int singleFrame) const {
+    if (maxWidth < 1 || maxHeight < 1)
+        return kMediaInvalidArgument;
+    KtScopedLock guard(asset_->lock);
+    int mapped = 0;
+    if (!MapFrame(rate, frame, mapped))
+        return kMediaOutOfRange;
+    if (source_->Width() > maxWidth || source_->Height() > maxHeight || source_->PixelBitCount() == 32)
+        return kMediaUnsupported;
+    KtScopedLock reader(file_->Lock());
+    return KtMediaGetFramePlanes(*source_, mapped, planes, singleFrame & 1);
+}
+
 int MediaVideoStream::GetFrame(double rate, int frame, int maxWidth, int maxHeight,
                                boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
                                const boost::shared_array<std::uint8_t> destination, unsigned destinationSize,

@@ -9,6 +9,8 @@
 // other's read position. Not thread-safe: MCFile and its streams serialise every call with their
 // shared lock.
 
+#include <codec/PicturePlanes.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -166,6 +168,10 @@ public:
     // success. The last frame or two that the description counts past the last picture that
     // decodes show that picture; frames further on, or past a read failure, fail.
     int DecodeFrame(int frame, const MCFrameRequest& request);
+    // The same frame as the decoder's own planes, unconverted (see codec::PlanesOf): 0 on success,
+    // 1 when the picture has no such form (DecodeFrame then writes it from the kept picture without
+    // decoding again), -1 when DecodeFrame would fail.
+    int DecodeFramePlanes(int frame, codec::PicturePlanes& planes);
     // Gives back the video decoder, its demultiplexer and the kept picture; the next decode opens
     // them again. Returns true when a live decoder was released.
     bool ReleaseVideoDecoder();

@@ -1,0 +1,174 @@
+#include <caches/ResourceCacheManager.h>
+#include <core/PlanePictures.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
+
+#include <array>
+#include <optional>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+
+const char* const kVertexSource = "in vec4 in_Position;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "\tgl_Position = in_Position;\n"
+                                  "}";
+
+// Each fragment fetches its own luma sample and the chroma samples its coordinates shift to (the
+// chroma replication of the packed conversion), so neither filtering nor texture size moves a
+// sample, and computes in the packed conversion's own fixed point: its code values, which a float
+// target holds as an 8-bit upload would have given them.
+const char* const kFragmentSource =
+    "uniform sampler2D lumaPlane;\n"
+    "uniform sampler2D cbPlane;\n"
+    "uniform sampler2D crPlane;\n"
+    "uniform ivec2 lumaWeights;\n"
+    "uniform ivec4 chromaWeights;\n"
+    "uniform ivec2 chromaShift;\n"
+    "uniform int lastRow;\n"
+    "int Sample(sampler2D plane, ivec2 at)\n"
+    "{\n"
+    "\treturn int(texelFetch(plane, at, 0).r * 255.0 + 0.5);\n"
+    "}\n"
+    "void main()\n"
+    "{\n"
+    "\tivec2 luma = ivec2(gl_FragCoord.xy);\n"
+    "\tluma.y = lastRow - luma.y;\n"
+    "\tivec2 chroma = ivec2(luma.x >> chromaShift.x, luma.y >> chromaShift.y);\n"
+    "\tint y = (((Sample(lumaPlane, luma) << 3) - lumaWeights.y) * lumaWeights.x) >> 16;\n"
+    "\tint u = (Sample(cbPlane, chroma) << 3) - 1024;\n"
+    "\tint v = (Sample(crPlane, chroma) << 3) - 1024;\n"
+    "\tivec3 rgb = ivec3(y + ((v * chromaWeights.x) >> 16),\n"
+    "\t                  y + ((u * chromaWeights.z) >> 16) + ((v * chromaWeights.w) >> 16),\n"
+    "\t                  y + ((u * chromaWeights.y) >> 16));\n"
+    "\tgl_FragColor = vec4(vec3(clamp(rgb, 0, 255)) / 255.0, 1.0);\n"
+    "}";
+
+// The caller's framebuffer, viewport, active unit and the textures of units 0 to 2, given back when
+// it goes. They are asked of GL, not of the state record: an effect module binds through a GL table
+// of its own, which the record does not see.
+class CallersBindings {
+public:
+    CallersBindings() {
+        const GlApi& gl = Gl();
+        gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer_);
+        gl.GetIntegerv(GL_VIEWPORT, viewport_);
+        gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit_);
+        for (int i = 0; i < 3; ++i) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+            gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &textures_[i]);
+        }
+    }
+    ~CallersBindings() {
+        const GlApi& gl = Gl();
+        gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, GLuint(framebuffer_));
+        gl.Viewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        for (int i = 2; i >= 0; --i) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+            gl.BindTexture(GL_TEXTURE_2D, GLuint(textures_[i]));
+        }
+        gl.ActiveTexture(GLenum(activeUnit_));
+    }
+    CallersBindings(const CallersBindings&) = delete;
+    CallersBindings& operator=(const CallersBindings&) = delete;
+
+private:
+    GLint framebuffer_ = 0;
+    GLint viewport_[4] = {0, 0, 0, 0};
+    GLint activeUnit_ = GL_TEXTURE0;
+    GLint textures_[3] = {0, 0, 0};
+};
+
+int ChromaSize(int size, int shift) {
+    return (size + (1 << shift) - 1) >> shift;
+}
+
+} // namespace
+
+PlanePictureDraw::PlanePictureDraw(bool log)
+    : program_(std::make_shared<KtShaderProgram>(kVertexSource, kFragmentSource, log)),
+      frameBuffer_(std::make_shared<KtFrameBuffer>()) {
+    const GlApi& gl = Gl();
+    program_->BindAttribLocation(0, "in_Position");
+    program_->Link(log);
+    GLint previous = 0;
+    gl.GetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    program_->Use();
+    gl.Uniform1i(program_->GetUniformLocation("lumaPlane"), 0);
+    gl.Uniform1i(program_->GetUniformLocation("cbPlane"), 1);
+    gl.Uniform1i(program_->GetUniformLocation("crPlane"), 2);
+    lumaWeights_ = program_->GetUniformLocation("lumaWeights");
+    chromaWeights_ = program_->GetUniformLocation("chromaWeights");
+    chromaShift_ = program_->GetUniformLocation("chromaShift");
+    lastRow_ = program_->GetUniformLocation("lastRow");
+    gl.UseProgram(GLuint(previous));
+}
+
+bool PlanePictureDraw::Drawable(const kstw::media::KtFramePlanes& planes) {
+    if (planes.width <= 0 || planes.height <= 0 || planes.chromaShiftX < 0 || planes.chromaShiftX > 1 ||
+        planes.chromaShiftY < 0 || planes.chromaShiftY > 1)
+        return false;
+    const int widths[3] = {planes.width, ChromaSize(planes.width, planes.chromaShiftX),
+                           ChromaSize(planes.width, planes.chromaShiftX)};
+    for (int i = 0; i < 3; ++i)
+        if (planes.data[i] == nullptr || planes.stride[i] < widths[i])
+            return false;
+    return true;
+}
+
+void PlanePictureDraw::Draw(const kstw::media::KtFramePlanes& planes, const KtTexturePtr& target,
+                            bool clearRest, ResourceCacheManager& caches, ShaderManager& shaders) {
+    const GlApi& gl = Gl();
+    const int w = planes.width;
+    const int h = planes.height;
+    const int sizes[3][2] = {{w, h},
+                             {ChromaSize(w, planes.chromaShiftX), ChromaSize(h, planes.chromaShiftY)},
+                             {ChromaSize(w, planes.chromaShiftX), ChromaSize(h, planes.chromaShiftY)}};
+    const CallersBindings callers;
+
+    // All three are made before any is bound: making a texture binds and unbinds it on the active
+    // unit.
+    std::array<KtTexturePtr, 3> textures;
+    for (int i = 0; i < 3; ++i)
+        textures[i] =
+            caches.CreateTexture(sizes[i][0], sizes[i][1], GL_R8, 1, GL_RED, GL_UNSIGNED_BYTE, nullptr, 1);
+    // The decoder's rows are padded: they are read in place, stride apart, with no copy.
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int i = 0; i < 3; ++i) {
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, planes.stride[i]);
+        gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+        gl.BindTexture(GL_TEXTURE_2D, textures[i]->Id());
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, sizes[i][0], sizes[i][1], GL_RED, GL_UNSIGNED_BYTE,
+                         planes.data[i]);
+    }
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    frameBuffer_->Bind();
+    frameBuffer_->AttachTexture(target, GL_COLOR_ATTACHMENT0_EXT);
+    if (clearRest) {
+        const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    gl.Viewport(0, 0, w, h);
+    shaders.UseProgram(program_);
+    const std::array<int, 6>& weights = planes.weights;
+    gl.Uniform2i(lumaWeights_, weights[0], weights[1]);
+    gl.Uniform4i(chromaWeights_, weights[2], weights[3], weights[4], weights[5]);
+    gl.Uniform2i(chromaShift_, planes.chromaShiftX, planes.chromaShiftY);
+    gl.Uniform1i(lastRow_, h - 1);
+    {
+        const ScopedBlend opaque(std::nullopt);
+        DrawTexturedQuad(TexturedQuad{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f});
+    }
+    shaders.ReleaseProgram();
+    frameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+}
+
+} // namespace oxel::glaro::lib
