@@ -6,6 +6,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -106,6 +107,164 @@ bool ParseDocument(QDomDocument& doc, const QByteArray& bytes) {
 }
 
 QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }
+
+namespace {
+thread_local PiecewiseDocument* innermostPiecewiseDocument = nullptr;
+// Marks a stand-in with the number of its piece.
+const QString kPieceAttribute = QStringLiteral("Piece");
+
+bool OnPath(const std::vector<QString>& open, const std::vector<ElementPath>& paths, std::size_t& which) {
+    // The document element itself is never left as text.
+    for (std::size_t p = 0; p < paths.size(); ++p)
+        if (paths[p].size() > 1 && paths[p] == open) {
+            which = p;
+            return true;
+        }
+    return false;
+}
+
+// The piece's text is one element of that tag: "<tag" and on to its closing '>'.
+bool HoldsElement(const QString& text, qsizetype start, qsizetype length, const QString& tag) {
+    const qsizetype after = start + 1 + tag.size();
+    if (start < 0 || length < tag.size() + 3 || start + length > text.size() || text[start] != u'<' ||
+        text[start + length - 1] != u'>' || QStringView(text).mid(start + 1, tag.size()) != tag)
+        return false;
+    const QChar next = text[after];
+    return next == u'>' || next == u'/' || next.isSpace();
+}
+} // namespace
+
+PiecewiseDocument::PiecewiseDocument() : outer_(innermostPiecewiseDocument) {
+    innermostPiecewiseDocument = this;
+}
+
+PiecewiseDocument::~PiecewiseDocument() {
+    innermostPiecewiseDocument = outer_;
+}
+
+void PiecewiseDocument::Release() {
+    text_ = QString();
+    pieces_ = std::vector<Piece>();
+}
+
+bool PiecewiseDocument::Parse(const QString& text, const std::vector<ElementPath>& paths) {
+    Release();
+    document_ = QDomDocument();
+    std::size_t deepest = 0;
+    for (const ElementPath& path : paths)
+        deepest = std::max(deepest, path.size());
+
+    QXmlStreamReader reader(text);
+    // As the DOM reads it: a prefix is part of the tag.
+    reader.setNamespaceProcessing(false);
+    std::vector<QString> open; // the tags of the open elements, down to the deepest path's level
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> tags; // the path of each piece
+    int depth = 0;
+    int pieceDepth = 0; // the level of the piece being passed over, 0 outside one
+    bool declared = false;
+    qsizetype tokenEnd = 0;
+    qsizetype pieceStart = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            declared = true;
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxElementDepth)
+                return false;
+            if (pieceDepth == 0 && !declared && std::size_t(depth) <= deepest) {
+                open.resize(std::size_t(depth - 1));
+                open.push_back(reader.qualifiedName().toString());
+                std::size_t which = 0;
+                if (OnPath(open, paths, which)) {
+                    // Text before a tag ends where the reader has already taken the tag's '<'.
+                    pieceStart = tokenEnd > 0 && text[tokenEnd - 1] == u'<' ? tokenEnd - 1 : tokenEnd;
+                    pieceDepth = depth;
+                    tags.push_back(which);
+                }
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == pieceDepth) {
+                pieces.push_back({pieceStart, reader.characterOffset() - pieceStart, {}});
+                pieceDepth = 0;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+        tokenEnd = reader.characterOffset();
+    }
+    if (reader.hasError())
+        return false;
+
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (!HoldsElement(text, pieces[i].start, pieces[i].length, paths[tags[i]].back())) {
+            // The reader's offsets did not fall on the tags: the whole tree is built after all.
+            pieces.clear();
+            break;
+        }
+    if (pieces.empty()) {
+        if (document_.setContent(text))
+            return true;
+        document_ = QDomDocument();
+        return false;
+    }
+    QString skeleton;
+    qsizetype from = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        skeleton.append(QStringView(text).mid(from, pieces[i].start - from));
+        skeleton.append(u'<').append(paths[tags[i]].back()).append(u' ').append(kPieceAttribute);
+        skeleton.append(QStringLiteral("=\"%1\"/>").arg(i));
+        from = pieces[i].start + pieces[i].length;
+    }
+    skeleton.append(QStringView(text).mid(from));
+    if (!document_.setContent(skeleton)) {
+        document_ = QDomDocument();
+        return false;
+    }
+    text_ = text;
+    pieces_ = std::move(pieces);
+    // Only the stand-ins made here count as pieces, not an element of the file that happens to
+    // carry the mark.
+    for (const ElementPath& path : paths)
+        if (path.size() > 1 && document_.documentElement().tagName() == path.front())
+            FindStandIns(document_.documentElement(), path, 1);
+    return true;
+}
+
+void PiecewiseDocument::FindStandIns(const QDomElement& parent, const ElementPath& path, std::size_t level) {
+    for (QDomElement e = parent.firstChildElement(path[level]); !e.isNull();
+         e = e.nextSiblingElement(path[level])) {
+        if (level + 1 < path.size()) {
+            FindStandIns(e, path, level + 1);
+            continue;
+        }
+        bool ok = false;
+        const qsizetype index = e.attribute(kPieceAttribute).toLongLong(&ok);
+        if (ok && index >= 0 && std::size_t(index) < pieces_.size())
+            pieces_[std::size_t(index)].standIn = e;
+    }
+}
+
+QDomElement WholeElement(const QDomElement& element, QDomDocument& holder) {
+    const PiecewiseDocument* source = innermostPiecewiseDocument;
+    if (source == nullptr || source->pieces_.empty() || element.ownerDocument() != source->document_)
+        return element;
+    bool ok = false;
+    const qsizetype index = element.attribute(kPieceAttribute).toLongLong(&ok);
+    if (!ok || index < 0 || std::size_t(index) >= source->pieces_.size() ||
+        source->pieces_[std::size_t(index)].standIn != element)
+        return element;
+    const PiecewiseDocument::Piece& piece = source->pieces_[std::size_t(index)];
+    if (!holder.setContent(source->text_.mid(piece.start, piece.length))) {
+        holder = QDomDocument();
+        return QDomElement();
+    }
+    return holder.documentElement();
+}
 
 void CheckTagName(const QDomElement& element, const QString& expected) {
     if (element.isNull() || element.tagName().compare(expected, Qt::CaseInsensitive) != 0)
