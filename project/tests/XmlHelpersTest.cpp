@@ -355,6 +355,8 @@ TEST(XmlPieces, PiecesBuiltOneAtATimeGiveTheTreeOfTheWholeParse) {
          QStringLiteral("<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<R>\r\n <L>text<C>&amp;<![CDATA[<z>]]></C>"
                         "<!--k--><C\r\n b='2'\r\n>x</C><?p q?>\n<C/>tail</L></R>\r\n"),
          3},
+        {"quotes and brackets in values and text",
+         QStringLiteral("<R><L><C a=\"x>y/\" b='/'>it's > \"q\"</C><C a='\"'/></L></R>"), 2},
         {"a piece inside a piece is part of it", QStringLiteral("<R><L><C><C>inner</C></C></L></R>"), 1},
         {"a prefix is part of the tag", QStringLiteral("<R><L><p:C>no</p:C><C>yes</C></L></R>"), 1},
         {"a tag that only begins the same", QStringLiteral("<R><L><Cx>no</Cx><C>yes</C></L></R>"), 1},
@@ -371,32 +373,50 @@ TEST(XmlPieces, PiecesBuiltOneAtATimeGiveTheTreeOfTheWholeParse) {
         EXPECT_EQ(document.PieceCount(), c.pieces) << c.name;
         for (const px::ElementPath& path : paths)
             TreeWithPiecesBuilt(document, path);
+        EXPECT_TRUE(document.PiecesWellFormed()) << c.name;
         EXPECT_EQ(px::DocumentText(document.Document()).toStdString(), px::DocumentText(whole).toStdString())
             << c.name;
     }
 }
 
 TEST(XmlPieces, TextsTheWholeParseRefusesAreRefused) {
+    // By the parse, or by the pieces' own parse once the readers are done.
     const std::vector<px::ElementPath> paths = {{"R", "L", "C"}};
     const QString deep =
         QStringLiteral("<R><L><C>") + Nested(px::kMaxElementDepth) + QStringLiteral("</C></L></R>");
     struct Case {
         const char* name;
         QString text;
+        bool readerTakesTheBrokenPiece;
     } cases[] = {
-        {"malformed inside a piece", QStringLiteral("<R><L><C><x></C></L></R>")},
-        {"cut short inside a piece", QStringLiteral("<R><L><C><x>")},
-        {"cut short after the pieces", QStringLiteral("<R><L><C/></L>")},
-        {"too deep inside a piece", deep},
+        {"malformed inside a piece", QStringLiteral("<R><L><C>ok</C><C><x></y></C></L></R>"), true},
+        {"malformed inside a piece no reader takes",
+         QStringLiteral("<R><L><C>ok</C></L><L><C><x></y></C></L></R>"), false},
+        {"an unquoted value", QStringLiteral("<R><L><C a=1>ok</C></L></R>"), true},
+        {"an end tag of another name", QStringLiteral("<R><L><C>ok</D></L></R>"), true},
+        {"cut short inside a piece", QStringLiteral("<R><L><C><x>"), true},
+        {"cut short inside a tag", QStringLiteral("<R><L><C a='>"), true},
+        {"cut short after the pieces", QStringLiteral("<R><L><C/></L>"), true},
+        {"malformed after the pieces", QStringLiteral("<R><L><C/></L><x></R>"), true},
+        {"too deep inside a piece", deep, true},
         {"empty", QString()},
     };
     for (const Case& c : cases) {
         QDomDocument whole;
         EXPECT_FALSE(px::ParseDocument(whole, c.text)) << c.name;
         px::PiecewiseDocument document;
-        EXPECT_FALSE(document.Parse(c.text, paths)) << c.name;
-        EXPECT_TRUE(document.Document().documentElement().isNull()) << c.name;
-        EXPECT_EQ(document.PieceCount(), 0u) << c.name;
+        if (!document.Parse(c.text, paths)) {
+            EXPECT_TRUE(document.Document().documentElement().isNull()) << c.name;
+            EXPECT_EQ(document.PieceCount(), 0u) << c.name;
+            continue;
+        }
+        const QDomElement first = document.Document().documentElement().firstChildElement("L");
+        if (c.readerTakesTheBrokenPiece) {
+            QDomElement standIn = first.lastChildElement("C");
+            QDomDocument holder;
+            EXPECT_TRUE(px::WholeElement(standIn, holder).isNull()) << c.name;
+        }
+        EXPECT_FALSE(document.PiecesWellFormed()) << c.name;
     }
 }
 

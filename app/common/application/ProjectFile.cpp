@@ -328,13 +328,19 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
             textures += QLatin1Char('/');
         const pyrel::PyrelFactory factory;
         loaded = project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
+        if (!document.PiecesWellFormed())
+            return ProjectFileInvalid;
         document.Release();
     } catch (const project::InvalidProjectVersionException&) {
+        if (!document.PiecesWellFormed())
+            return ProjectFileInvalid;
         errorText = Tr("This project file was saved by a newer version of Lorvex than what you are using.\n\n"
                        "Please get the latest version of Lorvex from the Lorvex web site.");
         return ProjectFileInvalid;
     } catch (const std::exception& e) {
-        errorText = QString::fromLocal8Bit(e.what());
+        // A clip that is not even XML makes the file so, as a parse of the whole file would say.
+        if (document.PiecesWellFormed())
+            errorText = QString::fromLocal8Bit(e.what());
         return ProjectFileInvalid;
     }
 

@@ -123,14 +123,48 @@ bool OnPath(const std::vector<QString>& open, const std::vector<ElementPath>& pa
     return false;
 }
 
-// The piece's text is one element of that tag: "<tag" and on to its closing '>'.
-bool HoldsElement(const QString& text, qsizetype start, qsizetype length, const QString& tag) {
-    const qsizetype after = start + 1 + tag.size();
-    if (start < 0 || length < tag.size() + 3 || start + length > text.size() || text[start] != u'<' ||
-        text[start + length - 1] != u'>' || QStringView(text).mid(start + 1, tag.size()) != tag)
-        return false;
-    const QChar next = text[after];
-    return next == u'>' || next == u'/' || next.isSpace();
+// Where the markup that opens at from ends (just past it), and what it is. The pass follows only
+// the lexical shape of the text; the parses of the pieces and of the rest check everything else.
+enum class Markup : std::uint8_t { Skipped, StartTag, EmptyTag, EndTag, Declaration, Broken };
+Markup ScanMarkup(QStringView text, qsizetype from, qsizetype& end) {
+    const auto skipTo = [&](qsizetype after, QStringView close) {
+        const qsizetype at = text.indexOf(close, after);
+        end = at < 0 ? -1 : at + close.size();
+        return at < 0 ? Markup::Broken : Markup::Skipped;
+    };
+    const QStringView rest = text.mid(from);
+    if (rest.startsWith(u"<!--"))
+        return skipTo(from + 4, u"-->");
+    if (rest.startsWith(u"<![CDATA["))
+        return skipTo(from + 9, u"]]>");
+    if (rest.startsWith(u"<?"))
+        return skipTo(from + 2, u"?>");
+    if (rest.startsWith(u"<!"))
+        return Markup::Declaration;
+    // A tag ends at the first '>' outside its quoted attribute values.
+    char16_t quote = 0;
+    for (qsizetype k = from + 1; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            end = k + 1;
+            if (text[from + 1] == u'/')
+                return Markup::EndTag;
+            return text[k - 1] == u'/' ? Markup::EmptyTag : Markup::StartTag;
+        }
+    }
+    return Markup::Broken;
+}
+
+QStringView TagName(QStringView tag) {
+    qsizetype k = 1;
+    while (k < tag.size() && !tag[k].isSpace() && tag[k] != u'/' && tag[k] != u'>')
+        ++k;
+    return tag.mid(1, k - 1);
 }
 } // namespace
 
@@ -145,6 +179,7 @@ PiecewiseDocument::~PiecewiseDocument() {
 void PiecewiseDocument::Release() {
     text_ = QString();
     pieces_ = std::vector<Piece>();
+    refused_ = false;
 }
 
 bool PiecewiseDocument::Parse(const QString& text, const std::vector<ElementPath>& paths) {
@@ -154,64 +189,55 @@ bool PiecewiseDocument::Parse(const QString& text, const std::vector<ElementPath
     for (const ElementPath& path : paths)
         deepest = std::max(deepest, path.size());
 
-    QXmlStreamReader reader(text);
-    // As the DOM reads it: a prefix is part of the tag.
-    reader.setNamespaceProcessing(false);
+    // One pass over the markup finds the pieces; a text it cannot follow, or one with a type
+    // declaration, is parsed whole, as ParseDocument parses it.
+    const auto whole = [&] { return ParseDocument(document_, text); };
     std::vector<QString> open; // the tags of the open elements, down to the deepest path's level
     std::vector<Piece> pieces;
     std::vector<std::size_t> tags; // the path of each piece
     int depth = 0;
     int pieceDepth = 0; // the level of the piece being passed over, 0 outside one
-    bool declared = false;
-    qsizetype tokenEnd = 0;
-    qsizetype pieceStart = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            declared = true;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at)) {
+        qsizetype end = -1;
+        const Markup markup = ScanMarkup(text, at, end);
+        switch (markup) {
+        case Markup::Skipped:
             break;
-        case QXmlStreamReader::StartElement:
+        case Markup::StartTag:
+        case Markup::EmptyTag: {
             if (++depth > kMaxElementDepth)
                 return false;
-            if (pieceDepth == 0 && !declared && std::size_t(depth) <= deepest) {
+            if (pieceDepth == 0 && std::size_t(depth) <= deepest) {
                 open.resize(std::size_t(depth - 1));
-                open.push_back(reader.qualifiedName().toString());
+                open.push_back(TagName(QStringView(text).mid(at, end - at)).toString());
                 std::size_t which = 0;
                 if (OnPath(open, paths, which)) {
-                    // Text before a tag ends where the reader has already taken the tag's '<'.
-                    pieceStart = tokenEnd > 0 && text[tokenEnd - 1] == u'<' ? tokenEnd - 1 : tokenEnd;
-                    pieceDepth = depth;
+                    pieces.push_back({at, 0, {}, false});
                     tags.push_back(which);
+                    pieceDepth = depth;
                 }
             }
-            break;
-        case QXmlStreamReader::EndElement:
+            if (markup == Markup::StartTag)
+                break;
+            [[fallthrough]];
+        }
+        case Markup::EndTag:
             if (depth == pieceDepth) {
-                pieces.push_back({pieceStart, reader.characterOffset() - pieceStart, {}});
+                pieces.back().length = end - pieces.back().start;
                 pieceDepth = 0;
             }
-            --depth;
+            if (--depth < 0)
+                return whole();
             break;
-        default:
-            break;
+        case Markup::Declaration:
+        case Markup::Broken:
+            return whole();
         }
-        tokenEnd = reader.characterOffset();
+        at = end;
     }
-    if (reader.hasError())
-        return false;
+    if (depth != 0 || pieces.empty())
+        return whole();
 
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        if (!HoldsElement(text, pieces[i].start, pieces[i].length, paths[tags[i]].back())) {
-            // The reader's offsets did not fall on the tags: the whole tree is built after all.
-            pieces.clear();
-            break;
-        }
-    if (pieces.empty()) {
-        if (document_.setContent(text))
-            return true;
-        document_ = QDomDocument();
-        return false;
-    }
     QString skeleton;
     qsizetype from = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -221,10 +247,8 @@ bool PiecewiseDocument::Parse(const QString& text, const std::vector<ElementPath
         from = pieces[i].start + pieces[i].length;
     }
     skeleton.append(QStringView(text).mid(from));
-    if (!document_.setContent(skeleton)) {
-        document_ = QDomDocument();
+    if (!ParseDocument(document_, skeleton))
         return false;
-    }
     text_ = text;
     pieces_ = std::move(pieces);
     // Only the stand-ins made here count as pieces, not an element of the file that happens to
@@ -249,8 +273,21 @@ void PiecewiseDocument::FindStandIns(const QDomElement& parent, const ElementPat
     }
 }
 
+bool PiecewiseDocument::PiecesWellFormed() {
+    if (refused_)
+        return false;
+    for (Piece& piece : pieces_)
+        if (!piece.built) {
+            QDomDocument alone;
+            if (!alone.setContent(text_.mid(piece.start, piece.length)))
+                return !(refused_ = true);
+            piece.built = true;
+        }
+    return true;
+}
+
 QDomElement WholeElement(const QDomElement& element, QDomDocument& holder) {
-    const PiecewiseDocument* source = innermostPiecewiseDocument;
+    PiecewiseDocument* source = innermostPiecewiseDocument;
     if (source == nullptr || source->pieces_.empty() || element.ownerDocument() != source->document_)
         return element;
     bool ok = false;
@@ -258,8 +295,10 @@ QDomElement WholeElement(const QDomElement& element, QDomDocument& holder) {
     if (!ok || index < 0 || std::size_t(index) >= source->pieces_.size() ||
         source->pieces_[std::size_t(index)].standIn != element)
         return element;
-    const PiecewiseDocument::Piece& piece = source->pieces_[std::size_t(index)];
+    PiecewiseDocument::Piece& piece = source->pieces_[std::size_t(index)];
+    piece.built = true;
     if (!holder.setContent(source->text_.mid(piece.start, piece.length))) {
+        source->refused_ = true;
         holder = QDomDocument();
         return QDomElement();
     }
