@@ -81,7 +81,8 @@ public:
     ~PiecewiseDocument();
     PiecewiseDocument(const PiecewiseDocument&) = delete;
     PiecewiseDocument& operator=(const PiecewiseDocument&) = delete;
-    // false, with an empty document, where ParseDocument would give false.
+    // false, with an empty document, where ParseDocument would give false for the text outside
+    // the pieces or for its nesting; a piece's own form is PiecesWellFormed's to tell.
     bool Parse(const QString& text, const std::vector<ElementPath>& paths);
     QDomDocument& Document() { return document_; }
     // The elements left as text (0 when the text was built whole).
