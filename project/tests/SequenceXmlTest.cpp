@@ -348,3 +348,46 @@ TEST_F(SequenceXml, ClipsComeBackInStartOrderWhateverTheirOrderInTheFile) {
     for (std::uint32_t i = 0; i < objects.Count(); ++i)
         EXPECT_EQ(objects.GetByID(objects[i]->ID()), objects[i]);
 }
+
+TEST_F(SequenceXml, ClipsLeftAsTextReadAsFromTheWholeTree) {
+    const auto dissolve = AddDissolve();
+    sequence->Settings().SetWidth(1280);
+    sequence->Settings().SetHeight(720);
+    const VideoTrackPtr second = VideoTrack::Create(sequence, L"");
+    sequence->VideoTracks().Append(second);
+    const VisualObjectPtr a = AddVideo(Video(), 0, 10);
+    const VisualObjectPtr b = AddVideo(Video(), 10, 25);
+    b->SetName(L"B \u00e9 <\U0001F3AC> & more");
+    AddVideo(*second, 5, 6);
+    AddAudio(Audio(), 2, 40)->SetLinkedObjectID(a->ID());
+    const TransitionPtr joining = Transition::Create(dissolve);
+    joining->SetFromObject(a->ID());
+    joining->SetToObject(b->ID());
+    joining->SetLength(6);
+    a->SetOutgoingTransition(joining);
+    b->SetIncomingTransition(joining);
+    const QString written = QString::fromStdWString(project->Serialize());
+
+    const auto readPiecewise = [this](const QString& text, std::size_t pieces) {
+        xml::PiecewiseDocument document;
+        EXPECT_TRUE(document.Parse(text, Project::PieceElementPaths()));
+        EXPECT_EQ(document.PieceCount(), pieces);
+        return Project::CreateFromXml(document.Document().documentElement(), L"", plugins,
+                                      assettest::NoEffects());
+    };
+    const ProjectPtr read = readPiecewise(written, 4);
+    EXPECT_EQ(xmltest::Canonical(QString::fromStdWString(read->Serialize()).toStdString()),
+              xmltest::Canonical(written.toStdString()));
+    ASSERT_EQ(read->Sequence()->VideoTracks()[0]->Objects().Count(), 2u);
+    EXPECT_EQ(read->Sequence()->FindVisualObjectByID(b->ID())->IncomingTransition()->FromObject(), a->ID());
+
+    // A damaged clip fails the read with the message the whole tree gives.
+    QString damaged = written;
+    damaged.replace(QStringLiteral("<AudioObject Version=\"0\""),
+                    QStringLiteral("<AudioObject Version=\"99\""));
+    ASSERT_NE(damaged, written);
+    const std::string wholeError = ThrownMessage(
+        [&] { Project::CreateFromXml(damaged.toStdWString(), L"", plugins, assettest::NoEffects()); });
+    EXPECT_FALSE(wholeError.empty());
+    EXPECT_EQ(ThrownMessage([&] { readPiecewise(damaged, 4); }), wholeError);
+}

@@ -315,3 +315,138 @@ TEST(XmlNames, TheInnermostCounterCountsAndNoneIsNeeded) {
     EXPECT_EQ(outer.Count(), 1);
     EXPECT_THROW(px::ReadNameElement(root, QStringLiteral("Missing"), out), std::exception);
 }
+
+namespace {
+// The tree with every stand-in replaced by the element WholeElement builds for it.
+QString TreeWithPiecesBuilt(px::PiecewiseDocument& document, const px::ElementPath& path) {
+    QDomDocument& doc = document.Document();
+    std::vector<QDomElement> level{doc.documentElement()};
+    for (std::size_t depth = 1; depth < path.size(); ++depth) {
+        std::vector<QDomElement> next;
+        for (const QDomElement& parent : level)
+            for (QDomElement e = parent.firstChildElement(path[depth]); !e.isNull();
+                 e = e.nextSiblingElement(path[depth]))
+                next.push_back(e);
+        level = std::move(next);
+    }
+    for (QDomElement& standIn : level) {
+        QDomDocument holder;
+        const QDomElement whole = px::WholeElement(standIn, holder);
+        if (whole != standIn)
+            standIn.parentNode().replaceChild(doc.importNode(whole, true), standIn);
+    }
+    return px::DocumentText(doc);
+}
+} // namespace
+
+TEST(XmlPieces, PiecesBuiltOneAtATimeGiveTheTreeOfTheWholeParse) {
+    const std::vector<px::ElementPath> paths = {{"R", "L", "C"}, {"R", "M", "D"}};
+    struct Case {
+        const char* name;
+        QString text;
+        std::size_t pieces;
+    } cases[] = {
+        {"pieces on both paths, one off them",
+         QString::fromUtf8("<R><L><C a=\"1\"><x>\xC3\xA9\xF0\x9F\x98\x80</x></C><C/></L><M><D>t</D></M>"
+                           "<Z><C>off</C></Z></R>"),
+         3},
+        // The reader's offsets after text, comments, instructions and line ends.
+        {"what stands between tags",
+         QStringLiteral("<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<R>\r\n <L>text<C>&amp;<![CDATA[<z>]]></C>"
+                        "<!--k--><C\r\n b='2'\r\n>x</C><?p q?>\n<C/>tail</L></R>\r\n"),
+         3},
+        {"quotes and brackets in values and text",
+         QStringLiteral("<R><L><C a=\"x>y/\" b='/'>it's > \"q\"</C><C a='\"'/></L></R>"), 2},
+        {"a piece inside a piece is part of it", QStringLiteral("<R><L><C><C>inner</C></C></L></R>"), 1},
+        {"a prefix is part of the tag", QStringLiteral("<R><L><p:C>no</p:C><C>yes</C></L></R>"), 1},
+        {"a tag that only begins the same", QStringLiteral("<R><L><Cx>no</Cx><C>yes</C></L></R>"), 1},
+        {"nothing on the paths", QStringLiteral("<R><Q><C/></Q></R>"), 0},
+        {"another document element", QStringLiteral("<S><L><C/></L></S>"), 0},
+        // Entities declared up front would not reach a piece read alone.
+        {"type declaration", QStringLiteral("<!DOCTYPE R [<!ENTITY e \"v\">]><R><L><C>&e;</C></L></R>"), 0},
+    };
+    for (const Case& c : cases) {
+        QDomDocument whole;
+        ASSERT_TRUE(px::ParseDocument(whole, c.text)) << c.name;
+        px::PiecewiseDocument document;
+        ASSERT_TRUE(document.Parse(c.text, paths)) << c.name;
+        EXPECT_EQ(document.PieceCount(), c.pieces) << c.name;
+        for (const px::ElementPath& path : paths)
+            TreeWithPiecesBuilt(document, path);
+        EXPECT_TRUE(document.PiecesWellFormed()) << c.name;
+        EXPECT_EQ(px::DocumentText(document.Document()).toStdString(), px::DocumentText(whole).toStdString())
+            << c.name;
+    }
+}
+
+TEST(XmlPieces, TextsTheWholeParseRefusesAreRefused) {
+    // By the parse, or by the pieces' own parse once the readers are done.
+    const std::vector<px::ElementPath> paths = {{"R", "L", "C"}};
+    const QString deep =
+        QStringLiteral("<R><L><C>") + Nested(px::kMaxElementDepth) + QStringLiteral("</C></L></R>");
+    struct Case {
+        const char* name;
+        QString text;
+        bool readerTakesTheBrokenPiece;
+    } cases[] = {
+        {"malformed inside a piece", QStringLiteral("<R><L><C>ok</C><C><x></y></C></L></R>"), true},
+        {"malformed inside a piece no reader takes",
+         QStringLiteral("<R><L><C>ok</C></L><L><C><x></y></C></L></R>"), false},
+        {"an unquoted value", QStringLiteral("<R><L><C a=1>ok</C></L></R>"), true},
+        {"an end tag of another name", QStringLiteral("<R><L><C>ok</D></L></R>"), true},
+        {"cut short inside a piece", QStringLiteral("<R><L><C><x>"), true},
+        {"cut short inside a tag", QStringLiteral("<R><L><C a='>"), true},
+        {"cut short after the pieces", QStringLiteral("<R><L><C/></L>"), true},
+        {"malformed after the pieces", QStringLiteral("<R><L><C/></L><x></R>"), true},
+        {"too deep inside a piece", deep, true},
+        {"empty", QString()},
+    };
+    for (const Case& c : cases) {
+        QDomDocument whole;
+        EXPECT_FALSE(px::ParseDocument(whole, c.text)) << c.name;
+        px::PiecewiseDocument document;
+        if (!document.Parse(c.text, paths)) {
+            EXPECT_TRUE(document.Document().documentElement().isNull()) << c.name;
+            EXPECT_EQ(document.PieceCount(), 0u) << c.name;
+            continue;
+        }
+        const QDomElement first = document.Document().documentElement().firstChildElement("L");
+        if (c.readerTakesTheBrokenPiece) {
+            QDomElement standIn = first.lastChildElement("C");
+            QDomDocument holder;
+            EXPECT_TRUE(px::WholeElement(standIn, holder).isNull()) << c.name;
+        }
+        EXPECT_FALSE(document.PiecesWellFormed()) << c.name;
+    }
+}
+
+TEST(XmlPieces, OnlyTheStandInsOfTheLivingDocumentAreBuilt) {
+    // The file's own mark on elements off the path, or on one of another document, builds nothing.
+    const QString text = QStringLiteral("<R><L><C>one</C><C>two</C></L><Z Piece=\"1\"/></R>");
+    QDomDocument other;
+    px::ParseDocument(other, QStringLiteral("<C Piece=\"0\">mine</C>"));
+    QDomDocument holder;
+    px::PiecewiseDocument owned;
+    px::PiecewiseDocument* document = &owned;
+    ASSERT_TRUE(document->Parse(text, {{"R", "L", "C"}}));
+    const QDomElement root = document->Document().documentElement();
+    const QDomElement second = root.firstChildElement("L").lastChildElement("C");
+    EXPECT_EQ(px::WholeElement(second, holder).text().toStdString(), "two");
+    EXPECT_EQ(px::WholeElement(root.firstChildElement("Z"), holder), root.firstChildElement("Z"));
+    EXPECT_EQ(px::WholeElement(other.documentElement(), holder).text().toStdString(), "mine");
+    {
+        // The innermost document answers for its own stand-ins only.
+        px::PiecewiseDocument inner;
+        ASSERT_TRUE(inner.Parse(QStringLiteral("<R><L><C>three</C></L></R>"), {{"R", "L", "C"}}));
+        EXPECT_EQ(px::WholeElement(second, holder), second);
+        EXPECT_EQ(
+            px::WholeElement(inner.Document().documentElement().firstChildElement("L").firstChildElement("C"),
+                             holder)
+                .text()
+                .toStdString(),
+            "three");
+    }
+    EXPECT_EQ(px::WholeElement(second, holder).text().toStdString(), "two");
+    document->Release();
+    EXPECT_EQ(px::WholeElement(second, holder), second);
+}

@@ -297,15 +297,19 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     };
 
     // Nesting beyond the readers' limit is refused before the DOM: parsing and writing back a deep
-    // tree takes minutes and overflows the stack. The text goes once the DOM holds it.
-    QDomDocument document;
+    // tree takes minutes and overflows the stack. The sequence's clips stay text until the reader
+    // takes each: the DOM of them all would hold ten times the file.
+    project::xml::PiecewiseDocument document;
     {
+        std::vector<project::xml::ElementPath> pieces = project::Project::PieceElementPaths();
+        for (project::xml::ElementPath& piece : pieces)
+            piece.insert(piece.begin(), QStringLiteral("OxelProject"));
         const QString text = DecodeProjectFileText(file.readAll());
         file.close();
-        if (!project::xml::ParseDocument(document, text))
+        if (!document.Parse(text, pieces))
             return ProjectFileInvalid;
     }
-    const QDomElement root = document.documentElement();
+    const QDomElement root = document.Document().documentElement();
     if (root.tagName() != QLatin1String("OxelProject"))
         return ProjectFileInvalid;
     currentScreen = root.attribute(QStringLiteral("CurrentScreen"));
@@ -324,12 +328,19 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
             textures += QLatin1Char('/');
         const pyrel::PyrelFactory factory;
         loaded = project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
+        if (!document.PiecesWellFormed())
+            return ProjectFileInvalid;
+        document.Release();
     } catch (const project::InvalidProjectVersionException&) {
+        if (!document.PiecesWellFormed())
+            return ProjectFileInvalid;
         errorText = Tr("This project file was saved by a newer version of Lorvex than what you are using.\n\n"
                        "Please get the latest version of Lorvex from the Lorvex web site.");
         return ProjectFileInvalid;
     } catch (const std::exception& e) {
-        errorText = QString::fromLocal8Bit(e.what());
+        // A clip that is not even XML makes the file so, as a parse of the whole file would say.
+        if (document.PiecesWellFormed())
+            errorText = QString::fromLocal8Bit(e.what());
         return ProjectFileInvalid;
     }
 

@@ -39,7 +39,11 @@ TreeItemPtr TreeItem::CreatePropertyItem(const kcore::KtID& ownerId, const QStri
 }
 
 void TreeItem::InsertChild(int index, const TreeItemPtr& child) {
-    if (m_children.contains(child))
+    // Only a row that was placed before can be in a list: the sequence's model appends each of
+    // thousands of new clip rows to one list, which is then not searched.
+    const std::weak_ptr<TreeItem> never;
+    const bool placedBefore = child->m_parent.owner_before(never) || never.owner_before(child->m_parent);
+    if (placedBefore && m_children.contains(child))
         throw std::domain_error("Child already inserted");
     if (index < 0 || index > m_children.size())
         throw std::out_of_range("Child position out of range");

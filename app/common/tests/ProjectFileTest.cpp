@@ -442,12 +442,18 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
         {"nested beyond the limit in the project", nested("Project", project::xml::kMaxElementDepth), 3, {}},
         {"nested 5,000 deep in the project", nested("Project", 5000), 3, {}},
         {"nested 100,000 deep in the screens", nested("Screens", 100000), 3, {}},
+        // A clip is parsed on its own when the reader takes it: the file is refused as before.
+        {"nested beyond the limit in a clip", nested("VisualObject", project::xml::kMaxElementDepth), 3, {}},
+        {"a clip that is not XML", QByteArray(valid).replace("</AudioObject>", "</Audio-Object>"), 3, {}},
+        {"a clip of a newer version",
+         QByteArray(valid).replace("<VisualObject Version=\"0\"", "<VisualObject Version=\"999\""), 3, newer},
     };
     const project::ProjectPtr open = project::Project::Create(nullptr);
     const std::shared_ptr<OxelDocument> document = OxelApplication::Instance()->GetDocument();
     document->SetProject(open);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_NE(c.bytes, valid);
         ASSERT_TRUE(WriteBytes(Path("bad.lvjp"), c.bytes));
         const Read read = ReadFile(Path("bad.lvjp"));
         EXPECT_EQ(read.code, c.code);

@@ -109,6 +109,15 @@ TEST(TreeItem, StructureOperationsAndTheirErrors) {
     EXPECT_THROW(layer->InsertChild(7, TreeItem::CreateRootItem()), std::out_of_range);
     EXPECT_THROW(layer->InsertChild(-1, TreeItem::CreateRootItem()), std::out_of_range);
     EXPECT_EQ(Raw(layer->Children()), before);
+    // A row placed once is found again in the list, whichever way it went in.
+    const auto placed = TreeItem::CreateRootItem();
+    layer->AppendChild(placed);
+    EXPECT_THROW(layer->AppendChild(placed), std::domain_error);
+    layer->RemoveChild(placed);
+    layer->InsertChild(0, placed);
+    EXPECT_THROW(layer->InsertChild(2, placed), std::domain_error);
+    layer->RemoveChild(placed);
+    EXPECT_EQ(Raw(layer->Children()), before);
     try {
         layer->RemoveChild(TreeItem::CreateRootItem());
         ADD_FAILURE() << "no error";

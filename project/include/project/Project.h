@@ -16,8 +16,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QDomElement;
+class QString;
 
 namespace oxel::project {
 
@@ -42,6 +44,11 @@ public:
     static ProjectPtr CreateFromXml(const QDomElement& element, const std::wstring& texturesFolderPath,
                                     const std::shared_ptr<AbstractPluginManager>& pluginManager,
                                     const Abstract3DEffectFactory& effectFactory);
+
+    // The elements below a "Project" element (its own tag first) that its readers take whole one
+    // at a time (xml::WholeElement), so that a file's reader may leave them as text: the clips of
+    // the sequence's tracks. Paths as xml::ElementPath has them.
+    static std::vector<std::vector<QString>> PieceElementPaths();
 
     // A standalone project as Create makes it, without a plug-in manager and telling no one.
     Project();

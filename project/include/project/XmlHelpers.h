@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace oxel::project::xml {
 
@@ -61,6 +62,56 @@ inline bool ParseDocument(QDomDocument& doc, const char* utf8) {
 }
 // The whole document as text, indented one space per level, without an XML declaration.
 PROJECT_API QString DocumentText(const QDomDocument& doc);
+
+// --- big documents read a piece at a time -------------------------------------------------------
+// The tags from the document element down to an element, each compared exactly.
+using ElementPath = std::vector<QString>;
+// A document whose elements at the given paths are left unbuilt: each stands in the DOM as an
+// empty element of its tag while its text waits here, and a reader builds it alone when it comes
+// to it (WholeElement) and drops it after. A file of many clips then never holds the DOM of all of
+// them at once, which takes ten times the file's text. Parse finds the pieces in one pass over the
+// markup and refuses what ParseDocument refuses outside them (nesting deeper than
+// kMaxElementDepth counts inside them too); a text with a type declaration is built whole, since
+// its entities would not reach a piece read alone. A piece's own form is checked when it is built,
+// so a reader of such a document asks PiecesWellFormed at the end, for the pieces too. While the
+// object lives, WholeElement on its thread finds its pieces; the innermost one of nested objects.
+class PROJECT_API PiecewiseDocument {
+public:
+    PiecewiseDocument();
+    ~PiecewiseDocument();
+    PiecewiseDocument(const PiecewiseDocument&) = delete;
+    PiecewiseDocument& operator=(const PiecewiseDocument&) = delete;
+    // false, with an empty document, where ParseDocument would give false for the text outside
+    // the pieces or for its nesting; a piece's own form is PiecesWellFormed's to tell.
+    bool Parse(const QString& text, const std::vector<ElementPath>& paths);
+    QDomDocument& Document() { return document_; }
+    // The elements left as text (0 when the text was built whole).
+    std::size_t PieceCount() const { return pieces_.size(); }
+    // Whether every piece parses on its own, as the whole text would have had it: those built so
+    // far did, and those no reader took do now. The document is then what ParseDocument gives.
+    bool PiecesWellFormed();
+    // Drops the pieces' text: the readers that wanted them are done.
+    void Release();
+
+private:
+    friend PROJECT_API QDomElement WholeElement(const QDomElement& element, QDomDocument& holder);
+    struct Piece {
+        qsizetype start;
+        qsizetype length;
+        QDomElement standIn;
+        bool built;
+    };
+    void FindStandIns(const QDomElement& parent, const ElementPath& path, std::size_t level);
+    QDomDocument document_;
+    QString text_;
+    std::vector<Piece> pieces_;
+    bool refused_ = false;
+    PiecewiseDocument* outer_;
+};
+// The element with all its content: a stand-in of the thread's PiecewiseDocument built from its
+// text into holder (a null element when that text does not parse on its own, which the document's
+// PiecesWellFormed then reports), any other element as it is.
+PROJECT_API QDomElement WholeElement(const QDomElement& element, QDomDocument& holder);
 
 // --- checks --------------------------------------------------------------------------------------
 // Tag compared without regard to case; a null element has an empty tag and fails.

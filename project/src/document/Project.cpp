@@ -105,6 +105,16 @@ ProjectPtr Project::CreateFromXml(const QDomElement& element, const std::wstring
     return project;
 }
 
+std::vector<xml::ElementPath> Project::PieceElementPaths() {
+    const QString objects = QStringLiteral("Objects");
+    return {
+        {kTag, kEditorSequence, QStringLiteral("Video"), QStringLiteral("VideoTrack"), objects,
+         QStringLiteral("VisualObject")},
+        {kTag, kEditorSequence, QStringLiteral("Audio"), QStringLiteral("AudioTrack"), objects,
+         QStringLiteral("AudioObject")},
+    };
+}
+
 std::wstring Project::Serialize() const {
     QDomDocument doc;
     impl_->Write(doc);

@@ -57,7 +57,10 @@ template <typename Make>
 void ReadObjects(const QDomElement& track, const QString& clipTag, SequenceObjectList& objects, Make make) {
     const QDomElement holder = track.firstChildElement(kObjects);
     for (QDomElement e = holder.firstChildElement(clipTag); !e.isNull(); e = e.nextSiblingElement(clipTag)) {
-        const SequenceObjectPtr clip = make(e);
+        // A clip left as text by a file's reader is built here alone, and its tree goes once it is read.
+        QDomDocument piece;
+        const QDomElement whole = xml::WholeElement(e, piece);
+        const SequenceObjectPtr clip = make(whole);
         objects.Insert(clip, clip->StartFrame());
     }
 }

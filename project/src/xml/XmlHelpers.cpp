@@ -6,6 +6,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -106,6 +107,203 @@ bool ParseDocument(QDomDocument& doc, const QByteArray& bytes) {
 }
 
 QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }
+
+namespace {
+thread_local PiecewiseDocument* innermostPiecewiseDocument = nullptr;
+// Marks a stand-in with the number of its piece.
+const QString kPieceAttribute = QStringLiteral("Piece");
+
+bool OnPath(const std::vector<QString>& open, const std::vector<ElementPath>& paths, std::size_t& which) {
+    // The document element itself is never left as text.
+    for (std::size_t p = 0; p < paths.size(); ++p)
+        if (paths[p].size() > 1 && paths[p] == open) {
+            which = p;
+            return true;
+        }
+    return false;
+}
+
+// Where the markup that opens at from ends (just past it), and what it is. The pass follows only
+// the lexical shape of the text; the parses of the pieces and of the rest check everything else.
+enum class Markup : std::uint8_t { Skipped, StartTag, EmptyTag, EndTag, Declaration, Broken };
+Markup ScanMarkup(QStringView text, qsizetype from, qsizetype& end) {
+    const auto skipTo = [&](qsizetype after, QStringView close) {
+        const qsizetype at = text.indexOf(close, after);
+        end = at < 0 ? -1 : at + close.size();
+        return at < 0 ? Markup::Broken : Markup::Skipped;
+    };
+    const QStringView rest = text.mid(from);
+    if (rest.startsWith(u"<!--"))
+        return skipTo(from + 4, u"-->");
+    if (rest.startsWith(u"<![CDATA["))
+        return skipTo(from + 9, u"]]>");
+    if (rest.startsWith(u"<?"))
+        return skipTo(from + 2, u"?>");
+    if (rest.startsWith(u"<!"))
+        return Markup::Declaration;
+    // A tag ends at the first '>' outside its quoted attribute values.
+    char16_t quote = 0;
+    for (qsizetype k = from + 1; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            end = k + 1;
+            if (text[from + 1] == u'/')
+                return Markup::EndTag;
+            return text[k - 1] == u'/' ? Markup::EmptyTag : Markup::StartTag;
+        }
+    }
+    return Markup::Broken;
+}
+
+QStringView TagName(QStringView tag) {
+    qsizetype k = 1;
+    while (k < tag.size() && !tag[k].isSpace() && tag[k] != u'/' && tag[k] != u'>')
+        ++k;
+    return tag.mid(1, k - 1);
+}
+} // namespace
+
+PiecewiseDocument::PiecewiseDocument() : outer_(innermostPiecewiseDocument) {
+    innermostPiecewiseDocument = this;
+}
+
+PiecewiseDocument::~PiecewiseDocument() {
+    innermostPiecewiseDocument = outer_;
+}
+
+void PiecewiseDocument::Release() {
+    text_ = QString();
+    pieces_ = std::vector<Piece>();
+    refused_ = false;
+}
+
+bool PiecewiseDocument::Parse(const QString& text, const std::vector<ElementPath>& paths) {
+    Release();
+    document_ = QDomDocument();
+    std::size_t deepest = 0;
+    for (const ElementPath& path : paths)
+        deepest = std::max(deepest, path.size());
+
+    // One pass over the markup finds the pieces; a text it cannot follow, or one with a type
+    // declaration, is parsed whole, as ParseDocument parses it.
+    const auto whole = [&] { return ParseDocument(document_, text); };
+    std::vector<QString> open; // the tags of the open elements, down to the deepest path's level
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> tags; // the path of each piece
+    int depth = 0;
+    int pieceDepth = 0; // the level of the piece being passed over, 0 outside one
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at)) {
+        qsizetype end = -1;
+        const Markup markup = ScanMarkup(text, at, end);
+        switch (markup) {
+        case Markup::Skipped:
+            break;
+        case Markup::StartTag:
+        case Markup::EmptyTag: {
+            if (++depth > kMaxElementDepth)
+                return false;
+            if (pieceDepth == 0 && std::size_t(depth) <= deepest) {
+                open.resize(std::size_t(depth - 1));
+                open.push_back(TagName(QStringView(text).mid(at, end - at)).toString());
+                std::size_t which = 0;
+                if (OnPath(open, paths, which)) {
+                    pieces.push_back({at, 0, {}, false});
+                    tags.push_back(which);
+                    pieceDepth = depth;
+                }
+            }
+            if (markup == Markup::StartTag)
+                break;
+            [[fallthrough]];
+        }
+        case Markup::EndTag:
+            if (depth == pieceDepth) {
+                pieces.back().length = end - pieces.back().start;
+                pieceDepth = 0;
+            }
+            if (--depth < 0)
+                return whole();
+            break;
+        case Markup::Declaration:
+        case Markup::Broken:
+            return whole();
+        }
+        at = end;
+    }
+    if (depth != 0 || pieces.empty())
+        return whole();
+
+    QString skeleton;
+    qsizetype from = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        skeleton.append(QStringView(text).mid(from, pieces[i].start - from));
+        skeleton.append(u'<').append(paths[tags[i]].back()).append(u' ').append(kPieceAttribute);
+        skeleton.append(QStringLiteral("=\"%1\"/>").arg(i));
+        from = pieces[i].start + pieces[i].length;
+    }
+    skeleton.append(QStringView(text).mid(from));
+    if (!ParseDocument(document_, skeleton))
+        return false;
+    text_ = text;
+    pieces_ = std::move(pieces);
+    // Only the stand-ins made here count as pieces, not an element of the file that happens to
+    // carry the mark.
+    for (const ElementPath& path : paths)
+        if (path.size() > 1 && document_.documentElement().tagName() == path.front())
+            FindStandIns(document_.documentElement(), path, 1);
+    return true;
+}
+
+void PiecewiseDocument::FindStandIns(const QDomElement& parent, const ElementPath& path, std::size_t level) {
+    for (QDomElement e = parent.firstChildElement(path[level]); !e.isNull();
+         e = e.nextSiblingElement(path[level])) {
+        if (level + 1 < path.size()) {
+            FindStandIns(e, path, level + 1);
+            continue;
+        }
+        bool ok = false;
+        const qsizetype index = e.attribute(kPieceAttribute).toLongLong(&ok);
+        if (ok && index >= 0 && std::size_t(index) < pieces_.size())
+            pieces_[std::size_t(index)].standIn = e;
+    }
+}
+
+bool PiecewiseDocument::PiecesWellFormed() {
+    if (refused_)
+        return false;
+    for (Piece& piece : pieces_)
+        if (!piece.built) {
+            QDomDocument alone;
+            if (!alone.setContent(text_.mid(piece.start, piece.length)))
+                return !(refused_ = true);
+            piece.built = true;
+        }
+    return true;
+}
+
+QDomElement WholeElement(const QDomElement& element, QDomDocument& holder) {
+    PiecewiseDocument* source = innermostPiecewiseDocument;
+    if (source == nullptr || source->pieces_.empty() || element.ownerDocument() != source->document_)
+        return element;
+    bool ok = false;
+    const qsizetype index = element.attribute(kPieceAttribute).toLongLong(&ok);
+    if (!ok || index < 0 || std::size_t(index) >= source->pieces_.size() ||
+        source->pieces_[std::size_t(index)].standIn != element)
+        return element;
+    PiecewiseDocument::Piece& piece = source->pieces_[std::size_t(index)];
+    piece.built = true;
+    if (!holder.setContent(source->text_.mid(piece.start, piece.length))) {
+        source->refused_ = true;
+        holder = QDomDocument();
+        return QDomElement();
+    }
+    return holder.documentElement();
+}
 
 void CheckTagName(const QDomElement& element, const QString& expected) {
     if (element.isNull() || element.tagName().compare(expected, Qt::CaseInsensitive) != 0)
