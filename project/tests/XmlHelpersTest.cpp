@@ -399,7 +399,7 @@ TEST(XmlPieces, TextsTheWholeParseRefusesAreRefused) {
         {"cut short after the pieces", QStringLiteral("<R><L><C/></L>"), true},
         {"malformed after the pieces", QStringLiteral("<R><L><C/></L><x></R>"), true},
         {"too deep inside a piece", deep, true},
-        {"empty", QString()},
+        {"empty", QString(), true},
     };
     for (const Case& c : cases) {
         QDomDocument whole;
