@@ -889,6 +889,9 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     }
     if (present)
         PresentView(w, h, *buffers, shaders, fbo);
+    // Every lane picture taken replaces the shown view: the newest is the one just drawn.
+    if (!d.lanePictures.empty())
+        d.lanePictures.back().drawn = true;
     if (d.playbackFrameRendered) {
         d.playbackFrameRendered = false;
         NotePlaybackFrameShown();

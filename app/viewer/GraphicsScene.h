@@ -44,11 +44,13 @@ struct PlaybackStatistics {
     double worstLatenessMs = 0.0;
 };
 
-// A picture a render lane finished and the pane took: its frame and the document generation it
-// was rendered from.
+// A picture a render lane finished and the pane took: its frame, the document generation it
+// was rendered from, and whether the pane has drawn it yet (a picture taken waits for the next
+// paint).
 struct LanePicture {
     int frame = -1;
     std::uint64_t generation = 0;
+    bool drawn = false;
 };
 
 class PaneRenderLane;

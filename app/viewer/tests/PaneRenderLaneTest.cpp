@@ -115,12 +115,13 @@ protected:
     static bool Near(QColor colour, int red) {
         return std::abs(colour.red() - red) <= 4 && colour.green() <= 4 && colour.blue() <= 4;
     }
-    // Waits until the pane took the picture of the model's last document generation.
+    // Waits until the pane took the picture of the model's last document generation and drew it:
+    // a grab before that paint holds the picture taken before it.
     bool Settled() {
         return kittest::WaitFor(
             [&] {
                 const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
-                return !pictures.empty() &&
+                return !pictures.empty() && pictures.back().drawn &&
                        pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
             },
             8000);
@@ -131,8 +132,7 @@ protected:
     ViewPtr pane;
 };
 
-// Fails on most runs: the picture left after the drag settles is at times an older value's.
-TEST_F(LaneShot, DISABLED_AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededPictureAfterIt) {
+TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededPictureAfterIt) {
     comptest::ShownTree<composition::LayerTimelinePropertyTree> timeline;
     timeline.window.move(720, 0);
     timeline.Attach(model);
