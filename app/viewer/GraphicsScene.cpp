@@ -66,13 +66,6 @@ int LanePlaybackDepth() {
 }
 constexpr std::size_t kLanePictureLog = 256;
 
-// Panes render on the program's thread unless LORVEX_VIEWER_LANE=1: a pane's lane can still show
-// a wrong picture (a dissolve drawn black after an export on lanes, an older value after a drag).
-bool LanesWanted() {
-    const char* value = std::getenv("LORVEX_VIEWER_LANE");
-    return value && std::string(value) == "1";
-}
-
 GraphicsScene::FatalRenderError& FatalHandler() {
     static GraphicsScene::FatalRenderError handler;
     return handler;
@@ -653,6 +646,11 @@ void GraphicsScene::SlotPlaybackUpdate() {
 }
 
 // --- render lane ---------------------------------------------------------------------------------
+
+bool GraphicsScene::LanesWanted() {
+    const char* value = std::getenv("LORVEX_VIEWER_LANE");
+    return !value || std::string(value) != "0";
+}
 
 PaneRenderLane* GraphicsScene::Lane() {
     Private& d = *m_d;
