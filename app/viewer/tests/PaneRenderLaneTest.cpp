@@ -199,6 +199,39 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
     comptest::Stack().undo();
 }
 
+// Pictures the pane has not let go of yet (taken, or still on their way in calls it has not run)
+// hold their views: a still asked for meanwhile is rendered all the same, into a view of its own.
+TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) {
+    PaneRenderLane lane(document);
+    ASSERT_TRUE(lane.IsAvailable());
+    PaneRenderLane::Target target;
+    target.sequence = false;
+    target.composition = shot->ID();
+    target.width = 72;
+    target.height = 58;
+    std::vector<PaneRenderLane::Picture> held;
+    QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
+                     [&](const PaneRenderLane::Picture& picture) { held.push_back(picture); });
+    // More than the views a still's pool keeps (one shown, one on its way, one spare).
+    constexpr std::size_t kAsked = 6;
+    for (std::size_t i = 0; i < kAsked; ++i) {
+        const std::uint64_t request = lane.Ask(target, 0, 1);
+        ASSERT_TRUE(kittest::WaitFor([&] { return held.size() == i + 1; }, 8000))
+            << "request " << request << " brought no picture";
+        EXPECT_EQ(held.back().request, request);
+    }
+    for (std::size_t i = 0; i < held.size(); ++i)
+        for (std::size_t j = i + 1; j < held.size(); ++j)
+            EXPECT_NE(held[i].view.get(), held[j].view.get())
+                << "pictures " << i << " and " << j << " share a view";
+    EXPECT_EQ(lane.RendersStarted(), kAsked);
+
+    // Let go, the pool shrinks back and goes on rendering.
+    held.clear();
+    lane.Ask(target, 0, 1);
+    EXPECT_TRUE(kittest::WaitFor([&] { return held.size() == 1 && held.back().view; }, 8000));
+}
+
 TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
     // The red layer ends at frame 30 and the blue one under it shows from then on.
     blueLayer->SetVisible(true);
