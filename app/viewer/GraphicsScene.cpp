@@ -66,13 +66,6 @@ int LanePlaybackDepth() {
 }
 constexpr std::size_t kLanePictureLog = 256;
 
-// Panes render on the program's thread unless LORVEX_VIEWER_LANE=1: a pane's lane can still show
-// a wrong picture (a dissolve drawn black after an export on lanes, an older value after a drag).
-bool LanesWanted() {
-    const char* value = std::getenv("LORVEX_VIEWER_LANE");
-    return value && std::string(value) == "1";
-}
-
 GraphicsScene::FatalRenderError& FatalHandler() {
     static GraphicsScene::FatalRenderError handler;
     return handler;
@@ -654,6 +647,11 @@ void GraphicsScene::SlotPlaybackUpdate() {
 
 // --- render lane ---------------------------------------------------------------------------------
 
+bool GraphicsScene::LanesWanted() {
+    const char* value = std::getenv("LORVEX_VIEWER_LANE");
+    return !value || std::string(value) != "0";
+}
+
 PaneRenderLane* GraphicsScene::Lane() {
     Private& d = *m_d;
     if (!d.laneTried) {
@@ -889,6 +887,9 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     }
     if (present)
         PresentView(w, h, *buffers, shaders, fbo);
+    // Every lane picture taken replaces the shown view: the newest is the one just drawn.
+    if (!d.lanePictures.empty())
+        d.lanePictures.back().drawn = true;
     if (d.playbackFrameRendered) {
         d.playbackFrameRendered = false;
         NotePlaybackFrameShown();

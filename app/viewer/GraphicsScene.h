@@ -44,11 +44,13 @@ struct PlaybackStatistics {
     double worstLatenessMs = 0.0;
 };
 
-// A picture a render lane finished and the pane took: its frame and the document generation it
-// was rendered from.
+// A picture a render lane finished and the pane took: its frame, the document generation it
+// was rendered from, and whether the pane has drawn it yet (a picture taken waits for the next
+// paint).
 struct LanePicture {
     int frame = -1;
     std::uint64_t generation = 0;
+    bool drawn = false;
 };
 
 class PaneRenderLane;
@@ -93,6 +95,9 @@ public:
     // lane could be made: the pane then renders on the program's thread), and the pictures it took
     // from it (stills and playback), oldest first (the last 256).
     const PaneRenderLane* RenderLane() const;
+    // Whether panes other than a layer's render on a lane of their own: unless LORVEX_VIEWER_LANE=0,
+    // which keeps them on the program's thread. A pane makes its lane at its first render.
+    static bool LanesWanted();
     std::vector<LanePicture> LanePictures() const;
 
     // What happens after the "other GL error" box and its save question: the crash guard's

@@ -158,7 +158,7 @@ struct PaneRenderLane::Private {
     }
 
     // On the lane: a view of the pool that no picture handed out holds, made or remade to fit.
-    std::shared_ptr<glaro::GlaroView> FreeView(const Target& target, int depth) {
+    std::shared_ptr<glaro::GlaroView> FreeView(const Target& target) {
         std::size_t index = views.size();
         {
             const std::lock_guard lock(mutex);
@@ -168,12 +168,13 @@ struct PaneRenderLane::Private {
                     break;
                 }
         }
-        if (index == views.size()) {
-            // Every view is held (shown, queued or on its way): a picture of a newer frame waits.
-            if (views.size() >= std::size_t(std::max(depth, 1)) + kSpareViews)
-                return nullptr;
-            views.push_back(glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc));
-        }
+        // Every view may be held for a moment beyond the pool's size: by pictures on their way to the
+        // pane in calls it has not run yet, superseded or flushed ones among them. A picture asked
+        // for is never dropped for that (the pane would keep an older one for good): one more view
+        // is made, and Trim lets it go once the pane has.
+        if (index == views.size())
+            views.push_back(
+                glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc));
         std::shared_ptr<glaro::GlaroView>& view = views[index];
         const glaro::GlaroCanvas& canvas = *view->Canvas();
         const bool fits = canvas.Texture() && view->DownsampleValue() == target.downsample &&
@@ -181,6 +182,21 @@ struct PaneRenderLane::Private {
         if (!fits)
             view = glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc);
         return view;
+    }
+
+    // On the lane: the views beyond the pool's size for this depth that no picture holds go, under
+    // the lane's context.
+    void Trim(int depth) {
+        const std::size_t size = std::size_t(std::max(depth, 1)) + kSpareViews;
+        std::vector<std::shared_ptr<glaro::GlaroView>> unused;
+        {
+            const std::lock_guard lock(mutex);
+            for (std::size_t i = views.size(); i-- > 0 && views.size() > size;)
+                if (busy.count(views[i].get()) == 0) {
+                    unused.push_back(std::move(views[i]));
+                    views.erase(views.begin() + std::ptrdiff_t(i));
+                }
+        }
     }
 
     // The view as the pane gets it: the pool keeps owning it, and the last copy the pane lets go of
@@ -209,9 +225,7 @@ struct PaneRenderLane::Private {
             playbackMode = !work.still;
             engine->SetPlaybackMode(playbackMode);
         }
-        std::shared_ptr<glaro::GlaroView> view = FreeView(work.target, work.depth);
-        if (!view)
-            return nullptr;
+        std::shared_ptr<glaro::GlaroView> view = FreeView(work.target);
         view->Canvas()->Update(work.target.width, work.target.height, work.target.downsample);
         view->Options() = work.target.options;
         view->SetViewCamera(work.target.camera);
@@ -439,6 +453,7 @@ void PaneRenderLane::PostRun() {
             try {
                 if (const std::shared_ptr<glaro::GlaroView> view = s.Render(work, lane))
                     picture.view = s.HandOut(view, dp);
+                s.Trim(work.depth);
             } catch (const std::exception& error) {
                 std::cerr << "viewer lane: frame " << work.frame << " could not be rendered: " << error.what()
                           << std::endl;

@@ -189,7 +189,9 @@ struct Fixture {
         if (!scene.RenderLane())
             return true;
         const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
-        return !pictures.empty() && pictures.back().generation == scene.ViewModel()->DocumentGeneration();
+        // Settled once the pane has drawn the picture of the last value, not only taken it.
+        return !pictures.empty() && pictures.back().drawn &&
+               pictures.back().generation == scene.ViewModel()->DocumentGeneration();
     }
 
     DragResult Drag() {

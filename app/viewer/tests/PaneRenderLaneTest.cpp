@@ -115,12 +115,13 @@ protected:
     static bool Near(QColor colour, int red) {
         return std::abs(colour.red() - red) <= 4 && colour.green() <= 4 && colour.blue() <= 4;
     }
-    // Waits until the pane took the picture of the model's last document generation.
+    // Waits until the pane took the picture of the model's last document generation and drew it:
+    // a grab before that paint holds the picture taken before it.
     bool Settled() {
         return kittest::WaitFor(
             [&] {
                 const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
-                return !pictures.empty() &&
+                return !pictures.empty() && pictures.back().drawn &&
                        pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
             },
             8000);
@@ -131,8 +132,7 @@ protected:
     ViewPtr pane;
 };
 
-// Fails on most runs: the picture left after the drag settles is at times an older value's.
-TEST_F(LaneShot, DISABLED_AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededPictureAfterIt) {
+TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededPictureAfterIt) {
     comptest::ShownTree<composition::LayerTimelinePropertyTree> timeline;
     timeline.window.move(720, 0);
     timeline.Attach(model);
@@ -197,6 +197,39 @@ TEST_F(LaneShot, DISABLED_AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSu
     EXPECT_TRUE(kittest::WaitFor([&] { return Centre(PaneImage(pane)) == dragged; }, 3000))
         << Centre(PaneImage(pane)).name().toStdString() << " against " << dragged.name().toStdString();
     comptest::Stack().undo();
+}
+
+// Pictures the pane has not let go of yet (taken, or still on their way in calls it has not run)
+// hold their views: a still asked for meanwhile is rendered all the same, into a view of its own.
+TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) {
+    PaneRenderLane lane(document);
+    ASSERT_TRUE(lane.IsAvailable());
+    PaneRenderLane::Target target;
+    target.sequence = false;
+    target.composition = shot->ID();
+    target.width = 72;
+    target.height = 58;
+    std::vector<PaneRenderLane::Picture> held;
+    QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
+                     [&](const PaneRenderLane::Picture& picture) { held.push_back(picture); });
+    // More than the views a still's pool keeps (one shown, one on its way, one spare).
+    constexpr std::size_t kAsked = 6;
+    for (std::size_t i = 0; i < kAsked; ++i) {
+        const std::uint64_t request = lane.Ask(target, 0, 1);
+        ASSERT_TRUE(kittest::WaitFor([&] { return held.size() == i + 1; }, 8000))
+            << "request " << request << " brought no picture";
+        EXPECT_EQ(held.back().request, request);
+    }
+    for (std::size_t i = 0; i < held.size(); ++i)
+        for (std::size_t j = i + 1; j < held.size(); ++j)
+            EXPECT_NE(held[i].view.get(), held[j].view.get())
+                << "pictures " << i << " and " << j << " share a view";
+    EXPECT_EQ(lane.RendersStarted(), kAsked);
+
+    // Let go, the pool shrinks back and goes on rendering.
+    held.clear();
+    lane.Ask(target, 0, 1);
+    EXPECT_TRUE(kittest::WaitFor([&] { return held.size() == 1 && held.back().view; }, 8000));
 }
 
 TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {

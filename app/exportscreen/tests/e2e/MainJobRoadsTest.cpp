@@ -579,14 +579,19 @@ protected:
         const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
         auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
         WaitFor([&] { return !pane->Scene()->IsResizing(); }, 5000);
-        // A pane that renders on a lane shows its picture once the lane has rendered it: wait for
-        // the picture of the document as it is now.
-        if (pane->Scene()->RenderLane() != nullptr) {
+        // A pane that renders on a lane shows its picture once the lane has rendered it and the
+        // pane has drawn it: wait for the picture of the document and the playhead as they are now
+        // (a move of the playhead counts no document generation). A pane made a moment
+        // ago has no lane before its first render, and shows nothing of the document until then.
+        if (viewer::GraphicsScene::LanesWanted()) {
             WaitFor(
                 [&] {
                     const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
-                    return !pictures.empty() &&
-                           pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
+                    const viewer::AbstractViewModel& model = *pane->Scene()->ViewModel();
+                    return pane->Scene()->RenderLane() != nullptr && !pictures.empty() &&
+                           pictures.back().drawn &&
+                           pictures.back().generation == model.DocumentGeneration() &&
+                           pictures.back().frame == model.CurrentTimeIndicator();
                 },
                 20000);
         }
@@ -1124,6 +1129,26 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Type(plane->NameField(), QStringLiteral("Backdrop")));
         ASSERT_NO_FATAL_FAILURE(Type(plane->WidthEdit(), QString::number(kWidth)));
         ASSERT_NO_FATAL_FAILURE(Type(plane->HeightEdit(), QString::number(kHeight)));
+        // The empty shot's frame is black, as the default plane is: one of the window's preset
+        // colours, far from black, from white (the text to come over it) and from the still's
+        // green (moved from under it), makes the plane a picture of its own.
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        common::ToolButton* preset = nullptr;
+        int farthest = 0;
+        for (common::ToolButton* button : plane->PresetColorButtons()) {
+            const QColor colour = button->property("presetColor").value<QColor>();
+            const int far = std::min({distance(colour, Qt::black), distance(colour, Qt::white),
+                                      distance(colour, QColor(0, 170, 0))});
+            if (far > farthest) {
+                farthest = far;
+                preset = button;
+            }
+        }
+        ASSERT_NE(preset, nullptr) << "the plane's window offers preset colours";
+        QTest::mouseClick(preset, Qt::LeftButton);
         QTest::mouseClick(plane->OkButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 2u; }, 3000)) << "OK adds the plane";
         EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Insert Layer ('Backdrop')"));
