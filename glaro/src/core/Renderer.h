@@ -286,6 +286,10 @@ public:
     std::shared_ptr<SequencePrefetcher> prefetcher;
     // The pictures of the clips being played, decoded ahead while playback mode is on.
     std::shared_ptr<PlaybackReadAhead> readAhead;
+    // During an export on several engines: the read-ahead they share, which each clip's pictures
+    // are taken from instead of a reader of this engine's own (Glaro::ShareSourceReads).
+    std::shared_ptr<PlaybackReadAhead> sharedReads;
+    int sharedReadsKept = 0;
     // The shared vertex stream of the compositors, made on first use.
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // Whether vertices go through streamVertexBuffer instead of client arrays (IsIntelGraphics).
