@@ -75,6 +75,9 @@ struct ExportLanes::Shared {
     int ready = 0;
     int finished = 0;
     std::exception_ptr setupFailure;
+    // Every lane takes its clips' pictures from here: each placement is decoded once, forward,
+    // however the frames are spread over the lanes.
+    std::shared_ptr<glaro::SharedSourceReads> reads;
 
     // One lane's part of the job, on its thread.
     void Serve(common::RenderLane& lane, const Source& source, const std::shared_ptr<ExportEngines>& engines,
@@ -94,6 +97,7 @@ struct ExportLanes::Shared {
             lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey, 50,
                                                 source.engineLog, 100, 70, std::max(128 / share, 16),
                                                 std::max(500 / share, 64)));
+            lane.Engine()->ShareSourceReads(reads);
             laneEngines = engines->ForLane(lane.Engine(), lane.Index());
             laneEngines->ShareFailureNotesOf(*engines);
             laneEngines->BeginExport();
@@ -160,6 +164,9 @@ ExportLanes::ExportLanes(const std::vector<common::RenderLane*>& lanes, Source s
     if (m_lanes.empty())
         throw std::logic_error("An export on render lanes needs one lane at least.");
     m_shared->lanes = static_cast<int>(m_lanes.size());
+    // The frames under way lie at most this far apart: a picture stays that long for the lanes.
+    m_shared->reads = std::make_shared<glaro::SharedSourceReads>(
+        m_shared->lanes, m_shared->lanes + ExportActiveObject::kLaneFramesAhead);
     const auto shared = std::make_shared<const Source>(std::move(source));
     for (common::RenderLane* lane : m_lanes)
         lane->Post([state = m_shared, shared, engines, prepare](common::RenderLane& l) {
@@ -238,6 +245,8 @@ void ExportLanes::Stop() {
     m_shared->queued.clear();
     m_shared->changed.notify_all();
     m_shared->changed.wait(lock, [&] { return m_shared->finished == m_shared->lanes; });
+    // No lane reads any more: the decoders and their pictures go now, not with the job.
+    m_shared->reads.reset();
 }
 
 } // namespace oxel::ui::exportscreen

@@ -5,15 +5,17 @@
 // encoders, on 1, 2, 4 and 8 render lanes. When /usr/bin/melt is installed (it is never a
 // dependency of the project) the same timeline is exported by `melt` (luma mixes, the brightness
 // and hue filters) at its default and with real_time=-<hardware threads>, and, when it is there,
-// by the `ffmpeg` command (xfade and acrossfade, eq and hue), with our writer's libx264 settings, in
+// by the `ffmpeg` command (xfade and acrossfade, eq and hue), with our writer's libx264 settings, and
+// libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames, in
 // alternated rounds (--rounds=N, 1 by default). Every job shows the same source frames at every
 // one of the 1000 frames: the peers mix a clip's last second with the next clip's first, and so
 // does our sequence. Ends with one line of the medians: ours at its best lane count and at each,
-// melt's two modes, the ffmpeg command, ours over melt's best, and the PSNR of our output against
-// the ffmpeg command's; then wall time, CPU seconds and peak memory of each. With --census, one more export of ours (one lane) runs with each pass
-// of the render engine logged and timed (PlaybackCensus.h) and prints the census of its passes per
-// frame; the effect modules' own passes are not in it (each module calls GL through a table of its
-// own). With --blur the job is one 4-second clip with a Blur of radius 20, ours alone. Needs an X server.
+// melt's two modes, the ffmpeg command, libx264 alone, ours over melt's best, and the PSNR of our
+// output against the ffmpeg command's; then wall time, CPU seconds and peak memory of each. With --census,
+// one more export of ours (one lane) runs with each pass of the render engine logged and timed
+// (PlaybackCensus.h) and prints the census of its passes per frame; the effect modules' own passes are not in
+// it (each module calls GL through a table of its own). With --blur the job is one 4-second clip with a Blur
+// of radius 20, ours alone. Needs an X server.
 
 #include "AppStart.h"
 #include "PeerRun.h"
@@ -304,22 +306,6 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
     return complete ? seconds : -1.0;
 }
 
-// The process's peak resident memory since the last reset, from the kernel's high-water mark.
-void ResetPeakMemory() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-double PeakMemoryMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return benchsupport::ProcessPeakMB();
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return benchsupport::ProcessPeakMB();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -384,7 +370,10 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<Runs> ours(std::size(lanes));
-    Runs meltDefault, meltParallel, ffmpegRuns;
+    Runs meltDefault, meltParallel, ffmpegRuns, x264Runs;
+    // libx264 alone on our pictures: the one-lane output of the first round, decoded once.
+    benchsupport::X264Alone x264("/usr/bin/ffmpeg",
+                                 (folder.path() + QStringLiteral("/ours.yuv")).toStdString());
     const auto peer = [&](const char* name, const std::vector<std::string>& command, Runs& runs) {
         const auto cost = benchsupport::RunPeer(command);
         std::printf("%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name, cost.wall, cost.cpu, cost.peakMB,
@@ -400,7 +389,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < std::size(lanes); ++k) {
             qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
-            ResetPeakMemory();
+            benchsupport::ResetPeakMemory();
             const double cpu = benchsupport::ProcessCpuSeconds();
             std::printf("K=%d ", lanes[k]);
             const double lorvex = ExportOnce(folder.path());
@@ -408,7 +397,7 @@ int main(int argc, char** argv) {
                 return 1;
             ours[k].wall.push_back(lorvex);
             ours[k].cpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
-            ours[k].peak = std::max(ours[k].peak, PeakMemoryMB());
+            ours[k].peak = std::max(ours[k].peak, benchsupport::PeakSinceResetMB());
             // Every lane count writes the same file: the one-lane export is the one compared.
             if (lanes[k] == 1)
                 QFile::copy(oursFile, bestFile);
@@ -421,50 +410,31 @@ int main(int argc, char** argv) {
         }
         if (ffmpeg)
             peer("ffmpeg", FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")), ffmpegRuns);
+        if (ffmpeg && (x264.Prepared() || x264.Prepare({"-i", bestFile.toStdString()}, 1920, 1080, 25))) {
+            const auto cost = x264.Run((folder.path() + QStringLiteral("/x264.mp4")).toStdString());
+            std::printf("libx264 alone: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", cost.wall, cost.cpu,
+                        cost.peakMB, cost.wall < 0 ? " (failed)" : "");
+            if (cost.wall >= 0) {
+                x264Runs.wall.push_back(cost.wall);
+                x264Runs.cpu.push_back(cost.cpu);
+                x264Runs.peak = std::max(x264Runs.peak, cost.peakMB);
+            }
+        }
     }
     qunsetenv("LORVEX_EXPORT_LANES");
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < std::size(lanes); ++k)
-        if (ours[k].Median().wall < ours[best].Median().wall)
-            best = k;
-    const benchsupport::JobCost oursBest = ours[best].Median();
-    const benchsupport::JobCost meltA = meltDefault.Median(), meltB = meltParallel.Median();
-    const benchsupport::JobCost meltBest = meltB.wall > 0 && (meltA.wall < 0 || meltB.wall < meltA.wall) ? meltB : meltA;
-    const double psnr = benchsupport::VideoPsnr("/usr/bin/ffmpeg", bestFile.toStdString(),
-                                                (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString());
-    const auto text = [](const benchsupport::JobCost& c) {
-        char t[32] = "-";
-        if (c.wall >= 0)
-            std::snprintf(t, sizeof t, "%.2f", c.wall);
-        return std::string(t);
-    };
-    std::string oursText;
+    benchsupport::ExportFigures figures;
     for (std::size_t k = 0; k < std::size(lanes); ++k)
-        oursText += (k ? ", K" : "K") + std::to_string(lanes[k]) + " " + text(ours[k].Median()) + " s";
-    std::printf("export sequence 10 clips LP%s: ours %s s (%s), melt %s s, melt real_time=-%d %s s, ffmpeg %s s, "
-                "ratio %s, PSNR vs ffmpeg %.2f dB\n",
-                qgetenv("LP_NUM_THREADS").constData(), text(oursBest).c_str(), oursText.c_str(),
-                text(meltA).c_str(), hardware, text(meltB).c_str(), text(ffmpegRuns.Median()).c_str(),
-                oursBest.wall > 0 && meltBest.wall > 0
-                    ? std::to_string(oursBest.wall / meltBest.wall).substr(0, 4).c_str()
-                    : "-",
-                psnr);
-    for (std::size_t k = 0; k < std::size(lanes); ++k) {
-        const benchsupport::JobCost c = ours[k].Median();
-        std::printf("  ours K=%d  %.2f s wall, %.1f CPU-s (%.1f cores busy), peak %.0f MB\n", lanes[k], c.wall, c.cpu,
-                    c.wall > 0 ? c.cpu / c.wall : 0.0, c.peakMB);
-    }
-    for (const auto& [name, runs] : {std::pair<const char*, const Runs*>{"melt", &meltDefault},
-                                     {"melt real_time", &meltParallel},
-                                     {"ffmpeg", &ffmpegRuns}}) {
-        const benchsupport::JobCost c = runs->Median();
-        if (c.wall >= 0)
-            std::printf("  %-15s %.2f s wall, %.1f CPU-s, peak %.0f MB\n", name, c.wall, c.cpu, c.peakMB);
-    }
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3)
-        std::printf("  load average %.2f %.2f %.2f (a shared, busy machine: read the ratios)\n", load[0], load[1],
-                    load[2]);
+        figures.ours.emplace_back(lanes[k], ours[k].Median());
+    figures.melt = meltDefault.Median();
+    figures.meltRealTime = meltParallel.Median();
+    figures.realTimeThreads = hardware;
+    figures.ffmpeg = ffmpegRuns.Median();
+    figures.x264Alone = x264Runs.Median();
+    // No bare GL path of this job: it would have to decode, mix and colour ten clips itself.
+    figures.psnr = benchsupport::VideoPsnr("/usr/bin/ffmpeg", bestFile.toStdString(),
+                                           (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString());
+    benchsupport::PrintExportFigures("sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(), figures,
+                                     " (this process, from the export's start)");
     if (census) {
         // The census records the GL calls of the program's own context: one lane.
         qputenv("LORVEX_EXPORT_LANES", "1");

@@ -1,15 +1,22 @@
 // A 10 s, 25 fps, 1920 x 1080 dissolve of two full-frame picture layers (the upper one's opacity keyed
 // from 0 to 100 %) exported to MP4, H.264 High 4.0, in one run:
 //   DissolveExport: every frame through the engine's pipelined frame render as the export worker
-//     asks for it (Glaro::StartRenderFrame, and FinishRenderFrame of the frame before while the next
-//     renders, export quality, packed BGR), pushed to KtEncoderH264 feeding KtMediaFileWriterMP4 on
-//     a writer thread, into a temporary file.
+//     asks for it on one lane (Glaro::StartRenderFrame, and FinishRenderFrame of the frame before
+//     while the next renders, export quality, packed BGR), pushed to KtEncoderH264 feeding
+//     KtMediaFileWriterMP4 on a writer thread, into a temporary file.
+//   DissolveExportOnLanes/K: the same on K engines at once, as an export on K render lanes runs:
+//     each engine with a GL context, a thread and a project of its own, the next free one taking
+//     the next frame, at most K + 1 frames given to them, the frames pushed in order.
 //   BareDissolveExport: the same frames drawn with bare GL (the lower picture as one full-frame quad,
 //     the upper one blended over it at the frame's opacity), read back in BGR with one glReadPixels,
-//     and written by the same encoder and writer on the same writer thread with the same settings.
-//   MeltDissolveExport, FfmpegDissolveExport (when /usr/bin/melt and /usr/bin/ffmpeg exist): the same
-//     job, from the same two pictures, by `melt` (a luma dissolve) and by the `ffmpeg` command (xfade),
+//     and written by the same encoder and writer on the same writer thread with the same settings:
+//     the floor of the GL work.
+//   MeltDissolveExport, MeltDissolveExportRealTime, FfmpegDissolveExport (when /usr/bin/melt and
+//     /usr/bin/ffmpeg exist): the same job, from the same two pictures, by `melt` (a luma dissolve)
+//     at its default and with real_time=-<hardware threads>, and by the `ffmpeg` command (xfade),
 //     with the same libx264 settings (preset medium, High@4.0, ABR 10 Mb/s, maxrate and buffer 12 Mb).
+//   X264Alone: the ffmpeg command's libx264 alone, with those settings, on our rendered pictures
+//     (our output decoded once to raw 4:2:0 frames beforehand): the encoder's own floor.
 // The encoder's work depends on the pictures, and both paths hand it the same pictures (see the
 // "picture check" in the header), so the difference between the two is what the engine's render costs
 // beyond the least GL work of the frame; render_s and write_s split each export between the picture
@@ -17,14 +24,15 @@
 // start_s, finish_s and wait_s split the first into the frame's render, its read-back and the wait
 // for a free buffer, and push_s is the writer thread's time in the encoder's frame call.
 // At the end one line gives the medians of each job's wall time, CPU seconds and peak memory, ours
-// over melt's, and the PSNR of our output against the ffmpeg command's (the ffmpeg command's psnr
-// filter, Y, U and V averaged over the frames).
+// at each lane count, our best over melt's best, and the PSNR of our output against the ffmpeg
+// command's (the ffmpeg command's psnr filter, Y, U and V averaged over the frames).
 // Run under a display, once per rasteriser thread count (printed in the header):
-//   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=250]
-// The default is the first 50 frames of the dissolve; --frames=250 exports all ten seconds.
+//   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N]
+// The default is the whole ten seconds, 250 frames (at fewer the peers' start-up hides the job).
 
 #include "BareQuad.h"
 #include "GlBenchmarkMain.h"
+#include "LaneContexts.h"
 #include "PeerRun.h"
 #include "TestMedia.h"
 
@@ -59,8 +67,10 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,7 +87,8 @@ constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 3;
 // Both paths blend in 8 bits, rounding at different steps.
 constexpr double kRounding = 1.0;
 
-int g_frames = 50;
+int g_frames = kFullLength;
+constexpr int kLaneCounts[] = {2, 4, 8};
 
 const char* const kMelt = "/usr/bin/melt";
 const char* const kFfmpeg = "/usr/bin/ffmpeg";
@@ -86,6 +97,8 @@ const char* const kFfmpeg = "/usr/bin/ffmpeg";
 const char* const kOursFile = "dissolve.mp4";
 const char* const kBareFile = "bare.mp4";
 const char* const kFfmpegFile = "ffmpeg.mp4";
+const char* const kLanesFile = "lanes.mp4";
+const char* const kX264File = "x264.mp4";
 
 // Each repetition's cost, per job, for the closing line.
 struct Costs {
@@ -108,7 +121,8 @@ struct Costs {
         return c;
     }
 };
-Costs g_ours, g_bare, g_melt, g_ffmpeg;
+Costs g_ours, g_bare, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
+std::map<int, Costs> g_onLanes;
 
 // The dissolve's keys run over the whole ten seconds, whatever part of it is exported.
 float MixAt(int frame) {
@@ -165,6 +179,40 @@ private:
     bool ok_ = false;
 };
 
+// The dissolve's composition in the project, over the two picture files: the composition's first
+// layer is drawn on top, the second picture, which fades in.
+oxel::project::CompositionAssetPtr MakeDissolve(oxel::project::Project& project,
+                                                const std::filesystem::path& first,
+                                                const std::filesystem::path& second) {
+    auto composition = oxel::project::CompositionAsset::Create(
+        L"Dissolve", oxel::project::AudioVideoSettings::Preset_None, kFullLength);
+    composition->Settings().SetWidth(kWidth);
+    composition->Settings().SetHeight(kHeight);
+    composition->Settings().SetFrameRate(kRate);
+    project.Assets().All().Append(composition);
+    oxel::project::AssetLayerPtr top;
+    for (const auto* path : {&first, &second}) {
+        const auto asset = oxel::project::ImageAsset::Create(path->wstring());
+        project.Assets().All().Append(asset);
+        const auto layer = oxel::project::AssetLayer::Create(asset);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(kFullLength);
+        composition->Layers().Insert(0, layer);
+        top = layer;
+    }
+    auto& opacity = top->Animation().KeyFrames("opacity");
+    opacity.Add(oxel::project::KeyFrame(0, 0.0f));
+    opacity.Add(oxel::project::KeyFrame((kFullLength - 1) * 1000 / kRate, 100.0f));
+    return composition;
+}
+
+oxel::glaro::GlaroPtr MakeEngine(const std::shared_ptr<oxel::project::Project>& project) {
+    return oxel::glaro::Glaro::Create(std::make_shared<NoContext>(), project,
+                                      std::make_shared<oxel::project::FontCache>(), L"Software\\Lorvex", 50,
+                                      false, 100, 70, 128, 500);
+}
+
 struct Fixture {
     mediatest::ScratchDir folder;
     std::shared_ptr<oxel::project::Project> project = std::make_shared<oxel::project::Project>();
@@ -178,34 +226,12 @@ struct Fixture {
     Fixture() {
         const QImage first = Picture(0);
         const QImage second = Picture(7);
-        composition = oxel::project::CompositionAsset::Create(
-            L"Dissolve", oxel::project::AudioVideoSettings::Preset_None, kFullLength);
-        composition->Settings().SetWidth(kWidth);
-        composition->Settings().SetHeight(kHeight);
-        composition->Settings().SetFrameRate(kRate);
-        project->Assets().All().Append(composition);
-        // The composition's first layer is drawn on top: the second picture, which fades in.
-        oxel::project::AssetLayerPtr top;
-        for (const QImage* image : {&first, &second}) {
-            const auto path = folder / (image == &first ? "first.png" : "second.png");
-            image->save(QString::fromStdString(path.string()), "PNG");
-            (image == &first ? firstPicture : secondPicture) = path;
-            const auto asset = oxel::project::ImageAsset::Create(path.wstring());
-            project->Assets().All().Append(asset);
-            const auto layer = oxel::project::AssetLayer::Create(asset);
-            layer->SetParentComposition(composition);
-            layer->SetStartFrame(0);
-            layer->SetEndFrame(kFullLength);
-            composition->Layers().Insert(0, layer);
-            top = layer;
-        }
-        auto& opacity = top->Animation().KeyFrames("opacity");
-        opacity.Add(oxel::project::KeyFrame(0, 0.0f));
-        opacity.Add(oxel::project::KeyFrame((kFullLength - 1) * 1000 / kRate, 100.0f));
-
-        engine = oxel::glaro::Glaro::Create(std::make_shared<NoContext>(), project,
-                                            std::make_shared<oxel::project::FontCache>(), L"Software\\Lorvex",
-                                            50, false, 100, 70, 128, 500);
+        firstPicture = folder / "first.png";
+        secondPicture = folder / "second.png";
+        first.save(QString::fromStdString(firstPicture.string()), "PNG");
+        second.save(QString::fromStdString(secondPicture.string()), "PNG");
+        composition = MakeDissolve(*project, firstPicture, secondPicture);
+        engine = MakeEngine(project);
         lower = Upload(first);
         upper = Upload(second);
         CheckPictures();
@@ -222,12 +248,21 @@ struct Fixture {
     ~Fixture() {
         // The peers ran beside ours in the same interleaved repetitions: the line comes last, with
         // the PSNR of our last file against the ffmpeg command's (same frames, same settings).
-        const double psnr =
+        benchsupport::ExportFigures figures;
+        figures.ours.emplace_back(1, g_ours.Median());
+        for (const int lanes : kLaneCounts)
+            figures.ours.emplace_back(lanes, g_onLanes[lanes].Median());
+        figures.melt = g_melt.Median();
+        figures.meltRealTime = g_meltRealTime.Median();
+        figures.realTimeThreads = static_cast<int>(std::thread::hardware_concurrency());
+        figures.ffmpeg = g_ffmpeg.Median();
+        figures.x264Alone = g_x264.Median();
+        figures.bare = g_bare.Median();
+        figures.psnr =
             benchsupport::VideoPsnr(kFfmpeg, (folder / kOursFile).string(), (folder / kFfmpegFile).string());
-        benchsupport::PrintExportLine(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
-                                      std::getenv("LP_NUM_THREADS"), g_ours.Median(), g_melt.Median(),
-                                      g_ffmpeg.Median(), g_bare.Median(),
-                                      " (this process's peak, both paths)", psnr);
+        benchsupport::PrintExportFigures(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
+                                         std::getenv("LP_NUM_THREADS"), figures,
+                                         " (this process while the job ran)");
     }
 
     void RenderFrame(int f) {
@@ -286,6 +321,127 @@ struct Fixture {
     }
 };
 
+// The engine on several lanes at once, as an export on render lanes runs it: each lane a GL context
+// sharing the test context's objects, a thread, a project of its own over the same two pictures and
+// an engine of its own in its export mode. The next free lane takes the next frame queued.
+class EngineLanes {
+public:
+    EngineLanes(int count, const std::filesystem::path& first, const std::filesystem::path& second)
+        : contexts_(count) {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this, i, first, second] { Serve(contexts_.Handle(i), first, second); });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ready_ == count; });
+        if (failure_) {
+            lock.unlock();
+            Stop();
+            std::rethrow_exception(failure_);
+        }
+    }
+    ~EngineLanes() { Stop(); }
+    EngineLanes(const EngineLanes&) = delete;
+    EngineLanes& operator=(const EngineLanes&) = delete;
+
+    void Start(int frame, std::uint8_t* pixels) {
+        const std::lock_guard lock(mutex_);
+        queued_.emplace_back(frame, pixels);
+        changed_.notify_all();
+    }
+    // Waits until the frame is in its buffer; rethrows the failure of its render.
+    void Wait(int frame) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_.count(frame) != 0 || failure_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        done_.erase(frame);
+    }
+
+private:
+    void Serve(const glcontext::ContextHandle& context, const std::filesystem::path& first,
+               const std::filesystem::path& second) {
+        std::shared_ptr<oxel::project::Project> project;
+        oxel::glaro::GlaroPtr engine;
+        oxel::project::CompositionAssetPtr composition;
+        std::unique_ptr<oxel::glaro::FrameReadBack> ring;
+        bool ok = glcontext::MakeCurrent(context);
+        try {
+            if (!ok)
+                throw std::runtime_error("a lane's GL context cannot be made current on its thread");
+            // Making an engine writes GL's one function table: one lane at a time, before any renders.
+            const std::lock_guard making(making_);
+            project = std::make_shared<oxel::project::Project>();
+            composition = MakeDissolve(*project, first, second);
+            engine = MakeEngine(project);
+            engine->BeginExport();
+            ring = std::make_unique<oxel::glaro::FrameReadBack>(1);
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            ok = false;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            ++ready_;
+        }
+        changed_.notify_all();
+        while (ok) {
+            std::pair<int, std::uint8_t*> job;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
+                if (stopping_)
+                    break;
+                job = queued_.front();
+                queued_.pop_front();
+            }
+            try {
+                engine->StartRenderFrame(composition, job.first, oxel::project::BPC_8BitInteger,
+                                         kstw::media::BGR, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare,
+                                         kWidth, kHeight, *ring);
+                engine->FinishRenderFrame(*ring, static_cast<std::uint32_t>(kFrameBytes), job.second);
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+            }
+            const std::lock_guard lock(mutex_);
+            done_.insert(job.first);
+            changed_.notify_all();
+        }
+        if (engine) {
+            if (ring)
+                engine->ReleaseReadBack(*ring);
+            engine->EndExport();
+        }
+        ring.reset();
+        engine.reset();
+        project.reset();
+        glcontext::MakeCurrent({}, context.display);
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread& thread : threads_)
+            if (thread.joinable())
+                thread.join();
+        threads_.clear();
+    }
+
+    benchdissolve::LaneContexts contexts_;
+    std::vector<std::thread> threads_;
+    std::mutex making_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<int, std::uint8_t*>> queued_;
+    std::set<int> done_;
+    std::exception_ptr failure_;
+    int ready_ = 0;
+    bool stopping_ = false;
+};
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -294,9 +450,10 @@ double Seconds(Clock::duration d) {
 // The writer thread of an export: takes filled frame buffers in order and pushes them.
 class Writer {
 public:
-    explicit Writer(Mp4Output& output) : output_(output), thread_([this] { Run(); }) {
-        for (auto& buffer : buffers_)
-            buffer.resize(kFrameBytes);
+    // buffers: the frame buffers that go round between the render and the writer.
+    explicit Writer(Mp4Output& output, std::size_t buffers = 3)
+        : output_(output), buffers_(buffers, std::vector<std::uint8_t>(kFrameBytes)),
+          thread_([this] { Run(); }) {
         for (std::size_t i = 0; i < buffers_.size(); ++i)
             free_.push_back(i);
     }
@@ -354,7 +511,7 @@ public:
 
 private:
     Mp4Output& output_;
-    std::array<std::vector<std::uint8_t>, 3> buffers_;
+    std::vector<std::vector<std::uint8_t>> buffers_;
     std::deque<std::size_t> free_, full_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -379,6 +536,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, St
         return;
     }
     for (auto _ : state) {
+        benchsupport::ResetPeakMemory();
         const double cpu = benchsupport::ProcessCpuSeconds();
         const auto begin = Clock::now();
         Mp4Output output(path);
@@ -416,8 +574,8 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, St
         pushed += writer.push_;
         render += Seconds(drawn - begin);
         write += Seconds(end - drawn);
-        costs.Add(
-            {Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu, benchsupport::ProcessPeakMB()});
+        costs.Add({Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu,
+                   benchsupport::PeakSinceResetMB()});
     }
     const double iterations = double(state.iterations());
     state.counters["render_s"] = render / iterations;
@@ -440,6 +598,61 @@ void DissolveExport(benchmark::State& state) {
     f.engine->EndExport();
 }
 
+void DissolveExportOnLanes(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    const int count = static_cast<int>(state.range(0));
+    if (!f.picturesAgree) {
+        state.SkipWithError("the engine's dissolve is not the bare one's picture");
+        return;
+    }
+    const auto path = f.folder / kLanesFile;
+    // As the export worker on lanes: one frame more than the lanes given to them, two buffers more
+    // at the writer.
+    const std::size_t given = static_cast<std::size_t>(count) + 1;
+    for (auto _ : state) {
+        benchsupport::ResetPeakMemory();
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        const auto begin = Clock::now();
+        try {
+            EngineLanes lanes(count, f.firstPicture, f.secondPicture);
+            Mp4Output output(path);
+            if (!output.Ok()) {
+                state.SkipWithError("the MP4 writer cannot be set up");
+                return;
+            }
+            Writer writer(output, given + 2);
+            std::deque<std::pair<int, std::size_t>> underWay;
+            const auto pushOldest = [&] {
+                lanes.Wait(underWay.front().first);
+                writer.Push(underWay.front().second);
+                underWay.pop_front();
+            };
+            for (int frame = 0; frame < g_frames; ++frame) {
+                if (underWay.size() == given)
+                    pushOldest();
+                const std::size_t i = writer.Free();
+                lanes.Start(frame, writer.Pixels(i));
+                underWay.emplace_back(frame, i);
+            }
+            while (!underWay.empty())
+                pushOldest();
+            if (!writer.Close() || !output.Finish()) {
+                state.SkipWithError("the encoder refused a frame or the MP4 file was not finished");
+                return;
+            }
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        const double wall = Seconds(Clock::now() - begin);
+        g_onLanes[count].Add(
+            {wall, benchsupport::ProcessCpuSeconds() - cpu, benchsupport::PeakSinceResetMB()});
+        state.SetIterationTime(wall);
+    }
+    state.counters["frames_per_s"] = double(g_frames) / g_onLanes[count].Median().wall;
+    state.counters["MB"] = double(std::filesystem::file_size(path)) / 1e6;
+}
+
 void BareDissolveExport(benchmark::State& state) {
     Export(
         state, g_bare, kBareFile, 0, [](Fixture&, int, Writer&) {},
@@ -447,9 +660,9 @@ void BareDissolveExport(benchmark::State& state) {
 }
 
 // One peer's export per iteration, with the writer's libx264 settings.
-void PeerExport(benchmark::State& state, Costs& costs, const std::vector<std::string>& command) {
+template <typename Run> void PeerExport(benchmark::State& state, Costs& costs, Run run) {
     for (auto _ : state) {
-        const benchsupport::JobCost cost = benchsupport::RunPeer(command);
+        const benchsupport::JobCost cost = run();
         if (cost.wall < 0) {
             state.SkipWithError("the peer failed");
             return;
@@ -460,38 +673,88 @@ void PeerExport(benchmark::State& state, Costs& costs, const std::vector<std::st
         state.counters["peak_MB"] = cost.peakMB;
     }
 }
+void PeerExport(benchmark::State& state, Costs& costs, const std::vector<std::string>& command) {
+    PeerExport(state, costs, [&] { return benchsupport::RunPeer(command); });
+}
+
+// realTime 0: melt's default consumer; below 0: its parallel mode on that many threads.
+std::vector<std::string> MeltCommand(const Fixture& f, int realTime) {
+    const std::string last = std::to_string(g_frames - 1);
+    std::vector<std::string> command = {kMelt,
+                                        "-quiet",
+                                        "-profile",
+                                        "atsc_1080p_25",
+                                        f.firstPicture.string(),
+                                        "in=0",
+                                        "out=" + last,
+                                        "-track",
+                                        f.secondPicture.string(),
+                                        "in=0",
+                                        "out=" + last,
+                                        "-transition",
+                                        "luma",
+                                        "in=0",
+                                        "out=" + std::to_string(kFullLength - 1),
+                                        "a_track=0",
+                                        "b_track=1",
+                                        "-consumer",
+                                        "avformat:" + (f.folder / "melt.mp4").string(),
+                                        "vcodec=libx264",
+                                        "preset=medium",
+                                        "profile=high",
+                                        "level=40",
+                                        "b=10M",
+                                        "maxrate=12M",
+                                        "bufsize=12M",
+                                        "an=1"};
+    if (realTime != 0)
+        command.push_back("real_time=" + std::to_string(realTime));
+    return command;
+}
 
 void MeltDissolveExport(benchmark::State& state) {
+    PeerExport(state, g_melt, MeltCommand(*benchsupport::FixtureOf<Fixture>(), 0));
+}
+
+void MeltDissolveExportRealTime(benchmark::State& state) {
+    PeerExport(state, g_meltRealTime,
+               MeltCommand(*benchsupport::FixtureOf<Fixture>(),
+                           -static_cast<int>(std::thread::hardware_concurrency())));
+}
+
+// libx264 alone on our pictures: the frames of the one-lane render, converted to raw 4:2:0 rows
+// before the first repetition.
+void X264Alone(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
-    const std::string last = std::to_string(g_frames - 1);
-    PeerExport(state, g_melt,
-               {kMelt,
-                "-quiet",
-                "-profile",
-                "atsc_1080p_25",
-                f.firstPicture.string(),
-                "in=0",
-                "out=" + last,
-                "-track",
-                f.secondPicture.string(),
-                "in=0",
-                "out=" + last,
-                "-transition",
-                "luma",
-                "in=0",
-                "out=" + std::to_string(kFullLength - 1),
-                "a_track=0",
-                "b_track=1",
-                "-consumer",
-                "avformat:" + (f.folder / "melt.mp4").string(),
-                "vcodec=libx264",
-                "preset=medium",
-                "profile=high",
-                "level=40",
-                "b=10M",
-                "maxrate=12M",
-                "bufsize=12M",
-                "an=1"});
+    static benchsupport::X264Alone encoder(kFfmpeg, (f.folder / "ours.yuv").string());
+    if (!encoder.Prepared()) {
+        const auto rendered = f.folder / "ours.bgr";
+        {
+            std::FILE* out = std::fopen(rendered.c_str(), "wb");
+            if (out == nullptr) {
+                state.SkipWithError("no room for our rendered frames");
+                return;
+            }
+            f.engine->BeginExport();
+            for (int frame = 0; frame < g_frames; ++frame) {
+                f.RenderFrame(frame);
+                std::fwrite(f.frame.data(), 1, f.frame.size(), out);
+            }
+            f.engine->EndExport();
+            std::fclose(out);
+        }
+        const bool ok = encoder.Prepare({"-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
+                                         std::to_string(kWidth) + "x" + std::to_string(kHeight), "-r",
+                                         std::to_string(kRate), "-i", rendered.string()},
+                                        kWidth, kHeight, kRate);
+        std::filesystem::remove(rendered);
+        if (!ok) {
+            state.SkipWithError("our rendered frames could not be converted to raw 4:2:0 rows");
+            return;
+        }
+    }
+    const std::string target = (f.folder / kX264File).string();
+    PeerExport(state, g_x264, [&] { return encoder.Run(target); });
 }
 
 void FfmpegDissolveExport(benchmark::State& state) {
@@ -530,19 +793,20 @@ int main(int argc, char** argv) {
     for (auto* run : {benchmark::RegisterBenchmark("DissolveExport", DissolveExport),
                       benchmark::RegisterBenchmark("BareDissolveExport", BareDissolveExport)})
         run->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    auto* onLanes = benchmark::RegisterBenchmark("DissolveExportOnLanes", DissolveExportOnLanes);
+    for (const int lanes : kLaneCounts)
+        onLanes->Arg(lanes);
+    onLanes->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);
     // The peers are measured against, never needed: without melt the comparison is left out.
     if (benchsupport::IsExecutable(kMelt)) {
-        benchmark::RegisterBenchmark("MeltDissolveExport", MeltDissolveExport)
-            ->Unit(benchmark::kSecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(3);
+        for (auto* run :
+             {benchmark::RegisterBenchmark("MeltDissolveExport", MeltDissolveExport),
+              benchmark::RegisterBenchmark("MeltDissolveExportRealTime", MeltDissolveExportRealTime)})
+            run->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);
         if (benchsupport::IsExecutable(kFfmpeg))
-            benchmark::RegisterBenchmark("FfmpegDissolveExport", FfmpegDissolveExport)
-                ->Unit(benchmark::kSecond)
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Repetitions(3);
+            for (auto* run : {benchmark::RegisterBenchmark("FfmpegDissolveExport", FfmpegDissolveExport),
+                              benchmark::RegisterBenchmark("X264Alone", X264Alone)})
+                run->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);
     } else {
         std::printf("melt: not installed, the comparison is skipped\n");
     }

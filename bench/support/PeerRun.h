@@ -1,13 +1,17 @@
 #pragma once
 // The cost of one job done by a peer program (melt, the ffmpeg command) or by this process: wall
 // seconds, CPU seconds of every thread, and peak resident memory, printed as the one line per job
-// the export benchmarks give beside each other, with our output's PSNR against the ffmpeg command's.
+// the export benchmarks give beside each other, with our output's PSNR against the ffmpeg command's,
+// and libx264 alone on our pictures.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -16,7 +20,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace benchsupport {
 
@@ -51,7 +59,9 @@ inline bool IsExecutable(const char* path) {
 
 // Runs the program with the arguments and waits for it; wall below 0 when it could not be started or
 // did not exit with 0. Its output is thrown away, but for its error stream when `errors` is given
-// (ffmpeg's filters report their measures there).
+// (ffmpeg's filters report their measures there). The peak memory is the child's own high-water
+// mark, read while it runs: the kernel's record of it for a child counts in the resident memory of
+// the process it was started from.
 inline JobCost RunPeer(const std::vector<std::string>& command, std::string* errors = nullptr) {
     JobCost cost;
     std::vector<char*> argv;
@@ -61,34 +71,48 @@ inline JobCost RunPeer(const std::vector<std::string>& command, std::string* err
     int pipeEnds[2] = {-1, -1};
     if (errors && pipe(pipeEnds) != 0)
         return cost;
-    // The child would write out what this process's streams still hold.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errors) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child < 0) {
-        if (errors) {
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (errors)
+        close(pipeEnds[1]);
+    if (spawned != 0) {
+        if (errors)
             close(pipeEnds[0]);
-            close(pipeEnds[1]);
-        }
         return cost;
     }
-    if (child == 0) {
-        if (std::FILE* quiet = std::freopen("/dev/null", "w", stdout))
-            (void)quiet;
-        if (errors) {
-            dup2(pipeEnds[1], STDERR_FILENO);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
-        } else if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr)) {
-            (void)quiet;
+    std::atomic<bool> ended{false};
+    double peakKb = -1.0;
+    std::thread watch([&] {
+        const std::string status = "/proc/" + std::to_string(child) + "/status";
+        while (!ended.load()) {
+            if (std::FILE* file = std::fopen(status.c_str(), "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, file) != nullptr)
+                    if (std::strncmp(line, "VmHWM:", 6) == 0) {
+                        peakKb = std::max(peakKb, std::atof(line + 6));
+                        break;
+                    }
+                std::fclose(file);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    });
     if (errors) {
         // Read to the end before waiting: a child that fills the pipe would never exit.
-        close(pipeEnds[1]);
         char chunk[4096];
         for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) != 0;) {
             if (n < 0) {
@@ -102,11 +126,15 @@ inline JobCost RunPeer(const std::vector<std::string>& command, std::string* err
     }
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const bool waited = wait4(child, &status, 0, &usage) == child;
+    const auto end = std::chrono::steady_clock::now();
+    ended = true;
+    watch.join();
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return cost;
-    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.wall = std::chrono::duration<double>(end - start).count();
     cost.cpu = CpuSecondsOf(usage);
-    cost.peakMB = double(usage.ru_maxrss) / 1024.0;
+    cost.peakMB = (peakKb >= 0 ? peakKb : double(usage.ru_maxrss)) / 1024.0;
     return cost;
 }
 
@@ -143,13 +171,123 @@ inline double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// "export <job> LP<n>: ours <s> s, melt <s> s, ffmpeg <s> s, bare <s> s, ratio <ours/melt>", then
-// the CPU seconds and peak memory of each; a job not run shows "-".
-// `psnr`: our output's against the ffmpeg command's output of the same job (VideoPsnr); below 0 when
-// not measured.
-inline void PrintExportLine(const char* job, const char* threads, const JobCost& ours, const JobCost& melt,
-                            const JobCost& ffmpeg, const JobCost& bare, const char* oursPeakNote,
-                            double psnr = -1.0) {
+// The libx264 settings every job of the export benchmarks codes with (ours through the writer, the
+// peers through their own command lines).
+inline std::vector<std::string> X264Settings() {
+    return {"-c:v", "libx264", "-preset", "medium",   "-profile:v", "high",     "-level",
+            "4.0",  "-b:v",    "10M",     "-maxrate", "12M",        "-bufsize", "12M"};
+}
+
+// libx264 alone on our rendered pictures: they are converted once to raw 4:2:0 rows in `raw` as
+// our writer converts them (BT.709, video range, the bilinear scaler; not timed), and each Run then
+// times the ffmpeg command coding those rows with X264Settings into `target`: the least an export
+// of those pictures can cost.
+class X264Alone {
+public:
+    X264Alone(const char* ffmpeg, std::string raw) : ffmpeg_(ffmpeg), raw_(std::move(raw)) {}
+    ~X264Alone() { std::remove(raw_.c_str()); }
+    X264Alone(const X264Alone&) = delete;
+    X264Alone& operator=(const X264Alone&) = delete;
+
+    // input: the ffmpeg command's arguments that name our pictures ("-i", our output file; or the
+    // raw format, size and "-i" of the frames as rendered). False when they could not be converted.
+    bool Prepare(const std::vector<std::string>& input, int width, int height, int rate) {
+        width_ = width;
+        height_ = height;
+        rate_ = rate;
+        std::vector<std::string> command = {ffmpeg_, "-nostdin", "-y", "-hide_banner"};
+        command.insert(command.end(), input.begin(), input.end());
+        command.insert(command.end(),
+                       {"-an", "-vf",
+                        "scale=out_color_matrix=bt709:out_range=tv:flags=bilinear,format=yuv420p", "-f",
+                        "rawvideo", raw_});
+        prepared_ = IsExecutable(ffmpeg_) && RunPeer(command).wall >= 0;
+        return prepared_;
+    }
+    bool Prepared() const { return prepared_; }
+    JobCost Run(const std::string& target) const {
+        if (!prepared_)
+            return {};
+        std::vector<std::string> command = {
+            ffmpeg_,    "-nostdin",
+            "-y",       "-hide_banner",
+            "-f",       "rawvideo",
+            "-pix_fmt", "yuv420p",
+            "-s",       std::to_string(width_) + "x" + std::to_string(height_),
+            "-r",       std::to_string(rate_),
+            "-i",       raw_,
+            "-an"};
+        for (const std::string& setting : X264Settings())
+            command.push_back(setting);
+        command.insert(command.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                                       "bt709", "-color_range", "tv", target});
+        return RunPeer(command);
+    }
+
+private:
+    const char* ffmpeg_;
+    std::string raw_;
+    bool prepared_ = false;
+    int width_ = 0, height_ = 0, rate_ = 25;
+};
+
+// This process's peak resident memory since the last ResetPeakMemory (the kernel's high-water
+// mark), so that each job's peak is its own; the peak of the whole run where the kernel keeps none.
+inline void ResetPeakMemory() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+inline double PeakSinceResetMB() {
+    double kb = -1.0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::strncmp(line, "VmHWM:", 6) == 0) {
+                const char* at = line + 6;
+                while (*at == ' ' || *at == '\t')
+                    ++at;
+                const auto [end, error] = std::from_chars(at, line + std::strlen(line), kb);
+                if (error != std::errc() || end == at)
+                    kb = -1.0;
+                break;
+            }
+        std::fclose(status);
+    }
+    return kb >= 0 ? kb / 1024.0 : ProcessPeakMB();
+}
+
+// What the closing line of an export benchmark gives for one job: ours at each lane count, melt at
+// its default and in its parallel mode (real_time=-<threads>), the ffmpeg command, libx264 alone on
+// our pictures, the bare GL floor of the job, and our output's PSNR against the ffmpeg command's
+// (VideoPsnr; below 0 when not measured). A job not run keeps wall below 0.
+struct ExportFigures {
+    std::vector<std::pair<int, JobCost>> ours;
+    JobCost melt, meltRealTime, ffmpeg, x264Alone, bare;
+    int realTimeThreads = 0;
+    double psnr = -1.0;
+
+    // Ours at the lane count of the shortest wall time (wall below 0 when none ran).
+    std::pair<int, JobCost> OursBest() const {
+        std::pair<int, JobCost> best{0, JobCost{}};
+        for (const auto& [lanes, cost] : ours)
+            if (cost.wall >= 0 && (best.second.wall < 0 || cost.wall < best.second.wall))
+                best = {lanes, cost};
+        return best;
+    }
+    JobCost MeltBest() const {
+        if (meltRealTime.wall >= 0 && (melt.wall < 0 || meltRealTime.wall < melt.wall))
+            return meltRealTime;
+        return melt;
+    }
+};
+
+// "export <job> LP<n>: ours <s> s (K1 <s> s, K2 ...), melt <s> s, melt real_time=-<n> <s> s,
+// ffmpeg <s> s, libx264 alone <s> s, bare <s> s, ratio <our best over melt's best>, PSNR vs ffmpeg
+// <dB>", then the wall time, CPU seconds, cores busy and peak memory of each; "-" for what did not run.
+inline void PrintExportFigures(const char* job, const char* threads, const ExportFigures& f,
+                               const char* oursPeakNote = "") {
     const auto seconds = [](const JobCost& c) {
         char text[32];
         if (c.wall < 0)
@@ -157,26 +295,37 @@ inline void PrintExportLine(const char* job, const char* threads, const JobCost&
         std::snprintf(text, sizeof text, "%.2f", c.wall);
         return std::string(text);
     };
+    const auto [bestLanes, best] = f.OursBest();
+    const JobCost meltBest = f.MeltBest();
+    std::string sweep;
+    for (const auto& [lanes, cost] : f.ours)
+        sweep += (sweep.empty() ? "K" : ", K") + std::to_string(lanes) + " " + seconds(cost) + " s";
     char ratio[32] = "-";
-    if (ours.wall > 0 && melt.wall > 0)
-        std::snprintf(ratio, sizeof ratio, "%.2f", ours.wall / melt.wall);
+    if (best.wall > 0 && meltBest.wall > 0)
+        std::snprintf(ratio, sizeof ratio, "%.2f", best.wall / meltBest.wall);
     char quality[48] = "-";
-    if (psnr >= 0)
-        std::snprintf(quality, sizeof quality, "%.2f dB", psnr);
-    std::printf("export %s LP%s: ours %s s, melt %s s, ffmpeg %s s, bare %s s, ratio %s, PSNR vs ffmpeg %s\n",
-                job, threads ? threads : "?", seconds(ours).c_str(), seconds(melt).c_str(),
-                seconds(ffmpeg).c_str(), seconds(bare).c_str(), ratio, quality);
-    const auto detail = [](const char* name, const JobCost& c, const char* note) {
+    if (f.psnr >= 0)
+        std::snprintf(quality, sizeof quality, "%.2f dB", f.psnr);
+    std::printf(
+        "export %s LP%s: ours %s s (%s), melt %s s, melt real_time=-%d %s s, ffmpeg %s s, libx264 alone "
+        "%s s, bare %s s, ratio %s, PSNR vs ffmpeg %s\n",
+        job, threads ? threads : "?", seconds(best).c_str(), sweep.c_str(), seconds(f.melt).c_str(),
+        f.realTimeThreads, seconds(f.meltRealTime).c_str(), seconds(f.ffmpeg).c_str(),
+        seconds(f.x264Alone).c_str(), seconds(f.bare).c_str(), ratio, quality);
+    const auto detail = [](const std::string& name, const JobCost& c, const char* note) {
         if (c.wall < 0)
-            std::printf("  %-6s not run\n", name);
+            std::printf("  %-16s not run\n", name.c_str());
         else
-            std::printf("  %-6s %.2f s wall, %.1f CPU-s, peak %.0f MB%s\n", name, c.wall, c.cpu, c.peakMB,
-                        note);
+            std::printf("  %-16s %.2f s wall, %.1f CPU-s (%.1f cores busy), peak %.0f MB%s\n", name.c_str(),
+                        c.wall, c.cpu, c.wall > 0 ? c.cpu / c.wall : 0.0, c.peakMB, note);
     };
-    detail("ours", ours, oursPeakNote);
-    detail("melt", melt, "");
-    detail("ffmpeg", ffmpeg, "");
-    detail("bare", bare, oursPeakNote);
+    for (const auto& [lanes, cost] : f.ours)
+        detail("ours K=" + std::to_string(lanes) + (lanes == bestLanes ? "*" : ""), cost, oursPeakNote);
+    detail("melt", f.melt, "");
+    detail("melt real_time=-" + std::to_string(f.realTimeThreads), f.meltRealTime, "");
+    detail("ffmpeg", f.ffmpeg, "");
+    detail("libx264 alone", f.x264Alone, "");
+    detail("bare", f.bare, oursPeakNote);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         std::printf("  load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);

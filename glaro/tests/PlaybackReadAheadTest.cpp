@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,7 +220,7 @@ TEST_F(ReadAheadTest, ALaneThatReadsPlanesHandsTheDecodersOwnPlanesWhileItDecode
     };
     for (const ReadAheadLane::Mode mode : {ReadAheadLane::Mode::Ahead, ReadAheadLane::Mode::InStep}) {
         SCOPED_TRACE(mode == ReadAheadLane::Mode::Ahead ? "ahead" : "in step");
-        ReadAheadLane lane(StreamFrameSource(played->VideoStream()), 25.0, 1920, 1088, mode, true);
+        ReadAheadLane lane(StreamFrameSource(played->VideoStream()), 25.0, 1920, 1088, mode, 0, true);
         // Planes taken earlier stay the decoder's samples of their frame while the worker decodes
         // past them.
         std::vector<std::shared_ptr<const kstw::media::KtFramePlanes>> held;
@@ -343,6 +345,117 @@ TEST_F(ReadAheadTest, TwoPlacementsOfOneFileEachReadForwardThroughADecoderOfThei
     }
     std::sort(firsts.begin(), firsts.end());
     EXPECT_EQ(firsts, (std::vector<int>{0, 30}));
+}
+
+TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDecode) {
+    // Four engines render the frames of a same-file dissolve side by side, the next free one taking
+    // the next frame, with no more than kApart frames under way, as an export's lanes do. The
+    // outgoing clip shows source frames 30 on; the incoming one holds its first picture for four
+    // frames, then plays.
+    constexpr int kEngines = 4;
+    constexpr int kApart = kEngines + 3;
+    constexpr int kRendered = 24;
+    const auto log = std::make_shared<ReaderLog>();
+    const VideoFrameSourcePtr shared =
+        std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), log, "shared");
+    std::vector<std::vector<std::uint8_t>> expected(kFrames);
+    for (int f = 0; f < kFrames; ++f)
+        expected[f] = Expected(f);
+    PlaybackReadAhead readAhead(kEngines);
+    const PlaybackReadAhead::LaneKey outgoing{kcore::KtID::Generate(), 0};
+    const PlaybackReadAhead::LaneKey incoming{kcore::KtID::Generate(), 0};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int nextFrame = 0;
+    std::set<int> underWay;
+    std::vector<std::string> faults;
+    const auto engine = [&] {
+        for (;;) {
+            int frame = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return nextFrame >= kRendered || underWay.empty() ||
+                           nextFrame < *underWay.begin() + kApart;
+                });
+                if (nextFrame >= kRendered)
+                    return;
+                frame = nextFrame++;
+                underWay.insert(frame);
+            }
+            readAhead.BeginRender();
+            for (const auto& [key, sourceFrame] :
+                 {std::pair{outgoing, 30 + frame}, std::pair{incoming, std::max(frame - 3, 0)}}) {
+                const ReadAheadLane::Picture picture =
+                    readAhead.Lane(key, shared, 25.0, 1920, 1088, ReadAheadLane::Mode::Shared, kApart)
+                        ->Take(sourceFrame);
+                // Uploaded a little later, while the other engines move the lane on.
+                std::this_thread::sleep_for(2ms);
+                const bool right = !picture.elsewhere && picture.result == 0 && picture.pixels &&
+                                   picture.width == kWidth && picture.height == kHeight &&
+                                   std::memcmp(picture.pixels, expected[sourceFrame].data(),
+                                               expected[sourceFrame].size()) == 0;
+                if (!right) {
+                    std::lock_guard lock(mutex);
+                    faults.push_back("frame " + std::to_string(frame) + ", source frame " +
+                                     std::to_string(sourceFrame) +
+                                     (picture.elsewhere ? " not kept" : " wrong"));
+                }
+            }
+            readAhead.EndRender();
+            {
+                std::lock_guard lock(mutex);
+                underWay.erase(frame);
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> engines;
+    for (int i = 0; i < kEngines; ++i)
+        engines.emplace_back(engine);
+    for (std::thread& t : engines)
+        t.join();
+    EXPECT_EQ(faults, std::vector<std::string>{});
+
+    const std::map<std::string, std::vector<int>> reads = log->Reads();
+    EXPECT_EQ(reads.count("shared"), 0u) << "the asset's shared decoder is left to the rest of the program";
+    ASSERT_EQ(reads.size(), 2u) << "one reader per placement, for every engine";
+    for (const auto& [reader, frames] : reads) {
+        SCOPED_TRACE(reader);
+        EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()) &&
+                    std::adjacent_find(frames.begin(), frames.end()) == frames.end())
+            << "each picture is decoded once, going forward";
+        EXPECT_LE(frames.size(), std::size_t(kApart + kRendered + ReadAheadLane::AheadFrames))
+            << "and no further back or ahead than the engines may ask";
+    }
+    EXPECT_LE(readAhead.HeldPictures(), std::size_t(2 * (kApart + 1 + ReadAheadLane::AheadFrames)));
+    for (int i = 0; i < 3 * kEngines && readAhead.LaneCount() > 0; ++i) {
+        readAhead.BeginRender();
+        readAhead.EndRender();
+    }
+    EXPECT_EQ(readAhead.LaneCount(), 0u) << "a placement no render uses any more ends";
+}
+
+TEST_F(ReadAheadTest, ASharedLanesPictureStaysWithItsTakerAndAFrameLeftBehindIsReadElsewhere) {
+    ReadAheadLane lane(StreamFrameSource(played->VideoStream()), 25.0, 1920, 1088,
+                       ReadAheadLane::Mode::Shared, 2);
+    const ReadAheadLane::Picture taken = lane.Take(10);
+    ASSERT_EQ(taken.result, 0);
+    ASSERT_TRUE(taken.keep);
+    ASSERT_EQ(lane.Take(20).result, 0);
+    EXPECT_TRUE(Holds(lane, {18, 19, 20, 21, 22, 23, 24, 25})) << "two behind the latest asked, five ahead";
+    const std::vector<std::uint8_t> expected = Expected(10);
+    EXPECT_EQ(std::memcmp(taken.pixels, expected.data(), expected.size()), 0)
+        << "the lane moved on without reusing the picture its taker still holds";
+    const ReadAheadLane::Picture behind = lane.Take(12);
+    EXPECT_TRUE(behind.elsewhere);
+    EXPECT_EQ(behind.pixels, nullptr);
+    const ReadAheadLane::Picture kept = lane.Take(19);
+    EXPECT_FALSE(kept.elsewhere);
+    ASSERT_EQ(kept.result, 0);
+    EXPECT_EQ(std::memcmp(kept.pixels, Expected(19).data(), expected.size()), 0);
+    EXPECT_NE(lane.Take(kFrames).result, 0) << "past the end";
 }
 
 } // namespace

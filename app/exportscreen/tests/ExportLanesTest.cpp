@@ -10,6 +10,7 @@
 
 #include <exportscreen/ExportLanes.h>
 
+#include <codec/PictureReader.h>
 #include <common/document/ExpressionEngine.h>
 #include <common/document/PluginHostServices.h>
 #include <common/settings/ApplicationSettings.h>
@@ -26,8 +27,8 @@
 #include <project/AudioObject.h>
 #include <project/EffectInstance.h>
 #include <project/MediaManager.h>
-#include <project/Transition.h>
 #include <project/SequenceTracks.h>
+#include <project/Transition.h>
 #include <project/VisualObject.h>
 #include <tovik/PluginManager.h>
 
@@ -65,6 +66,8 @@ constexpr int kFrames = 24;
 constexpr int kLanes = 4;
 constexpr int kShotStart = 2;
 constexpr int kShotEnd = 6;
+// Pictures a shared decode reads ahead of the latest frame asked for.
+constexpr int kReadAhead = 5;
 
 int ThreadsOfProcess() {
     return static_cast<int>(
@@ -310,7 +313,9 @@ TEST_F(ExportOnLanes, MoviesDecodeToTheSamePicturesSamplesAndTimestampsAsOnOneLa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Decoded> decoded;
+        std::vector<codec::PictureReaderStatistics> reads;
         for (const int lanes : {1, kLanes}) {
+            const codec::PictureReaderStatistics before = codec::PictureReaderTotals();
             const QString path = folder.filePath(QStringLiteral("lanes%1.%2").arg(lanes).arg(QLatin1String(c.suffix)));
             Output output = c.make(path);
             Reports reports;
@@ -322,10 +327,21 @@ TEST_F(ExportOnLanes, MoviesDecodeToTheSamePicturesSamplesAndTimestampsAsOnOneLa
                                    AudioFrameData{48000});
                 ASSERT_TRUE(reports.WaitForEnd(60000));
             }
+            const codec::PictureReaderStatistics after = codec::PictureReaderTotals();
+            reads.push_back({after.seeks - before.seeks, after.decoded - before.decoded});
             EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
             output.Finish();
             decoded.push_back(Decode(path.toStdString()));
         }
+        // The lanes share one forward decode of each placement (the two sides of the dissolve are
+        // two): no more pictures than one lane decodes, but those read ahead past each placement's
+        // last frame and behind its first (as far apart as the lanes' frames may lie), and no more
+        // repositionings.
+        constexpr int kPlacements = 2;
+        constexpr int kFramesApart = kLanes + ExportActiveObject::kLaneFramesAhead;
+        EXPECT_LE(reads[1].decoded, reads[0].decoded + kPlacements * (kReadAhead + kFramesApart))
+            << "one lane decoded " << reads[0].decoded;
+        EXPECT_LE(reads[1].seeks, reads[0].seeks) << "one lane repositioned " << reads[0].seeks;
         const Decoded& one = decoded[0];
         const Decoded& four = decoded[1];
         ASSERT_EQ(one.pictures.size(), std::size_t(kFrames));

@@ -33,6 +33,7 @@ namespace oxel::glaro {
 class GlaroImpl;
 class GlaroView;
 class FrameReadBack;
+class SharedSourceReads;
 
 // How an export frame places the source picture in the output size.
 enum ScaleMode : std::int32_t { ScaleNone = 0, ScaleStretch = 1, ScaleFit = 2, ScaleFill = 3 };
@@ -80,6 +81,10 @@ public:
     // pairs the two in a guard so that a failed export still ends the bracket.
     void BeginExport();
     void EndExport();
+    // Until EndExport, the video clips and layers of an export on several engines at once are read
+    // through the reads the engines share (each placement decoded forward once for all of them)
+    // instead of a reader of this engine's own. Set before BeginExport; null reads alone again.
+    void ShareSourceReads(std::shared_ptr<SharedSourceReads> reads);
     // Forgets the decoded pixels and the texture cached for the file, so that the next render reads
     // it again. The caller has a context sharing the engine's objects current.
     void RemovePixelData(const std::wstring& path);
@@ -220,6 +225,29 @@ public:
 
     int Depth() const;
     int Pending() const;
+
+    struct GLARO_HIDDEN Impl;
+
+private:
+    friend class Glaro;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The decoded source pictures of one export that several engines render at once: each placement of
+// a clip is decoded forward once, on a thread of its own, into a small ring that every engine takes
+// its pictures from, and a placement's ring ends a few renders after the last that used it.
+class GLARO_API SharedSourceReads {
+public:
+    // engines: how many render through it at once; framesApart: how far apart (in frames of the
+    // export) the frames they render at one time may lie, which is how long a picture is kept.
+    SharedSourceReads(int engines, int framesApart);
+    ~SharedSourceReads();
+    SharedSourceReads(const SharedSourceReads&) = delete;
+    SharedSourceReads& operator=(const SharedSourceReads&) = delete;
+
+    // The placements being read, and the decoded pictures they hold.
+    int Placements() const;
+    int HeldPictures() const;
 
     struct GLARO_HIDDEN Impl;
 

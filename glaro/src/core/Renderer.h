@@ -292,6 +292,10 @@ public:
     std::shared_ptr<PlaybackReadAhead> readAhead;
     // The draw of video frames that come as their planes, made on first use.
     std::shared_ptr<PlanePictureDraw> planePictures;
+    // During an export on several engines: the read-ahead they share, which each clip's pictures
+    // are taken from instead of a reader of this engine's own (Glaro::ShareSourceReads).
+    std::shared_ptr<PlaybackReadAhead> sharedReads;
+    int sharedReadsKept = 0;
     // The shared vertex stream of the compositors, made on first use.
     kcore::gl::KtVertexBufferObjectPtr streamVertexBuffer;
     // Whether vertices go through streamVertexBuffer instead of client arrays (IsIntelGraphics).

@@ -21,6 +21,7 @@
 #include <project/FontCache.h>
 #include <project/Project.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -37,19 +38,25 @@ namespace {
 class ReadAheadRender {
 public:
     explicit ReadAheadRender(lib::Renderer& renderer)
-        : readAhead_(renderer.playbackMode || renderer.exportMode ? renderer.readAhead.get() : nullptr) {
+        : readAhead_(renderer.playbackMode || renderer.exportMode ? renderer.readAhead.get() : nullptr),
+          shared_(renderer.exportMode && !renderer.playbackMode ? renderer.sharedReads.get() : nullptr) {
         if (readAhead_)
             readAhead_->BeginRender();
+        if (shared_)
+            shared_->BeginRender();
     }
     ~ReadAheadRender() {
         if (readAhead_)
             readAhead_->EndRender();
+        if (shared_)
+            shared_->EndRender();
     }
     ReadAheadRender(const ReadAheadRender&) = delete;
     ReadAheadRender& operator=(const ReadAheadRender&) = delete;
 
 private:
     lib::PlaybackReadAhead* readAhead_;
+    lib::PlaybackReadAhead* shared_;
 };
 } // namespace
 
@@ -206,8 +213,35 @@ void Glaro::EndExport() {
     renderer.resourceCaches->DropExportEntries();
     renderer.resourceCaches->SetExportMark(0);
     renderer.exportMode = false;
-    // The clips' own readers close with the export.
+    // The clips' own readers close with the export; the shared ones with the last engine using them.
     renderer.readAhead->Clear();
+    renderer.sharedReads.reset();
+}
+
+struct SharedSourceReads::Impl {
+    std::shared_ptr<lib::PlaybackReadAhead> reads;
+    int kept = 0;
+};
+
+void Glaro::ShareSourceReads(std::shared_ptr<SharedSourceReads> reads) {
+    lib::Renderer& renderer = *impl_->renderer;
+    renderer.sharedReads = reads ? reads->impl_->reads : nullptr;
+    renderer.sharedReadsKept = reads ? reads->impl_->kept : 0;
+}
+
+SharedSourceReads::SharedSourceReads(int engines, int framesApart) : impl_(std::make_unique<Impl>()) {
+    impl_->reads = std::make_shared<lib::PlaybackReadAhead>(std::max(engines, 1));
+    impl_->kept = std::max(framesApart, 0);
+}
+
+SharedSourceReads::~SharedSourceReads() = default;
+
+int SharedSourceReads::Placements() const {
+    return static_cast<int>(impl_->reads->LaneCount());
+}
+
+int SharedSourceReads::HeldPictures() const {
+    return static_cast<int>(impl_->reads->HeldPictures());
 }
 
 void Glaro::RemovePixelData(const std::wstring& path) {

@@ -92,13 +92,27 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // An export reads each clip through a reader of its own, decoded in step with the render: two
     // clips of one file (the sides of a dissolve) would otherwise move one decoder back and forth.
     const bool exportReads = renderer.exportMode && !renderer.playbackMode;
-    if ((renderer.playbackMode || exportReads) && renderer.readAhead && !layerId.IsNull()) {
+    // Held until the upload below: the engines sharing the reads may move the ring on meanwhile.
+    ReadAheadLane::Picture shared;
+    if (exportReads && renderer.sharedReads && !layerId.IsNull()) {
+        shared = renderer.sharedReads
+                     ->Lane({layerId, 0}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
+                            ReadAheadLane::Mode::Shared, renderer.sharedReadsKept)
+                     ->Take(sourceFrame);
+    }
+    if (shared.pixels || (shared.result != 0 && !shared.elsewhere)) {
+        if (shared.result != 0)
+            return ReadFailed(shared.result, sizeCanvas, list, renderer);
+        pixels = shared.pixels;
+        w = shared.width;
+        h = shared.height;
+    } else if ((renderer.playbackMode || exportReads) && renderer.readAhead && !layerId.IsNull()) {
         // In step a lane decodes whatever frame it is asked for, so an export's lane is the clip's
         // alone: a clip held on its first or last picture through a dissolve keeps its reader.
         const std::int32_t placement = exportReads ? 0 : renderFrame - sourceFrame;
         const std::shared_ptr<ReadAheadLane> lane = renderer.readAhead->Lane(
             {layerId, placement}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
-            exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead, askPlanes);
+            exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead, 0, askPlanes);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
         const bool came = picture.pixels || picture.planes;
         if (picture.result != 0 || !came)

@@ -1,5 +1,6 @@
 #include <prefetch/PlaybackReadAhead.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -15,6 +16,15 @@ constexpr int kNoFrame = 1;
 // Buffers kept for reuse beyond the ones in the queue: a frame-sized allocation per picture would
 // fault its pages in anew every time.
 constexpr std::size_t kSpareBuffers = 2;
+// Shared: how far past the frame it reads next the worker decodes on rather than seek (about
+// two seconds: farther, a seek and the decode from a key frame cost less).
+constexpr int kFarAhead = 50;
+
+ReadAheadLane::Picture NoFrame() {
+    ReadAheadLane::Picture picture;
+    picture.result = kNoFrame;
+    return picture;
+}
 } // namespace
 
 struct ReadAheadLane::State {
@@ -37,6 +47,9 @@ struct ReadAheadLane::State {
     unsigned bufferSize = 0;
     Mode mode = Mode::Ahead;
     bool planes = false;
+    // Shared: how far behind the latest frame asked for pictures are kept, and that frame.
+    int keptBehind = 0;
+    int latest = -1;
     // The in-step decodes' full-size frames, kept for the next.
     boost::shared_array<std::uint8_t> scratch;
     unsigned scratchSize = 0;
@@ -77,8 +90,21 @@ struct ReadAheadLane::State {
         slot.pixels = pixels;
     }
     void Recycle(boost::shared_array<std::uint8_t> pixels) {
-        if (pixels && spare.size() < kSpareBuffers)
+        // A shared lane's picture may still be with a taker, who frees it when done.
+        if (pixels && pixels.use_count() == 1 && spare.size() < kSpareBuffers)
             spare.push_back(std::move(pixels));
+    }
+    // Shared: drops what no taker can ask for any more.
+    void DropBehind() {
+        while (!ready.empty() && ready.front().frame < latest - keptBehind) {
+            Recycle(std::move(ready.front().pixels));
+            ready.pop_front();
+        }
+    }
+    bool WaitsForTakers() const {
+        if (mode == Mode::Shared)
+            return next > latest + AheadFrames;
+        return ready.size() >= static_cast<std::size_t>(AheadFrames);
     }
     void MoveWorker(int frame) {
         while (!ready.empty()) {
@@ -99,7 +125,7 @@ struct ReadAheadLane::State {
         const VideoFrameSource& reader = own ? *own : *stream;
         std::unique_lock<std::mutex> lock(mutex);
         while (!quit) {
-            if (next < 0 || next >= frameCount || ready.size() >= static_cast<std::size_t>(AheadFrames)) {
+            if (next < 0 || next >= frameCount || WaitsForTakers()) {
                 changed.wait(lock);
                 continue;
             }
@@ -134,17 +160,22 @@ struct ReadAheadLane::State {
             }
             ready.push_back(std::move(slot));
             next = frame + 1;
+            if (mode == Mode::Shared)
+                DropBehind();
             changed.notify_all();
         }
     }
 };
 
 ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight, Mode mode,
-                             bool planes)
+                             int keptBehind, bool planes)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.mode = mode;
-    s.planes = planes;
+    s.keptBehind = std::max(keptBehind, 0);
+    // A shared lane's pictures go to several engines at once, each of which uploads the rows it
+    // holds by their buffer; it reads packed rows.
+    s.planes = planes && mode != Mode::Shared;
     if (mode == Mode::InStep && stream) {
         // The clip's own decoder, opened as the clip starts being rendered and closed with the lane;
         // without one the shared stream still gives the same pictures, only with more seeking.
@@ -179,13 +210,20 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
     const auto picture = [](const State::Slot& slot) {
-        return Picture{slot.planes ? nullptr : slot.pixels.get(), slot.width, slot.height, slot.result,
-                       slot.planes};
+        Picture picture;
+        picture.pixels = slot.planes ? nullptr : slot.pixels.get();
+        picture.width = slot.width;
+        picture.height = slot.height;
+        picture.result = slot.result;
+        picture.planes = slot.planes;
+        return picture;
     };
     if (s.current.frame == frame && s.current.Held())
         return picture(s.current);
     if (frame < 0 || frame >= s.frameCount)
-        return Picture{nullptr, 0, 0, kNoFrame, nullptr};
+        return NoFrame();
+    if (s.mode == Mode::Shared)
+        return TakeShared(lock, frame);
     if (s.mode == Mode::InStep) {
         State::Slot& slot = s.current;
         slot.frame = -1;
@@ -200,7 +238,7 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
         try {
             worker_ = std::thread([state = state_] { state->Run(); });
         } catch (const std::system_error&) {
-            return Picture{nullptr, 0, 0, kNoFrame, nullptr};
+            return NoFrame();
         }
     }
     for (;;) {
@@ -223,10 +261,57 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
     }
 }
 
+ReadAheadLane::Picture ReadAheadLane::TakeShared(std::unique_lock<std::mutex>& lock, int frame) {
+    State& s = *state_;
+    Picture elsewhere;
+    elsewhere.elsewhere = true;
+    if (!worker_.joinable()) {
+        try {
+            worker_ = std::thread([state = state_] { state->Run(); });
+        } catch (const std::system_error&) {
+            return elsewhere;
+        }
+    }
+    if (frame > s.latest) {
+        s.latest = frame;
+        s.DropBehind();
+        // The first take may come from a taker ahead of the others (they start at the same time):
+        // the worker starts as far back as they may lie, or they would each read their frames
+        // elsewhere, through a decoder of their own.
+        if (s.next < 0)
+            s.MoveWorker(std::max(frame - s.keptBehind, 0));
+        // Far beyond what the worker reads next (a layer of a composition shown twice at times far
+        // apart), the worker moves there rather than decode every picture between; a little beyond
+        // (a clip played faster) it decodes on, since a move would leave the frames that other
+        // takers are about to ask for to be read elsewhere.
+        else if (frame > s.next + s.keptBehind + kFarAhead)
+            s.MoveWorker(frame);
+        s.changed.notify_all();
+    }
+    for (;;) {
+        const int first = s.ready.empty() ? s.next : s.ready.front().frame;
+        if (frame < first)
+            return elsewhere;
+        // The ready pictures are consecutive frames.
+        const std::size_t at = static_cast<std::size_t>(frame - first);
+        if (at < s.ready.size()) {
+            const State::Slot& slot = s.ready[at];
+            Picture picture;
+            picture.pixels = slot.pixels.get();
+            picture.width = slot.width;
+            picture.height = slot.height;
+            picture.result = slot.result;
+            picture.keep = slot.pixels;
+            return picture;
+        }
+        s.changed.wait(lock);
+    }
+}
+
 void ReadAheadLane::Prime(int frame) {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (frame < 0 || frame >= s.frameCount || s.mode == Mode::InStep)
+    if (frame < 0 || frame >= s.frameCount || s.mode != Mode::Ahead)
         return;
     if (!worker_.joinable()) {
         try {
@@ -250,34 +335,42 @@ std::vector<int> ReadAheadLane::HeldFrames() const {
     return frames;
 }
 
+PlaybackReadAhead::PlaybackReadAhead(int renderers)
+    : unusedRenders_(renderers > 1 ? 3u * static_cast<std::uint64_t>(renderers - 1) : 0u) {}
+
 PlaybackReadAhead::~PlaybackReadAhead() {
     Clear();
 }
 
 std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Find(const LaneKey& key, const VideoFrameSourcePtr& stream,
                                                        double rate, int maxWidth, int maxHeight,
-                                                       ReadAheadLane::Mode mode, bool planes) {
+                                                       ReadAheadLane::Mode mode, int keptBehind,
+                                                       bool planes) {
     std::shared_ptr<ReadAheadLane> replaced;
     std::lock_guard<std::mutex> lock(mutex_);
     Entry& entry = lanes_[key];
     if (!entry.lane || entry.rate != rate || entry.maxWidth != maxWidth || entry.maxHeight != maxHeight ||
-        entry.mode != mode || entry.planes != planes) {
+        entry.mode != mode || entry.keptBehind != keptBehind || entry.planes != planes) {
         // The old lane is ended outside the lock, by whoever drops the last reference.
         replaced = std::move(entry.lane);
-        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, planes);
+        entry.lane =
+            std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, keptBehind, planes);
         entry.rate = rate;
         entry.maxWidth = maxWidth;
         entry.maxHeight = maxHeight;
         entry.mode = mode;
         entry.planes = planes;
+        entry.keptBehind = keptBehind;
     }
     return entry.lane;
 }
 
 std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const VideoFrameSourcePtr& stream,
                                                        double rate, int maxWidth, int maxHeight,
-                                                       ReadAheadLane::Mode mode, bool planes) {
-    std::shared_ptr<ReadAheadLane> lane = Find(key, stream, rate, maxWidth, maxHeight, mode, planes);
+                                                       ReadAheadLane::Mode mode, int keptBehind,
+                                                       bool planes) {
+    std::shared_ptr<ReadAheadLane> lane =
+        Find(key, stream, rate, maxWidth, maxHeight, mode, keptBehind, planes);
     std::lock_guard<std::mutex> lock(mutex_);
     Entry& entry = lanes_[key];
     entry.rendered = true;
@@ -287,7 +380,7 @@ std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const
 
 void PlaybackReadAhead::Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
                               int maxWidth, int maxHeight, int frame, bool planes) {
-    Find(key, stream, rate, maxWidth, maxHeight, ReadAheadLane::Mode::Ahead, planes)->Prime(frame);
+    Find(key, stream, rate, maxWidth, maxHeight, ReadAheadLane::Mode::Ahead, 0, planes)->Prime(frame);
 }
 
 void PlaybackReadAhead::BeginRender() {
@@ -300,7 +393,7 @@ void PlaybackReadAhead::EndRender() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = lanes_.begin(); it != lanes_.end();) {
-            if (it->second.rendered && it->second.usedInRender != render_) {
+            if (it->second.rendered && render_ - it->second.usedInRender > unusedRenders_) {
                 ended.push_back(std::move(it->second.lane));
                 it = lanes_.erase(it);
             } else {

@@ -7,8 +7,10 @@
 // of its source on the timeline), made on its first use in a render; a lane that a render no longer
 // uses is ended after that render, so a clip that ends or is deleted gives its frames back at once.
 // Each worker reads through a decoder of its own, so that clips of one file do not move each
-// other's decoder. An export's lanes read in step instead: no worker, each picture decoded when the
-// render takes it, through a reader of the clip's own, so that no picture is dropped.
+// other's decoder. An export on one engine reads in step instead: no worker, each picture decoded
+// when the render takes it, through a reader of the clip's own, so that no picture is dropped. An
+// export on several engines at once shares one read-ahead between them: each clip is decoded forward
+// once by its worker, and the pictures stay until the engines' renders have moved past them.
 //
 // Lane, Prime and Clear may be called from any thread; BeginRender and EndRender from the render's.
 
@@ -42,6 +44,10 @@ public:
         // Take decodes the frame on the caller's thread, through the stream's own reader where it
         // has one (export).
         InStep,
+        // A worker decodes ahead for several takers at once, each on a thread of its own, whose
+        // frames arrive a little out of order: a picture is kept until it lies more than keptBehind
+        // frames behind the latest frame asked for (an export on several engines).
+        Shared,
     };
 
     // A picture ready to upload, valid until the next Take of the lane: packed rows, or (where the
@@ -53,12 +59,16 @@ public:
         // 0, or the stream's failure for that frame.
         int result = 0;
         std::shared_ptr<const kstw::media::KtFramePlanes> planes;
+        // Shared: holds the pixels for the taker however the lane moves on.
+        boost::shared_array<std::uint8_t> keep;
+        // Shared: the frame lies behind what the lane keeps; the taker reads it another way.
+        bool elsewhere = false;
     };
 
     // Frames of the stream at rate, scaled down to fit maxWidth x maxHeight; the worker starts on
     // the first Take or Prime. With planes, each frame is asked for as the decoder's planes first.
     ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight,
-                  Mode mode = Mode::Ahead, bool planes = false);
+                  Mode mode = Mode::Ahead, int keptBehind = 0, bool planes = false);
     // Ends the worker (after the decode it is in) and frees every picture.
     ~ReadAheadLane();
     ReadAheadLane(const ReadAheadLane&) = delete;
@@ -67,7 +77,9 @@ public:
     // The picture of frame, waiting for the worker when it is not ready yet. Pictures before it
     // are dropped undecoded or unused; a frame behind the worker, or far beyond what it holds,
     // moves the worker there. The same frame again costs nothing. In step, the frame is decoded
-    // now; a reader that throws lets the exception through and the lane holds no picture.
+    // now; a reader that throws lets the exception through and the lane holds no picture. Shared,
+    // any thread may take, the picture is the taker's for as long as it holds `keep`, and a frame
+    // behind what the lane keeps comes back `elsewhere` (nothing is decoded backward).
     Picture Take(int frame);
     // Starts the worker on frame without waiting, unless it already reads at or before it; nothing
     // in step.
@@ -77,6 +89,8 @@ public:
 
 private:
     struct State;
+    Picture TakeShared(std::unique_lock<std::mutex>& lock, int frame);
+
     std::shared_ptr<State> state_;
     // Started by the first Take or Prime, under the state's lock.
     std::thread worker_;
@@ -88,7 +102,9 @@ public:
     // rendered (render frame minus source frame): a trim or a move makes a new lane.
     using LaneKey = std::pair<kcore::KtID, std::int32_t>;
 
-    PlaybackReadAhead() = default;
+    // renderers: the engines rendering through it at once. With more than one, a lane lives on
+    // through a few renders without it, since their frames come a little out of order.
+    explicit PlaybackReadAhead(int renderers = 1);
     ~PlaybackReadAhead();
     PlaybackReadAhead(const PlaybackReadAhead&) = delete;
     PlaybackReadAhead& operator=(const PlaybackReadAhead&) = delete;
@@ -98,13 +114,14 @@ public:
     std::shared_ptr<ReadAheadLane> Lane(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
                                         int maxWidth, int maxHeight,
                                         ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead,
-                                        bool planes = PlaneVideoFramesWanted());
+                                        int keptBehind = 0, bool planes = PlaneVideoFramesWanted());
     // Starts a lane for a clip that is about to start, so that its first pictures are ready at the
     // cut. A primed lane lives until a render has used it and a later one does not, or until Clear.
     void Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate, int maxWidth,
                int maxHeight, int frame, bool planes = PlaneVideoFramesWanted());
     void BeginRender();
-    // Ends the lanes used before but not by the render just done.
+    // Ends the lanes used before but not by the render just done (with several renderers: by none
+    // of the last few renders).
     void EndRender();
     // Ends every lane.
     void Clear();
@@ -121,13 +138,17 @@ private:
         int maxHeight = 0;
         ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead;
         bool planes = false;
+        int keptBehind = 0;
         // Asked for by a render (not only primed), and by which one last.
         bool rendered = false;
         std::uint64_t usedInRender = 0;
     };
     std::shared_ptr<ReadAheadLane> Find(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
-                                        int maxWidth, int maxHeight, ReadAheadLane::Mode mode, bool planes);
+                                        int maxWidth, int maxHeight, ReadAheadLane::Mode mode, int keptBehind,
+                                        bool planes);
 
+    // Renders a lane may miss before it ends.
+    const std::uint64_t unusedRenders_;
     mutable std::mutex mutex_;
     std::map<LaneKey, Entry> lanes_;
     std::uint64_t render_ = 0;
