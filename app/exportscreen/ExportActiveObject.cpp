@@ -322,6 +322,8 @@ struct PictureShape {
     int height = 0;
     std::uint32_t values = 0;
     std::size_t bytes = 0;
+    // Read back as the writer's planes (values and bytes count their bytes) instead of in order.
+    std::optional<glaro::YuvPlanes> planes;
 };
 
 // One frame's sound as the mixer left it: `samples` sample frames in `bytes`, or the failure.
@@ -371,6 +373,7 @@ public:
     void Run(double& percent, int& frame) {
         const double step = m_range.Total() > 0 ? 100.0 / m_range.Total() : 100.0;
         if (m_writePicture) {
+            m_job.engines->SetReadBackPlanes(m_shape.planes);
             // Allocated here, before any stage starts, so that a frame too large fails the job at
             // its first frame as it always did.
             for (int i = 0; i < m_depth.inFlight; ++i)
@@ -593,6 +596,7 @@ private:
             [timeline = m_timeline, shape](ExportEngines& engines,
                                            const project::ProjectPtr& copy) -> ExportLanes::RenderFrame {
                 auto own = InCopy(*copy, timeline);
+                engines.SetReadBackPlanes(shape.planes);
                 return [&engines, own, shape](int frame, std::vector<std::uint8_t>& pixels) {
                     engines.StartFrame(own, frame, shape.bpc, shape.order, shape.scaleMode, shape.aspectMode,
                                        shape.width, shape.height);
@@ -673,11 +677,35 @@ public:
                 } else {
                     shape.values = values;
                 }
+                // An encoder of 8-bit 4:2:0 takes the frame as planes made by the engine's last pass,
+                // so that the read-back moves 1.5 bytes a pixel and nothing converts it on the CPU;
+                // frames with alpha or placed into a bigger frame keep to packed pixels.
+                kstw::media::KtPlanarInput planar;
+                const std::uint32_t planeBytes = glaro::Glaro::PlanesBufferSize(shape.width, shape.height);
+                if (order == kstw::media::BGR && !reshaped && planeBytes != 0 &&
+                    m_video->PlanarInput(planar)) {
+                    shape.planes = glaro::YuvPlanes{
+                        planar.bt709 ? glaro::YuvPlanes::BT709 : glaro::YuvPlanes::BT601, planar.fullRange};
+                    shape.values = planeBytes;
+                }
                 shape.bytes = shape.values;
+                const bool planes = shape.planes.has_value();
                 pipeline.SetPicture(shape,
                                     [this, frameBuffer, reshaped, placed, output, channels, stride, order,
-                                     width = videoData.width, height = videoData.height,
+                                     planes, width = videoData.width, height = videoData.height,
                                      placedBytes = shape.bytes](int, int, std::uint8_t* pixels) -> Detail {
+                                        if (planes) {
+                                            const int chromaWidth = (width + 1) / 2;
+                                            const std::size_t luma = std::size_t(width) * std::size_t(height);
+                                            const std::size_t chroma =
+                                                std::size_t(chromaWidth) * std::size_t((height + 1) / 2);
+                                            const unsigned char* const plane[3] = {pixels, pixels + luma,
+                                                                                   pixels + luma + chroma};
+                                            const int strides[3] = {width, chromaWidth, chromaWidth};
+                                            return m_video->PushPlanes(plane, strides, width, height) == 0
+                                                       ? ExportActiveObject::Ok
+                                                       : ExportActiveObject::PushFrameFailed;
+                                        }
                                         std::uint8_t* picture = pixels;
                                         if (reshaped) {
                                             CopyPlaced(pixels, placedBytes, placed, *frameBuffer, output,
@@ -812,7 +840,12 @@ void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int f
                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                                glaro::AspectMode aspectMode, int width, int height) {
     try {
-        m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+        if (m_planes)
+            m_glaro->StartRenderFrame(timeline, frame, scaleMode, aspectMode, width, height, *m_planes,
+                                      Ring());
+        else
+            m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height,
+                                      Ring());
     } catch (const glaro::SourceReadFailure& failure) {
         NoteFailure(frame, SourceFailureText(failure));
         throw;
@@ -823,7 +856,12 @@ void ExportEngines::StartFrame(const project::CompositionAssetPtr& timeline, int
                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                                glaro::AspectMode aspectMode, int width, int height) {
     try {
-        m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+        if (m_planes)
+            m_glaro->StartRenderFrame(timeline, frame, scaleMode, aspectMode, width, height, *m_planes,
+                                      Ring());
+        else
+            m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height,
+                                      Ring());
     } catch (const glaro::SourceReadFailure& failure) {
         NoteFailure(frame, SourceFailureText(failure));
         throw;
@@ -851,6 +889,10 @@ void ExportEngines::FinishFrame(std::uint32_t size, void* buffer) {
 
 void ExportEngines::SetReadBackDepth(int depth) {
     m_readBackDepth = depth;
+}
+
+void ExportEngines::SetReadBackPlanes(const std::optional<glaro::YuvPlanes>& planes) {
+    m_planes = planes;
 }
 
 std::shared_ptr<common::OxelRenderContext> ExportEngines::MakeLaneContext(int) {
