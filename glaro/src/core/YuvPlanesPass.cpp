@@ -24,14 +24,15 @@ void main() {
 )";
 
 // One draw over the whole target. A texel of the luma rows holds four luma samples, from the four
-// pixels of its row; one of the rows below them four samples of a U or V row, whose place in those
-// rows says which row of which plane and which samples of it. Samples past a row's end repeat its
-// last one (they land in padding, which nobody reads).
+// pixels of its row; one of the rows below them the U and V of two chroma samples, whose place in
+// those rows says which chroma row and which samples of it: each sample's eight pixels are read
+// once for both. Samples past a row's end repeat its last one (they land in padding, which nobody
+// reads).
 const char* const kPlanesSource = R"(
 uniform sampler2D picture;
 uniform ivec2 pictureSize;
-// The luma rows, the texels of a target row and of a chroma row, and the rows of a chroma plane.
-uniform ivec4 planes;
+// The luma rows, the texels of a target row and of a chroma row.
+uniform ivec3 planes;
 uniform vec4 lumaRow;
 uniform vec4 blueRow;
 uniform vec4 redRow;
@@ -55,12 +56,10 @@ void main() {
     }
     int index = (texel.y - planes.x) * planes.y + texel.x;
     int row = index / planes.z;
-    int x = (index - row * planes.z) * 4;
-    bool red = row >= planes.w;
-    int y = red ? row - planes.w : row;
-    vec4 weights = red ? redRow : blueRow;
-    gl_FragColor = vec4(dot(Sited(x, y), weights), dot(Sited(x + 1, y), weights), dot(Sited(x + 2, y), weights),
-                        dot(Sited(x + 3, y), weights));
+    int x = (index - row * planes.z) * 2;
+    vec4 first = Sited(x, row);
+    vec4 second = Sited(x + 1, row);
+    gl_FragColor = vec4(dot(first, blueRow), dot(first, redRow), dot(second, blueRow), dot(second, redRow));
 }
 )";
 
@@ -84,8 +83,8 @@ YuvPlanesLayout YuvPlanesLayout::Of(int width, int height) {
     layout.chromaWidth = (width + 1) / 2;
     layout.chromaHeight = (height + 1) / 2;
     layout.lumaTexels = TexelsFor(width);
-    layout.chromaTexels = TexelsFor(layout.chromaWidth);
-    const std::int64_t chroma = 2 * std::int64_t(layout.chromaTexels) * layout.chromaHeight;
+    layout.chromaTexels = (layout.chromaWidth + 1) / 2;
+    const std::int64_t chroma = std::int64_t(layout.chromaTexels) * layout.chromaHeight;
     layout.chromaRows = static_cast<int>((chroma + layout.lumaTexels - 1) / layout.lumaTexels);
     return layout;
 }
@@ -100,23 +99,24 @@ std::uint64_t YuvPlanesLayout::PlaneBytes() const {
 }
 
 void YuvPlanesLayout::Unpack(const std::uint8_t* packed, std::uint8_t* out) const {
-    const auto copyRows = [&](int rowBytes, int rows, std::size_t packedRow) {
-        if (std::size_t(rowBytes) == packedRow) {
-            const std::size_t bytes = packedRow * std::size_t(rows);
-            std::memcpy(out, packed, bytes);
-            out += bytes;
-            packed += bytes;
-            return;
+    const std::size_t lumaRow = std::size_t(lumaTexels) * kSamplesPerTexel;
+    if (std::size_t(width) == lumaRow) {
+        std::memcpy(out, packed, lumaRow * std::size_t(height));
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out + std::size_t(y) * std::size_t(width), packed + std::size_t(y) * lumaRow,
+                        std::size_t(width));
+    }
+    // Each chroma row holds U and V by turns: the planes take them apart.
+    const std::uint8_t* chroma = packed + lumaRow * std::size_t(height);
+    std::uint8_t* u = out + std::size_t(width) * std::size_t(height);
+    std::uint8_t* v = u + std::size_t(chromaWidth) * std::size_t(chromaHeight);
+    const std::size_t chromaRow = std::size_t(chromaTexels) * kSamplesPerTexel;
+    for (int y = 0; y < chromaHeight; ++y, chroma += chromaRow, u += chromaWidth, v += chromaWidth)
+        for (int x = 0; x < chromaWidth; ++x) {
+            u[x] = chroma[2 * x];
+            v[x] = chroma[2 * x + 1];
         }
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(out, packed, std::size_t(rowBytes));
-            out += rowBytes;
-            packed += packedRow;
-        }
-    };
-    copyRows(width, height, std::size_t(lumaTexels) * kSamplesPerTexel);
-    // The U rows and the V rows follow one another.
-    copyRows(chromaWidth, 2 * chromaHeight, std::size_t(chromaTexels) * kSamplesPerTexel);
 }
 
 YuvRows RowsOf(const YuvPlanes& format) {
@@ -183,8 +183,7 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     program.Use();
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
     gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
-    gl.Uniform4i(program.GetUniformLocation("planes"), layout.height, layout.lumaTexels, layout.chromaTexels,
-                 layout.chromaHeight);
+    gl.Uniform3i(program.GetUniformLocation("planes"), layout.height, layout.lumaTexels, layout.chromaTexels);
     gl.Uniform4f(program.GetUniformLocation("lumaRow"), rows.luma[0], rows.luma[1], rows.luma[2],
                  rows.luma[3]);
     gl.Uniform4f(program.GetUniformLocation("blueRow"), rows.blue[0], rows.blue[1], rows.blue[2],

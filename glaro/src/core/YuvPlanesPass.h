@@ -1,12 +1,13 @@
 #pragma once
 // The export frame's last pass for writers that take 8-bit YUV 4:2:0: the placed frame is turned
 // into a luma plane and two chroma planes on the GPU, so that its read-back moves 1.5 bytes a
-// pixel and the writer converts nothing. The planes are drawn four samples to an RGBA8 texel into
-// one target in one draw, which one read-back packs: its first rows are the luma rows, top first as the
-// frame's texture holds them; the rows after them hold the U rows and then the V rows one after another, each
-// a whole number of texels, wrapped at the target's width. The chroma of a sample is that of the mean of the
-// pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the pairs and their
-// rows, edges repeated), as the CPU converter of the encoders filters them.
+// pixel and the writer converts nothing. One draw fills one RGBA8 target, which one read-back
+// packs: its first rows are the luma rows, four samples a texel, top first as the frame's texture
+// holds them; the rows after them hold the chroma rows one after another, each a whole number of
+// texels of two samples' U and V in turn, wrapped at the target's width. The chroma of a sample is
+// that of the mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1
+// (sited between the pairs and their rows, edges repeated), as the CPU converter of the encoders
+// filters them.
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
@@ -28,8 +29,8 @@ struct YuvPlanesLayout {
     int chromaWidth = 0;  // (width + 1) / 2
     int chromaHeight = 0; // (height + 1) / 2
     int lumaTexels = 0;   // texels in a luma row: the target's width
-    int chromaTexels = 0; // texels in a U or V row
-    int chromaRows = 0;   // target rows below the luma rows that the U and V rows take
+    int chromaTexels = 0; // texels in a chroma row: U and V of two samples each
+    int chromaRows = 0;   // target rows below the luma rows that the chroma rows take
 
     static YuvPlanesLayout Of(int width, int height);
     std::uint64_t PackedBytes() const;
