@@ -9,8 +9,8 @@
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/document/RenderLane.h>
-#include <common/settings/ApplicationSettings.h>
 #include <common/model/AssetQueries.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <glaro/SourceReadFailure.h>
 #include <glaro/gl/KtGLexception.h>
@@ -26,19 +26,19 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace oxel::ui::exportscreen {
@@ -165,11 +165,13 @@ template <typename TimelinePtr> FrameRange RangeOf(const TimelinePtr& timeline, 
 // belonging to no thread) on every way out.
 class ExportScope {
 public:
-    ExportScope(common::OxelRenderContext* context, ExportEngines* engines) : m_context(context), m_engines(engines) {
+    ExportScope(common::OxelRenderContext* context, ExportEngines* engines)
+        : m_context(context), m_engines(engines) {
         if (m_engines == nullptr)
             return;
         if (m_context != nullptr && !m_context->AcquireOnThisThread())
-            throw std::runtime_error("The OpenGL rendering context could not be made current for the export.");
+            throw std::runtime_error(
+                "The OpenGL rendering context could not be made current for the export.");
         try {
             m_engines->BeginExport();
         } catch (...) {
@@ -322,6 +324,8 @@ struct PictureShape {
     int height = 0;
     std::uint32_t values = 0;
     std::size_t bytes = 0;
+    // Read back as the writer's planes (values and bytes count their bytes) instead of in order.
+    std::optional<glaro::YuvPlanes> planes;
 };
 
 // One frame's sound as the mixer left it: `samples` sample frames in `bytes`, or the failure.
@@ -371,6 +375,7 @@ public:
     void Run(double& percent, int& frame) {
         const double step = m_range.Total() > 0 ? 100.0 / m_range.Total() : 100.0;
         if (m_writePicture) {
+            m_job.engines->SetReadBackPlanes(m_shape.planes);
             // Allocated here, before any stage starts, so that a frame too large fails the job at
             // its first frame as it always did.
             for (int i = 0; i < m_depth.inFlight; ++i)
@@ -392,7 +397,7 @@ public:
             Detail detail;
         };
         std::optional<Failure> failure;
-        std::deque<int> reading; // frames in the read-back ring (or on the lanes), oldest first
+        std::deque<int> reading;    // frames in the read-back ring (or on the lanes), oldest first
         int handed = m_range.start; // frames handed to the writer
         const auto fail = [&](int at, Detail detail) {
             if (!failure || at < failure->frame)
@@ -593,6 +598,7 @@ private:
             [timeline = m_timeline, shape](ExportEngines& engines,
                                            const project::ProjectPtr& copy) -> ExportLanes::RenderFrame {
                 auto own = InCopy(*copy, timeline);
+                engines.SetReadBackPlanes(shape.planes);
                 return [&engines, own, shape](int frame, std::vector<std::uint8_t>& pixels) {
                     engines.StartFrame(own, frame, shape.bpc, shape.order, shape.scaleMode, shape.aspectMode,
                                        shape.width, shape.height);
@@ -673,11 +679,35 @@ public:
                 } else {
                     shape.values = values;
                 }
+                // An encoder of 8-bit 4:2:0 takes the frame as planes made by the engine's last pass,
+                // so that the read-back moves 1.5 bytes a pixel and nothing converts it on the CPU;
+                // frames with alpha or placed into a bigger frame keep to packed pixels.
+                kstw::media::KtPlanarInput planar;
+                const std::uint32_t planeBytes = glaro::Glaro::PlanesBufferSize(shape.width, shape.height);
+                if (glaro::Glaro::PlaneFramesWanted() && order == kstw::media::BGR && !reshaped &&
+                    planeBytes != 0 && m_video->PlanarInput(planar)) {
+                    shape.planes = glaro::YuvPlanes{
+                        planar.bt709 ? glaro::YuvPlanes::BT709 : glaro::YuvPlanes::BT601, planar.fullRange};
+                    shape.values = planeBytes;
+                }
                 shape.bytes = shape.values;
+                const bool planes = shape.planes.has_value();
                 pipeline.SetPicture(shape,
                                     [this, frameBuffer, reshaped, placed, output, channels, stride, order,
-                                     width = videoData.width, height = videoData.height,
+                                     planes, width = videoData.width, height = videoData.height,
                                      placedBytes = shape.bytes](int, int, std::uint8_t* pixels) -> Detail {
+                                        if (planes) {
+                                            const int chromaWidth = (width + 1) / 2;
+                                            const std::size_t luma = std::size_t(width) * std::size_t(height);
+                                            const std::size_t chroma =
+                                                std::size_t(chromaWidth) * std::size_t((height + 1) / 2);
+                                            const unsigned char* const plane[3] = {pixels, pixels + luma,
+                                                                                   pixels + luma + chroma};
+                                            const int strides[3] = {width, chromaWidth, chromaWidth};
+                                            return m_video->PushPlanes(plane, strides, width, height) == 0
+                                                       ? ExportActiveObject::Ok
+                                                       : ExportActiveObject::PushFrameFailed;
+                                        }
                                         std::uint8_t* picture = pixels;
                                         if (reshaped) {
                                             CopyPlaced(pixels, placedBytes, placed, *frameBuffer, output,
@@ -754,22 +784,21 @@ public:
                               .size();
             const QDir destination(folder);
             const int total = range.Total();
-            pipeline.SetPicture(
-                shape,
-                [images, extension, destination, total,
-                 engines = m_job.engines](int frame, int number, std::uint8_t* pixels) -> Detail {
-                    const QString path =
-                        destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
-                    int error = 0;
-                    if (ImagePolicy::WriteImage(images, pixels, path, extension, &error))
-                        return ExportActiveObject::Ok;
-                    if (error != 0)
-                        engines->NoteFailure(frame, WriteFailureText(error));
-                    // A full disk is no render failure: the user has to free room, not look at
-                    // the picture.
-                    return DiskFull(error) ? ExportActiveObject::WriteFrameFailed
-                                           : ExportActiveObject::RenderFailed;
-                });
+            pipeline.SetPicture(shape,
+                                [images, extension, destination, total, engines = m_job.engines](
+                                    int frame, int number, std::uint8_t* pixels) -> Detail {
+                                    const QString path = destination.absoluteFilePath(
+                                        ImageFileName(images.prefix, extension, number, total));
+                                    int error = 0;
+                                    if (ImagePolicy::WriteImage(images, pixels, path, extension, &error))
+                                        return ExportActiveObject::Ok;
+                                    if (error != 0)
+                                        engines->NoteFailure(frame, WriteFailureText(error));
+                                    // A full disk is no render failure: the user has to free room, not look
+                                    // at the picture.
+                                    return DiskFull(error) ? ExportActiveObject::WriteFrameFailed
+                                                           : ExportActiveObject::RenderFailed;
+                                });
             pipeline.Run(percent, f);
         });
     }
@@ -812,7 +841,12 @@ void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int f
                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                                glaro::AspectMode aspectMode, int width, int height) {
     try {
-        m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+        if (m_planes)
+            m_glaro->StartRenderFrame(timeline, frame, scaleMode, aspectMode, width, height, *m_planes,
+                                      Ring());
+        else
+            m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height,
+                                      Ring());
     } catch (const glaro::SourceReadFailure& failure) {
         NoteFailure(frame, SourceFailureText(failure));
         throw;
@@ -823,7 +857,12 @@ void ExportEngines::StartFrame(const project::CompositionAssetPtr& timeline, int
                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                                glaro::AspectMode aspectMode, int width, int height) {
     try {
-        m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height, Ring());
+        if (m_planes)
+            m_glaro->StartRenderFrame(timeline, frame, scaleMode, aspectMode, width, height, *m_planes,
+                                      Ring());
+        else
+            m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height,
+                                      Ring());
     } catch (const glaro::SourceReadFailure& failure) {
         NoteFailure(frame, SourceFailureText(failure));
         throw;
@@ -853,6 +892,10 @@ void ExportEngines::SetReadBackDepth(int depth) {
     m_readBackDepth = depth;
 }
 
+void ExportEngines::SetReadBackPlanes(const std::optional<glaro::YuvPlanes>& planes) {
+    m_planes = planes;
+}
+
 std::shared_ptr<common::OxelRenderContext> ExportEngines::MakeLaneContext(int) {
     return std::make_shared<common::OxelRenderContext>();
 }
@@ -877,26 +920,29 @@ unsigned ExportEngines::FrameAudioBufferSize(const project::EditorSequencePtr& t
 unsigned ExportEngines::FrameAudioBufferSize(const project::CompositionAssetPtr& timeline, int rate) {
     return vimra::CompositionAudioMixer::FrameAudioBufferSize(timeline, rate);
 }
-std::int64_t ExportEngines::FirstSampleFrame(const project::EditorSequencePtr& timeline, int rate, int frame) {
+std::int64_t ExportEngines::FirstSampleFrame(const project::EditorSequencePtr& timeline, int rate,
+                                             int frame) {
     return vimra::SequenceAudioMixer::FirstSampleFrame(timeline, 1, rate, frame);
 }
-std::int64_t ExportEngines::FirstSampleFrame(const project::CompositionAssetPtr& timeline, int rate, int frame) {
+std::int64_t ExportEngines::FirstSampleFrame(const project::CompositionAssetPtr& timeline, int rate,
+                                             int frame) {
     return vimra::CompositionAudioMixer::FirstSampleFrame(timeline, 1, rate, frame);
 }
 int ExportEngines::GetSamples(const project::ProjectPtr& project, const project::EditorSequencePtr& timeline,
                               std::int64_t start, int count, unsigned char* buffer, int size, int rate) {
     return vimra::SequenceAudioMixer::GetSamples(project, timeline, start, count, buffer, size, 1, rate);
 }
-int ExportEngines::GetSamples(const project::ProjectPtr& project, const project::CompositionAssetPtr& timeline,
-                              std::int64_t start, int count, unsigned char* buffer, int size, int rate) {
+int ExportEngines::GetSamples(const project::ProjectPtr& project,
+                              const project::CompositionAssetPtr& timeline, std::int64_t start, int count,
+                              unsigned char* buffer, int size, int rate) {
     return vimra::CompositionAudioMixer::GetSamples(project, timeline, start, count, buffer, size, 1, rate);
 }
 
-ExportActiveObject::ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
-                                       const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
-                                       const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
-                                       Callback callback, std::shared_ptr<ExportEngines> engines, int depth,
-                                       int lanes)
+ExportActiveObject::ExportActiveObject(
+    const std::shared_ptr<common::OxelDocument>& document,
+    const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
+    const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder, Callback callback,
+    std::shared_ptr<ExportEngines> engines, int depth, int lanes)
     : m_document(document), m_videoEncoder(videoEncoder), m_audioEncoder(audioEncoder),
       m_callback(std::move(callback)), m_engines(std::move(engines)), m_depth(depth) {
     QOpenGLContext* current = QOpenGLContext::currentContext();
@@ -912,7 +958,8 @@ ExportActiveObject::ExportActiveObject(const std::shared_ptr<common::OxelDocumen
             lanes, [engines = m_engines](int index) { return engines->MakeLaneContext(index); });
         if (m_lanes.size() < 2) {
             if (!m_lanes.empty())
-                qWarning("export: one render lane of %d could be made; the export renders on the program's context",
+                qWarning("export: one render lane of %d could be made; the export renders on the program's "
+                         "context",
                          lanes);
             m_lanes.clear();
         }
@@ -982,7 +1029,8 @@ void ExportActiveObject::PostVideo(const TimelinePtr& timeline, ExportArea area,
     JobContext job = MakeJob(*m_document, m_engines, m_callback, m_cancel, m_lanes);
     m_worker->Post([job, timeline, area, video, audio, videoEncoder = m_videoEncoder,
                     audioEncoder = m_audioEncoder, depth = DepthOf(m_depth, m_lanes)] {
-        ExportVideoProcessor<TimelinePtr>(job, videoEncoder, audioEncoder, depth).Process(timeline, area, video, audio);
+        ExportVideoProcessor<TimelinePtr>(job, videoEncoder, audioEncoder, depth)
+            .Process(timeline, area, video, audio);
     });
 }
 
@@ -992,9 +1040,11 @@ void ExportActiveObject::PostImages(const TimelinePtr& timeline, const QString& 
     JobContext job = MakeJob(*m_document, m_engines, m_callback, m_cancel, m_lanes);
     m_worker->Post([job, timeline, folder, area, images, depth = DepthOf(m_depth, m_lanes)] {
         if (images.imageFormat == ImageFormatEXR)
-            ExportImageProcessor<TimelinePtr, OpenEXR_ImagePolicy>(job, depth).Process(timeline, folder, area, images);
+            ExportImageProcessor<TimelinePtr, OpenEXR_ImagePolicy>(job, depth)
+                .Process(timeline, folder, area, images);
         else
-            ExportImageProcessor<TimelinePtr, QImage_ImagePolicy>(job, depth).Process(timeline, folder, area, images);
+            ExportImageProcessor<TimelinePtr, QImage_ImagePolicy>(job, depth)
+                .Process(timeline, folder, area, images);
     });
 }
 
@@ -1008,13 +1058,15 @@ void ExportActiveObject::ExportVideo(const project::CompositionAssetPtr& timelin
     PostVideo(timeline, area, video, audio);
 }
 
-void ExportActiveObject::ExportImageSequence(const project::EditorSequencePtr& timeline, const QString& folder,
-                                             ExportArea area, const ImageSequenceData& images) {
+void ExportActiveObject::ExportImageSequence(const project::EditorSequencePtr& timeline,
+                                             const QString& folder, ExportArea area,
+                                             const ImageSequenceData& images) {
     PostImages(timeline, folder, area, images);
 }
 
-void ExportActiveObject::ExportImageSequence(const project::CompositionAssetPtr& timeline, const QString& folder,
-                                             ExportArea area, const ImageSequenceData& images) {
+void ExportActiveObject::ExportImageSequence(const project::CompositionAssetPtr& timeline,
+                                             const QString& folder, ExportArea area,
+                                             const ImageSequenceData& images) {
     PostImages(timeline, folder, area, images);
 }
 

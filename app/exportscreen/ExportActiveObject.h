@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace oxel::ui::common {
@@ -59,6 +60,9 @@ public:
     virtual void FinishFrame(std::uint32_t size, void* buffer);
     // The frames the ring of the next export holds at most.
     void SetReadBackDepth(int depth);
+    // With planes, the frames StartFrame starts from now on are read back as the writer's Y, U and V
+    // planes (Glaro::PlanesBufferSize bytes) instead of packed pixels in the order given.
+    void SetReadBackPlanes(const std::optional<glaro::YuvPlanes>& planes);
     // A job on render lanes: the context of lane `index`, made on the GUI thread when the worker is
     // built (throws when it cannot be made), and the engines of a lane over the lane's own render
     // engine, made on the lane's thread when a job starts. A test derives to refuse a context or
@@ -91,6 +95,7 @@ private:
 
     std::shared_ptr<glaro::Glaro> m_glaro;
     int m_readBackDepth = 1;
+    std::optional<glaro::YuvPlanes> m_planes;
     std::unique_ptr<glaro::FrameReadBack> m_ring;
     struct FailureNotes {
         std::mutex mutex;

@@ -2,8 +2,12 @@
 // from 0 to 100 %) exported to MP4, H.264 High 4.0, in one run:
 //   DissolveExport: every frame through the engine's pipelined frame render as the export worker
 //     asks for it on one lane (Glaro::StartRenderFrame, and FinishRenderFrame of the frame before
-//     while the next renders, export quality, packed BGR), pushed to KtEncoderH264 feeding
-//     KtMediaFileWriterMP4 on a writer thread, into a temporary file.
+//     while the next renders, export quality, packed BGR), pushed to KtEncoderH264 (PushFrame)
+//     feeding KtMediaFileWriterMP4 on a writer thread, into a temporary file, as the export worker
+//     does by default.
+//   PlanesDissolveExport: the same with the frame read back as the encoder's Y, U and V planes made
+//     by the engine's last pass and pushed as they are (PushPlanes), as the export worker does with
+//     LORVEX_PLANE_FRAMES=1.
 //   DissolveExportOnLanes/K: the same on K engines at once, as an export on K render lanes runs:
 //     each engine with a GL context, a thread and a project of its own, the next free one taking
 //     the next frame, at most K + 1 frames given to them, the frames pushed in order.
@@ -84,6 +88,8 @@ constexpr int kFullLength = 10 * kRate;
 constexpr int kVideoBitRate = 10000000;
 constexpr int kVideoMaxBitRate = 12000000;
 constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 3;
+constexpr std::size_t kLumaBytes = std::size_t(kWidth) * kHeight;
+constexpr std::size_t kChromaBytes = kLumaBytes / 4;
 // Both paths blend in 8 bits, rounding at different steps.
 constexpr double kRounding = 1.0;
 
@@ -95,6 +101,7 @@ const char* const kFfmpeg = "/usr/bin/ffmpeg";
 
 // Each job writes a file of its own, so that the last of ours is there to compare at the end.
 const char* const kOursFile = "dissolve.mp4";
+const char* const kPlanesFile = "planes.mp4";
 const char* const kBareFile = "bare.mp4";
 const char* const kFfmpegFile = "ffmpeg.mp4";
 const char* const kLanesFile = "lanes.mp4";
@@ -121,7 +128,7 @@ struct Costs {
         return c;
     }
 };
-Costs g_ours, g_bare, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
+Costs g_ours, g_planes, g_bare, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
 std::map<int, Costs> g_onLanes;
 
 // The dissolve's keys run over the whole ten seconds, whatever part of it is exported.
@@ -168,8 +175,18 @@ public:
               writer_.SetVideoEncoder(&video_) == 0;
     }
     bool Ok() const { return ok_; }
-    bool Push(std::uint8_t* pixels) {
-        return video_.PushFrame(pixels, kWidth * 3, kWidth, kHeight, kstw::media::BGR) == 0;
+    bool Push(std::uint8_t* pixels, bool planes) {
+        if (!planes)
+            return video_.PushFrame(pixels, kWidth * 3, kWidth, kHeight, kstw::media::BGR) == 0;
+        const unsigned char* const plane[3] = {pixels, pixels + kLumaBytes,
+                                               pixels + kLumaBytes + kChromaBytes};
+        const int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
+        return video_.PushPlanes(plane, strides, kWidth, kHeight) == 0;
+    }
+    oxel::glaro::YuvPlanes Planes() const {
+        kstw::media::KtPlanarInput input;
+        video_.PlanarInput(input);
+        return {input.bt709 ? oxel::glaro::YuvPlanes::BT709 : oxel::glaro::YuvPlanes::BT601, input.fullRange};
     }
     bool Finish() { return video_.Stop() == 0 && writer_.Stop() == 0; }
 
@@ -263,6 +280,14 @@ struct Fixture {
         benchsupport::PrintExportFigures(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
                                          std::getenv("LP_NUM_THREADS"), figures,
                                          " (this process while the job ran)");
+        const double planesPsnr = benchsupport::VideoPsnr(kFfmpeg, (folder / kPlanesFile).string(),
+                                                          (folder / kFfmpegFile).string());
+        const benchsupport::JobCost planes = g_planes.Median(), packed = g_ours.Median();
+        std::printf(
+            "dissolve %d frames, planes against packed BGR: CPU %.2f s against %.2f s (%.3f), wall %.2f s "
+            "against %.2f s; PSNR vs ffmpeg %.2f dB against %.2f dB\n",
+            g_frames, planes.cpu, packed.cpu, packed.cpu > 0 ? planes.cpu / packed.cpu : 0.0, planes.wall,
+            packed.wall, planesPsnr, figures.psnr);
     }
 
     void RenderFrame(int f) {
@@ -273,6 +298,10 @@ struct Fixture {
     void StartFrame(int f) {
         engine->StartRenderFrame(composition, f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
                                  oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight, ring);
+    }
+    void StartPlanesFrame(int f, const oxel::glaro::YuvPlanes& planes) {
+        engine->StartRenderFrame(composition, f, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                 kHeight, planes, ring);
     }
     void FinishFrame(std::uint8_t* pixels) {
         engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(kFrameBytes), pixels);
@@ -450,9 +479,10 @@ double Seconds(Clock::duration d) {
 // The writer thread of an export: takes filled frame buffers in order and pushes them.
 class Writer {
 public:
-    // buffers: the frame buffers that go round between the render and the writer.
-    explicit Writer(Mp4Output& output, std::size_t buffers = 3)
-        : output_(output), buffers_(buffers, std::vector<std::uint8_t>(kFrameBytes)),
+    // buffers: the frame buffers that go round between the render and the writer; planes: they
+    // hold the encoder's planes rather than packed rows.
+    Writer(Mp4Output& output, bool planes, std::size_t buffers = 3)
+        : output_(output), planes_(planes), buffers_(buffers, std::vector<std::uint8_t>(kFrameBytes)),
           thread_([this] { Run(); }) {
         for (std::size_t i = 0; i < buffers_.size(); ++i)
             free_.push_back(i);
@@ -497,7 +527,7 @@ private:
                 full_.pop_front();
             }
             const auto pushed = Clock::now();
-            ok_ = output_.Push(buffers_[i].data()) && ok_;
+            ok_ = output_.Push(buffers_[i].data(), planes_) && ok_;
             push_ += Clock::now() - pushed;
             const std::lock_guard lock(mutex_);
             free_.push_back(i);
@@ -511,6 +541,7 @@ public:
 
 private:
     Mp4Output& output_;
+    bool planes_;
     std::vector<std::vector<std::uint8_t>> buffers_;
     std::deque<std::size_t> free_, full_;
     std::mutex mutex_;
@@ -523,7 +554,8 @@ private:
 // One export per iteration: `start` begins frame f, `finish` writes the frame begun `lag` calls
 // before into the buffer (for the bare path the whole frame is done by `start` into it, lag 0).
 template <typename Start, typename Finish>
-void Export(benchmark::State& state, Costs& costs, const char* file, int lag, Start start, Finish finish) {
+void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bool planes, Start start,
+            Finish finish) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const auto path = f.folder / file;
     double render = 0, write = 0;
@@ -544,7 +576,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, St
             state.SkipWithError("the MP4 writer cannot be set up");
             return;
         }
-        Writer writer(output);
+        Writer writer(output, planes);
         try {
             for (int frame = 0; frame < g_frames + lag; ++frame) {
                 const auto t0 = Clock::now();
@@ -588,11 +620,30 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, St
     state.counters["MB"] = double(std::filesystem::file_size(path)) / 1e6;
 }
 
+void PlanesDissolveExport(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    f.engine->BeginExport();
+    oxel::glaro::YuvPlanes planes;
+    {
+        // The encoder's colours for the frame's size, as the export worker asks for them.
+        Mp4Output probe(f.folder / "probe.mp4");
+        planes = probe.Planes();
+        probe.Finish();
+    }
+    Export(
+        state, g_planes, kPlanesFile, 1, true,
+        [planes](Fixture& fixture, int frame, Writer&) { fixture.StartPlanesFrame(frame, planes); },
+        [](Fixture& fixture, int, std::uint8_t* pixels) { fixture.FinishFrame(pixels); });
+    f.engine->ReleaseReadBack(f.ring);
+    f.engine->EndExport();
+}
+
 void DissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
     Export(
-        state, g_ours, kOursFile, 1, [](Fixture& fixture, int frame, Writer&) { fixture.StartFrame(frame); },
+        state, g_ours, kOursFile, 1, false,
+        [](Fixture& fixture, int frame, Writer&) { fixture.StartFrame(frame); },
         [](Fixture& fixture, int, std::uint8_t* pixels) { fixture.FinishFrame(pixels); });
     f.engine->ReleaseReadBack(f.ring);
     f.engine->EndExport();
@@ -620,7 +671,7 @@ void DissolveExportOnLanes(benchmark::State& state) {
                 state.SkipWithError("the MP4 writer cannot be set up");
                 return;
             }
-            Writer writer(output, given + 2);
+            Writer writer(output, false, given + 2);
             std::deque<std::pair<int, std::size_t>> underWay;
             const auto pushOldest = [&] {
                 lanes.Wait(underWay.front().first);
@@ -655,7 +706,7 @@ void DissolveExportOnLanes(benchmark::State& state) {
 
 void BareDissolveExport(benchmark::State& state) {
     Export(
-        state, g_bare, kBareFile, 0, [](Fixture&, int, Writer&) {},
+        state, g_bare, kBareFile, 0, false, [](Fixture&, int, Writer&) {},
         [](Fixture& fixture, int frame, std::uint8_t* pixels) { fixture.BareFrame(frame, pixels); });
 }
 
@@ -791,6 +842,7 @@ int main(int argc, char** argv) {
         args.push_back(argv[i]);
     }
     for (auto* run : {benchmark::RegisterBenchmark("DissolveExport", DissolveExport),
+                      benchmark::RegisterBenchmark("PlanesDissolveExport", PlanesDissolveExport),
                       benchmark::RegisterBenchmark("BareDissolveExport", BareDissolveExport)})
         run->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
     auto* onLanes = benchmark::RegisterBenchmark("DissolveExportOnLanes", DissolveExportOnLanes);

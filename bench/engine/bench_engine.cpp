@@ -6,6 +6,9 @@
 //   ExportFrame / BareQuadsReadBack1080: Glaro::RenderFrame of the shot (scene built per frame, as the
 //     exporter asks) into a 1920 x 1080 BGRA buffer, against the same bare draw into 1920 x 1080 plus
 //     one glReadPixels of that size.
+// The pass censuses (timed, five frames each) of the export frame: ExportFramePasses as above;
+// ExportFrameBgrPasses and ExportFramePlanesPasses through the read-back ring in packed BGR and as
+// the Y, U and V planes an H.264 writer takes.
 // Both pairs' CPU column is the whole process's, rasteriser threads included: on a shared machine
 // the shading work a frame asks for shows there when wall-clock drifts with the load.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_engine
@@ -142,6 +145,42 @@ void ExportFramePasses(benchmark::State& state) {
     f.engine->EndExport();
 }
 BENCHMARK(ExportFramePasses)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same frame as the export worker takes it for an H.264 writer, through the read-back ring:
+// packed BGR (converted by the encoder afterwards), and the Y, U and V planes of the engine's last
+// pass (BT.709, limited range, as the encoder's stream at 1080 lines).
+void PipelinedExportPasses(benchmark::State& state, bool planes) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    f.engine->BeginExport();
+    oxel::glaro::FrameReadBack ring(1);
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT709, false};
+    const std::uint32_t size = planes ? oxel::glaro::Glaro::PlanesBufferSize(1920, 1080)
+                                      : static_cast<std::uint32_t>(1920 * 1080 * 3);
+    const auto render = [&] {
+        if (planes)
+            f.engine->StartRenderFrame(f.shot.composition, kFrame, oxel::glaro::ScaleFit,
+                                       oxel::glaro::AspectSquare, 1920, 1080, format, ring);
+        else
+            f.engine->StartRenderFrame(f.shot.composition, kFrame, 1000, kstw::media::BGR,
+                                       oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, 1920, 1080, ring);
+        f.engine->FinishRenderFrame(ring, size, f.frame.data());
+    };
+    render();
+    for (auto _ : state)
+        benchsupport::PrintTimedPasses(planes ? "export frame as Y, U, V planes, 1920x1080"
+                                              : "export frame as packed BGR, 1920x1080",
+                                       5, render);
+    f.engine->ReleaseReadBack(ring);
+    f.engine->EndExport();
+}
+void ExportFrameBgrPasses(benchmark::State& state) {
+    PipelinedExportPasses(state, false);
+}
+void ExportFramePlanesPasses(benchmark::State& state) {
+    PipelinedExportPasses(state, true);
+}
+BENCHMARK(ExportFrameBgrPasses)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportFramePlanesPasses)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void ViewerRenderCalls(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();

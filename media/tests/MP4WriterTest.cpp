@@ -11,6 +11,8 @@
 #include <media/KtMediaFileWriterAVI.h>
 #include <media/KtMediaFileWriterMP4.h>
 
+#include <encode/InputPicture.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,6 +199,91 @@ TEST(MP4Writer, EveryPixelOrderGivesTheSameColours) {
         OpenedFile ours(path);
         EXPECT_LT(MeanError(ours.Frame(2), expected), 1.5);
     }
+}
+
+// A frame handed over as the stream's planes is the frame the encoder would have made of the same
+// picture packed: the planes of the encoders' own conversion give the packed export's pictures, bit
+// for bit, and the stream's colours are those of its height.
+TEST(MP4Writer, PlanesGiveThePicturesOfThePackedFrame) {
+    mediatest::ScratchDir dir;
+    struct Case {
+        int width, height;
+        bool bt709;
+    };
+    for (const Case& c : {Case{320, 240, false}, Case{1280, 720, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        VideoSettings s;
+        s.width = c.width;
+        s.height = c.height;
+        const auto packedPath = dir / "packed.mp4";
+        const auto planesPath = dir / "planes.mp4";
+        {
+            Mp4Export packed(packedPath, s, false);
+            Mp4Export planes(planesPath, s, false);
+            KtPlanarInput input;
+            ASSERT_TRUE(planes.video.PlanarInput(input));
+            EXPECT_EQ(input.bt709, c.bt709);
+            EXPECT_FALSE(input.fullRange);
+            encode::InputPicture converter;
+            codec::FramePtr frame = codec::MakeFrame();
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = c.width;
+            frame->height = c.height;
+            ASSERT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+            for (int f = 0; f < 3; ++f) {
+                Picture p = BarPicture(c.width, c.height, 3, f);
+                ASSERT_EQ(packed.video.PushFrame(p.Data(), p.stride, c.width, c.height, BGR), kMediaOk);
+                ASSERT_TRUE(converter.Convert(p.Data(), p.stride, c.width, c.height, codec::PixelLayout::BGR,
+                                              *frame));
+                const unsigned char* const plane[3] = {frame->data[0], frame->data[1], frame->data[2]};
+                ASSERT_EQ(planes.video.PushPlanes(plane, frame->linesize, c.width, c.height), kMediaOk);
+            }
+            ASSERT_EQ(packed.Stop(false), kMediaOk);
+            ASSERT_EQ(planes.Stop(false), kMediaOk);
+        }
+        const auto expected = mediatest::DecodePictures(packedPath);
+        ASSERT_EQ(expected.size(), 3u);
+        EXPECT_TRUE(mediatest::DecodePictures(planesPath) == expected);
+    }
+}
+
+TEST(MP4Writer, PlanesAreRefusedWithTheirCodes) {
+    KtEncoderH264 video;
+    KtPlanarInput input;
+    std::vector<unsigned char> bytes(64 * 48 * 3 / 2, 128);
+    const unsigned char* const planes[3] = {bytes.data(), bytes.data() + 64 * 48,
+                                            bytes.data() + 64 * 48 + 32 * 24};
+    const int strides[3] = {64, 32, 32};
+    EXPECT_FALSE(video.PlanarInput(input));
+    EXPECT_EQ(video.PushPlanes(planes, strides, 64, 48), kMediaNotInitialised);
+    ASSERT_EQ(video.Initialize(KtEncoderH264::Main, KtEncoderH264::Level3, KtEncoderH264::VariableBitrate, 0,
+                               -1, 64, 48, 25.0, FieldsProgressive, PixelAspectSquare),
+              kMediaOk);
+    const unsigned char* const missing[3] = {bytes.data(), nullptr, bytes.data()};
+    const int narrow[3] = {64, 31, 32};
+    struct Case {
+        const char* name;
+        const unsigned char* const* planes;
+        const int* strides;
+        int width;
+        int result;
+    } cases[] = {
+        {"no planes", nullptr, strides, 64, kMediaInvalidArgument},
+        {"a plane missing", missing, strides, 64, kMediaVideoWriteFailed},
+        {"a row shorter than the plane", planes, narrow, 64, kMediaVideoWriteFailed},
+        {"another size", planes, strides, 62, kMediaVideoWriteFailed},
+        {"the stream's frame", planes, strides, 64, kMediaOk},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(video.PushPlanes(c.planes, c.strides, c.width, 48), c.result) << c.name;
+    // An encoder that is not the H.264 one takes packed pixels alone.
+    KtEncoderAVI_DV dv;
+    EXPECT_FALSE(dv.PlanarInput(input));
+    EXPECT_EQ(dv.PushPlanes(planes, strides, 64, 48), kMediaUnexpected);
+    // No writer reads the frame that went through: the encoder is given up.
+    EXPECT_EQ(video.Abort(), kMediaOk);
+    EXPECT_EQ(video.PushPlanes(planes, strides, 64, 48), kMediaNotInitialised);
+    EXPECT_FALSE(video.PlanarInput(input));
 }
 
 TEST(MP4Writer, ConstantBitRateKeepsToTheRequestedRate) {

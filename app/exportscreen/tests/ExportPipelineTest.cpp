@@ -299,6 +299,11 @@ public:
         const int n = pushed++;
         return n == refuse ? 36 : KtEncoderH264::PushFrame(pixels, stride, width, height, order);
     }
+    int PushPlanes(const unsigned char* const planes[3], const int strides[3], int width,
+                   int height) override {
+        const int n = pushed++;
+        return n == refuse ? 36 : KtEncoderH264::PushPlanes(planes, strides, width, height);
+    }
 };
 
 TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplaces) {

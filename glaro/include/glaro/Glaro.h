@@ -40,6 +40,15 @@ enum ScaleMode : std::int32_t { ScaleNone = 0, ScaleStretch = 1, ScaleFit = 2, S
 // Whether the source is widened by its pixel aspect ratio before it is placed (1) or not.
 enum AspectMode : std::int32_t { AspectSquare = 0, AspectWiden = 1 };
 
+// An export frame read back as 8-bit Y, U and V planes (4:2:0) for a writer whose stream is such:
+// the colour matrix and range it states. Each chroma sample lies between the two pixels of a row
+// pair and between the two rows.
+struct YuvPlanes {
+    enum Matrix : std::int32_t { BT601 = 0, BT709 = 1 };
+    Matrix matrix = BT709;
+    bool fullRange = false;
+};
+
 class GLARO_API Glaro {
 public:
     // Takes the context current on the calling thread (with its drawables) as the engine's own and
@@ -129,6 +138,16 @@ public:
                           AspectMode aspectMode, int width, int height, FrameReadBack& ring);
     void FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer);
     void ReleaseReadBack(FrameReadBack& ring);
+    // StartRenderFrame for a frame read back as planes: the 8-bit frame RenderFrame gives in BGR
+    // (premultiplied colour) is turned into Y, U and V in one last pass, and FinishRenderFrame then
+    // writes the planes into the buffer, tight and in that order (PlanesBufferSize bytes, `size`
+    // counting bytes); a buffer smaller than that is left untouched.
+    void StartRenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                          ScaleMode scaleMode, AspectMode aspectMode, int width, int height,
+                          const YuvPlanes& planes, FrameReadBack& ring);
+    void StartRenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame,
+                          ScaleMode scaleMode, AspectMode aspectMode, int width, int height,
+                          const YuvPlanes& planes, FrameReadBack& ring);
 
     // Picking in canvas pixels at the asset size, y up from the bottom-left corner. ClickIntersect
     // gives the first point of a 3D layer under the pixel, top first; false (point untouched) when
@@ -182,6 +201,13 @@ public:
     static std::uint32_t FrameBufferSize(const std::shared_ptr<project::EditorSequence>& sequence,
                                          kstw::media::KtChannelOrder order);
     static std::uint32_t FrameBufferSize(int width, int height, kstw::media::KtChannelOrder order);
+    // The bytes of a frame's planes: width x height of Y, and of U and V (width + 1) / 2 x
+    // (height + 1) / 2 each; 0 when they would not fit 32 bits.
+    static std::uint32_t PlanesBufferSize(int width, int height);
+    // Whether frames travel as their planes, in from the readers and out to the encoders: only with
+    // LORVEX_PLANE_FRAMES=1. On the software rasteriser a full-frame conversion pass costs more than
+    // the packed conversion on the CPU it spares.
+    static bool PlaneFramesWanted();
     // The table of basic programs, for drawing canvases.
     const kcore::gl::KtShaderProgramTablePtr& Shaders() const;
     // The renderer's buffer probe (false after any failure); the caller has a context sharing the

@@ -1,6 +1,7 @@
 #include <compositing/LayerRender.h>
 #include <core/ShaderManager.h>
 #include <core/TextureDraws.h>
+#include <core/YuvPlanesPass.h>
 #include <facade/GlaroImpl.h>
 #include <facade/GlaroRender.h>
 #include <facade/Picking.h>
@@ -26,6 +27,7 @@
 #include <cassert>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 namespace oxel::glaro {
@@ -114,6 +116,17 @@ void Glaro::PreviewBufferSize(int& width, int& height) const {
 std::uint32_t Glaro::FrameBufferSize(int width, int height, kstw::media::KtChannelOrder order) {
     return static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) *
            (order == kstw::media::BGRA ? 4u : 3u);
+}
+
+bool Glaro::PlaneFramesWanted() {
+    return lib::PlaneVideoFramesWanted();
+}
+
+std::uint32_t Glaro::PlanesBufferSize(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    const std::uint64_t bytes = lib::YuvPlanesLayout::Of(width, height).PlaneBytes();
+    return bytes > std::numeric_limits<std::uint32_t>::max() ? 0 : static_cast<std::uint32_t>(bytes);
 }
 
 std::uint32_t Glaro::FrameBufferSize(const std::shared_ptr<project::CompositionAsset>& composition,

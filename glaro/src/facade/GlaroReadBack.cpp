@@ -210,6 +210,50 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
     pending.push_back(std::move(frame));
 }
 
+void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format) {
+    if (static_cast<int>(pending.size()) >= depth)
+        throw std::logic_error("The read-back ring is full.");
+    Frame frame;
+    ReadRegion(canvas, frame.width, frame.height);
+    frame.planes = true;
+    if (frame.width == 0 || frame.height == 0) {
+        pending.push_back(std::move(frame));
+        return;
+    }
+    const lib::YuvPlanesLayout layout =
+        lib::YuvPlanesLayout::Of(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    // A pack buffer is sized as an RGBA picture: one texel column as tall as the planes' texels.
+    const auto texels = static_cast<std::int32_t>(layout.PackedBytes() / 4);
+    const auto fits = [&](const std::unique_ptr<kcore::gl::KtPixelBufferRead>& pack) {
+        return pack->Width() == 1 && pack->Height() == texels && pack->PixelType() == GL_UNSIGNED_BYTE;
+    };
+    const auto reuse = std::find_if(spare.begin(), spare.end(), fits);
+    if (reuse != spare.end()) {
+        frame.pack = std::move(*reuse);
+        spare.erase(reuse);
+    } else {
+        frame.pack = std::make_unique<kcore::gl::KtPixelBufferRead>(1, texels, GL_RGBA8, GL_UNSIGNED_BYTE);
+        frame.pack->Create();
+    }
+    const GlApi& gl = Gl();
+    struct Unbind {
+        const GlApi& gl;
+        ~Unbind() { gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0); }
+    } unbind{gl};
+    try {
+        if (!planesPass)
+            planesPass = std::make_unique<lib::YuvPlanesPass>();
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, frame.pack->Buffer());
+        planesPass->DrawAndPack(*canvas.Texture(), layout, format);
+        gl.Flush();
+        kcore::gl::CheckGLError();
+    } catch (...) {
+        spare.push_back(std::move(frame.pack));
+        throw;
+    }
+    pending.push_back(std::move(frame));
+}
+
 void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buffer) {
     if (pending.empty())
         throw std::logic_error("The read-back ring holds no frame.");
@@ -222,8 +266,12 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
         Frame& frame;
         ~Keep() { ring.spare.push_back(std::move(frame.pack)); }
     } keep{*this, frame};
-    const std::uint64_t count = PixelsThatFit(size, unit, frame.order, frame.bpc,
-                                              std::uint64_t(frame.width) * std::uint64_t(frame.height));
+    const lib::YuvPlanesLayout layout =
+        lib::YuvPlanesLayout::Of(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    const std::uint64_t count = frame.planes
+                                    ? (size >= layout.PlaneBytes() ? 1 : 0)
+                                    : PixelsThatFit(size, unit, frame.order, frame.bpc,
+                                                    std::uint64_t(frame.width) * std::uint64_t(frame.height));
     if (count == 0)
         return;
     const GlApi& gl = Gl();
@@ -242,6 +290,10 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
     kcore::gl::CheckGLError();
     if (!mapped)
         throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
+    if (frame.planes) {
+        layout.Unpack(static_cast<const std::uint8_t*>(mapped), static_cast<std::uint8_t*>(buffer));
+        return;
+    }
     if (frame.packedInOrder) {
         std::memcpy(buffer, mapped,
                     static_cast<std::size_t>(count) * static_cast<std::size_t>(ChannelCount(frame.order)));
@@ -255,6 +307,7 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
 void FrameReadBack::Impl::Release() {
     pending.clear();
     spare.clear();
+    planesPass.reset();
 }
 
 FrameReadBack::FrameReadBack(int depth) : impl_(std::make_unique<Impl>()) {

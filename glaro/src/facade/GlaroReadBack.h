@@ -4,6 +4,7 @@
 // values), so the unit is part of every call.
 
 #include <core/Canvas.h>
+#include <core/YuvPlanesPass.h>
 #include <gl/KtPixelBufferRead.h>
 #include <glaro/Glaro.h>
 
@@ -43,7 +44,8 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::
 // buffer and returns at once; Finish maps the oldest buffer, which waits for that frame alone to be
 // drawn, and writes the same bytes ReadCanvasPixels would have written. 8-bit pictures are packed in
 // the caller's channel order, so that Finish only copies; float textures are packed as RGBA and
-// converted by Finish, as ReadCanvasPixels does.
+// converted by Finish, as ReadCanvasPixels does. StartPlanes packs the planes of the canvas's last
+// pass instead, which Finish unpacks into tight planes.
 struct GLARO_HIDDEN FrameReadBack::Impl {
     struct Frame {
         std::unique_ptr<kcore::gl::KtPixelBufferRead> pack; // null: a frame with nothing to read
@@ -52,14 +54,18 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
         std::int32_t bpc = 0;
         kstw::media::KtChannelOrder order = kstw::media::BGR;
         bool packedInOrder = false;
+        bool planes = false;
     };
 
     int depth = 1;
     std::deque<Frame> pending;
     // Buffers of frames already taken, kept for the next frames of the same size.
     std::vector<std::unique_ptr<kcore::gl::KtPixelBufferRead>> spare;
+    // The last pass of frames read back as planes, made at the first such frame.
+    std::unique_ptr<lib::YuvPlanesPass> planesPass;
 
     void Start(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order);
+    void StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format);
     void StartEmpty();
     void Finish(std::uint32_t size, BufferUnit unit, void* buffer);
     void Release();

@@ -21,6 +21,7 @@
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/ProjectSettings.h>
 
 #include <cmath>
 #include <iostream>
@@ -312,7 +313,10 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     gl.Flush();
     if (FrameReadBack::Impl* ring = StartedReadBack::Ring()) {
-        ring->Start(*output, bpc, order);
+        if (const YuvPlanes* planes = StartedReadBack::Planes())
+            ring->StartPlanes(*output, *planes);
+        else
+            ring->Start(*output, bpc, order);
         StartedReadBack::MarkStarted();
         return;
     }
@@ -323,21 +327,28 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
 namespace {
 
 thread_local FrameReadBack::Impl* t_ring = nullptr;
+thread_local const YuvPlanes* t_planes = nullptr;
 thread_local bool t_started = false;
 
 } // namespace
 
-StartedReadBack::StartedReadBack(FrameReadBack::Impl& ring) {
+StartedReadBack::StartedReadBack(FrameReadBack::Impl& ring, const YuvPlanes* planes) {
     t_ring = &ring;
+    t_planes = planes;
     t_started = false;
 }
 
 StartedReadBack::~StartedReadBack() {
     t_ring = nullptr;
+    t_planes = nullptr;
 }
 
 FrameReadBack::Impl* StartedReadBack::Ring() {
     return t_ring;
+}
+
+const YuvPlanes* StartedReadBack::Planes() {
+    return t_planes;
 }
 
 void StartedReadBack::MarkStarted() {
@@ -368,6 +379,31 @@ void Glaro::StartRenderFrame(const std::shared_ptr<project::EditorSequence>& seq
         throw std::logic_error("The read-back ring is full.");
     const StartedReadBack started(*ring.impl_);
     RenderFrame(sequence, frame, bpc, order, scaleMode, aspectMode, width, height, 0, nullptr);
+    if (!started.Started())
+        ring.impl_->StartEmpty();
+}
+
+// The planes are made from the frame's BGR render: the pictures the writer converted before.
+void Glaro::StartRenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
+                             ScaleMode scaleMode, AspectMode aspectMode, int width, int height,
+                             const YuvPlanes& planes, FrameReadBack& ring) {
+    if (ring.Pending() >= ring.Depth())
+        throw std::logic_error("The read-back ring is full.");
+    const StartedReadBack started(*ring.impl_, &planes);
+    RenderFrame(composition, frame, project::BPC_8BitInteger, kstw::media::BGR, scaleMode, aspectMode, width,
+                height, 0, nullptr);
+    if (!started.Started())
+        ring.impl_->StartEmpty();
+}
+
+void Glaro::StartRenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame,
+                             ScaleMode scaleMode, AspectMode aspectMode, int width, int height,
+                             const YuvPlanes& planes, FrameReadBack& ring) {
+    if (ring.Pending() >= ring.Depth())
+        throw std::logic_error("The read-back ring is full.");
+    const StartedReadBack started(*ring.impl_, &planes);
+    RenderFrame(sequence, frame, project::BPC_8BitInteger, kstw::media::BGR, scaleMode, aspectMode, width,
+                height, 0, nullptr);
     if (!started.Started())
         ring.impl_->StartEmpty();
 }

@@ -74,14 +74,16 @@ void DrawLayerIntoViewCanvas(std::int32_t width, std::int32_t height, const lib:
 // Sends the read-back of the frame render made while it lives into the ring instead of the
 // caller's buffer: the engine's entry points do not nest, so one frame render at a time on the
 // context's thread sees it.
+// With planes, the frame is read back as the planes of that format.
 class StartedReadBack {
 public:
-    explicit StartedReadBack(FrameReadBack::Impl& ring);
+    explicit StartedReadBack(FrameReadBack::Impl& ring, const YuvPlanes* planes = nullptr);
     ~StartedReadBack();
     StartedReadBack(const StartedReadBack&) = delete;
     StartedReadBack& operator=(const StartedReadBack&) = delete;
 
     static FrameReadBack::Impl* Ring();
+    static const YuvPlanes* Planes();
     static void MarkStarted();
     // Whether the render reached its read-back (an empty scene or output does not).
     bool Started() const;

@@ -4,9 +4,17 @@
 
 #include <media/KtEncoderTypes.h>
 #include <media/KtMediaApi.h>
+#include <media/KtMediaResult.h>
 #include <media/KtMediaTypes.h>
 
 namespace kstw::media {
+
+// The colours of the 8-bit Y, U and V planes (4:2:0) an encoder takes beside packed pixels: its
+// stream's matrix (BT.709, else BT.601) and range.
+struct KtPlanarInput {
+    bool bt709 = false;
+    bool fullRange = false;
+};
 
 class KTMEDIA_API KtAbstractVideoEncoder {
 public:
@@ -19,6 +27,23 @@ public:
     // One frame of width x height pixels, top row first, stride bytes per row, in the byte order
     // given.
     virtual int PushFrame(unsigned char* pixels, int stride, int width, int height, KtChannelOrder order) = 0;
+    // Whether PushPlanes takes this encoder's frames, and in which colours: true once an encoder whose
+    // stream is 8-bit YUV 4:2:0 is initialised. The others take packed pixels alone.
+    virtual bool PlanarInput(KtPlanarInput& input) const {
+        (void)input;
+        return false;
+    }
+    // One frame already in the stream's planes and colours: Y of width x height, U and V of
+    // (width + 1) / 2 x (height + 1) / 2, each row strides[i] bytes after the one above it, top
+    // row first. Answers as PushFrame does; kMediaUnexpected from an encoder without PlanarInput.
+    virtual int PushPlanes(const unsigned char* const planes[3], const int strides[3], int width,
+                           int height) {
+        (void)planes;
+        (void)strides;
+        (void)width;
+        (void)height;
+        return kMediaUnexpected;
+    }
     // Ends the encoder without finishing its output.
     virtual int Abort() = 0;
     // Finishes the encoder: whatever it still holds goes to its writer.

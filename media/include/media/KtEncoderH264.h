@@ -63,6 +63,11 @@ public:
     // Results: 0; 23 not initialised; 2 an order other than B,G,R / R,G,B / B,G,R,A; 7 no pixels;
     // 36 the frame cannot be encoded or written.
     int PushFrame(unsigned char* pixels, int stride, int width, int height, KtChannelOrder order) override;
+    // The stream's colours once initialised (BT.709 from 720 lines, else BT.601; limited range).
+    bool PlanarInput(KtPlanarInput& input) const override;
+    // Results as PushFrame's: 0; 23; 7 no planes; 36.
+    int PushPlanes(const unsigned char* const planes[3], const int strides[3], int width,
+                   int height) override;
     // 0; 23 not initialised; 25 already finished.
     int Abort() override;
     // 0; 23; 25; 36 when the last frames could not be written.

@@ -4,6 +4,7 @@
 #include "encoders/FifoEncoder.h"
 
 #include <encode/AvcEncoder.h>
+#include <encode/InputPicture.h>
 
 #include <climits>
 #include <cmath>
@@ -30,7 +31,9 @@ void StoreAspect(KtPixelAspectRatio aspect, encode::AvcSettings& settings) {
 
 } // namespace
 
-struct KtEncoderH264::Impl : FifoEncoder<encode::AvcEncoder> {};
+struct KtEncoderH264::Impl : FifoEncoder<encode::AvcEncoder> {
+    int height = 0;
+};
 
 KtEncoderH264::KtEncoderH264() : impl_(new (std::nothrow) Impl) {}
 
@@ -93,6 +96,7 @@ int KtEncoderH264::Initialize(Profile profile, Level level, BitrateMode mode, in
     if (encode::AvcCheck(settings) != 0)
         return kMediaSettingsRefused;
 
+    impl_->height = height;
     return impl_->Start(encode::AvcEncoder::Create(settings));
 }
 
@@ -117,6 +121,26 @@ int KtEncoderH264::PushFrame(unsigned char* pixels, int stride, int width, int h
         return kMediaInvalidArgument;
     return impl_->encoder->PutFrame(pixels, stride, width, height, layout) == 0 ? kMediaOk
                                                                                 : kMediaVideoWriteFailed;
+}
+
+bool KtEncoderH264::PlanarInput(KtPlanarInput& input) const {
+    if (!impl_ || !impl_->state.initialised || !impl_->encoder)
+        return false;
+    const codec::ColourTreatment colours = encode::InputPicture::Colours(impl_->height);
+    if (colours.matrix != AVCOL_SPC_BT709 && colours.matrix != AVCOL_SPC_BT470BG)
+        return false;
+    input.bt709 = colours.matrix == AVCOL_SPC_BT709;
+    input.fullRange = colours.fullRange;
+    return true;
+}
+
+int KtEncoderH264::PushPlanes(const unsigned char* const planes[3], const int strides[3], int width,
+                              int height) {
+    if (!impl_ || !impl_->state.initialised)
+        return kMediaNotInitialised;
+    if (planes == nullptr || strides == nullptr || !impl_->encoder)
+        return kMediaInvalidArgument;
+    return impl_->encoder->PutPlanes(planes, strides, width, height) == 0 ? kMediaOk : kMediaVideoWriteFailed;
 }
 
 int KtEncoderH264::Abort() {

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -108,6 +109,9 @@ struct AvcEncoder::State : EncoderOutput {
     codec::FramePtr picture;
     InputPicture converter;
     std::int64_t nextPts = 0;
+
+    // Stamps the picture filled for the next frame and sends it to the encoder.
+    int Send();
 };
 
 AvcEncoder::AvcEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -193,14 +197,40 @@ int AvcEncoder::PutFrame(const std::uint8_t* pixels, int stride, int width, int 
         return result;
     if (!s.converter.Convert(pixels, stride, width, height, layout, picture))
         return AVERROR(EINVAL);
-    picture.pts = s.nextPts++;
-    if (s.settings.interlaceMode == 1) {
-        picture.interlaced_frame = 1;
-        picture.top_field_first = s.settings.fieldOrder == 0 ? 1 : 0;
-    }
-    if ((result = avcodec_send_frame(s.context.get(), &picture)) < 0)
+    return s.Send();
+}
+
+int AvcEncoder::PutPlanes(const std::uint8_t* const planes[3], const int strides[3], int width, int height) {
+    State& s = *state_;
+    if (!s.Accepting() || width != s.context->width || height != s.context->height || planes == nullptr ||
+        strides == nullptr)
+        return AVERROR(EINVAL);
+    const int widths[3] = {width, (width + 1) / 2, (width + 1) / 2};
+    const int heights[3] = {height, (height + 1) / 2, (height + 1) / 2};
+    for (int i = 0; i < 3; ++i)
+        if (planes[i] == nullptr || strides[i] < widths[i])
+            return AVERROR(EINVAL);
+    AVFrame& picture = *s.picture;
+    const int result = av_frame_make_writable(&picture);
+    if (result < 0)
         return result;
-    return s.WriteReady();
+    for (int i = 0; i < 3; ++i)
+        av_image_copy_plane(picture.data[i], picture.linesize[i], planes[i], strides[i], widths[i],
+                            heights[i]);
+    return s.Send();
+}
+
+int AvcEncoder::State::Send() {
+    AVFrame& picture = *this->picture;
+    int result = 0;
+    picture.pts = nextPts++;
+    if (settings.interlaceMode == 1) {
+        picture.interlaced_frame = 1;
+        picture.top_field_first = settings.fieldOrder == 0 ? 1 : 0;
+    }
+    if ((result = avcodec_send_frame(context.get(), &picture)) < 0)
+        return result;
+    return WriteReady();
 }
 
 int AvcEncoder::Done(bool abort) {

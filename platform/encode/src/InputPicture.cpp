@@ -62,9 +62,14 @@ void KeepBorrowed(void*, std::uint8_t*) {}
 
 } // namespace
 
+codec::ColourTreatment InputPicture::Colours(int height) {
+    return TreatmentFor(height);
+}
+
 void InputPicture::DescribeColours(AVCodecContext& context) {
-    context.colorspace = TreatmentFor(context.height).matrix;
-    context.color_range = AVCOL_RANGE_MPEG;
+    const codec::ColourTreatment colours = TreatmentFor(context.height);
+    context.colorspace = colours.matrix;
+    context.color_range = colours.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
 }
 
 int InputPicture::ConversionThreads() {

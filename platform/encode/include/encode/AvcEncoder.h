@@ -61,6 +61,10 @@ public:
     // Encodes one picture (top row first) of the settings' size; 0, or a negative code when it is
     // refused or its units cannot be written.
     int PutFrame(const std::uint8_t* pixels, int stride, int width, int height, codec::PixelLayout layout);
+    // The same for a picture already in the stream's 8-bit YUV 4:2:0, in InputPicture::Colours of its
+    // height: Y of width x height, U and V of (width + 1) / 2 x (height + 1) / 2, row after row
+    // strides[i] bytes apart, top row first. Nothing is converted.
+    int PutPlanes(const std::uint8_t* const planes[3], const int strides[3], int width, int height);
     // Finishing: without abort the pictures still held are encoded and written. 0 or a negative code.
     int Done(bool abort);
 

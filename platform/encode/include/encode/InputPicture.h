@@ -13,6 +13,9 @@ namespace encode {
 
 class InputPicture {
 public:
+    // The colour matrix and range of an encoder's pictures of that height: what Convert converts to
+    // and what DescribeColours states, for a caller that hands the encoder planes of its own.
+    static codec::ColourTreatment Colours(int height);
     // The colour matrix and range an encoder states for pictures of its size.
     static void DescribeColours(AVCodecContext& context);
     // The threads one conversion is shared among.

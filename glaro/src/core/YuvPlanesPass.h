@@ -1,0 +1,76 @@
+#pragma once
+// The export frame's last pass for writers that take 8-bit YUV 4:2:0: the placed frame is turned
+// into a luma plane and two chroma planes on the GPU, so that its read-back moves 1.5 bytes a
+// pixel and the writer converts nothing. One draw fills one RGBA8 target, which one read-back
+// packs: its first rows are the luma rows, four samples a texel, top first as the frame's texture
+// holds them; the rows after them hold the chroma rows one after another, each a whole number of
+// texels of two samples' U and V in turn, wrapped at the target's width. The chroma of a sample is
+// that of the mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1
+// (sited between the pairs and their rows, edges repeated), as the CPU converter of the encoders
+// filters them.
+
+#include <glaro/Glaro.h>
+#include <glaro/gl/KtShaderProgram.h>
+#include <glaro/gl/KtTexture.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace kcore::gl {
+class KtFrameBuffer;
+}
+
+namespace oxel::glaro::lib {
+
+// Where each plane lies in the target and the pack buffer.
+struct YuvPlanesLayout {
+    int width = 0;
+    int height = 0;
+    int chromaWidth = 0;  // (width + 1) / 2
+    int chromaHeight = 0; // (height + 1) / 2
+    int lumaTexels = 0;   // texels in a luma row: the target's width
+    int chromaTexels = 0; // texels in a chroma row: U and V of two samples each
+    int chromaRows = 0;   // target rows below the luma rows that the chroma rows take
+
+    static YuvPlanesLayout Of(int width, int height);
+    std::uint64_t PackedBytes() const;
+    // The caller's planes, tight: Y, then U, then V.
+    std::uint64_t PlaneBytes() const;
+    // Writes the packed rows as tight planes into `out` (PlaneBytes() bytes).
+    void Unpack(const std::uint8_t* packed, std::uint8_t* out) const;
+};
+
+// The colour rows of a format: Y, U (from blue) and V (from red), each the weights of R, G, B and
+// an offset, for colour values from 0 to 1.
+struct YuvRows {
+    float luma[4];
+    float blue[4];
+    float red[4];
+};
+YuvRows RowsOf(const YuvPlanes& format);
+
+class YuvPlanesPass {
+public:
+    YuvPlanesPass();
+    ~YuvPlanesPass();
+    YuvPlanesPass(const YuvPlanesPass&) = delete;
+    YuvPlanesPass& operator=(const YuvPlanesPass&) = delete;
+
+    // Draws the planes of the source's width x height pixels from its lower-left texel (the top row
+    // of the picture), with texel reads (no filtering), then packs them into the bound
+    // GL_PIXEL_PACK_BUFFER at offset 0 (layout.PackedBytes() bytes) with one read, which does not
+    // wait for them. Leaves no program, and the framebuffer, viewport, blending and texture bindings
+    // as they were.
+    void DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
+                     const YuvPlanes& format);
+
+private:
+    void Prepare(const YuvPlanesLayout& layout);
+
+    std::unique_ptr<kcore::gl::KtShaderProgram> program_;
+    std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
+    // Kept from frame to frame: a texture's destruction waits for the rasteriser.
+    kcore::gl::KtTexturePtr target_;
+};
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,257 @@
+// The export frame read back as Y, U and V planes: a picture of known colours (primary bars, greys
+// at the edges of the limited range, noise that shows where each chroma sample is taken) comes out
+// of the engine's last pass within one code value of what the encoders' CPU converter makes of the
+// same frame read back packed, in each plane, with the colour matrix the converter picks for the
+// frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); pipelined
+// frames finish into their own buffers; a short buffer is left alone.
+
+#include "EngineTestSupport.h"
+#include "GlTest.h"
+#include "GlTestContext.h"
+
+#include <encode/InputPicture.h>
+#include <glaro/Glaro.h>
+
+#include <glcontext/GlContext.h>
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/ImageAsset.h>
+#include <project/ProjectSettings.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace oxel::glaro;
+
+namespace {
+
+// The top third: white, yellow, cyan, green, magenta, red, blue, black bars, full and 75 %; the
+// middle third: greys around black, the limited range's ends and white; the bottom third: noise.
+QImage KnownColours(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    static const int bars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                   {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    static const int greys[] = {0, 1, 15, 16, 17, 128, 234, 235, 236, 254, 255};
+    std::mt19937 random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            QColor colour;
+            if (y < height / 3) {
+                const int* bar = bars[x * 8 / width];
+                const int level = x * 16 / width % 2 == 0 ? 255 : 191;
+                colour = QColor(bar[0] * level, bar[1] * level, bar[2] * level);
+            } else if (y < 2 * height / 3) {
+                const int grey = greys[x * 11 / width];
+                colour = QColor(grey, grey, grey);
+            } else {
+                colour = QColor(int(random() & 255), int(random() & 255), int(random() & 255));
+            }
+            image.setPixelColor(x, y, colour);
+        }
+    return image;
+}
+
+struct Planes {
+    std::vector<std::uint8_t> y, u, v;
+};
+
+// The encoders' conversion of a packed BGR frame.
+Planes ConvertOnCpu(const std::vector<std::uint8_t>& bgr, int width, int height) {
+    codec::FramePtr frame = codec::MakeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+    encode::InputPicture converter;
+    EXPECT_TRUE(converter.Convert(bgr.data(), width * 3, width, height, codec::PixelLayout::BGR, *frame));
+    Planes planes;
+    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    const auto take = [&](int plane, int w, int h, std::vector<std::uint8_t>& out) {
+        for (int row = 0; row < h; ++row)
+            out.insert(out.end(), frame->data[plane] + row * frame->linesize[plane],
+                       frame->data[plane] + row * frame->linesize[plane] + w);
+    };
+    take(0, width, height, planes.y);
+    take(1, chromaWidth, chromaHeight, planes.u);
+    take(2, chromaWidth, chromaHeight, planes.v);
+    return planes;
+}
+
+Planes Split(const std::vector<std::uint8_t>& tight, int width, int height) {
+    const std::size_t luma = std::size_t(width) * height;
+    const std::size_t chroma = std::size_t((width + 1) / 2) * ((height + 1) / 2);
+    Planes planes;
+    planes.y.assign(tight.begin(), tight.begin() + std::ptrdiff_t(luma));
+    planes.u.assign(tight.begin() + std::ptrdiff_t(luma), tight.begin() + std::ptrdiff_t(luma + chroma));
+    planes.v.assign(tight.begin() + std::ptrdiff_t(luma + chroma),
+                    tight.begin() + std::ptrdiff_t(luma + 2 * chroma));
+    return planes;
+}
+
+// The largest difference between two planes, and where it is.
+std::string Compare(const std::vector<std::uint8_t>& gpu, const std::vector<std::uint8_t>& cpu, int width,
+                    int& largest) {
+    largest = 0;
+    std::size_t at = 0;
+    if (gpu.size() != cpu.size()) {
+        largest = 256;
+        return "sizes differ";
+    }
+    for (std::size_t i = 0; i < gpu.size(); ++i) {
+        const int difference = std::abs(int(gpu[i]) - int(cpu[i]));
+        if (difference > largest) {
+            largest = difference;
+            at = i;
+        }
+    }
+    return "at x " + std::to_string(at % std::size_t(width)) + ", y " +
+           std::to_string(at / std::size_t(width)) + ": " + std::to_string(gpu.empty() ? 0 : gpu[at]) +
+           " against " + std::to_string(cpu.empty() ? 0 : cpu[at]);
+}
+
+class YuvPlanesTest : public glaro::testing::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        own = glcontext::Current();
+    }
+    void TearDown() override {
+        glcontext::MakeCurrent(own);
+        engine.reset();
+        glaro::testing::MakeTestContextCurrent();
+        GlTest::TearDown();
+    }
+
+    // A composition of the picture alone, at its size.
+    oxel::project::CompositionAssetPtr Shot(const QImage& image, const std::string& name) {
+        project = std::make_shared<oxel::project::Project>();
+        engine = enginetest::NewEngine(project);
+        auto composition = oxel::project::CompositionAsset::Create(
+            L"Shot", oxel::project::AudioVideoSettings::Preset_None, 10);
+        composition->Settings().SetWidth(image.width());
+        composition->Settings().SetHeight(image.height());
+        composition->Settings().SetFrameRate(25);
+        project->Assets().All().Append(composition);
+        const QString path = folder.filePath(QString::fromStdString(name));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        auto asset = oxel::project::ImageAsset::Create(path.toStdWString());
+        project->Assets().All().Append(asset);
+        auto layer = oxel::project::AssetLayer::Create(asset);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(10);
+        composition->Layers().Insert(0, layer);
+        return composition;
+    }
+
+    QTemporaryDir folder;
+    glcontext::ContextHandle own;
+    std::shared_ptr<oxel::project::Project> project;
+    GlaroPtr engine;
+};
+
+YuvPlanes FormatFor(int height) {
+    const codec::ColourTreatment colours = encode::InputPicture::Colours(height);
+    return YuvPlanes{colours.matrix == AVCOL_SPC_BT709 ? YuvPlanes::BT709 : YuvPlanes::BT601,
+                     colours.fullRange};
+}
+
+TEST_F(YuvPlanesTest, ThePlanesOfTheLastPassAreTheCpuConvertersWithinOneCodeValue) {
+    struct Case {
+        int width, height;
+        const char* why;
+        // Odd sizes: the writers take none and the CPU converter refuses an odd height; the luma
+        // of each pixel is then held against the matrix's own formula.
+        bool even;
+    };
+    const Case cases[] = {
+        {1920, 1080, "1080 lines: BT.709", true},
+        {1278, 720, "720 lines, the first of BT.709; a chroma row of 639, not a whole texel", true},
+        {720, 576, "576 lines: BT.601", true},
+        {1280, 718, "two lines short of 720: BT.601", true},
+        {18, 8, "a few pixels", true},
+        {1279, 719, "odd width and height", false},
+        {1, 1, "one pixel", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + c.why);
+        const auto shot = Shot(KnownColours(c.width, c.height), "bars.png");
+        const YuvPlanes format = FormatFor(c.height);
+        engine->BeginExport();
+        std::vector<std::uint8_t> bgr(std::size_t(c.width) * c.height * 3);
+        engine->RenderFrame(shot, 0, oxel::project::BPC_8BitInteger, kstw::media::BGR, ScaleFit, AspectSquare,
+                            c.width, c.height, static_cast<std::uint32_t>(bgr.size()), bgr.data());
+        const std::uint32_t size = Glaro::PlanesBufferSize(c.width, c.height);
+        ASSERT_EQ(size, std::uint32_t(c.width * c.height + 2 * ((c.width + 1) / 2) * ((c.height + 1) / 2)));
+        std::vector<std::uint8_t> tight(size + 2, 0xEE);
+        FrameReadBack ring(1);
+        engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, c.width, c.height, format, ring);
+        engine->FinishRenderFrame(ring, size, tight.data());
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(tight[size], 0xEE) << "written past the planes";
+
+        const Planes gpu = Split(tight, c.width, c.height);
+        int largest = 0;
+        if (!c.even) {
+            const bool bt709 = format.matrix == YuvPlanes::BT709;
+            const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114;
+            std::vector<std::uint8_t> luma;
+            for (std::size_t p = 0; p < bgr.size(); p += 3)
+                luma.push_back(static_cast<std::uint8_t>(std::lround(
+                    16.0 + 219.0 / 255.0 * (kr * bgr[p + 2] + (1.0 - kr - kb) * bgr[p + 1] + kb * bgr[p]))));
+            const std::string where = Compare(gpu.y, luma, c.width, largest);
+            EXPECT_LE(largest, 1) << "Y " << where;
+            continue;
+        }
+        const Planes cpu = ConvertOnCpu(bgr, c.width, c.height);
+        std::string where = Compare(gpu.y, cpu.y, c.width, largest);
+        EXPECT_LE(largest, 1) << "Y " << where;
+        where = Compare(gpu.u, cpu.u, (c.width + 1) / 2, largest);
+        EXPECT_LE(largest, 1) << "U " << where;
+        where = Compare(gpu.v, cpu.v, (c.width + 1) / 2, largest);
+        EXPECT_LE(largest, 1) << "V " << where;
+    }
+}
+
+TEST_F(YuvPlanesTest, PipelinedFramesFinishInOrderAndAShortBufferIsLeftAlone) {
+    constexpr int kWidth = 64, kHeight = 36;
+    const auto shot = Shot(KnownColours(kWidth, kHeight), "small.png");
+    const std::uint32_t size = Glaro::PlanesBufferSize(kWidth, kHeight);
+    engine->BeginExport();
+    FrameReadBack ring(2);
+    const YuvPlanes bt601{YuvPlanes::BT601, false};
+    const YuvPlanes full{YuvPlanes::BT601, true};
+    std::vector<std::uint8_t> limited(size), fullRange(size), untouched(size, 0xEE);
+    engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, kWidth, kHeight, bt601, ring);
+    engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, kWidth, kHeight, full, ring);
+    EXPECT_THROW(engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, kWidth, kHeight, bt601, ring),
+                 std::logic_error);
+    engine->FinishRenderFrame(ring, size, limited.data());
+    engine->FinishRenderFrame(ring, size, fullRange.data());
+    engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, kWidth, kHeight, bt601, ring);
+    engine->FinishRenderFrame(ring, size - 1, untouched.data());
+    engine->ReleaseReadBack(ring);
+    engine->EndExport();
+    EXPECT_EQ(untouched, std::vector<std::uint8_t>(size, 0xEE));
+    // The white bar's luma: 235 in limited range, 255 in full range; black's 16 and 0.
+    EXPECT_EQ(limited[0], 235);
+    EXPECT_EQ(fullRange[0], 255);
+    EXPECT_EQ(limited[kWidth - 1], 16);
+    EXPECT_EQ(fullRange[kWidth - 1], 0);
+}
+
+} // namespace
