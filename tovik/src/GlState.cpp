@@ -56,11 +56,6 @@ void FlushGl() {
         gl->Flush();
 }
 
-void FinishGl() {
-    if (const kcore::gl::GlApi* gl = UsableGl(); gl && gl->Finish)
-        gl->Finish();
-}
-
 void UnbindArrayBuffer() {
     if (const kcore::gl::GlApi* gl = UsableGl(); gl && gl->BindBuffer)
         gl->BindBuffer(GL_ARRAY_BUFFER, 0);

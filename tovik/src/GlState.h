@@ -16,8 +16,6 @@ void DrainGlErrors();
 // Reads the GL error flag once.
 unsigned ReadGlErrorOnce();
 void FlushGl();
-// Waits until every GL command of the current context has been carried out.
-void FinishGl();
 // Modules draw from client memory: a vertex buffer left bound would be read instead.
 void UnbindArrayBuffer();
 // After a module's GL work: the module's own calls went round the engine's state record, which

@@ -375,12 +375,6 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
     api.messageData = record;
     impl_->Send(host, api, OxelRender);
     if (withContext) {
-        // A video module's programs, textures and targets are shared by every context that renders
-        // with it, and GL makes one context's changes to a shared object safe for another only once
-        // they are carried out: a driver that rasterises later could otherwise still be writing into
-        // a target of the module while the next lane, holding the module now, reallocates or reads it.
-        if (video)
-            FinishGl();
         DrainGlErrors();
         ForgetEngineGlState();
     }
