@@ -462,9 +462,9 @@ TEST_F(InstanceMessages, MessagesAboutOneInstanceAloneDoNotWaitForAnotherInstanc
         {
             const std::lock_guard<std::mutex> guard(seenLock);
             if (through)
-                EXPECT_EQ(seen, (std::vector<std::int32_t>{OxelPropertyChanged, OxelGetRenderGrowth,
-                                                           OxelSerializeInstanceData, OxelDeserializeInstanceData,
-                                                           OxelInstanceRestored}));
+                EXPECT_EQ(seen, (std::vector<std::int32_t>{
+                                    OxelPropertyChanged, OxelGetRenderGrowth, OxelSerializeInstanceData,
+                                    OxelDeserializeInstanceData, OxelInstanceRestored}));
         }
 
         // A set-up reaches what the module shares: it waits for the render.
