@@ -145,7 +145,7 @@ struct PluginFile::Impl {
         std::shared_ptr<InstanceLock> held_;
     };
 
-    // Without an instance the message can only be about the module: the module's lock is taken.
+    // Holds nothing without an instance.
     InstanceGuard LockInstance(const AbstractPluginInstance* instance) {
         if (!instance)
             return {};
@@ -177,7 +177,8 @@ struct PluginFile::Impl {
         InstanceGuard instance;
         std::unique_lock<std::recursive_mutex> module;
     };
-    // For a message about the instance alone.
+    // For a message about the instance alone; without an instance it can only be about the module,
+    // whose lock is taken then.
     InstanceScope LockInstanceOnly(const AbstractPluginInstance* instance) {
         InstanceScope scope{LockInstance(instance), {}};
         if (!instance)
