@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace oxel::tovik {
@@ -88,13 +89,108 @@ struct PluginFile::Impl {
     tagOxelExtensions extensions{};
     std::recursive_mutex messageLock;
 
-    // Held by every message operation of a module from reading the instance's data to storing what
-    // the module left, so that a render on the mixing thread never works on data that a shutdown on
-    // another thread is freeing, and so that two render lanes never run one video module at once:
-    // its data, its programs and the uniforms set on them are shared by every context that renders.
+    // Held by the messages that reach what every instance of the module shares (its data, its
+    // programs and the uniforms set on them: the set-up, the shut-down and the render of an
+    // instance, the unload), so that two render lanes never run one video module at once.
     // Recursive: a callback during one message may lead the application to send the module another
     // on the same thread.
     std::unique_lock<std::recursive_mutex> LockModule() { return std::unique_lock<std::recursive_mutex>(messageLock); }
+
+    // One instance's own lock, held by every message about that instance from reading its data to
+    // storing what the module left, so that a render on the mixing thread never works on data that
+    // a shut-down on another thread is freeing and no two messages about one instance overlap. The
+    // messages about the instance alone (a change notice, the growth, storing and restoring its
+    // data) take only this one: the program's thread notifies its own instances while a lane, holding
+    // the module, renders an instance of its project copy, and must not wait for that render.
+    // Always taken before the module's lock, also when one message leads to another on one thread.
+    struct InstanceLock {
+        std::recursive_mutex mutex;
+        // Touched only by the thread that holds the mutex.
+        int depth = 0;
+        bool forget = false;
+    };
+    std::mutex instanceLocksGuard;
+    std::unordered_map<const AbstractPluginInstance*, std::shared_ptr<InstanceLock>> instanceLocks;
+
+    class InstanceGuard {
+    public:
+        InstanceGuard() = default;
+        InstanceGuard(Impl* impl, const AbstractPluginInstance* instance, std::shared_ptr<InstanceLock> held)
+            : impl_(impl), instance_(instance), held_(std::move(held)) {}
+        InstanceGuard(InstanceGuard&& other) noexcept
+            : impl_(other.impl_), instance_(other.instance_), held_(std::move(other.held_)) {}
+        InstanceGuard& operator=(InstanceGuard&&) = delete;
+        ~InstanceGuard() {
+            if (!held_)
+                return;
+            if (--held_->depth == 0 && held_->forget) {
+                // Erased while still held, so that a thread that waited on this lock sees it is no
+                // longer the instance's and takes the instance's new one.
+                const std::lock_guard<std::mutex> guard(impl_->instanceLocksGuard);
+                const auto it = impl_->instanceLocks.find(instance_);
+                if (it != impl_->instanceLocks.end() && it->second == held_)
+                    impl_->instanceLocks.erase(it);
+            }
+            held_->mutex.unlock();
+        }
+        // The shut-down instance's lock goes once its outermost message ends.
+        void Forget() {
+            if (held_)
+                held_->forget = true;
+        }
+
+    private:
+        Impl* impl_ = nullptr;
+        const AbstractPluginInstance* instance_ = nullptr;
+        std::shared_ptr<InstanceLock> held_;
+    };
+
+    // Holds nothing without an instance.
+    InstanceGuard LockInstance(const AbstractPluginInstance* instance) {
+        if (!instance)
+            return {};
+        for (;;) {
+            std::shared_ptr<InstanceLock> lock;
+            {
+                const std::lock_guard<std::mutex> guard(instanceLocksGuard);
+                std::shared_ptr<InstanceLock>& slot = instanceLocks[instance];
+                if (!slot)
+                    slot = std::make_shared<InstanceLock>();
+                lock = slot;
+            }
+            lock->mutex.lock();
+            bool current = false;
+            {
+                const std::lock_guard<std::mutex> guard(instanceLocksGuard);
+                const auto it = instanceLocks.find(instance);
+                current = it != instanceLocks.end() && it->second == lock;
+            }
+            if (current) {
+                ++lock->depth;
+                return InstanceGuard(this, instance, std::move(lock));
+            }
+            lock->mutex.unlock();
+        }
+    }
+
+    struct InstanceScope {
+        InstanceGuard instance;
+        std::unique_lock<std::recursive_mutex> module;
+    };
+    // For a message about the instance alone; without an instance it can only be about the module,
+    // whose lock is taken then.
+    InstanceScope LockInstanceOnly(const AbstractPluginInstance* instance) {
+        InstanceScope scope{LockInstance(instance), {}};
+        if (!instance)
+            scope.module = LockModule();
+        return scope;
+    }
+    // For a message about the instance that reaches what the module shares too.
+    InstanceScope LockInstanceAndModule(const AbstractPluginInstance* instance) {
+        InstanceScope scope{LockInstance(instance), {}};
+        scope.module = LockModule();
+        return scope;
+    }
     bool LoggingEnabled() const { return manager && manager->IsPluginLoggingEnabled(); }
 
     void LoadPlugin();
@@ -299,7 +395,7 @@ bool PluginFile::IsReady() const {
 // --- messages -------------------------------------------------------------------------------------
 
 void PluginFile::SetupInstance(AbstractPluginInstance* instance) {
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceAndModule(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -309,17 +405,18 @@ void PluginFile::SetupInstance(AbstractPluginInstance* instance) {
 }
 
 void PluginFile::ShutdownInstance(AbstractPluginInstance* instance) {
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceAndModule(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
     impl_->Send(host, api, OxelShutdownInstance);
     if (instance)
         instance->SetInstanceData(nullptr);
+    lock.instance.Forget();
 }
 
 void PluginFile::SerializeInstanceData(AbstractPluginInstance* instance, void* document, void* element) {
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceOnly(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -330,7 +427,7 @@ void PluginFile::SerializeInstanceData(AbstractPluginInstance* instance, void* d
 }
 
 void PluginFile::DeserializeInstanceData(AbstractPluginInstance* instance, unsigned char* bytes, int count) {
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceOnly(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -340,7 +437,7 @@ void PluginFile::DeserializeInstanceData(AbstractPluginInstance* instance, unsig
 }
 
 void PluginFile::NotifyPropertyChanged(AbstractPluginInstance* instance, const char* key) {
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceOnly(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -352,7 +449,7 @@ void PluginFile::NotifyPropertyChanged(AbstractPluginInstance* instance, const c
 }
 
 int PluginFile::GetRenderGrowth(AbstractPluginInstance* instance, tagOxelRenderContext* record) {
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceOnly(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -368,7 +465,7 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
         impl_->type == AbstractPlugin::TypeVideoEffect || impl_->type == AbstractPlugin::TypeVideoTransition;
     if (video && withContext)
         UnbindArrayBuffer();
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceAndModule(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -383,7 +480,7 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
 
 void PluginFile::NotifyInstanceRestored(AbstractPluginInstance* instance,
                                         const AbstractPlugin::VersionInfo& version) {
-    const auto lock = impl_->LockModule();
+    auto lock = impl_->LockInstanceOnly(instance);
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);

@@ -9,9 +9,12 @@
 // frees the module.
 //
 // Every call into the module is guarded: an exception that leaves PluginInfo or a load-time message
-// refuses the module; one that leaves a later message is caught and the call counts as done. Calls
-// into audio modules are serialised by a recursive lock (the mixing thread sends renders while the
-// user-interface thread sets instances up and down); video modules run on the one GL thread.
+// refuses the module; one that leaves a later message is caught and the call counts as done. No two
+// messages about one instance overlap (the mixing thread renders while the user-interface thread
+// sets instances up and down), and no two threads run the set-up, shut-down or render of one
+// module at once (render lanes share its data and programs); the messages about one instance alone
+// (a change notice, the growth, storing and restoring its data) do not wait for another instance's
+// render. The locks are recursive: one message may lead to another on the same thread.
 
 #include <kcore/KtID.h>
 #include <pluginapi/OxelPluginAPI.h>

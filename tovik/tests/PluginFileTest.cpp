@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -415,6 +417,125 @@ TEST_F(InstanceMessages, NoTwoThreadsEverRunOneModuleAtOnce) {
         EXPECT_EQ(most.load(), 1);
         hooks.reset();
     }
+}
+
+// The program's thread tells its own instances of a change while a render lane, holding the module,
+// renders an instance of the lane's project copy: the messages about an instance alone go through
+// at once, and only those.
+TEST_F(InstanceMessages, MessagesAboutOneInstanceAloneDoNotWaitForAnotherInstancesRender) {
+    const FixtureId modules[] = {FixtureId::good, FixtureId::type1, FixtureId::type3};
+    for (const FixtureId id : modules) {
+        SCOPED_TRACE(Spec(id).file);
+        TestInstance laneInstance, programInstance;
+        std::promise<void> rendering;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::mutex seenLock;
+        std::vector<std::int32_t> seen;
+        hooks.emplace([&](std::int32_t call, OxelHost* host, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) {
+            if (call == OxelRender && host->instance == &laneInstance) {
+                rendering.set_value();
+                released.wait();
+            } else if (call >= OxelSetupInstance && host->instance == &programInstance) {
+                const std::lock_guard<std::mutex> guard(seenLock);
+                seen.push_back(call);
+            }
+            return false;
+        });
+        PluginFile file(WidePath(FixturePath(id)), nullptr);
+        tagOxelRenderContext laneRecord{};
+        std::thread lane([&] { file.Render(&laneInstance, &laneRecord); });
+        rendering.get_future().wait();
+
+        unsigned char bytes[3] = {1, 2, 3};
+        tagOxelRenderContext growth{};
+        auto alone = std::async(std::launch::async, [&] {
+            file.NotifyPropertyChanged(&programInstance, "radius");
+            file.GetRenderGrowth(&programInstance, &growth);
+            file.SerializeInstanceData(&programInstance, nullptr, nullptr);
+            file.DeserializeInstanceData(&programInstance, bytes, 3);
+            file.NotifyInstanceRestored(&programInstance, {1, 0, 0, 0});
+        });
+        // Only a guard against hanging the suite: the render is held until the messages are in.
+        const bool through = alone.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(through) << "a message about the program's instance waited for the lane's render";
+        {
+            const std::lock_guard<std::mutex> guard(seenLock);
+            if (through)
+                EXPECT_EQ(seen, (std::vector<std::int32_t>{
+                                    OxelPropertyChanged, OxelGetRenderGrowth, OxelSerializeInstanceData,
+                                    OxelDeserializeInstanceData, OxelInstanceRestored}));
+        }
+
+        // A set-up reaches what the module shares: it waits for the render.
+        std::atomic<bool> setUp{false};
+        std::thread setup([&] {
+            file.SetupInstance(&programInstance);
+            setUp = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(setUp.load()) << "a set-up ran beside another instance's render";
+        release.set_value();
+        lane.join();
+        setup.join();
+        alone.wait();
+        EXPECT_TRUE(setUp.load());
+        hooks.reset();
+    }
+}
+
+// Every kind of message about one instance from four threads at once, among them shut-downs, after
+// which the instance's lock is made anew: never two inside the module about that instance.
+TEST_F(InstanceMessages, NoTwoMessagesAboutOneInstanceEverOverlap) {
+    TestInstance instance;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> calls{0};
+    hooks.emplace([&](std::int32_t call, OxelHost* host, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) {
+        if (call < OxelSetupInstance || host->instance != &instance)
+            return false;
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        --inside;
+        return false;
+    });
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            tagOxelRenderContext record{};
+            for (int round = 0; round < 25; ++round) {
+                switch ((round + t) % 6) {
+                case 0:
+                    file.NotifyPropertyChanged(&instance, "radius");
+                    break;
+                case 1:
+                    file.GetRenderGrowth(&instance, &record);
+                    break;
+                case 2:
+                    file.SerializeInstanceData(&instance, nullptr, nullptr);
+                    break;
+                case 3:
+                    file.Render(&instance, &record);
+                    break;
+                case 4:
+                    file.ShutdownInstance(&instance);
+                    break;
+                default:
+                    file.SetupInstance(&instance);
+                    break;
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(calls.load(), 100);
+    EXPECT_EQ(most.load(), 1);
+    hooks.reset();
 }
 
 TEST_F(InstanceMessages, SetupStoresWhatTheModuleLeftAndShutdownClearsIt) {

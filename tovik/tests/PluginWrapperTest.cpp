@@ -19,7 +19,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace tovik::testing;
@@ -393,6 +398,57 @@ TEST(AudioWrappers, CallsIntoAnAudioModuleNeverOverlapButMayNestOnOneThread) {
     mostInside = 0;
     effect->NotifyPropertyChanged(&instance, "gain");
     EXPECT_EQ(mostInside.load(), 2) << "the nested message got through";
+}
+
+// The mixer asks for a render of an instance while the interface thread is inside a change notice
+// about it that leads to a set-up on the same thread: the render waits for the instance, and the
+// set-up, which holds the instance already, gets the module rather than waiting for the render.
+TEST(AudioWrappers, AMessageNestedInAChangeNoticeIsNotHeldUpByARenderWaitingForTheInstance) {
+    std::shared_ptr<oxel::tovik::PluginAudioEffect> effect;
+    std::shared_ptr<oxel::project::EffectInstance> instance;
+    std::atomic<bool> recording{false};
+    std::atomic<bool> renderAsked{false};
+    std::unique_ptr<std::thread> mixer;
+    std::mutex orderLock;
+    std::vector<std::int32_t> order;
+    Hooks hooks([&](std::int32_t call, OxelHost*, tagOxelAPI*, tagOxelPluginInfo*, std::int32_t*) {
+        if (call < OxelSetupInstance || !recording)
+            return false;
+        {
+            const std::lock_guard<std::mutex> guard(orderLock);
+            order.push_back(call);
+        }
+        if (call == OxelPropertyChanged) {
+            mixer = std::make_unique<std::thread>([&] {
+                renderAsked = true;
+                effect->Render(instance.get(), 2, 48000, 16, nullptr, 0, 0, 0, 0, 0, 0);
+            });
+            while (!renderAsked)
+                std::this_thread::yield();
+            // Gives the render the time to take whatever it takes before it waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            effect->SetupInstance(instance.get());
+        }
+        return false;
+    });
+    effect = Load<oxel::tovik::PluginAudioEffect>(FixtureId::type3);
+    instance = oxel::project::EffectInstance::Create(effect);
+    recording = true;
+    std::promise<void> noticed;
+    std::thread interface([&] {
+        effect->NotifyPropertyChanged(instance.get(), "gain");
+        noticed.set_value();
+    });
+    if (noticed.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Both threads wait for each other for good: nothing can be joined or unloaded.
+        std::cerr << "the nested set-up and the render wait for each other\n";
+        std::_Exit(1);
+    }
+    interface.join();
+    mixer->join();
+    recording = false;
+    EXPECT_EQ(order, (std::vector<std::int32_t>{OxelPropertyChanged, OxelSetupInstance, OxelRender}))
+        << "the render ran inside the change notice";
 }
 
 TEST(AudioWrappers, ARenderThatWaitedForAShutdownNeverGetsTheFreedInstanceData) {
