@@ -361,3 +361,296 @@ void BlurGrowth(float radius, int* left, int* right, int* top, int* bottom, floa
 }
 
 } // namespace oxel::framework
+
+namespace oxel::framework {
+
+namespace {
+
+const std::string kLines = std::to_string(kRunningSumLines);
+
+// One fragment, one box slid over kRunningSumLines consecutive results of its line. Coordinates are
+// logical texels of the working size; the input is the sequence's source (plain, shifted by origin)
+// or a split left by the previous pass (its part the draw's residue). inside: the logical texels
+// inside the bounds (x0, y0, x1, y1 inclusive); outside them a texel is transparent black, counted
+// in the box unless clamped.
+const std::string kRunningBoxes =
+    "#version 130\n"
+    "#define N " +
+    kLines +
+    "\n"
+    "uniform sampler2D textureMap;\n"
+    "uniform int alongColumns;\n"
+    "uniform int split;\n"
+    "uniform int part;\n"
+    "uniform ivec2 size;\n"
+    "uniform ivec2 groups;\n"
+    "uniform ivec2 origin;\n"
+    "uniform ivec4 inside;\n"
+    "uniform int radius;\n"
+    "uniform bool clampToEdge;\n"
+    "int line;\n"
+    "vec4 Texel(int i)\n"
+    "{\n"
+    "\tivec2 p = alongColumns == 0 ? ivec2(i, line) : ivec2(line, i);\n"
+    "\tif (split == 0)\n"
+    "\t\treturn texelFetch(textureMap, p + origin, 0);\n"
+    "\tif (split == 1)\n"
+    "\t\treturn texelFetch(textureMap, ivec2(p.x / N, (p.y % N) * groups.y + p.y / N), 0);\n"
+    "\treturn texelFetch(textureMap, ivec2((p.x % N) * groups.x + p.x / N, p.y / N), 0);\n"
+    "}\n"
+    "void main()\n"
+    "{\n"
+    "\tivec2 f = ivec2(gl_FragCoord.xy);\n"
+    "\tint first;\n"
+    "\tint lo, hi, acrossLo, acrossHi, acrossSize;\n"
+    "\tif (alongColumns == 0)\n"
+    "\t{\n"
+    "\t\tline = N * (f.y - part * groups.y) + part;\n"
+    "\t\tfirst = N * f.x;\n"
+    "\t\tlo = inside.x; hi = inside.z; acrossLo = inside.y; acrossHi = inside.w; acrossSize = size.y;\n"
+    "\t}\n"
+    "\telse\n"
+    "\t{\n"
+    "\t\tline = N * (f.x - part * groups.x) + part;\n"
+    "\t\tfirst = N * f.y;\n"
+    "\t\tlo = inside.y; hi = inside.w; acrossLo = inside.x; acrossHi = inside.z; acrossSize = size.x;\n"
+    "\t}\n"
+    "\tvec4 result[N];\n"
+    "\tfor (int k = 0; k < N; ++k)\n"
+    "\t\tresult[k] = vec4(0.0);\n"
+    "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+    "\t{\n"
+    "\t\tvec4 sum = vec4(0.0);\n"
+    "\t\tfor (int i = max(first - radius, lo); i <= min(first + radius, hi); ++i)\n"
+    "\t\t\tsum += Texel(i);\n"
+    "\t\tfor (int k = 0; k < N; ++k)\n"
+    "\t\t{\n"
+    "\t\t\tint x = first + k;\n"
+    "\t\t\tif (k > 0)\n"
+    "\t\t\t{\n"
+    "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+    "\t\t\t\t\tsum += Texel(x + radius);\n"
+    "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+    "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+    "\t\t\t}\n"
+    "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
+    "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+    "\t\t}\n"
+    "\t}\n" +
+    [] {
+        std::string writes;
+        for (int k = 0; k < kRunningSumLines; ++k)
+            writes += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+        return writes;
+    }() +
+    "}\n";
+
+// The last pass along rows left column x in part x mod N: each fragment takes its texel from the
+// part of its column.
+const std::string kRunningGather =
+    "#version 130\n"
+    "#define N " +
+    kLines + "\n" +
+    [] {
+        std::string samplers;
+        for (int k = 0; k < kRunningSumLines; ++k)
+            samplers += "uniform sampler2D part" + std::to_string(k) + ";\n";
+        return samplers;
+    }() +
+    "uniform ivec2 groups;\n"
+    "void main()\n"
+    "{\n"
+    "\tivec2 p = ivec2(gl_FragCoord.xy);\n"
+    "\tivec2 at = ivec2(p.x / N, (p.y % N) * groups.y + p.y / N);\n"
+    "\tint k = p.x % N;\n"
+    "\tvec4 c = texelFetch(part0, at, 0);\n" +
+    [] {
+        std::string picks;
+        for (int k = 1; k < kRunningSumLines; ++k)
+            picks += "\tif (k == " + std::to_string(k) + ")\n\t\tc = texelFetch(part" + std::to_string(k) +
+                     ", at, 0);\n";
+        return picks;
+    }() +
+    "\tgl_FragColor = c;\n"
+    "}\n";
+
+int Groups(int size) {
+    return (size + kRunningSumLines - 1) / kRunningSumLines;
+}
+
+// The first texel of the source the working targets read along an axis, when they read it texel for
+// texel (the span of the quad covers as many texels as there are fragments, from a texel's edge).
+bool TexelForTexel(const tagOxelTexture& source, float start, float span, float fragments, bool vertical,
+                   int& origin) {
+    const float size = float(vertical ? source.allocatedHeight : source.allocatedWidth);
+    if (size <= 0.0f || fragments <= 0.0f || std::fabs(span * size - fragments) >= 1e-3f ||
+        !WholeNumber(start * size))
+        return false;
+    origin = int(std::lround(start * size));
+    return true;
+}
+
+// The logical texels inside the bounds [low, high] (texture coordinates) along an axis: those
+// whose centres lie inside, the source's texel origin taken off.
+void InsideRange(float low, float high, float size, int origin, int& first, int& last) {
+    first = int(std::ceil(low * size - 0.5f - 1e-4f)) - origin;
+    last = int(std::floor(high * size - 0.5f + 1e-4f)) - origin;
+}
+
+} // namespace
+
+void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
+                           int& columnsHeight) {
+    rowsWidth = Groups(workWidth);
+    rowsHeight = kRunningSumLines * Groups(workHeight);
+    columnsWidth = kRunningSumLines * Groups(workWidth);
+    columnsHeight = Groups(workHeight);
+}
+
+void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
+                             const std::string& gatherName) {
+    data.BuildProgram(StandardVertexSource(), kRunningBoxes, verbose, boxesName);
+    data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
+}
+
+bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {
+    if (!blur.horizontal || !blur.vertical || blur.iterations < 1 || !state.source || blur.workWidth < 1.0f ||
+        blur.workHeight < 1.0f)
+        return false;
+    const float rx = TexelRadiusX(blur), ry = TexelRadiusY(blur);
+    if (!(rx >= 0.0f && ry >= 0.0f) || !WholeNumber(rx) || !WholeNumber(ry))
+        return false;
+    const auto& gl = Gl();
+    if (!gl.DrawBuffers || !gl.GenFramebuffers || !gl.DeleteFramebuffers || !gl.BindFramebuffer ||
+        !gl.GenSamplers || !gl.BindSampler)
+        return false;
+    GLint buffers = 0, attachments = 0;
+    gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &buffers);
+    gl.GetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    if (buffers < kRunningSumLines || attachments < kRunningSumLines)
+        return false;
+    // The quad widened by the pads, as Prepare widens it.
+    const float s0 = quad[0].s, t0 = quad[0].t, s1 = quad[3].s, t1 = quad[3].t;
+    const float innerW = blur.frameWidth - 2.0f * float(blur.padX);
+    const float innerH = blur.frameHeight - 2.0f * float(blur.padY);
+    const float ds = innerW > 0.0f ? (s1 - s0) / innerW * float(blur.padX) : 0.0f;
+    const float dt = innerH > 0.0f ? (t1 - t0) / innerH * float(blur.padY) : 0.0f;
+    int ox = 0, oy = 0;
+    return TexelForTexel(*state.source, s0 - ds, s1 - s0 + 2.0f * ds, blur.workWidth, false, ox) &&
+           TexelForTexel(*state.source, t0 - dt, t1 - t0 + 2.0f * dt, blur.workHeight, true, oy);
+}
+
+int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur,
+                    const RunningSumTargets& targets, const std::string& boxesName,
+                    const std::string& gatherName) {
+    const auto& gl = Gl();
+    const int w = int(std::lround(blur.workWidth)), h = int(std::lround(blur.workHeight));
+    const int gx = Groups(w), gy = Groups(h);
+    int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+    RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH);
+    const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
+
+    // The source's texel origin and the texels inside its bounds, from the quad widened by the pads.
+    const tagOxelTexture& source = *state.source;
+    const float s0 = quad[0].s, t0 = quad[0].t, s1 = quad[3].s, t1 = quad[3].t;
+    const float innerW = blur.frameWidth - 2.0f * float(blur.padX);
+    const float innerH = blur.frameHeight - 2.0f * float(blur.padY);
+    const float ds = innerW > 0.0f ? (s1 - s0) / innerW * float(blur.padX) : 0.0f;
+    const float dt = innerH > 0.0f ? (t1 - t0) / innerH * float(blur.padY) : 0.0f;
+    int ox = 0, oy = 0;
+    TexelForTexel(source, s0 - ds, s1 - s0 + 2.0f * ds, blur.workWidth, false, ox);
+    TexelForTexel(source, t0 - dt, t1 - t0 + 2.0f * dt, blur.workHeight, true, oy);
+    int sourceInside[4];
+    InsideRange(s0, s1, float(source.allocatedWidth), ox, sourceInside[0], sourceInside[2]);
+    InsideRange(t0, t1, float(source.allocatedHeight), oy, sourceInside[1], sourceInside[3]);
+
+    GLint hostFramebuffer = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &hostFramebuffer);
+    // A framebuffer of the render's own: framebuffers are not shared between the contexts of the
+    // lanes, and the host's keeps its single attachment.
+    GLuint framebuffer = 0;
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GLenum buffers[kRunningSumLines];
+    for (int k = 0; k < kRunningSumLines; ++k)
+        buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
+    gl.DrawBuffers(kRunningSumLines, buffers);
+    // texelFetch reads whatever filter a texture has, but an incomplete one reads black.
+    GLuint nearest = 0;
+    gl.GenSamplers(1, &nearest);
+    gl.SamplerParameteri(nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.SamplerParameteri(nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    data.UseProgramByName(boxesName);
+    float eye[16];
+    Identity(eye);
+    data.SetUniformMatrix4("eyeMatrix", eye);
+    data.SetSamplerUnit0("textureMap");
+    data.SetUniform1i("clampToEdge", blur.clampToEdge ? 1 : 0);
+    data.SetUniform2i("size", w, h);
+    data.SetUniform2i("groups", gx, gy);
+    const int insideLoc = data.UniformLocation("inside");
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindSampler(0, nearest);
+
+    // Vertical first in each repetition, as the direct method.
+    int split = 0; // what the next pass reads: 0 the source, 1 split by columns, 2 split by rows
+    for (int i = 0; i < 2 * blur.iterations; ++i) {
+        const bool alongColumns = i % 2 == 0;
+        const tagOxelTexture* outputs = alongColumns ? targets.alongColumns : targets.alongRows;
+        const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
+        const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
+        for (int k = 0; k < kRunningSumLines; ++k)
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                    outputs[k].name, 0);
+        float clip[16];
+        SetViewportOrtho(outH, outW, float(outW), float(outH), clip);
+        data.SetUniformMatrix4("clipMatrix", clip);
+        data.SetUniform1i("alongColumns", alongColumns ? 1 : 0);
+        data.SetUniform1i("split", split);
+        data.SetUniform1i("radius", alongColumns ? ry : rx);
+        data.SetUniform2i("origin", ox, oy);
+        if (split == 0)
+            gl.Uniform4i(insideLoc, sourceInside[0], sourceInside[1], sourceInside[2], sourceInside[3]);
+        else
+            gl.Uniform4i(insideLoc, 0, 0, w - 1, h - 1);
+        for (int part = 0; part < kRunningSumLines; ++part) {
+            gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : inputs[part].name);
+            data.SetUniform1i("part", part);
+            const float x0 = alongColumns ? float(part * gx) : 0.0f, y0 = alongColumns ? 0.0f : float(part * gy);
+            const float x1 = alongColumns ? float((part + 1) * gx) : float(outW);
+            const float y1 = alongColumns ? float(outH) : float((part + 1) * gy);
+            DrawQuad(RectQuad(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.0f));
+        }
+        split = alongColumns ? 2 : 1;
+        gl.Flush();
+    }
+
+    // The parts gathered into the sequence's target, which then counts as drawn.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(hostFramebuffer));
+    gl.DeleteFramebuffers(1, &framebuffer);
+    data.UseProgramByName(gatherName);
+    SetPingPongClipMatrix(state, blur.frameHeight, blur.frameWidth, data.UniformLocation("clipMatrix"));
+    data.SetUniformMatrix4("eyeMatrix", eye);
+    data.SetUniform2i("groups", gx, gy);
+    for (int k = kRunningSumLines - 1; k >= 0; --k) {
+        gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
+        gl.BindTexture(GL_TEXTURE_2D, targets.alongRows[k].name);
+        gl.BindSampler(GLuint(k), nearest);
+        data.SetUniform1i("part" + std::to_string(k), k);
+    }
+    Quad frame = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f, 0.0f, 0.0f);
+    DrawQuad(frame);
+    for (int k = kRunningSumLines - 1; k >= 1; --k) {
+        gl.BindSampler(GLuint(k), 0);
+        UnbindTextureUnit(k);
+    }
+    gl.BindSampler(0, 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.DeleteSamplers(1, &nearest);
+    SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), blur.frameWidth, blur.frameHeight);
+    gl.Flush();
+    return 1;
+}
+
+} // namespace oxel::framework
