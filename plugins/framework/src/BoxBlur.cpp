@@ -447,32 +447,32 @@ const std::string kRunningBoxes =
 
 // The last pass along rows left column x in part x mod N: each fragment takes its texel from the
 // part of its column.
-const std::string kRunningGather =
-    "#version 130\n"
-    "#define N " +
-    kLines + "\n" +
-    [] {
-        std::string samplers;
-        for (int k = 0; k < kRunningSumLines; ++k)
-            samplers += "uniform sampler2D part" + std::to_string(k) + ";\n";
-        return samplers;
-    }() +
-    "uniform ivec2 groups;\n"
-    "void main()\n"
-    "{\n"
-    "\tivec2 p = ivec2(gl_FragCoord.xy);\n"
-    "\tivec2 at = ivec2(p.x / N, (p.y % N) * groups.y + p.y / N);\n"
-    "\tint k = p.x % N;\n"
-    "\tvec4 c = texelFetch(part0, at, 0);\n" +
-    [] {
-        std::string picks;
-        for (int k = 1; k < kRunningSumLines; ++k)
-            picks += "\tif (k == " + std::to_string(k) + ")\n\t\tc = texelFetch(part" + std::to_string(k) +
-                     ", at, 0);\n";
-        return picks;
-    }() +
-    "\tgl_FragColor = c;\n"
-    "}\n";
+const std::string kRunningGather = "#version 130\n"
+                                   "#define N " +
+                                   kLines + "\n" +
+                                   [] {
+                                       std::string samplers;
+                                       for (int k = 0; k < kRunningSumLines; ++k)
+                                           samplers += "uniform sampler2D part" + std::to_string(k) + ";\n";
+                                       return samplers;
+                                   }() +
+                                   "uniform ivec2 groups;\n"
+                                   "void main()\n"
+                                   "{\n"
+                                   "\tivec2 p = ivec2(gl_FragCoord.xy);\n"
+                                   "\tivec2 at = ivec2(p.x / N, (p.y % N) * groups.y + p.y / N);\n"
+                                   "\tint k = p.x % N;\n"
+                                   "\tvec4 c = texelFetch(part0, at, 0);\n" +
+                                   [] {
+                                       std::string picks;
+                                       for (int k = 1; k < kRunningSumLines; ++k)
+                                           picks += "\tif (k == " + std::to_string(k) +
+                                                    ")\n\t\tc = texelFetch(part" + std::to_string(k) +
+                                                    ", at, 0);\n";
+                                       return picks;
+                                   }() +
+                                   "\tgl_FragColor = c;\n"
+                                   "}\n";
 
 int Groups(int size) {
     return (size + kRunningSumLines - 1) / kRunningSumLines;
@@ -617,7 +617,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         for (int part = 0; part < kRunningSumLines; ++part) {
             gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : inputs[part].name);
             data.SetUniform1i("part", part);
-            const float x0 = alongColumns ? float(part * gx) : 0.0f, y0 = alongColumns ? 0.0f : float(part * gy);
+            const float x0 = alongColumns ? float(part * gx) : 0.0f,
+                        y0 = alongColumns ? 0.0f : float(part * gy);
             const float x1 = alongColumns ? float((part + 1) * gx) : float(outW);
             const float y1 = alongColumns ? float(outH) : float((part + 1) * gy);
             DrawQuad(RectQuad(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.0f));
