@@ -373,77 +373,90 @@ const std::string kLines = std::to_string(kRunningSumLines);
 // or a split left by the previous pass (its part the draw's residue). inside: the logical texels
 // inside the bounds (x0, y0, x1, y1 inclusive); outside them a texel is transparent black, counted
 // in the box unless clamped.
-const std::string kRunningBoxes =
-    "#version 130\n"
-    "#define N " +
-    kLines +
-    "\n"
-    "uniform sampler2D textureMap;\n"
-    "uniform int alongColumns;\n"
-    "uniform int split;\n"
-    "uniform int part;\n"
-    "uniform ivec2 size;\n"
-    "uniform ivec2 groups;\n"
-    "uniform ivec2 origin;\n"
-    "uniform ivec4 inside;\n"
-    "uniform int radius;\n"
-    "uniform bool clampToEdge;\n"
-    "int line;\n"
-    "vec4 Texel(int i)\n"
-    "{\n"
-    "\tivec2 p = alongColumns == 0 ? ivec2(i, line) : ivec2(line, i);\n"
-    "\tif (split == 0)\n"
-    "\t\treturn texelFetch(textureMap, p + origin, 0);\n"
-    "\tif (split == 1)\n"
-    "\t\treturn texelFetch(textureMap, ivec2(p.x / N, (p.y % N) * groups.y + p.y / N), 0);\n"
-    "\treturn texelFetch(textureMap, ivec2((p.x % N) * groups.x + p.x / N, p.y / N), 0);\n"
-    "}\n"
-    "void main()\n"
-    "{\n"
-    "\tivec2 f = ivec2(gl_FragCoord.xy);\n"
-    "\tint first;\n"
-    "\tint lo, hi, acrossLo, acrossHi, acrossSize;\n"
-    "\tif (alongColumns == 0)\n"
-    "\t{\n"
-    "\t\tline = N * (f.y - part * groups.y) + part;\n"
-    "\t\tfirst = N * f.x;\n"
-    "\t\tlo = inside.x; hi = inside.z; acrossLo = inside.y; acrossHi = inside.w; acrossSize = size.y;\n"
-    "\t}\n"
-    "\telse\n"
-    "\t{\n"
-    "\t\tline = N * (f.x - part * groups.x) + part;\n"
-    "\t\tfirst = N * f.y;\n"
-    "\t\tlo = inside.y; hi = inside.w; acrossLo = inside.x; acrossHi = inside.z; acrossSize = size.x;\n"
-    "\t}\n"
-    "\tvec4 result[N];\n"
-    "\tfor (int k = 0; k < N; ++k)\n"
-    "\t\tresult[k] = vec4(0.0);\n"
-    "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
-    "\t{\n"
-    "\t\tvec4 sum = vec4(0.0);\n"
-    "\t\tfor (int i = max(first - radius, lo); i <= min(first + radius, hi); ++i)\n"
-    "\t\t\tsum += Texel(i);\n"
-    "\t\tfor (int k = 0; k < N; ++k)\n"
-    "\t\t{\n"
-    "\t\t\tint x = first + k;\n"
-    "\t\t\tif (k > 0)\n"
-    "\t\t\t{\n"
-    "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-    "\t\t\t\t\tsum += Texel(x + radius);\n"
-    "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-    "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
-    "\t\t\t}\n"
-    "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
-    "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
-    "\t\t}\n"
-    "\t}\n" +
-    [] {
-        std::string writes;
-        for (int k = 0; k < kRunningSumLines; ++k)
-            writes += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
-        return writes;
-    }() +
-    "}\n";
+// The variants of a pass are separate programs (the direction and the split it reads are fixed in
+// each), so that no fetch carries the branches of the others. N is a power of two.
+std::string RunningBoxesSource(bool alongColumns, int split) {
+    std::string writes;
+    for (int k = 0; k < kRunningSumLines; ++k)
+        writes += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+    int shift = 0;
+    while ((1 << shift) < kRunningSumLines)
+        ++shift;
+    return "#version 130\n"
+           "#define N " +
+           kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
+           std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
+           "\n"
+           "uniform sampler2D textureMap;\n"
+           "uniform int part;\n"
+           "uniform ivec2 size;\n"
+           "uniform ivec2 groups;\n"
+           "uniform ivec2 origin;\n"
+           "uniform ivec4 inside;\n"
+           "uniform int radius;\n"
+           "uniform bool clampToEdge;\n"
+           "int line;\n"
+           "vec4 Texel(int i)\n"
+           "{\n"
+           "#if ALONG_COLUMNS\n"
+           "\tivec2 p = ivec2(line, i);\n"
+           "#else\n"
+           "\tivec2 p = ivec2(i, line);\n"
+           "#endif\n"
+           "#if SPLIT == 0\n"
+           "\treturn texelFetch(textureMap, p + origin, 0);\n"
+           "#elif SPLIT == 1\n"
+           "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> SHIFT)), 0);\n"
+           "#else\n"
+           "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> SHIFT), 0);\n"
+           "#endif\n"
+           "}\n"
+           "void main()\n"
+           "{\n"
+           "\tivec2 f = ivec2(gl_FragCoord.xy);\n"
+           "#if ALONG_COLUMNS\n"
+           "\tline = N * (f.x - part * groups.x) + part;\n"
+           "\tint first = N * f.y;\n"
+           "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
+           "#else\n"
+           "\tline = N * (f.y - part * groups.y) + part;\n"
+           "\tint first = N * f.x;\n"
+           "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
+           "#endif\n"
+           "\tvec4 result[N];\n"
+           "\tfor (int k = 0; k < N; ++k)\n"
+           "\t\tresult[k] = vec4(0.0);\n"
+           "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+           "\t{\n"
+           "\t\tvec4 sum = vec4(0.0);\n"
+           "\t\tint end = min(first + radius, hi);\n"
+           "\t\tfor (int i = max(first - radius, lo); i <= end; ++i)\n"
+           "\t\t\tsum += Texel(i);\n"
+           "\t\tfor (int k = 0; k < N; ++k)\n"
+           "\t\t{\n"
+           "\t\t\tint x = first + k;\n"
+           "\t\t\tif (k > 0)\n"
+           "\t\t\t{\n"
+           "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+           "\t\t\t\t\tsum += Texel(x + radius);\n"
+           "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+           "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+           "\t\t\t}\n"
+           "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
+           "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+           "\t\t}\n"
+           "\t}\n" +
+           writes + "}\n";
+}
+
+// The three passes a sequence runs: along columns from the source, along rows from a split by
+// rows, along columns from a split by columns.
+struct BoxesVariant {
+    bool alongColumns;
+    int split;
+    const char* suffix;
+};
+const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}};
 
 // The last pass along rows left column x in part x mod N: each fragment takes its texel from the
 // part of its column.
@@ -509,7 +522,9 @@ void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& r
 
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName) {
-    data.BuildProgram(StandardVertexSource(), kRunningBoxes, verbose, boxesName);
+    for (const BoxesVariant& variant : kBoxesVariants)
+        data.BuildProgram(StandardVertexSource(), RunningBoxesSource(variant.alongColumns, variant.split),
+                          verbose, boxesName + variant.suffix);
     data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
 }
 
@@ -581,15 +596,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     gl.SamplerParameteri(nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.SamplerParameteri(nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    data.UseProgramByName(boxesName);
     float eye[16];
     Identity(eye);
-    data.SetUniformMatrix4("eyeMatrix", eye);
-    data.SetSamplerUnit0("textureMap");
-    data.SetUniform1i("clampToEdge", blur.clampToEdge ? 1 : 0);
-    data.SetUniform2i("size", w, h);
-    data.SetUniform2i("groups", gx, gy);
-    const int insideLoc = data.UniformLocation("inside");
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindSampler(0, nearest);
 
@@ -603,11 +611,17 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         for (int k = 0; k < kRunningSumLines; ++k)
             gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                     outputs[k].name, 0);
+        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : 2];
+        data.UseProgramByName(boxesName + variant.suffix);
         float clip[16];
         SetViewportOrtho(outH, outW, float(outW), float(outH), clip);
         data.SetUniformMatrix4("clipMatrix", clip);
-        data.SetUniform1i("alongColumns", alongColumns ? 1 : 0);
-        data.SetUniform1i("split", split);
+        data.SetUniformMatrix4("eyeMatrix", eye);
+        data.SetSamplerUnit0("textureMap");
+        data.SetUniform1i("clampToEdge", blur.clampToEdge ? 1 : 0);
+        data.SetUniform2i("size", w, h);
+        data.SetUniform2i("groups", gx, gy);
+        const int insideLoc = data.UniformLocation("inside");
         data.SetUniform1i("radius", alongColumns ? ry : rx);
         data.SetUniform2i("origin", ox, oy);
         if (split == 0)
