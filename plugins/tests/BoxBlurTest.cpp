@@ -6,6 +6,8 @@
 #include <framework/GlslSources.h>
 #include <plugintest/FakeHost.h>
 
+#include "BoxModel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,32 +140,6 @@ TEST_F(BoxBlurGl, TheDirectMethodAveragesTheBoxAtTheWorkingSize) {
         for (int x = 0; x < TW; ++x)
             SetPixel(expected, x, y, image[y * TW + x]);
     EXPECT_TRUE(ImageNear(actual, expected, 1e-5f, "blur-direct"));
-}
-
-// The box passes of the direct method on the CPU at full size: vertical first, each of 2r + 1 taps,
-// the outside ignored (clamped) or counted as transparent black.
-std::vector<Rgba> DirectBoxes(std::vector<Rgba> image, int w, int h, int r, bool clamp, int iterations) {
-    for (int i = 0; i < 2 * iterations; ++i) {
-        const bool vertical = i % 2 == 0;
-        std::vector<Rgba> next(image.size());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                Rgba sum{};
-                int count = 0;
-                for (int d = -r; d <= r; ++d) {
-                    const int sx = vertical ? x : x + d, sy = vertical ? y + d : y;
-                    const bool inside = sx >= 0 && sy >= 0 && sx < w && sy < h;
-                    if (inside)
-                        for (int c = 0; c < 4; ++c)
-                            sum[c] += image[sy * w + sx][c];
-                    count += inside || !clamp ? 1 : 0;
-                }
-                for (int c = 0; c < 4; ++c)
-                    next[y * w + x][c] = sum[c] / float(count);
-            }
-        image = next;
-    }
-    return image;
 }
 
 // At full size with a whole radius the direct passes read two taps a fetch: every box stays the exact
