@@ -69,7 +69,8 @@ TEST_F(BlurThroughTheHost, BothDirectionsGiveTheExactBoxAtAnyRadius) {
         std::vector<Rgba> image(c.w * c.h);
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
-                image[y * c.w + x] = {float((x * 5 + y * 3) % 7) / 6.0f, float(x % 2), float(y) / float(c.h), 1};
+                image[y * c.w + x] = {float((x * 5 + y * 3) % 7) / 6.0f, float(x % 2), float(y) / float(c.h),
+                                      1};
                 pixels.Set(x, y, image[y * c.w + x]);
             }
         const std::vector<Rgba> model = DirectBoxes(image, c.w, c.h, c.radius, true, c.iterations);

@@ -9,7 +9,8 @@ namespace oxel::plugintest {
 
 // The box passes of the direct method on the CPU at full size: vertical first, each of 2r + 1 taps,
 // the outside ignored (clamped) or counted as transparent black.
-inline std::vector<Rgba> DirectBoxes(std::vector<Rgba> image, int w, int h, int r, bool clamp, int iterations) {
+inline std::vector<Rgba> DirectBoxes(std::vector<Rgba> image, int w, int h, int r, bool clamp,
+                                     int iterations) {
     for (int i = 0; i < 2 * iterations; ++i) {
         const bool vertical = i % 2 == 0;
         std::vector<Rgba> next(image.size());
