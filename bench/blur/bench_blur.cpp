@@ -111,6 +111,8 @@ struct Fixture {
             parts.alongRows[k] = HalfFloatTexture(rowsW, rowsH);
             parts.alongColumns[k] = HalfFloatTexture(columnsW, columnsH);
         }
+        parts.rowBlocks = HalfFloatTexture(rowsW, rowsH);
+        parts.columnBlocks = HalfFloatTexture(columnsW, columnsH);
         for (std::size_t i = 0; i < std::size(kRadii); ++i) {
             instances[i] = host.NewEffectInstance(blur);
             instances[i]->Properties().StaticValue("radius") = kRadii[i];
@@ -126,6 +128,8 @@ struct Fixture {
             glDeleteTextures(1, &parts.alongRows[k].name);
             glDeleteTextures(1, &parts.alongColumns[k].name);
         }
+        glDeleteTextures(1, &parts.rowBlocks.name);
+        glDeleteTextures(1, &parts.columnBlocks.name);
     }
 
     void ThroughTheHost(int which) {

@@ -201,7 +201,7 @@ struct RunningSumRun {
           ta(a.Record()), tb(b.Record()), pad(pad) {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(ta.width, ta.height, rowsW, rowsH, columnsW, columnsH);
-        parts.reserve(2 * fw::kRunningSumLines);
+        parts.reserve(2 * fw::kRunningSumLines + 2);
         // Leftovers of an earlier render in the parts must not leak into this one.
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
             parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9});
@@ -209,6 +209,10 @@ struct RunningSumRun {
             parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
             targets.alongColumns[k] = parts.back().Record();
         }
+        parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9});
+        targets.rowBlocks = parts.back().Record();
+        parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
+        targets.columnBlocks = parts.back().Record();
         fw::BuildBlurPrograms(data, false);
         fw::EnsurePingPongCopyProgram(data, false);
         fw::BuildRunningSumPrograms(data, false, "boxes", "gather");
@@ -232,7 +236,8 @@ struct RunningSumRun {
 };
 
 // Every box of the running sums is the exact mean of its texels: sizes that are and are not
-// multiples of the split, radii past the image, both borders, the clamp-off growth.
+// multiples of the split, radii past the image, both borders, the clamp-off growth, boxes started
+// from block sums.
 TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
     const struct {
         int w, h, radius;
@@ -240,7 +245,10 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
         int iterations, pad;
     } cases[] = {{13, 9, 1, true, 2, 0},   {13, 9, 4, true, 2, 0}, {8, 16, 3, false, 2, 0},
                  {30, 4, 12, true, 1, 0},  {5, 21, 0, true, 2, 0}, {1, 1, 2, true, 2, 0},
-                 {17, 11, 3, false, 3, 0}, {6, 5, 2, false, 2, 4}, {9, 3, 1, false, 1, 1}};
+                 {17, 11, 3, false, 3, 0}, {6, 5, 2, false, 2, 4}, {9, 3, 1, false, 1, 1},
+                 // From block sums: box ends on and off the blocks, boxes past both borders.
+                 {45, 37, 16, true, 2, 0}, {50, 9, 21, false, 1, 3}, {70, 20, 30, true, 1, 0},
+                 {33, 40, 17, false, 2, 0}};
     for (const auto& c : cases) {
         Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;

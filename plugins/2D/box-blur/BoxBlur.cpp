@@ -95,6 +95,8 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
             fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.alongRows[k]);
             fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
         }
+        fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.rowBlocks);
+        fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.columnBlocks);
         fw::BlurRunningSums(state, data, quad, blur, parts, kRunningBoxesProgram, kRunningGatherProgram);
     } else {
         fw::BlurByBoxes(state, data, quad, blur);

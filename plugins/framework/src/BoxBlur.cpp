@@ -373,84 +373,131 @@ const std::string kLines = std::to_string(kRunningSumLines);
 // or a split left by the previous pass (its part the draw's residue). inside: the logical texels
 // inside the bounds (x0, y0, x1, y1 inclusive); outside them a texel is transparent black, counted
 // in the box unless clamped.
-// The variants of a pass are separate programs (the direction and the split it reads are fixed in
-// each), so that no fetch carries the branches of the others. N is a power of two.
-std::string RunningBoxesSource(bool alongColumns, int split) {
-    std::string writes;
-    for (int k = 0; k < kRunningSumLines; ++k)
-        writes += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+// The variants of a pass are separate programs (the direction, the split it reads and whether it
+// starts its boxes from block sums are fixed in each), so that no fetch carries the branches of the
+// others. N is a power of two. The block pass sums each run of N texels of a line that starts at a
+// multiple of N (the texels inside the bounds only); a box pass with blocks then starts each box
+// from those sums and the texels at its two ends, instead of from every texel of it.
+enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks };
+
+std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     int shift = 0;
     while ((1 << shift) < kRunningSumLines)
         ++shift;
-    return "#version 130\n"
-           "#define N " +
-           kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
-           std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
-           "\n"
-           "uniform sampler2D textureMap;\n"
-           "uniform int part;\n"
-           "uniform ivec2 size;\n"
-           "uniform ivec2 groups;\n"
-           "uniform ivec2 origin;\n"
-           "uniform ivec4 inside;\n"
-           "uniform int radius;\n"
-           "uniform bool clampToEdge;\n"
-           "int line;\n"
-           "vec4 Texel(int i)\n"
-           "{\n"
-           "#if ALONG_COLUMNS\n"
-           "\tivec2 p = ivec2(line, i);\n"
-           "#else\n"
-           "\tivec2 p = ivec2(i, line);\n"
-           "#endif\n"
-           "#if SPLIT == 0\n"
-           "\treturn texelFetch(textureMap, p + origin, 0);\n"
-           "#elif SPLIT == 1\n"
-           "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
-           "SHIFT)), 0);\n"
-           "#else\n"
-           "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
-           "SHIFT), 0);\n"
-           "#endif\n"
-           "}\n"
-           "void main()\n"
-           "{\n"
-           "\tivec2 f = ivec2(gl_FragCoord.xy);\n"
-           "#if ALONG_COLUMNS\n"
-           "\tline = N * (f.x - part * groups.x) + part;\n"
-           "\tint first = N * f.y;\n"
-           "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = "
-           "size.x;\n"
-           "#else\n"
-           "\tline = N * (f.y - part * groups.y) + part;\n"
-           "\tint first = N * f.x;\n"
-           "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = "
-           "size.y;\n"
-           "#endif\n"
-           "\tvec4 result[N];\n"
-           "\tfor (int k = 0; k < N; ++k)\n"
-           "\t\tresult[k] = vec4(0.0);\n"
-           "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
-           "\t{\n"
-           "\t\tvec4 sum = vec4(0.0);\n"
-           "\t\tint end = min(first + radius, hi);\n"
-           "\t\tfor (int i = max(first - radius, lo); i <= end; ++i)\n"
-           "\t\t\tsum += Texel(i);\n"
-           "\t\tfor (int k = 0; k < N; ++k)\n"
-           "\t\t{\n"
-           "\t\t\tint x = first + k;\n"
-           "\t\t\tif (k > 0)\n"
-           "\t\t\t{\n"
-           "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-           "\t\t\t\t\tsum += Texel(x + radius);\n"
-           "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-           "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
-           "\t\t\t}\n"
-           "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
-           "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
-           "\t\t}\n"
-           "\t}\n" +
-           writes + "}\n";
+    std::string text = "#version 130\n"
+                       "#define N " +
+                       kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
+                       std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
+                       "\n"
+                       "uniform sampler2D textureMap;\n"
+                       "uniform sampler2D blockSums;\n"
+                       "uniform int part;\n"
+                       "uniform ivec2 size;\n"
+                       "uniform ivec2 groups;\n"
+                       "uniform ivec2 origin;\n"
+                       "uniform ivec4 inside;\n"
+                       "uniform int radius;\n"
+                       "uniform bool clampToEdge;\n"
+                       "int line;\n"
+                       "vec4 Texel(int i)\n"
+                       "{\n"
+                       "#if ALONG_COLUMNS\n"
+                       "\tivec2 p = ivec2(line, i);\n"
+                       "#else\n"
+                       "\tivec2 p = ivec2(i, line);\n"
+                       "#endif\n"
+                       "#if SPLIT == 0\n"
+                       "\treturn texelFetch(textureMap, p + origin, 0);\n"
+                       "#elif SPLIT == 1\n"
+                       "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
+                       "SHIFT)), 0);\n"
+                       "#else\n"
+                       "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
+                       "SHIFT), 0);\n"
+                       "#endif\n"
+                       "}\n"
+                       "vec4 Block(int b)\n"
+                       "{\n"
+                       "#if ALONG_COLUMNS\n"
+                       "\treturn texelFetch(blockSums, ivec2((line & (N - 1)) * groups.x + (line >> SHIFT), b), 0);\n"
+                       "#else\n"
+                       "\treturn texelFetch(blockSums, ivec2(b, (line & (N - 1)) * groups.y + (line >> SHIFT)), 0);\n"
+                       "#endif\n"
+                       "}\n"
+                       "void main()\n"
+                       "{\n"
+                       "\tivec2 f = ivec2(gl_FragCoord.xy);\n";
+    if (stage == BoxesStage::Blocks) {
+        // One draw covers a plain source; a split is drawn part by part.
+        text += "#if ALONG_COLUMNS\n"
+                "\tint k = SPLIT == 0 ? f.x / groups.x : part;\n"
+                "\tline = N * (f.x - k * groups.x) + k;\n"
+                "\tint block = f.y;\n"
+                "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = "
+                "size.x;\n"
+                "#else\n"
+                "\tint k = SPLIT == 0 ? f.y / groups.y : part;\n"
+                "\tline = N * (f.y - k * groups.y) + k;\n"
+                "\tint block = f.x;\n"
+                "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = "
+                "size.y;\n"
+                "#endif\n"
+                "\tvec4 sum = vec4(0.0);\n"
+                "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+                "\t{\n"
+                "\t\tint end = min(N * block + N - 1, hi);\n"
+                "\t\tfor (int i = max(N * block, lo); i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n"
+                "\t}\n"
+                "\tgl_FragColor = sum;\n"
+                "}\n";
+        return text;
+    }
+    text += "#if ALONG_COLUMNS\n"
+            "\tline = N * (f.x - part * groups.x) + part;\n"
+            "\tint first = N * f.y;\n"
+            "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
+            "#else\n"
+            "\tline = N * (f.y - part * groups.y) + part;\n"
+            "\tint first = N * f.x;\n"
+            "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
+            "#endif\n"
+            "\tvec4 result[N];\n"
+            "\tfor (int k = 0; k < N; ++k)\n"
+            "\t\tresult[k] = vec4(0.0);\n"
+            "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+            "\t{\n"
+            "\t\tvec4 sum = vec4(0.0);\n"
+            "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
+    if (stage == BoxesStage::BoxesFromBlocks)
+        text += "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
+                "\t\tif (b0 < b1)\n"
+                "\t\t{\n"
+                "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
+                "\t\t\t\tsum += Texel(i);\n"
+                "\t\t\tfor (int b = b0; b < b1; ++b)\n"
+                "\t\t\t\tsum += Block(b);\n"
+                "\t\t\tstart = N * b1;\n"
+                "\t\t}\n";
+    text += "\t\tfor (int i = start; i <= end; ++i)\n"
+            "\t\t\tsum += Texel(i);\n"
+            "\t\tfor (int k = 0; k < N; ++k)\n"
+            "\t\t{\n"
+            "\t\t\tint x = first + k;\n"
+            "\t\t\tif (k > 0)\n"
+            "\t\t\t{\n"
+            "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+            "\t\t\t\t\tsum += Texel(x + radius);\n"
+            "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+            "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+            "\t\t\t}\n"
+            "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
+            "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+            "\t\t}\n"
+            "\t}\n";
+    for (int k = 0; k < kRunningSumLines; ++k)
+        text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+    return text + "}\n";
 }
 
 // The three passes a sequence runs: along columns from the source, along rows from a split by
@@ -461,6 +508,16 @@ struct BoxesVariant {
     const char* suffix;
 };
 const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}};
+const struct {
+    BoxesStage stage;
+    const char* suffix;
+} kBoxesStages[] = {{BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"},
+                    {BoxesStage::Blocks, ":Blocks"}};
+
+// Block sums pay once the box spans a few blocks.
+bool StartsFromBlocks(int radius) {
+    return radius >= 2 * kRunningSumLines;
+}
 
 // The last pass along rows left column x in part x mod N: each fragment takes its texel from the
 // part of its column.
@@ -527,8 +584,10 @@ void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& r
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName) {
     for (const BoxesVariant& variant : kBoxesVariants)
-        data.BuildProgram(StandardVertexSource(), RunningBoxesSource(variant.alongColumns, variant.split),
-                          verbose, boxesName + variant.suffix);
+        for (const auto& stage : kBoxesStages)
+            data.BuildProgram(StandardVertexSource(),
+                              RunningBoxesSource(variant.alongColumns, variant.split, stage.stage), verbose,
+                              boxesName + variant.suffix + stage.suffix);
     data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
 }
 
@@ -593,7 +652,6 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     GLenum buffers[kRunningSumLines];
     for (int k = 0; k < kRunningSumLines; ++k)
         buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
-    gl.DrawBuffers(kRunningSumLines, buffers);
     // texelFetch reads whatever filter a texture has, but an incomplete one reads black.
     GLuint nearest = 0;
     gl.GenSamplers(1, &nearest);
@@ -609,38 +667,67 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     int split = 0; // what the next pass reads: 0 the source, 1 split by columns, 2 split by rows
     for (int i = 0; i < 2 * blur.iterations; ++i) {
         const bool alongColumns = i % 2 == 0;
+        const int radius = alongColumns ? ry : rx;
+        const bool fromBlocks = StartsFromBlocks(radius);
         const tagOxelTexture* outputs = alongColumns ? targets.alongColumns : targets.alongRows;
         const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
+        const tagOxelTexture& blocks = alongColumns ? targets.columnBlocks : targets.rowBlocks;
         const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
+        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : 2];
+        const auto use = [&](const std::string& name) {
+            data.UseProgramByName(name);
+            float clip[16];
+            SetViewportOrtho(outH, outW, float(outW), float(outH), clip);
+            data.SetUniformMatrix4("clipMatrix", clip);
+            data.SetUniformMatrix4("eyeMatrix", eye);
+            data.SetSamplerUnit0("textureMap");
+            data.SetUniform1i("blockSums", 1);
+            data.SetUniform1i("clampToEdge", blur.clampToEdge ? 1 : 0);
+            data.SetUniform2i("size", w, h);
+            data.SetUniform2i("groups", gx, gy);
+            data.SetUniform1i("radius", radius);
+            data.SetUniform2i("origin", ox, oy);
+            const int insideLoc = data.UniformLocation("inside");
+            if (split == 0)
+                gl.Uniform4i(insideLoc, sourceInside[0], sourceInside[1], sourceInside[2], sourceInside[3]);
+            else
+                gl.Uniform4i(insideLoc, 0, 0, w - 1, h - 1);
+        };
+        // Part by part: each draw reads one part of the split and writes the lines it holds.
+        const auto drawParts = [&] {
+            for (int part = 0; part < kRunningSumLines; ++part) {
+                gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : inputs[part].name);
+                data.SetUniform1i("part", part);
+                const float x0 = alongColumns ? float(part * gx) : 0.0f,
+                            y0 = alongColumns ? 0.0f : float(part * gy);
+                const float x1 = alongColumns ? float((part + 1) * gx) : float(outW);
+                const float y1 = alongColumns ? float(outH) : float((part + 1) * gy);
+                DrawQuad(RectQuad(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.0f));
+            }
+        };
+        if (fromBlocks) {
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blocks.name, 0);
+            for (int k = 1; k < kRunningSumLines; ++k)
+                gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D, 0, 0);
+            gl.DrawBuffers(1, buffers);
+            use(boxesName + variant.suffix + ":Blocks");
+            if (split == 0) {
+                gl.BindTexture(GL_TEXTURE_2D, source.name);
+                DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
+            } else {
+                drawParts();
+            }
+            gl.ActiveTexture(GL_TEXTURE1);
+            gl.BindTexture(GL_TEXTURE_2D, blocks.name);
+            gl.BindSampler(1, nearest);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
         for (int k = 0; k < kRunningSumLines; ++k)
             gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                     outputs[k].name, 0);
-        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : 2];
-        data.UseProgramByName(boxesName + variant.suffix);
-        float clip[16];
-        SetViewportOrtho(outH, outW, float(outW), float(outH), clip);
-        data.SetUniformMatrix4("clipMatrix", clip);
-        data.SetUniformMatrix4("eyeMatrix", eye);
-        data.SetSamplerUnit0("textureMap");
-        data.SetUniform1i("clampToEdge", blur.clampToEdge ? 1 : 0);
-        data.SetUniform2i("size", w, h);
-        data.SetUniform2i("groups", gx, gy);
-        const int insideLoc = data.UniformLocation("inside");
-        data.SetUniform1i("radius", alongColumns ? ry : rx);
-        data.SetUniform2i("origin", ox, oy);
-        if (split == 0)
-            gl.Uniform4i(insideLoc, sourceInside[0], sourceInside[1], sourceInside[2], sourceInside[3]);
-        else
-            gl.Uniform4i(insideLoc, 0, 0, w - 1, h - 1);
-        for (int part = 0; part < kRunningSumLines; ++part) {
-            gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : inputs[part].name);
-            data.SetUniform1i("part", part);
-            const float x0 = alongColumns ? float(part * gx) : 0.0f,
-                        y0 = alongColumns ? 0.0f : float(part * gy);
-            const float x1 = alongColumns ? float((part + 1) * gx) : float(outW);
-            const float y1 = alongColumns ? float(outH) : float((part + 1) * gy);
-            DrawQuad(RectQuad(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.0f));
-        }
+        gl.DrawBuffers(kRunningSumLines, buffers);
+        use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
+        drawParts();
         split = alongColumns ? 2 : 1;
         gl.Flush();
     }

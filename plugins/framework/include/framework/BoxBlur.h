@@ -50,8 +50,9 @@ bool UsesSummedArea(const BoxBlur& blur);
 
 // Running sums: each fragment of a pass slides one box along its row (or column) and writes
 // kRunningSumLines consecutive results, one to each of that many targets, so that a box costs about
-// 2 + 2r / kRunningSumLines fetches a result whatever the radius, and every box is the exact mean of
-// its texels (the direct method's picture, without its summed-area approximation at large radii).
+// 2 + 2r / kRunningSumLines fetches a result, and every box is the exact mean of its texels (the
+// direct method's picture, without its summed-area approximation at large radii). At large radii a
+// pass first sums each run of N texels of its lines, and each box starts from those sums.
 // A pass along rows leaves its results split by column residue (target x mod N holds column x / N,
 // its rows grouped by residue: y mod N times the group height plus y / N); a pass along columns
 // leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise);
@@ -60,11 +61,13 @@ bool UsesSummedArea(const BoxBlur& blur);
 inline constexpr int kRunningSumLines = 8;
 
 // The working textures of the running sums: for the passes along rows, kRunningSumLines textures
-// of ceil(W / N) x (N ceil(H / N)); for those along columns, kRunningSumLines of
-// (N ceil(W / N)) x ceil(H / N) (W x H the working size).
+// of ceil(W / N) x (N ceil(H / N)) and one more for their block sums; for those along columns,
+// kRunningSumLines of (N ceil(W / N)) x ceil(H / N) and one more (W x H the working size).
 struct RunningSumTargets {
     tagOxelTexture alongRows[kRunningSumLines] = {};
     tagOxelTexture alongColumns[kRunningSumLines] = {};
+    tagOxelTexture rowBlocks = {};
+    tagOxelTexture columnBlocks = {};
 };
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
                            int& columnsHeight);
