@@ -243,11 +243,19 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
         int w, h, radius;
         bool clamp;
         int iterations, pad;
-    } cases[] = {{13, 9, 1, true, 2, 0},   {13, 9, 4, true, 2, 0}, {8, 16, 3, false, 2, 0},
-                 {30, 4, 12, true, 1, 0},  {5, 21, 0, true, 2, 0}, {1, 1, 2, true, 2, 0},
-                 {17, 11, 3, false, 3, 0}, {6, 5, 2, false, 2, 4}, {9, 3, 1, false, 1, 1},
+    } cases[] = {{13, 9, 1, true, 2, 0},
+                 {13, 9, 4, true, 2, 0},
+                 {8, 16, 3, false, 2, 0},
+                 {30, 4, 12, true, 1, 0},
+                 {5, 21, 0, true, 2, 0},
+                 {1, 1, 2, true, 2, 0},
+                 {17, 11, 3, false, 3, 0},
+                 {6, 5, 2, false, 2, 4},
+                 {9, 3, 1, false, 1, 1},
                  // From block sums: box ends on and off the blocks, boxes past both borders.
-                 {45, 37, 16, true, 2, 0}, {50, 9, 21, false, 1, 3}, {70, 20, 30, true, 1, 0},
+                 {45, 37, 16, true, 2, 0},
+                 {50, 9, 21, false, 1, 3},
+                 {70, 20, 30, true, 1, 0},
                  {33, 40, 17, false, 2, 0}};
     for (const auto& c : cases) {
         Pixels pixels(c.w, c.h);

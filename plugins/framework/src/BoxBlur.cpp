@@ -384,49 +384,50 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     int shift = 0;
     while ((1 << shift) < kRunningSumLines)
         ++shift;
-    std::string text = "#version 130\n"
-                       "#define N " +
-                       kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
-                       std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
-                       "\n"
-                       "uniform sampler2D textureMap;\n"
-                       "uniform sampler2D blockSums;\n"
-                       "uniform int part;\n"
-                       "uniform ivec2 size;\n"
-                       "uniform ivec2 groups;\n"
-                       "uniform ivec2 origin;\n"
-                       "uniform ivec4 inside;\n"
-                       "uniform int radius;\n"
-                       "uniform bool clampToEdge;\n"
-                       "int line;\n"
-                       "vec4 Texel(int i)\n"
-                       "{\n"
-                       "#if ALONG_COLUMNS\n"
-                       "\tivec2 p = ivec2(line, i);\n"
-                       "#else\n"
-                       "\tivec2 p = ivec2(i, line);\n"
-                       "#endif\n"
-                       "#if SPLIT == 0\n"
-                       "\treturn texelFetch(textureMap, p + origin, 0);\n"
-                       "#elif SPLIT == 1\n"
-                       "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
-                       "SHIFT)), 0);\n"
-                       "#else\n"
-                       "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
-                       "SHIFT), 0);\n"
-                       "#endif\n"
-                       "}\n"
-                       "vec4 Block(int b)\n"
-                       "{\n"
-                       "#if ALONG_COLUMNS\n"
-                       "\treturn texelFetch(blockSums, ivec2((line & (N - 1)) * groups.x + (line >> SHIFT), b), 0);\n"
-                       "#else\n"
-                       "\treturn texelFetch(blockSums, ivec2(b, (line & (N - 1)) * groups.y + (line >> SHIFT)), 0);\n"
-                       "#endif\n"
-                       "}\n"
-                       "void main()\n"
-                       "{\n"
-                       "\tivec2 f = ivec2(gl_FragCoord.xy);\n";
+    std::string text =
+        "#version 130\n"
+        "#define N " +
+        kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
+        std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
+        "\n"
+        "uniform sampler2D textureMap;\n"
+        "uniform sampler2D blockSums;\n"
+        "uniform int part;\n"
+        "uniform ivec2 size;\n"
+        "uniform ivec2 groups;\n"
+        "uniform ivec2 origin;\n"
+        "uniform ivec4 inside;\n"
+        "uniform int radius;\n"
+        "uniform bool clampToEdge;\n"
+        "int line;\n"
+        "vec4 Texel(int i)\n"
+        "{\n"
+        "#if ALONG_COLUMNS\n"
+        "\tivec2 p = ivec2(line, i);\n"
+        "#else\n"
+        "\tivec2 p = ivec2(i, line);\n"
+        "#endif\n"
+        "#if SPLIT == 0\n"
+        "\treturn texelFetch(textureMap, p + origin, 0);\n"
+        "#elif SPLIT == 1\n"
+        "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
+        "SHIFT)), 0);\n"
+        "#else\n"
+        "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
+        "SHIFT), 0);\n"
+        "#endif\n"
+        "}\n"
+        "vec4 Block(int b)\n"
+        "{\n"
+        "#if ALONG_COLUMNS\n"
+        "\treturn texelFetch(blockSums, ivec2((line & (N - 1)) * groups.x + (line >> SHIFT), b), 0);\n"
+        "#else\n"
+        "\treturn texelFetch(blockSums, ivec2(b, (line & (N - 1)) * groups.y + (line >> SHIFT)), 0);\n"
+        "#endif\n"
+        "}\n"
+        "void main()\n"
+        "{\n"
+        "\tivec2 f = ivec2(gl_FragCoord.xy);\n";
     if (stage == BoxesStage::Blocks) {
         // One draw covers a plain source; a split is drawn part by part.
         text += "#if ALONG_COLUMNS\n"
@@ -453,22 +454,23 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 "}\n";
         return text;
     }
-    text += "#if ALONG_COLUMNS\n"
-            "\tline = N * (f.x - part * groups.x) + part;\n"
-            "\tint first = N * f.y;\n"
-            "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
-            "#else\n"
-            "\tline = N * (f.y - part * groups.y) + part;\n"
-            "\tint first = N * f.x;\n"
-            "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
-            "#endif\n"
-            "\tvec4 result[N];\n"
-            "\tfor (int k = 0; k < N; ++k)\n"
-            "\t\tresult[k] = vec4(0.0);\n"
-            "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
-            "\t{\n"
-            "\t\tvec4 sum = vec4(0.0);\n"
-            "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
+    text +=
+        "#if ALONG_COLUMNS\n"
+        "\tline = N * (f.x - part * groups.x) + part;\n"
+        "\tint first = N * f.y;\n"
+        "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
+        "#else\n"
+        "\tline = N * (f.y - part * groups.y) + part;\n"
+        "\tint first = N * f.x;\n"
+        "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
+        "#endif\n"
+        "\tvec4 result[N];\n"
+        "\tfor (int k = 0; k < N; ++k)\n"
+        "\t\tresult[k] = vec4(0.0);\n"
+        "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+        "\t{\n"
+        "\t\tvec4 sum = vec4(0.0);\n"
+        "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
     if (stage == BoxesStage::BoxesFromBlocks)
         text += "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
                 "\t\tif (b0 < b1)\n"
@@ -479,22 +481,23 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 "\t\t\t\tsum += Block(b);\n"
                 "\t\t\tstart = N * b1;\n"
                 "\t\t}\n";
-    text += "\t\tfor (int i = start; i <= end; ++i)\n"
-            "\t\t\tsum += Texel(i);\n"
-            "\t\tfor (int k = 0; k < N; ++k)\n"
-            "\t\t{\n"
-            "\t\t\tint x = first + k;\n"
-            "\t\t\tif (k > 0)\n"
-            "\t\t\t{\n"
-            "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-            "\t\t\t\t\tsum += Texel(x + radius);\n"
-            "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-            "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
-            "\t\t\t}\n"
-            "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
-            "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
-            "\t\t}\n"
-            "\t}\n";
+    text +=
+        "\t\tfor (int i = start; i <= end; ++i)\n"
+        "\t\t\tsum += Texel(i);\n"
+        "\t\tfor (int k = 0; k < N; ++k)\n"
+        "\t\t{\n"
+        "\t\t\tint x = first + k;\n"
+        "\t\t\tif (k > 0)\n"
+        "\t\t\t{\n"
+        "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+        "\t\t\t\t\tsum += Texel(x + radius);\n"
+        "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+        "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+        "\t\t\t}\n"
+        "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
+        "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+        "\t\t}\n"
+        "\t}\n";
     for (int k = 0; k < kRunningSumLines; ++k)
         text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
     return text + "}\n";
@@ -511,8 +514,8 @@ const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"}, {false, 2, ":Rows"}
 const struct {
     BoxesStage stage;
     const char* suffix;
-} kBoxesStages[] = {{BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"},
-                    {BoxesStage::Blocks, ":Blocks"}};
+} kBoxesStages[] = {
+    {BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"}, {BoxesStage::Blocks, ":Blocks"}};
 
 // Block sums pay once the box spans a few blocks.
 bool StartsFromBlocks(int radius) {
@@ -708,7 +711,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         if (fromBlocks) {
             gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blocks.name, 0);
             for (int k = 1; k < kRunningSumLines; ++k)
-                gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D, 0, 0);
+                gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D, 0,
+                                        0);
             gl.DrawBuffers(1, buffers);
             use(boxesName + variant.suffix + ":Blocks");
             if (split == 0) {
