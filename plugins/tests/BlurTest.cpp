@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "BoxModel.h"
 
 using namespace oxel::plugintest;
@@ -81,6 +83,41 @@ TEST_F(BlurThroughTheHost, BothDirectionsGiveTheExactBoxAtAnyRadius) {
         EXPECT_TRUE(ImageNear(Render(pixels, c.radius, c.iterations, 0), expected, kHalfFloatTolerance,
                               "blur-exact-" + std::to_string(c.radius)))
             << c.w << "x" << c.h << " radius " << c.radius;
+    }
+}
+
+// Into an 8-bit target every pixel stays within one code value of the exact mean, on a steep ramp
+// and on noise: the working textures between the passes must not round to 8 bits (over four passes
+// the ramp would come out more than one code value off).
+TEST_F(BlurThroughTheHost, AnEightBitTargetStaysWithinOneCodeValueOfTheExactBox) {
+    ASSERT_TRUE(blur);
+    constexpr int W = 48, H = 20;
+    Pixels pixels(W, H);
+    std::vector<Rgba> image(W * H);
+    unsigned noise = 12345;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const float n = float((noise >> 16) % 256) / 255.0f;
+            image[y * W + x] = {std::round(float(x) / float(W - 1) * 40.0f) / 255.0f, n,
+                                std::round(float(x + y) * 3.0f) / 255.0f, 1};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    for (const int radius : {3, 20}) {
+        instance->Properties().StaticValue("radius") = radius;
+        instance->Properties().StaticValue("iterations") = 2;
+        instance->Properties().StaticValue("dimension") = 0;
+        Texture source{pixels, GL_RGBA8};
+        Target target{W, H, GL_RGBA8};
+        const ImageRGBAF actual =
+            host.RenderEffect(*blur, instance.get(), source.Record(), target, {.width = W, .height = H});
+        const std::vector<Rgba> model = DirectBoxes(image, W, H, radius, true, 2);
+        ImageRGBAF expected(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x, y, model[y * W + x]);
+        EXPECT_TRUE(ImageNear(actual, expected, 1.01f / 255.0f, "blur-8bit-" + std::to_string(radius)))
+            << "radius " << radius;
     }
 }
 

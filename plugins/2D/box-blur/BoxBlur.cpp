@@ -91,6 +91,8 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         fw::RunningSumTargets parts;
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(workWidth, workHeight, rowsW, rowsH, columnsW, columnsH);
+        // The parts stay half floats into an 8-bit target too: 8-bit parts round every box, and
+        // over four passes a smooth ramp comes out more than one code value off the exact mean.
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
             fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.alongRows[k]);
             fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
