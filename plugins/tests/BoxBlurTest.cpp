@@ -194,7 +194,7 @@ struct RunningSumRun {
     fw::Quad quad;
     int pad;
 
-    RunningSumRun(const Pixels& pixels, int pad)
+    RunningSumRun(const Pixels& pixels, int pad, std::int32_t partFormat = GL_RGBA32F)
         : host(pixels.width + 2 * pad, pixels.height + 2 * pad), source(pixels),
           a(pixels.width + 2 * pad, pixels.height + 2 * pad, Rgba{0, 0, 0, 0}),
           b(pixels.width + 2 * pad, pixels.height + 2 * pad, Rgba{0, 0, 0, 0}), src(source.Record()),
@@ -204,9 +204,9 @@ struct RunningSumRun {
         parts.reserve(2 * fw::kRunningSumLines + 2);
         // Leftovers of an earlier render in the parts must not leak into this one.
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
-            parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9});
+            parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
             targets.alongRows[k] = parts.back().Record();
-            parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
+            parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9}, partFormat);
             targets.alongColumns[k] = parts.back().Record();
         }
         parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9});
@@ -284,6 +284,30 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                                  std::to_string(c.iterations) + " pad" + std::to_string(c.pad);
         EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-running-" + std::to_string(&c - cases))) << name;
     }
+}
+
+// Parts the driver cannot draw into (not colour-renderable) leave the blur to the direct method,
+// with its picture, instead of a frame of whatever the parts held.
+TEST_F(BoxBlurGl, PartsThatCannotBeDrawnIntoLeaveTheBlurToTheDirectMethod) {
+    constexpr int W = 13, H = 9;
+    Pixels pixels(W, H);
+    std::vector<Rgba> image(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            image[y * W + x] = {float((x * 3 + y) % 7) / 6.0f, float(y % 3) / 2.0f, 0.5f, 1.0f};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    RunningSumRun run(pixels, 0, GL_RGB9_E5);
+    fw::BoxBlur blur;
+    blur.radius = 2.0f;
+    const ImageRGBAF actual = run.Run(blur);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<Rgba> model = DirectBoxes(image, W, H, 2, true, 2);
+    ImageRGBAF expected(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            SetPixel(expected, x, y, model[y * W + x]);
+    EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-running-fallback"));
 }
 
 // Where the running sums give way: one direction only (its passes could not alternate splits), a

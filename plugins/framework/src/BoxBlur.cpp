@@ -646,15 +646,31 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     InsideRange(t0, t1, float(source.allocatedHeight), oy, sourceInside[1], sourceInside[3]);
 
     GLint hostFramebuffer = 0;
-    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &hostFramebuffer);
+    gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
     // A framebuffer of the render's own: framebuffers are not shared between the contexts of the
-    // lanes, and the host's keeps its single attachment.
+    // lanes, and the host's keeps its single attachment. Only the draw binding changes.
     GLuint framebuffer = 0;
     gl.GenFramebuffers(1, &framebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     GLenum buffers[kRunningSumLines];
     for (int k = 0; k < kRunningSumLines; ++k)
         buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
+    // A driver that cannot draw into the parts gets the other methods, before anything is drawn.
+    bool complete = gl.CheckFramebufferStatus != nullptr;
+    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns}) {
+        if (!complete)
+            break;
+        for (int k = 0; k < kRunningSumLines; ++k)
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                    set[k].name, 0);
+        gl.DrawBuffers(kRunningSumLines, buffers);
+        complete = gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!complete) {
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
+        gl.DeleteFramebuffers(1, &framebuffer);
+        return BlurByBoxes(state, data, quad, blur);
+    }
     // texelFetch reads whatever filter a texture has, but an incomplete one reads black.
     GLuint nearest = 0;
     gl.GenSamplers(1, &nearest);
@@ -709,9 +725,9 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             }
         };
         if (fromBlocks) {
-            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blocks.name, 0);
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blocks.name, 0);
             for (int k = 1; k < kRunningSumLines; ++k)
-                gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D, 0,
+                gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D, 0,
                                         0);
             gl.DrawBuffers(1, buffers);
             use(boxesName + variant.suffix + ":Blocks");
@@ -727,7 +743,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             gl.ActiveTexture(GL_TEXTURE0);
         }
         for (int k = 0; k < kRunningSumLines; ++k)
-            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                     outputs[k].name, 0);
         gl.DrawBuffers(kRunningSumLines, buffers);
         use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
@@ -737,7 +753,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     }
 
     // The parts gathered into the sequence's target, which then counts as drawn.
-    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(hostFramebuffer));
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
     gl.DeleteFramebuffers(1, &framebuffer);
     data.UseProgramByName(gatherName);
     SetPingPongClipMatrix(state, blur.frameHeight, blur.frameWidth, data.UniformLocation("clipMatrix"));
