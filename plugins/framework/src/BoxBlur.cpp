@@ -727,8 +727,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         if (fromBlocks) {
             gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blocks.name, 0);
             for (int k = 1; k < kRunningSumLines; ++k)
-                gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D, 0,
-                                        0);
+                gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                        0, 0);
             gl.DrawBuffers(1, buffers);
             use(boxesName + variant.suffix + ":Blocks");
             if (split == 0) {
