@@ -1,18 +1,25 @@
 // The Blur module's cost per frame against bare passes and against the ffmpeg command's boxblur, in
 // one run, so the figures to read are the ratios:
-//   ThroughTheHost/R / Bare/R: radius R (5 and 20: direct boxes; 60 and 200: past the switch, the
-//     summed-area passes), 2 iterations, both directions, on a 1920 x 1080 frame through
-//     Plugin2DEffect::Render of the real host (parameter reads, two working textures lent by the
-//     renderer, the records, the copy into the target). CPU is the whole process's (the rasteriser's
-//     threads included).
-//   The bare path builds the same programs once and runs the same framework pass routine on two
-//     half-float textures of its own, then the same copy into the target.
-//   Peers: for each radius, the pass census of one frame of the bare path (the module's own GL calls go
-//     through the module's own table, which the census cannot reach), then one line "blur r=R":
-//     ours through the host per frame (wall, CPU) beside `ffmpeg -vf boxblur` of the same radius and
-//     iterations on every plane of the same picture (planar 8-bit RGB and alpha, so that no format
-//     conversion runs), per frame: the run over 26 frames less the run over one, over 25; ratio = our
-//     CPU per frame / ffmpeg's.
+//   ThroughTheHost/R / Bare/R: radius R (5, 20, 60 and 200; a whole radius at full size with both
+//     directions runs as running sums, from block sums at 16 and past), 2 iterations, both
+//     directions, on a 1920 x 1080 frame through Plugin2DEffect::Render of the real host (parameter
+//     reads, the working textures lent by the renderer, the records, the copy into the target). CPU
+//     is the whole process's (the rasteriser's threads included).
+//   The bare path builds the same programs once and runs the same framework pass routine on
+//     half-float textures of its own (the two of the sequence and the running sums' parts), then the
+//     same copy into the target.
+//   PassesBefore/R: the same frame through the passes the module ran before the running sums (direct
+//     boxes reading two taps a fetch up to the switch radius, summed areas past it), for the
+//     figures before and after in one run.
+//   Peers: for each radius, the pass census of one frame of the bare path and of the passes before
+//     (the module's own GL calls go through the module's own table, which the census cannot reach;
+//     it counts each draw as covering its whole target, so the running sums' draws, one part of the
+//     target each, read as more pixels than they shade), the picture through the host against the
+//     passes before in code values of the 8-bit target, then one line "blur r=R": ours through the
+//     host per frame (wall, CPU) beside `ffmpeg -vf boxblur` of the same radius and iterations on
+//     every plane of the same picture (planar 8-bit RGB and alpha, so that no format conversion
+//     runs), per frame: the run over 26 frames less the run over one, over 25; ratio = our CPU per
+//     frame / ffmpeg's.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_blur
 
 #include "GlBenchmarkMain.h"
