@@ -1,7 +1,7 @@
 // The Blur module's cost per frame against bare passes and against the ffmpeg command's boxblur, in
 // one run, so the figures to read are the ratios:
 //   ThroughTheHost/R / Bare/R: radius R (5, 20, 60 and 200; a whole radius at full size with both
-//     directions runs as running sums, from block sums at 16 and past), 2 iterations, both
+//     directions runs as running sums, from block sums at 32 and past), 2 iterations, both
 //     directions, on a 1920 x 1080 frame through Plugin2DEffect::Render of the real host (parameter
 //     reads, the working textures lent by the renderer, the records, the copy into the target). CPU
 //     is the whole process's (the rasteriser's threads included).

@@ -253,10 +253,10 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                  {6, 5, 2, false, 2, 4},
                  {9, 3, 1, false, 1, 1},
                  // From block sums: box ends on and off the blocks, boxes past both borders.
-                 {45, 37, 16, true, 2, 0},
-                 {50, 9, 21, false, 1, 3},
-                 {70, 20, 30, true, 1, 0},
-                 {33, 40, 17, false, 2, 0}};
+                 {75, 37, 32, true, 2, 0},
+                 {80, 9, 37, false, 1, 3},
+                 {70, 20, 45, true, 1, 0},
+                 {33, 90, 33, false, 2, 0}};
     for (const auto& c : cases) {
         Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;

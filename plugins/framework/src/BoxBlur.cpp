@@ -517,9 +517,10 @@ const struct {
 } kBoxesStages[] = {
     {BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"}, {BoxesStage::Blocks, ":Blocks"}};
 
-// Block sums pay once the box spans a few blocks.
+// Block sums pay once the box spans several blocks: on the software rasteriser their pass costs
+// more than it spares at radius 20 and less at 60.
 bool StartsFromBlocks(int radius) {
-    return radius >= 2 * kRunningSumLines;
+    return radius >= 4 * kRunningSumLines;
 }
 
 // The last pass along rows left column x in part x mod N: each fragment takes its texel from the
