@@ -471,7 +471,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "\t{\n"
         "\t\tvec4 sum = vec4(0.0);\n"
         "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
-    if (stage == BoxesStage::BoxesFromBlocks)
+    if (stage == BoxesStage::BoxesFromBlocks) {
         text += "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
                 "\t\tif (b0 < b1)\n"
                 "\t\t{\n"
@@ -480,24 +480,49 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 "\t\t\tfor (int b = b0; b < b1; ++b)\n"
                 "\t\t\t\tsum += Block(b);\n"
                 "\t\t\tstart = N * b1;\n"
-                "\t\t}\n";
-    text +=
-        "\t\tfor (int i = start; i <= end; ++i)\n"
-        "\t\t\tsum += Texel(i);\n"
-        "\t\tfor (int k = 0; k < N; ++k)\n"
-        "\t\t{\n"
-        "\t\t\tint x = first + k;\n"
-        "\t\t\tif (k > 0)\n"
-        "\t\t\t{\n"
-        "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-        "\t\t\t\t\tsum += Texel(x + radius);\n"
-        "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-        "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
-        "\t\t\t}\n"
-        "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + 1;\n"
-        "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
-        "\t\t}\n"
-        "\t}\n";
+                "\t\t}\n"
+                "\t\tfor (int i = start; i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n"
+                "\t\tfor (int k = 0; k < N; ++k)\n"
+                "\t\t{\n"
+                "\t\t\tint x = first + k;\n"
+                "\t\t\tif (k > 0)\n"
+                "\t\t\t{\n"
+                "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+                "\t\t\t\t\tsum += Texel(x + radius);\n"
+                "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+                "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+                "\t\t\t}\n"
+                "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
+                "1;\n"
+                "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+                "\t\t}\n"
+                "\t}\n";
+    } else {
+        // The texels the slide takes off again are the first N - 1 of the first box: read once, kept
+        // (those outside the bounds as zero), and summed when they lie in the first box.
+        for (int j = 0; j + 1 < kRunningSumLines; ++j) {
+            const std::string J = std::to_string(j);
+            text += "\t\tint i" + J + " = first - radius + " + J + ";\n\t\tvec4 h" + J + " = i" + J +
+                    " >= lo && i" + J + " <= hi ? Texel(clamp(i" + J + ", lo, hi)) : vec4(0.0);\n\t\tif (i" +
+                    J + " <= end)\n\t\t\tsum += h" + J + ";\n";
+        }
+        text += "\t\tfor (int i = max(first - radius + N - 1, lo); i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n";
+        for (int k = 0; k < kRunningSumLines; ++k) {
+            const std::string K = std::to_string(k);
+            text += "\t\t{\n\t\t\tint x = first + " + K + ";\n";
+            if (k > 0)
+                text += "\t\t\tif (x + radius >= lo && x + radius <= hi)\n\t\t\t\tsum += Texel(x + radius);\n"
+                        "\t\t\tsum -= h" +
+                        std::to_string(k - 1) + ";\n";
+            text += "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
+                    "1;\n"
+                    "\t\t\tresult[" +
+                    K + "] = count > 0 ? sum / float(count) : vec4(0.0);\n\t\t}\n";
+        }
+        text += "\t}\n";
+    }
     for (int k = 0; k < kRunningSumLines; ++k)
         text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
     return text + "}\n";
