@@ -472,32 +472,33 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "\t\tvec4 sum = vec4(0.0);\n"
         "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
     if (stage == BoxesStage::BoxesFromBlocks) {
-        text += "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
-                "\t\tif (b0 < b1)\n"
-                "\t\t{\n"
-                "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
-                "\t\t\t\tsum += Texel(i);\n"
-                "\t\t\tfor (int b = b0; b < b1; ++b)\n"
-                "\t\t\t\tsum += Block(b);\n"
-                "\t\t\tstart = N * b1;\n"
-                "\t\t}\n"
-                "\t\tfor (int i = start; i <= end; ++i)\n"
-                "\t\t\tsum += Texel(i);\n"
-                "\t\tfor (int k = 0; k < N; ++k)\n"
-                "\t\t{\n"
-                "\t\t\tint x = first + k;\n"
-                "\t\t\tif (k > 0)\n"
-                "\t\t\t{\n"
-                "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-                "\t\t\t\t\tsum += Texel(x + radius);\n"
-                "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-                "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
-                "\t\t\t}\n"
-                "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
-                "1;\n"
-                "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
-                "\t\t}\n"
-                "\t}\n";
+        text +=
+            "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
+            "\t\tif (b0 < b1)\n"
+            "\t\t{\n"
+            "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
+            "\t\t\t\tsum += Texel(i);\n"
+            "\t\t\tfor (int b = b0; b < b1; ++b)\n"
+            "\t\t\t\tsum += Block(b);\n"
+            "\t\t\tstart = N * b1;\n"
+            "\t\t}\n"
+            "\t\tfor (int i = start; i <= end; ++i)\n"
+            "\t\t\tsum += Texel(i);\n"
+            "\t\tfor (int k = 0; k < N; ++k)\n"
+            "\t\t{\n"
+            "\t\t\tint x = first + k;\n"
+            "\t\t\tif (k > 0)\n"
+            "\t\t\t{\n"
+            "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+            "\t\t\t\t\tsum += Texel(x + radius);\n"
+            "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+            "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+            "\t\t\t}\n"
+            "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
+            "1;\n"
+            "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+            "\t\t}\n"
+            "\t}\n";
     } else {
         // The texels the slide takes off again are the first N - 1 of the first box: read once, kept
         // (those outside the bounds as zero), and summed when they lie in the first box.
@@ -516,7 +517,8 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 text += "\t\t\tif (x + radius >= lo && x + radius <= hi)\n\t\t\t\tsum += Texel(x + radius);\n"
                         "\t\t\tsum -= h" +
                         std::to_string(k - 1) + ";\n";
-            text += "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
+            text += "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * "
+                    "radius + "
                     "1;\n"
                     "\t\t\tresult[" +
                     K + "] = count > 0 ? sum / float(count) : vec4(0.0);\n\t\t}\n";
