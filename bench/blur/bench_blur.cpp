@@ -1,18 +1,25 @@
 // The Blur module's cost per frame against bare passes and against the ffmpeg command's boxblur, in
 // one run, so the figures to read are the ratios:
-//   ThroughTheHost/R / Bare/R: radius R (5 and 20: direct boxes; 60 and 200: past the switch, the
-//     summed-area passes), 2 iterations, both directions, on a 1920 x 1080 frame through
-//     Plugin2DEffect::Render of the real host (parameter reads, two working textures lent by the
-//     renderer, the records, the copy into the target). CPU is the whole process's (the rasteriser's
-//     threads included).
-//   The bare path builds the same programs once and runs the same framework pass routine on two
-//     half-float textures of its own, then the same copy into the target.
-//   Peers: for each radius, the pass census of one frame of the bare path (the module's own GL calls go
-//     through the module's own table, which the census cannot reach), then one line "blur r=R":
-//     ours through the host per frame (wall, CPU) beside `ffmpeg -vf boxblur` of the same radius and
-//     iterations on every plane of the same picture (planar 8-bit RGB and alpha, so that no format
-//     conversion runs), per frame: the run over 26 frames less the run over one, over 25; ratio = our
-//     CPU per frame / ffmpeg's.
+//   ThroughTheHost/R / Bare/R: radius R (5, 20, 60 and 200; a whole radius at full size with both
+//     directions runs as running sums, from block sums at 32 and past), 2 iterations, both
+//     directions, on a 1920 x 1080 frame through Plugin2DEffect::Render of the real host (parameter
+//     reads, the working textures lent by the renderer, the records, the copy into the target). CPU
+//     is the whole process's (the rasteriser's threads included).
+//   The bare path builds the same programs once and runs the same framework pass routine on
+//     half-float textures of its own (the two of the sequence and the running sums' parts), then the
+//     same copy into the target.
+//   PassesBefore/R: the same frame through the passes the module ran before the running sums (direct
+//     boxes reading two taps a fetch up to the switch radius, summed areas past it), for the
+//     figures before and after in one run.
+//   Peers: for each radius, the pass census of one frame of the bare path and of the passes before
+//     (the module's own GL calls go through the module's own table, which the census cannot reach;
+//     it counts each draw as covering its whole target, so the running sums' draws, one part of the
+//     target each, read as more pixels than they shade), the picture through the host against the
+//     passes before in code values of the 8-bit target, then one line "blur r=R": ours through the
+//     host per frame (wall, CPU) beside `ffmpeg -vf boxblur` of the same radius and iterations on
+//     every plane of the same picture (planar 8-bit RGB and alpha, so that no format conversion
+//     runs), per frame: the run over 26 frames less the run over one, over 25; ratio = our CPU per
+//     frame / ffmpeg's.
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_blur
 
 #include "GlBenchmarkMain.h"
@@ -76,16 +83,16 @@ std::vector<unsigned char> PlanarFrame(const Pixels& p) {
     return planes;
 }
 
-tagOxelTexture HalfFloatTexture() {
+tagOxelTexture HalfFloatTexture(int width = kWidth, int height = kHeight) {
     tagOxelTexture t{};
     glGenTextures(1, &t.name);
     glBindTexture(GL_TEXTURE_2D, t.name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, kWidth, kHeight, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
-    t.width = t.allocatedWidth = kWidth;
-    t.height = t.allocatedHeight = kHeight;
+    t.width = t.allocatedWidth = width;
+    t.height = t.allocatedHeight = height;
     t.internalFormat = GL_RGBA16F;
     t.type = GL_FLOAT;
     fw::SetTextureRange(t);
@@ -102,18 +109,34 @@ struct Fixture {
     std::array<float, 16> clip = OrthoClip(float(kWidth), float(kHeight)), eye = IdentityMatrix();
     fw::EffectData programs;
     tagOxelTexture a = HalfFloatTexture(), b = HalfFloatTexture();
+    fw::RunningSumTargets parts;
 
     Fixture() {
+        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+        fw::RunningSumTargetSizes(kWidth, kHeight, rowsW, rowsH, columnsW, columnsH);
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            parts.alongRows[k] = HalfFloatTexture(rowsW, rowsH);
+            parts.alongColumns[k] = HalfFloatTexture(columnsW, columnsH);
+        }
+        parts.rowBlocks = HalfFloatTexture(rowsW, rowsH);
+        parts.columnBlocks = HalfFloatTexture(columnsW, columnsH);
         for (std::size_t i = 0; i < std::size(kRadii); ++i) {
             instances[i] = host.NewEffectInstance(blur);
             instances[i]->Properties().StaticValue("radius") = kRadii[i];
         }
         fw::EnsurePingPongCopyProgram(programs, false);
         fw::BuildBlurPrograms(programs, false, "box-blur:Slow", "box-blur:Fast");
+        fw::BuildRunningSumPrograms(programs, false, "box-blur:RunningBoxes", "box-blur:RunningGather");
     }
     ~Fixture() {
         glDeleteTextures(1, &a.name);
         glDeleteTextures(1, &b.name);
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            glDeleteTextures(1, &parts.alongRows[k].name);
+            glDeleteTextures(1, &parts.alongColumns[k].name);
+        }
+        glDeleteTextures(1, &parts.rowBlocks.name);
+        glDeleteTextures(1, &parts.columnBlocks.name);
     }
 
     void ThroughTheHost(int which) {
@@ -126,7 +149,9 @@ struct Fixture {
         glFinish();
     }
 
-    void Bare(int radius) {
+    // runningSums false: the passes the module ran before it had the running sums (direct boxes
+    // with paired taps, summed areas past the switch), for the figures before and the picture.
+    void Bare(int radius, bool runningSums = true) {
         target.Bind();
         tagOxelTexture input = source.Record();
         tagOxelTexture output = target.Record();
@@ -140,7 +165,11 @@ struct Fixture {
         settings.frameHeight = settings.workHeight = float(kHeight);
         settings.slowProgram = "box-blur:Slow";
         settings.fastProgram = "box-blur:Fast";
-        fw::BlurByBoxes(state, programs, quad, settings);
+        if (runningSums && fw::RunsRunningSums(state, quad, settings))
+            fw::BlurRunningSums(state, programs, quad, settings, parts, "box-blur:RunningBoxes",
+                                "box-blur:RunningGather");
+        else
+            fw::BlurByBoxes(state, programs, quad, settings);
         fw::FinishPingPongInto(output, programs, state, clip.data(), eye.data(), quad);
         fw::DisableTextureUnit0();
         programs.UnbindProgram();
@@ -172,6 +201,12 @@ void Bare(benchmark::State& state) {
         FixtureSlot()->Bare(radius);
 }
 
+void PassesBefore(benchmark::State& state) {
+    const int radius = int(state.range(0));
+    for (auto _ : state)
+        FixtureSlot()->Bare(radius, false);
+}
+
 BENCHMARK(ThroughTheHost)
     ->Arg(5)
     ->Arg(20)
@@ -181,6 +216,14 @@ BENCHMARK(ThroughTheHost)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 BENCHMARK(Bare)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(PassesBefore)
     ->Arg(5)
     ->Arg(20)
     ->Arg(60)
@@ -219,6 +262,25 @@ void Peers(benchmark::State& state) {
             char title[64];
             std::snprintf(title, sizeof title, "Blur r=%d, its passes run bare, 1920x1080", radius);
             benchsupport::PrintTimedPasses(title, 1, [&] { f.Bare(radius); });
+            std::snprintf(title, sizeof title, "Blur r=%d, the passes before, 1920x1080", radius);
+            benchsupport::PrintTimedPasses(title, 1, [&] { f.Bare(radius, false); });
+            // The picture against the passes before, in code values of the 8-bit target.
+            f.ThroughTheHost(int(i));
+            const ImageRGBAF ours = f.target.Read();
+            f.Bare(radius, false);
+            const ImageRGBAF before = f.target.Read();
+            float largest = 0.0f;
+            long over = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        const float d = std::fabs(ours.At(x, y)[c] - before.At(x, y)[c]) * 255.0f;
+                        largest = std::max(largest, d);
+                        over += d > 1.5f ? 1 : 0;
+                    }
+            std::printf("blur r=%d picture against the passes before: largest difference %.0f code values, "
+                        "%ld channel values over one\n",
+                        radius, largest, over);
             constexpr int kOurs = 3;
             const double cpu = benchsupport::ProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "BoxModel.h"
+
 using namespace oxel::plugintest;
 
 namespace {
@@ -53,6 +57,68 @@ TEST_F(BlurThroughTheHost, RunningMeansKeepAFlatImageFlatToItsEdges) {
     const ImageRGBAF image = Render(Pixels(32, 8, {0.3f, 0.6f, 0.2f, 1}), 20, 2, 0);
     EXPECT_TRUE(
         ImageNear(image, Filled(32, 8, {0.3f, 0.6f, 0.2f, 1}), kHalfFloatTolerance, "blur-fast-flat"));
+}
+
+// Both directions at a whole radius: every box the exact mean of its texels, below and past the
+// radius where the running-mean tables would have taken over (T = 5 + 3 + 4 = 12 at 40 x 12).
+TEST_F(BlurThroughTheHost, BothDirectionsGiveTheExactBoxAtAnyRadius) {
+    ASSERT_TRUE(blur);
+    const struct {
+        int w, h, radius, iterations;
+    } cases[] = {{40, 12, 20, 2}, {40, 12, 3, 2}, {21, 10, 2, 1}};
+    for (const auto& c : cases) {
+        Pixels pixels(c.w, c.h);
+        std::vector<Rgba> image(c.w * c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                image[y * c.w + x] = {float((x * 5 + y * 3) % 7) / 6.0f, float(x % 2), float(y) / float(c.h),
+                                      1};
+                pixels.Set(x, y, image[y * c.w + x]);
+            }
+        const std::vector<Rgba> model = DirectBoxes(image, c.w, c.h, c.radius, true, c.iterations);
+        ImageRGBAF expected(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                SetPixel(expected, x, y, model[y * c.w + x]);
+        EXPECT_TRUE(ImageNear(Render(pixels, c.radius, c.iterations, 0), expected, kHalfFloatTolerance,
+                              "blur-exact-" + std::to_string(c.radius)))
+            << c.w << "x" << c.h << " radius " << c.radius;
+    }
+}
+
+// Into an 8-bit target every pixel stays within one code value of the exact mean, on a steep ramp
+// and on noise: the working textures between the passes must not round to 8 bits (over four passes
+// the ramp would come out more than one code value off).
+TEST_F(BlurThroughTheHost, AnEightBitTargetStaysWithinOneCodeValueOfTheExactBox) {
+    ASSERT_TRUE(blur);
+    constexpr int W = 48, H = 20;
+    Pixels pixels(W, H);
+    std::vector<Rgba> image(W * H);
+    unsigned noise = 12345;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const float n = float((noise >> 16) % 256) / 255.0f;
+            image[y * W + x] = {std::round(float(x) / float(W - 1) * 40.0f) / 255.0f, n,
+                                std::round(float(x + y) * 3.0f) / 255.0f, 1};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    for (const int radius : {3, 20}) {
+        instance->Properties().StaticValue("radius") = radius;
+        instance->Properties().StaticValue("iterations") = 2;
+        instance->Properties().StaticValue("dimension") = 0;
+        Texture source{pixels, GL_RGBA8};
+        Target target{W, H, GL_RGBA8};
+        const ImageRGBAF actual =
+            host.RenderEffect(*blur, instance.get(), source.Record(), target, {.width = W, .height = H});
+        const std::vector<Rgba> model = DirectBoxes(image, W, H, radius, true, 2);
+        ImageRGBAF expected(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x, y, model[y * W + x]);
+        EXPECT_TRUE(ImageNear(actual, expected, 1.01f / 255.0f, "blur-8bit-" + std::to_string(radius)))
+            << "radius " << radius;
+    }
 }
 
 TEST(BlurGrowth, IterationsTimesTheRadiusUnlessClamped) {
@@ -133,6 +199,31 @@ TEST_F(BlurWithTheFakeHost, ClampOffFadesTheGrownBorderToTransparent) {
     const float expected[8] = {0.2f, 0.4f, 0.6f, 0.8f, 0.8f, 0.6f, 0.4f, 0.2f};
     for (int x = 0; x < 8; ++x)
         EXPECT_NEAR(image.At(x, 0)[3], expected[x], kHalfFloatTolerance) << x;
+}
+
+TEST_F(BlurWithTheFakeHost, ClampOffFadesTheGrownBorderOnBothAxes) {
+    FakeHost host(oxel::modules::box_blur::Definition());
+    ASSERT_EQ(host.Load(), 1);
+    host.Set("clampToEdge", false);
+    host.Set("radius", 1);
+    host.Set("iterations", 2);
+    host.Set("dimension", 0);
+    // A 4 x 3 opaque block grown by 2 on each side into 8 x 7.
+    Texture source(4, 3, Rgba{1, 1, 1, 1});
+    Target target(8, 7);
+    EffectRecord record(source.Record(), target, 8, 7);
+    ASSERT_EQ(host.Render(record.record), 1);
+    EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
+    std::vector<Rgba> image(8 * 7, Rgba{0, 0, 0, 0});
+    for (int y = 2; y < 5; ++y)
+        for (int x = 2; x < 6; ++x)
+            image[y * 8 + x] = {1, 1, 1, 1};
+    const std::vector<Rgba> model = DirectBoxes(image, 8, 7, 1, false, 2);
+    ImageRGBAF expected(8, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 8; ++x)
+            SetPixel(expected, x, y, model[y * 8 + x]);
+    EXPECT_TRUE(ImageNear(target.Read(), expected, kHalfFloatTolerance, "blur-open-both"));
 }
 
 } // namespace

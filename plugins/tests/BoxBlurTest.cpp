@@ -6,9 +6,13 @@
 #include <framework/GlslSources.h>
 #include <plugintest/FakeHost.h>
 
+#include "BoxModel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace oxel::plugintest;
 namespace fw = oxel::framework;
@@ -138,32 +142,6 @@ TEST_F(BoxBlurGl, TheDirectMethodAveragesTheBoxAtTheWorkingSize) {
     EXPECT_TRUE(ImageNear(actual, expected, 1e-5f, "blur-direct"));
 }
 
-// The box passes of the direct method on the CPU at full size: vertical first, each of 2r + 1 taps,
-// the outside ignored (clamped) or counted as transparent black.
-std::vector<Rgba> DirectBoxes(std::vector<Rgba> image, int w, int h, int r, bool clamp, int iterations) {
-    for (int i = 0; i < 2 * iterations; ++i) {
-        const bool vertical = i % 2 == 0;
-        std::vector<Rgba> next(image.size());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                Rgba sum{};
-                int count = 0;
-                for (int d = -r; d <= r; ++d) {
-                    const int sx = vertical ? x : x + d, sy = vertical ? y + d : y;
-                    const bool inside = sx >= 0 && sy >= 0 && sx < w && sy < h;
-                    if (inside)
-                        for (int c = 0; c < 4; ++c)
-                            sum[c] += image[sy * w + sx][c];
-                    count += inside || !clamp ? 1 : 0;
-                }
-                for (int c = 0; c < 4; ++c)
-                    next[y * w + x][c] = sum[c] / float(count);
-            }
-        image = next;
-    }
-    return image;
-}
-
 // At full size with a whole radius the direct passes read two taps a fetch: every box stays the exact
 // mean of its texels, at the borders (odd and even counts of taps inside) as in the middle, whatever
 // filter the source has (these textures sample their nearest texel) and whatever lies past its used
@@ -200,6 +178,173 @@ TEST_F(BoxBlurGl, TheDirectMethodKeepsEveryBoxExactWhenItPairsItsTaps) {
                                                            (c.clamp ? "-clamped" : "-open")))
             << "radius " << c.radius << (c.clamp ? " clamped" : " open");
     }
+}
+
+// The running sums over their own split targets, with the sequence run as the Blur module runs it;
+// pad grows the frame around the source on every side (the clamp-off growth).
+struct RunningSumRun {
+    Target host;
+    Texture source;
+    Texture a, b;
+    std::vector<Texture> parts;
+    tagOxelTexture src, ta, tb;
+    fw::RunningSumTargets targets;
+    fw::PingPongState state;
+    fw::EffectData data;
+    fw::Quad quad;
+    int pad;
+
+    RunningSumRun(const Pixels& pixels, int pad, std::int32_t partFormat = GL_RGBA32F)
+        : host(pixels.width + 2 * pad, pixels.height + 2 * pad), source(pixels),
+          a(pixels.width + 2 * pad, pixels.height + 2 * pad, Rgba{0, 0, 0, 0}),
+          b(pixels.width + 2 * pad, pixels.height + 2 * pad, Rgba{0, 0, 0, 0}), src(source.Record()),
+          ta(a.Record()), tb(b.Record()), pad(pad) {
+        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+        fw::RunningSumTargetSizes(ta.width, ta.height, rowsW, rowsH, columnsW, columnsH);
+        parts.reserve(2 * fw::kRunningSumLines + 2);
+        // Leftovers of an earlier render in the parts must not leak into this one.
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
+            targets.alongRows[k] = parts.back().Record();
+            parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9}, partFormat);
+            targets.alongColumns[k] = parts.back().Record();
+        }
+        parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9});
+        targets.rowBlocks = parts.back().Record();
+        parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
+        targets.columnBlocks = parts.back().Record();
+        fw::BuildBlurPrograms(data, false);
+        fw::EnsurePingPongCopyProgram(data, false);
+        fw::BuildRunningSumPrograms(data, false, "boxes", "gather");
+        host.Bind();
+    }
+    ImageRGBAF Run(fw::BoxBlur blur) {
+        const float frameW = float(ta.width), frameH = float(ta.height);
+        blur.frameWidth = blur.workWidth = frameW;
+        blur.frameHeight = blur.workHeight = frameH;
+        blur.padX = blur.padY = pad;
+        fw::MakeFullFrameQuad(quad, src, frameW, frameH);
+        fw::BeginPingPong(state, &src, &ta, &tb);
+        EXPECT_TRUE(fw::RunsRunningSums(state, quad, blur));
+        fw::BlurRunningSums(state, data, quad, blur, targets, "boxes", "gather");
+        data.UnbindProgram();
+        const auto clip = OrthoClip(frameW, frameH), eye = IdentityMatrix();
+        fw::FinishPingPong(data, state, clip.data(), eye.data(), quad);
+        fw::UnbindTextureUnit(0);
+        return ReadUsedArea(tb);
+    }
+};
+
+// Every box of the running sums is the exact mean of its texels: sizes that are and are not
+// multiples of the split, radii past the image, both borders, the clamp-off growth, boxes started
+// from block sums.
+TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
+    const struct {
+        int w, h, radius;
+        bool clamp;
+        int iterations, pad;
+    } cases[] = {{13, 9, 1, true, 2, 0},
+                 {13, 9, 4, true, 2, 0},
+                 {8, 16, 3, false, 2, 0},
+                 {30, 4, 12, true, 1, 0},
+                 {5, 21, 0, true, 2, 0},
+                 {1, 1, 2, true, 2, 0},
+                 {17, 11, 3, false, 3, 0},
+                 {6, 5, 2, false, 2, 4},
+                 {9, 3, 1, false, 1, 1},
+                 // From block sums: box ends on and off the blocks, boxes past both borders.
+                 {75, 37, 32, true, 2, 0},
+                 {80, 9, 37, false, 1, 3},
+                 {70, 20, 45, true, 1, 0},
+                 {33, 90, 33, false, 2, 0}};
+    for (const auto& c : cases) {
+        Pixels pixels(c.w, c.h);
+        const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;
+        std::vector<Rgba> image(W * H, Rgba{0, 0, 0, 0});
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const Rgba v = {float((x * 7 + y * 3) % 11) / 10.0f, float((x * x + y) % 5) / 4.0f,
+                                y % 2 ? 1.0f : 0.0f, float((x + 2 * y) % 3) / 2.0f};
+                pixels.Set(x, y, v);
+                image[(y + c.pad) * W + x + c.pad] = v;
+            }
+        RunningSumRun run(pixels, c.pad);
+        fw::BoxBlur blur;
+        blur.radius = float(c.radius);
+        blur.clampToEdge = c.clamp;
+        blur.iterations = c.iterations;
+        const ImageRGBAF actual = run.Run(blur);
+        const std::vector<Rgba> model = DirectBoxes(image, W, H, c.radius, c.clamp, c.iterations);
+        ImageRGBAF expected(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x, y, model[y * W + x]);
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " r" +
+                                 std::to_string(c.radius) + (c.clamp ? " clamped" : " open") + " i" +
+                                 std::to_string(c.iterations) + " pad" + std::to_string(c.pad);
+        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-running-" + std::to_string(&c - cases))) << name;
+    }
+}
+
+// Parts the driver cannot draw into (not colour-renderable) leave the blur to the direct method,
+// with its picture, instead of a frame of whatever the parts held.
+TEST_F(BoxBlurGl, PartsThatCannotBeDrawnIntoLeaveTheBlurToTheDirectMethod) {
+    constexpr int W = 13, H = 9;
+    Pixels pixels(W, H);
+    std::vector<Rgba> image(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            image[y * W + x] = {float((x * 3 + y) % 7) / 6.0f, float(y % 3) / 2.0f, 0.5f, 1.0f};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    RunningSumRun run(pixels, 0, GL_RGB9_E5);
+    fw::BoxBlur blur;
+    blur.radius = 2.0f;
+    const ImageRGBAF actual = run.Run(blur);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<Rgba> model = DirectBoxes(image, W, H, 2, true, 2);
+    ImageRGBAF expected(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            SetPixel(expected, x, y, model[y * W + x]);
+    EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-running-fallback"));
+}
+
+// Where the running sums give way: one direction only (its passes could not alternate splits), a
+// radius that is not whole in working texels, working targets that do not read the source texel for
+// texel.
+TEST_F(BoxBlurGl, TheRunningSumsStandInOnlyForWholeRadiiReadTexelForTexel) {
+    Texture source(16, 8, Rgba{0, 0, 0, 0});
+    tagOxelTexture src = source.Record(), ta = src, tb = src;
+    fw::PingPongState state;
+    state.source = &src;
+    state.targetA = &ta;
+    state.targetB = &tb;
+    const auto settings = [](float radius, float workW, float aspect) {
+        fw::BoxBlur blur;
+        blur.radius = radius;
+        blur.frameWidth = 16;
+        blur.frameHeight = 8;
+        blur.workWidth = workW;
+        blur.workHeight = workW / 2;
+        blur.pixelAspect = aspect;
+        return blur;
+    };
+    fw::Quad quad;
+    fw::MakeFullFrameQuad(quad, src, 16, 8);
+    EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(3, 16, 1)));
+    EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(40, 16, 1)));
+    EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(4, 16, 2)));
+    EXPECT_FALSE(fw::RunsRunningSums(state, quad, settings(3.5f, 16, 1)));
+    EXPECT_FALSE(fw::RunsRunningSums(state, quad, settings(3, 16, 2)));
+    EXPECT_FALSE(fw::RunsRunningSums(state, quad, settings(4, 8, 1)));
+    fw::BoxBlur oneWay = settings(3, 16, 1);
+    oneWay.vertical = false;
+    EXPECT_FALSE(fw::RunsRunningSums(state, quad, oneWay));
+    fw::Quad shifted = quad;
+    for (auto& v : shifted)
+        v.s += 0.5f / float(src.allocatedWidth);
+    EXPECT_FALSE(fw::RunsRunningSums(state, shifted, settings(3, 16, 1)));
 }
 
 // The summed-area method along one row: the table passes and the box pass as the stage computes

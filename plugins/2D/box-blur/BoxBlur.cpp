@@ -15,6 +15,8 @@ namespace {
 const std::int32_t kDimensionValues[3] = {0, 1, 2};
 const char* const kSlowProgram = "box-blur:Slow";
 const char* const kFastProgram = "box-blur:Fast";
+const char* const kRunningBoxesProgram = "box-blur:RunningBoxes";
+const char* const kRunningGatherProgram = "box-blur:RunningGather";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -32,6 +34,7 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
     const bool verbose = api->loggingEnabled != 0;
     fw::EnsurePingPongCopyProgram(data, verbose);
     fw::BuildBlurPrograms(data, verbose, kSlowProgram, kFastProgram);
+    fw::BuildRunningSumPrograms(data, verbose, kRunningBoxesProgram, kRunningGatherProgram);
     return OxelNotifySuccess;
 }
 
@@ -84,7 +87,22 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     blur.pixelAspect = record.pixelAspect;
     blur.slowProgram = kSlowProgram;
     blur.fastProgram = kFastProgram;
-    fw::BlurByBoxes(state, data, quad, blur);
+    if (fw::RunsRunningSums(state, quad, blur)) {
+        fw::RunningSumTargets parts;
+        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+        fw::RunningSumTargetSizes(workWidth, workHeight, rowsW, rowsH, columnsW, columnsH);
+        // The parts stay half floats into an 8-bit target too: 8-bit parts round every box, and
+        // over four passes a smooth ramp comes out more than one code value off the exact mean.
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.alongRows[k]);
+            fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
+        }
+        fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.rowBlocks);
+        fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.columnBlocks);
+        fw::BlurRunningSums(state, data, quad, blur, parts, kRunningBoxesProgram, kRunningGatherProgram);
+    } else {
+        fw::BlurByBoxes(state, data, quad, blur);
+    }
 
     tagOxelTexture output = *record.target;
     fw::FinishPingPongInto(output, data, state, record.clipMatrix, record.eyeMatrix, quad);

@@ -1,6 +1,8 @@
 #pragma once
-// Blur: a box blur, horizontal, vertical or both, repeated a number of times; a direct program for
-// small radii and running-mean tables for large ones, at a working size capped near 1024.
+// Blur: a box blur, horizontal, vertical or both, repeated a number of times, at a working size
+// capped near 1024. Both directions at a whole radius in working texels run as running sums (every
+// box exact, its cost nearly free of the radius); otherwise a direct program for small radii and
+// running-mean tables for large ones.
 
 #include <framework/PluginEntry.h>
 

@@ -361,3 +361,450 @@ void BlurGrowth(float radius, int* left, int* right, int* top, int* bottom, floa
 }
 
 } // namespace oxel::framework
+
+namespace oxel::framework {
+
+namespace {
+
+const std::string kLines = std::to_string(kRunningSumLines);
+
+// One fragment, one box slid over kRunningSumLines consecutive results of its line. Coordinates are
+// logical texels of the working size; the input is the sequence's source (plain, shifted by origin)
+// or a split left by the previous pass (its part the draw's residue). inside: the logical texels
+// inside the bounds (x0, y0, x1, y1 inclusive); outside them a texel is transparent black, counted
+// in the box unless clamped.
+// The variants of a pass are separate programs (the direction, the split it reads and whether it
+// starts its boxes from block sums are fixed in each), so that no fetch carries the branches of the
+// others. N is a power of two. The block pass sums each run of N texels of a line that starts at a
+// multiple of N (the texels inside the bounds only); a box pass with blocks then starts each box
+// from those sums and the texels at its two ends, instead of from every texel of it.
+enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks };
+
+std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
+    int shift = 0;
+    while ((1 << shift) < kRunningSumLines)
+        ++shift;
+    std::string text =
+        "#version 130\n"
+        "#define N " +
+        kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
+        std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
+        "\n"
+        "uniform sampler2D textureMap;\n"
+        "uniform sampler2D blockSums;\n"
+        "uniform int part;\n"
+        "uniform ivec2 size;\n"
+        "uniform ivec2 groups;\n"
+        "uniform ivec2 origin;\n"
+        "uniform ivec4 inside;\n"
+        "uniform int radius;\n"
+        "uniform bool clampToEdge;\n"
+        "int line;\n"
+        "vec4 Texel(int i)\n"
+        "{\n"
+        "#if ALONG_COLUMNS\n"
+        "\tivec2 p = ivec2(line, i);\n"
+        "#else\n"
+        "\tivec2 p = ivec2(i, line);\n"
+        "#endif\n"
+        "#if SPLIT == 0\n"
+        "\treturn texelFetch(textureMap, p + origin, 0);\n"
+        "#elif SPLIT == 1\n"
+        "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
+        "SHIFT)), 0);\n"
+        "#else\n"
+        "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
+        "SHIFT), 0);\n"
+        "#endif\n"
+        "}\n"
+        "vec4 Block(int b)\n"
+        "{\n"
+        "#if ALONG_COLUMNS\n"
+        "\treturn texelFetch(blockSums, ivec2((line & (N - 1)) * groups.x + (line >> SHIFT), b), 0);\n"
+        "#else\n"
+        "\treturn texelFetch(blockSums, ivec2(b, (line & (N - 1)) * groups.y + (line >> SHIFT)), 0);\n"
+        "#endif\n"
+        "}\n"
+        "void main()\n"
+        "{\n"
+        "\tivec2 f = ivec2(gl_FragCoord.xy);\n";
+    if (stage == BoxesStage::Blocks) {
+        // One draw covers a plain source; a split is drawn part by part.
+        text += "#if ALONG_COLUMNS\n"
+                "\tint k = SPLIT == 0 ? f.x / groups.x : part;\n"
+                "\tline = N * (f.x - k * groups.x) + k;\n"
+                "\tint block = f.y;\n"
+                "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = "
+                "size.x;\n"
+                "#else\n"
+                "\tint k = SPLIT == 0 ? f.y / groups.y : part;\n"
+                "\tline = N * (f.y - k * groups.y) + k;\n"
+                "\tint block = f.x;\n"
+                "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = "
+                "size.y;\n"
+                "#endif\n"
+                "\tvec4 sum = vec4(0.0);\n"
+                "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+                "\t{\n"
+                "\t\tint end = min(N * block + N - 1, hi);\n"
+                "\t\tfor (int i = max(N * block, lo); i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n"
+                "\t}\n"
+                "\tgl_FragColor = sum;\n"
+                "}\n";
+        return text;
+    }
+    text +=
+        "#if ALONG_COLUMNS\n"
+        "\tline = N * (f.x - part * groups.x) + part;\n"
+        "\tint first = N * f.y;\n"
+        "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
+        "#else\n"
+        "\tline = N * (f.y - part * groups.y) + part;\n"
+        "\tint first = N * f.x;\n"
+        "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
+        "#endif\n"
+        "\tvec4 result[N];\n"
+        "\tfor (int k = 0; k < N; ++k)\n"
+        "\t\tresult[k] = vec4(0.0);\n"
+        "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+        "\t{\n"
+        "\t\tvec4 sum = vec4(0.0);\n"
+        "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
+    if (stage == BoxesStage::BoxesFromBlocks) {
+        text +=
+            "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
+            "\t\tif (b0 < b1)\n"
+            "\t\t{\n"
+            "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
+            "\t\t\t\tsum += Texel(i);\n"
+            "\t\t\tfor (int b = b0; b < b1; ++b)\n"
+            "\t\t\t\tsum += Block(b);\n"
+            "\t\t\tstart = N * b1;\n"
+            "\t\t}\n"
+            "\t\tfor (int i = start; i <= end; ++i)\n"
+            "\t\t\tsum += Texel(i);\n"
+            "\t\tfor (int k = 0; k < N; ++k)\n"
+            "\t\t{\n"
+            "\t\t\tint x = first + k;\n"
+            "\t\t\tif (k > 0)\n"
+            "\t\t\t{\n"
+            "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+            "\t\t\t\t\tsum += Texel(x + radius);\n"
+            "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+            "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+            "\t\t\t}\n"
+            "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
+            "1;\n"
+            "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+            "\t\t}\n"
+            "\t}\n";
+    } else {
+        // The texels the slide takes off again are the first N - 1 of the first box: read once, kept
+        // (those outside the bounds as zero), and summed when they lie in the first box.
+        for (int j = 0; j + 1 < kRunningSumLines; ++j) {
+            const std::string J = std::to_string(j);
+            text += "\t\tint i" + J + " = first - radius + " + J + ";\n\t\tvec4 h" + J + " = i" + J +
+                    " >= lo && i" + J + " <= hi ? Texel(clamp(i" + J + ", lo, hi)) : vec4(0.0);\n\t\tif (i" +
+                    J + " <= end)\n\t\t\tsum += h" + J + ";\n";
+        }
+        text += "\t\tfor (int i = max(first - radius + N - 1, lo); i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n";
+        for (int k = 0; k < kRunningSumLines; ++k) {
+            const std::string K = std::to_string(k);
+            text += "\t\t{\n\t\t\tint x = first + " + K + ";\n";
+            if (k > 0)
+                text += "\t\t\tif (x + radius >= lo && x + radius <= hi)\n\t\t\t\tsum += Texel(x + radius);\n"
+                        "\t\t\tsum -= h" +
+                        std::to_string(k - 1) + ";\n";
+            text += "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * "
+                    "radius + "
+                    "1;\n"
+                    "\t\t\tresult[" +
+                    K + "] = count > 0 ? sum / float(count) : vec4(0.0);\n\t\t}\n";
+        }
+        text += "\t}\n";
+    }
+    for (int k = 0; k < kRunningSumLines; ++k)
+        text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+    return text + "}\n";
+}
+
+// The three passes a sequence runs: along columns from the source, along rows from a split by
+// rows, along columns from a split by columns.
+struct BoxesVariant {
+    bool alongColumns;
+    int split;
+    const char* suffix;
+};
+const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}};
+const struct {
+    BoxesStage stage;
+    const char* suffix;
+} kBoxesStages[] = {
+    {BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"}, {BoxesStage::Blocks, ":Blocks"}};
+
+// Block sums pay once the box spans several blocks: on the software rasteriser their pass costs
+// more than it spares at radius 20 and less at 60.
+bool StartsFromBlocks(int radius) {
+    return radius >= 4 * kRunningSumLines;
+}
+
+// The last pass along rows left column x in part x mod N: each fragment takes its texel from the
+// part of its column.
+const std::string kRunningGather = "#version 130\n"
+                                   "#define N " +
+                                   kLines + "\n" +
+                                   [] {
+                                       std::string samplers;
+                                       for (int k = 0; k < kRunningSumLines; ++k)
+                                           samplers += "uniform sampler2D part" + std::to_string(k) + ";\n";
+                                       return samplers;
+                                   }() +
+                                   "uniform ivec2 groups;\n"
+                                   "void main()\n"
+                                   "{\n"
+                                   "\tivec2 p = ivec2(gl_FragCoord.xy);\n"
+                                   "\tivec2 at = ivec2(p.x / N, (p.y % N) * groups.y + p.y / N);\n"
+                                   "\tint k = p.x % N;\n"
+                                   "\tvec4 c = texelFetch(part0, at, 0);\n" +
+                                   [] {
+                                       std::string picks;
+                                       for (int k = 1; k < kRunningSumLines; ++k)
+                                           picks += "\tif (k == " + std::to_string(k) +
+                                                    ")\n\t\tc = texelFetch(part" + std::to_string(k) +
+                                                    ", at, 0);\n";
+                                       return picks;
+                                   }() +
+                                   "\tgl_FragColor = c;\n"
+                                   "}\n";
+
+int Groups(int size) {
+    return (size + kRunningSumLines - 1) / kRunningSumLines;
+}
+
+// The first texel of the source the working targets read along an axis, when they read it texel for
+// texel (the span of the quad covers as many texels as there are fragments, from a texel's edge).
+bool TexelForTexel(const tagOxelTexture& source, float start, float span, float fragments, bool vertical,
+                   int& origin) {
+    const float size = float(vertical ? source.allocatedHeight : source.allocatedWidth);
+    if (size <= 0.0f || fragments <= 0.0f || std::fabs(span * size - fragments) >= 1e-3f ||
+        !WholeNumber(start * size))
+        return false;
+    origin = int(std::lround(start * size));
+    return true;
+}
+
+// The logical texels inside the bounds [low, high] (texture coordinates) along an axis: those
+// whose centres lie inside, the source's texel origin taken off.
+void InsideRange(float low, float high, float size, int origin, int& first, int& last) {
+    first = int(std::ceil(low * size - 0.5f - 1e-4f)) - origin;
+    last = int(std::floor(high * size - 0.5f + 1e-4f)) - origin;
+}
+
+} // namespace
+
+void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
+                           int& columnsHeight) {
+    rowsWidth = Groups(workWidth);
+    rowsHeight = kRunningSumLines * Groups(workHeight);
+    columnsWidth = kRunningSumLines * Groups(workWidth);
+    columnsHeight = Groups(workHeight);
+}
+
+void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
+                             const std::string& gatherName) {
+    for (const BoxesVariant& variant : kBoxesVariants)
+        for (const auto& stage : kBoxesStages)
+            data.BuildProgram(StandardVertexSource(),
+                              RunningBoxesSource(variant.alongColumns, variant.split, stage.stage), verbose,
+                              boxesName + variant.suffix + stage.suffix);
+    data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
+}
+
+bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {
+    if (!blur.horizontal || !blur.vertical || blur.iterations < 1 || !state.source || blur.workWidth < 1.0f ||
+        blur.workHeight < 1.0f)
+        return false;
+    const float rx = TexelRadiusX(blur), ry = TexelRadiusY(blur);
+    if (!(rx >= 0.0f && ry >= 0.0f) || !WholeNumber(rx) || !WholeNumber(ry))
+        return false;
+    const auto& gl = Gl();
+    if (!gl.DrawBuffers || !gl.GenFramebuffers || !gl.DeleteFramebuffers || !gl.BindFramebuffer ||
+        !gl.GenSamplers || !gl.BindSampler)
+        return false;
+    GLint buffers = 0, attachments = 0;
+    gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &buffers);
+    gl.GetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    if (buffers < kRunningSumLines || attachments < kRunningSumLines)
+        return false;
+    // The quad widened by the pads, as Prepare widens it.
+    const float s0 = quad[0].s, t0 = quad[0].t, s1 = quad[3].s, t1 = quad[3].t;
+    const float innerW = blur.frameWidth - 2.0f * float(blur.padX);
+    const float innerH = blur.frameHeight - 2.0f * float(blur.padY);
+    const float ds = innerW > 0.0f ? (s1 - s0) / innerW * float(blur.padX) : 0.0f;
+    const float dt = innerH > 0.0f ? (t1 - t0) / innerH * float(blur.padY) : 0.0f;
+    int ox = 0, oy = 0;
+    return TexelForTexel(*state.source, s0 - ds, s1 - s0 + 2.0f * ds, blur.workWidth, false, ox) &&
+           TexelForTexel(*state.source, t0 - dt, t1 - t0 + 2.0f * dt, blur.workHeight, true, oy);
+}
+
+int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur,
+                    const RunningSumTargets& targets, const std::string& boxesName,
+                    const std::string& gatherName) {
+    const auto& gl = Gl();
+    const int w = int(std::lround(blur.workWidth)), h = int(std::lround(blur.workHeight));
+    const int gx = Groups(w), gy = Groups(h);
+    int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+    RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH);
+    const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
+
+    // The source's texel origin and the texels inside its bounds, from the quad widened by the pads.
+    const tagOxelTexture& source = *state.source;
+    const float s0 = quad[0].s, t0 = quad[0].t, s1 = quad[3].s, t1 = quad[3].t;
+    const float innerW = blur.frameWidth - 2.0f * float(blur.padX);
+    const float innerH = blur.frameHeight - 2.0f * float(blur.padY);
+    const float ds = innerW > 0.0f ? (s1 - s0) / innerW * float(blur.padX) : 0.0f;
+    const float dt = innerH > 0.0f ? (t1 - t0) / innerH * float(blur.padY) : 0.0f;
+    int ox = 0, oy = 0;
+    TexelForTexel(source, s0 - ds, s1 - s0 + 2.0f * ds, blur.workWidth, false, ox);
+    TexelForTexel(source, t0 - dt, t1 - t0 + 2.0f * dt, blur.workHeight, true, oy);
+    int sourceInside[4];
+    InsideRange(s0, s1, float(source.allocatedWidth), ox, sourceInside[0], sourceInside[2]);
+    InsideRange(t0, t1, float(source.allocatedHeight), oy, sourceInside[1], sourceInside[3]);
+
+    GLint hostFramebuffer = 0;
+    gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
+    // A framebuffer of the render's own: framebuffers are not shared between the contexts of the
+    // lanes, and the host's keeps its single attachment. Only the draw binding changes.
+    GLuint framebuffer = 0;
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    GLenum buffers[kRunningSumLines];
+    for (int k = 0; k < kRunningSumLines; ++k)
+        buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
+    // A driver that cannot draw into the parts gets the other methods, before anything is drawn.
+    bool complete = gl.CheckFramebufferStatus != nullptr;
+    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns}) {
+        if (!complete)
+            break;
+        for (int k = 0; k < kRunningSumLines; ++k)
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                    set[k].name, 0);
+        gl.DrawBuffers(kRunningSumLines, buffers);
+        complete = gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!complete) {
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
+        gl.DeleteFramebuffers(1, &framebuffer);
+        return BlurByBoxes(state, data, quad, blur);
+    }
+    // texelFetch reads whatever filter a texture has, but an incomplete one reads black.
+    GLuint nearest = 0;
+    gl.GenSamplers(1, &nearest);
+    gl.SamplerParameteri(nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.SamplerParameteri(nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    float eye[16];
+    Identity(eye);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindSampler(0, nearest);
+
+    // Vertical first in each repetition, as the direct method.
+    int split = 0; // what the next pass reads: 0 the source, 1 split by columns, 2 split by rows
+    for (int i = 0; i < 2 * blur.iterations; ++i) {
+        const bool alongColumns = i % 2 == 0;
+        const int radius = alongColumns ? ry : rx;
+        const bool fromBlocks = StartsFromBlocks(radius);
+        const tagOxelTexture* outputs = alongColumns ? targets.alongColumns : targets.alongRows;
+        const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
+        const tagOxelTexture& blocks = alongColumns ? targets.columnBlocks : targets.rowBlocks;
+        const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
+        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : 2];
+        const auto use = [&](const std::string& name) {
+            data.UseProgramByName(name);
+            float clip[16];
+            SetViewportOrtho(outH, outW, float(outW), float(outH), clip);
+            data.SetUniformMatrix4("clipMatrix", clip);
+            data.SetUniformMatrix4("eyeMatrix", eye);
+            data.SetSamplerUnit0("textureMap");
+            data.SetUniform1i("blockSums", 1);
+            data.SetUniform1i("clampToEdge", blur.clampToEdge ? 1 : 0);
+            data.SetUniform2i("size", w, h);
+            data.SetUniform2i("groups", gx, gy);
+            data.SetUniform1i("radius", radius);
+            data.SetUniform2i("origin", ox, oy);
+            const int insideLoc = data.UniformLocation("inside");
+            if (split == 0)
+                gl.Uniform4i(insideLoc, sourceInside[0], sourceInside[1], sourceInside[2], sourceInside[3]);
+            else
+                gl.Uniform4i(insideLoc, 0, 0, w - 1, h - 1);
+        };
+        // Part by part: each draw reads one part of the split and writes the lines it holds.
+        const auto drawParts = [&] {
+            for (int part = 0; part < kRunningSumLines; ++part) {
+                gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : inputs[part].name);
+                data.SetUniform1i("part", part);
+                const float x0 = alongColumns ? float(part * gx) : 0.0f,
+                            y0 = alongColumns ? 0.0f : float(part * gy);
+                const float x1 = alongColumns ? float((part + 1) * gx) : float(outW);
+                const float y1 = alongColumns ? float(outH) : float((part + 1) * gy);
+                DrawQuad(RectQuad(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.0f));
+            }
+        };
+        if (fromBlocks) {
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blocks.name, 0);
+            for (int k = 1; k < kRunningSumLines; ++k)
+                gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                        0, 0);
+            gl.DrawBuffers(1, buffers);
+            use(boxesName + variant.suffix + ":Blocks");
+            if (split == 0) {
+                gl.BindTexture(GL_TEXTURE_2D, source.name);
+                DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
+            } else {
+                drawParts();
+            }
+            gl.ActiveTexture(GL_TEXTURE1);
+            gl.BindTexture(GL_TEXTURE_2D, blocks.name);
+            gl.BindSampler(1, nearest);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
+        for (int k = 0; k < kRunningSumLines; ++k)
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                    outputs[k].name, 0);
+        gl.DrawBuffers(kRunningSumLines, buffers);
+        use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
+        drawParts();
+        split = alongColumns ? 2 : 1;
+        gl.Flush();
+    }
+
+    // The parts gathered into the sequence's target, which then counts as drawn.
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
+    gl.DeleteFramebuffers(1, &framebuffer);
+    data.UseProgramByName(gatherName);
+    SetPingPongClipMatrix(state, blur.frameHeight, blur.frameWidth, data.UniformLocation("clipMatrix"));
+    data.SetUniformMatrix4("eyeMatrix", eye);
+    data.SetUniform2i("groups", gx, gy);
+    for (int k = kRunningSumLines - 1; k >= 0; --k) {
+        gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
+        gl.BindTexture(GL_TEXTURE_2D, targets.alongRows[k].name);
+        gl.BindSampler(GLuint(k), nearest);
+        data.SetUniform1i("part" + std::to_string(k), k);
+    }
+    Quad frame = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f, 0.0f, 0.0f);
+    DrawQuad(frame);
+    for (int k = kRunningSumLines - 1; k >= 1; --k) {
+        gl.BindSampler(GLuint(k), 0);
+        UnbindTextureUnit(k);
+    }
+    gl.BindSampler(0, 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.DeleteSamplers(1, &nearest);
+    SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), blur.frameWidth, blur.frameHeight);
+    gl.Flush();
+    return 1;
+}
+
+} // namespace oxel::framework

@@ -48,6 +48,42 @@ int BlurSummedArea(PingPongState& state, EffectData& data, Quad& quad, const Box
 // Whether BlurByBoxes takes the summed-area method.
 bool UsesSummedArea(const BoxBlur& blur);
 
+// Running sums: each fragment of a pass slides one box along its row (or column) and writes
+// kRunningSumLines consecutive results, one to each of that many targets, so that a box costs about
+// 2 + 2r / kRunningSumLines fetches a result, and every box is the exact mean of its texels (the
+// direct method's picture, without its summed-area approximation at large radii). At large radii a
+// pass first sums each run of N texels of its lines, and each box starts from those sums.
+// A pass along rows leaves its results split by column residue (target x mod N holds column x / N,
+// its rows grouped by residue: y mod N times the group height plus y / N); a pass along columns
+// leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise);
+// the next pass reads the split its own lines need, which is why the directions must alternate.
+// The last pass's results are gathered into the sequence's target as one picture.
+inline constexpr int kRunningSumLines = 8;
+
+// The working textures of the running sums: for the passes along rows, kRunningSumLines textures
+// of ceil(W / N) x (N ceil(H / N)) and one more for their block sums; for those along columns,
+// kRunningSumLines of (N ceil(W / N)) x ceil(H / N) and one more (W x H the working size).
+struct RunningSumTargets {
+    tagOxelTexture alongRows[kRunningSumLines] = {};
+    tagOxelTexture alongColumns[kRunningSumLines] = {};
+    tagOxelTexture rowBlocks = {};
+    tagOxelTexture columnBlocks = {};
+};
+void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
+                           int& columnsHeight);
+// Builds the two programs of the running sums (the sliding boxes and the gather).
+void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
+                             const std::string& gatherName);
+// Whether the running sums can stand in for BlurByBoxes: both directions, a whole radius in texels
+// on each axis, the sequence's source read texel for texel by the working targets, and enough draw
+// buffers. quad as handed to BlurByBoxes.
+bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur);
+// Runs the blur by running sums (RunsRunningSums must hold) and leaves the sequence as a pass of
+// BlurByBoxes would: its result in the target drawn last, bound to unit 0. Answers 1.
+int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur,
+                    const RunningSumTargets& targets, const std::string& boxesName,
+                    const std::string& gatherName);
+
 // The render growth of a blur of radius r: 2 trunc(r / aspect) on the left and right, 2 trunc(r)
 // on the top and bottom; a value of 0 is not written.
 void BlurGrowth(float radius, int* left, int* right, int* top, int* bottom, float pixelAspect);
