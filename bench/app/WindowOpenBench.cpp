@@ -153,6 +153,7 @@ void OpenIntoWindow(benchmark::State& state) {
         open.start();
         window->SlotLoadProject(path);
         const double loaded = double(open.nsecsElapsed()) / 1e9;
+        const double slotCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu;
         const bool usable = WaitUntilUsable(*window);
         const double settled = double(open.nsecsElapsed()) / 1e9 - loaded;
         state.counters["cpu_s"] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu;
@@ -162,6 +163,7 @@ void OpenIntoWindow(benchmark::State& state) {
         // The load slot's own share (the reader and the screens' build) and the event loop's after it.
         state.counters["slot_s"] = loaded;
         state.counters["events_s"] = settled;
+        state.counters["slot_cpu_s"] = slotCpu;
         if (!usable || !session->document->GetProject())
             state.SkipWithError("the window never became usable with the project");
         window.reset();
