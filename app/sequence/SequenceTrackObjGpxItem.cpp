@@ -20,6 +20,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace oxel::ui::sequence {
@@ -383,42 +384,66 @@ void SequenceTrackObjGpxItem::paint(QPainter* painter, const QStyleOptionGraphic
     painter->setViewTransformEnabled(false);
 
     const bool composite = m_d->assetType == int(project::AssetType::CompositionAsset);
-    QBrush fill;
-    QBrush border;
-    QBrush overrun;
-    if (!IsSelectedInModel()) {
-        QLinearGradient gradient(QPointF(1, 1 - o), QPointF(w, kTitleHeight - o));
-        if (composite) {
-            gradient.setColorAt(0, QColor(109, 82, 87));
-            gradient.setColorAt(1, QColor(104, 78, 83));
-        } else {
-            gradient.setColorAt(0, QColor(81, 100, 82));
-            gradient.setColorAt(1, QColor(77, 95, 78));
+    // Which of the three looks the clip has; each brush is made only when its part is drawn: a
+    // zoomed-out sequence paints thousands of clips a pixel wide or less, with no title band.
+    enum class Look : std::uint8_t { Plain, Active, Inactive };
+    const Look look = !IsSelectedInModel()                 ? Look::Plain
+                      : m_d->view && m_d->view->IsActive() ? Look::Active
+                                                           : Look::Inactive;
+    const auto fill = [&]() -> QBrush {
+        switch (look) {
+        case Look::Plain: {
+            QLinearGradient gradient(QPointF(1, 1 - o), QPointF(w, kTitleHeight - o));
+            if (composite) {
+                gradient.setColorAt(0, QColor(109, 82, 87));
+                gradient.setColorAt(1, QColor(104, 78, 83));
+            } else {
+                gradient.setColorAt(0, QColor(81, 100, 82));
+                gradient.setColorAt(1, QColor(77, 95, 78));
+            }
+            return QBrush(gradient);
         }
-        fill = QBrush(gradient);
-        border = QBrush(composite ? QColor(124, 100, 104) : QColor(99, 116, 100));
-        overrun = QBrush(composite ? QColor(104, 78, 83) : QColor(81, 100, 82), Qt::BDiagPattern);
-    } else if (m_d->view && m_d->view->IsActive()) {
-        fill = QBrush(common::HighlightBlueColor());
-        border = QBrush(QColor(109, 154, 246));
-        overrun = QBrush(common::HighlightBlueColor(), Qt::BDiagPattern);
-    } else {
-        fill = QBrush(common::MidGreyColor());
-        border = QBrush(QColor(157, 157, 157));
-        overrun = QBrush(common::MidGreyColor(), Qt::BDiagPattern);
-    }
+        case Look::Active:
+            return QBrush(common::HighlightBlueColor());
+        case Look::Inactive:
+            break;
+        }
+        return QBrush(common::MidGreyColor());
+    };
+    const auto border = [&]() -> QBrush {
+        switch (look) {
+        case Look::Plain:
+            return QBrush(composite ? QColor(124, 100, 104) : QColor(99, 116, 100));
+        case Look::Active:
+            return QBrush(QColor(109, 154, 246));
+        case Look::Inactive:
+            break;
+        }
+        return QBrush(QColor(157, 157, 157));
+    };
+    const auto overrun = [&]() -> QBrush {
+        switch (look) {
+        case Look::Plain:
+            return QBrush(composite ? QColor(104, 78, 83) : QColor(81, 100, 82), Qt::BDiagPattern);
+        case Look::Active:
+            return QBrush(common::HighlightBlueColor(), Qt::BDiagPattern);
+        case Look::Inactive:
+            break;
+        }
+        return QBrush(common::MidGreyColor(), Qt::BDiagPattern);
+    };
 
     painter->setPen(Qt::NoPen);
     if (c > 3) {
-        painter->setBrush(fill);
+        painter->setBrush(fill());
         painter->drawRect(Span(1, 1 - o, c - 1, kTitleHeight - o));
     }
     if (w > c) {
-        painter->setBrush(overrun);
+        painter->setBrush(overrun());
         painter->drawRect(Span(c, 1 - o, w - 1, kTitleHeight - o));
     }
     if (c > 0) {
-        painter->setBrush(border);
+        painter->setBrush(border());
         painter->drawRect(Span(1, 1 - o, 2, h - o));
         painter->drawRect(Span(2, 1 - o, c - 1, 2 - o));
         painter->drawRect(Span(2, 23 - o, c - 1, kTitleHeight - o));

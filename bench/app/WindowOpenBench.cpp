@@ -4,7 +4,9 @@
 // screen, each timed until the window is usable: the edit screen's sequence timeline shown and the
 // program's event loop idle (three passes in a row that find nothing to do). Beside it, the bare
 // parse of the same file into a DOM. Counters: the peak resident memory of the open over what was
-// resident before it, and what it leaves held, in MB and KB a clip.
+// resident before it, and what it leaves held, in MB and KB a clip; and the CPU time the open
+// took, on the program's thread and in the whole process (the rasteriser's threads too), which a
+// loaded machine stretches less than the wall clock.
 
 #include "BigProjects.h"
 #include "InterleavedRuns.h"
@@ -38,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <set>
 
@@ -46,6 +49,12 @@ using namespace oxel::ui;
 using namespace oxel::ui::common;
 
 namespace {
+
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 QTemporaryDir& Folder() {
     static QTemporaryDir folder;
@@ -138,17 +147,23 @@ void OpenIntoWindow(benchmark::State& state) {
         QTest::qWait(200);
         const bigprojects::MemoryWatch memory;
         state.ResumeTiming();
+        const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer open;
         open.start();
         window->SlotLoadProject(path);
         const double loaded = double(open.nsecsElapsed()) / 1e9;
+        const double slotCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu;
         const bool usable = WaitUntilUsable(*window);
         const double settled = double(open.nsecsElapsed()) / 1e9 - loaded;
+        state.counters["cpu_s"] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu;
+        state.counters["process_cpu_s"] = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu;
         state.PauseTiming();
         memory.Report(state, clips);
         // The load slot's own share (the reader and the screens' build) and the event loop's after it.
         state.counters["slot_s"] = loaded;
         state.counters["events_s"] = settled;
+        state.counters["slot_cpu_s"] = slotCpu;
         if (!usable || !session->document->GetProject())
             state.SkipWithError("the window never became usable with the project");
         window.reset();
@@ -163,12 +178,14 @@ void BareParse(benchmark::State& state) {
     const QString path = PathOf(clips);
     for (auto _ : state) {
         const bigprojects::MemoryWatch memory;
+        const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         QDomDocument parsed;
         if (!parsed.setContent(DecodeProjectFileText(file.readAll())))
             state.SkipWithError("not parsed");
         benchmark::DoNotOptimize(parsed.documentElement());
+        state.counters["cpu_s"] = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu;
         memory.Report(state, clips);
     }
 }

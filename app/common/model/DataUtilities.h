@@ -59,6 +59,11 @@ project::MaskList& GetLayerMasks(const project::LayerPtr& layer);
 // The keys under which the property-tree item cache files its rows.
 QString FieldIdentifier(const kcore::KtID& id, const std::string& key);
 QString FieldIdentifier(const kcore::KtID& id, std::int32_t field);
+// The same keys from the identifier's text (IdentifierText), for a caller that files many rows of
+// one object.
+QString IdentifierText(const kcore::KtID& id);
+QString FieldIdentifier(const QString& idText, const std::string& key);
+QString FieldIdentifier(const QString& idText, std::int32_t field);
 QString NamedItemIdentifier(const kcore::KtID& id, const QString& name);
 
 // --- plain fields ------------------------------------------------------------------------------

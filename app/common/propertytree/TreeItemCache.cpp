@@ -11,13 +11,13 @@
 #include <project/Transition.h>
 
 #include <QCoreApplication>
-#include <QSet>
 
 #include <project/PropertyManager.h>
 
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace oxel::ui::common {
 
@@ -99,7 +99,33 @@ void ForEachInSubtree(const TreeItemPtr& item, const std::function<void(const Tr
         ForEachInSubtree(child, visit);
 }
 
-QString KeyTextOf(const TreeItemPtr& item) {
+// The rows of item's subtree, item first, depth first.
+void CollectSubtree(const TreeItemPtr& item, std::vector<const TreeItemPtr*>& rows) {
+    rows.push_back(&item);
+    for (const TreeItemPtr& child : item->Children())
+        CollectSubtree(child, rows);
+}
+
+// The text of the last owner asked for: the rows of one object share it, and making it from the
+// identifier is most of the cost of a row's key.
+class OwnerText {
+public:
+    const QString& Of(const kcore::KtID& id) {
+        if (!known_ || id != id_) {
+            id_ = id;
+            text_ = DataUtilities::IdentifierText(id);
+            known_ = true;
+        }
+        return text_;
+    }
+
+private:
+    kcore::KtID id_;
+    QString text_;
+    bool known_ = false;
+};
+
+QString KeyTextOf(const TreeItemPtr& item, OwnerText& owner) {
     switch (item->ObjectType()) {
     case DataTypePropertyGroup: {
         const TreeItemPtr parent = item->Parent().lock();
@@ -108,16 +134,69 @@ QString KeyTextOf(const TreeItemPtr& item) {
         return parentKey + QLatin1Char('/') + item->Name();
     }
     case DataTypeFieldRow:
-        return DataUtilities::FieldIdentifier(item->OwnerID(), item->SubType());
+        return DataUtilities::FieldIdentifier(owner.Of(item->OwnerID()), item->SubType());
     case DataTypePropertyRow:
         // The colour-correction row is found only through the keys of its nine properties.
         if (item->ControlType() == TreeItem::ControlColorCorrection)
             return QString();
-        return DataUtilities::FieldIdentifier(item->OwnerID(), item->Key());
+        return DataUtilities::FieldIdentifier(owner.Of(item->OwnerID()), item->Key());
     default:
         return QString::fromStdString(item->ObjectID().ToStdString());
     }
 }
+
+// The enabled and modified states of one object's properties, its property manager and plug-in
+// instance looked up once for all the rows that ask.
+class PropertyStates {
+public:
+    PropertyStates(DataType type, const QVariant& object) : type_(type), object_(object) {}
+
+    bool Modified(const std::string& key) {
+        if (key.empty())
+            return false;
+        project::PropertyManager& manager = Manager();
+        if (!manager.HasProperty(key.c_str()))
+            return false;
+        return !manager.KeyFrames(key.c_str()).IsEmpty() || !manager.IsDefault(key.c_str());
+    }
+
+    bool Enabled(const std::string& key) {
+        if (!Manager().HasProperty(key.c_str()))
+            return true;
+        const std::shared_ptr<project::AbstractPluginInstance>& instance = Instance();
+        if (!instance)
+            return true;
+        try {
+            return instance->PropertyUIState(key.c_str()).visible;
+        } catch (const std::runtime_error&) {
+            // A property the plug-in gave no interface state has nothing that hides it.
+            return true;
+        }
+    }
+
+private:
+    project::PropertyManager& Manager() {
+        if (manager_ == nullptr)
+            manager_ = &DataUtilities::GetPropertyManager(type_, object_);
+        return *manager_;
+    }
+    const std::shared_ptr<project::AbstractPluginInstance>& Instance() {
+        if (!instanceKnown_) {
+            if (type_ == DataTypeTransition)
+                instance_ = DataUtilities::detail::ObjectOf<project::Transition>(object_);
+            else if (type_ == DataTypeVisualEffect || type_ == DataTypeAudioEffect)
+                instance_ = DataUtilities::detail::ObjectOf<project::EffectInstance>(object_);
+            instanceKnown_ = true;
+        }
+        return instance_;
+    }
+
+    DataType type_;
+    const QVariant& object_;
+    project::PropertyManager* manager_ = nullptr;
+    std::shared_ptr<project::AbstractPluginInstance> instance_;
+    bool instanceKnown_ = false;
+};
 
 // The keys a row is filed under besides its own: those of the properties a levels or
 // colour-correction row edits together.
@@ -183,19 +262,29 @@ void TreeItemCache::Clear() {
 }
 
 void TreeItemCache::Insert(DataType type, const QVariant& object, const TreeItemPtr& item, int mask) {
-    QSet<kcore::KtID> seen;
-    ForEachInSubtree(item, [&](const TreeItemPtr& row) {
-        if (m_d->byId.contains(row->ObjectID()) || seen.contains(row->ObjectID()))
+    std::vector<const TreeItemPtr*> rows;
+    CollectSubtree(item, rows);
+    std::vector<kcore::KtID> ids;
+    ids.reserve(rows.size());
+    for (const TreeItemPtr* row : rows) {
+        if (m_d->byId.contains((*row)->ObjectID()))
             throw std::domain_error("item already cached");
-        seen.insert(row->ObjectID());
-    });
-    ForEachInSubtree(item, [&](const TreeItemPtr& row) {
-        const QString key = KeyTextOf(row);
+        ids.push_back((*row)->ObjectID());
+    }
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        throw std::domain_error("item already cached");
+
+    OwnerText owner;
+    PropertyStates states(type, object);
+    for (const TreeItemPtr* entry : rows) {
+        const TreeItemPtr& row = *entry;
+        const QString key = KeyTextOf(row, owner);
         for (const QString& extra : ExtraKeysOf(row))
             m_d->byKey.insert(extra, row);
         if (row->ObjectType() == DataTypePropertyRow) {
-            row->SetVisible(IsPropertyEnabled(type, object, row->Key()));
-            row->SetModified(IsPropertyModified(type, object, row->Key()));
+            row->SetVisible(states.Enabled(row->Key()));
+            row->SetModified(states.Modified(row->Key()));
         }
         if (!key.isEmpty()) {
             row->SetCacheKey(key);
@@ -203,7 +292,7 @@ void TreeItemCache::Insert(DataType type, const QVariant& object, const TreeItem
         }
         ForEachAddressOf(row, [&](RowAddress address) { m_d->byAddress.insert(std::move(address), row); });
         m_d->byId.insert(row->ObjectID(), row);
-    });
+    }
     RefreshSubtreeStates(item, mask, item->Parent().lock(), nullptr);
 }
 
@@ -488,31 +577,11 @@ void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLaye
 }
 
 bool IsPropertyModified(DataType type, const QVariant& object, const std::string& key) {
-    if (key.empty())
-        return false;
-    project::PropertyManager& manager = DataUtilities::GetPropertyManager(type, object);
-    if (!manager.HasProperty(key.c_str()))
-        return false;
-    return !manager.KeyFrames(key.c_str()).IsEmpty() || !manager.IsDefault(key.c_str());
+    return PropertyStates(type, object).Modified(key);
 }
 
 bool IsPropertyEnabled(DataType type, const QVariant& object, const std::string& key) {
-    project::PropertyManager& manager = DataUtilities::GetPropertyManager(type, object);
-    if (!manager.HasProperty(key.c_str()))
-        return true;
-    std::shared_ptr<project::AbstractPluginInstance> instance;
-    if (type == DataTypeTransition)
-        instance = DataUtilities::detail::ObjectOf<project::Transition>(object);
-    else if (type == DataTypeVisualEffect || type == DataTypeAudioEffect)
-        instance = DataUtilities::detail::ObjectOf<project::EffectInstance>(object);
-    if (!instance)
-        return true;
-    try {
-        return instance->PropertyUIState(key.c_str()).visible;
-    } catch (const std::runtime_error&) {
-        // A property the plug-in gave no interface state has nothing that hides it.
-        return true;
-    }
+    return PropertyStates(type, object).Enabled(key);
 }
 
 TreeItemPtr FindItemOfDataType(const TreeItemPtr& root, DataType type) {

@@ -167,6 +167,21 @@ TEST(TreeItemCache, AFailedInsertOrRemoveLeavesTheCacheAsItWas) {
     EXPECT_FALSE(cache.Contains(fresh->ObjectID()));
     EXPECT_EQ(cache.PropertyItem(owner, "fresh"), cache.RootItem());
 
+    // Two rows of one new subtree with the same identifier, far apart in it, none cached yet.
+    const TreeItemPtr twins = Group(owner, "Twins");
+    const kcore::KtID shared = kcore::KtID::Generate();
+    twins->AppendChild(
+        TreeItem::CreatePropertyItem(owner, "left", "left", TreeItem::ControlFloat, 3, {}, shared));
+    for (const char* key : {"a", "b", "c", "d"})
+        twins->AppendChild(PropertyRow(owner, key));
+    twins->AppendChild(
+        TreeItem::CreatePropertyItem(owner, "right", "right", TreeItem::ControlFloat, 3, {}, shared));
+    EXPECT_EQ(DomainError([&] { cache.Insert(DataTypePointLayer, PlainLayer(), twins, 0); }),
+              "item already cached");
+    EXPECT_FALSE(cache.Contains(twins->ObjectID()));
+    EXPECT_FALSE(cache.Contains(shared));
+    EXPECT_EQ(cache.PropertyItem(owner, "a"), cache.RootItem());
+
     const TreeItemPtr stranger = PropertyRow(owner, "stranger");
     EXPECT_EQ(DomainError([&] { cache.Remove(stranger); }), "item not cached");
 }

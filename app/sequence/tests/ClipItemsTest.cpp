@@ -6,6 +6,7 @@
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
 
+#include <common/kit/Theme.h>
 #include <common/model/DragMimeType.h>
 #include <common/timeline/DropIndicatorGpxItem.h>
 
@@ -308,6 +309,31 @@ TEST_F(ClipItemsTest, AClipScrolledIntoViewIsPaintedWhereItLiesOverTheViewsGroun
     // Below the rows the scene's ground shows, with nothing of the viewport's own fill.
     const QPoint ground(picture.width() / 2, picture.height() - 3);
     EXPECT_TRUE(kittest::PixelIs(picture, ground, QColor(77, 77, 77), 0, "clipitems-ground"));
+}
+
+TEST_F(ClipItemsTest, APlainASelectedAndASelectedInAnInactiveViewClipEachHaveTheirColours) {
+    sequence->SetSequenceTrackPreviewSize(project::SequencePreviewSize_None);
+    x->SetName(L"");
+    Attach();
+    VisualObjGpxItem* item = Item(x->ID());
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        const char* name;
+        bool selected, active;
+        QColor title, border;
+    };
+    for (const Case& c : {Case{"plain", false, true, QColor(79, 97, 80), QColor(99, 116, 100)},
+                          Case{"selected", true, true, common::HighlightBlueColor(), QColor(109, 154, 246)},
+                          Case{"inactive", true, false, common::MidGreyColor(), QColor(157, 157, 157)},
+                          Case{"plain-inactive", false, false, QColor(79, 97, 80), QColor(99, 116, 100)}}) {
+        SCOPED_TRACE(c.name);
+        item->SetSelectedInModel(c.selected);
+        view.SetActive(c.active);
+        const QImage picture = Painted(*item);
+        EXPECT_TRUE(
+            kittest::PixelIs(picture, {150, 12}, c.title, 4, std::string("clipitems-look-") + c.name));
+        EXPECT_TRUE(kittest::PixelIs(picture, {1, 12}, c.border, 0, std::string("clipitems-edge-") + c.name));
+    }
 }
 
 TEST_F(ClipItemsTest, WithoutPreviewsOnlyTheTitleBarIsDrawnAndOfflineClipsKeepTheirGrey) {

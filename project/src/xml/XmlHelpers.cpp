@@ -132,15 +132,18 @@ Markup ScanMarkup(QStringView text, qsizetype from, qsizetype& end) {
         end = at < 0 ? -1 : at + close.size();
         return at < 0 ? Markup::Broken : Markup::Skipped;
     };
-    const QStringView rest = text.mid(from);
-    if (rest.startsWith(u"<!--"))
-        return skipTo(from + 4, u"-->");
-    if (rest.startsWith(u"<![CDATA["))
-        return skipTo(from + 9, u"]]>");
-    if (rest.startsWith(u"<?"))
-        return skipTo(from + 2, u"?>");
-    if (rest.startsWith(u"<!"))
+    // Nearly every markup is a tag: the other kinds are told by their second character.
+    const char16_t second = from + 1 < text.size() ? text[from + 1].unicode() : u'\0';
+    if (second == u'!' || second == u'?') {
+        const QStringView rest = text.mid(from);
+        if (rest.startsWith(u"<!--"))
+            return skipTo(from + 4, u"-->");
+        if (rest.startsWith(u"<![CDATA["))
+            return skipTo(from + 9, u"]]>");
+        if (rest.startsWith(u"<?"))
+            return skipTo(from + 2, u"?>");
         return Markup::Declaration;
+    }
     // A tag ends at the first '>' outside its quoted attribute values.
     char16_t quote = 0;
     for (qsizetype k = from + 1; k < text.size(); ++k) {
