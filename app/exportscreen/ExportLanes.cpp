@@ -50,12 +50,12 @@ int ExportLaneCount() {
         return std::min(forced, kMostLanes);
     if (const int chosen = common::GetExportRenderLanes(); chosen > 0)
         return std::min(chosen, kMostLanes);
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-    // Without the variable the software rasteriser takes every hardware thread in one lane.
-    const int perLane = ReadCount(std::getenv("LP_NUM_THREADS"));
-    if (hardware <= 0 || perLane <= 0)
-        return 1;
-    return std::clamp(hardware / perLane, 1, kMostLanes);
+    // Not the hardware threads over the rasteriser's: the software rasteriser runs one set of
+    // threads for every context of the process, so lanes add no rasteriser threads, only scene
+    // switches on the ones there are, and every export measured ran fastest on one lane (at 4 and
+    // at 16 rasteriser threads). A GPU overlaps little more than decoding and encoding, which the
+    // export does beside its lane already: more lanes are the setting's to ask for.
+    return 1;
 }
 
 struct ExportLanes::Shared {

@@ -26,9 +26,8 @@ namespace oxel::ui::exportscreen {
 
 class ExportEngines;
 
-// How many lanes an export runs: the environment's LORVEX_EXPORT_LANES, else the setting, else
-// the machine's hardware threads over the rasteriser threads a lane takes (LP_NUM_THREADS), each
-// bounded to 1 to 8.
+// How many lanes an export runs: the environment's LORVEX_EXPORT_LANES, else the setting, each
+// bounded to 1 to 8, else one.
 int ExportLaneCount();
 
 class ExportLanes {

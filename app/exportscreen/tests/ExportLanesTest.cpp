@@ -580,7 +580,7 @@ TEST_F(ExportOnLanes, TheProgramKeepsItsProjectAndEachLaneSeesItsOwnCopy) {
     EXPECT_EQ(copies.size(), threads.size()) << "one copy a lane";
 }
 
-TEST(ExportLaneCount, ComesFromTheEnvironmentTheSettingOrTheMachine) {
+TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseOne) {
     struct Restore {
         ~Restore() {
             unsetenv("LORVEX_EXPORT_LANES");
@@ -589,7 +589,6 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentTheSettingOrTheMachine) {
         }
         std::string lp = std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "4";
     } restore;
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
     struct Case {
         const char* environment; // null: unset
         int setting;
@@ -597,10 +596,10 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentTheSettingOrTheMachine) {
         int expected;
     };
     const Case cases[] = {
-        {nullptr, 0, "1", std::clamp(hardware, 1, 8)},
-        {nullptr, 0, "4", std::clamp(hardware / 4, 1, 8)},
-        {nullptr, 0, "1000", 1},
-        {nullptr, 0, nullptr, 1}, // the rasteriser takes every hardware thread in one lane
+        // Without either, one lane whatever the rasteriser's threads: lanes share them.
+        {nullptr, 0, "1", 1},
+        {nullptr, 0, "4", 1},
+        {nullptr, 0, nullptr, 1},
         {nullptr, 3, "1", 3},
         {"2", 3, "1", 2},
         {"50", 0, "1", 8},
