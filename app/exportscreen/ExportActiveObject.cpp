@@ -296,7 +296,7 @@ struct PipelineDepth {
     // On lanes the "read-back" frames are those given to the lanes and not yet taken back.
     static PipelineDepth OfLanes(int lanes) {
         const int ahead = lanes + ExportActiveObject::kLaneFramesAhead;
-        return {lanes + 1, ahead, ahead};
+        return {lanes + ExportActiveObject::kLaneFramesQueued, ahead, ahead};
     }
 };
 

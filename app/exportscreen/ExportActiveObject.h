@@ -132,6 +132,9 @@ public:
     // On render lanes: one frame more than the lanes queued for the next free lane, and two
     // rendered and waiting for the writer or being written.
     static constexpr int kLaneFramesAhead = 3;
+    // Of those, the frames given to the lanes and not yet taken back: one a lane and the queued
+    // one. Only these still read source pictures.
+    static constexpr int kLaneFramesQueued = 1;
 
     // The render lanes the jobs run on; 0 when they render on the program's context.
     int LaneCount() const;

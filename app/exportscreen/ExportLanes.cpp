@@ -164,9 +164,11 @@ ExportLanes::ExportLanes(const std::vector<common::RenderLane*>& lanes, Source s
     if (m_lanes.empty())
         throw std::logic_error("An export on render lanes needs one lane at least.");
     m_shared->lanes = static_cast<int>(m_lanes.size());
-    // The frames under way lie at most this far apart: a picture stays that long for the lanes.
+    // Only the frames on the lanes still read pictures (those rendered and waiting for the writer
+    // do not), and they lie at most this far apart: a picture stays that long for the lanes. Each
+    // frame more keeps one more decoded picture of every placement being read.
     m_shared->reads = std::make_shared<glaro::SharedSourceReads>(
-        m_shared->lanes, m_shared->lanes + ExportActiveObject::kLaneFramesAhead);
+        m_shared->lanes, m_shared->lanes + ExportActiveObject::kLaneFramesQueued - 1);
     const auto shared = std::make_shared<const Source>(std::move(source));
     for (common::RenderLane* lane : m_lanes)
         lane->Post([state = m_shared, shared, engines, prepare](common::RenderLane& l) {

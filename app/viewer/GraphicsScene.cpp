@@ -56,14 +56,6 @@ constexpr std::uint32_t kActivePanelKey = 4708;
 constexpr int kViewerPanelType = 32;
 constexpr int kLayerPanelType = 512;
 constexpr int kOutOfVideoMemory = 1285;
-// Finished playback pictures waiting for the clock, and the ones under way, at most. Two left the
-// pane's one lane no slack once its render took most of a frame period on a loaded machine (half
-// the frames late); four keeps it ahead. LORVEX_VIEWER_QUEUE sets another depth for benchmarks.
-int LanePlaybackDepth() {
-    const char* value = std::getenv("LORVEX_VIEWER_QUEUE");
-    const int depth = value ? std::atoi(value) : 0;
-    return depth > 0 ? std::min(depth, 16) : 4;
-}
 constexpr std::size_t kLanePictureLog = 256;
 
 GraphicsScene::FatalRenderError& FatalHandler() {
@@ -698,7 +690,8 @@ void GraphicsScene::StartLanePlayback(int frame) {
         target.camera = std::make_shared<glaro::GlaroCamera>(*view.ViewCamera());
     d.lanePlayGeneration = model.DocumentGeneration();
     if (d.playing)
-        d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, d.lanePlayGeneration, LanePlaybackDepth());
+        d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, d.lanePlayGeneration,
+                     PaneRenderLane::PlaybackDepth());
     else
         d.lane->Ask(target, frame, d.lanePlayGeneration);
 }

@@ -18,7 +18,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <iostream>
@@ -259,7 +261,7 @@ PaneRenderLane::PaneRenderLane(const std::shared_ptr<common::OxelDocument>& docu
     m_d->fontCache = document->GetFontCache();
     m_d->registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
     m_d->engineLog = common::GetGlaroLog();
-    std::vector<std::unique_ptr<common::RenderLane>> lanes = common::RenderLane::MakeLanes(1);
+    std::vector<std::unique_ptr<common::RenderLane>> lanes = common::RenderLane::MakeLanes(kLanes);
     if (!lanes.empty())
         m_d->lane = std::move(lanes.front());
 }
@@ -298,6 +300,17 @@ std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t
     }
     PostRun();
     return request;
+}
+
+int PaneRenderLane::PlaybackDepth(int lanes) {
+    const char* value = std::getenv("LORVEX_VIEWER_QUEUE");
+    const int forced = value ? std::atoi(value) : 0;
+    if (forced > 0)
+        return std::min(forced, 16);
+    // With one finished picture only, a render that takes most of a frame period on a loaded
+    // machine leaves no slack (half the frames late); two a lane keep it ahead.
+    const int rendering = std::max(lanes, 1);
+    return 2 * rendering + rendering;
 }
 
 void PaneRenderLane::Play(const Target& target, int first, int last, std::uint64_t generation, int depth) {

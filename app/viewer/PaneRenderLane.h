@@ -35,6 +35,13 @@ class PaneRenderLane : public QObject {
     Q_OBJECT
 
 public:
+    // The render lanes a pane renders on.
+    static constexpr int kLanes = 1;
+    // While playing: twice as many finished pictures waiting for the clock as the lanes render at
+    // once, beside the ones under way; the depth Play takes. LORVEX_VIEWER_QUEUE sets another
+    // depth for benchmarks.
+    static int PlaybackDepth(int lanes = kLanes);
+
     // What is shown: the editor sequence, or the composite shot of that ID.
     struct Target {
         bool sequence = true;

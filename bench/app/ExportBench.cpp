@@ -15,7 +15,9 @@
 // one more export of ours (one lane) runs with each pass of the render engine logged and timed
 // (PlaybackCensus.h) and prints the census of its passes per frame; the effect modules' own passes are not in
 // it (each module calls GL through a table of its own). With --blur the job is one 4-second clip with a Blur
-// of radius 20, ours alone. Needs an X server.
+// of radius 20, ours alone. With --lanes=N ours alone on N lanes, once, in a process that has run
+// nothing before it, so that its peak memory is that job's alone (and a heap profiler sees one job).
+// Needs an X server.
 
 #include "AppStart.h"
 #include "PeerRun.h"
@@ -58,6 +60,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -309,9 +313,11 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 1;
+    int rounds = 1, onlyLanes = 0;
     bool census = false, blurJob = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--lanes=", 8) == 0)
+            onlyLanes = std::max(1, std::atoi(argv[i] + 8));
         blurJob = blurJob || std::strcmp(argv[i], "--blur") == 0;
         census = census || std::strcmp(argv[i], "--census") == 0;
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
@@ -353,6 +359,19 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (onlyLanes > 0) {
+        qputenv("LORVEX_EXPORT_LANES", QByteArray::number(onlyLanes));
+        benchsupport::ResetPeakMemory();
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        std::printf("K=%d ", onlyLanes);
+        const double seconds = ExportOnce(folder.path());
+        if (seconds < 0)
+            return 1;
+        std::printf("export sequence 10 clips LP%s K=%d: ours %.2f s, %.1f CPU-s, peak %.0f MB\n",
+                    qgetenv("LP_NUM_THREADS").constData(), onlyLanes, seconds,
+                    benchsupport::ProcessCpuSeconds() - cpu, benchsupport::PeakSinceResetMB());
+        return 0;
+    }
     if (!melt)
         std::printf("melt: not installed, the comparison is skipped\n");
     // Ours at each lane count, melt at its default and in its parallel mode on every hardware
@@ -389,6 +408,9 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < std::size(lanes); ++k) {
             qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
+            // What the jobs before this one freed would otherwise still be resident in the heaps of
+            // their threads and be counted as this job's.
+            malloc_trim(0);
             benchsupport::ResetPeakMemory();
             const double cpu = benchsupport::ProcessCpuSeconds();
             std::printf("K=%d ", lanes[k]);

@@ -10,14 +10,17 @@
 // each over files written by our own writers ("ours") and, where Debian's ffmpeg is installed, by it
 // ("ffmpeg"), and one case per --media FILE (the file on Video 1 of a sequence of its size and rate).
 // For each case, one line:
-//   playback <case> LP<n>: shown <a> of <b> frames, dropped <c>, late <d> ms max, decode floor <f> fps
+//   playback <case> LP<n> K=<k>: shown <a> of <b> frames, dropped <c>, late <d> ms max, decode floor <f> fps
 // with the viewer's own count of the frames it showed and dropped since Play and its worst lateness,
 // and as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the
 // same pictures one after another (decoder threads on, converted by our readers' converter); "not
 // run" in its place when the filter left the floor out, "not measured" when it failed. The
 // bench's own count of what reached the screen (each paint of a new frame, timed when the window
 // swapped it, against the clock's frames seen in the event loop) follows on a line of its own.
-// Figures are medians of repetitions that the benchmark library interleaves at random.
+// K is the render lanes the pane plays on; the line before the cases gives the play-ahead queue
+// of K = 1 (pictures finished or under way) and the viewer's default K, which is one lane a pane
+// today, so that K = 1 is the default and each case runs once. Figures are medians of repetitions
+// that the benchmark library interleaves at random.
 //
 // Run under an X server, once per rasteriser thread count:
 //   DISPLAY=:N LP_NUM_THREADS=16 build/bin/bench_playback [--clips DIR] [--media FILE]...
@@ -40,6 +43,7 @@
 #include <viewer/AbstractViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
+#include <viewer/PaneRenderLane.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
@@ -750,12 +754,16 @@ public:
 
     void PrintLines() const {
         const int lp = RasteriserThreads();
+        const int lanes = ui::viewer::PaneRenderLane::kLanes;
         std::printf("\n");
+        std::printf("viewer lanes: K=1, play-ahead queue %d; default K=%d%s\n",
+                    ui::viewer::PaneRenderLane::PlaybackDepth(1), lanes,
+                    lanes == 1 ? ", the same: each case runs once" : "");
         for (const Case& c : Cases()) {
             const std::string play = "playback/" + c.name;
             const std::string floor = "floor/" + c.name;
             if (const auto error = m_errors.find(play); error != m_errors.end()) {
-                std::printf("playback %s LP%d: not measured: %s\n", c.name.c_str(), lp,
+                std::printf("playback %s LP%d K=%d: not measured: %s\n", c.name.c_str(), lp, lanes,
                             error->second.c_str());
                 continue;
             }
@@ -768,9 +776,9 @@ public:
             else if (m_values.count(floor))
                 std::snprintf(floorText, sizeof floorText, "%.1f fps", Value(floor, "fps"));
             std::printf(
-                "playback %s LP%d: shown %.0f of %d frames, dropped %.0f, late %.0f ms max, decode floor "
-                "%s\n",
-                c.name.c_str(), lp, Value(play, "shown"), c.frames, Value(play, "dropped"),
+                "playback %s LP%d K=%d: shown %.0f of %d frames, dropped %.0f, late %.0f ms max, decode "
+                "floor %s\n",
+                c.name.c_str(), lp, lanes, Value(play, "shown"), c.frames, Value(play, "dropped"),
                 Value(play, "late_ms"), floorText);
             std::printf(
                 "  seen by the bench: shown %.0f, dropped %.0f, late %.0f ms max; %zu repetitions, %.0f "

@@ -338,7 +338,7 @@ TEST_F(ExportOnLanes, MoviesDecodeToTheSamePicturesSamplesAndTimestampsAsOnOneLa
         // last frame and behind its first (as far apart as the lanes' frames may lie), and no more
         // repositionings.
         constexpr int kPlacements = 2;
-        constexpr int kFramesApart = kLanes + ExportActiveObject::kLaneFramesAhead;
+        constexpr int kFramesApart = kLanes + ExportActiveObject::kLaneFramesQueued - 1;
         EXPECT_LE(reads[1].decoded, reads[0].decoded + kPlacements * (kReadAhead + kFramesApart))
             << "one lane decoded " << reads[0].decoded;
         EXPECT_LE(reads[1].seeks, reads[0].seeks) << "one lane repositioned " << reads[0].seeks;

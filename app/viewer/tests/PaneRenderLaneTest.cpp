@@ -413,4 +413,26 @@ TEST_F(LanePlayback, AnEditWhilePlayingShowsTheEditedPictureAndNothingOlderAfter
     EXPECT_TRUE(InOrder(pane->Scene()->LanePictures()));
 }
 
+TEST_F(LanePlayback, TheLaneRendersAheadIntoAQueueBoundedByThreePicturesALane) {
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_NE(lane, nullptr);
+    // Two finished a lane while it renders the next; three once it waits for the clock.
+    const int depth = PaneRenderLane::PlaybackDepth();
+    ASSERT_EQ(depth, 3 * PaneRenderLane::kLanes);
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    // The lane, fast on a 720-line clip, fills its queue and then waits for the clock, so the most
+    // it holds is the bound itself.
+    std::size_t most = 0;
+    WaitWhilePlaying(
+        [&] {
+            most = std::max(most, lane->ReadyFrames().size());
+            return sequence->CurrentTimeIndicator() >= 40;
+        },
+        8000);
+    ASSERT_TRUE(viewer->IsPlaying());
+    EXPECT_GE(most, 2u) << "the lane rendered frames after the playhead before the clock asked";
+    EXPECT_LE(most, std::size_t(depth));
+}
+
 } // namespace
