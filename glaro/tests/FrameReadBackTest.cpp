@@ -7,6 +7,9 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
+
 #include <glaro/Glaro.h>
 
 #include <glcontext/GlContext.h>
@@ -63,6 +66,18 @@ protected:
                 opacity.Add(oxel::project::KeyFrame((kFrames - 1) * 1000 / 25, 100.0f));
             }
         }
+        // A green strip along one edge, so that a frame read upside down differs from the frame.
+        auto strip = oxel::project::SolidAsset::Create(L"Strip", kcore::KtColorRGBA_32f{0, 1, 0, 1}, kWidth,
+                                                       6, oxel::project::PAR_Square);
+        project->Assets().All().Append(strip);
+        auto edge = oxel::project::AssetLayer::Create(strip);
+        edge->SetParentComposition(composition);
+        edge->SetStartFrame(0);
+        edge->SetEndFrame(50);
+        edge->Animation()
+            .KeyFrames("position")
+            .Add(oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(0.0f, 10.0f, 0.0f)));
+        composition->Layers().Insert(0, edge);
     }
     void TearDown() override {
         glcontext::MakeCurrent(own);
@@ -103,6 +118,19 @@ TEST_F(FrameReadBackTest, FramesFinishedOneLateAreThoseRenderFrameGives) {
         for (int f = 0; f < kFrames; ++f)
             engine->RenderFrame(composition, f, c.bpc, c.order, ScaleFit, AspectSquare, kWidth, kHeight,
                                 values, reference[f].data());
+        // The frames copied upside down into an output texture and read from there, as every frame
+        // was before 8-bit ones of the output's size were read from their own texture.
+        lib::RenderSettings& settings = *GlaroTestAccess::TheRenderer(*engine).renderSettings;
+        settings.readFramesInPlace = false;
+        std::vector<std::vector<std::uint8_t>> copied(kFrames, std::vector<std::uint8_t>(bytes, 0xEE));
+        for (int f = 0; f < kFrames; ++f)
+            engine->RenderFrame(composition, f, c.bpc, c.order, ScaleFit, AspectSquare, kWidth, kHeight,
+                                values, copied[f].data());
+        settings.readFramesInPlace = true;
+        const std::size_t rowBytes = std::size_t(kWidth) * c.channels * c.valueSize;
+        EXPECT_NE(std::vector<std::uint8_t>(copied[0].begin(), copied[0].begin() + rowBytes),
+                  std::vector<std::uint8_t>(copied[0].begin() + rowBytes * (kHeight - 1),
+                                            copied[0].begin() + rowBytes * kHeight));
         FrameReadBack ring(2);
         std::vector<std::vector<std::uint8_t>> pipelined(kFrames, std::vector<std::uint8_t>(bytes, 0xEE));
         for (int f = 0; f <= kFrames; ++f) {
@@ -117,8 +145,10 @@ TEST_F(FrameReadBackTest, FramesFinishedOneLateAreThoseRenderFrameGives) {
         engine->EndExport();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_NE(reference.front(), reference.back());
-        for (int f = 0; f < kFrames; ++f)
+        for (int f = 0; f < kFrames; ++f) {
             EXPECT_EQ(pipelined[f], reference[f]) << "frame " << f;
+            EXPECT_EQ(reference[f], copied[f]) << "frame " << f;
+        }
         // The red solid is opaque under the fading blue one: a float frame is opaque to its edges,
         // whatever the frame before left in the engine's targets.
         if (c.bpc == 1001)

@@ -293,6 +293,69 @@ TEST_F(Renders, AnExportFrameSpanningItsOutputIsCopiedWithoutAClear) {
     }
 }
 
+// An 8-bit export frame that is its output unscaled is read from the finished frame's own texture,
+// rows reversed, with no copy into an output texture: the same bytes as the copy's, top row first,
+// over stale pooled textures. A BGRA frame (un-premultiplied by the copy), a float one, a fitted or
+// scaled one and a buffer short of the frame keep the copy.
+TEST_F(Renders, AnExportFrameOfItsOutputsSizeIsReadWithoutACopy) {
+    Bind(3, 24, 10, Blue, {0.5f, 0.25f, 0, 0.5f});
+    struct Case {
+        const char* name;
+        std::int32_t bpc;
+        kstw::media::KtChannelOrder order;
+        ScaleMode mode;
+        int width, height;
+        std::uint32_t shortBy; // channel values the buffer is short of a whole frame
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"BGR at the picture's size", 1000, kstw::media::BGR, ScaleFit, 24, 10, 0, true},
+        {"RGB at the picture's size", 1000, kstw::media::RGB, ScaleNone, 24, 10, 0, true},
+        {"BGRA at the picture's size", 1000, kstw::media::BGRA, ScaleFit, 24, 10, 0, false},
+        {"float BGR", 1001, kstw::media::BGR, ScaleFit, 24, 10, 0, false},
+        {"BGR fitted with bands", 1000, kstw::media::BGR, ScaleFit, 24, 16, 0, false},
+        {"BGR scaled up", 1000, kstw::media::BGR, ScaleFit, 48, 20, 0, false},
+        {"BGR into a short buffer", 1000, kstw::media::BGR, ScaleFit, 24, 10, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t valueSize = c.bpc == 1001 ? sizeof(float) : 1;
+        const std::uint32_t values =
+            std::uint32_t(c.width * c.height * (c.order == kstw::media::BGRA ? 4 : 3)) - c.shortBy;
+        const auto frame = [&](bool inPlace) {
+            {
+                const std::vector<std::uint8_t> stale(std::size_t(4 * c.width * c.height), 0x9f);
+                std::vector<kcore::gl::KtTexturePtr> held;
+                for (int i = 0; i < 4; ++i)
+                    held.push_back(Renderer().resourceCaches->CreateTexture(
+                        c.width, c.height, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, stale.data(), 1));
+            }
+            Renderer().renderSettings->readFramesInPlace = inPlace;
+            std::vector<std::uint8_t> out((values + 3) * valueSize, 0xEE);
+            GlaroTestAccess::RenderFrameOfScene(*engine, c.bpc, c.order, c.mode, AspectSquare, c.width,
+                                                c.height, values, out.data());
+            Renderer().renderSettings->readFramesInPlace = true;
+            ExpectRestingState();
+            return out;
+        };
+        const std::vector<std::uint8_t> copied = frame(false);
+        const std::uint64_t before = Renderer().framesReadInPlace;
+        EXPECT_EQ(frame(true), copied);
+        EXPECT_EQ(Renderer().framesReadInPlace - before, c.inPlace ? 1u : 0u);
+        EXPECT_EQ(std::vector<std::uint8_t>(copied.end() - 3 * valueSize, copied.end()),
+                  std::vector<std::uint8_t>(3 * valueSize, 0xEE));
+        if (c.inPlace) {
+            // Top row blue, bottom row the half-transparent orange, in the order asked for.
+            const int blue = c.order == kstw::media::BGR ? 0 : 2;
+            EXPECT_EQ(copied[std::size_t(blue)], 255);
+            EXPECT_EQ(copied[std::size_t(2 - blue)], 0);
+            const std::size_t last = std::size_t(c.width * (c.height - 1) * 3);
+            EXPECT_NEAR(copied[last + std::size_t(2 - blue)], 128, 1);
+            EXPECT_NEAR(copied[last + 1], 64, 1);
+        }
+    }
+}
+
 // A solid scene clears only its used area and a margin. The export magnifies it with linear
 // filtering, which reads the texel past the edge: what the canvases held before stays out of the
 // frame, which comes out as with whole-texture clears.

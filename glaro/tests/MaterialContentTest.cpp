@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -558,4 +559,82 @@ TEST_F(ContentTest, ParticlesBindTheSpriteWithoutAFramebufferCall) {
     }
     EXPECT_EQ(preview.geometryWord, 3);
     EXPECT_EQ(framebufferCalls, 0);
+}
+
+namespace {
+
+// The texture attached as colour attachment 0 of each whole-target clear since the counts were set.
+std::vector<GLint>& ClearedTextures() {
+    static std::vector<GLint> cleared;
+    return cleared;
+}
+
+GLint AttachedTexture() {
+    GLint framebuffer = 0, name = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    if (framebuffer != 0)
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &name);
+    return name;
+}
+
+} // namespace
+
+// A video clip with effects fills only the source, and the effect loop clears the whole target
+// before each effect: the target is cleared once on its way to the effect, which finds it
+// transparent over what it held before, whether the frame is drawn into the source (with alpha) or
+// bound from its own upload (opaque). A clip whose effects do not run, and one with nothing to show,
+// leave both canvases cleared as before.
+TEST_F(ContentTest, AVideoClipsTargetIsClearedOnceOnItsWayToTheEffect) {
+    struct Case {
+        const char* name;
+        int bits;
+        int frame;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a frame with alpha, drawn into the source", 32, 2, true},
+        {"an opaque frame, bound as the source", 24, 2, true},
+        {"a disabled effect", 24, 2, false},
+        {"a frame past the stream", 24, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frames = std::make_shared<FakeFrames>();
+        frames->bits = c.bits;
+        const auto plugin = NewPlugin();
+        const auto material = std::make_shared<VideoLayerMaterial>(
+            kcore::KtID::Generate(), frames, 1.0f, 25.0, c.frame, c.frame, 0, 0, 0, 0, 0, 0, MaskDataList{},
+            oxel::project::EffectInstanceList{NewEffect(plugin, c.enabled)}, 0);
+        PingPong& pingPong = *renderer->pingPong;
+        FillCanvas(*pingPong.CanvasA(), {200, 100, 50, 255});
+        FillCanvas(*pingPong.Target(), {10, 20, 30, 40});
+        const GLint target = GLint(pingPong.Target()->Texture()->Id());
+        ClearedTextures().clear();
+        const std::int32_t status = [&] {
+            GlApiPatch patch;
+            patch.Table().Clear = [](GLbitfield mask) {
+                ClearedTextures().push_back(AttachedTexture());
+                RealGl().Clear(mask);
+            };
+            return material->Render(nullptr, {ListOf(material)}, 0, nullptr, *renderer, 3, 1.0f, {}, nullptr);
+        }();
+        const bool runs = c.enabled && c.frame < frames->frames;
+        EXPECT_EQ(status, c.frame < frames->frames ? 0 : 1);
+        ASSERT_EQ(plugin->renders.size(), runs ? 1u : 0u);
+        if (runs) {
+            EXPECT_EQ(std::count(ClearedTextures().begin(), ClearedTextures().end(), target), 1);
+            const glaro::testing::ImageRGBA8& atCall = plugin->renders[0].targetAtCall;
+            ASSERT_GT(atCall.data.size(), 0u);
+            EXPECT_EQ(std::count(atCall.data.begin(), atCall.data.end(), std::uint8_t(0)),
+                      std::ptrdiff_t(atCall.data.size()))
+                << "the target the effect is given is transparent throughout";
+            EXPECT_EQ(GLint(pingPong.Source()->Texture()->Id()), target)
+                << "the effect's picture is the source";
+        } else {
+            EXPECT_TRUE(Uniform(*pingPong.Target()->Texture(), {0, 0, 0, 0}));
+            if (status != 0)
+                EXPECT_TRUE(Uniform(*pingPong.CanvasA()->Texture(), {0, 0, 0, 0}));
+        }
+    }
 }

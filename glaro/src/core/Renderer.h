@@ -268,6 +268,10 @@ public:
     // Clips whose picture became the empty sequence frame since the renderer was made, where they
     // would otherwise be composited into it (RenderSettings::clipsIntoEmptyFrame).
     std::uint64_t clipsShownWithoutCopy = 0;
+    // Export frames read back from the finished frame's own texture since the renderer was made,
+    // where they would otherwise be copied into an output texture first
+    // (RenderSettings::readFramesInPlace).
+    std::uint64_t framesReadInPlace = 0;
     // An opaque video frame with its rows reversed for that upload, grown on demand.
     ByteBuffer flippedFrameBuffer;
     // Where media frames are decoded into, grown on demand.

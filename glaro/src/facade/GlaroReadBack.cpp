@@ -130,6 +130,19 @@ void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrde
     ConvertPixels(mapped, sourceDepth, buffer, order, bpc, count);
 }
 
+void ReverseRows(void* pixels, std::size_t rowBytes, std::uint32_t rows) {
+    auto* bytes = static_cast<std::uint8_t*>(pixels);
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::uint32_t top = 0, bottom = rows; top + 1 < bottom; ++top) {
+        --bottom;
+        std::uint8_t* a = bytes + std::size_t(top) * rowBytes;
+        std::uint8_t* b = bytes + std::size_t(bottom) * rowBytes;
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+}
+
 namespace {
 
 // The region ReadCanvasPixels reads: the canvas's rendered part, within its texture.
@@ -149,7 +162,8 @@ void FrameReadBack::Impl::StartEmpty() {
     pending.push_back(Frame{});
 }
 
-void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrder order) {
+void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtChannelOrder order,
+                                bool rowsReversed) {
     if (static_cast<int>(pending.size()) >= depth)
         throw std::logic_error("The read-back ring is full.");
     Frame frame;
@@ -163,6 +177,7 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
     }
     const kcore::gl::KtTexturePtr texture = canvas.Texture();
     frame.packedInOrder = texture->Type() != GL_FLOAT && bpc == oxel::project::BPC_8BitInteger;
+    frame.rowsReversed = rowsReversed && frame.packedInOrder;
     // A buffer of the texture's whole RGBA size holds either packing of its rendered region.
     const auto fits = [&](const std::unique_ptr<kcore::gl::KtPixelBufferRead>& pack) {
         return pack->Width() == texture->Width() && pack->Height() == texture->Height() &&
@@ -292,6 +307,20 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
         throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
     if (frame.planes) {
         layout.Unpack(static_cast<const std::uint8_t*>(mapped), static_cast<std::uint8_t*>(buffer));
+        return;
+    }
+    if (frame.rowsReversed) {
+        // The copy Finish makes anyway, row by row from the last packed row up: the pixels that fit,
+        // top row first, a part of a row last.
+        const std::size_t rowBytes = std::size_t(frame.width) * std::size_t(ChannelCount(frame.order));
+        const auto* from = static_cast<const std::uint8_t*>(mapped);
+        auto* to = static_cast<std::uint8_t*>(buffer);
+        const std::uint64_t rows = count / frame.width;
+        for (std::uint64_t r = 0; r < rows; ++r)
+            std::memcpy(to + r * rowBytes, from + (frame.height - 1 - r) * rowBytes, rowBytes);
+        if (const std::uint64_t rest = count - rows * frame.width; rest > 0)
+            std::memcpy(to + rows * rowBytes, from + (frame.height - 1 - rows) * rowBytes,
+                        static_cast<std::size_t>(rest) * std::size_t(ChannelCount(frame.order)));
         return;
     }
     if (frame.packedInOrder) {

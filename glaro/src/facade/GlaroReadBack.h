@@ -40,6 +40,9 @@ void ConvertPixels(const void* source, std::int32_t sourceDepth, void* destinati
 void ReadCanvasPixels(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order,
                       std::uint32_t size, BufferUnit unit, void* buffer);
 
+// Exchanges the rows of a picture of `rows` rows of rowBytes bytes each, top for bottom, in place.
+void ReverseRows(void* pixels, std::size_t rowBytes, std::uint32_t rows);
+
 // The ring behind FrameReadBack. Start packs the canvas's rendered region into a free pixel-pack
 // buffer and returns at once; Finish maps the oldest buffer, which waits for that frame alone to be
 // drawn, and writes the same bytes ReadCanvasPixels would have written. 8-bit pictures are packed in
@@ -55,6 +58,7 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
         kstw::media::KtChannelOrder order = kstw::media::BGR;
         bool packedInOrder = false;
         bool planes = false;
+        bool rowsReversed = false; // packed bottom row first; Finish puts the top row first
     };
 
     int depth = 1;
@@ -64,7 +68,10 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
     // The last pass of frames read back as planes, made at the first such frame.
     std::unique_ptr<lib::YuvPlanesPass> planesPass;
 
-    void Start(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order);
+    // With rowsReversed (8-bit pictures only), Finish writes the canvas's rows in reverse order: the
+    // top row of its picture first, as a copy of it turned upside down would have been read.
+    void Start(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order,
+               bool rowsReversed = false);
     void StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format);
     void StartEmpty();
     void Finish(std::uint32_t size, BufferUnit unit, void* buffer);

@@ -23,6 +23,7 @@
 #include <project/Project.h>
 #include <project/ProjectSettings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -253,6 +254,36 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const OutputPlacement p = ComputeOutputPlacement(scaleMode, aspectMode, material.width, material.height,
                                                      material.pixelAspect, width, height);
 
+    // A finished 8-bit frame that is the output as it stands (unscaled, unplaced, its picture the
+    // whole output) gives the bytes of its upside-down copy when its own rows are read in reverse
+    // order: the copy's full-frame pass and its texture are not needed. A BGRA output is
+    // un-premultiplied by the copy, and a planes read-back converts the copy's texture: both keep it.
+    FrameReadBack::Impl* const ring = StartedReadBack::Ring();
+    const kcore::gl::KtTexture& frameTexture = *frame->Texture();
+    const std::uint64_t framePixels = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0));
+    const bool readInPlace =
+        renderer.renderSettings->readFramesInPlace && bpc == project::BPC_8BitInteger &&
+        order != kstw::media::BGRA && frameTexture.InternalFormat() == internalFormat &&
+        frameTexture.Type() == GL_UNSIGNED_BYTE && p.s == 1.0f && p.tx == 0.0f && p.ty == 0.0f &&
+        p.u == float(width) && p.v == float(height) && frame->RenderedWidth() == std::uint32_t(width) &&
+        frame->RenderedHeight() == std::uint32_t(height) &&
+        sMax == float(width) / float(frameTexture.Width()) &&
+        tMax == float(height) / float(frameTexture.Height()) && kcore::gl::GlStateRecord::DrawOverwrites() &&
+        (ring ? StartedReadBack::Planes() == nullptr
+              : size >= framePixels * std::uint64_t(ChannelCount(order)));
+    if (readInPlace && framePixels > 0) {
+        ++renderer.framesReadInPlace;
+        if (ring) {
+            ring->Start(*frame, bpc, order, true);
+            StartedReadBack::MarkStarted();
+            return;
+        }
+        gl.Finish();
+        ReadCanvasPixels(*frame, bpc, order, size, BufferUnit::ChannelValues, buffer);
+        ReverseRows(buffer, std::size_t(width) * std::size_t(ChannelCount(order)), std::uint32_t(height));
+        return;
+    }
+
     const kcore::gl::KtFrameBufferPtr& frameBuffer = pingPong.FrameBuffer();
     frameBuffer->Bind();
     const auto output = std::make_shared<lib::Canvas>(renderer.resourceCaches->CreateTexture(
@@ -312,7 +343,7 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     gl.Flush();
-    if (FrameReadBack::Impl* ring = StartedReadBack::Ring()) {
+    if (ring) {
         if (const YuvPlanes* planes = StartedReadBack::Planes())
             ring->StartPlanes(*output, *planes);
         else

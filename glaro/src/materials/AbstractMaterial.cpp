@@ -221,8 +221,13 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // from its own texture needs neither.
     const bool leaveCanvases =
         plain && pingPong.ContentMayStandInForClear() && (ContentBindsOwnPicture() || sourceClearedByContent);
+    // A content that only fills the source leaves the target as it found it, and the effect loop
+    // clears the whole target before each effect it runs: a clear of it here would be cleared again
+    // before anything reads it.
+    const bool effectsClearTarget = !plain && masks.IsEmpty() && pingPong.ContentMayStandInForClear() &&
+                                    ContentClearsSource() && AnEffectRuns();
     if (!leaveCanvases)
-        clearCanvases(!contentClears, clearSource);
+        clearCanvases(!contentClears && !effectsClearTarget, clearSource);
     renderer.shaderManager->ReleaseProgram();
 
     if (index >= lists.size())
@@ -232,8 +237,10 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
         RenderContent(sizeCanvas, list, camera, renderer, downsample, scale, lights, shadowMaps);
     if (status != 0) {
         // A content with nothing to show leaves the canvases cleared as they always were.
-        if (leaveCanvases || !clearSource)
-            clearCanvases(leaveCanvases && !contentClears, true);
+        const bool clearTargetNow = (leaveCanvases || effectsClearTarget) && !contentClears;
+        const bool clearSourceNow = leaveCanvases || !clearSource;
+        if (clearTargetNow || clearSourceNow)
+            clearCanvases(clearTargetNow, clearSourceNow);
         return status;
     }
     RenderMasks(renderer, downsample);
@@ -241,6 +248,15 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     if (cacheResult == MaterialCacheResult)
         CaptureResult(renderer.pingPong);
     return 0;
+}
+
+bool AbstractMaterial::AnEffectRuns() const {
+    for (std::size_t i = 0; i < effects.Count(); ++i) {
+        std::shared_ptr<oxel::project::AbstractPlugin> keep;
+        if (VideoEffectOf(*effects[i], keep))
+            return true;
+    }
+    return false;
 }
 
 bool AbstractMaterial::ContentArea(std::int32_t&, std::int32_t&) const {

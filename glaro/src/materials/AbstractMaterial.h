@@ -139,9 +139,13 @@ public:
     // True when RenderContent clears the whole texture of canvas A itself (under the state Render
     // leaves, which ContentMayStandInForClear vouches for) before it draws its picture there: with no
     // bound source Render then leaves the source to it, and with no mask or effect after it leaves
-    // the target uncleared too, as for ContentBindsOwnPicture; a content with nothing to show gets
-    // both cleared, as always.
+    // the target uncleared too, as for ContentBindsOwnPicture. Such a content never draws into the
+    // target: with effects and no mask Render leaves the target to the effect loop's clears. A content
+    // with nothing to show gets both cleared, as always.
     virtual bool ContentClearsSource() const { return false; }
+    // Whether RenderEffects, as Render calls it, runs at least one effect: an enabled one of a video
+    // effect module that is there.
+    bool AnEffectRuns() const;
 
     // True when RenderContent, called with these arguments, clears the ping-pong target itself
     // before it draws anything, at least as far as Render's clear before it reaches (the content
