@@ -51,11 +51,11 @@ int ExportLaneCount() {
     if (const int chosen = common::GetExportRenderLanes(); chosen > 0)
         return std::min(chosen, kMostLanes);
     // Not the hardware threads over the rasteriser's: the software rasteriser runs one set of
-    // threads for every context of the process, so lanes add no rasteriser threads, only scene
-    // switches on the ones there are, and every export measured ran fastest on one lane (at 4 and
-    // at 16 rasteriser threads). A GPU overlaps little more than decoding and encoding, which the
-    // export does beside its lane already: more lanes are the setting's to ask for.
-    return 1;
+    // threads for every context of the process, so lanes add no rasteriser threads. Two lanes let
+    // one frame's scene, uploads and read-back run while the other's passes rasterise, and on a
+    // quiet machine two were the fastest of 1, 2, 4 and 8 on every export measured, at 4 and at 16
+    // rasteriser threads; more only share the same threads and hold a frame's memory each.
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
 struct ExportLanes::Shared {

@@ -27,7 +27,7 @@ namespace oxel::ui::exportscreen {
 class ExportEngines;
 
 // How many lanes an export runs: the environment's LORVEX_EXPORT_LANES, else the setting, each
-// bounded to 1 to 8, else one.
+// bounded to 1 to 8, else two (one on a machine of one hardware thread).
 int ExportLaneCount();
 
 class ExportLanes {

@@ -580,7 +580,7 @@ TEST_F(ExportOnLanes, TheProgramKeepsItsProjectAndEachLaneSeesItsOwnCopy) {
     EXPECT_EQ(copies.size(), threads.size()) << "one copy a lane";
 }
 
-TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseOne) {
+TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseTwo) {
     struct Restore {
         ~Restore() {
             unsetenv("LORVEX_EXPORT_LANES");
@@ -589,6 +589,7 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseOne) {
         }
         std::string lp = std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "4";
     } restore;
+    const int fallback = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     struct Case {
         const char* environment; // null: unset
         int setting;
@@ -596,15 +597,15 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseOne) {
         int expected;
     };
     const Case cases[] = {
-        // Without either, one lane whatever the rasteriser's threads: lanes share them.
-        {nullptr, 0, "1", 1},
-        {nullptr, 0, "4", 1},
-        {nullptr, 0, nullptr, 1},
+        // Without either, two lanes whatever the rasteriser's threads: lanes share them.
+        {nullptr, 0, "1", fallback},
+        {nullptr, 0, "4", fallback},
+        {nullptr, 0, nullptr, fallback},
         {nullptr, 3, "1", 3},
         {"2", 3, "1", 2},
         {"50", 0, "1", 8},
         {"0", 5, "1", 5},     // not a count: the setting decides
-        {"two", 0, "1000", 1}, // nor is this
+        {"two", 0, "1000", fallback}, // nor is this
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.environment ? c.environment : "-") + " / " + std::to_string(c.setting) + " / " +
