@@ -633,8 +633,9 @@ TEST_F(ContentTest, AVideoClipsTargetIsClearedOnceOnItsWayToTheEffect) {
                 << "the effect's picture is the source";
         } else {
             EXPECT_TRUE(Uniform(*pingPong.Target()->Texture(), {0, 0, 0, 0}));
-            if (status != 0)
+            if (status != 0) {
                 EXPECT_TRUE(Uniform(*pingPong.CanvasA()->Texture(), {0, 0, 0, 0}));
+            }
         }
     }
 }

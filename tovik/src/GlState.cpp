@@ -66,4 +66,35 @@ void ForgetEngineGlState() {
         kcore::gl::GlStateRecord::Forget();
 }
 
+void* FenceGl() {
+    const kcore::gl::GlApi* gl = UsableGl();
+    if (!gl || !gl->FenceSync || !gl->Flush)
+        return nullptr;
+    GLsync fence = gl->FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Unflushed, a fence another context waits on might never be reached.
+    gl->Flush();
+    return fence;
+}
+
+void AwaitAndDeleteFence(void* fence) {
+    const kcore::gl::GlApi* gl = UsableGl();
+    if (!fence || !gl || !gl->ClientWaitSync || !gl->DeleteSync)
+        return;
+    GLsync sync = static_cast<GLsync>(fence);
+    // A second a try: a lost context reports a failure instead of hanging the caller.
+    constexpr GLuint64 kSecond = 1'000'000'000;
+    for (int tries = 0; tries < 30; ++tries) {
+        const GLenum status = gl->ClientWaitSync(sync, 0, kSecond);
+        if (status != GL_TIMEOUT_EXPIRED)
+            break;
+    }
+    gl->DeleteSync(sync);
+}
+
+void DeleteFence(void* fence) {
+    const kcore::gl::GlApi* gl = UsableGl();
+    if (fence && gl && gl->DeleteSync)
+        gl->DeleteSync(static_cast<GLsync>(fence));
+}
+
 } // namespace oxel::tovik

@@ -22,4 +22,13 @@ void UnbindArrayBuffer();
 // reads the state back from GL when next asked.
 void ForgetEngineGlState();
 
+// GL carries out a context's commands later than the calls that queue them, and makes one
+// context's changes to an object it shares with others safe for them only once they are carried
+// out. A fence after the GL work queued so far, flushed so that another context may wait on it;
+// null without a context or where the driver has no fences.
+void* FenceGl();
+// Blocks until the work before the fence is carried out; the fence is deleted either way.
+void AwaitAndDeleteFence(void* fence);
+void DeleteFence(void* fence);
+
 } // namespace oxel::tovik

@@ -5,6 +5,7 @@
 #include "TextConversion.h"
 
 #include <dynlib/DynamicLibrary.h>
+#include <glcontext/GlContext.h>
 #include <project/PluginUITree.h>
 #include <tovik/PluginManager.h>
 
@@ -88,6 +89,13 @@ struct PluginFile::Impl {
     project::PluginUITreeNodePtr current;
     tagOxelExtensions extensions{};
     std::recursive_mutex messageLock;
+    // Under the module's lock: the fence after the last render of a video module and the context
+    // it rendered on. Every context of the program shares the module's programs and targets, so a
+    // render on another context waits until that one's GL work is carried out: a driver that
+    // rasterises later would otherwise still be drawing into a target the next render reads or
+    // allocates anew.
+    void* lastRenderFence = nullptr;
+    void* lastRenderContext = nullptr;
 
     // Held by the messages that reach what every instance of the module shares (its data, its
     // programs and the uniforms set on them: the set-up, the shut-down and the render of an
@@ -318,6 +326,8 @@ void PluginFile::Impl::Unload() noexcept {
         tagOxelAPI api;
         owner->CreateAPI(host, api, nullptr);
         Send(host, api, OxelPluginUnload);
+        DeleteFence(lastRenderFence);
+        lastRenderFence = nullptr;
         moduleData = nullptr;
         loaded = false;
     }
@@ -466,6 +476,14 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
     if (video && withContext)
         UnbindArrayBuffer();
     auto lock = impl_->LockInstanceAndModule(instance);
+    void* const context = video && withContext ? glcontext::Current().context : nullptr;
+    if (context && impl_->lastRenderFence) {
+        if (impl_->lastRenderContext != context)
+            AwaitAndDeleteFence(impl_->lastRenderFence);
+        else
+            DeleteFence(impl_->lastRenderFence);
+        impl_->lastRenderFence = nullptr;
+    }
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
@@ -473,6 +491,10 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
     impl_->Send(host, api, OxelRender);
     if (withContext) {
         DrainGlErrors();
+        if (context) {
+            impl_->lastRenderFence = FenceGl();
+            impl_->lastRenderContext = context;
+        }
         ForgetEngineGlState();
     }
     return 0;

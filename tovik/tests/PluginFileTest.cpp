@@ -461,10 +461,11 @@ TEST_F(InstanceMessages, MessagesAboutOneInstanceAloneDoNotWaitForAnotherInstanc
         EXPECT_TRUE(through) << "a message about the program's instance waited for the lane's render";
         {
             const std::lock_guard<std::mutex> guard(seenLock);
-            if (through)
+            if (through) {
                 EXPECT_EQ(seen, (std::vector<std::int32_t>{
                                     OxelPropertyChanged, OxelGetRenderGrowth, OxelSerializeInstanceData,
                                     OxelDeserializeInstanceData, OxelInstanceRestored}));
+            }
         }
 
         // A set-up reaches what the module shares: it waits for the render.

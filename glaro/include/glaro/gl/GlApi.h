@@ -19,6 +19,9 @@
     X(GetError, glGetError)                                                                                  \
     X(Flush, glFlush)                                                                                        \
     X(Finish, glFinish)                                                                                      \
+    X(FenceSync, glFenceSync)                                                                                \
+    X(ClientWaitSync, glClientWaitSync)                                                                      \
+    X(DeleteSync, glDeleteSync)                                                                              \
     X(GetIntegerv, glGetIntegerv)                                                                            \
     X(GetFloatv, glGetFloatv)                                                                                \
     X(GetBooleanv, glGetBooleanv)                                                                            \
