@@ -310,7 +310,7 @@ TEST_F(ReadAheadTest, ALaneEndsAfterTheFirstRenderThatNoLongerUsesItAndAPrimedOn
     EXPECT_EQ(readAhead.LaneCount(), 0u) << "playback stopped";
 }
 
-TEST_F(ReadAheadTest, TwoPlacementsOfOneFileEachReadForwardThroughADecoderOfTheirOwn) {
+TEST_F(ReadAheadTest, TwoPlacementsOfOneFileReadForwardThroughTwoDecodersAndOneAloneThroughTheStreams) {
     // A same-file dissolve: the outgoing clip shows source frames 30 on, the incoming one 0 on, both
     // from the asset's one stream, and the render takes one picture of each per frame.
     const auto log = std::make_shared<ReaderLog>();
@@ -332,8 +332,11 @@ TEST_F(ReadAheadTest, TwoPlacementsOfOneFileEachReadForwardThroughADecoderOfThei
     readAhead.Clear();
 
     const std::map<std::string, std::vector<int>> reads = log->Reads();
-    EXPECT_EQ(reads.count("shared"), 0u) << "the asset's shared decoder is left to the rest of the program";
+    // The first placement reads on through the asset's decoder, where the still left it; the
+    // second through a decoder of its own.
     ASSERT_EQ(reads.size(), 2u) << "one reader per placement";
+    EXPECT_EQ(reads.count("shared"), 1u);
+    EXPECT_EQ(reads.count("own 1"), 1u);
     std::vector<int> firsts;
     for (const auto& [reader, frames] : reads) {
         SCOPED_TRACE(reader);
@@ -345,6 +348,22 @@ TEST_F(ReadAheadTest, TwoPlacementsOfOneFileEachReadForwardThroughADecoderOfThei
     }
     std::sort(firsts.begin(), firsts.end());
     EXPECT_EQ(firsts, (std::vector<int>{0, 30}));
+
+    // Played alone, a placement opens no decoder: opening one and decoding from the key frame
+    // before its first picture would hold that picture up.
+    const auto alone = std::make_shared<ReaderLog>();
+    const VideoFrameSourcePtr stream =
+        std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), alone, "shared");
+    const PlaybackReadAhead::LaneKey only{kcore::KtID::Generate(), 0};
+    for (int frame = 0; frame < 6; ++frame) {
+        readAhead.BeginRender();
+        ASSERT_EQ(readAhead.Lane(only, stream, 25.0, 1920, 1088)->Take(frame).result, 0) << frame;
+        readAhead.EndRender();
+    }
+    readAhead.Clear();
+    const std::map<std::string, std::vector<int>> aloneReads = alone->Reads();
+    ASSERT_EQ(aloneReads.size(), 1u);
+    EXPECT_EQ(aloneReads.count("shared"), 1u);
 }
 
 TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDecode) {

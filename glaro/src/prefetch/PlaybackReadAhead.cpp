@@ -47,6 +47,8 @@ struct ReadAheadLane::State {
     unsigned bufferSize = 0;
     Mode mode = Mode::Ahead;
     bool planes = false;
+    // The worker reads through a decoder of its own rather than the stream's.
+    bool ownReader = true;
     // Shared: how far behind the latest frame asked for pictures are kept, and that frame.
     int keptBehind = 0;
     int latest = -1;
@@ -118,10 +120,9 @@ struct ReadAheadLane::State {
     void Run() {
         boost::shared_array<std::uint8_t> scratch;
         unsigned scratchSize = 0;
-        // The worker reads through a decoder of its own, opened here rather than by the render that
-        // made the lane: two placements of one file (the sides of a same-file dissolve) would
-        // otherwise seek the asset's one decoder back and forth between their frames.
-        VideoFrameSourcePtr own = stream->OwnReader();
+        // A decoder of its own, where the lane has to have one, is opened here rather than by the
+        // render that made the lane.
+        VideoFrameSourcePtr own = ownReader ? stream->OwnReader() : nullptr;
         const VideoFrameSource& reader = own ? *own : *stream;
         std::unique_lock<std::mutex> lock(mutex);
         while (!quit) {
@@ -168,10 +169,11 @@ struct ReadAheadLane::State {
 };
 
 ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight, Mode mode,
-                             int keptBehind, bool planes)
+                             int keptBehind, bool planes, bool ownReader)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.mode = mode;
+    s.ownReader = ownReader || mode != Mode::Ahead;
     s.keptBehind = std::max(keptBehind, 0);
     // A shared lane's pictures go to several engines at once, each of which uploads the rows it
     // holds by their buffer; it reads packed rows.
@@ -353,8 +355,20 @@ std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Find(const LaneKey& key, const
         entry.mode != mode || entry.keptBehind != keptBehind || entry.planes != planes) {
         // The old lane is ended outside the lock, by whoever drops the last reference.
         replaced = std::move(entry.lane);
-        entry.lane =
-            std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, keptBehind, planes);
+        // While playing, a decoder of its own costs the clip's first pictures its opening and a
+        // decode from the key frame before them (about a second on a 2160-line clip), where the
+        // stream's decoder, which showed the still before Play, reads on from where it is. Only a
+        // second placement of the same file (the other side of a same-file dissolve) needs one,
+        // since the two would otherwise seek that decoder back and forth between their frames.
+        bool ownReader = false;
+        const std::wstring path = stream ? stream->SourcePath() : std::wstring();
+        for (const auto& [otherKey, other] : lanes_)
+            if (otherKey != key && other.lane && other.mode == ReadAheadLane::Mode::Ahead &&
+                (other.source == stream || (!path.empty() && other.source && other.source->SourcePath() == path)))
+                ownReader = true;
+        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, keptBehind, planes,
+                                                     ownReader);
+        entry.source = stream;
         entry.rate = rate;
         entry.maxWidth = maxWidth;
         entry.maxHeight = maxHeight;

@@ -6,8 +6,9 @@
 // and never decoded again, and the worker only goes forward. One lane per clip (and per placement
 // of its source on the timeline), made on its first use in a render; a lane that a render no longer
 // uses is ended after that render, so a clip that ends or is deleted gives its frames back at once.
-// Each worker reads through a decoder of its own, so that clips of one file do not move each
-// other's decoder. An export on one engine reads in step instead: no worker, each picture decoded
+// A worker reads on through the stream's decoder, which is where the still before Play left it;
+// a second placement of a file already being read gets a decoder of its own, so that the two do
+// not move each other's decoder. An export on one engine reads in step instead: no worker, each picture decoded
 // when the render takes it, through a reader of the clip's own, so that no picture is dropped. An
 // export on several engines at once shares one read-ahead between them: each clip is decoded forward
 // once by its worker, and the pictures stay until the engines' renders have moved past them.
@@ -67,8 +68,10 @@ public:
 
     // Frames of the stream at rate, scaled down to fit maxWidth x maxHeight; the worker starts on
     // the first Take or Prime. With planes, each frame is asked for as the decoder's planes first.
+    // Ahead, the worker reads through the stream's own reader only with ownReader; the other modes
+    // always do.
     ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight,
-                  Mode mode = Mode::Ahead, int keptBehind = 0, bool planes = false);
+                  Mode mode = Mode::Ahead, int keptBehind = 0, bool planes = false, bool ownReader = true);
     // Ends the worker (after the decode it is in) and frees every picture.
     ~ReadAheadLane();
     ReadAheadLane(const ReadAheadLane&) = delete;
@@ -133,6 +136,7 @@ public:
 private:
     struct Entry {
         std::shared_ptr<ReadAheadLane> lane;
+        VideoFrameSourcePtr source;
         double rate = 0.0;
         int maxWidth = 0;
         int maxHeight = 0;
