@@ -6,7 +6,8 @@
 // parse of the same file into a DOM. Counters: the peak resident memory of the open over what was
 // resident before it, and what it leaves held, in MB and KB a clip; and the CPU time the open
 // took, on the program's thread and in the whole process (the rasteriser's threads too), which a
-// loaded machine stretches less than the wall clock.
+// loaded machine stretches less than the wall clock. Last, the copy of the same project a render
+// lane reads on its own thread, timed and measured alike.
 
 #include "BigProjects.h"
 #include "InterleavedRuns.h"
@@ -43,6 +44,7 @@
 #include <ctime>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace project = oxel::project;
 using namespace oxel::ui;
@@ -190,6 +192,31 @@ void BareParse(benchmark::State& state) {
     }
 }
 
+// The copy a render lane reads of the open project, from the text the program's thread writes,
+// on a thread of its own as the lane reads it.
+void CopyForALane(benchmark::State& state) {
+    const int clips = int(state.range(0));
+    const project::ProjectPtr made = project::Project::Create(nullptr);
+    bigprojects::AddClips(made, bigprojects::Reel(Folder().filePath(QStringLiteral("reel.avi"))), clips);
+    QElapsedTimer written;
+    written.start();
+    const std::wstring text = made->Serialize();
+    // What the program's thread spends on the text for each still the viewer's lane renders.
+    state.counters["text_s"] = double(written.nsecsElapsed()) / 1e9;
+    for (auto _ : state) {
+        const bigprojects::MemoryWatch memory;
+        double cpu = 0;
+        std::thread([&] {
+            const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const project::ProjectPtr copy = LoadProjectCopy(text, nullptr);
+            benchmark::DoNotOptimize(copy.get());
+            cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        }).join();
+        state.counters["cpu_s"] = cpu;
+        memory.Report(state, clips);
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("clips")->Arg(1000)->Arg(10000);
     b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
@@ -197,6 +224,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(OpenIntoWindow)->Apply(Sizes);
 BENCHMARK(BareParse)->Apply(Sizes);
+BENCHMARK(CopyForALane)->Apply(Sizes);
 
 } // namespace
 

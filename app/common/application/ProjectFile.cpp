@@ -530,15 +530,25 @@ std::shared_ptr<project::Project> LoadProjectCopy(const std::wstring& projectXml
     // program's manager, which its own thread reads, keeps the program's project.
     const auto plugins = pluginManager ? std::make_shared<CopyPluginManager>(pluginManager)
                                        : std::shared_ptr<CopyPluginManager>();
+    // One parse serves the reader and the assets' users, and the clips stay text until the reader
+    // takes each, as a file's do: a lane reads a copy of a long sequence in a third of the memory
+    // of the whole tree, which it would otherwise build twice.
+    project::xml::PiecewiseDocument document;
+    if (!document.Parse(QString::fromStdWString(projectXml), project::Project::PieceElementPaths()))
+        throw project::XmlParseException("The copy of the project is not a document", "Project");
+    const QDomElement projectElement = document.Document().documentElement();
     std::shared_ptr<project::Project> copy =
-        project::Project::CreateFromXml(projectXml, textures.toStdWString(), plugins, factory);
+        project::Project::CreateFromXml(projectElement, textures.toStdWString(), plugins, factory);
+    if (!document.PiecesWellFormed())
+        throw project::XmlParseException("A clip of the copy of the project is not a document", "Project");
+    document.Release();
     // An engine of its own: the program's engine reads the program's document, and its script
     // state is not the copy's to share.
     copy->SetExpressionEngine(std::make_shared<ExpressionEngine>(copy));
     // Not LoadAssets: it runs the calling thread's events, and a lane's are other work items.
     for (const project::AssetPtr& asset : copy->Assets().All())
         WakeAsset(asset);
-    if (!RestoreAssetInstances(copy, QString::fromStdWString(projectXml)))
+    if (!RestoreAssetInstancesOf(copy, projectElement))
         throw std::runtime_error("The copy of the project lost the users of its assets.");
     tovik::PluginManager::SetThreadProject(copy);
     return copy;

@@ -374,6 +374,45 @@ TEST_F(ProjectFileTest, OnlyUsersThatStillExistAreLinkedBack) {
     }
 }
 
+TEST_F(ProjectFileTest, ALanesCopyIsTheProjectItsTextCameFromOrTheTextIsRefused) {
+    // A lane reads its copy on a thread of its own, the clips left as text until the reader takes each.
+    SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
+    const std::wstring text = small.project->Serialize();
+    const auto copyOf = [](const std::wstring& xml) {
+        project::ProjectPtr copy;
+        std::string error;
+        std::thread([&] {
+            try {
+                copy = LoadProjectCopy(xml, nullptr);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        }).join();
+        return std::make_pair(copy, error);
+    };
+    const auto [copy, error] = copyOf(text);
+    ASSERT_TRUE(copy) << error;
+    EXPECT_EQ(copy->Serialize(), text);
+    EXPECT_EQ(InstanceIds(copy->Assets().GetByID(small.clip->ID())),
+              (std::vector<kcore::KtID>{small.video->ID(), small.audio->ID()}));
+    EXPECT_EQ(InstanceIds(copy->Assets().GetByID(small.still->ID())),
+              std::vector<kcore::KtID>{small.layer->ID()});
+
+    const auto replaced = [&](const std::wstring& what, const std::wstring& with) {
+        std::wstring damaged = text;
+        const std::size_t at = damaged.find(what);
+        EXPECT_NE(at, std::wstring::npos);
+        return damaged.replace(at, what.size(), with);
+    };
+    for (const std::wstring& damaged :
+         {replaced(L"</VisualObject>", L"</Visual>"), replaced(L"</AudioObject>", L"<AudioObject>"),
+          std::wstring(L"not xml"), text.substr(0, text.size() / 2)}) {
+        const auto [refused, why] = copyOf(damaged);
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(why.empty());
+    }
+}
+
 TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
     SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
     const QString good = Path("good.lvjp");
