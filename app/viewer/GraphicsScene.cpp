@@ -702,6 +702,15 @@ bool GraphicsScene::AskLane() {
     PaneRenderLane* lane = Lane();
     if (!lane)
         return false;
+    if (!lane->WorthItsText()) {
+        // Rendered here: whatever the lane has under way is older than this picture.
+        if (lane->IsPlaying())
+            lane->EndPlayback();
+        else
+            lane->Flush();
+        model.SetShownView(nullptr);
+        return false;
+    }
     if (model.RenderFlags().viewDirty) {
         try {
             d.cameraController->RecreateView();

@@ -9,17 +9,20 @@
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtTexture.h>
-#include <project/AssetList.h>
 #include <project/AbstractPluginManager.h>
+#include <project/AssetList.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -52,6 +55,26 @@ void ClearCanvas(const glaro::GlaroCanvas& canvas) {
 }
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
+
+// The longest the program's thread may spend on the project's text for a picture: a frame period.
+constexpr double kDearestText = 0.040;
+// Before a text was written at a document's size, the clips and layers above which writing it takes
+// longer than that (about a tenth of a millisecond each).
+constexpr std::size_t kMostObjects = 400;
+
+std::size_t ObjectsIn(const project::Project& project) {
+    std::size_t objects = 0;
+    if (const project::EditorSequencePtr sequence = project.Sequence()) {
+        for (const project::VideoTrackPtr& track : sequence->VideoTracks())
+            objects += track->Objects().Count();
+        for (const project::AudioTrackPtr& track : sequence->AudioTracks())
+            objects += track->Objects().Count();
+    }
+    for (const project::AssetPtr& asset : project.Assets().All())
+        if (const auto shot = std::dynamic_pointer_cast<const project::CompositionAsset>(asset))
+            objects += shot->Layers().size();
+    return objects;
+}
 
 } // namespace
 
@@ -94,6 +117,9 @@ struct PaneRenderLane::Private {
     std::uint64_t epoch = 0;
     std::uint64_t writtenGeneration = 0;
     std::shared_ptr<const std::wstring> writtenText;
+    // How long the last text took to write, at a document of how many objects (-1: none written).
+    double textSeconds = -1.0;
+    std::size_t textObjects = 0;
     bool playing = false;
     Target playTarget;
     std::uint64_t playGeneration = 0;
@@ -129,7 +155,10 @@ struct PaneRenderLane::Private {
         // A still picture always reads the document as it is: not every change reaches the pane as
         // a notice that counts a generation. The copy is only read again when its text changed.
         if (!writtenText || generation != writtenGeneration || still) {
+            const auto start = std::chrono::steady_clock::now();
             auto text = std::make_shared<const std::wstring>(project ? project->Serialize() : std::wstring());
+            textSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            textObjects = project ? ObjectsIn(*project) : 0;
             if (!writtenText || *text != *writtenText)
                 writtenText = std::move(text);
             writtenGeneration = generation;
@@ -286,6 +315,16 @@ PaneRenderLane::~PaneRenderLane() {
 
 bool PaneRenderLane::IsAvailable() const {
     return m_d->lane != nullptr;
+}
+
+bool PaneRenderLane::WorthItsText() const {
+    const project::ProjectPtr project = m_d->document->GetProject();
+    if (!project)
+        return true;
+    const std::size_t objects = ObjectsIn(*project);
+    if (m_d->textSeconds >= 0.0 && objects == m_d->textObjects)
+        return m_d->textSeconds <= kDearestText;
+    return objects <= kMostObjects;
 }
 
 std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t generation) {

@@ -72,6 +72,12 @@ public:
     ~PaneRenderLane() override;
 
     bool IsAvailable() const;
+    // Whether the pane's pictures are worth the project's text: the program's thread writes it for
+    // every still picture, and in a long document that takes longer than a frame period (two
+    // seconds at 10,000 clips), where the pane renders on the program's thread as it did. Judged by
+    // the time the last text took when the document still holds as many clips and layers, else by
+    // their count.
+    bool WorthItsText() const;
 
     // A still picture of the frame. A generation other than the last one written sends a new copy
     // of the project. Supersedes every still picture asked for and not begun. Gives the request.

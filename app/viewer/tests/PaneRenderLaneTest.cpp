@@ -22,6 +22,7 @@
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
 
+#include <project/AssetLayer.h>
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>
@@ -262,6 +263,60 @@ TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
             5000))
             << "the pane shows " << Centre(shown).name().toStdString();
     }
+}
+
+TEST_F(LaneShot,
+       AShotWhoseTextCostsMoreThanAFrameIsRenderedOnTheProgramsThreadAndOnTheLaneAgainWhenItShrinks) {
+    // The program's thread writes the project's text for every still the lane renders: past a few
+    // hundred layers that takes longer than a frame, and the pane renders the still itself.
+    blueLayer->SetVisible(true);
+    redLayer->SetEndFrame(30);
+    std::vector<project::AssetLayerPtr> extra;
+    for (int i = 0; i < 500; ++i) {
+        const project::AssetLayerPtr layer = project::AssetLayer::Create(red);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(shot->Settings().FrameCount());
+        layer->SetVisible(false);
+        shot->Layers().Append(layer);
+        extra.push_back(layer);
+    }
+    const auto jump = [&](int frame) {
+        shot->SetCurrentTimeIndicator(frame);
+        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                 common::DataFieldCompositionCti, 1, QVariant());
+    };
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() == lane.RendersFinished(); }, 8000));
+    const std::uint64_t renders = lane.RendersStarted();
+    const std::uint64_t copies = lane.Copies();
+    EXPECT_FALSE(lane.WorthItsText());
+    for (const auto& [frame, blue] : {std::pair{40, true}, std::pair{5, false}, std::pair{45, true}}) {
+        SCOPED_TRACE(frame);
+        jump(frame);
+        EXPECT_TRUE(kittest::WaitFor(
+            [&] {
+                const QColor c = Centre(PaneImage(pane));
+                return blue ? c.blue() >= 251 && c.red() <= 4 : Near(c, 255);
+            },
+            5000))
+            << "the pane shows " << Centre(PaneImage(pane)).name().toStdString();
+    }
+    EXPECT_EQ(lane.RendersStarted(), renders) << "no still went to the lane";
+    EXPECT_EQ(lane.Copies(), copies);
+
+    for (const project::AssetLayerPtr& layer : extra)
+        shot->Layers().Remove(layer);
+    EXPECT_TRUE(lane.WorthItsText());
+    jump(10);
+    EXPECT_TRUE(kittest::WaitFor(
+        [&] {
+            const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+            return !pictures.empty() && pictures.back().frame == 10 && pictures.back().drawn &&
+                   Near(Centre(PaneImage(pane)), 255);
+        },
+        5000))
+        << "the pane shows " << Centre(PaneImage(pane)).name().toStdString();
+    EXPECT_GT(lane.RendersStarted(), renders);
 }
 
 constexpr int kFrames = 125;
