@@ -2,7 +2,7 @@
 
 #include <common/document/OxelRenderContext.h>
 
-#include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlInitialise.h>
 #include <glaro/gl/KtTexture.h>
 
 #include <QOpenGLContext>

@@ -8,6 +8,7 @@
 // function headers: include it only in files that include no Qt GL header.
 
 #include <glaro/GlaroApi.h>
+#include <glaro/gl/GlInitialise.h>
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -133,10 +134,5 @@ struct GlApi {
 
 // The table the engine calls through. Empty until InitialiseGl has run.
 GLARO_API GlApi& Gl();
-
-// Initialises GLEW on the context current on this thread and fills the table, with the state
-// record's entries (GlStateRecord.h) over the functions they track. Safe to call again.
-// Throws std::runtime_error with GLEW's reason when no context is current or GLEW refuses it.
-GLARO_API void InitialiseGl();
 
 } // namespace kcore::gl
