@@ -119,6 +119,11 @@ struct GraphicsScene::Private {
     // the lateness of a picture of the lane shown after the clock moved on.
     std::map<int, double> frameReachedAt;
     int shownPlaybackFrame = -1;
+    // The first frame the lane's playback renders when Play starts it (-1: the playhead's).
+    int lanePlayFrom = -1;
+    // The last still asked of the lane, and the last one it gave.
+    std::uint64_t stillAsked = 0;
+    std::uint64_t stillTaken = 0;
 
     vimra::PlaybackEnginePtr Playback() const {
         const auto& vimra = viewModel->Document()->GetVimra();
@@ -575,6 +580,16 @@ void GraphicsScene::UpdatePlaybackState() {
         d.frameReachedAt.clear();
         d.frameReachedAt.emplace(d.polledFrame, 0.0);
         d.shownPlaybackFrame = -1;
+        d.lanePlayFrom = -1;
+        if (StillIsPlayheadsFrame()) {
+            // The still on screen is the first frame of playback, shown as the clock starts: the
+            // lane begins with the frame after it instead of rendering it again, which at 2160
+            // lines takes most of a frame period while the clock runs on.
+            ++d.statistics.framesShown;
+            d.shownPlaybackFrame = d.nextUnshownFrame;
+            d.lanePlayFrom = ++d.nextUnshownFrame;
+            d.frameReachedAt.clear();
+        }
         d.viewModel->RenderFlags().frameDirty = true;
         if (d.lane)
             d.lane->Flush();
@@ -658,6 +673,7 @@ PaneRenderLane* GraphicsScene::Lane() {
                             if (p.playing)
                                 return;
                             p.viewModel->SetShownView(picture.view);
+                            p.stillTaken = picture.request;
                             p.lanePictures.push_back({picture.frame, picture.generation});
                             if (p.lanePictures.size() > kLanePictureLog)
                                 p.lanePictures.pop_front();
@@ -693,7 +709,7 @@ void GraphicsScene::StartLanePlayback(int frame) {
         d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, d.lanePlayGeneration,
                      PaneRenderLane::PlaybackDepth());
     else
-        d.lane->Ask(target, frame, d.lanePlayGeneration);
+        d.stillAsked = d.lane->Ask(target, frame, d.lanePlayGeneration);
 }
 
 bool GraphicsScene::AskLane() {
@@ -727,11 +743,26 @@ bool GraphicsScene::AskLane() {
             model.HandOverToGlaro();
         StartLanePlayback(model.CurrentTimeIndicator());
     } else if (!lane->IsPlaying() || d.lanePlayGeneration != model.DocumentGeneration()) {
-        // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next.
-        StartLanePlayback(std::max(d.polledFrame, model.CurrentTimeIndicator()));
+        // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
+        // (at Play the one after it when the still on screen is the playhead's).
+        const int from =
+            std::max({d.polledFrame, model.CurrentTimeIndicator(), lane->IsPlaying() ? -1 : d.lanePlayFrom});
+        d.lanePlayFrom = -1;
+        StartLanePlayback(from);
     }
     model.RenderFlags().frameDirty = false;
     return true;
+}
+
+bool GraphicsScene::StillIsPlayheadsFrame() {
+    const Private& d = *m_d;
+    if (!d.lane || d.lanePictures.empty() || !d.lane->WorthItsText())
+        return false;
+    AbstractViewModel& model = *d.viewModel;
+    const LanePicture& shown = d.lanePictures.back();
+    return d.stillTaken == d.stillAsked && shown.drawn && shown.frame == model.CurrentTimeIndicator() &&
+           shown.generation == model.DocumentGeneration() && !model.RenderFlags().frameDirty &&
+           !model.RenderFlags().viewDirty;
 }
 
 void GraphicsScene::TakeLanePlaybackPicture() {

@@ -148,6 +148,9 @@ private:
     PaneRenderLane* Lane();
     void StartLanePlayback(int frame);
     void TakeLanePlaybackPicture();
+    // Whether the picture on screen is the lane's still of the playhead's frame as the document
+    // stands now.
+    bool StillIsPlayheadsFrame();
     void StopFollowingPlayback(const std::shared_ptr<vimra::PlaybackEngine>& engine);
 
     std::unique_ptr<Private> m_d;

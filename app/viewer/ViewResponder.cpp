@@ -266,6 +266,11 @@ void ViewResponder::DataChanged(const ViewEvent& e) {
                     m_d->scene->ForwardKeyPress(key.get());
             }
     }
+    // Play and Stop change no picture: the pane follows the clock from UpdatePlaybackState, and a
+    // still on screen at Play stays the playhead's.
+    if (common::CodeIn(field, {common::DataFieldPlaybackStarting, common::DataFieldPlaybackStarted,
+                               common::DataFieldPlaybackStopped}))
+        return;
     Flush(!IsTimeField(field));
 }
 

@@ -602,14 +602,18 @@ void PlayCase(benchmark::State& state, const Case& c) {
                 throw std::runtime_error("the viewer shows no pane");
             viewer::ViewPtr pane = panel.viewer->Controller()->Panes().front();
             QWidget* viewport = pane->Widget()->viewport();
-            // The pane settles after its last resize; the strip takes Play half a second after it
-            // was made.
+            // The pane settles after its last resize and shows its first picture, as a person sees
+            // it before pressing Play (a lane's first still comes after its engine is made); the
+            // strip takes Play half a second after it was made.
             const bool settled = QTest::qWaitFor(
                 [&] {
                     const int* size = pane->Scene()->ViewModel()->ViewportSize();
+                    const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                    const bool shown =
+                        !pane->Scene()->RenderLane() || (!pictures.empty() && pictures.back().drawn);
                     return !pane->Scene()->IsResizing() && size[0] == viewport->width() &&
                            size[1] == viewport->height() &&
-                           !pane->Scene()->ViewModel()->RenderFlags().frameDirty;
+                           !pane->Scene()->ViewModel()->RenderFlags().frameDirty && shown;
                 },
                 20000);
             if (!settled)

@@ -468,6 +468,40 @@ TEST_F(LanePlayback, AnEditWhilePlayingShowsTheEditedPictureAndNothingOlderAfter
     EXPECT_TRUE(InOrder(pane->Scene()->LanePictures()));
 }
 
+// The still on screen when Play is pressed is the playhead's frame as the document stands: it is
+// the first frame of playback, and the lane begins with the frame after it instead of rendering
+// that one again while the clock runs on.
+TEST_F(LanePlayback, PlayShowsTheStillOnScreenAsItsFirstFrameAndTheLaneBeginsWithTheNext) {
+    constexpr int kStart = 20;
+    sequence->SetCurrentTimeIndicator(kStart);
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldSequenceCti, 1,
+                             QVariant());
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] {
+            const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+            return pictures.back().frame == kStart && pictures.back().drawn &&
+                   pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
+        },
+        5000))
+        << "the still of frame " << kStart << " is on screen";
+    const std::size_t before = pane->Scene()->LanePictures().size();
+
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying(
+        [&] {
+            const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+            return pictures.size() > before + 3 && pictures.back().drawn;
+        },
+        5000));
+    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+    const PlaybackStatistics statistics = pane->Scene()->PlaybackStatisticsSincePlay();
+    EXPECT_GT(pictures[before].frame, kStart) << "the lane rendered the frame on screen again";
+    // Every frame from the still's to the last one shown is counted once, the still's among them.
+    EXPECT_EQ(statistics.framesShown + statistics.framesDropped, pictures.back().frame - kStart + 1);
+    EXPECT_GE(statistics.framesShown, 4);
+}
+
 TEST_F(LanePlayback, TheLaneRendersAheadIntoAQueueBoundedByThreePicturesALane) {
     const PaneRenderLane* lane = pane->Scene()->RenderLane();
     ASSERT_NE(lane, nullptr);
