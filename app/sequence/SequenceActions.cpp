@@ -441,7 +441,7 @@ void SequenceActions::TimelineMenu(QWidget* widget, const QPoint& position, cons
         Separator(3);
         show(action("Remove"));
         show(action("Ripple Delete Object(s)"), SequenceTools::CanRippleDelete(m_model, -1, nullptr));
-        const auto isShot = [&project](const project::SequenceObjectPtr& clip) {
+        const auto isShot = [](const project::SequenceObjectPtr& clip) {
             return clip->AssetType() == project::AssetType::CompositionAsset;
         };
         if (selected.size() == 1) {

@@ -16,9 +16,9 @@ constexpr int kRepositionAttempts = 4;
 
 MCImporter::AudioTrack::AudioTrack(MCSource source, const MCAudioDescription& description,
                                    std::int64_t firstPts)
-    : source_(std::move(source)), rate_(description.sampleRate), channels_(description.channels),
-      bits_(description.bitsPerSample), frameBytes_(description.bitsPerSample / 8 * description.channels),
-      firstPts_(firstPts), described_(description.sampleCount),
+    : source_(std::move(source)), rate_(description.sampleRate),
+      frameBytes_(description.bitsPerSample / 8 * description.channels), firstPts_(firstPts),
+      described_(description.sampleCount),
       sound_(codec::SoundTarget{description.channels, static_cast<int>(description.sampleRate),
                                 description.bitsPerSample == 24 ? 24 : 16, 0}) {}
 

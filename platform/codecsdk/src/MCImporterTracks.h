@@ -91,8 +91,6 @@ private:
 
     MCSource source_;
     std::uint32_t rate_;
-    int channels_;
-    int bits_;
     int frameBytes_;
     std::int64_t firstPts_;
     // Sample frames the stream's description promises.
