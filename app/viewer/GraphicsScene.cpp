@@ -119,8 +119,6 @@ struct GraphicsScene::Private {
     // the lateness of a picture of the lane shown after the clock moved on.
     std::map<int, double> frameReachedAt;
     int shownPlaybackFrame = -1;
-    // The first frame the lane's playback renders when Play starts it (-1: the playhead's).
-    int lanePlayFrom = -1;
     // The last still asked of the lane, and the last one it gave.
     std::uint64_t stillAsked = 0;
     std::uint64_t stillTaken = 0;
@@ -580,14 +578,12 @@ void GraphicsScene::UpdatePlaybackState() {
         d.frameReachedAt.clear();
         d.frameReachedAt.emplace(d.polledFrame, 0.0);
         d.shownPlaybackFrame = -1;
-        d.lanePlayFrom = -1;
         if (StillIsPlayheadsFrame()) {
             // The still on screen is the first frame of playback, shown as the clock starts: the
             // lane begins with the frame after it instead of rendering it again, which at 2160
             // lines takes most of a frame period while the clock runs on.
             ++d.statistics.framesShown;
-            d.shownPlaybackFrame = d.nextUnshownFrame;
-            d.lanePlayFrom = ++d.nextUnshownFrame;
+            d.shownPlaybackFrame = d.nextUnshownFrame++;
             d.frameReachedAt.clear();
         }
         d.viewModel->RenderFlags().frameDirty = true;
@@ -744,11 +740,9 @@ bool GraphicsScene::AskLane() {
         StartLanePlayback(model.CurrentTimeIndicator());
     } else if (!lane->IsPlaying() || d.lanePlayGeneration != model.DocumentGeneration()) {
         // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
-        // (at Play the one after it when the still on screen is the playhead's).
-        const int from =
-            std::max({d.polledFrame, model.CurrentTimeIndicator(), lane->IsPlaying() ? -1 : d.lanePlayFrom});
-        d.lanePlayFrom = -1;
-        StartLanePlayback(from);
+        // (at Play the first not shown yet: the one after the playhead's when its still is up).
+        const int from = std::max(d.polledFrame, model.CurrentTimeIndicator());
+        StartLanePlayback(lane->IsPlaying() ? from : std::max(from, d.nextUnshownFrame));
     }
     model.RenderFlags().frameDirty = false;
     return true;
