@@ -1,9 +1,9 @@
 #include <docking/AbstractPanel.h>
 
 #include <docking/DockingDrag.h>
+#include <docking/PanelDirectory.h>
 #include <docking/PanelOverlay.h>
 #include <docking/Tab.h>
-#include <panels/EffectsPanelManager.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
@@ -65,9 +65,9 @@ QList<QAction*> AbstractPanel::PanelActions() const {
     return actions();
 }
 
-void AbstractPanel::ClosePanel(const std::shared_ptr<EffectsPanelManager>& manager) {
-    if (manager)
-        manager->ClosePanel(GetPanelType());
+void AbstractPanel::ClosePanel(const std::shared_ptr<PanelDirectory>& panels) {
+    if (panels)
+        panels->ClosePanel(*this);
 }
 
 QWidget* AbstractPanel::ToolsWidget() const {

@@ -21,7 +21,7 @@ class QXmlStreamWriter;
 
 namespace oxel::ui {
 
-class EffectsPanelManager;
+class PanelDirectory;
 class PanelOverlay;
 
 class AbstractPanel : public QWidget, public WindowSystemModelObserver {
@@ -36,8 +36,8 @@ public:
     virtual QString PanelTitle() const;
     // The actions whose shortcuts follow the panel's activation; the widget's own actions here.
     virtual QList<QAction*> PanelActions() const;
-    // Closes the panel through the manager under its own type (the manager deletes it).
-    virtual void ClosePanel(const std::shared_ptr<EffectsPanelManager>& manager);
+    // Closes the panel through the directory that keeps it (the directory deletes it).
+    void ClosePanel(const std::shared_ptr<PanelDirectory>& panels);
     // The tool strip its tab bar shows beside the tabs while the panel is current; none here.
     virtual QWidget* ToolsWidget() const;
     // Puts the shortcuts of PanelActions on or takes them off, under the panel's identifier.

@@ -3,9 +3,9 @@
 #include <docking/AbstractPanel.h>
 #include <docking/ContainerLayout.h>
 #include <docking/DockingDrag.h>
+#include <docking/PanelDirectory.h>
+#include <docking/ScreenArea.h>
 #include <docking/TabBar.h>
-#include <panels/EffectsPanelManager.h>
-#include <window/MainAppWindow.h>
 
 #include <common/kit/FloatingTitleBar.h>
 #include <common/model/SignalSlotController.h>
@@ -41,7 +41,7 @@ QString Flag(bool value) {
 
 struct Container::Private {
     WindowSystemModelPtr model;
-    std::weak_ptr<EffectsPanelManager> panelManager;
+    std::weak_ptr<PanelDirectory> directory;
     kcore::KtID id = kcore::KtID::Generate();
     bool hasFocus = false;
     bool floating = false;
@@ -55,12 +55,11 @@ struct Container::Private {
     QHash<kcore::KtID, AbstractPanel*> panels;
 };
 
-Container::Container(const WindowSystemModelPtr& model,
-                     const std::weak_ptr<EffectsPanelManager>& panelManager, bool hasFocus, bool floating,
-                     QWidget* parent)
+Container::Container(const WindowSystemModelPtr& model, const std::weak_ptr<PanelDirectory>& directory,
+                     bool hasFocus, bool floating, QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->model = model;
-    m_d->panelManager = panelManager;
+    m_d->directory = directory;
     m_d->hasFocus = hasFocus;
     m_d->floating = floating;
     m_d->tabBar = new TabBar(m_d->id, this);
@@ -327,8 +326,8 @@ void Container::OnPanelCurrent(const kcore::KtID& panelId) {
 
 void Container::OnPanelActive(const kcore::KtID& panelId) {
     AbstractPanel* activePanel = nullptr;
-    if (const auto manager = m_d->panelManager.lock())
-        activePanel = manager->FindPanel(panelId);
+    if (const auto directory = m_d->directory.lock())
+        activePanel = directory->FindPanel(panelId);
     const bool holds = m_d->panels.contains(panelId);
     // A copy: taking the focus delivers a nested notification that may reach this container again.
     const QHash<kcore::KtID, AbstractPanel*> panels = m_d->panels;

@@ -28,7 +28,7 @@ class FloatingTitleBar;
 } // namespace common
 
 class AbstractPanel;
-class EffectsPanelManager;
+class PanelDirectory;
 class TabBar;
 
 class Container : public QWidget, public WindowSystemModelObserver {
@@ -36,7 +36,7 @@ class Container : public QWidget, public WindowSystemModelObserver {
     Q_PROPERTY(QSize ContainerSize READ ContainerSize WRITE SetContainerSize)
 
 public:
-    Container(const WindowSystemModelPtr& model, const std::weak_ptr<EffectsPanelManager>& panelManager,
+    Container(const WindowSystemModelPtr& model, const std::weak_ptr<PanelDirectory>& directory,
               bool hasFocus, bool floating, QWidget* parent);
     ~Container() override;
 

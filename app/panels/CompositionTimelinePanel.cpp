@@ -61,11 +61,6 @@ QList<QAction*> CompositionTimelinePanel::PanelActions() const {
     return actions ? actions->PanelActions() : QList<QAction*>();
 }
 
-void CompositionTimelinePanel::ClosePanel(const std::shared_ptr<EffectsPanelManager>& manager) {
-    if (manager)
-        manager->CloseCompositionPanel(CompositionId());
-}
-
 kcore::KtID CompositionTimelinePanel::CompositionId() const {
     return ShotId(m_model);
 }

@@ -25,7 +25,6 @@ public:
 
     QString PanelTitle() const override;
     QList<QAction*> PanelActions() const override;
-    void ClosePanel(const std::shared_ptr<EffectsPanelManager>& manager) override;
     void SetActive(bool active, AbstractPanel* activePanel) override;
     // The composite shot the timeline shows, so that a stored layout opens it again.
     void WritePanelAttributes(QXmlStreamWriter& writer) const override;

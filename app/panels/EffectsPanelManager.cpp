@@ -212,6 +212,13 @@ void EffectsPanelManager::CloseCompositionPanel(const kcore::KtID& compositionId
         Dispose(panel);
 }
 
+void EffectsPanelManager::ClosePanel(AbstractPanel& panel) {
+    if (const auto* timeline = qobject_cast<const CompositionTimelinePanel*>(&panel))
+        CloseCompositionPanel(timeline->CompositionId());
+    else
+        ClosePanel(panel.GetPanelType());
+}
+
 void EffectsPanelManager::DetachPanels() {
     for (const auto& [type, panel] : m_panels)
         if (!panel.isNull())

@@ -5,6 +5,7 @@
 // models the panels show and remembers the container each closed panel last sat in.
 
 #include <common/model/PanelType.h>
+#include <docking/PanelDirectory.h>
 #include <docking/WindowSystemModel.h>
 
 #include <kcore/KtID.h>
@@ -25,14 +26,14 @@ namespace oxel::ui {
 class AbstractPanel;
 class CompositionTimelinePanel;
 
-class EffectsPanelManager {
+class EffectsPanelManager : public PanelDirectory {
 public:
     // Model kinds of the shared user-interface models.
     enum ModelKind : int { ModelMedia = 1, ModelEffects = 4, ModelSequence = 16 };
 
     EffectsPanelManager(QWidget* parent, const WindowSystemModelPtr& model);
     // Deletes no panel: placed panels belong to their containers.
-    virtual ~EffectsPanelManager();
+    ~EffectsPanelManager() override;
     EffectsPanelManager(const EffectsPanelManager&) = delete;
     EffectsPanelManager& operator=(const EffectsPanelManager&) = delete;
 
@@ -55,12 +56,14 @@ public:
     // The composite shots of the open timeline panels, in the order they were opened.
     QList<kcore::KtID> CompositionPanelIds() const;
     // The panel with the identifier (a composite-shot timeline answers to its shot's), or null.
-    AbstractPanel* FindPanel(const kcore::KtID& panelId) const;
+    AbstractPanel* FindPanel(const kcore::KtID& panelId) const override;
 
     // Remembers the panel's container, forgets its shortcuts and its model, and deletes it once the
     // events under way are over.
     void ClosePanel(common::PanelType type);
     void CloseCompositionPanel(const kcore::KtID& compositionId);
+    // A composite shot's timeline closes through its shot, every other panel through its type.
+    void ClosePanel(AbstractPanel& panel) override;
     // Takes every panel out of its parent widget, so that none goes with the containers.
     void DetachPanels();
     // Closes every panel of the type table that has no parent; timeline panels of composite shots

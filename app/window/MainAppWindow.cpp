@@ -87,19 +87,6 @@ std::shared_ptr<common::OxelDocument> Document() {
 
 } // namespace
 
-QRect MaximisedGeometry(const QScreen* screen) {
-    return screen != nullptr ? screen->availableGeometry() : QRect();
-}
-
-QRect KeptOnArea(const QRect& window, const QRect& area) {
-    if (!area.isValid())
-        return window;
-    QRect kept(window.topLeft(), window.size().boundedTo(area.size()));
-    kept.moveLeft(std::clamp(kept.left(), area.left(), area.right() + 1 - kept.width()));
-    kept.moveTop(std::clamp(kept.top(), area.top(), area.bottom() + 1 - kept.height()));
-    return kept;
-}
-
 void MainAppWindow::KeepOnAvailableArea() {
     // A geometry stored under another screen or window manager may put the status bar, or the whole
     // window, off the part of the screen that panels leave free.

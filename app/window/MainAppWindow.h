@@ -6,6 +6,7 @@
 // application's activation to the project's assets, and drives the open project's hand-over to
 // the engines.
 
+#include <docking/ScreenArea.h>
 #include <docking/WindowSystemModel.h>
 
 #include <common/model/UserPrompts.h>
@@ -33,11 +34,6 @@ class AbstractScreen;
 class RibbonBar;
 class ScreenManager;
 class StatusBar;
-
-// Where a maximised window goes on a screen: its work area.
-QRect MaximisedGeometry(const QScreen* screen);
-// The window moved, and shrunk where it is larger, to lie within area.
-QRect KeptOnArea(const QRect& window, const QRect& area);
 
 class MainAppWindow : public QWidget, public WindowSystemModelObserver, public appmessages::Receiver {
     Q_OBJECT
