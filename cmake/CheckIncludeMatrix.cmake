@@ -5,12 +5,14 @@
 # instead (rows include columns, folders in the table's order, so that a clean tree has nothing
 # above the diagonal) and the includes outside the table, and does not fail.
 #
-# The table has one line per folder, bottom first: "<folder>: <folders it may include>", where a
-# folder is a path below ROOT ("." is the top level, "common/kit" a sub-folder), "*" stands for
-# every folder listed above, and a folder listed only through its sub-folders ("common") for those
-# of its sub-folders listed above. A file belongs to the longest folder of the table that holds it, so a
-# sub-folder is one more line. A folder may include only folders listed above it: the table itself
-# can hold no cycle.
+# The table has one row per folder, bottom first: "<folder>: <folders it may include>", where a
+# folder is a path below ROOT ("." is the top level, "common/kit" a sub-folder), and a folder listed
+# only through its sub-folders ("common") stands for those of its sub-folders listed above; a line
+# that starts with white space goes on with the row above it. Every folder a row allows is named:
+# there is no wildcard, so that the table stays the graph the includes draw. A file belongs to the
+# longest folder of the table that holds it, so a sub-folder is one more row. A folder may include
+# only folders listed above it: the table itself can hold no cycle. PRINT=ON also lists what a row
+# allows and no include uses.
 #
 # Test programs are not scanned (the folders named in SKIP, by default tests, fuzz and testing, at
 # any depth): they link whatever they drive, the whole program included, and no library is built
@@ -28,19 +30,31 @@ if(NOT DEFINED SKIP)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
-# The table: rows in order, each with the rows it may include.
+# The table: rows in order, each with the rows it may include. A continued row is joined first and
+# keeps the number of its first line.
 file(STRINGS "${LAYERING}" table_lines)
-set(rows "")
-set(row_count 0)
-set(table_errors "")
+set(table_rows "")
 set(table_line_number 0)
 foreach(line IN LISTS table_lines)
   math(EXPR table_line_number "${table_line_number} + 1")
   string(REGEX REPLACE "#.*" "" line "${line}")
-  string(STRIP "${line}" line)
-  if(line STREQUAL "")
+  if(line MATCHES "^[ \t]+[^ \t]" AND table_rows)
+    list(POP_BACK table_rows last_row)
+    string(STRIP "${line}" line)
+    list(APPEND table_rows "${last_row} ${line}")
     continue()
   endif()
+  string(STRIP "${line}" line)
+  if(NOT line STREQUAL "")
+    list(APPEND table_rows "${table_line_number}|${line}")
+  endif()
+endforeach()
+set(rows "")
+set(row_count 0)
+set(table_errors "")
+foreach(line IN LISTS table_rows)
+  string(REGEX MATCH "^[0-9]+" table_line_number "${line}")
+  string(REGEX REPLACE "^[0-9]+\\|" "" line "${line}")
   if(NOT line MATCHES "^([^: \t]+)[ \t]*:(.*)$")
     string(APPEND table_errors "  ${LAYERING}:${table_line_number}: not \"<folder>: <folders>\": ${line}\n")
     continue()
@@ -57,7 +71,8 @@ foreach(line IN LISTS table_lines)
   foreach(target IN LISTS targets)
     string(REGEX REPLACE "/+$" "" target "${target}")
     if(target STREQUAL "*")
-      list(APPEND allowed ${rows})
+      string(APPEND table_errors
+        "  ${LAYERING}:${table_line_number}: ${folder} may include \"*\": name the folders it includes\n")
     elseif(target IN_LIST rows)
       list(APPEND allowed "${target}")
     elseif(rows MATCHES "(^|;)${target}/")
@@ -274,6 +289,17 @@ if(PRINT)
     string(APPEND report "${text}\n")
   endforeach()
   string(APPEND report "${above} includes above the diagonal, ${offending_count} outside the table.\n")
+  set(unused "")
+  foreach(row RANGE ${last})
+    foreach(column RANGE ${last})
+      if(NOT DEFINED count_${row}_${column} AND row_${column}_name IN_LIST row_${row}_allowed)
+        string(APPEND unused "  ${row_${row}_name} includes nothing of ${row_${column}_name}\n")
+      endif()
+    endforeach()
+  endforeach()
+  if(unused)
+    string(APPEND report "Allowed by the table and not used:\n${unused}")
+  endif()
   if(offending)
     string(APPEND report "Includes outside the table:\n${offending}")
   endif()
