@@ -2,13 +2,11 @@
 // What the application's fuzz targets share: one application object for the whole run on the
 // offscreen platform (no display and no GL: the targets drive readers, never the render engine),
 // settings and data folders of the process's own, Qt's messages dropped (the readers log every
-// refusal, and a run would spend its time writing them), prompts that answer without a screen, a
-// scratch folder for the readers that take a path, and the two screens' readers that the project
-// file hands its texts to.
+// refusal, and a run would spend its time writing them), prompts that answer without a screen, and a
+// scratch folder for the readers that take a path. The two screens' readers that the project file
+// hands its texts to are in EffectsScreenReading.h and ExportScreenReading.h.
 
 #include <common/model/UserPrompts.h>
-
-#include <project/Project.h>
 
 #include <QApplication>
 #include <QString>
@@ -39,20 +37,6 @@ QString RecentProjectFile();
 
 // The input as text, as the readers that take text are given it.
 QString Text(const std::uint8_t* data, std::size_t size);
-
-// Reads a layout of the effects screen as the screen does before it builds it (the layout, the
-// record of open composite shots applied to it, the repair and the validation) and makes its
-// storage form; true when it loaded. Refusals must be the readers' own exceptions.
-bool ReadEffectsScreen(const QString& layout, const QString& openCompositeShots);
-
-// Reads the export screen's text into its two panes over a document of its own holding project (a
-// fresh one when null), as the screen does; true when the screen took the text. Whatever the panes
-// then show is written, and that text must read back into fresh panes and write again the same.
-bool ReadExportScreen(const QString& text, const oxel::project::ProjectPtr& project);
-
-// The export screen's text of panes over project that export in that format (1000 MP4, 1001 AVI,
-// 1003 images): what a save writes.
-QString WriteExportScreen(const oxel::project::ProjectPtr& project, int exportFormat);
 
 // Answers every question with Yes and every other box with OK; chooses nothing.
 class AgreeingPrompts : public oxel::ui::common::UserPrompts {

@@ -4,7 +4,7 @@
 // what it was.
 #include "ClipboardFuzzShot.h"
 
-#include <common/fuzz/AppFuzzSupport.h>
+#include "AppFuzzSupport.h"
 
 #include <composition/CompositionPaste.h>
 

@@ -3,7 +3,8 @@
 // their video and audio settings forms) over a small project. Besides memory errors and refusals
 // other than the readers' own exceptions, it stops when what a pane read, written again, does not
 // read back to the same settings.
-#include <common/fuzz/AppFuzzSupport.h>
+#include "AppFuzzSupport.h"
+#include "ExportScreenReading.h"
 
 #include <cstdint>
 

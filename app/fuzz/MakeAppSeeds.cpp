@@ -5,6 +5,7 @@
 //   app_fuzz_seeds <the app folder of the source tree>
 // Hand-written hostile seeds live beside these in the same folders and are left alone.
 #include "AppFuzzSupport.h"
+#include "ExportScreenReading.h"
 #include "FuzzPlugin.h"
 
 #include <common/application/ProjectFile.h>
@@ -114,7 +115,7 @@ void ProjectFiles() {
             std::fprintf(stderr, "cannot save the seed project %s\n", name);
             std::exit(1);
         }
-        Write(QStringLiteral("common/fuzz/project_file_corpus"), QString::fromLatin1(name), ReadAll(saved));
+        Write(QStringLiteral("fuzz/project_file_corpus"), QString::fromLatin1(name), ReadAll(saved));
     };
     common::SetSerializeScreenLayout(true);
     common::SetSavePathsAsRelative(true);
@@ -132,14 +133,13 @@ void Presets() {
     QDomDocument twoD;
     common::BuildEffectsPresetXml(twoD, QStringLiteral("Glow"),
                                   {project::EffectInstance::Create(project::MakeFuzzPlugin())}, false);
-    Write(QStringLiteral("common/fuzz/effect_preset_corpus"), QStringLiteral("glow.lvqr"),
-          twoD.toByteArray(1));
+    Write(QStringLiteral("fuzz/effect_preset_corpus"), QStringLiteral("glow.lvqr"), twoD.toByteArray(1));
     project::ProjectTextureImageCache textures;
     const auto layer = project::Effect3DLayer::Create(
         pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point), L"Particles");
     QDomDocument threeD;
     common::Build3DEffectPresetXml(threeD, QStringLiteral("Particles"), layer, textures, true);
-    Write(QStringLiteral("common/fuzz/effect_preset_corpus"), QStringLiteral("particles.lvqr"),
+    Write(QStringLiteral("fuzz/effect_preset_corpus"), QStringLiteral("particles.lvqr"),
           threeD.toByteArray(1));
 }
 
@@ -151,7 +151,7 @@ void Templates() {
     ntsc.FrameRate = 30000.0 / 1001.0;
     ntsc.PixelAspectRatio = project::PAR_NTSCWide;
     ntsc.SampleRate = project::SampleRate_48000;
-    Write(QStringLiteral("common/fuzz/composition_template_corpus"), QStringLiteral("ntsc.lvkw"),
+    Write(QStringLiteral("fuzz/composition_template_corpus"), QStringLiteral("ntsc.lvkw"),
           common::WriteCompositionTemplate(QString::fromStdWString(ntsc.Name), ntsc));
 }
 
@@ -160,20 +160,21 @@ void Workspaces() {
     workspace.id = kcore::KtID::Generate();
     workspace.name = L"Built-in layout";
     workspace.layout = BuiltInLayout().toStdWString();
-    Write(QStringLiteral("common/fuzz/workspace_corpus"), QStringLiteral("built-in-layout.lvdn"),
+    Write(QStringLiteral("fuzz/workspace_corpus"), QStringLiteral("built-in-layout.lvdn"),
           common::WriteWorkspaceXml(workspace).toUtf8());
     workspace.isDefault = true;
     workspace.name = L"Installed, empty";
     workspace.layout.clear();
-    Write(QStringLiteral("common/fuzz/workspace_corpus"), QStringLiteral("installed-empty.lvdn"),
+    Write(QStringLiteral("fuzz/workspace_corpus"), QStringLiteral("installed-empty.lvdn"),
           common::WriteWorkspaceXml(workspace).toUtf8());
 }
 
 void ScreenTexts() {
-    Write(QStringLiteral("fuzz/corpus"), QStringLiteral("built-in.xml"), BuiltInLayout().toUtf8());
+    Write(QStringLiteral("fuzz/screen_layout_corpus"), QStringLiteral("built-in.xml"),
+          BuiltInLayout().toUtf8());
     const project::ProjectPtr project = SmallProject();
     for (const auto& [format, name] : {std::pair{1000, "mp4.xml"}, {1001, "avi.xml"}, {1003, "images.xml"}})
-        Write(QStringLiteral("exportscreen/fuzz/corpus"), QString::fromLatin1(name),
+        Write(QStringLiteral("fuzz/export_screen_corpus"), QString::fromLatin1(name),
               appfuzz::WriteExportScreen(project, format).toUtf8());
 }
 
@@ -239,7 +240,7 @@ void ChannelMessages() {
                                      {QStringLiteral("object"), object.key()},
                                      {QStringLiteral("signal"), entry.toArray().at(1)}});
         every.append(QJsonObject{{QStringLiteral("type"), 4}});
-        Write(QStringLiteral("common/fuzz/web_channel_corpus"), object.key() + QStringLiteral(".json"),
+        Write(QStringLiteral("fuzz/web_channel_corpus"), object.key() + QStringLiteral(".json"),
               QJsonDocument(every).toJson(QJsonDocument::Compact));
     }
 }

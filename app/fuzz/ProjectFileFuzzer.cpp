@@ -6,6 +6,8 @@
 // readable file cannot give, on a read that succeeded whose project does not save, and on a saved
 // file that does not read back to the same project.
 #include "AppFuzzSupport.h"
+#include "EffectsScreenReading.h"
+#include "ExportScreenReading.h"
 #include "FuzzPlugin.h"
 
 #include <common/application/ProjectFile.h>

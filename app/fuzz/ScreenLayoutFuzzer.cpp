@@ -3,7 +3,8 @@
 // character, when there is one), and as the "customScreenXml.xml" that replaces the built-in
 // default layout. Memory errors, hangs and refusals other than the readers' own exceptions are
 // what it looks for.
-#include <common/fuzz/AppFuzzSupport.h>
+#include "AppFuzzSupport.h"
+#include "EffectsScreenReading.h"
 
 #include <docking/WindowSystemModel.h>
 

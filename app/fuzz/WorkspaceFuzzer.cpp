@@ -3,6 +3,7 @@
 // than the reader's own, it stops on a workspace that read but does not write and read back to the
 // same name, kind and layout.
 #include "AppFuzzSupport.h"
+#include "EffectsScreenReading.h"
 
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/WorkspaceFiles.h>
