@@ -260,6 +260,15 @@ struct CompositionModel::Private {
         return found;
     }
 
+    // The group row of kind group below the layer row that holds the row of object.
+    TreeItemPtr LayerGroupOf(const KtID& object, DataType group) const {
+        const TreeItemPtr found =
+            common::FindItemOfDataType(items.Item(object)->TopLevelItem().lock(), group);
+        if (!found)
+            throw std::domain_error("group item does not exist");
+        return found;
+    }
+
     // Hooks row under parent (at index, or last) and enters it; a refused row is taken out again.
     void PlaceRow(const TreeItemPtr& parent, std::optional<qsizetype> index, const TreeItemPtr& row,
                   DataType type, const QVariant& object, int mask) {
@@ -656,259 +665,316 @@ void UnlinkAssetInstance(const project::ProjectPtr& project,
 
 void CompositionModel::BeforeInserted(const Notification& n) {
     CommonModel::BeforeInserted(n);
-    Private& d = *m_d;
-    const DataType type = n.type;
-    if (IsLayerType(type)) {
-        const auto layer = ObjectOf<project::AbstractLayer>(n.value);
-        const qsizetype index = IndexOrThrow(d.composition->Layers(), layer, "index invalid");
-        CacheInsert(d.layers, n.id, layer, true);
-        try {
-            const TreeItemPtr row = BuildPropertyGroups(layer);
-            d.PlaceRow(d.items.RootItem(), index, row, type, n.value, common::TreeItemCache::RefreshModified);
-            d.items.UpdateLayerItems(layer, nullptr);
-            if (type == common::DataTypeAssetLayer)
-                LinkAssetInstance(Project(), std::static_pointer_cast<project::AssetLayer>(layer));
-        } catch (...) {
-            if (d.items.Contains(n.id))
-                d.RemoveItem(n.id);
-            d.layers.remove(n.id);
-            throw;
-        }
+    if (IsLayerType(n.type)) {
+        EnterLayer(n);
         return;
     }
-    switch (type) {
-    case common::DataTypeMask: {
-        const auto mask = ObjectOf<project::Mask>(n.value);
-        const project::LayerPtr layer = GetLayer(mask->ParentLayerID());
-        const qsizetype index = IndexOrThrow(du::GetLayerMasks(layer), mask, "index invalid");
-        for (const project::PathPointPtr& point : mask->Path().Points())
-            if (d.pathPoints.contains(point->ID()))
-                throw std::domain_error("item already cached");
-        CacheInsert(d.masks, n.id, mask, true);
-        try {
-            CacheInsert(d.motionPaths, mask->Path().ID(), n.id, true);
-            d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeMasksGroup), index,
-                             CompositionFactory::CreateMaskItem(mask), type, n.value);
-        } catch (...) {
-            d.masks.remove(n.id);
-            if (d.motionPaths.value(mask->Path().ID()) == n.id)
-                d.motionPaths.remove(mask->Path().ID());
-            throw;
-        }
-        for (const project::PathPointPtr& point : mask->Path().Points())
-            d.pathPoints.insert(point->ID(), point);
+    switch (n.type) {
+    case common::DataTypeMask:
+        EnterMask(n);
         break;
-    }
     case common::DataTypePathPoint:
-        CacheInsert(d.pathPoints, n.id, ObjectOf<project::PathPoint>(n.value), true);
+        CacheInsert(m_d->pathPoints, n.id, ObjectOf<project::PathPoint>(n.value), true);
         break;
-    case common::DataTypeEffect3D: {
-        const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
-        const TreeItemPtr layerRow = d.items.Item(effect->ParentLayerID());
-        CacheInsert(d.effects3D, n.id, effect, true);
-        try {
-            const TreeItemPtr row = CompositionFactory::CreateEffect3DItem(effect);
-            row->SetExpanded(true);
-            d.PlaceObjectRow(layerRow, std::nullopt, row, type, n.value);
-        } catch (...) {
-            d.effects3D.remove(n.id);
-            throw;
-        }
+    case common::DataTypeEffect3D:
+        EnterEffect3D(n);
         break;
-    }
     case common::DataTypeVisualEffect:
-    case common::DataTypeAudioEffect: {
-        const auto effect = ObjectOf<project::EffectInstance>(n.value);
-        const project::LayerPtr layer = GetLayer(effect->ParentID());
-        const qsizetype index = IndexOrThrow(du::GetLayerEffects(layer), effect, "index invalid");
-        CacheInsert(d.effectInstances, n.id, effect, true);
-        try {
-            effect->SetHostInstanceData(
-                static_cast<common::PluginHostServices::InstanceCallbackData*>(d.pluginData.get()));
-            d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeEffectsGroup), index,
-                             CompositionFactory::CreateEffectInstanceItem(effect), type, n.value);
-        } catch (...) {
-            d.effectInstances.remove(n.id);
-            throw;
-        }
+    case common::DataTypeAudioEffect:
+        EnterEffectInstance(n);
         break;
-    }
-    case common::DataTypeTracker: {
-        const auto tracker = ObjectOf<project::Tracker>(n.value);
-        const project::LayerPtr layer = GetLayer(tracker->ParentLayerID());
-        const qsizetype index = IndexOrThrow(du::GetLayerTrackers(layer), tracker, "index invalid");
-        CacheInsert(d.trackers, n.id, tracker, true);
-        try {
-            d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeTracksGroup), index,
-                             CompositionFactory::CreateTrackerItem(tracker), type, n.value);
-        } catch (...) {
-            d.trackers.remove(n.id);
-            throw;
-        }
+    case common::DataTypeTracker:
+        EnterTracker(n);
         break;
-    }
-    case common::DataTypeTrackingPoint: {
-        const auto point = ObjectOf<project::TrackingPoint>(n.value);
-        const project::TrackerPtr tracker = GetTracker(point->ParentTrackerID());
-        const TreeItemPtr trackerRow = d.items.Item(tracker->ID());
-        CacheInsert(d.trackingPoints, point->ID(), point, true);
-        try {
-            const TreeItemPtr row = TrackingPointFactory::CreateTrackingPointItem(point, tracker->ID());
-            row->SetName(tracker->PrimaryTrackingPoint() == point ? tr("Tracking Point 1")
-                                                                  : tr("Tracking Point 2"));
-            d.PlaceObjectRow(trackerRow, std::nullopt, row, type, n.value);
-            row->SetVisible(point->IsVisible());
-        } catch (...) {
-            d.trackingPoints.remove(point->ID());
-            throw;
-        }
+    case common::DataTypeTrackingPoint:
+        EnterTrackingPoint(n);
         break;
-    }
-    case common::DataTypeEmitterSystem: {
-        const auto system = ObjectOf<pyrel::EmitterSystem>(n.value);
-        TreeItemPtr parent;
-        // The row of the object that holds the system: the effect, or the free particle system.
-        TreeItemPtr holder;
-        std::optional<qsizetype> index = 0;
-        if (system->IsRootEmitter()) {
-            const auto effect = AsParticleEffect(GetEffect3D(system->ParentID()));
-            if (!effect)
-                throw std::logic_error("Index invalid");
-            index = IndexOrThrow(effect->EmitterSystems(), system, "Index invalid");
-            parent = d.GroupOf(effect->ID(), common::DataTypeEmittersGroup);
-            holder = d.items.Item(effect->ID());
-        } else {
-            parent = d.items.Item(system->ParentID());
-            holder = parent;
-        }
-        CacheInsert(d.emitterSystems, system->ID(), system, true);
-        try {
-            d.PlaceObjectRow(parent, index,
-                             Particle3DEffectGroupFactory::CreateEmitterSystemItem(holder, system), type,
-                             n.value);
-        } catch (...) {
-            d.emitterSystems.remove(system->ID());
-            throw;
-        }
+    case common::DataTypeEmitterSystem:
+        EnterEmitterSystem(n);
         break;
-    }
-    case common::DataTypeEmitterShape: {
-        const auto shape = ObjectOf<pyrel::EmitterShape>(n.value);
-        const pyrel::EmitterSystemPtr system = GetEmitterSystem(shape->ParentID());
-        if (d.emitterShapes.contains(shape->ID()))
-            throw std::domain_error("item already cached");
-        d.PlaceObjectRow(
-            d.items.Item(system->ID()), 0,
-            Particle3DEffectGroupFactory::CreateEmitterShapeItem(system, shape, !system->IsRootEmitter()),
-            type, n.value);
-        d.emitterShapes.insert(shape->ID(), shape);
+    case common::DataTypeEmitterShape:
+        EnterEmitterShape(n);
         break;
-    }
-    case common::DataTypeDirectionStrategy: {
-        const auto strategy = ObjectOf<pyrel::DirectionStrategy>(n.value);
-        const pyrel::EmitterSystemPtr system = GetEmitterSystem(strategy->ParentID());
-        if (d.directionStrategies.contains(n.id))
-            throw std::domain_error("item already cached");
-        d.PlaceObjectRow(d.items.Item(system->ID()), 1,
-                         Particle3DEffectGroupFactory::CreateDirectionStrategyItem(system, strategy), type,
-                         n.value);
-        d.directionStrategies.insert(n.id, strategy);
+    case common::DataTypeDirectionStrategy:
+        EnterDirectionStrategy(n);
         break;
-    }
     case common::DataTypeParticleSystem:
-    case common::DataTypeFreeParticleSystem: {
-        const auto particles = ObjectOf<pyrel::ParticleSystem>(n.value);
-        const pyrel::EmitterSystemPtr system = GetEmitterSystem(particles->ParentID());
-        const bool free = type == common::DataTypeFreeParticleSystem;
-        const qsizetype index = IndexOrThrow(free ? system->FreeEmitters() : system->ParticleSystems(),
-                                             particles, "Index invalid");
-        CacheInsert(d.particleSystems, particles->ID(), particles, true);
-        try {
-            if (free && particles->FreeEmitterSystem())
-                particles->FreeEmitterSystem()->SetParentID(particles->ID());
-            d.PlaceObjectRow(d.GroupOf(system->ID(), free ? common::DataTypeMobileEmittersGroup
-                                                          : common::DataTypeParticleSystemsGroup),
-                             index, Particle3DEffectGroupFactory::CreateParticleSystemItem(system, particles),
-                             type, n.value);
-        } catch (...) {
-            d.particleSystems.remove(particles->ID());
-            throw;
-        }
+    case common::DataTypeFreeParticleSystem:
+        EnterParticleSystem(n);
         break;
-    }
     case common::DataTypeDeflector:
-    case common::DataTypeForce: {
-        const bool force = type == common::DataTypeForce;
-        const KtID id =
-            force ? ObjectOf<pyrel::Force>(n.value)->ID() : ObjectOf<pyrel::Deflector>(n.value)->ID();
-        const KtID effectId = force ? ObjectOf<pyrel::Force>(n.value)->ParentID()
-                                    : ObjectOf<pyrel::Deflector>(n.value)->ParentID();
-        const auto effect = AsParticleEffect(GetEffect3D(effectId));
-        qsizetype index = 0;
-        if (force)
-            index = IndexOrThrow(effect ? effect->Forces() : pyrel::ForcePtrList(),
-                                 ObjectOf<pyrel::Force>(n.value), "index invalid");
-        else
-            index = IndexOrThrow(effect ? effect->Deflectors() : pyrel::DeflectorPtrList(),
-                                 ObjectOf<pyrel::Deflector>(n.value), "Index invalid");
-        const TreeItemPtr layerRow = d.items.Item(effectId)->TopLevelItem().lock();
-        const TreeItemPtr group = common::FindItemOfDataType(
-            layerRow, force ? common::DataTypeForcesGroup : common::DataTypeDeflectorsGroup);
-        if (!group)
-            throw std::domain_error("group item does not exist");
-        if (force)
-            CacheInsert(d.forces, id, ObjectOf<pyrel::Force>(n.value), true);
-        else
-            CacheInsert(d.deflectors, id, ObjectOf<pyrel::Deflector>(n.value), true);
-        try {
-            d.PlaceObjectRow(
-                group, index,
-                force ? Particle3DEffectGroupFactory::CreateForceItem(effect, ObjectOf<pyrel::Force>(n.value))
-                      : Particle3DEffectGroupFactory::CreateDeflectorItem(
-                            effect, ObjectOf<pyrel::Deflector>(n.value)),
-                type, n.value);
-        } catch (...) {
-            if (force)
-                d.forces.remove(id);
-            else
-                d.deflectors.remove(id);
-            throw;
-        }
+        EnterDeflector(n);
         break;
-    }
+    case common::DataTypeForce:
+        EnterForce(n);
+        break;
     case common::DataTypeDeflectorCollider:
-    case common::DataTypeForceCollider: {
-        const auto collider = ObjectOf<pyrel::Collider>(n.value);
-        const TreeItemPtr ownerRow = d.items.Item(collider->ParentID());
-        CacheInsert(d.colliders, collider->ID(), collider, true);
-        try {
-            d.PlaceObjectRow(
-                ownerRow,
-                type == common::DataTypeDeflectorCollider ? std::nullopt : std::optional<qsizetype>(1),
-                Particle3DEffectGroupFactory::CreateColliderItem(type, collider->ParentID(), collider), type,
-                n.value);
-        } catch (...) {
-            d.colliders.remove(collider->ID());
-            throw;
-        }
+    case common::DataTypeForceCollider:
+        EnterCollider(n);
         break;
-    }
-    case common::DataTypeForceStrategy: {
-        const auto strategy = ObjectOf<pyrel::ForceStrategy>(n.value);
-        const pyrel::ForcePtr force = GetForce(strategy->ParentID());
-        CacheInsert(d.forceStrategies, strategy->ID(), strategy, true);
-        try {
-            d.PlaceObjectRow(d.items.Item(force->ID()), 2,
-                             Particle3DEffectGroupFactory::CreateForceStrategyItem(strategy, force), type,
-                             n.value);
-        } catch (...) {
-            d.forceStrategies.remove(strategy->ID());
-            throw;
-        }
+    case common::DataTypeForceStrategy:
+        EnterForceStrategy(n);
         break;
-    }
     default:
         break;
+    }
+}
+
+void CompositionModel::EnterLayer(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto layer = ObjectOf<project::AbstractLayer>(n.value);
+    const qsizetype index = IndexOrThrow(d.composition->Layers(), layer, "index invalid");
+    CacheInsert(d.layers, n.id, layer, true);
+    try {
+        const TreeItemPtr row = BuildPropertyGroups(layer);
+        d.PlaceRow(d.items.RootItem(), index, row, type, n.value, common::TreeItemCache::RefreshModified);
+        d.items.UpdateLayerItems(layer, nullptr);
+        if (type == common::DataTypeAssetLayer)
+            LinkAssetInstance(Project(), std::static_pointer_cast<project::AssetLayer>(layer));
+    } catch (...) {
+        if (d.items.Contains(n.id))
+            d.RemoveItem(n.id);
+        d.layers.remove(n.id);
+        throw;
+    }
+}
+
+void CompositionModel::EnterMask(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto mask = ObjectOf<project::Mask>(n.value);
+    const project::LayerPtr layer = GetLayer(mask->ParentLayerID());
+    const qsizetype index = IndexOrThrow(du::GetLayerMasks(layer), mask, "index invalid");
+    for (const project::PathPointPtr& point : mask->Path().Points())
+        if (d.pathPoints.contains(point->ID()))
+            throw std::domain_error("item already cached");
+    CacheInsert(d.masks, n.id, mask, true);
+    try {
+        CacheInsert(d.motionPaths, mask->Path().ID(), n.id, true);
+        d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeMasksGroup), index,
+                         CompositionFactory::CreateMaskItem(mask), type, n.value);
+    } catch (...) {
+        d.masks.remove(n.id);
+        if (d.motionPaths.value(mask->Path().ID()) == n.id)
+            d.motionPaths.remove(mask->Path().ID());
+        throw;
+    }
+    for (const project::PathPointPtr& point : mask->Path().Points())
+        d.pathPoints.insert(point->ID(), point);
+}
+
+void CompositionModel::EnterEffect3D(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
+    const TreeItemPtr layerRow = d.items.Item(effect->ParentLayerID());
+    CacheInsert(d.effects3D, n.id, effect, true);
+    try {
+        const TreeItemPtr row = CompositionFactory::CreateEffect3DItem(effect);
+        row->SetExpanded(true);
+        d.PlaceObjectRow(layerRow, std::nullopt, row, type, n.value);
+    } catch (...) {
+        d.effects3D.remove(n.id);
+        throw;
+    }
+}
+
+void CompositionModel::EnterEffectInstance(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto effect = ObjectOf<project::EffectInstance>(n.value);
+    const project::LayerPtr layer = GetLayer(effect->ParentID());
+    const qsizetype index = IndexOrThrow(du::GetLayerEffects(layer), effect, "index invalid");
+    CacheInsert(d.effectInstances, n.id, effect, true);
+    try {
+        effect->SetHostInstanceData(
+            static_cast<common::PluginHostServices::InstanceCallbackData*>(d.pluginData.get()));
+        d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeEffectsGroup), index,
+                         CompositionFactory::CreateEffectInstanceItem(effect), type, n.value);
+    } catch (...) {
+        d.effectInstances.remove(n.id);
+        throw;
+    }
+}
+
+void CompositionModel::EnterTracker(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto tracker = ObjectOf<project::Tracker>(n.value);
+    const project::LayerPtr layer = GetLayer(tracker->ParentLayerID());
+    const qsizetype index = IndexOrThrow(du::GetLayerTrackers(layer), tracker, "index invalid");
+    CacheInsert(d.trackers, n.id, tracker, true);
+    try {
+        d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeTracksGroup), index,
+                         CompositionFactory::CreateTrackerItem(tracker), type, n.value);
+    } catch (...) {
+        d.trackers.remove(n.id);
+        throw;
+    }
+}
+
+void CompositionModel::EnterTrackingPoint(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto point = ObjectOf<project::TrackingPoint>(n.value);
+    const project::TrackerPtr tracker = GetTracker(point->ParentTrackerID());
+    const TreeItemPtr trackerRow = d.items.Item(tracker->ID());
+    CacheInsert(d.trackingPoints, point->ID(), point, true);
+    try {
+        const TreeItemPtr row = TrackingPointFactory::CreateTrackingPointItem(point, tracker->ID());
+        row->SetName(tracker->PrimaryTrackingPoint() == point ? tr("Tracking Point 1")
+                                                              : tr("Tracking Point 2"));
+        d.PlaceObjectRow(trackerRow, std::nullopt, row, type, n.value);
+        row->SetVisible(point->IsVisible());
+    } catch (...) {
+        d.trackingPoints.remove(point->ID());
+        throw;
+    }
+}
+
+void CompositionModel::EnterEmitterSystem(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto system = ObjectOf<pyrel::EmitterSystem>(n.value);
+    TreeItemPtr parent;
+    // The row of the object that holds the system: the effect, or the free particle system.
+    TreeItemPtr holder;
+    std::optional<qsizetype> index = 0;
+    if (system->IsRootEmitter()) {
+        const auto effect = AsParticleEffect(GetEffect3D(system->ParentID()));
+        if (!effect)
+            throw std::logic_error("Index invalid");
+        index = IndexOrThrow(effect->EmitterSystems(), system, "Index invalid");
+        parent = d.GroupOf(effect->ID(), common::DataTypeEmittersGroup);
+        holder = d.items.Item(effect->ID());
+    } else {
+        parent = d.items.Item(system->ParentID());
+        holder = parent;
+    }
+    CacheInsert(d.emitterSystems, system->ID(), system, true);
+    try {
+        d.PlaceObjectRow(parent, index, Particle3DEffectGroupFactory::CreateEmitterSystemItem(holder, system),
+                         type, n.value);
+    } catch (...) {
+        d.emitterSystems.remove(system->ID());
+        throw;
+    }
+}
+
+void CompositionModel::EnterEmitterShape(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto shape = ObjectOf<pyrel::EmitterShape>(n.value);
+    const pyrel::EmitterSystemPtr system = GetEmitterSystem(shape->ParentID());
+    if (d.emitterShapes.contains(shape->ID()))
+        throw std::domain_error("item already cached");
+    d.PlaceObjectRow(
+        d.items.Item(system->ID()), 0,
+        Particle3DEffectGroupFactory::CreateEmitterShapeItem(system, shape, !system->IsRootEmitter()), type,
+        n.value);
+    d.emitterShapes.insert(shape->ID(), shape);
+}
+
+void CompositionModel::EnterDirectionStrategy(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto strategy = ObjectOf<pyrel::DirectionStrategy>(n.value);
+    const pyrel::EmitterSystemPtr system = GetEmitterSystem(strategy->ParentID());
+    if (d.directionStrategies.contains(n.id))
+        throw std::domain_error("item already cached");
+    d.PlaceObjectRow(d.items.Item(system->ID()), 1,
+                     Particle3DEffectGroupFactory::CreateDirectionStrategyItem(system, strategy), type,
+                     n.value);
+    d.directionStrategies.insert(n.id, strategy);
+}
+
+void CompositionModel::EnterParticleSystem(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto particles = ObjectOf<pyrel::ParticleSystem>(n.value);
+    const pyrel::EmitterSystemPtr system = GetEmitterSystem(particles->ParentID());
+    const bool free = type == common::DataTypeFreeParticleSystem;
+    const qsizetype index =
+        IndexOrThrow(free ? system->FreeEmitters() : system->ParticleSystems(), particles, "Index invalid");
+    CacheInsert(d.particleSystems, particles->ID(), particles, true);
+    try {
+        if (free && particles->FreeEmitterSystem())
+            particles->FreeEmitterSystem()->SetParentID(particles->ID());
+        d.PlaceObjectRow(d.GroupOf(system->ID(), free ? common::DataTypeMobileEmittersGroup
+                                                      : common::DataTypeParticleSystemsGroup),
+                         index, Particle3DEffectGroupFactory::CreateParticleSystemItem(system, particles),
+                         type, n.value);
+    } catch (...) {
+        d.particleSystems.remove(particles->ID());
+        throw;
+    }
+}
+
+void CompositionModel::EnterForce(const Notification& n) {
+    Private& d = *m_d;
+    const auto force = ObjectOf<pyrel::Force>(n.value);
+    const auto effect = AsParticleEffect(GetEffect3D(force->ParentID()));
+    const qsizetype index =
+        IndexOrThrow(effect ? effect->Forces() : pyrel::ForcePtrList(), force, "index invalid");
+    const TreeItemPtr group = d.LayerGroupOf(force->ParentID(), common::DataTypeForcesGroup);
+    CacheInsert(d.forces, force->ID(), force, true);
+    try {
+        d.PlaceObjectRow(group, index, Particle3DEffectGroupFactory::CreateForceItem(effect, force), n.type,
+                         n.value);
+    } catch (...) {
+        d.forces.remove(force->ID());
+        throw;
+    }
+}
+
+void CompositionModel::EnterDeflector(const Notification& n) {
+    Private& d = *m_d;
+    const auto deflector = ObjectOf<pyrel::Deflector>(n.value);
+    const auto effect = AsParticleEffect(GetEffect3D(deflector->ParentID()));
+    const qsizetype index =
+        IndexOrThrow(effect ? effect->Deflectors() : pyrel::DeflectorPtrList(), deflector, "Index invalid");
+    const TreeItemPtr group = d.LayerGroupOf(deflector->ParentID(), common::DataTypeDeflectorsGroup);
+    CacheInsert(d.deflectors, deflector->ID(), deflector, true);
+    try {
+        d.PlaceObjectRow(group, index, Particle3DEffectGroupFactory::CreateDeflectorItem(effect, deflector),
+                         n.type, n.value);
+    } catch (...) {
+        d.deflectors.remove(deflector->ID());
+        throw;
+    }
+}
+
+void CompositionModel::EnterCollider(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto collider = ObjectOf<pyrel::Collider>(n.value);
+    const TreeItemPtr ownerRow = d.items.Item(collider->ParentID());
+    CacheInsert(d.colliders, collider->ID(), collider, true);
+    try {
+        d.PlaceObjectRow(
+            ownerRow, type == common::DataTypeDeflectorCollider ? std::nullopt : std::optional<qsizetype>(1),
+            Particle3DEffectGroupFactory::CreateColliderItem(type, collider->ParentID(), collider), type,
+            n.value);
+    } catch (...) {
+        d.colliders.remove(collider->ID());
+        throw;
+    }
+}
+
+void CompositionModel::EnterForceStrategy(const Notification& n) {
+    Private& d = *m_d;
+    const DataType type = n.type;
+    const auto strategy = ObjectOf<pyrel::ForceStrategy>(n.value);
+    const pyrel::ForcePtr force = GetForce(strategy->ParentID());
+    CacheInsert(d.forceStrategies, strategy->ID(), strategy, true);
+    try {
+        d.PlaceObjectRow(d.items.Item(force->ID()), 2,
+                         Particle3DEffectGroupFactory::CreateForceStrategyItem(strategy, force), type,
+                         n.value);
+    } catch (...) {
+        d.forceStrategies.remove(strategy->ID());
+        throw;
     }
 }
 

@@ -211,6 +211,23 @@ protected:
     void AfterKeyFrameRemoved(const Notification& n) override;
 
 private:
+    // The steps of BeforeInserted, one per kind of object: each enters the object into its cache
+    // and its row into the tree, and leaves neither behind when it fails.
+    void EnterLayer(const Notification& n);
+    void EnterMask(const Notification& n);
+    void EnterEffect3D(const Notification& n);
+    void EnterEffectInstance(const Notification& n);
+    void EnterTracker(const Notification& n);
+    void EnterTrackingPoint(const Notification& n);
+    void EnterEmitterSystem(const Notification& n);
+    void EnterEmitterShape(const Notification& n);
+    void EnterDirectionStrategy(const Notification& n);
+    void EnterParticleSystem(const Notification& n);
+    void EnterForce(const Notification& n);
+    void EnterDeflector(const Notification& n);
+    void EnterCollider(const Notification& n);
+    void EnterForceStrategy(const Notification& n);
+
     struct Private;
     std::unique_ptr<Private> m_d;
 };

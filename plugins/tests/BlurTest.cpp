@@ -4,6 +4,7 @@
 #include "BoxBlur.h"
 
 #include <framework/BoxBlur.h>
+#include <plugintest/BoxModel.h>
 #include <plugintest/FakeHost.h>
 #include <plugintest/RealHost.h>
 
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "BoxModel.h"
 
 using namespace oxel::plugintest;
 

@@ -4,9 +4,8 @@
 
 #include <framework/BoxBlur.h>
 #include <framework/GlslSources.h>
+#include <plugintest/BoxModel.h>
 #include <plugintest/FakeHost.h>
-
-#include "BoxModel.h"
 
 #include <gtest/gtest.h>
 

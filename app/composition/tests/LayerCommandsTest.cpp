@@ -3,6 +3,7 @@
 // layer mover. Messages to other screens' models are read from a recording main window.
 
 #include "CompositionTestKit.h"
+#include "RecordingMainWindow.h"
 
 #include <composition/LayerCommands.h>
 #include <composition/LayerMover.h>
@@ -12,7 +13,6 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataUtilities.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/tests/RecordingMainWindow.h>
 #include <media/MediaModel.h>
 
 #include <project/BinFolder.h>

@@ -92,10 +92,6 @@ void AVIVideoStream::SetUpDV(const std::vector<std::uint8_t>& format) {
     channelOrder_ = BGR;
     // The synthetic format of an 'iavs' stream has no size of its own.
     dvType_ = bitmap.biSize == 0 ? DVAVIType1 : DVAVIType2;
-    if (frameCount_ == 0) {
-        codecInfo_ = std::make_shared<KtDVCodecInfo>("DV", dvType_, DVModeUnknown, 0, false);
-        return;
-    }
 
     AVIChunkLocation location;
     if (Failed(riff_->LocateVideoFrame(0, location)) || location.bytes < DVDecoder::kMinFrameBytes)
@@ -279,8 +275,6 @@ int AVIVideoStream::ReadUncompressed(int frame, KtImageChannels channels, std::u
 }
 
 int AVIVideoStream::ReadDV(int frame, KtImageChannels channels, std::uint8_t* buffer) {
-    if (!dvDecoder_)
-        return kMediaFrameUnreadable;
     // The decoder reads the frames after this one too, to decode them ahead on its threads.
     const DVFrameReader read = [this](int number, std::uint8_t* buffer, std::size_t capacity,
                                       std::size_t& bytes) {

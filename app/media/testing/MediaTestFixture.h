@@ -6,7 +6,7 @@
 // main window that writes down the messages to other screens, and a text form of the whole
 // document that undo must give back exactly.
 
-#include "../../common/tests/RecordingMainWindow.h"
+#include "RecordingMainWindow.h"
 
 #include <common/model/AssetFunctors.h>
 #include <media/MediaCommands.h>
