@@ -5,6 +5,7 @@
 // models the panels show and remembers the container each closed panel last sat in.
 
 #include <common/model/PanelType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <kcore/KtID.h>
@@ -25,7 +26,7 @@ namespace oxel::ui {
 class AbstractPanel;
 class CompositionTimelinePanel;
 
-class EffectsPanelManager {
+class LORVEX_APP_API EffectsPanelManager {
 public:
     // Model kinds of the shared user-interface models.
     enum ModelKind : int { ModelMedia = 1, ModelEffects = 4, ModelSequence = 16 };

@@ -6,6 +6,7 @@
 // application's activation to the project's assets, and drives the open project's hand-over to
 // the engines.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <common/model/UserPrompts.h>
@@ -35,11 +36,13 @@ class ScreenManager;
 class StatusBar;
 
 // Where a maximised window goes on a screen: its work area.
-QRect MaximisedGeometry(const QScreen* screen);
+LORVEX_APP_API QRect MaximisedGeometry(const QScreen* screen);
 // The window moved, and shrunk where it is larger, to lie within area.
 QRect KeptOnArea(const QRect& window, const QRect& area);
 
-class MainAppWindow : public QWidget, public WindowSystemModelObserver, public appmessages::Receiver {
+class LORVEX_APP_API MainAppWindow : public QWidget,
+                                     public WindowSystemModelObserver,
+                                     public appmessages::Receiver {
     Q_OBJECT
 
 public:
