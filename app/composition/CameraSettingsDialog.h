@@ -6,6 +6,7 @@
 
 #include <common/kit/FloatingWindow.h>
 #include <common/model/LayerSettingsInfo.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/CameraLayer.h>
 
@@ -17,7 +18,7 @@ class Button;
 class LineEdit;
 class ToolButton;
 
-class CameraSettingsDialog : public FloatingWindow {
+class LORVEX_APP_API CameraSettingsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

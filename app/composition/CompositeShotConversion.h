@@ -2,6 +2,7 @@
 // Make Composite Shot: the chosen layers of a composite shot move into a new composite shot of
 // their own, which one asset layer shows in their place. One undo step "Make Composite Shot".
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <kcore/KtID.h>
@@ -24,14 +25,14 @@ enum ConversionChoice {
 
 // The name the conversion dialog proposes: "<first layer's name> Composite Shot" for one layer,
 // "Composite Shot <n>" for several, n being one more than the project's composite shots.
-QString ProposedCompositeShotName(const CompositionModelPtr& model, const QList<kcore::KtID>& layers);
+LORVEX_APP_API QString ProposedCompositeShotName(const CompositionModelPtr& model,
+                                                 const QList<kcore::KtID>& layers);
 
 // The new shot. std::domain_error "item id not cached" for an unknown layer and std::logic_error
 // "Index invalid" for one its shot does not list, both before anything changes.
-project::CompositionAssetPtr ConvertLayersToComposition(const CompositionModelPtr& model,
-                                                        const project::CompositionAssetPtr& composition,
-                                                        const QList<kcore::KtID>& layers, const QString& name,
-                                                        int source, int attributes);
+LORVEX_APP_API project::CompositionAssetPtr
+ConvertLayersToComposition(const CompositionModelPtr& model, const project::CompositionAssetPtr& composition,
+                           const QList<kcore::KtID>& layers, const QString& name, int source, int attributes);
 // The new shot's picture, timing, sound and rendering from the model's shot, or from the single
 // asset layer's asset.
 void ApplyNewCompositeShotSettings(const CompositionModelPtr& model, const project::LayerPtr& layer,
@@ -42,7 +43,7 @@ void MoveLayerAttributes(const project::LayerPtr& converted, const project::Laye
 // An asset layer in 2D without masks and effects, every property at its default.
 void ResetLayerAttributes(const project::LayerPtr& layer);
 // The frame rate of the layer's footage or nested shot over the model's shot's; 1 otherwise.
-double FrameRateRatio(const CompositionModelPtr& model, const project::LayerPtr& layer);
-int RoundHalfAway(double value);
+LORVEX_APP_API double FrameRateRatio(const CompositionModelPtr& model, const project::LayerPtr& layer);
+LORVEX_APP_API int RoundHalfAway(double value);
 
 } // namespace oxel::ui::composition

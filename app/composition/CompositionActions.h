@@ -9,6 +9,7 @@
 #include <common/model/AssetInfo.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerSettingsInfo.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -32,9 +33,9 @@ namespace oxel::ui::composition {
 class CompositionModel;
 
 // True when |a - b| <= 0.00001 x min(|a|, |b|); 0 equals only 0.
-bool IsNearlyEqual(float a, float b);
+LORVEX_APP_API bool IsNearlyEqual(float a, float b);
 
-class CompositionActions : public QObject {
+class LORVEX_APP_API CompositionActions : public QObject {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // in the order the property tree shows them; a property payload holds one entry per copied
 // property row, its selected key frames or its static value.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/TreeItem.h>
@@ -27,14 +28,14 @@
 
 namespace oxel::ui::composition {
 
-QString CompositionFreeParticleSystemMimeType();
-QString CompositionPropertyMimeType();
+LORVEX_APP_API QString CompositionFreeParticleSystemMimeType();
+LORVEX_APP_API QString CompositionPropertyMimeType();
 // The texts of the context "CompositionTools".
 QString CompositionToolsTr(const char* text, const char* comment = nullptr);
 
 // The stream of every clipboard payload, whoever writes or reads it: Qt 4.6's encoding,
 // big-endian, floats written as 8-byte doubles.
-class ClipboardStream : public QDataStream {
+class LORVEX_APP_API ClipboardStream : public QDataStream {
 public:
     explicit ClipboardStream(QByteArray* bytes);       // writes
     explicit ClipboardStream(const QByteArray& bytes); // reads
@@ -76,10 +77,10 @@ void WritePathPointKeyFrames(const QVariant& mask, const QList<project::KeyFrame
 // Copies the first kind of the selection that has anything (layers, masks, effects, forces,
 // deflectors, emitter systems, particle systems, free particle systems), or else the selected
 // property rows. The codes of what was written, empty when nothing was.
-QSet<int> CopySelection(const CompositionModelPtr& model);
+LORVEX_APP_API QSet<int> CopySelection(const CompositionModelPtr& model);
 // Copies, then removes exactly what was copied, as one undo step; nothing when nothing was copied.
-void CutSelection(const CompositionModelPtr& model);
-bool CanCut(const CompositionModelPtr& model);
+LORVEX_APP_API void CutSelection(const CompositionModelPtr& model);
+LORVEX_APP_API bool CanCut(const CompositionModelPtr& model);
 
 // The identifier texts of the shot's layers: what pasted objects may keep referring to.
 project::LayerValidSet ValidLayerIds(const CompositionModelPtr& model);
@@ -89,7 +90,8 @@ project::LayerValidSet ValidLayerIds(const CompositionModelPtr& model);
 // kind's paste operation, also when there are none. False when the clipboard holds no such data.
 // Data that cannot be read pastes nothing and says so; objects over an asset or a plug-in the
 // project lacks are left out, the others pasted, and a warning follows.
-template <class Ptr> bool PasteFromClipboard(const CompositionModelPtr& model, const QString& mime);
+template <class Ptr>
+LORVEX_APP_API bool PasteFromClipboard(const CompositionModelPtr& model, const QString& mime);
 // The same from data that is not on the clipboard.
 template <class Ptr>
 bool PasteFromMimeData(const CompositionModelPtr& model, const QMimeData* data, const QString& mime);

@@ -5,6 +5,7 @@
 // change nothing in the project.
 
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>
@@ -28,9 +29,9 @@ namespace oxel::ui::composition {
 using common::TreeItemPtr;
 
 // The layer row with its groups, by layer kind. Throws std::domain_error "Unknown layer type".
-TreeItemPtr BuildPropertyGroups(const project::LayerPtr& layer);
+LORVEX_APP_API TreeItemPtr BuildPropertyGroups(const project::LayerPtr& layer);
 
-class CompositionFactory {
+class LORVEX_APP_API CompositionFactory {
     Q_DECLARE_TR_FUNCTIONS(CompositionFactory)
 
 public:
@@ -49,7 +50,7 @@ public:
     static TreeItemPtr CreateMaskItem(const project::MaskPtr& mask);
 };
 
-class TrackingPointFactory {
+class LORVEX_APP_API TrackingPointFactory {
     Q_DECLARE_TR_FUNCTIONS(TrackingPointFactory)
 
 public:

@@ -14,6 +14,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
 #include <common/propertytree/TreeItemCache.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>
@@ -76,7 +77,7 @@ struct CompositionTextFormat {
 // Which times of each property have a key frame, for the key-frame buttons of the property trees.
 // Properties are named by their key text ("%1_%2" of the object's KtID and the property key).
 // Several key frames may share a time while a drag runs: a time stays until its last one goes.
-class KeyFrameRowIndex {
+class LORVEX_APP_API KeyFrameRowIndex {
 public:
     void Insert(const QString& key, const kcore::KtID& keyFrame, int time);
     void Remove(const QString& key, const kcore::KtID& keyFrame, int time);
@@ -91,8 +92,8 @@ private:
     QHash<kcore::KtID, int> m_keyFrameTimes;
 };
 
-class CompositionModel : public common::TreeItemCacheModel,
-                         public std::enable_shared_from_this<CompositionModel> {
+class LORVEX_APP_API CompositionModel : public common::TreeItemCacheModel,
+                                        public std::enable_shared_from_this<CompositionModel> {
     Q_DECLARE_TR_FUNCTIONS(CompositionModel)
 
 public:

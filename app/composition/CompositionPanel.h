@@ -5,6 +5,7 @@
 // bars. It makes the shot's actions object (the model keeps it for the panel's life), attaches its
 // editors to the model before starting it, and keeps the shot's splitter position and zoom.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 
@@ -60,7 +61,8 @@ private:
     QWidget* m_line;
 };
 
-class CompositionPanel : public common::AbstractTimelinePanel, public CompositionModelObserver {
+class LORVEX_APP_API CompositionPanel : public common::AbstractTimelinePanel,
+                                        public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 

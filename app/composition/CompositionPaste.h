@@ -3,6 +3,7 @@
 // selection names, or its copied properties onto the selected property rows. Each kind of paste
 // is one undo step; a paste that inserts nothing leaves none.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/TreeItem.h>
@@ -21,10 +22,10 @@ namespace oxel::ui::composition {
 
 // The first kind of composition object the clipboard holds (layers, masks, effects, forces,
 // deflectors, emitter systems, particle systems), or else its copied properties.
-void PasteClipboard(const CompositionModelPtr& model);
+LORVEX_APP_API void PasteClipboard(const CompositionModelPtr& model);
 // Whether the clipboard's first composition format can go into the selection; row, when given, is
 // the row a context menu was opened on.
-bool CanPaste(const CompositionModelPtr& model, const common::TreeItemPtr& row);
+LORVEX_APP_API bool CanPaste(const CompositionModelPtr& model, const common::TreeItemPtr& row);
 
 // The insertions of objects read from the clipboard. An object whose identifier the shot already
 // knows goes in as a copy with new identifiers. The pasted layers land on top, the earliest at

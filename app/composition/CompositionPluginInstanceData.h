@@ -8,6 +8,7 @@
 // is copied and queued to that thread; a get there leaves the value alone. Both answer 0.
 
 #include <common/document/PluginHostServices.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -23,7 +24,7 @@ namespace oxel::ui::composition {
 
 class CompositionModel;
 
-class CompositionPluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
+class LORVEX_APP_API CompositionPluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
 public:
     explicit CompositionPluginInstanceData(const std::weak_ptr<CompositionModel>& model);
     ~CompositionPluginInstanceData() override;

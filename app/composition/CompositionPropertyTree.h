@@ -7,6 +7,7 @@
 // its repaints and its layer-dependent refreshes until the transaction ends. GUI thread only; no
 // exception leaves a slot, an event handler or an observer call.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/CommonModel.h>
@@ -32,7 +33,7 @@ namespace oxel::ui::composition {
 
 class TextureListWidget;
 
-class CompositionPropertyTree : public common::ModelPropertyTree<CompositionModel> {
+class LORVEX_APP_API CompositionPropertyTree : public common::ModelPropertyTree<CompositionModel> {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 

@@ -6,6 +6,7 @@
 // key frame the drag added. Key-frame times are milliseconds from the start of the layer that owns
 // the object. It counts the refreshes it receives, which the trees' tests read.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -19,7 +20,7 @@ class QUndoCommand;
 
 namespace oxel::ui::composition {
 
-class CompositionPropertyTreeControlWidget : public common::PropertyTreeControlWidget {
+class LORVEX_APP_API CompositionPropertyTreeControlWidget : public common::PropertyTreeControlWidget {
     Q_OBJECT
 
 public:

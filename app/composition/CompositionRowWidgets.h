@@ -9,6 +9,7 @@
 // A row is never deleted while one of its slots runs: an edit that replaces the row's object has
 // the tree remove the row, and the tree deletes removed rows later.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionFlyweights.h>
 #include <composition/CompositionModel.h>
 
@@ -110,7 +111,7 @@ protected:
 // The row of one layer in the tree beside the layer timeline: visibility, number, name and kind,
 // dimensions and parent. Its visibility, dimension and parent edits also reach the other selected
 // layers when its own layer is selected.
-class LayerPropertyTreeLayerWidget : public BoundRowWidget<LayerFlyweight> {
+class LORVEX_APP_API LayerPropertyTreeLayerWidget : public BoundRowWidget<LayerFlyweight> {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::LayerFlyweight)
 
@@ -155,7 +156,7 @@ private:
 // --- mask, tracker and effect rows -------------------------------------------------------------
 
 // A mask: visible box and name; beside the layer timeline also inverted switch and blend list.
-class LayerPropertyTreeMaskWidget : public BoundRowWidget<MaskFlyweight> {
+class LORVEX_APP_API LayerPropertyTreeMaskWidget : public BoundRowWidget<MaskFlyweight> {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::MaskFlyweight)
 
@@ -186,7 +187,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class TrackerWidget : public BoundRowWidget<TrackerFlyweight> {
+class LORVEX_APP_API TrackerWidget : public BoundRowWidget<TrackerFlyweight> {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::TrackerFlyweight)
 
@@ -204,7 +205,7 @@ protected:
     void ShowField(common::DataField field) override;
 };
 
-class LayerPropertyTreeEffect2DWidget : public BoundRowWidget<EffectFlyweight> {
+class LORVEX_APP_API LayerPropertyTreeEffect2DWidget : public BoundRowWidget<EffectFlyweight> {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::EffectFlyweight)
 
@@ -441,7 +442,7 @@ public slots:
     void SlotInsertMask();
 };
 
-class LayerPropertyTreeEffect2DGroupWidget : public GroupRowWidget {
+class LORVEX_APP_API LayerPropertyTreeEffect2DGroupWidget : public GroupRowWidget {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // nothing. A selected identifier that the model does not hold makes them throw std::domain_error
 // "item id not cached".
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <kcore/KtID.h>
@@ -36,39 +37,41 @@ struct KeyFrameReference {
 common::TreeItemPtr RequireObjectInfo(const CompositionModelPtr& model, const kcore::KtID& id);
 
 // The panel activated last in the composition screen, as the project records it.
-bool ActivePanelIsViewer(const CompositionModelPtr& model);
-bool ActivePanelIsLayerPanel(const CompositionModelPtr& model);
+LORVEX_APP_API bool ActivePanelIsViewer(const CompositionModelPtr& model);
+LORVEX_APP_API bool ActivePanelIsLayerPanel(const CompositionModelPtr& model);
 // The selected text layer whose text the viewer edits; empty when the viewer is not active or
 // none is in editing mode.
-std::shared_ptr<project::TextLayer> EditedTextLayer(const CompositionModelPtr& model);
+LORVEX_APP_API std::shared_ptr<project::TextLayer> EditedTextLayer(const CompositionModelPtr& model);
 
 // The key frames among keyFrames that belong to the property of row, earliest first. allSelected,
 // when given, tells whether they are all of the property's key frames; it is left alone when the
 // owner lacks the property.
-QList<KeyFrameReference> SelectedKeyFramesOfProperty(const CompositionModelPtr& model,
-                                                     const QList<kcore::KtID>& keyFrames,
-                                                     const common::TreeItemPtr& row,
-                                                     bool* allSelected = nullptr);
+LORVEX_APP_API QList<KeyFrameReference> SelectedKeyFramesOfProperty(const CompositionModelPtr& model,
+                                                                    const QList<kcore::KtID>& keyFrames,
+                                                                    const common::TreeItemPtr& row,
+                                                                    bool* allSelected = nullptr);
 
 // The shot's layers, in its layer order, whose dimensions (types) are among the given values.
-QList<kcore::KtID> LayerIdsWithDimensions(const CompositionModelPtr& model, const QList<int>& dimensions);
-QList<kcore::KtID> LayerIdsOfTypes(const CompositionModelPtr& model, const QList<int>& types);
+LORVEX_APP_API QList<kcore::KtID> LayerIdsWithDimensions(const CompositionModelPtr& model,
+                                                         const QList<int>& dimensions);
+LORVEX_APP_API QList<kcore::KtID> LayerIdsOfTypes(const CompositionModelPtr& model, const QList<int>& types);
 // The given layers, in the given order, whose type is among types.
-QList<kcore::KtID> FilterLayerIdsByType(const CompositionModelPtr& model, const QList<kcore::KtID>& layers,
-                                        const QList<int>& types);
+LORVEX_APP_API QList<kcore::KtID> FilterLayerIdsByType(const CompositionModelPtr& model,
+                                                       const QList<kcore::KtID>& layers,
+                                                       const QList<int>& types);
 
 // The particle systems that the selection points into (selected themselves or through their
 // property and group rows), each once.
-QList<pyrel::ParticleSystemPtr> SelectedParticleSystems(const CompositionModelPtr& model);
+LORVEX_APP_API QList<pyrel::ParticleSystemPtr> SelectedParticleSystems(const CompositionModelPtr& model);
 
 // The window the shot's questions and warnings open over; none without a document.
 QWidget* PromptParent(const CompositionModelPtr& model);
 
 // The selection codes of every layer kind.
-QSet<common::DataType> LayerTypes();
+LORVEX_APP_API QSet<common::DataType> LayerTypes();
 
 // Whether anything selected has an animatable row.
-bool CanReset(const CompositionModelPtr& model);
+LORVEX_APP_API bool CanReset(const CompositionModelPtr& model);
 
 // An effect's kind (visual, audio or transition) by its plug-in; one whose plug-in is gone counts
 // as its row's kind, or as a visual effect without a row.

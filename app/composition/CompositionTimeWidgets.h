@@ -4,6 +4,7 @@
 // format, and change them for the user. Each blocks its own observer while it changes the shot, so
 // that it never hears its own change.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 
@@ -19,7 +20,8 @@ class ShortcutsController;
 
 namespace oxel::ui::composition {
 
-class CompositionTimebarGpxView : public common::AbstractTimebarGpxView, public CompositionModelObserver {
+class LORVEX_APP_API CompositionTimebarGpxView : public common::AbstractTimebarGpxView,
+                                                 public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
@@ -51,7 +53,8 @@ private:
     CompositionModelPtr ShotModel() const;
 };
 
-class CompositionFrameTimeEdit : public common::FrameTimeEdit, public CompositionModelObserver {
+class LORVEX_APP_API CompositionFrameTimeEdit : public common::FrameTimeEdit,
+                                                public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl oxel::ui::composition::CompositionModelObserver)
 
@@ -72,7 +75,7 @@ private:
 };
 
 // The kit's zoom control; the panel stores its value in the shot.
-class CompositionScaleControlWidget : public common::ScaleControlWidget {
+class LORVEX_APP_API CompositionScaleControlWidget : public common::ScaleControlWidget {
     Q_OBJECT
 
 public:

@@ -2,6 +2,7 @@
 // The ready-made shapes above the life-time graph: a button per shape, the key frames of a shape,
 // and the command that puts them in place of a whole curve as one undo step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <common/kit/ToolButton.h>
@@ -23,10 +24,10 @@ enum CurvePreset : int {
 };
 
 // The curve of a shape over the value range; an unknown shape gives an empty list.
-project::KeyFrameList PresetCurveKeyFrames(CurvePreset preset, float minimum, float maximum);
+LORVEX_APP_API project::KeyFrameList PresetCurveKeyFrames(CurvePreset preset, float minimum, float maximum);
 QString PresetIconPath(CurvePreset preset);
 
-class CurveButton : public common::ToolButton {
+class LORVEX_APP_API CurveButton : public common::ToolButton {
     Q_OBJECT
 
 public:
@@ -45,7 +46,7 @@ private:
     CurvePreset m_preset;
 };
 
-class SetPresetCmd : public CompositionCommand {
+class LORVEX_APP_API SetPresetCmd : public CompositionCommand {
 public:
     // An empty old list takes the property's current key frames as the undo state. Throws
     // std::domain_error "Property key does not exist" for a key the object lacks.

@@ -3,6 +3,7 @@
 // in the same list, one undo step per kind. Every source is found in its list before anything is
 // pushed (std::logic_error "Index invalid" otherwise, nothing changed).
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <kcore/KtID.h>
@@ -13,8 +14,8 @@ namespace oxel::ui::composition {
 
 // The first kind of the selection that has anything: particle systems, emitter systems, masks and
 // effects (two steps), forces, deflectors, layers.
-void DuplicateSelection(const CompositionModelPtr& model);
-void DuplicateLayers(const CompositionModelPtr& model, const QList<kcore::KtID>& ids);
+LORVEX_APP_API void DuplicateSelection(const CompositionModelPtr& model);
+LORVEX_APP_API void DuplicateLayers(const CompositionModelPtr& model, const QList<kcore::KtID>& ids);
 void DuplicateMasks(const CompositionModelPtr& model, const QList<kcore::KtID>& ids);
 void DuplicateEffects(const CompositionModelPtr& model, const QList<kcore::KtID>& ids);
 void DuplicateForces(const CompositionModelPtr& model, const QList<kcore::KtID>& ids);

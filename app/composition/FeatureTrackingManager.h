@@ -6,6 +6,7 @@
 // Point KeyFrames". Any click, key press or similar input in the application stops a running pass
 // and goes no further. GUI thread only; the worker's reports reach it through queued signals.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <project/Tracker.h>
@@ -18,7 +19,7 @@
 
 namespace oxel::ui::composition {
 
-class FeatureTrackingManager : public QObject {
+class LORVEX_APP_API FeatureTrackingManager : public QObject {
     Q_OBJECT
 
 public:

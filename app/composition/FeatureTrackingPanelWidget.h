@@ -5,6 +5,7 @@
 // straight to the tracker without an undo step; the tracking passes and the apply go through the
 // panel's FeatureTrackingManager.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/FeatureTrackingManager.h>
 
@@ -30,9 +31,10 @@ bool CanApplyTracking(const CompositionModelPtr& model, const project::TrackerPt
 // The trackers the selection names, each once.
 QList<project::TrackerPtr> SelectedTrackers(const CompositionModelPtr& model);
 // Why a start was refused; empty for a start that was not.
-QString TrackingStartResultText(project::TrackingActiveObject::StartResult result);
+LORVEX_APP_API QString TrackingStartResultText(project::TrackingActiveObject::StartResult result);
 
-class FeatureTrackingPanelWidget : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
+class LORVEX_APP_API FeatureTrackingPanelWidget : public QWidget,
+                                                  public common::ModelObserverAdaptor<CompositionModel> {
     Q_OBJECT
 
 public:

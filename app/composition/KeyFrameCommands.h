@@ -9,6 +9,7 @@
 // Every check runs before a command joins the open transaction; a refused command throws
 // std::domain_error and leaves nothing behind.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <project/KeyFrame.h>
@@ -21,7 +22,7 @@
 
 namespace oxel::ui::composition {
 
-class InsertKeyFrameCmd : public CompositionCommand {
+class LORVEX_APP_API InsertKeyFrameCmd : public CompositionCommand {
 public:
     InsertKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,
                       const std::string& key, const project::KeyFrame& keyFrame,
@@ -42,7 +43,7 @@ private:
     project::KeyFrame m_keyFrame;
 };
 
-class RemoveKeyFrameCmd : public CompositionCommand {
+class LORVEX_APP_API RemoveKeyFrameCmd : public CompositionCommand {
 public:
     RemoveKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,
                       const std::string& key, const project::KeyFrame& keyFrame,
@@ -63,7 +64,7 @@ private:
     project::KeyFrame m_keyFrame;
 };
 
-class SetKeyFrameDataCmd : public CompositionCommand {
+class LORVEX_APP_API SetKeyFrameDataCmd : public CompositionCommand {
 public:
     // Field 4001 value, 4002 incoming and 4003 outgoing control point (a 2D float vector), 4004
     // type (a KeyFrame::KeyFrameType). Undo of 4002-4004 gives the key frame back its type and both
@@ -107,7 +108,7 @@ private:
     kcore::matl::KtPoint2_32f m_oldOutgoing;
 };
 
-class RemoveAllKeyFramesCmd : public CompositionCommand {
+class LORVEX_APP_API RemoveAllKeyFramesCmd : public CompositionCommand {
 public:
     // The property's static value becomes what the animation showed at the playhead.
     RemoveAllKeyFramesCmd(const CompositionModelPtr& model, int type, const QVariant& object,
@@ -119,7 +120,7 @@ private:
     RemoveAllKeyFramesCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
 };
 
-class MoveKeyFrameCmd : public CompositionCommand {
+class LORVEX_APP_API MoveKeyFrameCmd : public CompositionCommand {
 public:
     MoveKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,
                     const std::string& key, const kcore::KtID& keyFrame, int to, int from,
@@ -143,7 +144,7 @@ private:
     int m_from;
 };
 
-class EditKeyFrameCmd : public CompositionCommand {
+class LORVEX_APP_API EditKeyFrameCmd : public CompositionCommand {
 public:
     // One key frame of a float property from its old state to its new one, as children only.
     EditKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,

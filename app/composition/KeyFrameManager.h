@@ -9,6 +9,7 @@
 // The drag handlers and the slots never throw: a failure is logged, the gesture abandoned and the
 // key frames put back where the drag found them.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -26,7 +27,7 @@ namespace oxel::ui::composition {
 
 class LayerTimelineHost;
 
-class KeyFrameManager : public QObject {
+class LORVEX_APP_API KeyFrameManager : public QObject {
     Q_OBJECT
 
 public:

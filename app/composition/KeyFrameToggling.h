@@ -4,15 +4,16 @@
 // step of their own gesture. Each pushes nothing for a row already in the wanted state, so that a
 // step that changed nothing leaves no undo entry.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 namespace oxel::ui::composition {
 
 // For every selected property row that can animate: removes its key frame at the owner layer's
 // playhead time, or inserts one there with the property's value at that time.
-void ToggleKeyFrames(const CompositionModelPtr& model);
+LORVEX_APP_API void ToggleKeyFrames(const CompositionModelPtr& model);
 // on: a key frame at the playhead for every selected static property that can animate; off: the
 // key frames of every selected animated one removed.
-void TogglePropertyAnimation(const CompositionModelPtr& model, bool on);
+LORVEX_APP_API void TogglePropertyAnimation(const CompositionModelPtr& model, bool on);
 
 } // namespace oxel::ui::composition

@@ -7,6 +7,7 @@
 //
 // Every check runs before a command joins the open transaction.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <common/model/LayerSettingsInfo.h>
@@ -21,7 +22,7 @@ namespace oxel::ui::composition {
 // its rotations and its depth (scale Z 100, anchor point and position Z 0, in the static value and
 // every key frame); on "3D Unrolled" a composite-shot layer takes back the other layers' effect
 // links to it; last the dimensions themselves. A property without a row counts as not visible.
-class SetLayerDimensionsCmd : public CompositionCommand {
+class LORVEX_APP_API SetLayerDimensionsCmd : public CompositionCommand {
 public:
     SetLayerDimensionsCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, int dimensions,
                           QUndoCommand* parent = nullptr);
@@ -34,7 +35,7 @@ private:
 };
 
 // Moves a layer in time, keeping its length.
-class OffsetLayerCmd : public CompositionCommand {
+class LORVEX_APP_API OffsetLayerCmd : public CompositionCommand {
 public:
     OffsetLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, int newStart,
                    int oldStart, QUndoCommand* parent = nullptr);
@@ -56,7 +57,7 @@ private:
 // own; that shot's model hears of it through the main window. An asset layer joins its asset's
 // instances. Refused (std::logic_error) when the project holds no such shot or the index is past
 // the end of its layers.
-class InsertLayerCmdEx : public CompositionCommand {
+class LORVEX_APP_API InsertLayerCmdEx : public CompositionCommand {
 public:
     InsertLayerCmdEx(const CompositionModelPtr& model, const project::LayerPtr& layer,
                      const kcore::KtID& composition, int index, QUndoCommand* parent = nullptr);
@@ -73,7 +74,7 @@ private:
 };
 
 // Makes the model of a composite shot and registers it with the media bin's model.
-class InsertCompositionModelCmd : public CompositionCommand {
+class LORVEX_APP_API InsertCompositionModelCmd : public CompositionCommand {
 public:
     InsertCompositionModelCmd(const CompositionModelPtr& model, const project::AssetPtr& composition,
                               QUndoCommand* parent = nullptr);
@@ -91,10 +92,11 @@ private:
 
 // Whether layer lies on the parent chain that begins at start (start itself included). A chain
 // that comes back to a layer it passed answers true, so that no parent joins a loop.
-bool IsInParentChain(const CompositionModelPtr& model, const kcore::KtID& layer, const kcore::KtID& start);
+LORVEX_APP_API bool IsInParentChain(const CompositionModelPtr& model, const kcore::KtID& layer,
+                                    const kcore::KtID& start);
 
 // Inserts a layer into the model's own composite shot.
-class InsertLayerCmd : public CompositionCommand {
+class LORVEX_APP_API InsertLayerCmd : public CompositionCommand {
 public:
     // std::logic_error "null pointer passed to command" or "insertion index out of range".
     InsertLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, unsigned index,
@@ -114,7 +116,7 @@ private:
 
 // Adds an asset to the project's assets and the top bin folder and tells the media bin's model; a
 // composite shot gets its own model first (a child command).
-class InsertAssetCmd : public CompositionCommand {
+class LORVEX_APP_API InsertAssetCmd : public CompositionCommand {
 public:
     InsertAssetCmd(const CompositionModelPtr& model, const project::AssetPtr& asset,
                    QUndoCommand* parent = nullptr);
@@ -130,7 +132,7 @@ private:
 };
 
 // One SetDataCmd child per setting of the dialog that differs from the layer.
-class EditCameraLayerCmd : public CompositionCommand {
+class LORVEX_APP_API EditCameraLayerCmd : public CompositionCommand {
 public:
     EditCameraLayerCmd(const CompositionModelPtr& model, const project::CameraLayerPtr& layer,
                        const common::CameraLayerInfo& info);
@@ -141,7 +143,7 @@ private:
 };
 
 // A new width moves the right edge, a new height the bottom edge.
-class EditTextLayerCmd : public CompositionCommand {
+class LORVEX_APP_API EditTextLayerCmd : public CompositionCommand {
 public:
     EditTextLayerCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                      const common::TextLayerInfo& info);

@@ -5,6 +5,7 @@
 // Each builder returns a group row with its rows already appended.
 
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 #include <project/AssetLayer.h>
@@ -13,7 +14,7 @@
 
 namespace oxel::ui::composition {
 
-class AssetLayerGroupFactory {
+class LORVEX_APP_API AssetLayerGroupFactory {
     Q_DECLARE_TR_FUNCTIONS(AssetLayerGroupFactory)
 
 public:

@@ -7,6 +7,7 @@
 //
 // The handlers the bars call never throw: a failure is logged and the gesture abandoned.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <QHash>
@@ -18,7 +19,7 @@ namespace oxel::ui::composition {
 
 class LayerTimelineHost;
 
-class LayerManager {
+class LORVEX_APP_API LayerManager {
 public:
     enum EditMode : int { EditNone = 1000, EditStart = 1001, EditEnd = 1002, EditMove = 1003 };
     // The handle kinds of the timeline kit.

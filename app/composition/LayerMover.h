@@ -5,6 +5,7 @@
 // release; a mover destroyed without a commit commits then. Layers that leave the shot while the
 // key is held are passed over.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <kcore/matl/KtPoint.h>
@@ -14,7 +15,7 @@
 
 namespace oxel::ui::composition {
 
-class LayerMover {
+class LORVEX_APP_API LayerMover {
 public:
     // The direction codes the move actions carry. Any other code moves left by one unit.
     enum Direction : int {

@@ -4,13 +4,14 @@
 // hidden, so showing one of them again costs no rebuild. Only the notifications about layers the
 // tree holds rows for reach the rows; five signals tell the panel what it has to show.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionPropertyTree.h>
 
 #include <common/model/KtIDMetaType.h>
 
 namespace oxel::ui::composition {
 
-class LayerPropertyTree : public CompositionPropertyTree {
+class LORVEX_APP_API LayerPropertyTree : public CompositionPropertyTree {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // layer under the pointer and onto the other selected layers. The view's drop manager asks the
 // validator while the drag moves and hands the made objects to the delegate on the drop.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/propertytree/DropManager.h>
@@ -50,7 +51,7 @@ private:
     QList<DropRow> m_dropRows;
 };
 
-class LayerTimelineDropDelegate : public common::DropManager::Delegate {
+class LORVEX_APP_API LayerTimelineDropDelegate : public common::DropManager::Delegate {
 public:
     explicit LayerTimelineDropDelegate(LayerTimelineGpxView* view) : m_view(view) {}
 

@@ -6,6 +6,7 @@
 // Media and effects dragged from the panels drop onto it; the slice tool cuts layers on it; a
 // double click on a key frame moves the playhead there.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/LayerTimelineHost.h>
@@ -34,9 +35,9 @@ class LayerManager;
 class LayerTimelineDropValidator;
 class TrackGpxItem;
 
-class LayerTimelineGpxView : public common::AbstractTimelineGpxView,
-                             public CompositionModelObserver,
-                             public LayerTimelineHost {
+class LORVEX_APP_API LayerTimelineGpxView : public common::AbstractTimelineGpxView,
+                                            public CompositionModelObserver,
+                                            public LayerTimelineHost {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
@@ -184,7 +185,7 @@ private:
 
 // Re-places the icon of each key frame of one property it is called with, and draws it for the key
 // frame's interpolation; a key frame without an icon is passed over.
-class UpdateKeyFrameFlyweightFunctor {
+class LORVEX_APP_API UpdateKeyFrameFlyweightFunctor {
 public:
     UpdateKeyFrameFlyweightFunctor(const LayerTimelineGpxView::KeyFrameCache& cache, int layerStartFrame,
                                    double frameRate);

@@ -4,6 +4,7 @@
 // leave the mouse handling to the timeline kit and hand every edit to the view's layer and
 // key-frame managers, which write the project and record the undo step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionFlyweights.h>
 #include <composition/CompositionModel.h>
 
@@ -25,7 +26,7 @@ inline constexpr int kLayerTrackKind = 1000;
 inline constexpr int kKeyFrameItemKind = 2300;
 inline constexpr int kTrackRowHeight = 20;
 
-class TrackGpxItem : public QGraphicsItem {
+class LORVEX_APP_API TrackGpxItem : public QGraphicsItem {
 public:
     TrackGpxItem(const common::TreeItemPtr& treeItem, const CompositionModelPtr& model);
     ~TrackGpxItem() override;
@@ -46,7 +47,7 @@ private:
     CompositionModelPtr m_model;
 };
 
-class LayerTrackGpxItem : public TrackGpxItem {
+class LORVEX_APP_API LayerTrackGpxItem : public TrackGpxItem {
 public:
     // Fails as CompositionModel::GetLayer does when the row's layer is not cached.
     LayerTrackGpxItem(const common::TreeItemPtr& treeItem, LayerTimelineGpxView* view);
@@ -61,7 +62,7 @@ private:
     LayerBarGpxItem* m_bar = nullptr;
 };
 
-class LayerBarGpxItem : public common::AbstractTrackObject, public LayerFlyweight {
+class LORVEX_APP_API LayerBarGpxItem : public common::AbstractTrackObject, public LayerFlyweight {
 public:
     LayerBarGpxItem(const project::LayerPtr& layer, LayerTimelineGpxView* view, QGraphicsItem* parent);
     ~LayerBarGpxItem() override;
@@ -110,7 +111,7 @@ private:
     bool m_highlighted = false;
 };
 
-class KeyFrameGpxItem : public common::TrackObjectHandleItem {
+class LORVEX_APP_API KeyFrameGpxItem : public common::TrackObjectHandleItem {
 public:
     KeyFrameGpxItem(const kcore::KtID& keyFrame, TrackGpxItem* track, LayerTimelineGpxView* view);
     ~KeyFrameGpxItem() override;

@@ -4,13 +4,14 @@
 // the timeline both ways without echo, selects rows with a rubber band, and announces a row's
 // expansion so that the timeline lays its tracks out again.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionPropertyTree.h>
 
 #include <common/model/KtIDMetaType.h>
 
 namespace oxel::ui::composition {
 
-class LayerTimelinePropertyTree : public CompositionPropertyTree {
+class LORVEX_APP_API LayerTimelinePropertyTree : public CompositionPropertyTree {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // frames (stop p stands for life 10 p). Its own edits set the editing flag, so the notices they
 // cause do not redraw a gradient that already shows the edit.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
@@ -30,8 +31,7 @@ class LabelScrubber;
 
 namespace oxel::ui::composition {
 
-
-class LifeTimeColor : public QWidget, public CompositionModelObserver {
+class LORVEX_APP_API LifeTimeColor : public QWidget, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 

@@ -6,6 +6,7 @@
 // commit first puts everything back as it was and then pushes the commands whose redo applies the
 // edit, so that one undo restores the curve exactly.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
@@ -33,8 +34,7 @@ class KeyFrameList;
 
 namespace oxel::ui::composition {
 
-
-class LifeTimeGraph : public QWidget, public CompositionModelObserver {
+class LORVEX_APP_API LifeTimeGraph : public QWidget, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 

@@ -4,10 +4,11 @@
 // is); it wires the over-life list to the curve graph, the colour page, the preset buttons and
 // the two numeric fields, and converts between the graph's numbers and the fields' per cent.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
-#include <composition/OverlifeListWidget.h>
 #include <composition/CurvePreset.h>
+#include <composition/OverlifeListWidget.h>
 
 #include <common/model/KtIDMetaType.h>
 
@@ -37,7 +38,7 @@ namespace oxel::ui::composition {
 class LifeTimeColor;
 class LifeTimeGraph;
 
-class LifeTimeWidget : public QWidget, public CompositionModelObserver {
+class LORVEX_APP_API LifeTimeWidget : public QWidget, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 

@@ -11,6 +11,7 @@
 // std::logic_error "Index invalid"; an identifier the model does not hold with std::domain_error
 // "item id not cached".
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <common/model/DataUtilities.h>
@@ -43,7 +44,7 @@ struct LayerLink {
 project::LayerPtr LinkedLayer(const CompositionModelPtr& model, const project::EffectInstancePtr& effect,
                               const std::string& key);
 // Position of the layer in the shot's list; std::logic_error "Index invalid" when it is not there.
-unsigned LayerPosition(const CompositionModelPtr& model, const project::LayerPtr& layer);
+LORVEX_APP_API unsigned LayerPosition(const CompositionModelPtr& model, const project::LayerPtr& layer);
 // The links that effects of the shot's other asset, grade and text layers hold to layer, when keep
 // accepts the holding layer.
 std::vector<LayerLink> LinksNaming(const CompositionModelPtr& model, const project::LayerPtr& layer,
@@ -374,72 +375,72 @@ private:
     unsigned m_index;
 };
 
-class InsertMaskCmd : public InsertObjectCmd<objectlists::MaskKind> {
+class LORVEX_APP_API InsertMaskCmd : public InsertObjectCmd<objectlists::MaskKind> {
 public:
     InsertMaskCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
                   const project::MaskPtr& mask, unsigned index, QUndoCommand* parent = nullptr);
 };
-class InsertEffect2DCmd : public InsertObjectCmd<objectlists::Effect2DKind> {
+class LORVEX_APP_API InsertEffect2DCmd : public InsertObjectCmd<objectlists::Effect2DKind> {
 public:
     InsertEffect2DCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
                       const project::EffectInstancePtr& effect, unsigned index,
                       QUndoCommand* parent = nullptr);
 };
-class InsertForceCmd : public InsertObjectCmd<objectlists::ForceKind> {
+class LORVEX_APP_API InsertForceCmd : public InsertObjectCmd<objectlists::ForceKind> {
 public:
     InsertForceCmd(const CompositionModelPtr& model, const std::shared_ptr<pyrel::Particle3DEffect>& effect,
                    const pyrel::ForcePtr& force, unsigned index, QUndoCommand* parent = nullptr);
 };
-class InsertDeflectorCmd : public InsertObjectCmd<objectlists::DeflectorKind> {
+class LORVEX_APP_API InsertDeflectorCmd : public InsertObjectCmd<objectlists::DeflectorKind> {
 public:
     InsertDeflectorCmd(const CompositionModelPtr& model,
                        const std::shared_ptr<pyrel::Particle3DEffect>& effect,
                        const pyrel::DeflectorPtr& deflector, unsigned index, QUndoCommand* parent = nullptr);
 };
-class InsertEmitterSystemCmd : public InsertObjectCmd<objectlists::EmitterSystemKind> {
+class LORVEX_APP_API InsertEmitterSystemCmd : public InsertObjectCmd<objectlists::EmitterSystemKind> {
 public:
     InsertEmitterSystemCmd(const CompositionModelPtr& model,
                            const std::shared_ptr<pyrel::Particle3DEffect>& effect,
                            const pyrel::EmitterSystemPtr& system, unsigned index,
                            QUndoCommand* parent = nullptr);
 };
-class InsertParticleSystemCmd : public InsertObjectCmd<objectlists::ParticleSystemKind> {
+class LORVEX_APP_API InsertParticleSystemCmd : public InsertObjectCmd<objectlists::ParticleSystemKind> {
 public:
     InsertParticleSystemCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
                             const pyrel::ParticleSystemPtr& particleSystem, unsigned index,
                             QUndoCommand* parent = nullptr);
 };
 
-class RemoveMaskCmd : public RemoveObjectCmd<objectlists::MaskKind> {
+class LORVEX_APP_API RemoveMaskCmd : public RemoveObjectCmd<objectlists::MaskKind> {
 public:
     RemoveMaskCmd(const CompositionModelPtr& model, const kcore::KtID& id, QUndoCommand* parent = nullptr);
 };
-class RemoveEffect2DCmd : public RemoveObjectCmd<objectlists::Effect2DKind> {
+class LORVEX_APP_API RemoveEffect2DCmd : public RemoveObjectCmd<objectlists::Effect2DKind> {
 public:
     RemoveEffect2DCmd(const CompositionModelPtr& model, const kcore::KtID& id,
                       QUndoCommand* parent = nullptr);
 };
-class RemoveForceCmd : public RemoveObjectCmd<objectlists::ForceKind> {
+class LORVEX_APP_API RemoveForceCmd : public RemoveObjectCmd<objectlists::ForceKind> {
 public:
     RemoveForceCmd(const CompositionModelPtr& model, const kcore::KtID& id, QUndoCommand* parent = nullptr);
 };
-class RemoveDeflectorCmd : public RemoveObjectCmd<objectlists::DeflectorKind> {
+class LORVEX_APP_API RemoveDeflectorCmd : public RemoveObjectCmd<objectlists::DeflectorKind> {
 public:
     RemoveDeflectorCmd(const CompositionModelPtr& model, const kcore::KtID& id,
                        QUndoCommand* parent = nullptr);
 };
-class RemoveEmitterSystemCmd : public RemoveObjectCmd<objectlists::EmitterSystemKind> {
+class LORVEX_APP_API RemoveEmitterSystemCmd : public RemoveObjectCmd<objectlists::EmitterSystemKind> {
 public:
     RemoveEmitterSystemCmd(const CompositionModelPtr& model, const kcore::KtID& id,
                            QUndoCommand* parent = nullptr);
 };
-class RemoveParticleSystemCmd : public RemoveObjectCmd<objectlists::ParticleSystemKind> {
+class LORVEX_APP_API RemoveParticleSystemCmd : public RemoveObjectCmd<objectlists::ParticleSystemKind> {
 public:
     RemoveParticleSystemCmd(const CompositionModelPtr& model, const kcore::KtID& id,
                             QUndoCommand* parent = nullptr);
 };
 // Removing the last point leaves the mask in place.
-class RemovePathPointCmd : public RemoveObjectCmd<objectlists::PathPointKind> {
+class LORVEX_APP_API RemovePathPointCmd : public RemoveObjectCmd<objectlists::PathPointKind> {
 public:
     RemovePathPointCmd(const CompositionModelPtr& model, const project::MaskPtr& mask,
                        const project::PathPointPtr& point, QUndoCommand* parent = nullptr);
@@ -499,37 +500,37 @@ private:
     unsigned m_targetIndex;
 };
 
-class MoveParticleSystemCmd : public MoveObjectCmd<objectlists::ParticleSystemKind> {
+class LORVEX_APP_API MoveParticleSystemCmd : public MoveObjectCmd<objectlists::ParticleSystemKind> {
 public:
     MoveParticleSystemCmd(const CompositionModelPtr& model, const pyrel::ParticleSystemPtr& particleSystem,
                           const pyrel::EmitterSystemPtr& target, unsigned index,
                           QUndoCommand* parent = nullptr);
 };
-class MoveEmitterSystemCmd : public MoveObjectCmd<objectlists::EmitterSystemKind> {
+class LORVEX_APP_API MoveEmitterSystemCmd : public MoveObjectCmd<objectlists::EmitterSystemKind> {
 public:
     MoveEmitterSystemCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
                          const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
                          QUndoCommand* parent = nullptr);
 };
-class MoveDeflectorCmd : public MoveObjectCmd<objectlists::DeflectorKind> {
+class LORVEX_APP_API MoveDeflectorCmd : public MoveObjectCmd<objectlists::DeflectorKind> {
 public:
     MoveDeflectorCmd(const CompositionModelPtr& model, const pyrel::DeflectorPtr& deflector,
                      const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
                      QUndoCommand* parent = nullptr);
 };
-class MoveForceCmd : public MoveObjectCmd<objectlists::ForceKind> {
+class LORVEX_APP_API MoveForceCmd : public MoveObjectCmd<objectlists::ForceKind> {
 public:
     MoveForceCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
                  const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
                  QUndoCommand* parent = nullptr);
 };
-class MoveMaskCmd : public MoveObjectCmd<objectlists::MaskKind> {
+class LORVEX_APP_API MoveMaskCmd : public MoveObjectCmd<objectlists::MaskKind> {
 public:
     MoveMaskCmd(const CompositionModelPtr& model, const project::MaskPtr& mask,
                 const project::LayerPtr& target, unsigned index, QUndoCommand* parent = nullptr);
 };
 // Clears the effect's links to grade layers at or before the target layer's position.
-class MoveEffect2DCmd : public MoveObjectCmd<objectlists::Effect2DKind> {
+class LORVEX_APP_API MoveEffect2DCmd : public MoveObjectCmd<objectlists::Effect2DKind> {
 public:
     MoveEffect2DCmd(const CompositionModelPtr& model, const project::EffectInstancePtr& effect,
                     const project::LayerPtr& target, unsigned index, QUndoCommand* parent = nullptr);
@@ -542,7 +543,7 @@ private:
 // Moves a layer within the model's shot. Moving a grade layer clears the links to it held by
 // layers at or after its target index; moving another layer clears its effects' links to grade
 // layers at or before its target index (positions as they stand before the move).
-class MoveLayerCmd : public CompositionCommand {
+class LORVEX_APP_API MoveLayerCmd : public CompositionCommand {
 public:
     MoveLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, unsigned index,
                  QUndoCommand* parent = nullptr);

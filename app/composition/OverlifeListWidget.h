@@ -6,6 +6,7 @@
 
 #include <common/kit/Label.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -47,7 +48,7 @@ private:
     QListWidgetItem* m_item;
 };
 
-class OverlifeWidget : public QWidget {
+class LORVEX_APP_API OverlifeWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class OverlifeListWidget : public QListWidget {
+class LORVEX_APP_API OverlifeListWidget : public QListWidget {
     Q_OBJECT
 
 public:

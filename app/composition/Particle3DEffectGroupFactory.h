@@ -6,6 +6,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>
@@ -22,7 +23,7 @@
 
 namespace oxel::ui::composition {
 
-class Particle3DEffectGroupFactory {
+class LORVEX_APP_API Particle3DEffectGroupFactory {
     Q_DECLARE_TR_FUNCTIONS(Particle3DEffectGroupFactory)
 
 public:

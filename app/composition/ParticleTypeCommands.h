@@ -6,6 +6,7 @@
 // insertion, so the trees rebuild the sub-object's rows; the new row keeps the old row's
 // expanded state.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <common/model/DataMetaTypes.h>
@@ -74,7 +75,8 @@ private:
     Setter m_set;
 };
 
-class SetDirectionStrategyCmd : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::DirectionStrategy> {
+class LORVEX_APP_API SetDirectionStrategyCmd
+    : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::DirectionStrategy> {
 public:
     SetDirectionStrategyCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
                             const pyrel::DirectionStrategyPtr& strategy, QUndoCommand* parent = nullptr);
@@ -82,25 +84,26 @@ public:
 
 // Giving a point shape to a system that sends its particles outwards or inwards also makes the
 // direction random, in the same step: those directions need a surface.
-class SetEmitterShapeCmd : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::EmitterShape> {
+class LORVEX_APP_API SetEmitterShapeCmd
+    : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::EmitterShape> {
 public:
     SetEmitterShapeCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
                        const pyrel::EmitterShapePtr& shape, QUndoCommand* parent = nullptr);
 };
 
-class SetForceStrategyCmd : public SetParticlePartCmd<pyrel::Force, pyrel::ForceStrategy> {
+class LORVEX_APP_API SetForceStrategyCmd : public SetParticlePartCmd<pyrel::Force, pyrel::ForceStrategy> {
 public:
     SetForceStrategyCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
                         const pyrel::ForceStrategyPtr& strategy, QUndoCommand* parent = nullptr);
 };
 
-class SetForceColliderCmd : public SetParticlePartCmd<pyrel::Force, pyrel::Collider> {
+class LORVEX_APP_API SetForceColliderCmd : public SetParticlePartCmd<pyrel::Force, pyrel::Collider> {
 public:
     SetForceColliderCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
                         const pyrel::ColliderPtr& collider, QUndoCommand* parent = nullptr);
 };
 
-class SetDeflectorColliderCmd : public SetParticlePartCmd<pyrel::Deflector, pyrel::Collider> {
+class LORVEX_APP_API SetDeflectorColliderCmd : public SetParticlePartCmd<pyrel::Deflector, pyrel::Collider> {
 public:
     SetDeflectorColliderCmd(const CompositionModelPtr& model, const pyrel::DeflectorPtr& deflector,
                             const pyrel::ColliderPtr& collider, QUndoCommand* parent = nullptr);

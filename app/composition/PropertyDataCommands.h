@@ -4,6 +4,7 @@
 // layer (SetParentLayerCmd). Each keeps both values from its construction on and posts one final
 // notification per change through the model.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <common/model/TreeItem.h>
@@ -14,7 +15,7 @@
 
 namespace oxel::ui::composition {
 
-class SetDataCmd : public CompositionCommand {
+class LORVEX_APP_API SetDataCmd : public CompositionCommand {
 public:
     // The next apply posts no notification.
     static constexpr int OptionSilentOnce = 1;
@@ -46,7 +47,7 @@ private:
     int m_options;
 };
 
-class SetStaticPropertyDataCmd : public CompositionCommand {
+class LORVEX_APP_API SetStaticPropertyDataCmd : public CompositionCommand {
 public:
     // From a property row: its control type, key and name; the old value read now or given.
     SetStaticPropertyDataCmd(const CompositionModelPtr& model, const common::TreeItemPtr& row, int type,
@@ -86,7 +87,7 @@ private:
     QVariant m_oldValue;
 };
 
-class SetParentLayerCmd : public CompositionCommand {
+class LORVEX_APP_API SetParentLayerCmd : public CompositionCommand {
 public:
     // An empty parent detaches the layer. The layer keeps its place at the shot's current time.
     SetParentLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,

@@ -3,6 +3,7 @@
 // static value, or its key frame at the playhead; copied key frames are laid onto the row's
 // property so that the earliest lands on the playhead of the row's layer.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/TreeItem.h>
@@ -30,13 +31,14 @@ public:
 // until either runs out. Runs inside the caller's transaction; throws UnreadablePropertyData.
 void PasteProperties(const CompositionModelPtr& model, const QMimeData* data);
 // False when the value does not convert to the row's control.
-bool PasteStaticValue(const CompositionModelPtr& model, int sourceControl, const QVariant& value,
-                      const common::TreeItemPtr& row);
+LORVEX_APP_API bool PasteStaticValue(const CompositionModelPtr& model, int sourceControl,
+                                     const QVariant& value, const common::TreeItemPtr& row);
 // False when the property cannot be animated or a value does not convert (key frames pasted
 // before stay). Key frames on the frame grid land on it again.
-bool PasteKeyFrames(const CompositionModelPtr& model, int sourceControl, const std::string& key,
-                    int targetControl, int ownerType, const QVariant& owner, int origin,
-                    const QList<project::KeyFrame>& keyFrames);
+LORVEX_APP_API bool PasteKeyFrames(const CompositionModelPtr& model, int sourceControl,
+                                   const std::string& key, int targetControl, int ownerType,
+                                   const QVariant& owner, int origin,
+                                   const QList<project::KeyFrame>& keyFrames);
 // The position and handle key frames of each of the mask's path points, read from stream; stops
 // quietly where the data end on a point's boundary.
 void PastePathPointKeyFrames(const CompositionModelPtr& model, const QVariant& mask, int origin,

@@ -5,13 +5,14 @@
 // operation and keep their references. The index is found when the command is made: callers that
 // remove several layers push each command before making the next.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <QSet>
 
 namespace oxel::ui::composition {
 
-class RemoveLayerCmd : public CompositionCommand {
+class LORVEX_APP_API RemoveLayerCmd : public CompositionCommand {
 public:
     // Throws std::domain_error "item id not cached" for a layer the model does not hold.
     RemoveLayerCmd(const CompositionModelPtr& model, const kcore::KtID& layer, const QSet<kcore::KtID>& kept,

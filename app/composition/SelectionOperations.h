@@ -4,6 +4,7 @@
 // undo commands' errors ("Index invalid", "item id not cached", ...) go to the caller after the
 // transaction has been closed.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 namespace oxel::ui::composition {
@@ -12,10 +13,10 @@ namespace oxel::ui::composition {
 // otherwise the selected objects of the first kind that has any, in the order layers, trackers,
 // masks, effects, emitter systems, particle systems, deflectors, forces, key frames. Removing the
 // last camera of a 3D shot that keeps other layers asks first, and turns the shot 2D.
-void RemoveSelection(const CompositionModelPtr& model);
+LORVEX_APP_API void RemoveSelection(const CompositionModelPtr& model);
 // RemoveSelection as a person asks for it, by the Remove action's key or from the viewer's point
 // menu: a failure takes back what it pushed and is shown, never reaching Qt.
-void RemoveSelectionAsked(const CompositionModelPtr& model);
+LORVEX_APP_API void RemoveSelectionAsked(const CompositionModelPtr& model);
 // The parts of RemoveSelection that cut reuses: layers with the camera rule, and the selected key
 // frames of the given property rows (all of a property's key frames at once where all are selected).
 void RemoveLayers(const CompositionModelPtr& model, const QList<kcore::KtID>& layers);
@@ -23,12 +24,12 @@ void RemoveSelectedKeyFrames(const CompositionModelPtr& model, const QList<commo
 
 // Every animatable property of the selected objects (with the parts they own), of the selected
 // property groups and of the selected property rows goes back to its default, without key frames.
-void ResetSelection(const CompositionModelPtr& model);
+LORVEX_APP_API void ResetSelection(const CompositionModelPtr& model);
 void ResetObjectProperties(const CompositionModelPtr& model, const kcore::KtID& id);
 void ResetTreeItemProperties(const CompositionModelPtr& model, const common::TreeItemPtr& row);
 void ResetPropertyRow(const CompositionModelPtr& model, const common::TreeItemPtr& row);
 
 // The whole text of the layer the viewer edits, or else every layer of the shot.
-void SelectAll(const CompositionModelPtr& model);
+LORVEX_APP_API void SelectAll(const CompositionModelPtr& model);
 
 } // namespace oxel::ui::composition

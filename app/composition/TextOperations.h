@@ -7,6 +7,7 @@
 // The caret token is the token the caret stands after; a text always starts with a paragraph
 // token, so the caret on that token is the very start. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/TextTokenCommands.h>
 
@@ -23,7 +24,7 @@ class QKeyEvent;
 namespace oxel::ui::composition {
 
 // --- queries ---------------------------------------------------------------------------------------
-bool HasTextSelection(const project::TextLayerPtr& layer);
+LORVEX_APP_API bool HasTextSelection(const project::TextLayerPtr& layer);
 // Appends the selected tokens in text order; kinds, when not empty, keeps only tokens of those kinds.
 void CollectSelectedTokens(const project::TextLayerPtr& layer, TextTokenVector& tokens,
                            const QList<int>& kinds = {});
@@ -31,10 +32,10 @@ void CollectSelectedTokens(const project::TextLayerPtr& layer, TextTokenVector& 
 void ParagraphOfToken(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& token,
                       project::TextLayer::TokenPtr& paragraph);
 // The paragraphs a justification change applies to: the selection's, or the caret's.
-TextTokenVector ParagraphTokensInScope(const project::TextLayerPtr& layer);
+LORVEX_APP_API TextTokenVector ParagraphTokensInScope(const project::TextLayerPtr& layer);
 // The characters a format change applies to: the selected ones, none without a selection.
-TextTokenVector CharacterTokensInScope(const project::TextLayerPtr& layer);
-int CountTokens(const project::TextLayer::TokenPtr& first);
+LORVEX_APP_API TextTokenVector CharacterTokensInScope(const project::TextLayerPtr& layer);
+LORVEX_APP_API int CountTokens(const project::TextLayer::TokenPtr& first);
 
 // --- typing and deleting ---------------------------------------------------------------------------
 void InsertCharacter(const CompositionModelPtr& model, const project::TextLayerPtr& layer, QChar character,
@@ -75,26 +76,28 @@ void MoveCaretRight(const CompositionModelPtr& model, const project::TextLayerPt
                     Qt::KeyboardModifiers modifiers);
 
 // The selection after the caret moved from oldCaret to newCaret with Shift held (also a mouse drag).
-void ExtendTextSelection(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& oldCaret,
-                         const project::TextLayer::TokenPtr& newCaret);
+LORVEX_APP_API void ExtendTextSelection(const project::TextLayerPtr& layer,
+                                        const project::TextLayer::TokenPtr& oldCaret,
+                                        const project::TextLayer::TokenPtr& newCaret);
 // The whole text becomes the selection and the caret goes to the first token; a text of one token
 // gets the caret alone, an empty text nothing.
-void SelectAllText(const std::shared_ptr<project::TextLayer>& layer);
+LORVEX_APP_API void SelectAllText(const std::shared_ptr<project::TextLayer>& layer);
 // A double click: the word under token, with the spaces after it when token ends the word.
-void SelectWordAt(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& token);
+LORVEX_APP_API void SelectWordAt(const project::TextLayerPtr& layer,
+                                 const project::TextLayer::TokenPtr& token);
 
 // Types, deletes or moves the caret by the key; target and type go to Home, End, Up and Down.
-void HandleTextKeyPress(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                        const QKeyEvent* event, const project::TextLayer::TokenPtr& target,
-                        project::TextLayer::CursorPositionType type);
+LORVEX_APP_API void HandleTextKeyPress(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                       const QKeyEvent* event, const project::TextLayer::TokenPtr& target,
+                                       project::TextLayer::CursorPositionType type);
 
 // --- clipboard -------------------------------------------------------------------------------------
-QString TextTokensMimeType();
+LORVEX_APP_API QString TextTokensMimeType();
 // Puts the selected tokens on the clipboard; without a selection the clipboard is left alone.
-void CopyText(const project::TextLayerPtr& layer);
-void CutText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
+LORVEX_APP_API void CopyText(const project::TextLayerPtr& layer);
+LORVEX_APP_API void CutText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
 // Pastes copied tokens with their formats, else plain text, as one step. Tokens that cannot be
 // read paste nothing and say so.
-void PasteText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
+LORVEX_APP_API void PasteText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
 
 } // namespace oxel::ui::composition

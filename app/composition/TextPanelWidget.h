@@ -7,6 +7,7 @@
 // Drags and pipette picks change the characters live without undo; the commit that ends them is
 // one "Set Text Format" step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -27,7 +28,7 @@ class FontCache;
 
 namespace oxel::ui::composition {
 
-class TextPanelWidget : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
+class LORVEX_APP_API TextPanelWidget : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
     Q_OBJECT
 
 public:

@@ -7,6 +7,7 @@
 // The callers hand over tokens of the layer: insertions with their previous links already naming
 // where they go, removals in text order and contiguous.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
 #include <project/TextLayer.h>
@@ -45,13 +46,16 @@ enum TextFormatField : int {
 
 // Gives the token the layer's format that equals its present one but for the field. No
 // notification: live edits post their own.
-void ApplyTokenFormatField(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                           const project::TextLayer::TokenPtr& token, int field, const QVariant& value);
+LORVEX_APP_API void ApplyTokenFormatField(const CompositionModelPtr& model,
+                                          const project::TextLayerPtr& layer,
+                                          const project::TextLayer::TokenPtr& token, int field,
+                                          const QVariant& value);
 
 // Tells the model that the layer's text, caret or selection changed.
-void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer, int mode = 1);
+LORVEX_APP_API void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                      int mode = 1);
 
-class SetFormatTokenCmd : public CompositionCommand {
+class LORVEX_APP_API SetFormatTokenCmd : public CompositionCommand {
 public:
     // previousFormats holds one format per token (std::logic_error otherwise), recorded before
     // anything changed them.
@@ -72,7 +76,7 @@ private:
     QVariant m_value;
 };
 
-class SetJustificationTokenCmd : public CompositionCommand {
+class LORVEX_APP_API SetJustificationTokenCmd : public CompositionCommand {
 public:
     SetJustificationTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                              const TextTokenVector& paragraphs, const int& justification,
@@ -90,7 +94,7 @@ private:
     int m_justification;
 };
 
-class InsertTokenCmd : public CompositionCommand {
+class LORVEX_APP_API InsertTokenCmd : public CompositionCommand {
 public:
     InsertTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                    const TextTokenVector& tokens, QUndoCommand* parent = nullptr);

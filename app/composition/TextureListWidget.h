@@ -5,6 +5,7 @@
 // to each list widget, which keeps only those of its own list, once each; so undo and redo never
 // leave a row twice or missing.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -27,7 +28,7 @@ class ToolButton;
 
 namespace oxel::ui::composition {
 
-class TextureListWidget : public QWidget {
+class LORVEX_APP_API TextureListWidget : public QWidget {
     Q_OBJECT
 
 public:

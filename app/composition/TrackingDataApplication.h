@@ -6,6 +6,7 @@
 // (their distance). A key frame that stands at a written time is replaced by a removal and an
 // insertion, so that undo brings it back. The callers open the undo step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <kcore/matl/KtMatrix.h>
@@ -34,14 +35,16 @@ void ApplyTrackedScale(const CompositionModelPtr& model, const project::TrackerP
                        const kcore::matl::KtPoint2_32f& b, const project::LayerPtr& layer, int time);
 
 // The index in first's locations of the first one at which second has a key frame.
-bool FirstCommonKeyFrameIndex(const project::KeyFrameList& first, const project::KeyFrameList& second,
-                              unsigned& index);
+LORVEX_APP_API bool FirstCommonKeyFrameIndex(const project::KeyFrameList& first,
+                                             const project::KeyFrameList& second, unsigned& index);
 // A point of the tracked layer's picture (from its centre) in world space at the layer's time.
-kcore::matl::KtPoint3_32f LayerPointToWorld(const CompositionModelPtr& model, const project::AssetLayerPtr& layer,
-                                            int time, const kcore::matl::KtPoint3_32f& point);
+LORVEX_APP_API kcore::matl::KtPoint3_32f LayerPointToWorld(const CompositionModelPtr& model,
+                                                           const project::AssetLayerPtr& layer, int time,
+                                                           const kcore::matl::KtPoint3_32f& point);
 // A world point as the shot's active camera shows it, from the frame's centre with y up; the point
 // itself when no camera is active at the frame.
-kcore::matl::KtPoint3_32f WorldPointToCompositionScreen(const CompositionModelPtr& model, float globalFrame,
-                                                        const kcore::matl::KtPoint3_32f& point);
+LORVEX_APP_API kcore::matl::KtPoint3_32f
+WorldPointToCompositionScreen(const CompositionModelPtr& model, float globalFrame,
+                              const kcore::matl::KtPoint3_32f& point);
 
 } // namespace oxel::ui::composition

@@ -8,6 +8,7 @@
 // come from a tree of another composite shot: identifiers this shot does not hold are skipped, so
 // such a drop changes nothing.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
 #include <common/propertytree/DropManager.h>
@@ -19,7 +20,7 @@ class CompositionPropertyTree;
 // The layer of the row at a global point; empty over empty space and over the shot's own row.
 project::LayerPtr LayerAtPoint(const CompositionPropertyTree* tree, const QPoint& global);
 
-class TreeDragDelegate : public common::DropManager::Validator {
+class LORVEX_APP_API TreeDragDelegate : public common::DropManager::Validator {
 public:
     explicit TreeDragDelegate(CompositionPropertyTree* tree) : m_tree(tree) {}
 
@@ -32,7 +33,7 @@ private:
     CompositionPropertyTree* m_tree;
 };
 
-class TreeDropDelegate : public common::DropManager::Delegate {
+class LORVEX_APP_API TreeDropDelegate : public common::DropManager::Delegate {
 public:
     explicit TreeDropDelegate(CompositionPropertyTree* tree) : m_tree(tree) {}
 

@@ -6,6 +6,7 @@
 
 #include <common/model/KtIDMetaType.h>
 #include <common/model/PanelType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <kcore/KtID.h>
@@ -24,7 +25,7 @@ namespace oxel::ui {
 class PanelDirectory;
 class PanelOverlay;
 
-class AbstractPanel : public QWidget, public WindowSystemModelObserver {
+class LORVEX_APP_API AbstractPanel : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
 
 public:
@@ -109,6 +110,6 @@ private:
 
 // The panel that holds object, walking up its parents: the first whose class derives directly
 // from the panel base. Null when the walk meets an object without a base class or runs out.
-AbstractPanel* EnclosingPanel(QObject* object);
+LORVEX_APP_API AbstractPanel* EnclosingPanel(QObject* object);
 
 } // namespace oxel::ui

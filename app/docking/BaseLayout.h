@@ -2,6 +2,8 @@
 // The box layout of the docking system: one row or one column whose items share the space by
 // fractional stretch factors. Container and tab layouts derive from it and work on its fields.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QLayout>
 #include <QMargins>
 #include <QSize>
@@ -44,7 +46,7 @@ struct LayoutSlot {
     int SmartHint() const { return stretch > 0.0 ? minimumSize : sizeHint; }
 };
 
-class BaseLayout : public QLayout {
+class LORVEX_APP_API BaseLayout : public QLayout {
     Q_OBJECT
 
 public:

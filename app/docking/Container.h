@@ -4,6 +4,7 @@
 // window with its own title bar and resize border, and stays so for its whole life. It never
 // rearranges itself: its requests go to the signal hub and the effects screen carries them out.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <common/kit/WindowBorder.h>
@@ -31,7 +32,7 @@ class AbstractPanel;
 class PanelDirectory;
 class TabBar;
 
-class Container : public QWidget, public WindowSystemModelObserver {
+class LORVEX_APP_API Container : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
     Q_PROPERTY(QSize ContainerSize READ ContainerSize WRITE SetContainerSize)
 

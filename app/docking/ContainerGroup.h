@@ -3,6 +3,7 @@
 // direction; its own layout is a container layout.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -12,7 +13,7 @@ namespace oxel::ui {
 
 class ContainerLayout;
 
-class ContainerGroup : public QWidget {
+class LORVEX_APP_API ContainerGroup : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // stands between every two neighbours. Items are told apart by their exact class and found by
 // their identifiers.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/BaseLayout.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -15,7 +16,7 @@ class QXmlStreamWriter;
 
 namespace oxel::ui {
 
-class ContainerLayout : public BaseLayout {
+class LORVEX_APP_API ContainerLayout : public BaseLayout {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // connects each container to the window-system model, answers the docking operations' look-ups
 // and retires a container that loses its last panel.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -22,7 +23,7 @@ namespace oxel::ui {
 class AbstractPanel;
 class Container;
 
-class ContainerManager {
+class LORVEX_APP_API ContainerManager {
 public:
     explicit ContainerManager(const WindowSystemModelPtr& model);
     // Takes every container off the model; deletes none.

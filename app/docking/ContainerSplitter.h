@@ -3,6 +3,7 @@
 // neighbour to the other.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -11,7 +12,7 @@
 
 namespace oxel::ui {
 
-class ContainerSplitter : public QWidget {
+class LORVEX_APP_API ContainerSplitter : public QWidget {
     Q_OBJECT
 
 public:

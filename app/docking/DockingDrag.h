@@ -2,6 +2,8 @@
 // What the docking drags carry and how their drop targets read them: the tab and container
 // payloads, the drag's source, the panel-type test of drop targets and the shared cursor picture.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <QByteArray>
@@ -19,8 +21,8 @@ class QWidget;
 
 namespace oxel::ui {
 
-QString TabMimeType();
-QString ContainerMimeType();
+LORVEX_APP_API QString TabMimeType();
+LORVEX_APP_API QString ContainerMimeType();
 
 struct TabDragData {
     kcore::KtID sourceContainerId;
@@ -29,20 +31,21 @@ struct TabDragData {
 };
 
 // The source container's identifier as text, the tab's width and the panel type bit.
-QByteArray WriteTabDragData(const kcore::KtID& sourceContainerId, qint32 width, qint32 panelType);
+LORVEX_APP_API QByteArray WriteTabDragData(const kcore::KtID& sourceContainerId, qint32 width,
+                                           qint32 panelType);
 // Nothing for a short stream or an identifier text that is not one.
-std::optional<TabDragData> ReadTabDragData(const QMimeData* mime);
+LORVEX_APP_API std::optional<TabDragData> ReadTabDragData(const QMimeData* mime);
 
-QByteArray WriteContainerDragData(const kcore::KtID& containerId);
-std::optional<kcore::KtID> ReadContainerDragData(const QMimeData* mime);
+LORVEX_APP_API QByteArray WriteContainerDragData(const kcore::KtID& containerId);
+LORVEX_APP_API std::optional<kcore::KtID> ReadContainerDragData(const QMimeData* mime);
 
 // The object that started the running drag. Synthetic drop events cannot carry one, so tests set
 // it here (active false goes back to the real source).
 QObject* DragSource(const QDropEvent* event);
-void SetDragSourceForTesting(QObject* source, bool active);
+LORVEX_APP_API void SetDragSourceForTesting(QObject* source, bool active);
 
 // A panel type is accepted when all its bits are in the mask, type 0 only by mask 0.
-bool AcceptsPanelType(int mask, int panelType);
+LORVEX_APP_API bool AcceptsPanelType(int mask, int panelType);
 // Accepts a tab's drag entering a target that takes the panel types of the mask, ignores any
 // other; whether it was accepted.
 bool AcceptTabDragEnter(QDragEnterEvent* drag, int mask);
@@ -67,8 +70,8 @@ struct DragPress {
 QPixmap DragCursorPixmap(QWidget* source);
 
 // The source widget's class is the panel tab.
-bool IsTab(const QObject* object);
-bool IsTabSpacer(const QObject* object);
+LORVEX_APP_API bool IsTab(const QObject* object);
+LORVEX_APP_API bool IsTabSpacer(const QObject* object);
 
 } // namespace oxel::ui
 
@@ -80,7 +83,7 @@ class SignalSlotController;
 
 namespace oxel::ui {
 // The application's signal hub, through which docking requests go; null without an application.
-std::shared_ptr<common::SignalSlotController> DockingHub();
+LORVEX_APP_API std::shared_ptr<common::SignalSlotController> DockingHub();
 
 class WindowSystemModel;
 // Tells the window system that a docking drag ended (nothing without a model).

@@ -2,13 +2,15 @@
 // What the docking asks of the layer that makes and keeps the panels, which it does not know: the
 // panel of an identifier, and the closing of a panel (the directory then deletes it).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 namespace oxel::ui {
 
 class AbstractPanel;
 
-class PanelDirectory {
+class LORVEX_APP_API PanelDirectory {
 public:
     virtual ~PanelDirectory() = default;
 

@@ -2,6 +2,8 @@
 // What a panel shows while a docking drag hovers over it: four arrow icons around its centre, the
 // one under the pointer lit, with a green strip along the side of the panel it would dock to.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -12,7 +14,7 @@
 
 namespace oxel::ui {
 
-class PanelOverlay : public QWidget {
+class LORVEX_APP_API PanelOverlay : public QWidget {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // and thickens and lights up while the drag hovers over it.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -15,7 +16,7 @@ namespace oxel::ui {
 
 class AbstractPanel;
 
-class ScreenDropEdgeOverlay : public QWidget {
+class LORVEX_APP_API ScreenDropEdgeOverlay : public QWidget {
     Q_OBJECT
 
 public:

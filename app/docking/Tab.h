@@ -3,6 +3,7 @@
 // panel when pressed and starts the panel's drag. It only emits signals; its bar acts on them.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -23,7 +24,7 @@ class ToolButton;
 
 class AbstractPanel;
 
-class Tab : public QWidget {
+class LORVEX_APP_API Tab : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // scroll arrows, the current panel's tool widget and the overlay that marks the edge a panel drag
 // would dock to. It turns its tabs' signals into window-system notifications and hub requests.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -29,7 +30,7 @@ class TabViewport;
 class TabWidgetStack;
 
 // Marks the edge of the container that a drag over one of its panels would dock to.
-class TabBarOverlay : public QWidget {
+class LORVEX_APP_API TabBarOverlay : public QWidget {
     Q_OBJECT
 
 public:
@@ -47,7 +48,7 @@ private:
     std::array<QRect, 4> m_zones{};
 };
 
-class TabScrollButton : public QPushButton {
+class LORVEX_APP_API TabScrollButton : public QPushButton {
     Q_OBJECT
 
 public:
@@ -68,7 +69,7 @@ private:
     QIcon m_icon;
 };
 
-class TabBar : public QWidget, public WindowSystemModelObserver {
+class LORVEX_APP_API TabBar : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
 
 public:

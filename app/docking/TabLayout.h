@@ -2,6 +2,7 @@
 // The tab strip's layout: spacer, tab, spacer, ..., spacer, with 0-px end spacers, 5-px inner ones
 // and, while a tab is dragged over the strip, one spacer widened into a ghost gap.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/BaseLayout.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -16,7 +17,7 @@ namespace oxel::ui {
 
 class Tab;
 
-class TabSpacer : public QWidget {
+class LORVEX_APP_API TabSpacer : public QWidget {
     Q_OBJECT
 
 public:
@@ -44,7 +45,7 @@ private:
     QImage m_ghostImage;
 };
 
-class TabLayout : public BaseLayout {
+class LORVEX_APP_API TabLayout : public BaseLayout {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // the bar and asking the hub to move panels between bars.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -16,7 +17,7 @@ class Tab;
 class TabBar;
 class TabLayout;
 
-class TabViewport : public QWidget {
+class LORVEX_APP_API TabViewport : public QWidget {
     Q_OBJECT
 
 public:

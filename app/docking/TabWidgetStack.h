@@ -2,6 +2,7 @@
 // The right end of a tab bar: shows the tool widget of the bar's current panel.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -12,7 +13,7 @@ class QHBoxLayout;
 
 namespace oxel::ui {
 
-class TabWidgetStack : public QWidget {
+class LORVEX_APP_API TabWidgetStack : public QWidget {
     Q_OBJECT
 
 public:

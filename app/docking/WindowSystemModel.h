@@ -5,6 +5,7 @@
 // also chooses the layout text the effects screen loads.
 
 #include <common/model/CommonModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QString>
 
@@ -33,12 +34,13 @@ enum WindowSystemField : std::int32_t {
 };
 
 // The fixed identifier of the window's own notifications.
-const kcore::KtID& WindowSystemNotificationId();
+LORVEX_APP_API const kcore::KtID& WindowSystemNotificationId();
 
 class WindowSystemModel;
 using WindowSystemModelPtr = std::shared_ptr<WindowSystemModel>;
 
-class WindowSystemModel : public common::CommonModel, public std::enable_shared_from_this<WindowSystemModel> {
+class LORVEX_APP_API WindowSystemModel : public common::CommonModel,
+                                         public std::enable_shared_from_this<WindowSystemModel> {
 public:
     WindowSystemModel();
     ~WindowSystemModel() override;

@@ -5,28 +5,30 @@
 // UTF-16 big-endian code units, an identifier its 36-character text, a count a signed 32-bit
 // big-endian integer.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace oxel::ui::effects {
 
-QString VisualEffectMimeType();
-QString VisualEffectCompOnlyMimeType();
-QString AudioEffectMimeType();
+LORVEX_APP_API QString VisualEffectMimeType();
+LORVEX_APP_API QString VisualEffectCompOnlyMimeType();
+LORVEX_APP_API QString AudioEffectMimeType();
 QString AudioEffectCompOnlyMimeType();
-QString VisualPresetMimeType();
-QString VisualPresetCompOnlyMimeType();
-QString AudioPresetMimeType();
+LORVEX_APP_API QString VisualPresetMimeType();
+LORVEX_APP_API QString VisualPresetCompOnlyMimeType();
+LORVEX_APP_API QString AudioPresetMimeType();
 QString AudioPresetCompOnlyMimeType();
-QString Effect3DMimeType();
-QString Preset3DMimeType();
-QString VisualTransitionMimeType();
-QString AudioTransitionMimeType();
+LORVEX_APP_API QString Effect3DMimeType();
+LORVEX_APP_API QString Preset3DMimeType();
+LORVEX_APP_API QString VisualTransitionMimeType();
+LORVEX_APP_API QString AudioTransitionMimeType();
 
 // One text: a 3D effect's or a transition's identifier, or a 3D preset's file.
-QByteArray WriteSinglePayload(const QString& text);
+LORVEX_APP_API QByteArray WriteSinglePayload(const QString& text);
 // A count, then the texts: effect identifiers or 2D preset files.
-QByteArray WriteListPayload(const QStringList& texts);
+LORVEX_APP_API QByteArray WriteListPayload(const QStringList& texts);
 
 } // namespace oxel::ui::effects

@@ -4,6 +4,7 @@
 // right of the 22-pixel margin (blue while the panel is active, grey otherwise) and, on resource
 // rows, a hover veil.
 
+#include <common/settings/LorvexAppApi.h>
 #include <effects/Resources.h>
 
 #include <QPixmap>
@@ -36,7 +37,7 @@ inline constexpr int Type = 5;             // ResourceType as int, resource rows
 inline constexpr int TreeOrder = 6;        // int, numbered when a drag starts
 } // namespace RowData
 
-class EffectsWidget : public QWidget {
+class LORVEX_APP_API EffectsWidget : public QWidget {
 public:
     enum Kind : int { CategoryKind = 0, ResourceKind = 1 };
 
@@ -57,7 +58,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class ResourceWidget : public EffectsWidget {
+class LORVEX_APP_API ResourceWidget : public EffectsWidget {
 public:
     ResourceWidget(QTreeWidgetItem* row, const ResourcePtr& resource, QWidget* parent = nullptr);
     ~ResourceWidget() override;
@@ -74,7 +75,7 @@ private:
 // The icon of a resource type; a null pixmap for an unknown type.
 QPixmap ResourceIcon(ResourceType type);
 
-class CategoryWidget : public EffectsWidget {
+class LORVEX_APP_API CategoryWidget : public EffectsWidget {
     Q_OBJECT
 
 public:

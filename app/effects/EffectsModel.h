@@ -3,6 +3,7 @@
 // drag out, in load order (plug-ins, built-in 3D effects, presets). It also carries the effects
 // panel's state notifications. Only the presets change, and only when the tree asks for a reload.
 
+#include <common/settings/LorvexAppApi.h>
 #include <effects/Resources.h>
 
 #include <common/document/OxelDocument.h>
@@ -23,7 +24,8 @@ namespace oxel::ui::effects {
 class EffectsModel;
 using EffectsModelPtr = std::shared_ptr<EffectsModel>;
 
-class EffectsModel : public common::CommonModel, public std::enable_shared_from_this<EffectsModel> {
+class LORVEX_APP_API EffectsModel : public common::CommonModel,
+                                    public std::enable_shared_from_this<EffectsModel> {
 public:
     // Reads the plug-ins, the 3D effects and the presets.
     explicit EffectsModel(const std::shared_ptr<common::OxelDocument>& document);
@@ -48,7 +50,7 @@ private:
 };
 
 // Registers the model pointer under "oxel::ui::effects::EffectsModelPtr". Safe to call again.
-void RegisterEffectsModelMetaType();
+LORVEX_APP_API void RegisterEffectsModelMetaType();
 
 // What the browser's views observe the model as.
 using EffectsModelObserver = common::ModelObserverAdaptor<EffectsModel>;

@@ -5,6 +5,7 @@
 // it; a change travels as a panel-state notification of the effects model, which every observer of
 // the model applies. Not undoable.
 
+#include <common/settings/LorvexAppApi.h>
 #include <effects/EffectsModel.h>
 
 #include <QHash>
@@ -26,7 +27,7 @@ namespace oxel::ui::effects {
 
 class EffectsTreeWidget;
 
-class EffectsPanelWidget : public QWidget, public EffectsModelObserver {
+class LORVEX_APP_API EffectsPanelWidget : public QWidget, public EffectsModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::effects::EffectsModelObserver)
 

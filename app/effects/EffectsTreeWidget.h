@@ -6,6 +6,7 @@
 // and reloads the presets, selects by rubber band from the rows' 22-pixel left margins, and drags
 // the selected resources out under the browser's drag formats. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <effects/EffectsModel.h>
 #include <effects/Resources.h>
 
@@ -20,7 +21,7 @@ class QMenu;
 
 namespace oxel::ui::effects {
 
-class EffectsTreeWidget : public common::AbstractTreeWidget, public EffectsModelObserver {
+class LORVEX_APP_API EffectsTreeWidget : public common::AbstractTreeWidget, public EffectsModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::effects::EffectsModelObserver)
 

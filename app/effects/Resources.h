@@ -3,6 +3,8 @@
 // 3D effect and preset file the user can drag out, Preset for the files with what their header says,
 // and the Category nodes the effects tree files them under.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <QMap>
@@ -32,7 +34,7 @@ enum ResourceShow : std::int32_t {
     ResourceShowLast = 7,
 };
 
-class Resource {
+class LORVEX_APP_API Resource {
 public:
     Resource(const kcore::KtID& id, ResourceType type, const QString& name, const QString& category,
              const QString& author, const QString& version, const QString& copyright);
@@ -64,7 +66,7 @@ private:
 
 using ResourcePtr = std::shared_ptr<Resource>;
 
-class Preset : public Resource {
+class LORVEX_APP_API Preset : public Resource {
 public:
     Preset(const kcore::KtID& id, ResourceType type, const QString& name, const QString& category,
            const QString& author, const QString& version, const QString& copyright);
@@ -88,7 +90,7 @@ private:
 using PresetPtr = std::shared_ptr<Preset>;
 
 // The preset behind a resource of type Preset or Preset3D; empty for anything else.
-PresetPtr AsPreset(const ResourcePtr& resource);
+LORVEX_APP_API PresetPtr AsPreset(const ResourcePtr& resource);
 
 class Category;
 using CategoryPtr = std::shared_ptr<Category>;
@@ -121,8 +123,8 @@ private:
 };
 
 // The author and copyright texts of the built-in 3D effects and of presets.
-QString BuiltInResourceAuthor();
-QString BuiltInResourceCopyright();
+LORVEX_APP_API QString BuiltInResourceAuthor();
+LORVEX_APP_API QString BuiltInResourceCopyright();
 
 // Registers ResourceShow under "ResourceShow". Safe to call again.
 void RegisterResourceMetaTypes();

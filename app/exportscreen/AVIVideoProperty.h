@@ -4,6 +4,7 @@
 // A timeline that already has the DV geometry gets DV by itself. A breach of the DV rules marks
 // the offending fields, shows warning buttons and reports the settings invalid.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractVideoProperty.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -20,7 +21,7 @@ class ToolButton;
 
 namespace oxel::ui::exportscreen {
 
-class AVIVideoProperty : public AbstractVideoProperty {
+class LORVEX_APP_API AVIVideoProperty : public AbstractVideoProperty {
     Q_OBJECT
 
 public:

@@ -2,6 +2,8 @@
 // The audio settings forms of the file export pane: PCM for AVI, AAC for MP4. The sample rate is
 // not chosen: each form shows the editor sequence's rate read-only, and the export uses it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/Project.h>
 
@@ -11,7 +13,7 @@ class QXmlStreamWriter;
 
 namespace oxel::ui::exportscreen {
 
-class AbstractAudioProperty : public QWidget {
+class LORVEX_APP_API AbstractAudioProperty : public QWidget {
 public:
     explicit AbstractAudioProperty(QWidget* parent);
     ~AbstractAudioProperty() override;
@@ -31,10 +33,10 @@ public:
 
 // KtMedia's sample-rate code (the index in 8000, 11025, ... 96000 Hz) of a project's rate; 7
 // (44100 Hz) for a rate a project cannot have.
-int SampleRateCodeFromHz(int hertz);
+LORVEX_APP_API int SampleRateCodeFromHz(int hertz);
 // Hz of a sample-rate code; 48000 for a code outside the table.
 int SampleRateFromCode(int code);
 // Bits per second of KtMedia's AAC bit-rate code (0 32 kb/s to 16 1024 kb/s); 0 outside it.
-int AacBitrateFromCode(int code);
+LORVEX_APP_API int AacBitrateFromCode(int code);
 
 } // namespace oxel::ui::exportscreen

@@ -6,6 +6,7 @@
 // The base holds what every form has alike: the frame fields, the scrolled page and the accessors
 // over them.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/VideoPropertySupport.h>
 
 #include <kcore/KtID.h>
@@ -19,7 +20,7 @@ class QXmlStreamWriter;
 
 namespace oxel::ui::exportscreen {
 
-class AbstractVideoProperty : public QWidget {
+class LORVEX_APP_API AbstractVideoProperty : public QWidget {
 public:
     ~AbstractVideoProperty() override;
     AbstractVideoProperty(const AbstractVideoProperty&) = delete;

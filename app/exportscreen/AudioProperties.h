@@ -2,6 +2,7 @@
 // The two audio settings forms: AVIAudioProperty (PCM, nothing to choose) and MP4AudioProperty
 // (AAC with one of seventeen bit rates, marked when too high for the sample rate).
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractAudioProperty.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -18,7 +19,7 @@ class ToolButton;
 
 namespace oxel::ui::exportscreen {
 
-class AVIAudioProperty : public AbstractAudioProperty {
+class LORVEX_APP_API AVIAudioProperty : public AbstractAudioProperty {
     Q_OBJECT
 
 public:
@@ -49,7 +50,7 @@ private:
     std::unique_ptr<AVIAudioPropertyPrivate> m_d;
 };
 
-class MP4AudioProperty : public AbstractAudioProperty {
+class LORVEX_APP_API MP4AudioProperty : public AbstractAudioProperty {
     Q_OBJECT
 
 public:

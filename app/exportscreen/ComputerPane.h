@@ -5,6 +5,7 @@
 // encoders up and hands them to an Exporter. Model notifications are ignored; the screen calls
 // Refresh on every activation.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportScreenModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -33,7 +34,7 @@ namespace oxel::ui::exportscreen {
 class Exporter;
 struct ImageSequenceData;
 
-class ComputerPane : public QWidget, public ExportScreenModelObserver {
+class LORVEX_APP_API ComputerPane : public QWidget, public ExportScreenModelObserver {
     Q_OBJECT
 
 public:

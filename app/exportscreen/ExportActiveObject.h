@@ -9,6 +9,7 @@
 // destroying the worker (which joins the thread first) gives it back to the GUI thread. Progress
 // and the outcome reach the owner through a callback made on the worker thread.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportJobs.h>
 
 #include <glaro/Glaro.h>
@@ -40,7 +41,7 @@ namespace oxel::ui::exportscreen {
 
 // What the jobs ask of the render engine and of the sound mixers. The worker's own form calls
 // Glaro and Vimra's mixers; a test derives from it to script failures.
-class ExportEngines {
+class LORVEX_APP_API ExportEngines {
 public:
     explicit ExportEngines(std::shared_ptr<glaro::Glaro> glaro);
     virtual ~ExportEngines();
@@ -104,7 +105,7 @@ private:
     std::shared_ptr<FailureNotes> m_notes = std::make_shared<FailureNotes>();
 };
 
-class ExportActiveObject {
+class LORVEX_APP_API ExportActiveObject {
 public:
     enum ProgressStatus : int {
         Progress = 0,  // after each frame, with Ok

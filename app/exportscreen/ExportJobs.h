@@ -2,6 +2,8 @@
 // The records that describe one export job, the codes they carry, and the file naming and pixel
 // layout rules shared by the export worker and the settings forms.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <glaro/Glaro.h>
 #include <media/KtMediaTypes.h>
 
@@ -83,26 +85,28 @@ struct ImageSequenceData {
     int exrCompression = 1004; // 1000 to 1007, OpenEXR's methods in its own order
 };
 
-kstw::media::KtChannelOrder ChannelOrderForColorDepth(int colorDepth);
+LORVEX_APP_API kstw::media::KtChannelOrder ChannelOrderForColorDepth(int colorDepth);
 // 32 for 1002, 24 otherwise.
 int BitsPerPixelForColorDepth(int colorDepth);
 // Without the dot: "png", "jpg", "bmp", "exr"; "png" for any other code.
-QString ExtensionForImageFormat(int imageFormat);
+LORVEX_APP_API QString ExtensionForImageFormat(int imageFormat);
 // The rectangle of the output, in its pixels, that a source of the given size fills in the scale
 // mode when each output pixel is pixelAspect times as wide as a source pixel: centred, and larger
 // than the output where the mode crops. Stretch fills the output.
-QRect OutputPlacement(glaro::ScaleMode mode, const QSize& source, double pixelAspect, const QSize& output);
+LORVEX_APP_API QRect OutputPlacement(glaro::ScaleMode mode, const QSize& source, double pixelAspect,
+                                     const QSize& output);
 // The pixel shape a DV frame declares, as players show it: the full 720 columns span 4:3 or 16:9.
 // type 0 PAL, 1 NTSC; aspect 0 normal, 1 wide.
 double DVPixelAspect(int type, int aspect);
 // pixelAspect of VideoFrameData for an output whose pixels have the shape outputShape and carry the
 // pixel-aspect code outputCode, over a timeline with the code timelineCode and the ratio
 // timelineShape. The same code is the same shape, whatever the two ratios say.
-double RelativePixelAspect(int timelineCode, double timelineShape, int outputCode, double outputShape);
+LORVEX_APP_API double RelativePixelAspect(int timelineCode, double timelineShape, int outputCode,
+                                          double outputShape);
 
 // Decimal digits of |n|; 0 has one.
-int DigitCount(std::int64_t n);
+LORVEX_APP_API int DigitCount(std::int64_t n);
 // prefix, number padded with zeros to the digits of total, ".", extension.
-QString ImageFileName(const QString& prefix, const QString& extension, int number, int total);
+LORVEX_APP_API QString ImageFileName(const QString& prefix, const QString& extension, int number, int total);
 
 } // namespace oxel::ui::exportscreen

@@ -5,6 +5,8 @@
 // more than one thread. Frames are started in order; the next free lane takes the next frame; the
 // job takes the frames out again in the order it started them.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -28,7 +30,7 @@ class ExportEngines;
 
 // How many lanes an export runs: the environment's LORVEX_EXPORT_LANES, else the setting, each
 // bounded to 1 to 8, else two (one on a machine of one hardware thread).
-int ExportLaneCount();
+LORVEX_APP_API int ExportLaneCount();
 
 class ExportLanes {
 public:

@@ -6,6 +6,7 @@
 // rearranges the contents while the window's height is animated, and fades it out again.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QDateTime>
 #include <QUrl>
@@ -51,7 +52,7 @@ private:
     QMargins m_margins;
 };
 
-class ExportProgressDialog : public common::FloatingWindow {
+class LORVEX_APP_API ExportProgressDialog : public common::FloatingWindow {
     Q_OBJECT
 
 public:
@@ -127,19 +128,19 @@ private:
 
 // "2 days and 5 hours", "1 minute and 1 second", "0 seconds": the two largest units from the
 // largest present, the second left out when it is 0.
-QString FormatDuration(unsigned milliseconds);
+LORVEX_APP_API QString FormatDuration(unsigned milliseconds);
 // Shows the file in the desktop's file manager; nothing for a null path.
-void ShowInExplorer(const QString& path);
+LORVEX_APP_API void ShowInExplorer(const QString& path);
 // Opens an existing file, or an http or https address, with the desktop's own program; anything
 // else, and a null path, does nothing.
-void OpenWithShell(const QString& pathOrAddress);
+LORVEX_APP_API void OpenWithShell(const QString& pathOrAddress);
 
 // Test hooks: the clock the dialog reads (milliseconds since the epoch), the opener that
 // OpenWithShell hands its URL to, the animation lengths, and the program-wide count of progress
 // updates. An empty function restores the program's own; negative lengths restore 300 and 500.
-void ReplaceExportDialogClock(std::function<qint64()> now);
-void ReplaceExportUrlOpener(std::function<bool(const QUrl&)> opener);
-void SetExportDialogAnimationLengths(int fadeMilliseconds, int heightMilliseconds);
-void ResetExportProgressUpdateCount();
+LORVEX_APP_API void ReplaceExportDialogClock(std::function<qint64()> now);
+LORVEX_APP_API void ReplaceExportUrlOpener(std::function<bool(const QUrl&)> opener);
+LORVEX_APP_API void SetExportDialogAnimationLengths(int fadeMilliseconds, int heightMilliseconds);
+LORVEX_APP_API void ResetExportProgressUpdateCount();
 
 } // namespace oxel::ui::exportscreen

@@ -4,6 +4,8 @@
 // another one and back. The forms are Qt children of the parent given here; the manager never
 // deletes one.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/Project.h>
 
@@ -18,7 +20,7 @@ namespace oxel::ui::exportscreen {
 class AbstractAudioProperty;
 class AbstractVideoProperty;
 
-class ExportPropertyManager {
+class LORVEX_APP_API ExportPropertyManager {
 public:
     explicit ExportPropertyManager(QWidget* parent);
     virtual ~ExportPropertyManager();

@@ -4,6 +4,7 @@
 // the project is looked up on every call, so a project opened later is seen at once.
 
 #include <common/model/CommonModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <memory>
 
@@ -16,7 +17,7 @@ class OxelDocument;
 
 namespace oxel::ui::exportscreen {
 
-class ExportScreenModel : public common::CommonModel {
+class LORVEX_APP_API ExportScreenModel : public common::CommonModel {
 public:
     explicit ExportScreenModel(const std::shared_ptr<common::OxelDocument>& document);
     ~ExportScreenModel() override;

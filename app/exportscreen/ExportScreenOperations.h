@@ -3,6 +3,8 @@
 // message boxes that show them, the fill of the panes' timeline lists, the scale-mode names, and
 // the readers of the coded attributes of the export options.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <cstdint>
@@ -28,25 +30,25 @@ class ComboBox;
 namespace oxel::ui::exportscreen {
 
 // Codes 0 to 16; any other code gives "Unknown error.".
-QString ExportErrorText(int code);
+LORVEX_APP_API QString ExportErrorText(int code);
 // Critical boxes titled "Export" with one Ok button, through the program's prompts.
-int ShowExportError(int code, QWidget* parent);
-void ShowExportMessage(const QString& text, QWidget* parent);
+LORVEX_APP_API int ShowExportError(int code, QWidget* parent);
+LORVEX_APP_API void ShowExportMessage(const QString& text, QWidget* parent);
 // The same box with another icon (warnings, information).
 void ShowExportBox(QMessageBox::Icon icon, const QString& text, QWidget* parent);
 
 // A new empty file "lorvex" + 8 random characters + extension, mode 0600, in a private folder
 // (0700) of its own under the temporary folder; empty when either cannot be made.
-QString TemporaryExportPath(const QString& extension);
+LORVEX_APP_API QString TemporaryExportPath(const QString& extension);
 // Removes such a file and its folder (only when the folder is then empty).
-void RemoveTemporaryExport(const QString& path);
+LORVEX_APP_API void RemoveTemporaryExport(const QString& path);
 
 // Both work with the list's signals blocked, so that no slot of the pane runs.
-void ClearComboBox(common::ComboBox* comboBox);
+LORVEX_APP_API void ClearComboBox(common::ComboBox* comboBox);
 // The entry carries the identifier under Qt::UserRole and the timeline type (1200 the editor
 // sequence, 1404 a composite shot) under Qt::UserRole + 1.
-void AddTimelineItem(common::ComboBox* comboBox, const QString& caption, int timelineType,
-                     const kcore::KtID& id);
+LORVEX_APP_API void AddTimelineItem(common::ComboBox* comboBox, const QString& caption, int timelineType,
+                                    const kcore::KtID& id);
 
 // The composite shot id of the project; null when there is none.
 std::shared_ptr<project::CompositionAsset> FindComposition(const std::shared_ptr<project::Project>& project,
@@ -75,7 +77,7 @@ QWidget* MakeExportBar(QWidget* pane, int buttonFlags, common::Button** exportBu
 void SelectTimelineEntry(common::ComboBox* list, const kcore::KtID& id);
 
 // 0 "Center" to 3 "Keep Aspect Ratio By Expanding"; empty for any other mode.
-QString ScaleModeName(int mode);
+LORVEX_APP_API QString ScaleModeName(int mode);
 
 // The next token of a record's reading loop; input that ends or breaks before the record's end
 // element throws ScreenXmlException(line, failure).
@@ -87,15 +89,23 @@ void FailUnlessStartOf(const QXmlStreamReader& reader, const QString& name, cons
 // attribute's name. Missing and malformed attributes throw as ReadUIntAttribute does.
 unsigned ReadUIntAttributeInRange(const QXmlStreamReader& reader, const QString& name, unsigned minimum,
                                   unsigned maximum);
-unsigned ReadTimelineTypeAttribute(const QXmlStreamReader& reader, const QString& name);   // 1200, 1404
-unsigned ReadExportAreaAttribute(const QXmlStreamReader& reader, const QString& name);     // 1000 to 1002
-unsigned ReadResolutionTypeAttribute(const QXmlStreamReader& reader, const QString& name); // 0, 1
-unsigned ReadScaleModeAttribute(const QXmlStreamReader& reader, const QString& name);      // 0 to 3
-unsigned ReadExportFormatAttribute(const QXmlStreamReader& reader, const QString& name);   // 1000, 1001, 1003
-unsigned ReadCodecAttribute(const QXmlStreamReader& reader, const QString& name);          // 1000 to 1006
-unsigned ReadColorDepthAttribute(const QXmlStreamReader& reader, const QString& name);     // 1000, 1001
-unsigned ReadExrCompressionAttribute(const QXmlStreamReader& reader, const QString& name);  // 1000 to 1007
-unsigned ReadFieldTypeAttribute(const QXmlStreamReader& reader, const QString& name);      // 1 to 3
-unsigned ReadAspectRatioAttribute(const QXmlStreamReader& reader, const QString& name);    // 0 to 7
+LORVEX_APP_API unsigned ReadTimelineTypeAttribute(const QXmlStreamReader& reader,
+                                                  const QString& name); // 1200, 1404
+LORVEX_APP_API unsigned ReadExportAreaAttribute(const QXmlStreamReader& reader,
+                                                const QString& name); // 1000 to 1002
+LORVEX_APP_API unsigned ReadResolutionTypeAttribute(const QXmlStreamReader& reader,
+                                                    const QString& name);                            // 0, 1
+LORVEX_APP_API unsigned ReadScaleModeAttribute(const QXmlStreamReader& reader, const QString& name); // 0 to 3
+LORVEX_APP_API unsigned ReadExportFormatAttribute(const QXmlStreamReader& reader,
+                                                  const QString& name); // 1000, 1001, 1003
+LORVEX_APP_API unsigned ReadCodecAttribute(const QXmlStreamReader& reader,
+                                           const QString& name); // 1000 to 1006
+LORVEX_APP_API unsigned ReadColorDepthAttribute(const QXmlStreamReader& reader,
+                                                const QString& name); // 1000, 1001
+LORVEX_APP_API unsigned ReadExrCompressionAttribute(const QXmlStreamReader& reader,
+                                                    const QString& name); // 1000 to 1007
+LORVEX_APP_API unsigned ReadFieldTypeAttribute(const QXmlStreamReader& reader, const QString& name); // 1 to 3
+LORVEX_APP_API unsigned ReadAspectRatioAttribute(const QXmlStreamReader& reader,
+                                                 const QString& name); // 0 to 7
 
 } // namespace oxel::ui::exportscreen

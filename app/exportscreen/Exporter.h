@@ -5,6 +5,7 @@
 // reports into progress, finalises (video encoder, audio encoder, writer) or aborts the KtMedia
 // objects, and shows the outcome. A widget that is never shown; its parent is the pane.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportActiveObject.h>
 #include <exportscreen/ExportJobs.h>
 
@@ -25,7 +26,7 @@ class ExportProgressDialog;
 class ExportScreenModel;
 class VideoSharingUploader;
 
-class Exporter : public QWidget {
+class LORVEX_APP_API Exporter : public QWidget {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 // a failed write leaves what had the name. On false, systemError (when given) is the system's error
 // number of the write, or 0 when the picture could not be encoded.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportJobs.h>
 
 #include <QString>
@@ -16,7 +17,7 @@ namespace oxel::ui::exportscreen {
 
 // The buffer holds bytes in the channel order of the record's colour depth; it is wrapped, not
 // copied. The format name given to QImage is the extension.
-struct QImage_ImagePolicy {
+struct LORVEX_APP_API QImage_ImagePolicy {
     static bool WriteImage(const ImageSequenceData& data, void* buffer, const QString& path,
                            const QString& extension, int* systemError = nullptr);
 };
@@ -31,7 +32,7 @@ struct OpenEXR_ImagePolicy {
 // order), top row first, compressed by OpenEXR's method compression - 1000 (none, RLE, ZIPS, ZIP,
 // PIZ, PXR24, B44, B44A); a code outside 1000 to 1007 writes it uncompressed. False when the file
 // could not be written; nothing throws.
-bool WriteExrImage(const std::string& path, int width, int height, const float* pixels, int colorDepth,
-                   int compression, int* systemError = nullptr);
+LORVEX_APP_API bool WriteExrImage(const std::string& path, int width, int height, const float* pixels,
+                                  int colorDepth, int compression, int* systemError = nullptr);
 
 } // namespace oxel::ui::exportscreen

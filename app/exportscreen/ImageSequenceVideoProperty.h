@@ -2,6 +2,7 @@
 // The settings of an export to numbered still images: file-name prefix, image format, output size,
 // scale mode, colour depth and, for EXR, the compression method. Always valid.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractVideoProperty.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -18,7 +19,7 @@ class LineEdit;
 
 namespace oxel::ui::exportscreen {
 
-class ImageSequenceVideoProperty : public AbstractVideoProperty {
+class LORVEX_APP_API ImageSequenceVideoProperty : public AbstractVideoProperty {
     Q_OBJECT
 
 public:

@@ -4,6 +4,8 @@
 // status code (VideoSharingStatus.h) straight back, with the token or a CAPTCHA address. The
 // password and the token are never logged or stored.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -17,7 +19,7 @@ class QNetworkAccessManager;
 
 namespace oxel::ui::exportscreen::videosharing {
 
-class LoginAssistant : public QObject {
+class LORVEX_APP_API LoginAssistant : public QObject {
     Q_OBJECT
 
 public:

@@ -4,6 +4,8 @@
 // key itself is never sent). The answer is awaited in a local event loop that holds back user
 // input; the site's verdict is the "X-Oxel-Status" header, read with the maker-service table.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -16,7 +18,7 @@
 
 namespace oxel::ui::exportscreen {
 
-class LorvexBroadcastAssistant : public QObject {
+class LORVEX_APP_API LorvexBroadcastAssistant : public QObject {
     Q_OBJECT
 
 public:
@@ -45,18 +47,20 @@ private:
 inline const QString kNoticeSettingsGroup = QStringLiteral("SharingNotice");
 
 // Ten decimal digits from a generator seeded with the low 32 bits of the clock's milliseconds.
-QString RandomDigits(qint64 msecsSinceEpoch);
+LORVEX_APP_API QString RandomDigits(qint64 msecsSinceEpoch);
 // The site's address for this program's version, with the digits in its host name; invalid when
 // the prefix or the remainder is not set.
 QUrl NoticeAddress(const QString& digits, const QString& versionText);
 // MD5 over the UTF-8 bytes of title, description, page address, identifier and author, then the
 // key, as 32 lower-case hexadecimal digits.
-QByteArray NoticeAuthHash(const QString& title, const QString& description, const QString& pageAddress,
-                          const QString& videoId, const QString& author, const QByteArray& uploadKey);
+LORVEX_APP_API QByteArray NoticeAuthHash(const QString& title, const QString& description,
+                                         const QString& pageAddress, const QString& videoId,
+                                         const QString& author, const QByteArray& uploadKey);
 // The form body, every value percent-encoded, the hash last.
-QByteArray NoticeForm(const QString& title, const QString& description, const QString& pageAddress,
-                      const QString& videoId, const QString& author, const QString& tags,
-                      const QString& category, const QByteArray& hash);
+LORVEX_APP_API QByteArray NoticeForm(const QString& title, const QString& description,
+                                     const QString& pageAddress, const QString& videoId,
+                                     const QString& author, const QString& tags, const QString& category,
+                                     const QByteArray& hash);
 // The code of a finished notice.
 int NoticeStatusFromReply(QNetworkReply* reply);
 

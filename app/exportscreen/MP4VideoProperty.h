@@ -4,6 +4,7 @@
 // are marked, with warning buttons, and reported invalid; the bit rates keep within the range the
 // encoder allows for the profile and level.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractVideoProperty.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -21,7 +22,7 @@ class ToolButton;
 
 namespace oxel::ui::exportscreen {
 
-class MP4VideoProperty : public AbstractVideoProperty {
+class LORVEX_APP_API MP4VideoProperty : public AbstractVideoProperty {
     Q_OBJECT
 
 public:

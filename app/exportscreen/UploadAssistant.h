@@ -5,6 +5,8 @@
 // result (with the new video's identifier, or the service's own refusal text) come through the
 // callbacks on the GUI thread.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -19,7 +21,7 @@ class QNetworkAccessManager;
 
 namespace oxel::ui::exportscreen::videosharing {
 
-class UploadAssistant : public QObject {
+class LORVEX_APP_API UploadAssistant : public QObject {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 // the same way, selecting list entries by their code, the frame size and scale mode with their
 // editing rule, the frame rate's editing rule, and the connections of those fields to the forms.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>
 #include <project/Project.h>
@@ -41,17 +43,17 @@ struct SettingsPage {
     QWidget* content = nullptr;
     QGridLayout* grid = nullptr;
 };
-SettingsPage BuildSettingsPage(QWidget* owner);
+LORVEX_APP_API SettingsPage BuildSettingsPage(QWidget* owner);
 // The caption right-aligned in column 0, the control left-aligned in column 2 (no alignment when
 // alignControl is false), the warning right-aligned in column 4.
-void AddSettingsRow(QGridLayout* grid, int row, QWidget* caption, QWidget* control, QWidget* warning = nullptr,
-                    bool alignControl = true);
+LORVEX_APP_API void AddSettingsRow(QGridLayout* grid, int row, QWidget* caption, QWidget* control,
+                                   QWidget* warning = nullptr, bool alignControl = true);
 // The 50 x 1 spacer at (row, 4); the last row and column 3 take the stretch.
 void FinishSettingsGrid(QGridLayout* grid, int spacerRow, int stretchRow);
 
-common::Label* MakeCaption(const QString& text, QWidget* parent);
+LORVEX_APP_API common::Label* MakeCaption(const QString& text, QWidget* parent);
 // A compact list 220 wide holding integer codes; editable ones get a kit line edit.
-common::ComboBox* MakeCodeList(QWidget* parent, bool editable = false);
+LORVEX_APP_API common::ComboBox* MakeCodeList(QWidget* parent, bool editable = false);
 // 70 wide, digits only (0 to 2147483647).
 common::LineEdit* MakeSizeEdit(QWidget* parent);
 // The warning marker beside a field, with its tooltip.

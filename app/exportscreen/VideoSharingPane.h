@@ -5,6 +5,7 @@
 // a private temporary file, its upload and the optional notice to the sharing site to an Exporter.
 // The account name and password live only in their fields; the saved options hold neither.
 
+#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportScreenModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -42,7 +43,7 @@ bool ExceedsUploadDuration(int length, double frameRate);
 // The source offers high definition: at least 1280 wide (counted in square pixels) and 720 high.
 bool IsHighDefinitionSource(const QSize& size, double pixelAspectRatio);
 
-class VideoSharingPane : public QWidget, public ExportScreenModelObserver {
+class LORVEX_APP_API VideoSharingPane : public QWidget, public ExportScreenModelObserver {
     Q_OBJECT
 
 public:

@@ -3,15 +3,17 @@
 // login, the upload, the uploader, the exporter's upload phase and the pane, and the rule by which
 // the service's own text of a refused upload is shown instead of the table's.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QNetworkReply>
 #include <QString>
 
 namespace oxel::ui::exportscreen::videosharing {
 
 // "Unknown video-sharing error." for any code outside 0 to 42.
-QString UploadErrorText(int code);
+LORVEX_APP_API QString UploadErrorText(int code);
 // The service's text for code 24 when it sent one; the table's text otherwise.
-QString UploadErrorMessage(int code, const QString& serverText);
+LORVEX_APP_API QString UploadErrorMessage(int code, const QString& serverText);
 
 // The code of a network error that the login and the upload map alike (4 to 25); otherCode for
 // NoError, ContentOperationNotPermittedError and every error the table does not name.

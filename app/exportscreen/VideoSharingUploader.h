@@ -4,6 +4,8 @@
 // finished file through it and reads the details back for the notice. Shared by the pane and the
 // exporter. The token of a login lives here, in memory, for as long as the uploader does.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +16,7 @@ namespace videosharing {
 class UploadAssistant;
 }
 
-class VideoSharingUploader {
+class LORVEX_APP_API VideoSharingUploader {
 public:
     using ProgressCallback = std::function<void(unsigned int bytesSent, unsigned int bytesTotal)>;
     using FinishedCallback = std::function<void(int statusCode, const std::wstring& text)>;

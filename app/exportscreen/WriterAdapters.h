@@ -3,6 +3,8 @@
 // forwards the five operations, returning KtMedia's code unchanged (0 success). The settings of
 // Initialize travel in a QVariant, so that callers of the interface need not know the format.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QMetaType>
 #include <QVariant>
 
@@ -30,7 +32,7 @@ struct MP4WriterData {
     std::int32_t noOverwrite = 0;
 };
 
-class AbstractWriterAdapter {
+class LORVEX_APP_API AbstractWriterAdapter {
 public:
     AbstractWriterAdapter() = default;
     AbstractWriterAdapter(const AbstractWriterAdapter&) = delete;
@@ -49,7 +51,7 @@ public:
 
 using AbstractWriterAdapterPtr = std::shared_ptr<AbstractWriterAdapter>;
 
-class AVIWriterAdapter : public AbstractWriterAdapter {
+class LORVEX_APP_API AVIWriterAdapter : public AbstractWriterAdapter {
 public:
     AVIWriterAdapter();
     ~AVIWriterAdapter() override;
@@ -67,7 +69,7 @@ private:
     std::shared_ptr<kstw::media::KtMediaFileWriterAVI> m_writer;
 };
 
-class MP4WriterAdapter : public AbstractWriterAdapter {
+class LORVEX_APP_API MP4WriterAdapter : public AbstractWriterAdapter {
 public:
     MP4WriterAdapter();
     ~MP4WriterAdapter() override;

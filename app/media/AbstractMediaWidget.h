@@ -5,6 +5,7 @@
 // shows nothing of its own.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -14,7 +15,7 @@
 
 namespace oxel::ui::media {
 
-class AbstractMediaWidget : public QWidget {
+class LORVEX_APP_API AbstractMediaWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -9,6 +9,7 @@
 // at most one request is outstanding, and an answer for an asset that is no longer shown is
 // dropped. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
 
@@ -38,7 +39,7 @@ class PreviewPlayback;
 
 enum class PreviewKind : int { None = 0, Image = 1, Video = 2, Audio = 3, Offline = 4 };
 
-class AssetPreviewWidget : public QWidget, public MediaModelObserver {
+class LORVEX_APP_API AssetPreviewWidget : public QWidget, public MediaModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::media::MediaModelObserver)
 

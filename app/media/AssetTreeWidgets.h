@@ -3,6 +3,7 @@
 // its colour swatch and pixel size, and a composite shot with its picture, size, duration, rate and
 // sound. Both rename in place and open their properties through the tree.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/AbstractMediaFlyweight.h>
 #include <media/AbstractMediaWidget.h>
 #include <media/AssetRowParts.h>
@@ -11,7 +12,7 @@
 
 namespace oxel::ui::media {
 
-class SolidAssetTreeWidget : public AbstractMediaWidget, public common::SolidAssetFlyweight {
+class LORVEX_APP_API SolidAssetTreeWidget : public AbstractMediaWidget, public common::SolidAssetFlyweight {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::SolidAssetFlyweight)
 
@@ -48,7 +49,8 @@ private:
     AssetRowParts m_parts;
 };
 
-class CompositionAssetTreeWidget : public AbstractMediaWidget, public common::CompositionAssetFlyweight {
+class LORVEX_APP_API CompositionAssetTreeWidget : public AbstractMediaWidget,
+                                                  public common::CompositionAssetFlyweight {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::CompositionAssetFlyweight)
 

@@ -3,6 +3,7 @@
 // between bin folders, a folder put into the bin, one setting of a composite shot, and a layer's
 // frames inside a composite shot.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
 
 #include <common/model/DataType.h>
@@ -16,7 +17,7 @@
 
 namespace oxel::ui::media {
 
-class MoveAssetCmd : public MediaModelCmd {
+class LORVEX_APP_API MoveAssetCmd : public MediaModelCmd {
 public:
     // An empty folder is the root. std::logic_error "Index invalid" when the source folder does not
     // file the asset.
@@ -42,7 +43,7 @@ private:
 inline constexpr int kInsertFolderAppend = 2;
 inline constexpr int kInsertFolderListed = 1;
 
-class InsertFolderCmd : public MediaModelCmd {
+class LORVEX_APP_API InsertFolderCmd : public MediaModelCmd {
 public:
     // std::domain_error "Bin folder already exists" when the model already caches the folder.
     InsertFolderCmd(const MediaModelPtr& model, const project::BinFolderPtr& parent,
@@ -59,7 +60,7 @@ private:
     int m_placement;
 };
 
-class MoveFolderCmd : public MediaModelCmd {
+class LORVEX_APP_API MoveFolderCmd : public MediaModelCmd {
 public:
     // std::logic_error "Index invalid" when the source does not hold the folder, and "Folder moved
     // into itself" when the target is the folder or lies below it.
@@ -79,7 +80,7 @@ private:
     project::BinFolderPtr m_folder;
 };
 
-class SetCompositionDataCmd : public MediaModelCmd {
+class LORVEX_APP_API SetCompositionDataCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" without a model for the composite shot,
     // std::invalid_argument for a field the composite shot does not have.
@@ -104,7 +105,7 @@ private:
     CompositionModelPtr m_compositionModel;
 };
 
-class MoveLayerCmd : public MediaModelCmd {
+class LORVEX_APP_API MoveLayerCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" without a model for the composite shot.
     MoveLayerCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,

@@ -4,6 +4,7 @@
 // itself when a drag rests on it for a second, and hands a drop to the tree. The tree's own type
 // groups use it too, marked as group folders: those can neither be renamed nor take drops.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/AbstractMediaFlyweight.h>
 #include <media/AbstractMediaWidget.h>
 
@@ -19,7 +20,7 @@ class QLineEdit;
 
 namespace oxel::ui::media {
 
-class BinFolderTreeWidget : public AbstractMediaWidget, public common::BinFolderFlyweight {
+class LORVEX_APP_API BinFolderTreeWidget : public AbstractMediaWidget, public common::BinFolderFlyweight {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::BinFolderFlyweight)
 
@@ -69,7 +70,7 @@ private:
 
 // False for a group folder's row, and for a media-tree payload that carries the row's own folder
 // (or a folder holding it): a folder never goes into itself. A payload without folders is allowed.
-bool MediaTreePayloadAllowed(const BinFolderTreeWidget* row, const QDropEvent* event);
+LORVEX_APP_API bool MediaTreePayloadAllowed(const BinFolderTreeWidget* row, const QDropEvent* event);
 // Whether the row takes the drag: allowed bin items, or file URLs of which at least one has an
 // accepted suffix (then as a copy).
 bool CanDropOnBinFolder(const BinFolderTreeWidget* row, QDropEvent* event);

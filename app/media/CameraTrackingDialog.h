@@ -6,6 +6,7 @@
 // It deletes itself when closed.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 #include <common/tracking/CameraTrackingFactory.h>
 
 #include <memory>
@@ -18,7 +19,7 @@ class ComboBox;
 class Label;
 class LineEdit;
 
-class CameraTrackingDialog : public FloatingWindow {
+class LORVEX_APP_API CameraTrackingDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>
@@ -26,15 +27,15 @@ namespace oxel::ui::media {
 using composition::CompositionModelPtr;
 
 // A new model of the composite shot in the document.
-CompositionModelPtr MakeCompositionModel(const std::shared_ptr<common::OxelDocument>& document,
-                                         const project::CompositionAssetPtr& composition);
+LORVEX_APP_API CompositionModelPtr MakeCompositionModel(const std::shared_ptr<common::OxelDocument>& document,
+                                                        const project::CompositionAssetPtr& composition);
 // The model as the notification model it is (null for an empty pointer).
 common::CommonModel* NotificationsOf(const CompositionModelPtr& model);
-common::CommonModelPtr AsCommonModel(const CompositionModelPtr& model);
-project::CompositionAssetPtr CompositionOf(const CompositionModelPtr& model);
+LORVEX_APP_API common::CommonModelPtr AsCommonModel(const CompositionModelPtr& model);
+LORVEX_APP_API project::CompositionAssetPtr CompositionOf(const CompositionModelPtr& model);
 // Readies the model for its views, as the composition screen does when it shows the shot: until
 // then the model keeps its notifications to itself.
-void InitializeCompositionModel(const CompositionModelPtr& model);
+LORVEX_APP_API void InitializeCompositionModel(const CompositionModelPtr& model);
 
 // The composition's layer removal: takes the layer out at its current index, detaching from it the
 // other layers of the composition except those of removedTogether. Throws std::logic_error

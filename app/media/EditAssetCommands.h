@@ -4,6 +4,7 @@
 // layers and time marks). After redo and after undo the command tells the other screens' models
 // of the changed fields. The model pushes one only when the record changes something.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
 
 #include <common/model/AssetInfo.h>
@@ -55,7 +56,7 @@ private:
     void TellOtherScreens();
 };
 
-class EditCompositionAssetCmd : public EditAssetCmd {
+class LORVEX_APP_API EditCompositionAssetCmd : public EditAssetCmd {
 public:
     // std::domain_error "Unknown comp model id" when a rescale is needed and the composite shot has
     // no model.
@@ -74,7 +75,7 @@ private:
     void AddRescaleChildren(const project::CompositionAssetPtr& composition, double ratio, int frameCount);
 };
 
-class EditSolidAssetCmd : public EditAssetCmd {
+class LORVEX_APP_API EditSolidAssetCmd : public EditAssetCmd {
 public:
     EditSolidAssetCmd(const MediaModelPtr& model, const project::SolidAssetPtr& plane,
                       const common::SolidAssetInfo& info);
@@ -83,7 +84,7 @@ public:
                                             const common::SolidAssetInfo& info);
 };
 
-class EditImageAssetCmd : public EditAssetCmd {
+class LORVEX_APP_API EditImageAssetCmd : public EditAssetCmd {
 public:
     EditImageAssetCmd(const MediaModelPtr& model, const project::ImageAssetPtr& image,
                       const common::ImageAssetInfo& info);
@@ -92,7 +93,7 @@ public:
                                             const common::ImageAssetInfo& info);
 };
 
-class EditMediaAssetCmd : public EditAssetCmd {
+class LORVEX_APP_API EditMediaAssetCmd : public EditAssetCmd {
 public:
     EditMediaAssetCmd(const MediaModelPtr& model, const project::MediaAssetPtr& media,
                       const common::MediaAssetInfo& info);

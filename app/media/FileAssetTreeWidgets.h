@@ -5,6 +5,7 @@
 // loading animation, describe the file in a short info text, and relink a missing file when its
 // picture is clicked.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/AbstractMediaFlyweight.h>
 #include <media/AbstractMediaWidget.h>
 #include <media/AssetRowParts.h>
@@ -20,7 +21,7 @@ class AnimatedThumbnail;
 
 namespace oxel::ui::media {
 
-class MediaAssetTreeWidget : public AbstractMediaWidget, public common::MediaAssetFlyweight {
+class LORVEX_APP_API MediaAssetTreeWidget : public AbstractMediaWidget, public common::MediaAssetFlyweight {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::MediaAssetFlyweight)
 
@@ -72,7 +73,7 @@ private:
     QPixmap m_film, m_filmOffline, m_filmError, m_audio, m_offline;
 };
 
-class ImageAssetTreeWidget : public AbstractMediaWidget, public common::ImageAssetFlyweight {
+class LORVEX_APP_API ImageAssetTreeWidget : public AbstractMediaWidget, public common::ImageAssetFlyweight {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::ImageAssetFlyweight)
 

@@ -3,6 +3,7 @@
 // folder, several pasted assets as one step, a layer into a composite shot, the repair and linking
 // of pasted composite shots' asset layers, and the announcement of a new composite shot's model.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
 
 #include <kcore/KtList.h>
@@ -18,7 +19,7 @@ namespace oxel::ui::media {
 // connects them all at once).
 inline constexpr int kInsertKeepLayersUnconnected = 1;
 
-class InsertAssetCmd : public MediaModelCmd {
+class LORVEX_APP_API InsertAssetCmd : public MediaModelCmd {
 public:
     // Refused (std::domain_error "Asset already exists" or "Comp model already exists") when the
     // project or the model already holds the asset's identifier.
@@ -40,7 +41,7 @@ private:
     int m_flags;
 };
 
-class InsertMultipleAssetsCmd : public MediaModelCmd {
+class LORVEX_APP_API InsertMultipleAssetsCmd : public MediaModelCmd {
 public:
     // Every asset is checked as InsertAssetCmd checks it, and no identifier may come twice.
     InsertMultipleAssetsCmd(const MediaModelPtr& model, const project::BinFolderPtr& folder,
@@ -48,7 +49,7 @@ public:
     ~InsertMultipleAssetsCmd() override;
 };
 
-class InsertLayerCmd : public MediaModelCmd {
+class LORVEX_APP_API InsertLayerCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" without a model for the composite shot;
     // std::logic_error "Index invalid" for an index outside 0 to the layer count.
@@ -72,7 +73,7 @@ private:
     CompositionModelPtr m_compositionModel;
 };
 
-class ConnectAssetLayersCmd : public MediaModelCmd {
+class LORVEX_APP_API ConnectAssetLayersCmd : public MediaModelCmd {
 public:
     // Drops, once and for good, the asset layers of the listed composite shots whose assets the
     // project does not hold, and the references to them.

@@ -7,6 +7,7 @@
 // all and collapse all. One per panel; the panel puts some of the actions on its buttons and makes
 // this the event filter of the tree's viewport. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -31,12 +32,12 @@ class MediaTreeWidget;
 // The folder the import choosers open in: the last one imported from, else the desktop (or the
 // home folder when there is no desktop folder).
 QString RecentImportFolder();
-QString GetSupportedMediaFilesFilter();
+LORVEX_APP_API QString GetSupportedMediaFilesFilter();
 QString ImageFilesFilter();
-QString MediaImportFilter();
+LORVEX_APP_API QString MediaImportFilter();
 QString CameraTrackingFilter();
 
-class MediaActions : public QObject {
+class LORVEX_APP_API MediaActions : public QObject {
     Q_OBJECT
 
 public:

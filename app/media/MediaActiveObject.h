@@ -9,6 +9,7 @@
 // locked, so that a later run can remove the folders of a run that was killed, and only those.
 
 #include <common/document/OxelDocument.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>
@@ -34,9 +35,9 @@ namespace oxel::ui::media {
 // The picture scaled to cover the box (cropped along its longer side) and centred on a transparent
 // box of that size; par is the pixel aspect ratio. A null image for a picture that cannot be scaled
 // (a size of zero, a ratio that is not positive and finite).
-QImage ScaleThumbnail(const QImage& image, double par, const QSize& box);
+LORVEX_APP_API QImage ScaleThumbnail(const QImage& image, double par, const QSize& box);
 
-class MediaActiveObject {
+class LORVEX_APP_API MediaActiveObject {
 public:
     // (asset id, status, frame code, picture); called on the worker thread.
     using LoadAssetCallback = std::function<void(const kcore::KtID&, int, int, QImage)>;

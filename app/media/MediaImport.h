@@ -5,6 +5,7 @@
 // matching command. Each pushes one command on the command processor; the caller decides whether a
 // transaction surrounds it. An empty folder pointer is the bin's root. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 
 #include <kcore/KtID.h>
@@ -25,39 +26,40 @@ class QWidget;
 namespace oxel::ui::media {
 
 // The type under which media-tree items travel in drags and on the clipboard.
-QString MediaTreeMimeType();
+LORVEX_APP_API QString MediaTreeMimeType();
 // The upper-case suffixes of the files accepted from outside the program.
-const QStringList& AcceptedMediaSuffixes();
+LORVEX_APP_API const QStringList& AcceptedMediaSuffixes();
 // Whether the file's suffix, in any case, is among them.
-bool IsAcceptedMediaFile(const QString& path);
+LORVEX_APP_API bool IsAcceptedMediaFile(const QString& path);
 // True for media-tree items or any URLs; URLs are taken as a copy.
-bool CanDropMedia(QWidget* widget, QDropEvent* event);
+LORVEX_APP_API bool CanDropMedia(QWidget* widget, QDropEvent* event);
 
-project::AssetPtr AddImageAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
-                                const QString& path);
+LORVEX_APP_API project::AssetPtr AddImageAsset(const MediaModelPtr& model,
+                                               const project::BinFolderPtr& folder, const QString& path);
 project::AssetPtr AddMediaAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
                                 const QString& path);
 // path names one image of the sequence (or its folder); it plays at the rate of the project's
 // editor sequence.
-project::AssetPtr AddImageSequence(const MediaModelPtr& model, const project::BinFolderPtr& folder,
-                                   const QString& path);
-void InsertAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
-                 const project::AssetPtr& asset, int flags);
+LORVEX_APP_API project::AssetPtr AddImageSequence(const MediaModelPtr& model,
+                                                  const project::BinFolderPtr& folder, const QString& path);
+LORVEX_APP_API void InsertAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                const project::AssetPtr& asset, int flags);
 // Inserts a clone with a fresh identifier and answers it.
 project::AssetPtr DuplicateAsset(const MediaModelPtr& model, const project::BinFolderPtr& folder,
                                  const project::AssetPtr& asset, int flags);
 // One step inserting the assets, each replaced by a clone when the project still holds its
 // identifier; the identifiers inserted, in order.
-kcore::KtList<kcore::KtID> PasteAssets(const MediaModelPtr& model, const project::BinFolderPtr& folder,
-                                       const QList<project::AssetPtr>& assets);
+LORVEX_APP_API kcore::KtList<kcore::KtID> PasteAssets(const MediaModelPtr& model,
+                                                      const project::BinFolderPtr& folder,
+                                                      const QList<project::AssetPtr>& assets);
 void InsertLayer(const MediaModelPtr& model, const project::LayerPtr& layer, const kcore::KtID& composition,
                  int index);
 void ConnectAssetLayers(const MediaModelPtr& model, const kcore::KtList<kcore::KtID>& ids);
-void MoveAsset(const MediaModelPtr& model, const project::BinFolderPtr& from, const project::BinFolderPtr& to,
-               const project::AssetPtr& asset);
+LORVEX_APP_API void MoveAsset(const MediaModelPtr& model, const project::BinFolderPtr& from,
+                              const project::BinFolderPtr& to, const project::AssetPtr& asset);
 // The level of a folder in the project's bin: 0 for the root (an empty pointer too), 1 for a
 // folder directly in it; -1 when the bin does not hold the folder.
-int FolderLevel(const MediaModelPtr& model, const project::BinFolderPtr& folder);
+LORVEX_APP_API int FolderLevel(const MediaModelPtr& model, const project::BinFolderPtr& folder);
 // The levels of folders that a folder brings with it: 1 for a folder without sub-folders.
 int FolderHeight(const project::BinFolder& folder);
 // Whether levels more levels of folders may go below the folder: a project file holds folders no
@@ -72,14 +74,15 @@ public:
 // What the media panel tells the user then.
 void TellFoldersTooDeep(QWidget* parent);
 
-project::BinFolderPtr NewFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
-                                const QString& name);
+LORVEX_APP_API project::BinFolderPtr NewFolder(const MediaModelPtr& model,
+                                               const project::BinFolderPtr& parent, const QString& name);
 void InsertFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
                   const project::BinFolderPtr& folder, int placement);
-void MoveFolder(const MediaModelPtr& model, const project::BinFolderPtr& from,
-                const project::BinFolderPtr& to, const project::BinFolderPtr& folder);
+LORVEX_APP_API void MoveFolder(const MediaModelPtr& model, const project::BinFolderPtr& from,
+                               const project::BinFolderPtr& to, const project::BinFolderPtr& folder);
 // A copy of the folder under the parent: its assets cloned first, then its sub-folders, depth first.
-project::BinFolderPtr DuplicateFolder(const MediaModelPtr& model, const project::BinFolderPtr& parent,
-                                      const project::BinFolderPtr& source);
+LORVEX_APP_API project::BinFolderPtr DuplicateFolder(const MediaModelPtr& model,
+                                                     const project::BinFolderPtr& parent,
+                                                     const project::BinFolderPtr& source);
 
 } // namespace oxel::ui::media

@@ -7,6 +7,7 @@
 // operations turn the panel's requests (import, duplicate, create, edit, reload) into undoable
 // commands. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/CompositionModelLink.h>
 
 #include <common/document/OxelDocument.h>
@@ -35,7 +36,8 @@ class TreeWidgetItem;
 class MediaModel;
 using MediaModelPtr = std::shared_ptr<MediaModel>;
 
-class MediaModel : public common::CommonModel, public std::enable_shared_from_this<MediaModel> {
+class LORVEX_APP_API MediaModel : public common::CommonModel,
+                                  public std::enable_shared_from_this<MediaModel> {
 public:
     explicit MediaModel(const std::shared_ptr<common::OxelDocument>& document);
     ~MediaModel() override;
@@ -137,7 +139,7 @@ private:
 };
 
 // The names under which the media bin's pointers travel in QVariants and queued signals.
-void RegisterMediaMetaTypes();
+LORVEX_APP_API void RegisterMediaMetaTypes();
 
 } // namespace oxel::ui::media
 

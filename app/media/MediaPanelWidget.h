@@ -6,6 +6,7 @@
 // project, and every change of them is announced on the media model, which the panel and the tree
 // both follow. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
 
@@ -49,7 +50,7 @@ class AssetPreviewWidget;
 class MediaActions;
 class ToolBoxWidget;
 
-class MediaPanelWidget : public QWidget, public MediaModelObserver {
+class LORVEX_APP_API MediaPanelWidget : public QWidget, public MediaModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::media::MediaModelObserver)
 

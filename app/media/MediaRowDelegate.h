@@ -3,13 +3,15 @@
 // name, from the row's data, at the height its widget would have. A long bin keeps row widgets
 // for the rows in view only; every other row costs an item and this painting.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QStyledItemDelegate>
 
 namespace oxel::ui::media {
 
 class MediaTreeWidget;
 
-class MediaRowDelegate : public QStyledItemDelegate {
+class LORVEX_APP_API MediaRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:

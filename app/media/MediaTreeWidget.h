@@ -10,6 +10,7 @@
 // trash buttons, and opens the property windows of assets. GUI thread only; the worker's results
 // come back through a queued signal.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 
 #include <common/kit/AbstractTreeWidget.h>
@@ -46,7 +47,7 @@ Q_DECLARE_INTERFACE(oxel::ui::media::MediaModelObserver, "MediaModelObserver")
 
 namespace oxel::ui::media {
 
-class MediaTreeWidget : public common::AbstractTreeWidget, public MediaModelObserver {
+class LORVEX_APP_API MediaTreeWidget : public common::AbstractTreeWidget, public MediaModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::media::MediaModelObserver)
 

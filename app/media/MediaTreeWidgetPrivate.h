@@ -1,6 +1,7 @@
 #pragma once
 // The media tree's state, shared by the files of its rows and of its interaction.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaActiveObject.h>
 #include <media/MediaRowDelegate.h>
 #include <media/MediaTreeWidget.h>
@@ -14,7 +15,7 @@
 
 namespace oxel::ui::media {
 
-struct MediaTreeWidget::Private {
+struct LORVEX_APP_API MediaTreeWidget::Private {
     struct ItemState {
         bool hidden = false;
         bool expanded = false;

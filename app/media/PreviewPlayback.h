@@ -6,6 +6,7 @@
 // on the engine's own thread.
 
 #include <common/document/OxelDocument.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/MediaAsset.h>
@@ -36,6 +37,7 @@ public:
 
 // The engine of the document's playback library; without one every call answers "not
 // initialised" and nothing plays.
-std::shared_ptr<PreviewPlayback> DocumentPlayback(const std::shared_ptr<common::OxelDocument>& document);
+LORVEX_APP_API std::shared_ptr<PreviewPlayback>
+DocumentPlayback(const std::shared_ptr<common::OxelDocument>& document);
 
 } // namespace oxel::ui::media

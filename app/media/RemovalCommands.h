@@ -3,6 +3,7 @@
 // it (clips with their transitions and links, layers, a composite shot's model), and the children
 // the asset removal builds for those uses. Undo puts what was removed back at the end of its list.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
 
 #include <common/model/DataType.h>
@@ -17,7 +18,7 @@
 
 namespace oxel::ui::media {
 
-class RemoveFolderCmd : public MediaModelCmd {
+class LORVEX_APP_API RemoveFolderCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown bin folder id" for a folder the model does not cache.
     RemoveFolderCmd(const MediaModelPtr& model, const kcore::KtID& id);
@@ -35,7 +36,7 @@ private:
     bool m_removed = false; // what the last apply took out, so that revert restores only that
 };
 
-class RemoveAssetCmd : public MediaModelCmd {
+class LORVEX_APP_API RemoveAssetCmd : public MediaModelCmd {
 public:
     // Builds one child per use of the asset: per clip its unlink, transitions and removal, then the
     // layers of each composite shot from the highest index down, then a composite shot's model.
@@ -59,7 +60,7 @@ private:
     bool m_removed = false;
 };
 
-class RemoveCompositionModelCmd : public MediaModelCmd {
+class LORVEX_APP_API RemoveCompositionModelCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" when the model has none for the composite shot.
     RemoveCompositionModelCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
@@ -94,7 +95,7 @@ private:
     int m_startFrame;
 };
 
-class RemoveTransitionCmd : public MediaModelCmd {
+class LORVEX_APP_API RemoveTransitionCmd : public MediaModelCmd {
 public:
     RemoveTransitionCmd(const MediaModelPtr& model, const project::TransitionPtr& transition,
                         QUndoCommand* parent);
@@ -111,7 +112,7 @@ private:
     common::DataType m_dataType = common::DataTypeTransition;
 };
 
-class UnlinkObjectCmd : public MediaModelCmd {
+class LORVEX_APP_API UnlinkObjectCmd : public MediaModelCmd {
 public:
     // The two clips in either order; both must exist.
     UnlinkObjectCmd(const MediaModelPtr& model, const project::SequenceObjectPtr& a,

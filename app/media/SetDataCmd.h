@@ -4,6 +4,7 @@
 // table and takes the table's undo text as its own; undo writes the value the field had when the
 // command was made.
 
+#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
 
 #include <common/model/DataType.h>
@@ -14,7 +15,7 @@
 
 namespace oxel::ui::media {
 
-class SetDataCmd : public MediaModelCmd {
+class LORVEX_APP_API SetDataCmd : public MediaModelCmd {
 public:
     // Reads the old value now: std::invalid_argument "Unknown object type or field" (or "Invalid
     // object" when no object of the type has the identifier), and nothing joins the transaction.

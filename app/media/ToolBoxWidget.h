@@ -5,6 +5,7 @@
 // when opened. A header takes drops of bin items and media files and hands them to its content.
 
 #include <common/document/OxelDocument.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QBasicTimer>
 #include <QWidget>
@@ -20,7 +21,7 @@ class ToolButton;
 
 namespace oxel::ui::media {
 
-class ToolBoxWidgetHeader : public QWidget {
+class LORVEX_APP_API ToolBoxWidgetHeader : public QWidget {
     Q_OBJECT
 
 public:
@@ -68,7 +69,7 @@ private:
     QBasicTimer m_hoverTimer;
 };
 
-class ToolBoxWidgetItem : public QWidget {
+class LORVEX_APP_API ToolBoxWidgetItem : public QWidget {
     Q_OBJECT
 
 public:
@@ -98,7 +99,7 @@ private:
     ToolBoxWidgetHeader* m_header;
 };
 
-class ToolBoxWidget : public QWidget {
+class LORVEX_APP_API ToolBoxWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // folders first in both directions, then assets by name or by type text.
 
 #include <common/model/DataType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -11,7 +12,7 @@
 
 namespace oxel::ui::media {
 
-class TreeWidgetItem : public QTreeWidgetItem {
+class LORVEX_APP_API TreeWidgetItem : public QTreeWidgetItem {
 public:
     enum Column : int {
         NameColumn = 0,

@@ -5,6 +5,7 @@
 // timeline, and suspends them, all but the clipboard, while text is being edited.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 
@@ -16,7 +17,7 @@ namespace composition {
 class CompositionPanel;
 }
 
-class CompositionTimelinePanel : public AbstractPanel {
+class LORVEX_APP_API CompositionTimelinePanel : public AbstractPanel {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // sequence tree's shortcuts go under an owner of their own, live only while that tree is shown.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 
@@ -25,7 +26,7 @@ namespace sequence {
 class SequenceObjectPropertyTree;
 }
 
-class ControlsPanel : public AbstractPanel {
+class LORVEX_APP_API ControlsPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

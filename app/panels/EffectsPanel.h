@@ -1,6 +1,7 @@
 #pragma once
 // The dock of the effects browser.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
 
 #include <effects/EffectsModel.h>
@@ -11,7 +12,7 @@ namespace effects {
 class EffectsPanelWidget;
 }
 
-class EffectsPanel : public AbstractPanel {
+class LORVEX_APP_API EffectsPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // models the panels show and remembers the container each closed panel last sat in.
 
 #include <common/model/PanelType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <docking/PanelDirectory.h>
 #include <docking/WindowSystemModel.h>
 
@@ -26,7 +27,7 @@ namespace oxel::ui {
 class AbstractPanel;
 class CompositionTimelinePanel;
 
-class EffectsPanelManager : public PanelDirectory {
+class LORVEX_APP_API EffectsPanelManager : public PanelDirectory {
 public:
     // Model kinds of the shared user-interface models.
     enum ModelKind : int { ModelMedia = 1, ModelEffects = 4, ModelSequence = 16 };

@@ -3,6 +3,8 @@
 // the active panel and the viewer's state: the keys, and reads that answer for a missing project
 // or key. The values are owned by the project's own identifier.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <cstdint>
@@ -32,14 +34,16 @@ enum TimelineKind : int {
 inline constexpr int kTextToolMode = 1003;
 
 // The open project of the application's document; empty without one.
-std::shared_ptr<project::Project> OpenProject();
+LORVEX_APP_API std::shared_ptr<project::Project> OpenProject();
 
-std::optional<int> MetadataInt(const std::shared_ptr<project::Project>& project, std::uint32_t key);
+LORVEX_APP_API std::optional<int> MetadataInt(const std::shared_ptr<project::Project>& project,
+                                              std::uint32_t key);
 // The null identifier without a project or a value.
-kcore::KtID MetadataId(const std::shared_ptr<project::Project>& project, std::uint32_t key);
+LORVEX_APP_API kcore::KtID MetadataId(const std::shared_ptr<project::Project>& project, std::uint32_t key);
 // Nothing without a project.
-void SetMetadataInt(const std::shared_ptr<project::Project>& project, std::uint32_t key, int value);
-void SetMetadataId(const std::shared_ptr<project::Project>& project, std::uint32_t key,
-                   const kcore::KtID& value);
+LORVEX_APP_API void SetMetadataInt(const std::shared_ptr<project::Project>& project, std::uint32_t key,
+                                   int value);
+LORVEX_APP_API void SetMetadataId(const std::shared_ptr<project::Project>& project, std::uint32_t key,
+                                  const kcore::KtID& value);
 
 } // namespace oxel::ui

@@ -1,6 +1,7 @@
 #pragma once
 // The dock of the feature-tracking editor.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
 
 #include <composition/CompositionModel.h>
@@ -11,7 +12,7 @@ namespace composition {
 class FeatureTrackingPanelWidget;
 }
 
-class FeatureTrackingPanel : public AbstractPanel {
+class LORVEX_APP_API FeatureTrackingPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // The dock of the undo history.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
 
 namespace oxel::ui {
@@ -9,7 +10,7 @@ namespace common {
 class HistoryWidget;
 }
 
-class HistoryPanel : public AbstractPanel {
+class LORVEX_APP_API HistoryPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

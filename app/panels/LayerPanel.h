@@ -4,6 +4,7 @@
 // and remembers in the project that it was last in front of its container.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 
@@ -18,7 +19,7 @@ class LayerPanelWidget;
 class ViewerPanelTools;
 } // namespace viewer
 
-class LayerPanel : public AbstractPanel {
+class LORVEX_APP_API LayerPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

@@ -2,6 +2,7 @@
 // The dock of the particle life-time editor.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 
@@ -13,7 +14,7 @@ namespace composition {
 class LifeTimeWidget;
 }
 
-class LifeTimePanel : public AbstractPanel {
+class LORVEX_APP_API LifeTimePanel : public AbstractPanel {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // new name, so that its timeline tab follows.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 
@@ -14,7 +15,7 @@ namespace media {
 class MediaPanelWidget;
 }
 
-class MediaPanel : public AbstractPanel {
+class LORVEX_APP_API MediaPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // keeps it across closing and reopening, and decides whether the timeline's edit shortcuts are
 // live from the panel that becomes active: itself, or the viewer while it shows the sequence.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
 
 #include <sequence/SequenceModel.h>
@@ -13,7 +14,7 @@ namespace sequence {
 class SequenceEditorPanel;
 }
 
-class SequenceTimelinePanel : public AbstractPanel {
+class LORVEX_APP_API SequenceTimelinePanel : public AbstractPanel {
     Q_OBJECT
 
 public:

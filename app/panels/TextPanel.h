@@ -4,6 +4,7 @@
 // through the composite shot's model.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 
@@ -15,7 +16,7 @@ namespace composition {
 class TextPanelWidget;
 }
 
-class TextPanel : public AbstractPanel {
+class LORVEX_APP_API TextPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // and remembers in the project that it was last in front of its container.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 
@@ -18,7 +19,7 @@ class ViewerPanelTools;
 class ViewerPanelWidget;
 } // namespace viewer
 
-class ViewerPanel : public AbstractPanel {
+class LORVEX_APP_API ViewerPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

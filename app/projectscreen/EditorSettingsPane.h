@@ -7,6 +7,7 @@
 // a value selects the template it matches, or "Custom". Notifications of the sequence's fields
 // reach the pane from the screen's model and are passed on to the other screens' models.
 
+#include <common/settings/LorvexAppApi.h>
 #include <projectscreen/ProjectScreenModel.h>
 
 #include <common/formats/CompositionTemplates.h>
@@ -28,7 +29,7 @@ class ToolButton;
 
 namespace oxel::ui::projectscreen {
 
-class EditorSettingsPane : public QWidget, public ProjectScreenModelObserver {
+class LORVEX_APP_API EditorSettingsPane : public QWidget, public ProjectScreenModelObserver {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 // each change on the screen's model, and tell the other screens' models through the main
 // window's messages after every redo and undo.
 
+#include <common/settings/LorvexAppApi.h>
 #include <projectscreen/ProjectScreenModel.h>
 
 #include <common/model/DataType.h>
@@ -26,7 +27,7 @@ public:
     ~ProjectScreenModelCmd() override;
 };
 
-class SetDataCmd : public ProjectScreenModelCmd {
+class LORVEX_APP_API SetDataCmd : public ProjectScreenModelCmd {
 public:
     // Type 1100 writes the model's project, 1200 its editor sequence; the old value is read now.
     SetDataCmd(const ProjectScreenModelPtr& model, common::DataType type, const kcore::KtID& id,
@@ -50,7 +51,7 @@ private:
     QVariant m_oldValue;
 };
 
-class EditProjectSequenceCmd : public ProjectScreenModelCmd {
+class LORVEX_APP_API EditProjectSequenceCmd : public ProjectScreenModelCmd {
 public:
     // One child per setting that differs from the sequence's, in the order width, height, length,
     // in point, out point, playhead, frame rate, pixel aspect, sample rate. A new frame rate
@@ -71,7 +72,7 @@ private:
     QList<int> m_fields;
 };
 
-class EditProjectCmd : public ProjectScreenModelCmd {
+class LORVEX_APP_API EditProjectCmd : public ProjectScreenModelCmd {
 public:
     // A child only when the project's depth differs; the other screens hear of it regardless.
     EditProjectCmd(const ProjectScreenModelPtr& model, project::BPC wanted);

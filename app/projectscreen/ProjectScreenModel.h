@@ -4,6 +4,7 @@
 // model sees the new one at once.
 
 #include <common/model/CommonModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <memory>
 
@@ -16,7 +17,7 @@ class OxelDocument;
 
 namespace oxel::ui::projectscreen {
 
-class ProjectScreenModel : public common::CommonModel {
+class LORVEX_APP_API ProjectScreenModel : public common::CommonModel {
 public:
     explicit ProjectScreenModel(const std::shared_ptr<common::OxelDocument>& document);
     ~ProjectScreenModel() override;

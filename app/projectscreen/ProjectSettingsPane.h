@@ -3,6 +3,7 @@
 // editor settings pane it holds its own value until the screen applies it, and follows changes of
 // the project's depth that reach it through the screen's model.
 
+#include <common/settings/LorvexAppApi.h>
 #include <projectscreen/ProjectScreenModel.h>
 
 #include <project/ProjectSettings.h>
@@ -17,7 +18,7 @@ class ComboBox;
 
 namespace oxel::ui::projectscreen {
 
-class ProjectSettingsPane : public QWidget, public ProjectScreenModelObserver {
+class LORVEX_APP_API ProjectSettingsPane : public QWidget, public ProjectScreenModelObserver {
     Q_OBJECT
 
 public:

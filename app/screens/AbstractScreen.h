@@ -5,6 +5,7 @@
 
 #include <common/model/KtIDMetaType.h>
 #include <common/model/ScreenType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <kcore/KtID.h>
@@ -17,9 +18,9 @@
 namespace oxel::ui {
 
 // "home", "project", "effects", "export", "help"; empty for any other value.
-QString ScreenTypeName(int screenType);
+LORVEX_APP_API QString ScreenTypeName(int screenType);
 
-class AbstractScreen : public QWidget, public WindowSystemModelObserver {
+class LORVEX_APP_API AbstractScreen : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
 
 public:

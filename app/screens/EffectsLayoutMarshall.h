@@ -3,6 +3,7 @@
 // composite-shot timelines that were open. Made, loaded, built and dropped in one go; what it builds
 // belongs to the screen, the container manager and the panel manager.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <kcore/KtID.h>
@@ -37,11 +38,11 @@ struct OpenCompositeShotsRecord {
 
 // The storage form of a layout: composite-shot timelines and unknown panel kinds go, and empty
 // containers, groups and floating windows with them.
-QString StripLayoutForStorage(const QString& layoutXml);
+LORVEX_APP_API QString StripLayoutForStorage(const QString& layoutXml);
 // The Sequence panel becomes the active panel and the current one of its container.
-QString MarkSequencePanelActive(const QString& layoutXml);
+LORVEX_APP_API QString MarkSequencePanelActive(const QString& layoutXml);
 
-class EffectsLayoutMarshall {
+class LORVEX_APP_API EffectsLayoutMarshall {
 public:
     struct NPanel {
         kcore::KtID id = kcore::KtID::Generate();

@@ -8,6 +8,7 @@
 #include <common/model/PanelMenuInfo.h>
 #include <common/model/PanelType.h>
 #include <common/model/WorkspaceInfo.h>
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <screens/AbstractScreen.h>
 
@@ -26,7 +27,7 @@ class ContainerManager;
 class EffectsPanelManager;
 class ScreenDropEdgeOverlay;
 
-class EffectsScreen : public AbstractScreen {
+class LORVEX_APP_API EffectsScreen : public AbstractScreen {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // pane of the chosen destination and the "export" web page. It keeps its part of the project file
 // and cannot be left while an export runs.
 
+#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
 
 #include <memory>
@@ -20,7 +21,7 @@ class VideoSharingPane;
 class ComputerPane;
 } // namespace exportscreen
 
-class ExportScreen : public AbstractScreen {
+class LORVEX_APP_API ExportScreen : public AbstractScreen {
     Q_OBJECT
 
 public:

@@ -2,6 +2,7 @@
 // The help screen: the "help" web page filling the screen, and the guide that comes with the program
 // over it while no page has loaded.
 
+#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
 
 namespace oxel::ui {
@@ -12,7 +13,7 @@ namespace common {
 class WebViewWidget;
 }
 
-class HelpScreen : public AbstractScreen {
+class LORVEX_APP_API HelpScreen : public AbstractScreen {
     Q_OBJECT
 
 public:

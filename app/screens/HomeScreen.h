@@ -2,6 +2,7 @@
 // The home screen: the "home" web page filling the screen, and New, Open and the recent projects
 // over it while no page has loaded.
 
+#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
 
 namespace oxel::ui {
@@ -12,7 +13,7 @@ namespace common {
 class WebViewWidget;
 }
 
-class HomeScreen : public AbstractScreen {
+class LORVEX_APP_API HomeScreen : public AbstractScreen {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 // new project makes no undo step; later ones are one step "Apply project settings". Leaving with
 // changed settings applies them, after asking once the project has been started.
 
+#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
 
 #include <functional>
@@ -26,7 +27,7 @@ class ProjectSettingsPane;
 class ProjectScreenModel;
 } // namespace projectscreen
 
-class ProjectScreen : public AbstractScreen {
+class LORVEX_APP_API ProjectScreen : public AbstractScreen {
     Q_OBJECT
 
 public:

@@ -4,6 +4,8 @@
 // is for without it. The notice goes as soon as the page finishes loading, and comes back when a
 // later load fails.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 class QLabel;
@@ -19,7 +21,7 @@ namespace common {
 class WebViewWidget;
 }
 
-class WebScreenNotice : public QWidget {
+class LORVEX_APP_API WebScreenNotice : public QWidget {
     Q_OBJECT
 
 public:
@@ -44,7 +46,7 @@ private:
 
 // The home screen's offer: a new project, an opened one, and the recent projects (a click opens
 // one), all through the requests a home page makes of the program.
-class HomeScreenNotice : public WebScreenNotice {
+class LORVEX_APP_API HomeScreenNotice : public WebScreenNotice {
     Q_OBJECT
 
 public:
@@ -67,7 +69,7 @@ private:
 };
 
 // The help screen's offer: the program's own guide, the README that comes with it.
-class HelpScreenNotice : public WebScreenNotice {
+class LORVEX_APP_API HelpScreenNotice : public WebScreenNotice {
     Q_OBJECT
 
 public:

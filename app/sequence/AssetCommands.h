@@ -4,6 +4,7 @@
 // it with layers. They change the project and tell the other screens' models through the main
 // window's synchronous model-change messages, not through the sequence model.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
 
 #include <composition/CompositionModel.h>
@@ -14,7 +15,7 @@
 
 namespace oxel::ui::sequence {
 
-class InsertAssetCmd : public SequenceModelCmd {
+class LORVEX_APP_API InsertAssetCmd : public SequenceModelCmd {
 public:
     // A composite shot gets its model first, by a child command. std::invalid_argument "Unknown
     // asset type" for an asset of no known kind.
@@ -32,7 +33,7 @@ private:
     project::AssetPtr m_asset;
 };
 
-class InsertCompositionModelCmd : public SequenceModelCmd {
+class LORVEX_APP_API InsertCompositionModelCmd : public SequenceModelCmd {
 public:
     // Makes the composite shot's model once; every redo hands the same model to the media model.
     InsertCompositionModelCmd(const SequenceModelPtr& model, const project::AssetPtr& composition,
@@ -49,7 +50,7 @@ private:
     composition::CompositionModelPtr m_created;
 };
 
-class InsertLayerCmd : public SequenceModelCmd {
+class LORVEX_APP_API InsertLayerCmd : public SequenceModelCmd {
 public:
     // The composite shot is found again at every apply; when the project does not hold it nothing
     // happens. An asset layer whose asset the project does not hold throws std::domain_error

@@ -5,6 +5,7 @@
 // its text becomes the field's own undo text at the first apply. SetStaticPropertyDataCmd writes
 // the static value of one property of an object it holds, and posts a property change.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
 
 #include <common/model/DataType.h>
@@ -17,7 +18,7 @@
 
 namespace oxel::ui::sequence {
 
-class SetDataCmd : public SequenceModelCmd {
+class LORVEX_APP_API SetDataCmd : public SequenceModelCmd {
 public:
     // Reads the old value now; a missing object or an unreadable field throws here, and nothing
     // joins the transaction.
@@ -54,7 +55,7 @@ private:
     QVariant m_oldValue;
 };
 
-class SetStaticPropertyDataCmd : public SequenceModelCmd {
+class LORVEX_APP_API SetStaticPropertyDataCmd : public SequenceModelCmd {
 public:
     // Reads the old static value now.
     SetStaticPropertyDataCmd(const SequenceModelPtr& model, common::DataType type, const QVariant& object,

@@ -3,6 +3,7 @@
 // position of the same or another clip's list, and take one off. Each holds its clips and effect,
 // so an undone effect stays alive on the undo stack and a redo brings back the very same one.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
 
 #include <project/AbstractSequenceObject.h>
@@ -10,7 +11,7 @@
 
 namespace oxel::ui::sequence {
 
-class InsertEffectCmd : public SequenceModelCmd {
+class LORVEX_APP_API InsertEffectCmd : public SequenceModelCmd {
 public:
     // The index is not checked: callers pass 0 up to the list's length.
     InsertEffectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
@@ -27,7 +28,7 @@ private:
     int m_index;
 };
 
-class MoveEffectCmd : public SequenceModelCmd {
+class LORVEX_APP_API MoveEffectCmd : public SequenceModelCmd {
 public:
     // The target index counts after the effect has left its list; the list's length appends. The
     // effect's clip must be in the model ("Unknown sequence object id") and hold the effect
@@ -55,7 +56,7 @@ private:
     int m_targetIndex;
 };
 
-class RemoveEffectCmd : public SequenceModelCmd {
+class LORVEX_APP_API RemoveEffectCmd : public SequenceModelCmd {
 public:
     // The effect and its clip must be in the model, and the clip must hold the effect
     // (std::logic_error "Index invalid").

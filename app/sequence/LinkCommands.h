@@ -3,13 +3,14 @@
 // the other's identifier, so that the timeline selects, moves and trims the two together. The two
 // clips may be given in either order; the command sorts them into the visual and the audio role.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
 
 #include <project/AbstractSequenceObject.h>
 
 namespace oxel::ui::sequence {
 
-class LinkObjectCmd : public SequenceModelCmd {
+class LORVEX_APP_API LinkObjectCmd : public SequenceModelCmd {
 public:
     LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
                   const project::SequenceObjectPtr& b, QUndoCommand* parent = nullptr);
@@ -35,7 +36,7 @@ private:
     project::SequenceObjectPtr m_audio;
 };
 
-class UnlinkObjectCmd : public LinkObjectCmd {
+class LORVEX_APP_API UnlinkObjectCmd : public LinkObjectCmd {
 public:
     UnlinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
                     const project::SequenceObjectPtr& b, QUndoCommand* parent = nullptr);

@@ -4,6 +4,7 @@
 // movement since it was made becomes one undo step, "Move Object(s)". The clips are the visual
 // clips selected when the agent was made; one the model no longer holds is passed over.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <kcore/KtID.h>
@@ -15,7 +16,7 @@
 
 namespace oxel::ui::sequence {
 
-class MoveObjectAgent {
+class LORVEX_APP_API MoveObjectAgent {
 public:
     // The move codes of the arrow keys: 1000 left, 1001 right, 1002 up, 1003 down; 2000 to 2003 the
     // same ten times as far. Clip positions count up the frame.

@@ -6,6 +6,7 @@
 // them); trimming one edge shortens, moves or removes the transitions at the clip's edges so that
 // they still fit.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
 
 #include <project/AbstractSequenceObject.h>
@@ -13,7 +14,7 @@
 
 namespace oxel::ui::sequence {
 
-class InsertObjectCmd : public SequenceModelCmd {
+class LORVEX_APP_API InsertObjectCmd : public SequenceModelCmd {
 public:
     // Frames are absolute frames of the sequence; the clip gets exactly that length.
     InsertObjectCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
@@ -36,7 +37,7 @@ private:
     int m_endFrame;
 };
 
-class RemoveObjectCmd : public SequenceModelCmd {
+class LORVEX_APP_API RemoveObjectCmd : public SequenceModelCmd {
 public:
     // The clip, its track and its linked partner must be in the model, and its asset must list it;
     // otherwise the model's look-up error or the asset errors of InsertObjectCmd are thrown here.
@@ -56,7 +57,7 @@ private:
     int m_startFrame;
 };
 
-class MoveObjectCmd : public SequenceModelCmd {
+class LORVEX_APP_API MoveObjectCmd : public SequenceModelCmd {
 public:
     // The clip keeps its length; its transitions, link and asset stay as they are.
     MoveObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& object, int newStart,
@@ -82,7 +83,7 @@ private:
     bool m_trackChanged;
 };
 
-class ResizeObjectCmd : public SequenceModelCmd {
+class LORVEX_APP_API ResizeObjectCmd : public SequenceModelCmd {
 public:
     // Changes the start and end frames only (not the media in-point). When exactly one edge moves,
     // the transitions at the clip's edges are fitted into its new length by child commands fixed

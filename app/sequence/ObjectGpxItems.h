@@ -4,6 +4,7 @@
 // by field. What they draw follows the sequence's preview size and mode, read at every paint; the
 // images come from the view's thumbnail manager.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceTrackObjGpxItem.h>
 #include <sequence/TrackGpxItems.h>
 
@@ -17,9 +18,9 @@
 
 namespace oxel::ui::sequence {
 
-class VisualObjGpxItem : public SequenceTrackObjGpxItem,
-                         public SequenceFlyweight<project::VisualObject>,
-                         private boost::noncopyable {
+class LORVEX_APP_API VisualObjGpxItem : public SequenceTrackObjGpxItem,
+                                        public SequenceFlyweight<project::VisualObject>,
+                                        private boost::noncopyable {
 public:
     enum { ItemType = QGraphicsItem::UserType + int(common::DataTypeVisualObject) };
     VisualObjGpxItem(const project::VisualObjectPtr& object, const SequenceModelPtr& model,
@@ -50,9 +51,9 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class AudioObjGpxItem : public SequenceTrackObjGpxItem,
-                        public SequenceFlyweight<project::AudioObject>,
-                        private boost::noncopyable {
+class LORVEX_APP_API AudioObjGpxItem : public SequenceTrackObjGpxItem,
+                                       public SequenceFlyweight<project::AudioObject>,
+                                       private boost::noncopyable {
 public:
     enum { ItemType = QGraphicsItem::UserType + int(common::DataTypeAudioObject) };
     AudioObjGpxItem(const project::AudioObjectPtr& object, const SequenceModelPtr& model,

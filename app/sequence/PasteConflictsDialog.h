@@ -5,12 +5,13 @@
 // by its title bar chooses nothing. It deletes itself when closed.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 
 class CommandLinkButton;
 
-class PasteConflictsDialog : public FloatingWindow {
+class LORVEX_APP_API PasteConflictsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

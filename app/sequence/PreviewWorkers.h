@@ -5,6 +5,8 @@
 // each clip, and can be paused (around playback), resumed and cleared from the GUI thread. Jobs
 // make QImages only and read of an asset only what their request took from it on the GUI thread.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>
 #include <project/MediaAudioStream.h>
@@ -157,9 +159,9 @@ struct MediaSnapshot {
     double pixelAspect = 1.0; // of the video
 };
 // The snapshot of a media asset now; empty streams for one that is not media.
-MediaSnapshot SnapshotMedia(const project::AssetPtr& asset);
+LORVEX_APP_API MediaSnapshot SnapshotMedia(const project::AssetPtr& asset);
 
-class VisualPreviewActiveObject {
+class LORVEX_APP_API VisualPreviewActiveObject {
 public:
     enum FrameType : std::int32_t { StartFrame = 0, EndFrame = 1, FilmStrip = 2 };
 
@@ -245,7 +247,7 @@ private:
     PreviewGate m_gate;
 };
 
-class AudioPreviewActiveObject {
+class LORVEX_APP_API AudioPreviewActiveObject {
 public:
     struct CallBackInfo {
         kcore::KtID objectID;

@@ -6,6 +6,7 @@
 // tracks are linked, and a cut clip whose partner the model no longer holds keeps its pieces
 // unlinked. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <kcore/KtID.h>
@@ -15,7 +16,7 @@
 
 namespace oxel::ui::sequence {
 
-class RelinkAgent {
+class LORVEX_APP_API RelinkAgent {
 public:
     explicit RelinkAgent(const SequenceModelPtr& model);
     // Finishes when Finish was not called, except while an exception unwinds the edit: a failed

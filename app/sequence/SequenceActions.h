@@ -6,6 +6,7 @@
 // to the owning widget; the owner switches the shortcuts of the two lists it hands out. The slots
 // hand the edits to SequenceTools, which make the undo steps.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -31,7 +32,7 @@ namespace oxel::ui::sequence {
 
 class MoveObjectAgent;
 
-class SequenceActions : public QObject {
+class LORVEX_APP_API SequenceActions : public QObject {
     Q_OBJECT
 
 public:

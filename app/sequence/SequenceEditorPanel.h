@@ -10,6 +10,7 @@
 // a zoom or a scroll has come to rest.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/AbstractTimelinePanel.h>
 #include <common/timeline/Snapping.h>
@@ -46,8 +47,8 @@ class SequenceTimebarGpxView;
 class TimelineGpxView;
 class TrackListGpxView;
 
-class SequenceEditorPanel : public common::AbstractTimelinePanel,
-                            public common::ModelObserverAdaptor<SequenceModel> {
+class LORVEX_APP_API SequenceEditorPanel : public common::AbstractTimelinePanel,
+                                           public common::ModelObserverAdaptor<SequenceModel> {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 // "Effects" group at the effect's place in the clip's list. No row of the sequence key-frames.
 
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/AudioObject.h>
 #include <project/EffectInstance.h>
@@ -18,7 +19,7 @@ namespace oxel::ui::sequence {
 
 using common::TreeItemPtr;
 
-class SequenceFactory {
+class LORVEX_APP_API SequenceFactory {
     Q_DECLARE_TR_FUNCTIONS(SequenceFactory)
 
 public:

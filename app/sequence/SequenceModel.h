@@ -17,6 +17,7 @@
 #include <common/model/CommonModel.h>
 #include <common/model/DataMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/EditorSequence.h>
@@ -41,7 +42,8 @@ class SequencePluginInstanceData;
 using SequenceModelPtr = std::shared_ptr<SequenceModel>;
 using common::TreeItemPtr;
 
-class SequenceModel : public common::TreeItemCacheModel, public std::enable_shared_from_this<SequenceModel> {
+class LORVEX_APP_API SequenceModel : public common::TreeItemCacheModel,
+                                     public std::enable_shared_from_this<SequenceModel> {
 public:
     // Takes the document's sequence now; nothing is cached or announced before Refresh.
     explicit SequenceModel(const common::OxelDocumentPtr& document);
@@ -116,11 +118,11 @@ public:
 // The code of a clip by its type (1203 visual, 1204 audio) and of an effect by its plug-in's kind
 // (1900 video, 1901 audio, 1205 transitions); std::invalid_argument "Unknown object type" for any
 // other, or for an effect whose plug-in is gone.
-common::DataType ClipObjectType(const project::SequenceObjectPtr& clip);
+LORVEX_APP_API common::DataType ClipObjectType(const project::SequenceObjectPtr& clip);
 common::DataType EffectObjectType(const project::EffectInstancePtr& effect);
 
 // Registers the model pointer under "oxel::ui::sequence::SequenceModelPtr". Safe to call again.
-void RegisterSequenceModelMetaType();
+LORVEX_APP_API void RegisterSequenceModelMetaType();
 
 } // namespace oxel::ui::sequence
 

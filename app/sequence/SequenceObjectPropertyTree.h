@@ -9,6 +9,7 @@
 #include <common/model/KtIDMetaType.h>
 #include <common/propertytree/DropManager.h>
 #include <common/propertytree/PropertyTree.h>
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <kcore/KtID.h>
@@ -19,7 +20,7 @@ namespace oxel::ui::sequence {
 
 class SequenceActions;
 
-class SequenceObjectPropertyTree : public common::ModelPropertyTree<SequenceModel> {
+class LORVEX_APP_API SequenceObjectPropertyTree : public common::ModelPropertyTree<SequenceModel> {
     Q_OBJECT
 
 public:

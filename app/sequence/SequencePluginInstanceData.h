@@ -6,6 +6,7 @@
 // answer 0. GUI thread only: the plug-in host queues calls from other threads.
 
 #include <common/document/PluginHostServices.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -19,7 +20,7 @@ namespace oxel::ui::sequence {
 
 class SequenceModel;
 
-class SequencePluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
+class LORVEX_APP_API SequencePluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
 public:
     explicit SequencePluginInstanceData(const std::shared_ptr<SequenceModel>& model);
     ~SequencePluginInstanceData() override;

@@ -6,6 +6,7 @@
 // its menu of the effects that suit the clip. SequenceObjectPropertyTreeEffectWidget is the row of
 // one effect, with its name and enabled box, kept up to date field by field by the model.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceFlyweight.h>
 #include <sequence/SequenceModel.h>
 
@@ -35,7 +36,7 @@ class ToolButton;
 
 namespace oxel::ui::sequence {
 
-class SequencePropertyTreeControlWidget : public common::PropertyTreeControlWidget {
+class LORVEX_APP_API SequencePropertyTreeControlWidget : public common::PropertyTreeControlWidget {
     Q_OBJECT
 
 public:
@@ -97,7 +98,7 @@ using AudioObjectControlRow = SequencePropertyTreeControlWidgetT<project::AudioO
 using TransitionControlRow = SequencePropertyTreeControlWidgetT<project::Transition>;
 using EffectControlRow = SequencePropertyTreeControlWidgetT<project::EffectInstance>;
 
-class EffectGroupWidget : public common::PropertyTreeWidget {
+class LORVEX_APP_API EffectGroupWidget : public common::PropertyTreeWidget {
     Q_OBJECT
 
 public:
@@ -126,7 +127,8 @@ private:
 // The binding of an effect's row to the effect and the sequence model.
 using EffectFlyweight = SequenceFlyweight<project::EffectInstance>;
 
-class SequenceObjectPropertyTreeEffectWidget : public common::PropertyTreeWidget, public EffectFlyweight {
+class LORVEX_APP_API SequenceObjectPropertyTreeEffectWidget : public common::PropertyTreeWidget,
+                                                              public EffectFlyweight {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // clips. The choice is stored on the editor sequence without an undo step and announced, so that
 // the timeline lays its rows out again and asks for new previews.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/kit/ScaleControlWidget.h>
@@ -18,7 +19,8 @@ class Button;
 
 namespace oxel::ui::sequence {
 
-class SequenceScaleControlWidget : public common::ScaleControlWidget, public SequenceModelObserver {
+class LORVEX_APP_API SequenceScaleControlWidget : public common::ScaleControlWidget,
+                                                  public SequenceModelObserver {
     Q_OBJECT
 
 public:

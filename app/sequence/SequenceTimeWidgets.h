@@ -3,6 +3,7 @@
 // current time, in and out points, frame rate and time format, and change them for the user. Each
 // blocks its own observer while it changes the sequence, so that it never hears its own change.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/kit/FrameTimeEdit.h>
@@ -13,9 +14,9 @@
 
 namespace oxel::ui::sequence {
 
-class SequenceFrameTimeEdit : public common::FrameTimeEdit,
-                              public SequenceModelObserver,
-                              private boost::noncopyable {
+class LORVEX_APP_API SequenceFrameTimeEdit : public common::FrameTimeEdit,
+                                             public SequenceModelObserver,
+                                             private boost::noncopyable {
     Q_OBJECT
 
 public:
@@ -32,9 +33,9 @@ private:
     SequenceModelPtr SequenceModelOf() const;
 };
 
-class SequenceTimebarGpxView : public common::AbstractTimebarGpxView,
-                               public SequenceModelObserver,
-                               private boost::noncopyable {
+class LORVEX_APP_API SequenceTimebarGpxView : public common::AbstractTimebarGpxView,
+                                              public SequenceModelObserver,
+                                              private boost::noncopyable {
     Q_OBJECT
 
 public:

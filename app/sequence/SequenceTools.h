@@ -8,6 +8,7 @@
 //
 // A clip whose track is missing from its kind's list throws std::logic_error "Index invalid".
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/model/TreeItem.h>
@@ -47,23 +48,24 @@ enum EdgeSide : std::int32_t { LeftEdge = 10, RightEdge = 11 };
 enum DropResult : std::int32_t { DropAllFound = 10, DropSomeMissing = 11 };
 
 // 0 for an empty list.
-int EarliestStartFrame(const Clips& clips);
-int LatestEndFrame(const Clips& clips);
+LORVEX_APP_API int EarliestStartFrame(const Clips& clips);
+LORVEX_APP_API int LatestEndFrame(const Clips& clips);
 
 // The video tracks in list order, then the audio tracks.
-std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model);
+LORVEX_APP_API std::vector<project::SequenceTrackPtr> AllTracks(const SequenceModelPtr& model);
 // The position of the track in its kind's list.
 int TrackListIndex(const SequenceModelPtr& model, const project::SequenceTrackPtr& track);
 // The position of the clip's track in its kind's list.
 int TrackIndex(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip);
 // Order 0 ascending by track, 1 from the last track down. Equal keys come out in the reverse of
 // their input order.
-Clips SortByTrack(const SequenceModelPtr& model, const Clips& clips, int order);
+LORVEX_APP_API Clips SortByTrack(const SequenceModelPtr& model, const Clips& clips, int order);
 // Order 0 ascending by start frame, 1 descending; equal keys as SortByTrack.
-Clips SortByStartFrame(const Clips& clips, int order);
-Clips SortByStartThenTrack(const SequenceModelPtr& model, const Clips& clips, int startOrder, int trackOrder);
+LORVEX_APP_API Clips SortByStartFrame(const Clips& clips, int order);
+LORVEX_APP_API Clips SortByStartThenTrack(const SequenceModelPtr& model, const Clips& clips, int startOrder,
+                                          int trackOrder);
 // The clips that lie inside the span of another clip of the list.
-Clips CoveredObjects(const Clips& clips);
+LORVEX_APP_API Clips CoveredObjects(const Clips& clips);
 
 // Moves frame into [edge - before, edge + after] around the clip's start (end) frame.
 void LimitToStartFrame(const SequenceModelPtr& model, int before, int after, int& frame,
@@ -71,96 +73,105 @@ void LimitToStartFrame(const SequenceModelPtr& model, int before, int after, int
 void LimitToEndFrame(const SequenceModelPtr& model, int before, int after, int& frame,
                      const project::SequenceObjectPtr& clip);
 // A transition is at most five seconds long, and never reaches past its clips' other transitions.
-Limits TransitionResizeLimits(const SequenceModelPtr& model, int side, int frame,
-                              const project::TransitionPtr& transition);
+LORVEX_APP_API Limits TransitionResizeLimits(const SequenceModelPtr& model, int side, int frame,
+                                             const project::TransitionPtr& transition);
 // The most every clip's edge may move at once: gaps to the neighbours, the media's length, and one
 // frame kept. (0, 0) for an empty list, or when a clip already starts beyond its media's end.
-Limits ObjectResizeLimits(const SequenceModelPtr& model, int side, const Clips& clips);
+LORVEX_APP_API Limits ObjectResizeLimits(const SequenceModelPtr& model, int side, const Clips& clips);
 
 // The frame at three hours: the largest end frame the edits allow.
-int MaximumSequenceFrame(const SequenceModelPtr& model);
+LORVEX_APP_API int MaximumSequenceFrame(const SequenceModelPtr& model);
 // Whether pasting the clips (recorded on the given track indices) at frame would overlap clips of
 // the sequence; targetTrack, when given, moves the clips of its kind to start on it.
-bool HasPasteConflict(const SequenceModelPtr& model, int frame, const project::SequenceTrackPtr& targetTrack,
-                      const Clips& clips, const QList<int>& trackIndices);
+LORVEX_APP_API bool HasPasteConflict(const SequenceModelPtr& model, int frame,
+                                     const project::SequenceTrackPtr& targetTrack, const Clips& clips,
+                                     const QList<int>& trackIndices);
 // The neighbours on the clip's track that touch it; each output is empty when none touches there.
-bool FindTouchingNeighbours(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
-                            project::SequenceObjectPtr& previous, project::SequenceObjectPtr& next);
+LORVEX_APP_API bool FindTouchingNeighbours(const SequenceModelPtr& model,
+                                           const project::SequenceObjectPtr& clip,
+                                           project::SequenceObjectPtr& previous,
+                                           project::SequenceObjectPtr& next);
 // 24, 48 or 80 pixels by the sequence's preview size.
-int TrackRowHeight(const SequenceModelPtr& model);
+LORVEX_APP_API int TrackRowHeight(const SequenceModelPtr& model);
 // The track of the other kind at the same index; empty when that list is shorter.
-project::SequenceTrackPtr PartnerTrack(const SequenceModelPtr& model, const project::SequenceTrackPtr& track);
+LORVEX_APP_API project::SequenceTrackPtr PartnerTrack(const SequenceModelPtr& model,
+                                                      const project::SequenceTrackPtr& track);
 // One clip per linked pair (the visual one), and only clips on tracks.
-Clips PrimaryObjects(const Clips& clips);
+LORVEX_APP_API Clips PrimaryObjects(const Clips& clips);
 // A separate copy with a new identifier, on no track and unlinked; with withTransitions also with
 // copies of its fades. Empty for an empty clip.
-project::SequenceObjectPtr CopySequenceObject(const project::SequenceObjectPtr& clip, bool withTransitions);
+LORVEX_APP_API project::SequenceObjectPtr CopySequenceObject(const project::SequenceObjectPtr& clip,
+                                                             bool withTransitions);
 
-Clips SelectedVisualObjects(const SequenceModelPtr& model);
-Clips SelectedAudioObjects(const SequenceModelPtr& model);
-Clips SelectedObjects(const SequenceModelPtr& model);
+LORVEX_APP_API Clips SelectedVisualObjects(const SequenceModelPtr& model);
+LORVEX_APP_API Clips SelectedAudioObjects(const SequenceModelPtr& model);
+LORVEX_APP_API Clips SelectedObjects(const SequenceModelPtr& model);
 
 // Appends the project's assets that the media XML of a drag names, by the rules of the media data
 // reader (common::AssetsFromMediaData): DropAllFound, or DropSomeMissing when one of them is not in
 // the project or the text breaks before its end.
-int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml, QList<project::AssetPtr>& assets);
+LORVEX_APP_API int ReadDroppedAssets(const SequenceModelPtr& model, const QByteArray& xml,
+                                     QList<project::AssetPtr>& assets);
 // Whether a drop of these assets onto the empty sequence is to offer taking over the clip's frame
 // rate, size and pixel aspect ratio: one readable media file with video whose format differs.
-bool ShouldMatchSequenceToClip(const project::EditorSequencePtr& sequence,
-                               const QList<project::AssetPtr>& assets);
-bool FrameRatesEqual(double a, double b);
+LORVEX_APP_API bool ShouldMatchSequenceToClip(const project::EditorSequencePtr& sequence,
+                                              const QList<project::AssetPtr>& assets);
+LORVEX_APP_API bool FrameRatesEqual(double a, double b);
 // Pushes, into the caller's transaction, the frame rate, width, height and pixel aspect of the first
 // asset's video where they differ from the sequence's; nothing for anything but readable media with
 // video.
-void MatchSequenceToClip(const SequenceModelPtr& model, const QList<project::AssetPtr>& assets);
+LORVEX_APP_API void MatchSequenceToClip(const SequenceModelPtr& model,
+                                        const QList<project::AssetPtr>& assets);
 // The length in sequence frames of the first media asset dropped, the whole media or (useTrimmer)
 // the trimmer's marks. False, and length untouched, when that asset has no video or there is none.
-bool DroppedClipLength(const project::EditorSequencePtr& sequence, const QList<project::AssetPtr>& assets,
-                       bool useTrimmer, int& length);
+LORVEX_APP_API bool DroppedClipLength(const project::EditorSequencePtr& sequence,
+                                      const QList<project::AssetPtr>& assets, bool useTrimmer, int& length);
 
 // Push only the values that change, into the caller's transaction.
-void SetInOutToContents(const SequenceModelPtr& model);
+LORVEX_APP_API void SetInOutToContents(const SequenceModelPtr& model);
 void SetInOutPoints(const SequenceModelPtr& model, int in, int out);
 
 // std::invalid_argument "Unknown object type" for a clip of neither kind.
-void SelectSequenceObjects(const SequenceModelPtr& model, const Clips& clips, common::DataType focusType,
-                           const kcore::KtID& focusId);
+LORVEX_APP_API void SelectSequenceObjects(const SequenceModelPtr& model, const Clips& clips,
+                                          common::DataType focusType, const kcore::KtID& focusId);
 // By the kinds of the model's rows; flags, when not 0, travel as the selection's options.
-void SelectByIds(const SequenceModelPtr& model, const QList<kcore::KtID>& ids, int flags);
+LORVEX_APP_API void SelectByIds(const SequenceModelPtr& model, const QList<kcore::KtID>& ids, int flags);
 // Effect instances and transitions by their rows; std::invalid_argument "Unknown object type" for
 // a row of another kind.
-void SelectInstances(const SequenceModelPtr& model, const QList<common::TreeItemPtr>& items);
+LORVEX_APP_API void SelectInstances(const SequenceModelPtr& model, const QList<common::TreeItemPtr>& items);
 
 // --- edits that move clips on their tracks -------------------------------------------------------
 // Each pushes its commands one by one into the caller's transaction; none opens one itself.
 
 // The new right-hand piece, or empty unless start < frame < end.
-project::SequenceObjectPtr SplitObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
-                                       int frame);
+LORVEX_APP_API project::SequenceObjectPtr SplitObject(const SequenceModelPtr& model,
+                                                      const project::SequenceObjectPtr& clip, int frame);
 // Splits the clip and its linked partner, and links the two pieces.
-bool SliceObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip, int frame);
+LORVEX_APP_API bool SliceObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
+                                int frame);
 // Splits the clip under the frame on every track; pairs split together are linked again.
-void SliceAllObjects(const SequenceModelPtr& model, int frame);
+LORVEX_APP_API void SliceAllObjects(const SequenceModelPtr& model, int frame);
 // Takes the frames [first, last) out of the clip: the new right-hand piece when the clip spanned
 // the range (a copy of it, with its properties and effects), else empty.
-project::SequenceObjectPtr CutRangeFromObject(const SequenceModelPtr& model, int first, int last,
-                                              const project::SequenceObjectPtr& clip);
+LORVEX_APP_API project::SequenceObjectPtr CutRangeFromObject(const SequenceModelPtr& model, int first,
+                                                             int last,
+                                                             const project::SequenceObjectPtr& clip);
 // Clears [first, last) on the track except for the clips kept; the pieces go to the agent.
-void ClearRange(const SequenceModelPtr& model, RelinkAgent& agent, int first, int last,
-                const project::SequenceTrackPtr& track, const Clips& keep);
+LORVEX_APP_API void ClearRange(const SequenceModelPtr& model, RelinkAgent& agent, int first, int last,
+                               const project::SequenceTrackPtr& track, const Clips& keep);
 // A clip moved to or past limit is deleted; one that reaches past it is cut there. maxEnd grows
 // to the moved clip's new end.
-void MoveObjectBy(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip, int offset,
-                  int limit, int& maxEnd);
+LORVEX_APP_API void MoveObjectBy(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
+                                 int offset, int limit, int& maxEnd);
 // Moves the clips at and after from (mode 1 leaves one that starts exactly there); moving left
 // never starts before frame 0 or before the end of the clip in front.
-void OffsetTrack(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int offset, int from,
-                 int mode);
-void OffsetAllTracks(const SequenceModelPtr& model, int offset, int from, int mode);
+LORVEX_APP_API void OffsetTrack(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+                                int offset, int from, int mode);
+LORVEX_APP_API void OffsetAllTracks(const SequenceModelPtr& model, int offset, int from, int mode);
 // Moves everything after the gap [start, end) left by as much as every track allows.
-void CloseGap(const SequenceModelPtr& model, int start, int end, const kcore::KtID& trackId);
+LORVEX_APP_API void CloseGap(const SequenceModelPtr& model, int start, int end, const kcore::KtID& trackId);
 // Lengthens the sequence to end plus one minute (never past three hours); with force also shortens it.
-void ExtendSequence(const SequenceModelPtr& model, int end, bool force);
+LORVEX_APP_API void ExtendSequence(const SequenceModelPtr& model, int end, bool force);
 // Puts a transition a split took off back at the piece's end (into next when given), fitted to
 // the piece.
 void AttachTransition(const SequenceModelPtr& model, const project::SequenceObjectPtr& piece,
@@ -173,13 +184,15 @@ project::SequenceTrackPtr AppendTrack(const SequenceModelPtr& model, project::Tr
 // --- removing, rippling and pairing the selection ------------------------------------------------
 
 // The selected effects, else the selected clips, onto the clipboard and off the sequence in one step.
-void Cut(const SequenceModelPtr& model);
+LORVEX_APP_API void Cut(const SequenceModelPtr& model);
 // The selected effects, else one selected transition alone, else the selected clips.
-void Remove(const SequenceModelPtr& model);
+LORVEX_APP_API void Remove(const SequenceModelPtr& model);
 // Frame -1 and no track: the selected clips, each closing the gap it leaves where every track can
 // follow; otherwise the gap at the frame of the track.
-void RippleDelete(const SequenceModelPtr& model, int frame, const project::SequenceTrackPtr& track);
-bool CanRippleDelete(const SequenceModelPtr& model, int frame, const project::SequenceTrackPtr& track);
+LORVEX_APP_API void RippleDelete(const SequenceModelPtr& model, int frame,
+                                 const project::SequenceTrackPtr& track);
+LORVEX_APP_API bool CanRippleDelete(const SequenceModelPtr& model, int frame,
+                                    const project::SequenceTrackPtr& track);
 // Whether every other track can close up at the frame: its clip there is not butted against the
 // next one (clips to ignore do not count).
 bool RippleAllowedAt(const SequenceModelPtr& model, int frame, const kcore::KtID& trackId,
@@ -189,23 +202,23 @@ bool CanRippleGap(const SequenceModelPtr& model, const project::SequenceTrackPtr
 void RippleDeleteObjects(const SequenceModelPtr& model, const Clips& clips);
 void RippleDeleteGap(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int frame);
 // A copy of each selected effect right after it.
-void DuplicateEffects(const SequenceModelPtr& model);
+LORVEX_APP_API void DuplicateEffects(const SequenceModelPtr& model);
 // One selected visual and one selected audio clip, both unlinked (linked to each other).
-void Link(const SequenceModelPtr& model);
-void Unlink(const SequenceModelPtr& model);
+LORVEX_APP_API void Link(const SequenceModelPtr& model);
+LORVEX_APP_API void Unlink(const SequenceModelPtr& model);
 
 // --- whole-selection operations and navigation ---------------------------------------------------
 
 // Every clip of every track; no undo step.
-void SelectAll(const SequenceModelPtr& model);
+LORVEX_APP_API void SelectAll(const SequenceModelPtr& model);
 // Every property of the selected objects, groups and rows back to its default, in one step.
-void ResetSelection(const SequenceModelPtr& model);
+LORVEX_APP_API void ResetSelection(const SequenceModelPtr& model);
 void ResetObjectProperties(const SequenceModelPtr& model, const kcore::KtID& object);
 void ResetRowsBelow(const SequenceModelPtr& model, const common::TreeItemPtr& row);
 void ResetPropertyRow(const SequenceModelPtr& model, const common::TreeItemPtr& row);
 // The current time to the next (previous) clip edge; no undo step.
-void GoToNextEdit(const SequenceModelPtr& model);
-void GoToPreviousEdit(const SequenceModelPtr& model);
+LORVEX_APP_API void GoToNextEdit(const SequenceModelPtr& model);
+LORVEX_APP_API void GoToPreviousEdit(const SequenceModelPtr& model);
 
 // --- fitting clips into the frame -----------------------------------------------------------------
 
@@ -214,10 +227,11 @@ enum FitMode : std::int32_t { FitFrame = 0, FitWidth = 1, FitHeight = 2 };
 // Scales the clip to the frame (width and height apart, or both by one of them), and puts its
 // rotation, anchor point and position back to the centre. An offline clip, or one whose asset
 // reports no size, is left alone.
-void FitObjectToFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip, int mode);
-void CenterObjectInFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip);
+LORVEX_APP_API void FitObjectToFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip,
+                                     int mode);
+LORVEX_APP_API void CenterObjectInFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip);
 // True when every clip shows an offline media file or image (also for none).
-bool AllObjectsOffline(const project::ProjectPtr& project, const Clips& clips);
+LORVEX_APP_API bool AllObjectsOffline(const project::ProjectPtr& project, const Clips& clips);
 
 // --- transfer records ----------------------------------------------------------------------------
 // Clips, tracks and transitions travel through drags and the clipboard as records in a QDataStream
@@ -248,8 +262,8 @@ struct PendingTransition {
 using PendingTransitions = QMultiMap<kcore::KtID, PendingTransition>;
 
 // Writes the mode alone for a mode of neither kind. TransferOk.
-int WriteSequenceObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
-                        QDataStream& stream, int mode);
+LORVEX_APP_API int WriteSequenceObject(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
+                                       QDataStream& stream, int mode);
 // A by-value clip comes back with its own identifiers, its fades and the transitions it shares with
 // a clip of the same batch; a reference gives the clip of the open sequence (track index 0 and null
 // identifiers then).
@@ -258,39 +272,43 @@ int ReadSequenceObject(const SequenceModelPtr& model, QDataStream& stream, int& 
                        PendingTransitions& pending);
 // A 32-bit count, then the records. The reader keeps the records that read well and answers the
 // first other result.
-int WriteSequenceObjects(const SequenceModelPtr& model, const Clips& clips, QDataStream& stream, int mode);
-int ReadSequenceObjects(const SequenceModelPtr& model, QDataStream& stream, Clips& clips,
-                        QList<int>& trackIndices, QList<kcore::KtID>& objectIds,
-                        QList<kcore::KtID>& linkedIds);
-int WriteTrackReference(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
-                        QDataStream& stream, int mode);
-int ReadTrackReference(const SequenceModelPtr& model, QDataStream& stream, project::SequenceTrackPtr& track);
-int WriteTransitionReference(const SequenceModelPtr& model, const project::TransitionPtr& transition,
-                             QDataStream& stream, int mode);
-int ReadTransitionReference(const SequenceModelPtr& model, QDataStream& stream,
-                            project::TransitionPtr& transition);
+LORVEX_APP_API int WriteSequenceObjects(const SequenceModelPtr& model, const Clips& clips,
+                                        QDataStream& stream, int mode);
+LORVEX_APP_API int ReadSequenceObjects(const SequenceModelPtr& model, QDataStream& stream, Clips& clips,
+                                       QList<int>& trackIndices, QList<kcore::KtID>& objectIds,
+                                       QList<kcore::KtID>& linkedIds);
+LORVEX_APP_API int WriteTrackReference(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+                                       QDataStream& stream, int mode);
+LORVEX_APP_API int ReadTrackReference(const SequenceModelPtr& model, QDataStream& stream,
+                                      project::SequenceTrackPtr& track);
+LORVEX_APP_API int WriteTransitionReference(const SequenceModelPtr& model,
+                                            const project::TransitionPtr& transition, QDataStream& stream,
+                                            int mode);
+LORVEX_APP_API int ReadTransitionReference(const SequenceModelPtr& model, QDataStream& stream,
+                                           project::TransitionPtr& transition);
 // After copy was made of source: the transitions source shares with a clip copied earlier in the
 // batch are made again between the two copies; the others wait in pending for their other clip.
 // Fades are the copy's own business.
-void PairCopiedTransitions(const project::SequenceObjectPtr& source, const project::SequenceObjectPtr& copy,
-                           PendingTransitions& pending);
+LORVEX_APP_API void PairCopiedTransitions(const project::SequenceObjectPtr& source,
+                                          const project::SequenceObjectPtr& copy,
+                                          PendingTransitions& pending);
 
 // --- the clipboard -------------------------------------------------------------------------------
 
 enum PasteMode : std::int32_t { PasteOverlay = 0, PasteInsert = 1, PasteCreateTracks = 2 };
 
 // The selected effects when there are any, else the selected clips by value (also none).
-void CopyToClipboard(const SequenceModelPtr& model);
+LORVEX_APP_API void CopyToClipboard(const SequenceModelPtr& model);
 // Whether the clipboard's effects can go onto the clip that owns the property-tree row.
-bool CanPasteEffectsOnto(const SequenceModelPtr& model, const common::TreeItemPtr& row);
+LORVEX_APP_API bool CanPasteEffectsOnto(const SequenceModelPtr& model, const common::TreeItemPtr& row);
 // Appends the clipboard's effects of the right kind to the clip of the first selected row; true
 // when the clipboard held effects (whether any was pasted or not).
-bool PasteEffects(const SequenceModelPtr& model);
+LORVEX_APP_API bool PasteEffects(const SequenceModelPtr& model);
 // The clipboard's effects, or else its clips with their first start at frame: over what lies there
 // (overlay), pushing it right (insert), or on new tracks. targetTrack, when given, is where the
 // clips of its kind begin. Frame -1 pastes effects only.
-void PasteAssetInstances(const SequenceModelPtr& model, int frame,
-                         const project::SequenceTrackPtr& targetTrack, int mode);
+LORVEX_APP_API void PasteAssetInstances(const SequenceModelPtr& model, int frame,
+                                        const project::SequenceTrackPtr& targetTrack, int mode);
 
 // Appends to a list a copy of each effect it is given, re-parented to one owner.
 struct AppendEffectsFunctor {
@@ -311,12 +329,13 @@ enum CompositeShotAttributes : std::int32_t { MoveWithClip = 1002, LeaveHere = 1
 // new composite shot that holds the clip's asset as its one layer, in one undo step; a clip without
 // partner gets one of the other kind. The new clip, or empty (nothing changed) for no clip or a clip
 // whose asset is gone.
-project::SequenceObjectPtr MakeCompositeShot(const SequenceModelPtr& model,
-                                             const project::SequenceObjectPtr& clip, const QString& name,
-                                             int source, int attributes);
+LORVEX_APP_API project::SequenceObjectPtr MakeCompositeShot(const SequenceModelPtr& model,
+                                                            const project::SequenceObjectPtr& clip,
+                                                            const QString& name, int source, int attributes);
 // The format of the composite shot before it enters the project; sizes are at least 1.
-void ApplyCompositeShotSettings(const project::EditorSequencePtr& sequence, const project::AssetPtr& asset,
-                                const project::CompositionAssetPtr& compositeShot, int source);
+LORVEX_APP_API void ApplyCompositeShotSettings(const project::EditorSequencePtr& sequence,
+                                               const project::AssetPtr& asset,
+                                               const project::CompositionAssetPtr& compositeShot, int source);
 // Copies of the clip's effects and its transform (visual) or level (audio) statics onto the layer,
 // which is in no composite shot yet.
 void MoveAttributesToLayer(const kcore::KtID& compositeShotId, const project::SequenceObjectPtr& clip,
@@ -326,7 +345,7 @@ void CopyAttributesToObject(const kcore::KtID& timelineId, const project::Sequen
                             const project::SequenceObjectPtr& newClip);
 // The one selected clip (the first of two) into a composite shot, which then is selected with its
 // partner and opened; nothing for any other selection.
-void ConvertSelectionToCompositeShot(const SequenceModelPtr& model, const QString& name, int source,
-                                     int attributes);
+LORVEX_APP_API void ConvertSelectionToCompositeShot(const SequenceModelPtr& model, const QString& name,
+                                                    int source, int attributes);
 
 } // namespace oxel::ui::sequence::SequenceTools

@@ -5,6 +5,7 @@
 // view asks while a transition is dragged over it. The clip's frames change only when a trim is
 // released, never while the handle moves.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/timeline/AbstractTrackObject.h>
@@ -35,7 +36,7 @@ private:
     TimelineGpxView* m_view;
 };
 
-class SequenceTrackObjGpxItem : public common::AbstractTrackObject {
+class LORVEX_APP_API SequenceTrackObjGpxItem : public common::AbstractTrackObject {
 public:
     // dataType: 1203 visual, 1204 audio. std::domain_error "Asset not found" for an empty asset.
     SequenceTrackObjGpxItem(const SequenceModelPtr& model, const project::AssetPtr& asset,

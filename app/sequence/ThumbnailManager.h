@@ -4,6 +4,7 @@
 // images come back through queued signals and are handed to the view on the GUI thread, in the
 // order they were asked for. The requests post nothing for clips without the stream they need.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/PreviewWorkers.h>
 
 #include <common/document/OxelDocument.h>
@@ -22,7 +23,7 @@
 
 namespace oxel::ui::sequence {
 
-class ThumbnailManager : public QObject {
+class LORVEX_APP_API ThumbnailManager : public QObject {
     Q_OBJECT
 
 public:

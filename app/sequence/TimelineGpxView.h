@@ -5,6 +5,7 @@
 // never reads the whole sequence itself. Selections go to the model and the marks come back from
 // it. The view asks its thumbnail manager for the previews of the clips it shows.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 #include <sequence/SequenceTools.h>
 
@@ -42,9 +43,9 @@ class SequenceTrackObjGpxItem;
 class ThumbnailManager;
 class VisualObjGpxItem;
 
-class TimelineGpxView : public common::AbstractTimelineGpxView,
-                        public SequenceModelObserver,
-                        public boost::noncopyable {
+class LORVEX_APP_API TimelineGpxView : public common::AbstractTimelineGpxView,
+                                       public SequenceModelObserver,
+                                       public boost::noncopyable {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // items by identifier, the drag feedback (the bars that show where a drop would land) and the state
 // of a drag of clips. Only the view's own sources include this.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/ObjectGpxItems.h>
 #include <sequence/ThumbnailManager.h>
 #include <sequence/TimelineGpxView.h>
@@ -54,7 +55,7 @@ struct InstanceMoveState {
     bool Moved() const { return timeDirection != 0 || trackDirection != 0 || trackShift != 0; }
 };
 
-struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
+struct LORVEX_APP_API TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     using KtID = kcore::KtID;
     using SequenceObjectPtr = project::SequenceObjectPtr;
     using Indicator = common::DropIndicatorGpxItem;

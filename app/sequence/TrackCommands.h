@@ -5,13 +5,14 @@
 // announces their removal and return with the track's; only the links to clips on other tracks
 // are cut, by child commands, and restored on undo.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
 
 #include <project/SequenceTracks.h>
 
 namespace oxel::ui::sequence {
 
-class InsertTrackCmd : public SequenceModelCmd {
+class LORVEX_APP_API InsertTrackCmd : public SequenceModelCmd {
 public:
     // The index may equal the list's size to append.
     InsertTrackCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int index,
@@ -28,7 +29,7 @@ private:
     int m_index;
 };
 
-class MoveTrackCmd : public SequenceModelCmd {
+class LORVEX_APP_API MoveTrackCmd : public SequenceModelCmd {
 public:
     // The track ends at the destination index. std::logic_error "Source index invalid" when the
     // track is not in its list, std::invalid_argument "Unknown track type".
@@ -50,7 +51,7 @@ private:
     int m_destination;
 };
 
-class RemoveTrackCmd : public SequenceModelCmd {
+class LORVEX_APP_API RemoveTrackCmd : public SequenceModelCmd {
 public:
     // The model's look-up errors for the track and the linked partners of its clips,
     // std::logic_error "Index invalid" when the track is not in its list.

@@ -4,6 +4,7 @@
 // last track where a drop makes a new track. Video rows draw their separator at the top, audio rows
 // at the bottom.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/model/AbstractDataFlyweight.h>
@@ -25,9 +26,9 @@ namespace oxel::ui::sequence {
 // The size of every row: the sequence's length at 40 units a frame, the preview size's height.
 QRectF TrackRowRect(const SequenceModelPtr& model);
 
-class VideoTrackGpxItem : public QGraphicsItem,
-                          public SequenceFlyweight<project::VideoTrack>,
-                          private boost::noncopyable {
+class LORVEX_APP_API VideoTrackGpxItem : public QGraphicsItem,
+                                         public SequenceFlyweight<project::VideoTrack>,
+                                         private boost::noncopyable {
 public:
     enum { ItemType = QGraphicsItem::UserType + int(common::DataTypeVideoTrack) };
     VideoTrackGpxItem(const project::VideoTrackPtr& track, const SequenceModelPtr& model);
@@ -46,7 +47,7 @@ public:
     }
 };
 
-class AudioTrackGpxItem : public QGraphicsItem, public SequenceFlyweight<project::AudioTrack> {
+class LORVEX_APP_API AudioTrackGpxItem : public QGraphicsItem, public SequenceFlyweight<project::AudioTrack> {
 public:
     enum { ItemType = QGraphicsItem::UserType + int(common::DataTypeAudioTrack) };
     AudioTrackGpxItem(const project::AudioTrackPtr& track, const SequenceModelPtr& model);
@@ -65,7 +66,7 @@ public:
     }
 };
 
-class ProxyTrackGpxItem : public QGraphicsItem, private boost::noncopyable {
+class LORVEX_APP_API ProxyTrackGpxItem : public QGraphicsItem, private boost::noncopyable {
 public:
     // trackType: 1201 in the video view, 1202 in the audio view.
     ProxyTrackGpxItem(const SequenceModelPtr& model, int trackType);

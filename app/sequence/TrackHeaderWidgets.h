@@ -3,6 +3,7 @@
 // (video) button, a divider and the track's name edited in place. Each header shows what the
 // model holds; each change the user makes is one undo step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/TrackGpxItems.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -22,7 +23,7 @@ class ToolButton;
 namespace oxel::ui::sequence {
 
 // The widget a header carries: its background, with the row's separator.
-class TrackListWidget : public QWidget {
+class LORVEX_APP_API TrackListWidget : public QWidget {
 public:
     // trackKind: 0 video, 1 audio.
     TrackListWidget(QObject* owner, int trackKind, QWidget* parent = nullptr);
@@ -38,7 +39,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class TrackGpxWidget : public QGraphicsProxyWidget, private boost::noncopyable {
+class LORVEX_APP_API TrackGpxWidget : public QGraphicsProxyWidget, private boost::noncopyable {
 public:
     TrackGpxWidget(TrackListWidget* widget, QGraphicsItem* parent);
     ~TrackGpxWidget() override;

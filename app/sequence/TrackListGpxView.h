@@ -5,6 +5,7 @@
 // through two signals that the panel turns into a marker line. Headers come and go with the
 // model's notifications only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
 #include <common/model/KtIDMetaType.h>
@@ -23,10 +24,10 @@ namespace oxel::ui::sequence {
 
 class TrackGpxWidget;
 
-QString VideoTrackMimeType();
+LORVEX_APP_API QString VideoTrackMimeType();
 QString AudioTrackMimeType();
 
-class TrackListGpxView : public common::AbstractTimelineGpxView, public SequenceModelObserver {
+class LORVEX_APP_API TrackListGpxView : public common::AbstractTimelineGpxView, public SequenceModelObserver {
     Q_OBJECT
 
 public:

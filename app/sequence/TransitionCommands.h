@@ -4,6 +4,7 @@
 // outgoing slots) and the identifiers it keeps of them; the clips at both ends are found when a
 // command is made, and redo and undo re-attach to those very clips.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
 
 #include <project/AbstractSequenceObject.h>
@@ -22,7 +23,7 @@ enum TransitionPlacement : std::int32_t {
     TransitionPlacementBetween = 1002,
 };
 
-class InsertTransitionCmd : public SequenceModelCmd {
+class LORVEX_APP_API InsertTransitionCmd : public SequenceModelCmd {
 public:
     // The second clip is used with TransitionPlacementBetween only. The transition's length and
     // relative start are the caller's to set.
@@ -42,7 +43,7 @@ private:
     project::SequenceObjectPtr m_second;
 };
 
-class MoveTransitionCmd : public SequenceModelCmd {
+class LORVEX_APP_API MoveTransitionCmd : public SequenceModelCmd {
 public:
     // The clips the transition joins now must be in the model ("Unknown sequence object id").
     MoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
@@ -68,7 +69,7 @@ private:
     project::SequenceObjectPtr m_second;
 };
 
-class RemoveTransitionCmd : public SequenceModelCmd {
+class LORVEX_APP_API RemoveTransitionCmd : public SequenceModelCmd {
 public:
     // The clips the transition joins must be in the model ("Unknown sequence object id").
     RemoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,

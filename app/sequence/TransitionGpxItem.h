@@ -4,6 +4,7 @@
 // follows its handles while they are dragged; the release records the new length, and for a
 // transition across two clips its new relative start, as one undo step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <sequence/TrackGpxItems.h>
 
 #include <common/timeline/AbstractTrackObject.h>
@@ -21,9 +22,9 @@ namespace oxel::ui::sequence {
 
 class TimelineGpxView;
 
-class TransitionGpxItem : public common::AbstractTrackObject,
-                          public SequenceFlyweight<project::Transition>,
-                          private boost::noncopyable {
+class LORVEX_APP_API TransitionGpxItem : public common::AbstractTrackObject,
+                                         public SequenceFlyweight<project::Transition>,
+                                         private boost::noncopyable {
 public:
     enum { ItemType = QGraphicsItem::UserType + int(common::DataTypeTransition) };
     enum Placement : int { AtStart = 1000, AtEnd = 1001, Between = 1002 };

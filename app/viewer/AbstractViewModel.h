@@ -5,6 +5,7 @@
 // forwards the viewer's edits, selections and notifications to the document model. Always held by
 // shared pointer; GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/PropertyModifier.h>
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewSelection.h>
@@ -75,7 +76,7 @@ struct RenderFlags {
     bool viewDirty = true;
 };
 
-class AbstractViewModel {
+class LORVEX_APP_API AbstractViewModel {
 public:
     using SelectionByType = ViewSelection::Hash;
 
@@ -208,6 +209,7 @@ using AbstractViewModelPtr = std::shared_ptr<AbstractViewModel>;
 
 // The pane's tool for a tool-mode id; the selection tool for an id it does not know. scene is the
 // pane's graphics scene, which the hand and orbit tools drive.
-std::shared_ptr<ToolMode> CreateToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel, int id);
+LORVEX_APP_API std::shared_ptr<ToolMode> CreateToolMode(GraphicsScene* scene,
+                                                        const AbstractViewModelPtr& viewModel, int id);
 
 } // namespace oxel::ui::viewer

@@ -4,6 +4,7 @@
 // perspective camera kept in the pane's view state, or the active camera layer itself. Every
 // gesture event ends with one SignalCameraChanged. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraMath.h>
 
@@ -31,7 +32,7 @@ enum NavigationType : int {
 // The phase of a gesture.
 enum ChangeKind : int { ChangePress = 0, ChangeMove = 1, ChangeRelease = 2 };
 
-class CameraController : public QObject {
+class LORVEX_APP_API CameraController : public QObject {
     Q_OBJECT
 
 public:
@@ -103,7 +104,7 @@ public:
 };
 
 // The six orthographic views: one world unit per screen pixel.
-class OrthoCameraController : public CameraController {
+class LORVEX_APP_API OrthoCameraController : public CameraController {
     Q_OBJECT
 public:
     explicit OrthoCameraController(const AbstractViewModelPtr& viewModel);
@@ -135,10 +136,10 @@ public:
 };
 
 // The controller of the view model's current view type; sets frameDirty.
-CameraControllerPtr CreateCameraController(const AbstractViewModelPtr& viewModel);
+LORVEX_APP_API CameraControllerPtr CreateCameraController(const AbstractViewModelPtr& viewModel);
 
 // The 2D image scale after one wheel step: to the next multiple of 0.1 in the wheel's direction,
 // within 0.1 to 8.
-double SteppedImageScale(double scale, int delta);
+LORVEX_APP_API double SteppedImageScale(double scale, int delta);
 
 } // namespace oxel::ui::viewer

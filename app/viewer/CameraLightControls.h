@@ -5,6 +5,7 @@
 // light its cone and, when it aims at a target, the target's icon, a directional light its icon.
 // Every handle's drag writes the selected lights live and its release leaves one undo step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
@@ -13,7 +14,7 @@
 
 namespace oxel::ui::viewer {
 
-class CameraLayerControl : public Control {
+class LORVEX_APP_API CameraLayerControl : public Control {
 public:
     CameraLayerControl(const TimelineObjectPtr& object, ControlManager* manager);
     ~CameraLayerControl() override;
@@ -44,7 +45,7 @@ private:
     project::LightLayerPtr m_light;
 };
 
-class SpotLightControl : public Control {
+class LORVEX_APP_API SpotLightControl : public Control {
 public:
     SpotLightControl(const TimelineObjectPtr& object, ControlManager* manager);
     ~SpotLightControl() override;
@@ -68,7 +69,7 @@ private:
     project::LightLayerPtr m_light;
 };
 
-class PointLightReachControl : public Control {
+class LORVEX_APP_API PointLightReachControl : public Control {
 public:
     PointLightReachControl(const TimelineObjectPtr& object, const project::LightLayerPtr& light,
                            ControlManager* manager);
@@ -90,7 +91,7 @@ private:
     PropertyModifierPtr m_reach;
 };
 
-class SpotLightTargetControl : public Control {
+class LORVEX_APP_API SpotLightTargetControl : public Control {
 public:
     SpotLightTargetControl(const TimelineObjectPtr& object, const project::LightLayerPtr& light,
                            ControlManager* manager);

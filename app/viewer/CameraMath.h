@@ -2,6 +2,8 @@
 // The rotation helpers of the camera gestures: turning a matrix about an axis, Euler angles after a
 // turn by a drag, and the orbit of a camera about a pivot with the orientation that goes with it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/matl/KtMatrix.h>
 
 namespace oxel::ui::viewer {
@@ -21,16 +23,16 @@ inline float Degrees(float radians) {
 }
 
 // Every component within 1e-5 of zero: too short to give a direction.
-bool IsNullVector(const KtVector3_32f& v);
+LORVEX_APP_API bool IsNullVector(const KtVector3_32f& v);
 // Unit length, unless the vector is null (then unchanged).
-KtVector3_32f NormalisedUnlessNull(KtVector3_32f v);
+LORVEX_APP_API KtVector3_32f NormalisedUnlessNull(KtVector3_32f v);
 
 // m := m . A, A the turn by angle (radians) about the axis.
-void RotateAboutAxis(KtMatrix44_32f& m, const KtVector3_32f& axis, float angle);
+LORVEX_APP_API void RotateAboutAxis(KtMatrix44_32f& m, const KtVector3_32f& axis, float angle);
 
 // The Euler angles (radians) of the rotation r turned further by angleX about x, then angleY about
 // y (r's translation is ignored).
-KtVector3_32f RotatedEulerAngles(const KtMatrix44_32f& r, float angleX, float angleY);
+LORVEX_APP_API KtVector3_32f RotatedEulerAngles(const KtMatrix44_32f& r, float angleX, float angleY);
 
 // A camera at position, oriented towards previousCentre with the extra rotation r, orbited about
 // pivot by the two angles. upSign is the orbit's in/out flag and is updated. The angles are left
@@ -39,9 +41,9 @@ struct OrbitResult {
     KtPoint3_32f position;
     KtVector3_32f angles;
 };
-OrbitResult OrbitWithRotation(const KtPoint3_32f& position, const KtPoint3_32f& previousCentre,
-                              const KtMatrix44_32f& r, float angleA, float angleB, int& upSign,
-                              const KtVector3_32f& up, const KtPoint3_32f& pivot,
-                              const KtVector3_32f& angles = KtVector3_32f());
+LORVEX_APP_API OrbitResult OrbitWithRotation(const KtPoint3_32f& position, const KtPoint3_32f& previousCentre,
+                                             const KtMatrix44_32f& r, float angleA, float angleB, int& upSign,
+                                             const KtVector3_32f& up, const KtPoint3_32f& pivot,
+                                             const KtVector3_32f& angles = KtVector3_32f());
 
 } // namespace oxel::ui::viewer

@@ -6,6 +6,8 @@
 // (a QOpenGLWidget does not draw into framebuffer 0), bound again for reading and drawing wherever
 // a drawing lets go of its own.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QRectF>
 
@@ -31,28 +33,29 @@ struct TexturedVertex2D {
 
 // Fixed-pipeline matrices to the identity and no texture on the first textureUnits units; also
 // blending, scissor, stencil and depth tests off, which the painter may have left on.
-void ResetGLState(int textureUnits);
+LORVEX_APP_API void ResetGLState(int textureUnits);
 
 // Clears the view texture to transparent grey (77, 77, 77) and draws the view model's canvas into
 // it; only the grey without a view.
-void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& viewModel,
-                unsigned paneFramebuffer);
+LORVEX_APP_API void DrawCanvas(int w, int h, ViewBuffers& buffers, const AbstractViewModel& viewModel,
+                               unsigned paneFramebuffer);
 // The view texture through the multisample buffer, renderControls drawing over it, resolved back.
-void DrawControls(const std::function<void()>& renderControls, int w, int h, ViewBuffers& buffers,
-                  const kcore::gl::KtShaderProgramTable& shaders, unsigned paneFramebuffer);
+LORVEX_APP_API void DrawControls(const std::function<void()>& renderControls, int w, int h,
+                                 ViewBuffers& buffers, const kcore::gl::KtShaderProgramTable& shaders,
+                                 unsigned paneFramebuffer);
 // The last picture with its controls back into the view texture, from the multisample buffer.
-void RestoreControlsLayer(int w, int h, ViewBuffers& buffers, unsigned paneFramebuffer);
+LORVEX_APP_API void RestoreControlsLayer(int w, int h, ViewBuffers& buffers, unsigned paneFramebuffer);
 // The view texture over the whole pane, opaque, into paneFramebuffer.
-void PresentView(int w, int h, ViewBuffers& buffers, const kcore::gl::KtShaderProgramTable& shaders,
-                 unsigned paneFramebuffer);
+LORVEX_APP_API void PresentView(int w, int h, ViewBuffers& buffers,
+                                const kcore::gl::KtShaderProgramTable& shaders, unsigned paneFramebuffer);
 // What DrawCanvas then PresentView show, drawn straight into paneFramebuffer: for a pane with no
 // controls, where the view texture would only be a copy of the pane.
-void PresentCanvas(int w, int h, const AbstractViewModel& viewModel, unsigned paneFramebuffer);
+LORVEX_APP_API void PresentCanvas(int w, int h, const AbstractViewModel& viewModel, unsigned paneFramebuffer);
 // rect in scene pixels (y down), blended, on pixel centres.
-void DrawRubberBand(int w, int h, const kcore::gl::KtShaderProgramTable& shaders, const QRectF& rect,
-                    const QColor& outline, const QColor& fill);
+LORVEX_APP_API void DrawRubberBand(int w, int h, const kcore::gl::KtShaderProgramTable& shaders,
+                                   const QRectF& rect, const QColor& outline, const QColor& fill);
 // A one-pixel frame on the edges of rect: blue for the active pane, dark grey for the others.
-void DrawPaneBorder(QPainter& painter, const QRectF& rect, bool active);
+LORVEX_APP_API void DrawPaneBorder(QPainter& painter, const QRectF& rect, bool active);
 
 void DrawColouredVertices2D(const ColouredVertex2D* vertices, int count, unsigned mode);
 void DrawTexturedVertices2D(const TexturedVertex2D* vertices, int count, unsigned mode);

@@ -3,6 +3,7 @@
 // composition model, its undo commands, and evaluation with the shown composite shot and the
 // project's expression engine.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/BoundPropertyModifierDelegate.h>
 #include <viewer/PropertyModifier.h>
 
@@ -10,7 +11,7 @@
 
 namespace oxel::ui::viewer {
 
-class CompositionPropertyModifierDelegate
+class LORVEX_APP_API CompositionPropertyModifierDelegate
     : public BoundPropertyModifierDelegate<composition::CompositionModelPtr> {
 public:
     explicit CompositionPropertyModifierDelegate(const composition::CompositionModelPtr& model);

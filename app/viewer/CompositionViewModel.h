@@ -2,11 +2,12 @@
 // The view model of one pane of a composite-shot viewer: the shot itself, seen through the pane's
 // own free camera, the shot's active camera layer, or flat.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/ShotViewModel.h>
 
 namespace oxel::ui::viewer {
 
-class CompositionViewModel : public ShotViewModel {
+class LORVEX_APP_API CompositionViewModel : public ShotViewModel {
 public:
     CompositionViewModel(const composition::CompositionModelPtr& model, int position,
                          const std::shared_ptr<ViewerData>& panelData);

@@ -8,6 +8,7 @@
 // The dispatchers never let an exception of a control's mouse handling or drawing escape: the
 // event then counts as not taken. Key handling is not guarded.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/MouseState.h>
 #include <viewer/ObjectAnimation.h>
 #include <viewer/PropertyModifier.h>
@@ -104,7 +105,7 @@ struct ControlSettings {
     bool RefreshDuringDrag = false;
 };
 
-class Control {
+class LORVEX_APP_API Control {
 public:
     Control(ControlManager* manager, const TimelineObjectPtr& object, int type, int order);
     // For an object other than the one whose animation it follows (a mask or point on its layer).

@@ -6,6 +6,8 @@
 // as it found it (no program or texture bound, blending, smoothing and texturing off, line width
 // 1, the vertex arrays disabled), also when a GL error is thrown.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtColor.h>
 #include <kcore/matl/KtPoint.h>
 
@@ -50,33 +52,33 @@ struct LineStyle {
     bool smoothing = true;
 };
 
-LineStyle HighlightLine(int primitive, bool smoothing);
-LineStyle TranslucentWhiteLine(int primitive, bool smoothing);
-LineStyle WhiteLine(int primitive, bool smoothing);
-LineStyle AxisZLightLine(int primitive, bool smoothing);
-LineStyle AxisYLightLine(int primitive, bool smoothing);
-LineStyle AxisXLightLine(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle HighlightLine(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle TranslucentWhiteLine(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle WhiteLine(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle AxisZLightLine(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle AxisYLightLine(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle AxisXLightLine(int primitive, bool smoothing);
 // The tracking areas' outlines: light green for the search area, light red for the feature.
-LineStyle SearchAreaLineStyle(int primitive, bool smoothing);
-LineStyle FeatureAreaLineStyle(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle SearchAreaLineStyle(int primitive, bool smoothing);
+LORVEX_APP_API LineStyle FeatureAreaLineStyle(int primitive, bool smoothing);
 
 struct FillStyle {
     kcore::KtColorRGBA_32f colour{0, 0, 0, 0};
     int primitive = 9;
 };
 
-FillStyle WhiteFill(int primitive);
-FillStyle AxisZFill(int primitive);
-FillStyle AxisXFill(int primitive);
-FillStyle AxisYFill(int primitive);
-FillStyle HighlightFill(int primitive);
-FillStyle TranslucentWhiteFill(int primitive);
-FillStyle AxisZLightFill(int primitive);
-FillStyle AxisXLightFill(int primitive);
-FillStyle AxisYLightFill(int primitive);
+LORVEX_APP_API FillStyle WhiteFill(int primitive);
+LORVEX_APP_API FillStyle AxisZFill(int primitive);
+LORVEX_APP_API FillStyle AxisXFill(int primitive);
+LORVEX_APP_API FillStyle AxisYFill(int primitive);
+LORVEX_APP_API FillStyle HighlightFill(int primitive);
+LORVEX_APP_API FillStyle TranslucentWhiteFill(int primitive);
+LORVEX_APP_API FillStyle AxisZLightFill(int primitive);
+LORVEX_APP_API FillStyle AxisXLightFill(int primitive);
+LORVEX_APP_API FillStyle AxisYLightFill(int primitive);
 
 // Coloured 2D vertices in GL pixels; the colour is the style's, written at draw time.
-class LineBatch {
+class LORVEX_APP_API LineBatch {
 public:
     explicit LineBatch(const std::shared_ptr<AbstractViewModel>& viewModel);
 
@@ -117,7 +119,7 @@ void DrawCrossHair(const Control& control, const kcore::matl::KtPoint2_32f& widg
 
 // A textured square, for a control's icon; its bottom vertices take the texture's last row, so an
 // image uploaded top row first comes out upright.
-class SpriteBatch {
+class LORVEX_APP_API SpriteBatch {
 public:
     SpriteBatch(float width, float height, const kcore::matl::KtPoint2_32f& centre,
                 const std::shared_ptr<AbstractViewModel>& viewModel);

@@ -5,6 +5,7 @@
 // and drawing, and the icon textures controls draw. While an input dispatch runs or a control is
 // being dragged, only controls that ask for it are refreshed. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 
 #include <kcore/KtID.h>
@@ -34,7 +35,7 @@ enum ControlAsset : int {
     CrossHairHover = 4
 };
 
-class ControlManager {
+class LORVEX_APP_API ControlManager {
 public:
     // Makes the render context current for the icon textures; a GL failure throws.
     explicit ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel);

@@ -3,6 +3,7 @@
 // as a 2D point, in the rows' depth-first order. Dragging a cross-hair sets its parameter to the
 // point under the mouse, one undo step "Edit 2D point" per drag.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 
 #include <common/model/TreeItem.h>
@@ -12,7 +13,7 @@
 
 namespace oxel::ui::viewer {
 
-class Effect2DControl : public Control {
+class LORVEX_APP_API Effect2DControl : public Control {
 public:
     Effect2DControl(const TimelineObjectPtr& owner, ControlManager* manager, const project::EffectInstancePtr& effect);
     ~Effect2DControl() override;
@@ -25,7 +26,7 @@ private:
     project::EffectInstancePtr m_effect;
 };
 
-class Effect2DPointControl : public Control {
+class LORVEX_APP_API Effect2DPointControl : public Control {
 public:
     Effect2DPointControl(const TimelineObjectPtr& owner, ControlManager* manager,
                          const project::EffectInstancePtr& effect, const common::TreeItemPtr& row);

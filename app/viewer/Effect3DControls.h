@@ -3,6 +3,7 @@
 // are selected, their unit wireframes (placed entirely by each object's transformation) with a
 // gizmo and origin each. The wireframe itself takes no click: the gizmo does the editing.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
@@ -15,7 +16,7 @@ public:
     void Update() override;
 };
 
-class ParticleShapeControl : public Control {
+class LORVEX_APP_API ParticleShapeControl : public Control {
 public:
     // object: an emitter shape, or a collider with its deflector or force as owner.
     ParticleShapeControl(const TimelineObjectPtr& object, ControlManager* manager);

@@ -6,6 +6,7 @@
 // playback engine's frame while it plays, and holds the pane's camera controller and overlay
 // buttons. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraController.h>
 #include <viewer/MouseState.h>
@@ -55,7 +56,7 @@ struct LanePicture {
 
 class PaneRenderLane;
 
-class GraphicsScene : public QGraphicsScene {
+class LORVEX_APP_API GraphicsScene : public QGraphicsScene {
     Q_OBJECT
 
 public:

@@ -2,11 +2,13 @@
 // The widget that shows one viewer pane's scene. It draws nothing by itself: the pane's scene paints
 // the canvas and the controls in GL, and the pane decides when (no automatic viewport updates).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QGraphicsView>
 
 namespace oxel::ui::viewer {
 
-class GraphicsView : public QGraphicsView {
+class LORVEX_APP_API GraphicsView : public QGraphicsView {
     Q_OBJECT
 
 public:

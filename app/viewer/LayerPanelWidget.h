@@ -5,6 +5,7 @@
 // that is online, a readable image, a solid); anything else leaves the pane grey and the controls
 // disabled.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/View.h>
 
 #include <composition/CompositionModel.h>
@@ -35,7 +36,8 @@ class PlaybackWidget;
 class ViewerToolBar;
 struct ViewerData;
 
-class LayerPanelWidget : public QWidget, public common::ModelObserverAdaptor<composition::CompositionModel> {
+class LORVEX_APP_API LayerPanelWidget : public QWidget,
+                                        public common::ModelObserverAdaptor<composition::CompositionModel> {
     Q_OBJECT
 
 public:

@@ -2,11 +2,12 @@
 // The view model of the layer panel's pane: one layer of a composite shot shown by itself, at the
 // layer's own size and always flat, with the panel's own saved state and tool.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/ShotViewModel.h>
 
 namespace oxel::ui::viewer {
 
-class LayerViewModel : public ShotViewModel {
+class LORVEX_APP_API LayerViewModel : public ShotViewModel {
 public:
     LayerViewModel(const composition::CompositionModelPtr& model, int position,
                    const std::shared_ptr<ViewerData>& panelData);

@@ -5,6 +5,7 @@
 // or, with Alt, turn it, "Edit Path points". Each edited property keeps its value at the press
 // through its own modifier, so one undo puts every point and handle back.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/CornerQuad.h>
 
@@ -27,7 +28,7 @@ struct MaskPathModifiers {
 
 class MaskBoundingBoxHandleControl;
 
-class MaskBoundingBoxControl : public Control {
+class LORVEX_APP_API MaskBoundingBoxControl : public Control {
 public:
     MaskBoundingBoxControl(const project::MaskPtr& mask, const TimelineObjectPtr& layer, ControlManager* manager);
     ~MaskBoundingBoxControl() override;
@@ -62,7 +63,7 @@ private:
     std::array<std::shared_ptr<MaskBoundingBoxHandleControl>, 8> m_handles;
 };
 
-class MaskBoundingBoxHandleControl : public Control {
+class LORVEX_APP_API MaskBoundingBoxHandleControl : public Control {
 public:
     // 0-3 the corners of that index; 4 the middle of corners 0 and 1, 5 of 3 and 2, 6 of 0 and 3,
     // 7 of 2 and 1. box outlives the handle: it unregisters its children before it goes.

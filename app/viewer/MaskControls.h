@@ -9,6 +9,7 @@
 // Path coordinates are layer pixels from the layer's centre; the handles are vectors from their
 // point.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/AbstractContextMenu.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
@@ -80,7 +81,7 @@ private:
 };
 
 // The segment from one path point to the next.
-class MaskBezierControl : public Control {
+class LORVEX_APP_API MaskBezierControl : public Control {
 public:
     MaskBezierControl(const TimelineObjectPtr& layer, ControlManager* manager, const project::PathPointPtr& start,
                       const project::PathPointPtr& end, const project::MaskPtr& mask, bool hitTestable);
@@ -104,7 +105,7 @@ private:
 };
 
 // The outlines of the selected masks of a layer, when none of them is being edited on its own.
-class MaskOutlineControl : public Control {
+class LORVEX_APP_API MaskOutlineControl : public Control {
 public:
     MaskOutlineControl(const TimelineObjectPtr& layer, ControlManager* manager);
     ~MaskOutlineControl() override;
@@ -199,7 +200,7 @@ private:
 };
 
 // Point types and deletion of the selected points.
-class MaskPointContextMenu : public AbstractContextMenu {
+class LORVEX_APP_API MaskPointContextMenu : public AbstractContextMenu {
 public:
     MaskPointContextMenu(const TimelineObjectPtr& layer, ControlManager* manager);
     bool Show(MouseState& state) override;

@@ -5,6 +5,7 @@
 // whenever the model changes, also while another control is dragged, but never under the square
 // that is itself being dragged.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
@@ -12,7 +13,7 @@
 
 namespace oxel::ui::viewer {
 
-class MotionPathControl : public Control {
+class LORVEX_APP_API MotionPathControl : public Control {
 public:
     MotionPathControl(const TimelineObjectPtr& layer, ControlManager* manager);
     ~MotionPathControl() override;
@@ -27,7 +28,7 @@ public:
     void RenderSelected() override;
 };
 
-class MotionPathPointControl : public Control {
+class LORVEX_APP_API MotionPathPointControl : public Control {
 public:
     MotionPathPointControl(const TimelineObjectPtr& layer, ControlManager* manager, const kcore::KtID& keyFrame);
     ~MotionPathPointControl() override;

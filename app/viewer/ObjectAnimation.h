@@ -3,6 +3,7 @@
 // the pane: whether it exists now, whether it lives in 2D or 3D, its size, its transformations and
 // its own time. Everything is computed from the document at the call; the kinds keep pointers only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/PropertyModifier.h>
 #include <viewer/TimelineObject.h>
 
@@ -21,7 +22,7 @@ class Collider;
 
 namespace oxel::ui::viewer {
 
-class AbstractObjectAnimation {
+class LORVEX_APP_API AbstractObjectAnimation {
 public:
     AbstractObjectAnimation(const TimelineObjectPtr& object, const project::ProjectPtr& project);
     virtual ~AbstractObjectAnimation();
@@ -145,7 +146,7 @@ private:
 
 // A cuboid collider in the space of the 3D-effect layer that holds it; ownerKind says whether a
 // deflector (1705) or a force (1706) holds it.
-class ColliderAnimation : public AbstractObjectAnimation {
+class LORVEX_APP_API ColliderAnimation : public AbstractObjectAnimation {
 public:
     ColliderAnimation(const project::LayerPtr& owner, const std::shared_ptr<pyrel::Collider>& collider,
                       int ownerKind, const project::ProjectPtr& project);

@@ -7,6 +7,8 @@
 // begun; while playing, the lane renders the frames after the playhead into a short queue, which a
 // flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <glaro/GlaroCamera.h>
 #include <glaro/GlaroCanvas.h>
 
@@ -31,7 +33,7 @@ class OxelDocument;
 
 namespace oxel::ui::viewer {
 
-class PaneRenderLane : public QObject {
+class LORVEX_APP_API PaneRenderLane : public QObject {
     Q_OBJECT
 
 public:

@@ -7,6 +7,7 @@
 
 #include <common/model/AbstractCommand.h>
 #include <common/model/DataType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>
@@ -30,7 +31,7 @@ class AbstractViewModel;
 class PropertyModifier;
 using PropertyModifierPtr = std::shared_ptr<PropertyModifier>;
 
-class PropertyModifier {
+class LORVEX_APP_API PropertyModifier {
 public:
     enum class EditMode : int { None = 0, Static = 1, KeyFrame = 2, NewKeyFrame = 3 };
 
@@ -121,7 +122,7 @@ private:
 
 // How an edit of the property at that time is stored: Static when the property is static, KeyFrame
 // when a key frame stands at the time, NewKeyFrame otherwise.
-PropertyModifier::EditMode EditModeAt(const project::PropertyManager& properties, const char* propertyName,
-                                      int time);
+LORVEX_APP_API PropertyModifier::EditMode EditModeAt(const project::PropertyManager& properties,
+                                                     const char* propertyName, int time);
 
 } // namespace oxel::ui::viewer

@@ -3,6 +3,7 @@
 // handles and moves the object, a corner handle scales it (uniformly with Shift) or turns it about
 // z (with Alt), and the plain outline only draws it.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
@@ -14,7 +15,7 @@ namespace oxel::ui::viewer {
 
 class QuadHandleControl;
 
-class QuadControl : public Control {
+class LORVEX_APP_API QuadControl : public Control {
 public:
     QuadControl(ControlManager* manager, const TimelineObjectPtr& object, const PropertyModifierPtr& position);
     ~QuadControl() override;
@@ -37,7 +38,7 @@ private:
     std::array<std::shared_ptr<QuadHandleControl>, 4> m_handles;
 };
 
-class QuadHandleControl : public Control {
+class LORVEX_APP_API QuadHandleControl : public Control {
 public:
     // corner 0 (0, 0), 1 (width, 0), 2 (width, height), 3 (0, height) of the object.
     QuadHandleControl(const TimelineObjectPtr& object, int corner, ControlManager* manager);
@@ -68,7 +69,7 @@ private:
     bool m_scaleMode = false;
 };
 
-class OutlineControl : public Control {
+class LORVEX_APP_API OutlineControl : public Control {
 public:
     OutlineControl(const TimelineObjectPtr& object, ControlManager* manager);
     ~OutlineControl() override;

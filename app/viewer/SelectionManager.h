@@ -5,6 +5,7 @@
 // render engine what it drew there and by asking the controls. Owns the pane's control manager for
 // the tool. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/ControlManager.h>
 #include <viewer/MouseState.h>
 
@@ -25,7 +26,7 @@ namespace oxel::ui::viewer {
 
 class AbstractViewModel;
 
-class SelectionManager {
+class LORVEX_APP_API SelectionManager {
 public:
     using Record = QHash<common::DataType, QList<kcore::KtID>>;
 
@@ -64,14 +65,14 @@ private:
 };
 
 // The 10 x 10 pick rectangle of a click.
-QRect PickRect(int x, int y);
+LORVEX_APP_API QRect PickRect(int x, int y);
 // Ctrl or Shift held.
 bool IsAddToSelectionModifier();
 // Where IsAddToSelectionModifier reads the keyboard; tests give their own, nullptr restores the
 // real keyboard.
-void SetKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source);
-bool SameIDs(const std::vector<kcore::KtID>& a, const std::vector<kcore::KtID>& b);
+LORVEX_APP_API void SetKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source);
+LORVEX_APP_API bool SameIDs(const std::vector<kcore::KtID>& a, const std::vector<kcore::KtID>& b);
 // Clips and layers, whose controls go with their objects.
-bool IsTimelineObjectType(int dataType);
+LORVEX_APP_API bool IsTimelineObjectType(int dataType);
 
 } // namespace oxel::ui::viewer

@@ -3,6 +3,7 @@
 // always flat, with its clips as the only objects it can reach; the object kinds of composite
 // shots are refused.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/BoundViewModel.h>
 #include <viewer/SequenceModelSeam.h>
@@ -21,7 +22,7 @@ struct SequenceModelAccess {
     static PropertyModifier::DelegatePtr MakeDelegate(const ModelPtr& model);
 };
 
-class SequenceViewModel : public BoundViewModel<SequenceModelAccess> {
+class LORVEX_APP_API SequenceViewModel : public BoundViewModel<SequenceModelAccess> {
 public:
     SequenceViewModel(const SequenceModelSeamPtr& model, int position,
                       const std::shared_ptr<ViewerData>& panelData);

@@ -2,13 +2,15 @@
 // A stopwatch on a monotonic clock, for the scrub throttle and the paint and render timings. The
 // clock is injectable so that tests can move time by hand.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 
 namespace oxel::ui::viewer {
 
-class Stopwatch {
+class LORVEX_APP_API Stopwatch {
 public:
     // The time since any fixed origin; only differences are used.
     using Clock = std::function<std::chrono::nanoseconds()>;

@@ -4,6 +4,7 @@
 // text tool, which turns clicks into the caret and selection of the engine's layout, hands keys to
 // the text commands and offers the layer's settings window from its context menu.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/AbstractContextMenu.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
@@ -35,12 +36,12 @@ struct TextEditOperations {
                        project::TextLayer::CursorPositionType type)>
         HandleTextKeyPress;
 };
-TextEditOperations& TextOperations();
+LORVEX_APP_API TextEditOperations& TextOperations();
 
 // The box (MinX, MinY), (MaxX, MinY), (MaxX, MaxY), (MinX, MaxY) in widget pixels.
 std::array<kcore::matl::KtPoint2_32f, 4> TextBoxCorners(const Control& control, const project::TextLayer& layer);
 
-class TextOutlineControl : public Control {
+class LORVEX_APP_API TextOutlineControl : public Control {
 public:
     TextOutlineControl(const TimelineObjectPtr& object, const PropertyModifierPtr& position, ControlManager* manager);
     ~TextOutlineControl() override;
@@ -59,7 +60,7 @@ private:
     project::TextLayerPtr m_layer;
 };
 
-class TextResizeControl : public Control {
+class LORVEX_APP_API TextResizeControl : public Control {
 public:
     TextResizeControl(const TimelineObjectPtr& object, const project::TextLayerPtr& layer, ControlManager* manager);
     ~TextResizeControl() override;
@@ -85,9 +86,9 @@ private:
 // The one entry "Properties": the layer's settings window, whose result becomes one undo step.
 // It keeps itself alive while the window is open, so that a tool switch that drops the control
 // cannot drop the user's answer.
-class TextEditContextMenu : public QObject,
-                            public AbstractContextMenu,
-                            public std::enable_shared_from_this<TextEditContextMenu> {
+class LORVEX_APP_API TextEditContextMenu : public QObject,
+                                           public AbstractContextMenu,
+                                           public std::enable_shared_from_this<TextEditContextMenu> {
     Q_OBJECT
 
 public:
@@ -104,7 +105,7 @@ private:
     std::shared_ptr<AbstractViewModel> m_viewModel;
 };
 
-class TextEditControl : public Control {
+class LORVEX_APP_API TextEditControl : public Control {
 public:
     TextEditControl(ControlManager* manager, const TimelineObjectPtr& object);
     ~TextEditControl() override;

@@ -5,6 +5,7 @@
 // particle objects alike. Immutable once made.
 
 #include <common/model/DataMetaTypes.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>
@@ -31,7 +32,7 @@ using TimelineObjectVariant =
 class TimelineObject;
 using TimelineObjectPtr = std::shared_ptr<TimelineObject>;
 
-class TimelineObject {
+class LORVEX_APP_API TimelineObject {
 public:
     // The object that owns a collider decides its DataType: 1705 (deflector) gives 1800, 1706
     // (force) 1801. OwnerNone for everything else.

@@ -5,6 +5,7 @@
 // the project remembers. The tools' own handling of the pointer comes with them; the base offers
 // keys to the controls and refreshes them.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/MouseState.h>
 #include <viewer/SelectionManager.h>
@@ -38,7 +39,7 @@ class GraphicsScene;
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtPoint3_32f;
 
-class ToolMode : public QObject {
+class LORVEX_APP_API ToolMode : public QObject {
     Q_OBJECT
 
 public:
@@ -138,7 +139,7 @@ private:
 };
 
 // Turns the pane's camera about the scene point under the pointer at the press.
-class OrbitToolMode : public ToolMode {
+class LORVEX_APP_API OrbitToolMode : public ToolMode {
     Q_OBJECT
 public:
     OrbitToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel);
@@ -246,7 +247,8 @@ private:
 // The shortcut actions of a viewer panel part: one action per id on target, registered with the
 // controller (when there is one) under owner, each trigger reaching target's
 // "SlotShortcutTriggered(int)" with its id through one signal mapper; returns them in order.
-QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& ids,
-                                        common::ShortcutsController* controller, QWidget* target);
+LORVEX_APP_API QList<QAction*> RegisterShortcutActions(const kcore::KtID& owner, const QList<int>& ids,
+                                                       common::ShortcutsController* controller,
+                                                       QWidget* target);
 
 } // namespace oxel::ui::viewer

@@ -3,6 +3,7 @@
 // tracker follows) and the search area around it. A click on either picks the tracking point; the
 // outline itself moves nothing. The layer's control adds one per visible tracking point.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
@@ -10,7 +11,7 @@
 
 namespace oxel::ui::viewer {
 
-class Tracking2DOutlineControl : public Control {
+class LORVEX_APP_API Tracking2DOutlineControl : public Control {
 public:
     Tracking2DOutlineControl(const TimelineObjectPtr& layer, ControlManager* manager,
                              const project::TrackingPointPtr& trackingPoint);

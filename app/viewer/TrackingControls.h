@@ -6,6 +6,7 @@
 // the rules find at fault resets its areas instead, one undo step "Reset Tracking Point".
 // Coordinates are layer pixels from the layer's centre.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 #include <viewer/CornerQuad.h>
@@ -33,7 +34,7 @@ private:
 
 // What the feature and the search area share; the feature area edits "featurePosition", the
 // search area "searchPosition" (relative to the feature).
-class TrackingAreaControl : public Control {
+class LORVEX_APP_API TrackingAreaControl : public Control {
 public:
     ~TrackingAreaControl() override;
 
@@ -72,7 +73,7 @@ private:
     int m_time = 0;
 };
 
-class TrackingFeatureAreaControl : public TrackingAreaControl {
+class LORVEX_APP_API TrackingFeatureAreaControl : public TrackingAreaControl {
 public:
     TrackingFeatureAreaControl(const TimelineObjectPtr& layer, ControlManager* manager,
                                const project::TrackingPointPtr& trackingPoint);
@@ -86,7 +87,7 @@ public:
 
 // A corner of an area; the drag sizes the area symmetrically, a feature handle growing the search
 // area so that it keeps containing the feature.
-class TrackingAreaHandleControl : public Control {
+class LORVEX_APP_API TrackingAreaHandleControl : public Control {
 public:
     ~TrackingAreaHandleControl() override;
 
@@ -133,7 +134,7 @@ public:
 };
 
 // The cross-hair of "featureOffset"; no rule limits it.
-class TrackingFeatureOffsetControl : public Control {
+class LORVEX_APP_API TrackingFeatureOffsetControl : public Control {
 public:
     TrackingFeatureOffsetControl(const TimelineObjectPtr& layer, ControlManager* manager,
                                  const project::TrackingPointPtr& trackingPoint);
@@ -153,7 +154,7 @@ private:
 
 // The tracked positions ("featurePosition" key frames) joined in time order, a small cross on each,
 // drawn with the layer's present placement.
-class TrackingPathControl : public Control {
+class LORVEX_APP_API TrackingPathControl : public Control {
 public:
     TrackingPathControl(const TimelineObjectPtr& layer, ControlManager* manager,
                         const project::TrackingPointPtr& trackingPoint);

@@ -5,6 +5,7 @@
 // into world lengths at the object's depth, so they look the same at any zoom or distance. A drag
 // writes the selected objects live and its release leaves one undo step.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
@@ -15,7 +16,7 @@
 
 namespace oxel::ui::viewer {
 
-class ArrowControl : public Control {
+class LORVEX_APP_API ArrowControl : public Control {
 public:
     // axis 0 x, 1 y, anything else z.
     ArrowControl(const TimelineObjectPtr& object, int axis, ControlManager* manager);
@@ -39,7 +40,7 @@ private:
     int m_axis;
 };
 
-class RotationHandleControl : public Control {
+class LORVEX_APP_API RotationHandleControl : public Control {
 public:
     // axis 0 x, 1 y, anything else z.
     RotationHandleControl(const TimelineObjectPtr& object, int axis, ControlManager* manager);
@@ -72,7 +73,7 @@ private:
     kcore::matl::KtMatrix44_32f m_pressMatrix;
 };
 
-class OriginControl : public Control {
+class LORVEX_APP_API OriginControl : public Control {
 public:
     // icon: one of the manager's ControlAsset keys.
     OriginControl(const TimelineObjectPtr& object, ControlManager* manager, int icon);

@@ -4,6 +4,7 @@
 // notifications to it; with the factories that make a pane together with its view model and place
 // its view state in the panel render state.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 
 #include <project/PanelRenderState.h>
@@ -53,17 +54,18 @@ using ViewPtr = std::shared_ptr<View>;
 
 std::shared_ptr<SequenceViewModel> CreateSequenceViewModel(const std::shared_ptr<sequence::SequenceModel>& model,
                                                            const std::shared_ptr<ViewerData>& data);
-std::shared_ptr<CompositionViewModel>
+LORVEX_APP_API std::shared_ptr<CompositionViewModel>
 CreateCompositionViewModel(const std::shared_ptr<composition::CompositionModel>& model,
                            const std::shared_ptr<ViewerData>& data, int position,
-                           project::PanelRenderState::ViewType defaultType, project::PanelRenderState::LayoutType layout);
+                           project::PanelRenderState::ViewType defaultType,
+                           project::PanelRenderState::LayoutType layout);
 std::shared_ptr<LayerViewModel> CreateLayerViewModel(const std::shared_ptr<composition::CompositionModel>& model,
                                                      const std::shared_ptr<ViewerData>& data);
 ViewPtr CreateSequenceView(const std::shared_ptr<sequence::SequenceModel>& model,
                            const std::shared_ptr<ViewerData>& data, QWidget* parent);
-ViewPtr CreateCompositionView(const std::shared_ptr<composition::CompositionModel>& model,
-                              const std::shared_ptr<ViewerData>& data, int position,
-                              project::PanelRenderState::ViewType defaultType,
-                              project::PanelRenderState::LayoutType layout, QWidget* parent);
+LORVEX_APP_API ViewPtr CreateCompositionView(const std::shared_ptr<composition::CompositionModel>& model,
+                                             const std::shared_ptr<ViewerData>& data, int position,
+                                             project::PanelRenderState::ViewType defaultType,
+                                             project::PanelRenderState::LayoutType layout, QWidget* parent);
 
 } // namespace oxel::ui::viewer

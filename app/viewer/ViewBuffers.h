@@ -5,6 +5,8 @@
 // shares; framebuffers are not shared between contexts, so the two are made in the pane's own
 // context the first time a drawing asks for them there, and deleted in it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <QMetaObject>
@@ -25,7 +27,7 @@ class OxelRenderContext;
 
 namespace oxel::ui::viewer {
 
-class ViewBuffers {
+class LORVEX_APP_API ViewBuffers {
 public:
     static constexpr int kSamples = 4;
 

@@ -5,6 +5,7 @@
 
 #include <common/model/AbstractCommand.h>
 #include <common/model/DataType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>
@@ -33,7 +34,7 @@ private:
 };
 
 // Puts the mask into the layer's mask list at index; keeps it alive while undone.
-class InsertMaskCmd : public ViewModelCmd {
+class LORVEX_APP_API InsertMaskCmd : public ViewModelCmd {
 public:
     InsertMaskCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::LayerPtr& layer,
                   const project::MaskPtr& mask, int index, QUndoCommand* parent = nullptr);
@@ -49,7 +50,7 @@ private:
     int m_index;
 };
 
-class InsertPathPointCmd : public ViewModelCmd {
+class LORVEX_APP_API InsertPathPointCmd : public ViewModelCmd {
 public:
     InsertPathPointCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::MaskPtr& mask,
                        const project::PathPointPtr& point, int index, QUndoCommand* parent = nullptr);
@@ -66,7 +67,7 @@ private:
 };
 
 // Remembers the path's closed flag at construction.
-class MotionPathSetClosedCmd : public ViewModelCmd {
+class LORVEX_APP_API MotionPathSetClosedCmd : public ViewModelCmd {
 public:
     MotionPathSetClosedCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::MaskPtr& mask,
                            bool closed, QUndoCommand* parent = nullptr);
@@ -86,7 +87,7 @@ private:
 
 // One key frame's value; controlType is the data utilities' control code of the value. The
 // constructor throws std::domain_error "Property key does not exist" for a key the object lacks.
-class SetKeyFrameValueCmd : public ViewModelCmd {
+class LORVEX_APP_API SetKeyFrameValueCmd : public ViewModelCmd {
 public:
     SetKeyFrameValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const std::string& key, int controlType,
                         const QString& displayName, const kcore::KtID& keyFrame, int dataType,
@@ -115,7 +116,7 @@ private:
 
 // The constructor throws std::domain_error "Property key does not exist" for a key the object
 // lacks.
-class SetStaticValueCmd : public ViewModelCmd {
+class LORVEX_APP_API SetStaticValueCmd : public ViewModelCmd {
 public:
     SetStaticValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, const QVariant& object,
                       int controlType, const std::string& key, const QVariant& newValue, const QVariant& oldValue,
@@ -138,7 +139,7 @@ private:
     QVariant m_oldValue;
 };
 
-class SetPathPointLockedCmd : public ViewModelCmd {
+class LORVEX_APP_API SetPathPointLockedCmd : public ViewModelCmd {
 public:
     SetPathPointLockedCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::PathPointPtr& point,
                           bool locked, QUndoCommand* parent = nullptr);
@@ -156,7 +157,7 @@ private:
     bool m_oldLocked;
 };
 
-class SetPathPointLinearCmd : public ViewModelCmd {
+class LORVEX_APP_API SetPathPointLinearCmd : public ViewModelCmd {
 public:
     SetPathPointLinearCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::PathPointPtr& point,
                           const project::MaskPtr& mask, int layerTime, bool linear, QUndoCommand* parent = nullptr);
@@ -177,7 +178,7 @@ private:
 };
 
 // A plain field of a coded object, written through the data utilities.
-class SetDataCmd : public ViewModelCmd {
+class LORVEX_APP_API SetDataCmd : public ViewModelCmd {
 public:
     SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field, const QVariant& object,
                const QVariant& newValue, const QVariant& oldValue, QUndoCommand* parent = nullptr);

@@ -4,6 +4,8 @@
 // its menu, and the canvas coordinates under the pointer. They are scene items of the pane's
 // GraphicsScene, which places them and listens to their signals.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QCursor>
 #include <QGraphicsWidget>
 #include <QPoint>
@@ -20,7 +22,7 @@ class CameraController;
 
 // Drags the camera by the pointer's motion, the pointer held at the screen's centre so that the
 // motion is unbounded. kind is the NavigationType (0 dolly, 1 move, 2 drag zoom, 3 rotate).
-class ViewNavigationButton : public QGraphicsWidget {
+class LORVEX_APP_API ViewNavigationButton : public QGraphicsWidget {
     Q_OBJECT
 
 public:
@@ -50,7 +52,7 @@ private:
 };
 
 // The zoom of the pane, "(…)" while the picture is fitted to the pane.
-class ViewScaleButton : public QGraphicsWidget {
+class LORVEX_APP_API ViewScaleButton : public QGraphicsWidget {
     Q_OBJECT
 
 public:
@@ -90,7 +92,7 @@ private:
 
 // The pane's view kind ("2D", "Active Camera", "Perspective", "Front", ...) with the menu that
 // switches it; the 2D view has no menu.
-class ViewCameraButton : public QGraphicsWidget {
+class LORVEX_APP_API ViewCameraButton : public QGraphicsWidget {
     Q_OBJECT
 
 public:
@@ -127,7 +129,7 @@ private:
 };
 
 // The canvas point under the pointer, from the canvas's centre, y up.
-class ViewCoordinateLabel : public QGraphicsWidget {
+class LORVEX_APP_API ViewCoordinateLabel : public QGraphicsWidget {
     Q_OBJECT
 
 public:

@@ -15,6 +15,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <memory>
 #include <vector>
@@ -29,7 +30,7 @@ class AbstractViewModel;
 class GraphicsScene;
 
 // A relayed model notification.
-class ViewEvent {
+class LORVEX_APP_API ViewEvent {
 public:
     ViewEvent() = default;
     ViewEvent(int dataType, const kcore::KtID& id, int dataField, int mode, const QVariant& value = QVariant())
@@ -67,7 +68,7 @@ inline bool IsKeyFrameDataType(int type) {
     return type == common::DataFieldKeyFrameData;
 }
 
-class ViewResponder : public QObject {
+class LORVEX_APP_API ViewResponder : public QObject {
     Q_OBJECT
 
 public:

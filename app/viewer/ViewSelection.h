@@ -5,6 +5,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/NotificationModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>
@@ -23,7 +24,7 @@ namespace oxel::ui::viewer {
 
 class AbstractViewModel;
 
-class ViewSelection {
+class LORVEX_APP_API ViewSelection {
 public:
     using Hash = QHash<common::DataType, QList<kcore::KtID>>;
     using ViewModelPtr = std::shared_ptr<AbstractViewModel>;

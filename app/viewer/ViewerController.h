@@ -6,6 +6,7 @@
 // 100 ms), and the tool mode, activation, assets-asleep state, refreshes and shortcuts of the panel.
 // GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
 #include <viewer/Stopwatch.h>
 #include <viewer/View.h>
 
@@ -30,7 +31,7 @@ class ViewEvent;
 class ViewerPanelWidget;
 struct ViewerData;
 
-class AbstractViewerController {
+class LORVEX_APP_API AbstractViewerController {
 public:
     virtual ~AbstractViewerController();
     // 0 editor sequence, 1 composite shot.

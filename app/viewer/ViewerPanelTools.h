@@ -5,6 +5,7 @@
 // Frame" (a snapshot of the viewer's current frame). Each entry edits the active view of the shown
 // object's panel render state and tells the panes, through a tools controller per shown object.
 
+#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
@@ -83,7 +84,7 @@ private:
     bool m_layer;
 };
 
-class ViewerPanelTools : public QObject {
+class LORVEX_APP_API ViewerPanelTools : public QObject {
     Q_OBJECT
 
 public:

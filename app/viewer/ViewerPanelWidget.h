@@ -4,6 +4,7 @@
 // Every switch of the shown object replaces the controller, and with it the panes, wholesale.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
@@ -27,7 +28,7 @@ class AbstractViewerController;
 class PlaybackWidget;
 class ViewerToolBar;
 
-class ViewerPanelWidget : public QWidget {
+class LORVEX_APP_API ViewerPanelWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -75,7 +76,7 @@ private:
 };
 
 // Stops the viewer's playback when it runs.
-void StopViewerPlayback(ViewerPanelWidget* viewer);
+LORVEX_APP_API void StopViewerPlayback(ViewerPanelWidget* viewer);
 
 // The shortcuts of a viewer's transport strip, tool bar and mask points (on panel), as both viewer
 // panels register them; returns the strip's and the tool bar's actions.

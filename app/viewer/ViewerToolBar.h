@@ -3,6 +3,8 @@
 // it: a click or a tool's shortcut checks a tool and announces it; a pane that switched its tool by
 // itself (a middle-button drag, a double click, Escape) only has the button follow, silently.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QList>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ class ToolButtonGroup;
 
 namespace oxel::ui::viewer {
 
-class ViewerToolBar : public QWidget {
+class LORVEX_APP_API ViewerToolBar : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,13 +5,15 @@
 // dragged in over the effects screen, and tells the signal hub when the application is activated
 // or deactivated.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QObject>
 
 class QWidget;
 
 namespace oxel::ui {
 
-class EventFilter : public QObject {
+class LORVEX_APP_API EventFilter : public QObject {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 // application's activation to the project's assets, and drives the open project's hand-over to
 // the engines.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/ScreenArea.h>
 #include <docking/WindowSystemModel.h>
 
@@ -35,7 +36,9 @@ class RibbonBar;
 class ScreenManager;
 class StatusBar;
 
-class MainAppWindow : public QWidget, public WindowSystemModelObserver, public appmessages::Receiver {
+class LORVEX_APP_API MainAppWindow : public QWidget,
+                                     public WindowSystemModelObserver,
+                                     public appmessages::Receiver {
     Q_OBJECT
 
 public:

@@ -7,6 +7,7 @@
 // row. GUI thread only.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <common/model/KtIDMetaType.h>
 #include <kcore/KtID.h>
@@ -25,7 +26,7 @@ class Button;
 class OxelDocument;
 class WarningWidget;
 
-class OfflineFilesDialog : public FloatingWindow {
+class LORVEX_APP_API OfflineFilesDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // deletes itself when closed.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QPushButton>
 
@@ -18,7 +19,7 @@ class Label;
 
 // A checkable tab of a tab column; the tabs that share a parent are one exclusive group. A checked
 // tab ignores presses.
-class StackTab : public QPushButton {
+class LORVEX_APP_API StackTab : public QPushButton {
     Q_OBJECT
 
 public:
@@ -39,7 +40,7 @@ private:
     Label* m_text = nullptr;
 };
 
-class OptionsDialog : public FloatingWindow {
+class LORVEX_APP_API OptionsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -5,6 +5,8 @@
 // durations, render bit depth, four switches); Cache edits where the media cache lives and how long
 // unused cache files are kept, shows its size and empties it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/TimelineFormats.h>
 
 #include <QHash>
@@ -20,7 +22,7 @@ class FrameTimeEdit;
 class Label;
 class LineEdit;
 
-class AbstractOptionsPane : public QWidget {
+class LORVEX_APP_API AbstractOptionsPane : public QWidget {
     Q_OBJECT
 
 public:
@@ -45,7 +47,7 @@ private:
     QHash<QObject*, void (AbstractOptionsPane::*)()> m_finishers;
 };
 
-class GeneralOptionsPane : public AbstractOptionsPane {
+class LORVEX_APP_API GeneralOptionsPane : public AbstractOptionsPane {
     Q_OBJECT
 
 public:
@@ -89,7 +91,7 @@ private:
     QHash<int, QString> m_bitDepthNames;
 };
 
-class CacheOptionsPane : public AbstractOptionsPane {
+class LORVEX_APP_API CacheOptionsPane : public AbstractOptionsPane {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // it. A tab records the wanted screen in the window-system model; the main window switches.
 
 #include <common/model/ScreenType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 #include <panels/EffectsPanelManager.h>
 
@@ -22,7 +23,7 @@ class WindowStateButton;
 class RibbonButton;
 class RibbonFileButton;
 
-class RibbonBar : public QWidget, public WindowSystemModelObserver {
+class LORVEX_APP_API RibbonBar : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
 
 public:

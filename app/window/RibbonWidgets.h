@@ -4,6 +4,7 @@
 
 #include <common/kit/Styles.h>
 #include <common/model/ScreenType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QLabel>
 #include <QPixmap>
@@ -15,7 +16,7 @@ class QHBoxLayout;
 
 namespace oxel::ui {
 
-class ProductLogo : public QPushButton {
+class LORVEX_APP_API ProductLogo : public QPushButton {
     Q_OBJECT
 
 public:
@@ -31,7 +32,7 @@ private:
 
 // One screen tab: checkable and auto-exclusive among its siblings. A press on the checked tab is
 // left to the ribbon, which drags the window with it.
-class RibbonButton : public QPushButton {
+class LORVEX_APP_API RibbonButton : public QPushButton {
     Q_OBJECT
 
 public:
@@ -61,7 +62,7 @@ private:
 
 // A quick button of the ribbon. Its frame is drawn on the sides named by the border bits
 // (1 left, 2 right, 4 top, 8 bottom), so that neighbours can share a line.
-class RibbonFileButton : public QPushButton {
+class LORVEX_APP_API RibbonFileButton : public QPushButton {
     Q_OBJECT
 
 public:
@@ -90,7 +91,7 @@ private:
 
 // The focus frame of a quick button: inside the sides it draws, and only after keyboard
 // navigation. The platform has one native style, so the two names are one class.
-class RibbonFileButtonStyleXP : public common::ButtonFocusStyle {
+class LORVEX_APP_API RibbonFileButtonStyleXP : public common::ButtonFocusStyle {
     Q_OBJECT
 
 public:
@@ -99,7 +100,7 @@ public:
 };
 using RibbonFileButtonStyleVista = RibbonFileButtonStyleXP;
 
-class RibbonDivider : public QLabel {
+class LORVEX_APP_API RibbonDivider : public QLabel {
     Q_OBJECT
 
 public:

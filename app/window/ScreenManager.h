@@ -3,6 +3,7 @@
 // the window's life, the project, effects and export screens until the project changes. Each
 // screen type has one maker, which a test may replace.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 #include <panels/EffectsPanelManager.h>
 
@@ -25,7 +26,7 @@ struct ScreenCreation {
 };
 using ScreenCreator = std::function<ScreenCreation(QWidget* parent, const WindowSystemModelPtr& model)>;
 
-class ScreenManager {
+class LORVEX_APP_API ScreenManager {
 public:
     explicit ScreenManager(MainAppWindow* window);
     // The screens it still holds are the main window's children and go with it.

@@ -1,12 +1,14 @@
 #pragma once
 // The picture shown while the program starts, with the program's version on it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPixmap>
 #include <QSplashScreen>
 
 namespace oxel::ui {
 
-class SplashScreen : public QSplashScreen {
+class LORVEX_APP_API SplashScreen : public QSplashScreen {
     Q_OBJECT
 
 public:

@@ -7,6 +7,8 @@
 // program (no display, no usable OpenGL, a screen too small, an engine that cannot start); 1 when
 // the guard cannot be started and after a crash on any thread.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QString>
 
 #include <cstdint>
@@ -42,7 +44,7 @@ struct StartupHooks {
 };
 
 // The body of main: the display check, the crash guard, then RunGuarded.
-int LorvexMain(int argc, char** argv, const StartupHooks& hooks = {});
+LORVEX_APP_API int LorvexMain(int argc, char** argv, const StartupHooks& hooks = {});
 
 // RunApplication, then the media library's shutdown and the guard's normal end.
 int RunGuarded(int argc, char** argv, guardipc::GuardClient& guard, const StartupHooks& hooks);
@@ -51,21 +53,21 @@ int RunGuarded(int argc, char** argv, guardipc::GuardClient& guard, const Startu
 int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const StartupHooks& hooks);
 
 // Whether the command line asks for the log console: "console", exactly, as the first argument.
-bool IsConsoleSwitch(int argc, char** argv);
+LORVEX_APP_API bool IsConsoleSwitch(int argc, char** argv);
 
 // FFmpeg's libraries and their encoders report what they meet (damaged input, the options of an
 // encoder) on standard error: on the console only, quiet otherwise. Process-wide.
-void SetMediaLibraryMessages(bool console);
+LORVEX_APP_API void SetMediaLibraryMessages(bool console);
 
 // Creates the playback engine from the media cache settings, stores it in the document and
 // initialises its playback on the main window. On failure hides splash (so that the message is
 // not behind it), tells the user and returns kExitStartupStopped; 0 when the engine runs.
-int StartPlaybackEngine(OxelDocument& document, QWidget* mainWindow, const StartupHooks& hooks,
-                        QWidget* splash = nullptr);
+LORVEX_APP_API int StartPlaybackEngine(OxelDocument& document, QWidget* mainWindow, const StartupHooks& hooks,
+                                       QWidget* splash = nullptr);
 
 // What the status bar says once at start when the playback engine has no sound device (pictures
 // then play on the clock, in silence); empty when sound can be heard or there is no engine.
-QString NoSoundOutputNotice(const OxelDocument& document);
+LORVEX_APP_API QString NoSoundOutputNotice(const OxelDocument& document);
 
 // The start-up texts that several steps and tests share.
 QString VideoCardMessage();

@@ -3,6 +3,7 @@
 // "[Unsaved]" while the undo stack holds unsaved changes, a status text, and at the right a notice
 // while the playback library converts audio for its preview cache.
 
+#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
 #include <QPixmap>
@@ -17,7 +18,7 @@ class Icon;
 class Label;
 } // namespace common
 
-class StatusBar : public QWidget, public WindowSystemModelObserver {
+class LORVEX_APP_API StatusBar : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
 
 public:

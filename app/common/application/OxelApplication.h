@@ -6,6 +6,8 @@
 // main window of every press before it is delivered, and keeps Qt's cache timers quiet while an
 // export runs. Exactly one exists; GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QApplication>
 #include <QPointer>
 
@@ -19,7 +21,7 @@ class OxelRenderContext;
 class OxelWebControl;
 class WorkspacesWidget;
 
-class OxelApplication : public QApplication {
+class LORVEX_APP_API OxelApplication : public QApplication {
     Q_OBJECT
 
 public:
@@ -60,6 +62,6 @@ private:
 
 // Whether receiver is one of Qt's font or pixmap caches, whose timers an export holds back. Matched
 // by dynamic type: the font cache has no meta-object.
-bool IsToolkitCacheObject(const QObject* receiver);
+LORVEX_APP_API bool IsToolkitCacheObject(const QObject* receiver);
 
 } // namespace oxel::ui::common

@@ -5,6 +5,8 @@
 // reading, and sleeping media are woken. Saving replaces the file atomically, and a failed open
 // leaves everything as it was. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/XmlHelpers.h>
 
 #include <QByteArray>
@@ -50,13 +52,14 @@ enum ProjectFileResult : int {
 // Writes the project and the screens' XML texts (each may be empty) into the file at path. The
 // project is left as it was on every path. systemError, when given, receives the system's error
 // number of a failed write (0 otherwise).
-int WriteProjectFile(const QString& path, const std::shared_ptr<project::Project>& project,
-                     const QString& openCompositeShots, const QString& effectsScreen,
-                     const QString& exportScreen, const QString& currentScreen, int* systemError = nullptr);
+LORVEX_APP_API int WriteProjectFile(const QString& path, const std::shared_ptr<project::Project>& project,
+                                    const QString& openCompositeShots, const QString& effectsScreen,
+                                    const QString& exportScreen, const QString& currentScreen,
+                                    int* systemError = nullptr);
 
 // What the user is told when a save to path failed with that code of WriteProjectFile (and system
 // error): that the file cannot be written, and why.
-QString ProjectFileWriteFailureText(int code, int systemError, const QString& path);
+LORVEX_APP_API QString ProjectFileWriteFailureText(int code, int systemError, const QString& path);
 
 // Reads the file at path into a new project, behind a "LOAD PROJECT" progress dialog over parent.
 // The out texts receive the elements read, appended to what they held; project is assigned only
@@ -64,23 +67,26 @@ QString ProjectFileWriteFailureText(int code, int systemError, const QString& pa
 // leaves it as an exception, and the document's "project load in progress" flag is set while it
 // runs. noticeText, when given, receives what the user is told about an open that succeeded with
 // names cut to project::xml::kMaxNameLength (empty when none was).
-int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
-                    QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
-                    QString& exportScreen,
-                    const std::shared_ptr<project::AbstractPluginManager>& pluginManager, QString& errorText,
-                    QString* noticeText = nullptr);
+LORVEX_APP_API int ReadProjectFile(QWidget* parent, const QString& path,
+                                   std::shared_ptr<project::Project>& project, QString& currentScreen,
+                                   QString& openCompositeShots, QString& effectsScreen, QString& exportScreen,
+                                   const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                                   QString& errorText, QString* noticeText = nullptr);
 
 // The project XML with the file names of media and image assets made relative to the project
 // file's folder, or, reading, relative names resolved against it. Unparsable text comes back
 // unchanged.
-QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath, bool toRelative);
+LORVEX_APP_API QString RewriteAssetPaths(const QString& projectXml, const QString& projectFilePath,
+                                         bool toRelative);
 // Rebuilds every asset's list of users from the project XML; false when the asset list or an
 // asset's ID is missing. Throws on an identifier text that is not one.
-bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml);
+LORVEX_APP_API bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project,
+                                          const QString& projectXml);
 // Wakes a sleeping media asset or an image; any thread, for a project no other thread reads.
 void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset);
 // Wakes sleeping media and every image, advancing the dialog's bar by 25 over the assets.
-void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog);
+LORVEX_APP_API void LoadAssets(const std::shared_ptr<project::Project>& project,
+                               ProgressDialog* progressDialog);
 
 // A project of its own read from the text of another's "Project" element (Project::Serialize), as
 // a project file's is read: its assets awake, their users restored, and an expression engine of
@@ -89,11 +95,12 @@ void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog
 // thread the plug-in host's current project is the copy from now on, so that a module's callbacks
 // made while rendering it read the copy. Never call it on the program's thread. Throws the
 // document errors.
-std::shared_ptr<project::Project> LoadProjectCopy(const std::wstring& projectXml,
-                                                  const std::shared_ptr<project::AbstractPluginManager>& pluginManager);
+LORVEX_APP_API std::shared_ptr<project::Project>
+LoadProjectCopy(const std::wstring& projectXml,
+                const std::shared_ptr<project::AbstractPluginManager>& pluginManager);
 
 // A file's text: UTF-8 when the bytes are valid UTF-8, else Windows-1252, as the old program
 // wrote it.
-QString DecodeProjectFileText(const QByteArray& bytes);
+LORVEX_APP_API QString DecodeProjectFileText(const QByteArray& bytes);
 
 } // namespace oxel::ui::common

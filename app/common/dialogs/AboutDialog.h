@@ -4,6 +4,8 @@
 // outside the dialog) closes it; it deletes itself when closed. The keyboard and mouse grabs it
 // takes to see releases outside work on X11, not under Wayland.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
@@ -12,7 +14,7 @@ class QTextEdit;
 
 namespace oxel::ui::common {
 
-class AboutDialog : public QDialog {
+class LORVEX_APP_API AboutDialog : public QDialog {
     Q_OBJECT
 
 public:

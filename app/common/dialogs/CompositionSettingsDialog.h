@@ -10,6 +10,7 @@
 #include <common/kit/FloatingWindow.h>
 #include <common/model/AssetInfo.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>
@@ -33,7 +34,7 @@ class PipetteButton;
 class ToolButton;
 struct CompositionTemplate;
 
-class CompositionSettingsDialog : public FloatingWindow {
+class LORVEX_APP_API CompositionSettingsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 // when closed.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QString>
 
@@ -17,7 +18,7 @@ namespace oxel::ui::common {
 class Button;
 class LineEdit;
 
-class ConvertToCompositionDialog : public FloatingWindow {
+class LORVEX_APP_API ConvertToCompositionDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

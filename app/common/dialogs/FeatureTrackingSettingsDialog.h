@@ -5,6 +5,7 @@
 // The window deletes itself when closed.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/TrackingActiveObject.h>
 
@@ -22,11 +23,11 @@ class ToolButton;
 // The stored options; a key that is missing, not a number or outside the window's range (error
 // tolerance 0 to 1, iterations 0 to 50, channels 0 to 1, comparison method 0 to 5) keeps that
 // field's default.
-project::TrackingOptions LoadTrackingOptions();
+LORVEX_APP_API project::TrackingOptions LoadTrackingOptions();
 // Writes all four keys.
-void SaveTrackingOptions(const project::TrackingOptions& options);
+LORVEX_APP_API void SaveTrackingOptions(const project::TrackingOptions& options);
 
-class FeatureTrackingSettingsDialog : public FloatingWindow {
+class LORVEX_APP_API FeatureTrackingSettingsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -4,6 +4,8 @@
 // only emits requests; the main window acts on them. The application makes one, as a hidden child
 // of the main window. Save and Save As stay disabled until the first project exists.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QStringList>
 #include <QWidget>
 
@@ -18,7 +20,7 @@ class FileMenuItem;
 class FileMenuRecentListWidget;
 class OxelDocument;
 
-class FileMenuWidget : public QWidget {
+class LORVEX_APP_API FileMenuWidget : public QWidget {
     Q_OBJECT
 
 public:

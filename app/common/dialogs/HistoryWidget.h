@@ -3,6 +3,8 @@
 // clicking a row undoes or redoes to it) with Undo and Redo buttons under it. The whole content of
 // the History panel.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -14,7 +16,7 @@ namespace oxel::ui::common {
 
 class Button;
 
-class HistoryWidget : public QWidget {
+class LORVEX_APP_API HistoryWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -9,6 +9,7 @@
 #include <common/kit/FloatingWindow.h>
 #include <common/model/AssetInfo.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/ImageAsset.h>
@@ -24,7 +25,7 @@ class ComboBox;
 class Label;
 class LineEdit;
 
-class ImageSettingsDialog : public FloatingWindow {
+class LORVEX_APP_API ImageSettingsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

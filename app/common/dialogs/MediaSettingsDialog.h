@@ -9,6 +9,7 @@
 #include <common/kit/FloatingWindow.h>
 #include <common/model/AssetInfo.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/MediaAsset.h>
@@ -26,7 +27,7 @@ class Label;
 class LineEdit;
 class PipetteButton;
 
-class MediaSettingsDialog : public FloatingWindow {
+class LORVEX_APP_API MediaSettingsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 // reports a clicked row, the row widget (an icon or a check box and a text, highlighted under the
 // pointer), and the recent-projects list with its setting "MRU"/"Project".
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QListWidget>
 
 class QLabel;
@@ -23,7 +25,7 @@ public slots:
     virtual void SlotItemClicked(QListWidgetItem* item) = 0;
 };
 
-class FileMenuItemWidget : public QWidget {
+class LORVEX_APP_API FileMenuItemWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -8,6 +8,7 @@
 #include <common/kit/FloatingWindow.h>
 #include <common/model/AssetInfo.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>
@@ -24,7 +25,7 @@ class LineEdit;
 class PipetteButton;
 class ToolButton;
 
-class PlaneSettingsDialog : public FloatingWindow {
+class LORVEX_APP_API PlaneSettingsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

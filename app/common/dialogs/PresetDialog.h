@@ -5,6 +5,7 @@
 // SaveFinishedPreset.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QVariant>
@@ -21,7 +22,7 @@ class CheckBox;
 class LineEdit;
 class OxelDocument;
 
-class PresetDialog : public FloatingWindow {
+class LORVEX_APP_API PresetDialog : public FloatingWindow {
     Q_OBJECT
 
 public:
@@ -66,8 +67,8 @@ private:
 // (a 3D preset over the open project's texture cache), the result told to the user with parent as
 // the message's parent, then the effects browsers asked to list the presets again. Answers the
 // save's result code.
-int SaveFinishedPreset(OxelDocument& document, QWidget* parent, const QString& folderPath,
-                       const QString& presetName, const QList<QVariant>& effects, bool encodeLayer,
-                       bool compositeShotOnly);
+LORVEX_APP_API int SaveFinishedPreset(OxelDocument& document, QWidget* parent, const QString& folderPath,
+                                      const QString& presetName, const QList<QVariant>& effects,
+                                      bool encodeLayer, bool compositeShotOnly);
 
 } // namespace oxel::ui::common

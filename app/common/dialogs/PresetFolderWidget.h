@@ -4,6 +4,8 @@
 // under the pointer. The owning dialog calls SetExpanded whenever the tree item expands or
 // collapses, so that the row follows the tree whichever way it changed.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -16,7 +18,7 @@ namespace oxel::ui::common {
 class Label;
 class ToolButton;
 
-class PresetFolderWidget : public QWidget {
+class LORVEX_APP_API PresetFolderWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,13 +3,14 @@
 // user saves; the settings dialog that opened it writes the template.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 
 class Button;
 class LineEdit;
 
-class TemplateDialog : public FloatingWindow {
+class LORVEX_APP_API TemplateDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 
 #include <common/kit/FloatingWindow.h>
 #include <common/model/LayerSettingsInfo.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/Project.h>
 #include <project/TextLayer.h>
@@ -17,7 +18,7 @@ namespace oxel::ui::common {
 class Button;
 class LineEdit;
 
-class TextSettingsDialog : public FloatingWindow {
+class LORVEX_APP_API TextSettingsDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // user workspace to delete.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 
@@ -12,7 +13,7 @@ class ComboBox;
 class Label;
 class LineEdit;
 
-class WorkspaceDialog : public FloatingWindow {
+class LORVEX_APP_API WorkspaceDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

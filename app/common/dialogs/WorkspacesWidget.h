@@ -7,6 +7,7 @@
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/model/PanelMenuInfo.h>
 #include <common/model/WorkspaceInfo.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QWidget>
@@ -48,7 +49,7 @@ public slots:
     void SlotItemClicked(QListWidgetItem* item) override;
 };
 
-class WorkspacesWidget : public QWidget {
+class LORVEX_APP_API WorkspacesWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,6 +5,8 @@
 // changed dirty, tells every model that shows them, drops the render engine's cached pixels and
 // lets particle effects re-read their files. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/Project.h>
 
@@ -21,9 +23,9 @@ class OxelDocument;
 // time in seconds since 1970 and its size, written one after the other; empty for an empty path
 // or a file that does not exist. A touched file changes it; a file replaced by one of the same
 // time and size does not.
-QByteArray FileFingerprint(const QString& path);
+LORVEX_APP_API QByteArray FileFingerprint(const QString& path);
 
-class AssetFileMonitor {
+class LORVEX_APP_API AssetFileMonitor {
 public:
     // Records which media and image files are online, and the fingerprint of each online file
     // that has none yet.

@@ -6,6 +6,8 @@
 // name survives a power cut. Project files, workspaces, presets and composition templates are
 // written through it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,7 +18,7 @@ namespace oxel::ui::common {
 // came after the file could be opened for writing, and error the system's error number of the
 // step that failed (ENOSPC, EACCES, ENOENT, ...). A file that the user may not write is not
 // replaced (EACCES), as with any writer that opens it.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool* opened = nullptr,
-                         int* error = nullptr);
+LORVEX_APP_API bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool* opened = nullptr,
+                                        int* error = nullptr);
 
 } // namespace oxel::ui::common

@@ -5,6 +5,8 @@
 // the new one. Old projects may hold Windows paths, so "\" separates as well as "/". One relink;
 // GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/AbstractAsset.h>
 #include <project/Project.h>
 #include <project/TextureImage.h>
@@ -16,7 +18,7 @@
 
 namespace oxel::ui::common {
 
-class BatchRelinker {
+class LORVEX_APP_API BatchRelinker {
 public:
     // Relinks at once; nothing is relinked when the two paths end in different file names.
     BatchRelinker(const std::wstring& oldPath, const std::wstring& newPath,

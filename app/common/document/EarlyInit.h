@@ -5,9 +5,11 @@
 // sheets). Each bundle is released at exit, in the reverse order. Static initialisers would do it
 // in no fixed order, and a static library may drop them.
 
+#include <common/settings/LorvexAppApi.h>
+
 namespace oxel::ui::common {
 
 // Idempotent; the first line of every main of the program and its test programs.
-void EarlyInit();
+LORVEX_APP_API void EarlyInit();
 
 } // namespace oxel::ui::common

@@ -16,6 +16,8 @@
 // evaluations call it; a text that could mean anything else in a function body is run as a whole
 // script each time, as it always was.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/AbstractExpressionEngine.h>
 
 #include <chrono>
@@ -29,7 +31,7 @@ class Project;
 
 namespace oxel::ui::common {
 
-class ExpressionEngine final : public project::AbstractExpressionEngine {
+class LORVEX_APP_API ExpressionEngine final : public project::AbstractExpressionEngine {
 public:
     static constexpr std::chrono::milliseconds TimeLimit{2000};
     // How many texts stay compiled at once: more than a project's expressions, few enough that a

@@ -4,6 +4,7 @@
 // the render engine forgets the pixels it cached for a file. GUI thread only.
 
 #include <common/model/WindowMessages.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>
@@ -46,8 +47,8 @@ private:
 };
 
 // Walks the asset's instances with a NotifyAssetInstanceFunctor.
-void NotifyAssetInstances(WindowHandle window, const project::AssetList& assets,
-                          const project::AssetPtr& asset, const QList<int>& fields);
+LORVEX_APP_API void NotifyAssetInstances(WindowHandle window, const project::AssetList& assets,
+                                         const project::AssetPtr& asset, const QList<int>& fields);
 
 // Tells the effect of a 3D effect layer that its data changed, so that it reloads what it reads
 // from files and simulates again; other layers are left alone.
@@ -58,7 +59,7 @@ public:
 
 // Makes the render engine forget what it cached for the file, with the program's render context
 // current (the engine frees textures in it). Nothing without an engine.
-void RemovePixelData(OxelDocument& document, const std::wstring& path);
+LORVEX_APP_API void RemovePixelData(OxelDocument& document, const std::wstring& path);
 
 } // namespace NotifyUtilities
 } // namespace oxel::ui::common

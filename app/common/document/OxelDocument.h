@@ -5,6 +5,8 @@
 // of the program. It holds them and hands out copies; its own work is the video memory check.
 // GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QMetaType>
 
 #include <cstdint>
@@ -35,7 +37,7 @@ class OxelRenderContext;
 class ShortcutsController;
 class SignalSlotController;
 
-class OxelDocument {
+class LORVEX_APP_API OxelDocument {
 public:
     // Makes the hub, the shortcuts and the font cache, keeps the render context, and sets the undo
     // limit from "MaxUndo" (read once: a change takes effect at the next start).

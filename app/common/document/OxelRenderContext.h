@@ -5,6 +5,8 @@
 // nowhere: an offscreen surface backs it. Also here: the smallest window and screen the program
 // accepts, and the console of the "console" switch.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <glaro/AbstractGlaroContext.h>
 
 #include <QSize>
@@ -25,7 +27,7 @@ public:
 };
 
 // The engine's context interface is also the plug-in host's (tovik::AbstractRenderContext names it).
-class OxelRenderContext final : public glaro::AbstractGlaroContext {
+class LORVEX_APP_API OxelRenderContext final : public glaro::AbstractGlaroContext {
 public:
     // Makes the context (OpenGL 2.1 compatibility profile, depth 24, alpha 8) current on this
     // thread and initialises GLEW on it. Throws OpenGLUnavailable.
@@ -52,10 +54,10 @@ private:
 };
 
 // 1024 x 768: the smallest main window, and the smallest screen the program starts on.
-QSize GetMinimumWindowSize();
+LORVEX_APP_API QSize GetMinimumWindowSize();
 
 // The console of the "console" switch: standard output and standard error become unbuffered, so
 // that the logs and the capability report appear in order with everything else.
-void OpenLogConsole();
+LORVEX_APP_API void OpenLogConsole();
 
 } // namespace oxel::ui::common

@@ -13,6 +13,8 @@
 // No exception leaves a callback: a failure is written to standard output and answered with the
 // host's failure code (OxelErrorHostFailure).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <tovik/PluginManager.h>
 
@@ -26,7 +28,7 @@
 
 namespace oxel::ui::common {
 
-class PluginHostServices {
+class LORVEX_APP_API PluginHostServices {
 public:
     // The codes of the values a panel is asked for or given.
     enum DataCode : std::int32_t {
@@ -37,7 +39,7 @@ public:
 
     // What a panel attaches to each plug-in instance it shows. Made and destroyed on the GUI
     // thread, where it is also called.
-    class InstanceCallbackData {
+    class LORVEX_APP_API InstanceCallbackData {
     public:
         InstanceCallbackData();
         virtual ~InstanceCallbackData();

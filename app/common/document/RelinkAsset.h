@@ -7,6 +7,8 @@
 // own bookkeeping: models may call back into the user interface while they are told. GUI thread
 // only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/AbstractAsset.h>
 #include <project/TextureImage.h>
 
@@ -35,25 +37,27 @@ struct RelinkOutcome {
 
 // Asks for and relinks a media or image asset whose file is missing, damaged or unreadable. Asks
 // nothing for any other asset, one that is online or has no file name, or without an open project.
-RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent);
+LORVEX_APP_API RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& document,
+                                                QWidget* parent);
 // The same for a particle texture that did not load.
-RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>& image,
-                                   OxelDocument& document, QWidget* parent);
+LORVEX_APP_API RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>& image,
+                                                  OxelDocument& document, QWidget* parent);
 
 // Tells the media model and the models showing an instance that each asset's file changed.
-void NotifyRelinkedAssets(OxelDocument& document, const std::vector<project::AssetPtr>& assets);
+LORVEX_APP_API void NotifyRelinkedAssets(OxelDocument& document,
+                                         const std::vector<project::AssetPtr>& assets);
 // Tells the timeline the user works on (metadata 4701/4702 of the project) to show its frame
 // again; 3D effect layers of every composition simulate again first, since their textures may
 // have come back.
-void RefreshAfterRelink(OxelDocument& document);
+LORVEX_APP_API void RefreshAfterRelink(OxelDocument& document);
 // The same without the simulations: the frame of the timeline the user works on, shown again.
-void RefreshCurrentTimeline(OxelDocument& document);
+LORVEX_APP_API void RefreshCurrentTimeline(OxelDocument& document);
 
 // The two choosers of the flow alone, for suites that answer only those: while installed, they
 // stand in front of the user prompts for opening a file and choosing a folder; every other prompt
 // goes on to the prompts that were in use. Replace(nullptr) puts those back; the replacement is
 // not owned.
-class RelinkDialogs {
+class LORVEX_APP_API RelinkDialogs {
 public:
     virtual ~RelinkDialogs() = default;
     virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
@@ -65,6 +69,6 @@ public:
 
 // The whole flow for the media panel: ask, relink, tell the models. True when a path was chosen
 // and stored.
-bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent);
+LORVEX_APP_API bool RelinkAsset(const project::AssetPtr& asset, OxelDocument& document, QWidget* parent);
 
 } // namespace oxel::ui::common

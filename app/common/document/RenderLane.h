@@ -4,6 +4,8 @@
 // hold a render engine made on its thread; an export runs several lanes side by side, each
 // rendering other frames, and the viewer asks one for a picture without waiting on it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@ namespace oxel::ui::common {
 
 class OxelRenderContext;
 
-class RenderLane {
+class LORVEX_APP_API RenderLane {
 public:
     // Runs on the lane's thread with the lane's context current. A work item that throws is
     // logged and dropped; the lane goes on with the next one.

@@ -4,6 +4,8 @@
 // holds the built-in ones; the user's are saved in and deleted from the user's templates folder. A
 // listing reads both. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <project/AudioVideoSettings.h>
@@ -36,22 +38,24 @@ struct CompositionTemplate {
 // 1..MaxFrameWidth x 1..MaxFrameHeight, a rate beyond 1..100, a pixel aspect ratio that is not
 // positive), is skipped (and logged); the others are listed. A built-in
 // template (type "0") gets a fresh ID at every listing.
-QList<CompositionTemplate> ListCompositionTemplates();
+LORVEX_APP_API QList<CompositionTemplate> ListCompositionTemplates();
 // Writes the user's template file of that ID; false when it could not be written (an earlier file
 // of that ID is then unchanged).
-bool SaveCompositionTemplate(const kcore::KtID& id, const QString& name, const CompositionTemplate& settings);
+LORVEX_APP_API bool SaveCompositionTemplate(const kcore::KtID& id, const QString& name,
+                                            const CompositionTemplate& settings);
 // Asks the user, then removes the user's template file of that ID. True only when the user said
 // yes and the file was there and is gone; removalFailed, when given, tells a yes whose removal
 // failed from a no.
-bool DeleteCompositionTemplate(const kcore::KtID& id, QWidget* parent, bool* removalFailed = nullptr);
+LORVEX_APP_API bool DeleteCompositionTemplate(const kcore::KtID& id, QWidget* parent,
+                                              bool* removalFailed = nullptr);
 
 // One file's templates; fileBaseName is its name without ".lvkw" (the ID of a custom template).
 // False when the text is no XML.
-bool ReadCompositionTemplates(const QByteArray& text, const QString& fileBaseName,
-                              QList<CompositionTemplate>& into);
-QByteArray WriteCompositionTemplate(const QString& name, const CompositionTemplate& settings);
+LORVEX_APP_API bool ReadCompositionTemplates(const QByteArray& text, const QString& fileBaseName,
+                                             QList<CompositionTemplate>& into);
+LORVEX_APP_API QByteArray WriteCompositionTemplate(const QString& name, const CompositionTemplate& settings);
 
-QString UserTemplatesFolder();
+LORVEX_APP_API QString UserTemplatesFolder();
 // Empty when the installation names none.
 QString InstalledTemplatesFolder();
 

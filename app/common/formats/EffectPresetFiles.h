@@ -7,6 +7,8 @@
 // exception, and a failed load hands back nothing. A save replaces the file whole or not at all.
 // GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/AbstractPluginManager.h>
 #include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>
@@ -44,45 +46,51 @@ enum PresetFilter : int {
 // The folder of a category path below the user's presets folder (made when missing), its names
 // joined by single "/"; empty parts are dropped, so "|A|B" and "A|B" are the same folder. Empty for
 // a path that would leave the folder: a name ".", ".." or one holding "/".
-QString PresetFolderPath(const QString& categoryPath);
+LORVEX_APP_API QString PresetFolderPath(const QString& categoryPath);
 
 // The "Preset" tree of a 2D preset, appended to document; false when an effect cannot be written.
 // HasCompositeShotOnly marks presets made from composite-shot layers.
-bool BuildEffectsPresetXml(QDomDocument& document, const QString& presetName,
-                           const QList<project::EffectInstancePtr>& effects, bool compositeShotOnly);
+LORVEX_APP_API bool BuildEffectsPresetXml(QDomDocument& document, const QString& presetName,
+                                          const QList<project::EffectInstancePtr>& effects,
+                                          bool compositeShotOnly);
 // The "Preset" tree of a 3D preset, with the layer's transformation when asked.
-bool Build3DEffectPresetXml(QDomDocument& document, const QString& presetName,
-                            const project::Effect3DLayerPtr& layer,
-                            const project::ProjectTextureImageCache& cache, bool includeTransform);
+LORVEX_APP_API bool Build3DEffectPresetXml(QDomDocument& document, const QString& presetName,
+                                           const project::Effect3DLayerPtr& layer,
+                                           const project::ProjectTextureImageCache& cache,
+                                           bool includeTransform);
 
 // Write "<category folder>/<presetName>.lvqr", replacing a preset of that name. A category folder
 // that does not exist, or a name holding "/", gives kPresetNoFolder; a file that cannot be opened
 // kPresetCannotOpen; a write that fails kPresetCannotWrite, leaving an earlier file as it was.
-int SaveEffectsPreset(const QList<project::EffectInstancePtr>& effects, const QString& categoryPath,
-                      const QString& presetName, bool compositeShotOnly);
-int Save3DEffectPreset(const project::Effect3DLayerPtr& layer, const project::ProjectTextureImageCache& cache,
-                       const QString& categoryPath, const QString& presetName, bool includeTransform);
+LORVEX_APP_API int SaveEffectsPreset(const QList<project::EffectInstancePtr>& effects,
+                                     const QString& categoryPath, const QString& presetName,
+                                     bool compositeShotOnly);
+LORVEX_APP_API int Save3DEffectPreset(const project::Effect3DLayerPtr& layer,
+                                      const project::ProjectTextureImageCache& cache,
+                                      const QString& categoryPath, const QString& presetName,
+                                      bool includeTransform);
 
 // Appends new instances of the preset's effects that the filter admits, without references to
 // layers. An effect of a plug-in that is not installed gives kPresetUnusable and leaves effects as
 // it was.
-int ReadEffectsPresetXml(const QDomDocument& document,
-                         const std::shared_ptr<project::AbstractPluginManager>& pluginManager, int filter,
-                         QList<project::EffectInstancePtr>& effects);
-int LoadEffectsPreset(const QString& path,
-                      const std::shared_ptr<project::AbstractPluginManager>& pluginManager, int filter,
-                      QList<project::EffectInstancePtr>& effects);
+LORVEX_APP_API int ReadEffectsPresetXml(const QDomDocument& document,
+                                        const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                                        int filter, QList<project::EffectInstancePtr>& effects);
+LORVEX_APP_API int LoadEffectsPreset(const QString& path,
+                                     const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                                     int filter, QList<project::EffectInstancePtr>& effects);
 
 // A new layer named layerName over the preset's effect, with the stored transformation when the
 // preset has one. A preset that holds no effect gives kPresetNotXml, one whose effect cannot be
 // read kPresetUnusable; layer is then left as it was.
-int Read3DEffectPresetXml(const QDomDocument& document, project::ProjectTextureImageCache& cache,
-                          const QString& layerName, project::Effect3DLayerPtr& layer);
+LORVEX_APP_API int Read3DEffectPresetXml(const QDomDocument& document,
+                                         project::ProjectTextureImageCache& cache, const QString& layerName,
+                                         project::Effect3DLayerPtr& layer);
 // The layer is named after the file, less its last extension.
-int Load3DEffectPreset(const QString& path, project::ProjectTextureImageCache& cache,
-                       project::Effect3DLayerPtr& layer);
+LORVEX_APP_API int Load3DEffectPreset(const QString& path, project::ProjectTextureImageCache& cache,
+                                      project::Effect3DLayerPtr& layer);
 
 // Tells the user what went wrong; nothing for kPresetOk.
-void ShowPresetError(QWidget* parent, int code);
+LORVEX_APP_API void ShowPresetError(QWidget* parent, int code);
 
 } // namespace oxel::ui::common

@@ -3,6 +3,8 @@
 // export options): where in the text, what went wrong, and about what. Code that loads such a
 // text catches it and falls back to its defaults without troubling the user.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QString>
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 
 namespace oxel::ui::common {
 
-class ScreenXmlException : public std::exception {
+class LORVEX_APP_API ScreenXmlException : public std::exception {
 public:
     // what() reads "Line number: <line> - <text> - <detail>".
     ScreenXmlException(std::int64_t lineNumber, const QString& text, const QString& detail);

@@ -5,6 +5,8 @@
 // does not convert ("Attribute conversion error") or lies outside what the caller allows
 // ("Invalid attribute value"). They leave the reader where it stands.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <QByteArray>
@@ -15,20 +17,21 @@
 
 namespace oxel::ui::common {
 
-unsigned ReadUIntAttribute(const QXmlStreamReader& reader, const QString& name);
+LORVEX_APP_API unsigned ReadUIntAttribute(const QXmlStreamReader& reader, const QString& name);
 // The bounds are inclusive and tested only with checkRange.
-int ReadIntAttribute(const QXmlStreamReader& reader, const QString& name, int minimum, int maximum,
-                     bool checkRange);
-double ReadDoubleAttribute(const QXmlStreamReader& reader, const QString& name, double minimum,
-                           double maximum, bool checkRange);
+LORVEX_APP_API int ReadIntAttribute(const QXmlStreamReader& reader, const QString& name, int minimum,
+                                    int maximum, bool checkRange);
+LORVEX_APP_API double ReadDoubleAttribute(const QXmlStreamReader& reader, const QString& name, double minimum,
+                                          double maximum, bool checkRange);
 // Exactly "0" or "1".
-bool ReadBoolAttribute(const QXmlStreamReader& reader, const QString& name);
-std::wstring ReadStringAttribute(const QXmlStreamReader& reader, const QString& name);
-QByteArray ReadUtf8Attribute(const QXmlStreamReader& reader, const QString& name);
+LORVEX_APP_API bool ReadBoolAttribute(const QXmlStreamReader& reader, const QString& name);
+LORVEX_APP_API std::wstring ReadStringAttribute(const QXmlStreamReader& reader, const QString& name);
+LORVEX_APP_API QByteArray ReadUtf8Attribute(const QXmlStreamReader& reader, const QString& name);
 // The 36-character text form; the null identifier is "Invalid attribute value" unless allowNull.
-kcore::KtID ReadIDAttribute(const QXmlStreamReader& reader, const QString& name, bool allowNull);
+LORVEX_APP_API kcore::KtID ReadIDAttribute(const QXmlStreamReader& reader, const QString& name,
+                                           bool allowNull);
 // The element's "Version": missing or malformed reads as 0; above highestVersion throws
 // "Invalid version" with the version as detail.
-unsigned ReadVersionAttribute(const QXmlStreamReader& reader, unsigned highestVersion);
+LORVEX_APP_API unsigned ReadVersionAttribute(const QXmlStreamReader& reader, unsigned highestVersion);
 
 } // namespace oxel::ui::common

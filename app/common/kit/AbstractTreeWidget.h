@@ -4,6 +4,8 @@
 // scrolling near the edges during a rubber band or a drag, and a green frame over the whole tree
 // that a tree shows while it accepts a drag.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QTreeWidget>
 
 #include <memory>
@@ -40,7 +42,7 @@ private:
     bool m_shown = false;
 };
 
-class AbstractTreeWidget : public QTreeWidget {
+class LORVEX_APP_API AbstractTreeWidget : public QTreeWidget {
     Q_OBJECT
 
 public:

@@ -7,6 +7,8 @@
 // focus, or the action or the widget goes away, so that a lost release never leaves the keyboard
 // grabbed. The widget is the first one the action was added to. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QAction>
 #include <QIcon>
 #include <QPointer>
@@ -16,7 +18,7 @@ class QWidget;
 
 namespace oxel::ui::common {
 
-class Action : public QAction {
+class LORVEX_APP_API Action : public QAction {
     Q_OBJECT
 
 public:

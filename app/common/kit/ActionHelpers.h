@@ -4,6 +4,7 @@
 // and the look-up of an action by the value it carries.
 
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -21,13 +22,14 @@ namespace oxel::ui::common {
 class ShortcutsController;
 
 // Without a controller the action is left unregistered (no keys; its slot still works).
-QAction* CreateAction(const QString& text, QObject* receiver, const QIcon& icon,
-                      ShortcutsController* shortcuts, std::int32_t shortcutId, const kcore::KtID& contextId);
+LORVEX_APP_API QAction* CreateAction(const QString& text, QObject* receiver, const QIcon& icon,
+                                     ShortcutsController* shortcuts, std::int32_t shortcutId,
+                                     const kcore::KtID& contextId);
 
 template <class Receiver, class Slot>
-QAction* CreateAction(const QString& text, Receiver* receiver, const QIcon& icon,
-                      ShortcutsController* shortcuts, std::int32_t shortcutId, const kcore::KtID& contextId,
-                      Slot slot) {
+LORVEX_APP_API QAction* CreateAction(const QString& text, Receiver* receiver, const QIcon& icon,
+                                     ShortcutsController* shortcuts, std::int32_t shortcutId,
+                                     const kcore::KtID& contextId, Slot slot) {
     QAction* action = CreateAction(text, receiver, icon, shortcuts, shortcutId, contextId);
     if constexpr (!std::is_same_v<Slot, std::nullptr_t>) {
         if (slot != nullptr)
@@ -37,12 +39,13 @@ QAction* CreateAction(const QString& text, Receiver* receiver, const QIcon& icon
 }
 
 template <class Receiver, class Slot>
-QAction* CreateAction(const QString& text, Receiver* receiver, Slot slot) {
+LORVEX_APP_API QAction* CreateAction(const QString& text, Receiver* receiver, Slot slot) {
     return CreateAction(text, receiver, QIcon(), nullptr, 0, kcore::KtID(), slot);
 }
 
 // The first action whose data is set and equals value as the control type compares it; none when
 // no action matches.
-QAction* FindActionByData(const QList<QAction*>& actions, TreeItem::Control control, const QVariant& value);
+LORVEX_APP_API QAction* FindActionByData(const QList<QAction*>& actions, TreeItem::Control control,
+                                         const QVariant& value);
 
 } // namespace oxel::ui::common

@@ -2,13 +2,15 @@
 // A thumbnail picture that shows a busy animation (twelve pulsing dots) until its picture is ready,
 // and reports a left click made inside it. Media rows and work-in-progress headers show one.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QLabel>
 
 class QTimer;
 
 namespace oxel::ui::common {
 
-class AnimatedThumbnail : public QLabel {
+class LORVEX_APP_API AnimatedThumbnail : public QLabel {
     Q_OBJECT
 
 public:

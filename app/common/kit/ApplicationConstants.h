@@ -4,6 +4,7 @@
 // each call (translations follow the installed translator).
 
 #include <common/settings/FrameLimits.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 
@@ -51,15 +52,15 @@ inline constexpr char kFileExportDestination[] = "export-computer";
 // ---- Texts ---------------------------------------------------------------------------------------
 
 // The effects browser's categories: "3D", "Transitions - Video", "Transitions - Audio", "Presets".
-QString Effects3DCategory();
-QString VideoTransitionsCategory();
-QString AudioTransitionsCategory();
-QString PresetsCategory();
+LORVEX_APP_API QString Effects3DCategory();
+LORVEX_APP_API QString VideoTransitionsCategory();
+LORVEX_APP_API QString AudioTransitionsCategory();
+LORVEX_APP_API QString PresetsCategory();
 // Default names: "New Plane" (numbered "%1 %2" by the plane dialog), "Composite Shot", "New Preset",
 // "My Template"; the image-sequence file prefix "image".
-QString DefaultPlaneName();
-QString DefaultCompositionName();
-QString DefaultPresetName();
+LORVEX_APP_API QString DefaultPlaneName();
+LORVEX_APP_API QString DefaultCompositionName();
+LORVEX_APP_API QString DefaultPresetName();
 QString DefaultTemplateName();
 QString DefaultImageSequencePrefix();
 // The video-sharing pane: no category chosen, and its two field messages.
@@ -117,7 +118,7 @@ QFont WarningWidgetFont();          // the message, normal weight
 QFont OptionsPaneFont();            // labels of the cache and general options panes
 QFont CustomTooltipFont();          // the text and its measurement, normal weight
 QFont FileMenuItemFont();           // 11 pixels
-QFont LabelScrubberFont();          // captions and the inline editor, 11 pixels
+LORVEX_APP_API QFont LabelScrubberFont(); // captions and the inline editor, 11 pixels
 QFont ColorCorrectionFont();        // labels
 QFont EffectsPanelFont();           // measurement of item texts
 QFont InformationWidgetFont();      // the lines, in white
@@ -154,7 +155,7 @@ QColor NoteTextColor();
 QPen NoteBorderPen();
 QColor NoteFillColor();
 // The colour choices of the plane settings dialog: white, 128 grey and black.
-QList<QColor> PlaneColorChoices();
+LORVEX_APP_API QList<QColor> PlaneColorChoices();
 QColor DefaultBackgroundColor(); // black, the image and composition settings dialogs
 // The hyperlink button's text: white at alpha 64 (disabled), 128 (normal) or 255 (hovered).
 QColor HyperlinkTextColor(int alpha);

@@ -2,12 +2,14 @@
 // A path shown as a row of names separated by right-pointing arrows, the last name in white: where
 // the selected object sits (a composite shot, a layer, an effect).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QStringList>
 #include <QWidget>
 
 namespace oxel::ui::common {
 
-class BreadCrumbTrail : public QWidget {
+class LORVEX_APP_API BreadCrumbTrail : public QWidget {
 public:
     explicit BreadCrumbTrail(QWidget* parent = nullptr);
 

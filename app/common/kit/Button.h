@@ -3,6 +3,8 @@
 // an optional drop-down menu of choices whose chosen text it can show, and text that shortens
 // itself to fit. It draws its own edge on the sides chosen (bits 1 left, 2 right, 4 top, 8 bottom).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QIcon>
 #include <QKeySequence>
 #include <QPushButton>
@@ -15,7 +17,7 @@ namespace oxel::ui::common {
 
 class Menu;
 
-class Button : public QPushButton {
+class LORVEX_APP_API Button : public QPushButton {
     Q_OBJECT
 
 public:

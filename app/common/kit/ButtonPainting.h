@@ -3,6 +3,8 @@
 // gradients of raised and pressed faces, the inner shadow of a pressed face, the frame of the
 // gradient bars, and the one-picture icon they hand to the style.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QIcon>
 #include <QLinearGradient>
 
@@ -30,7 +32,7 @@ void DrawPanelFace(QPainter& painter, const QSize& size, PanelFace face);
 // The frame of the kit's gradient bars (the levels bar, the colour gradient): a dark grey outline
 // (border grey when disabled) around width columns from column left + 1, from row 0 down to row
 // bottom, and a lighter line under it.
-void DrawBarFrame(QPainter& painter, int left, int width, int bottom, bool enabled);
+LORVEX_APP_API void DrawBarFrame(QPainter& painter, int left, int width, int bottom, bool enabled);
 
 // An icon that shows one picture whatever its mode and state: the face a button chose for itself,
 // handed to the style so that the style does not grey it a second time.

@@ -4,6 +4,7 @@
 // users connect QCheckBox's own signals; it commits on clicked(bool).
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QCheckBox>
 
@@ -14,7 +15,7 @@ namespace oxel::ui::common {
 
 // A check box drawn with pictures of the special icons, four for each state (plain, disabled, hovered,
 // pressed), its text beside the indicator and a focus frame inside it.
-class PicturedCheckBox : public QCheckBox {
+class LORVEX_APP_API PicturedCheckBox : public QCheckBox {
     Q_OBJECT
 
 public:
@@ -46,7 +47,7 @@ private:
     bool m_hovered = false;
 };
 
-class CheckBox : public PicturedCheckBox, public AbstractControl {
+class LORVEX_APP_API CheckBox : public PicturedCheckBox, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -2,6 +2,8 @@
 // A large checkable button that reads as a banner: a drawn check box at the left, a title over a
 // line of text, and an optional icon at the right.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QIcon>
 #include <QPushButton>
 
@@ -11,7 +13,7 @@ namespace oxel::ui::common {
 
 class Label;
 
-class CheckBoxBanner : public QPushButton {
+class LORVEX_APP_API CheckBoxBanner : public QPushButton {
 public:
     CheckBoxBanner(const QString& title, const QString& text, const QIcon& icon, QWidget* parent = nullptr);
     ~CheckBoxBanner() override;

@@ -3,6 +3,7 @@
 // shows a checked box; a selection of several colours shows the undefined picture.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QWidget>
@@ -11,7 +12,7 @@
 
 namespace oxel::ui::common {
 
-class ColorBlockWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API ColorBlockWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

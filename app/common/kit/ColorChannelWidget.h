@@ -3,6 +3,7 @@
 // float display. The value is the channel as a float.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QWidget>
 
@@ -13,7 +14,7 @@ namespace oxel::ui::common {
 
 class LabelScrubber;
 
-class ColorChannelWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API ColorChannelWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

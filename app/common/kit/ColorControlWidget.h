@@ -4,6 +4,7 @@
 // channel the user edits changes, and the clamped Qt colour serves the swatch and the dialog.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 
@@ -19,7 +20,7 @@ class ColorBlockWidget;
 class LabelScrubber;
 class PipetteButton;
 
-class ColorControlWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API ColorControlWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -6,6 +6,7 @@
 #include <common/kit/AbstractControl.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QAbstractSlider>
 #include <QHash>
@@ -23,7 +24,7 @@ class SliderControl;
 // One colour wheel: the value is the hue angle in whole degrees clockwise from 12 o'clock; the
 // handle's distance from the centre is the saturation (49 pixels for 1). A press inside the disc
 // moves the handle; a press on the ring turns the hue alone.
-class WheelOverlay : public QAbstractSlider {
+class LORVEX_APP_API WheelOverlay : public QAbstractSlider {
     Q_OBJECT
 
 public:
@@ -69,7 +70,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class ColorCorrectionControlWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API ColorCorrectionControlWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -6,6 +6,7 @@
 // every finished gesture by a signal that names the stop.
 
 #include <common/model/ColorGradientValue.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QWidget>
@@ -15,7 +16,7 @@
 
 namespace oxel::ui::common {
 
-class ColorGradient : public QWidget {
+class LORVEX_APP_API ColorGradient : public QWidget {
     Q_OBJECT
 
 public:

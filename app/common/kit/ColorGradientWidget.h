@@ -6,6 +6,7 @@
 
 #include <common/kit/AbstractControl.h>
 #include <common/kit/ColorGradient.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class LabelScrubber;
 class PipetteButton;
 class Slider;
 
-class ColorGradientWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API ColorGradientWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -3,6 +3,8 @@
 // 4 top, 8 bottom): the colour key of a curve in the particle editors' lists. The swatch shows its
 // colour while ticked, or always when filled.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ namespace oxel::ui::common {
 
 class CheckBox;
 
-class ColoredCheckBox : public QWidget {
+class LORVEX_APP_API ColoredCheckBox : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 
 #include <common/kit/AbstractControl.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QComboBox>
 
@@ -12,7 +13,7 @@
 
 namespace oxel::ui::common {
 
-class ComboBox : public QComboBox, public AbstractControl {
+class LORVEX_APP_API ComboBox : public QComboBox, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

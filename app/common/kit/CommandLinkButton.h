@@ -3,6 +3,8 @@
 // wrapped description under it. Its texts are measured once, when it is made. Its own style draws
 // the keyboard-focus frame.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPixmap>
 #include <QPushButton>
 
@@ -10,7 +12,7 @@
 
 namespace oxel::ui::common {
 
-class CommandLinkButton : public QPushButton {
+class LORVEX_APP_API CommandLinkButton : public QPushButton {
 public:
     CommandLinkButton(const QString& title, const QString& description, const QPixmap& icon, int width,
                       QWidget* parent = nullptr);

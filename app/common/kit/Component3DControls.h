@@ -6,6 +6,7 @@
 
 #include <common/kit/AbstractControl.h>
 #include <common/model/ControlFactoryData.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QWidget>
 
@@ -17,7 +18,7 @@ namespace oxel::ui::common {
 class LabelScrubber;
 class ToolButton;
 
-class Scale3DControlWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API Scale3DControlWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 
@@ -64,7 +65,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class Vector3DControlWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API Vector3DControlWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 
@@ -103,7 +104,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class Point3DControlWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API Point3DControlWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -4,6 +4,8 @@
 // deletes itself) as soon as the user does almost anything else: a click, a wheel turn, a focus
 // or activation change, the pointer leaving a widget or moving off it over its button.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ namespace oxel::ui::common {
 
 class ToolButton;
 
-class CustomTooltip : public QWidget {
+class LORVEX_APP_API CustomTooltip : public QWidget {
     Q_OBJECT
 
 public:

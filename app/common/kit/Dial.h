@@ -4,6 +4,7 @@
 // so that the rotation control can add up turns across 12 o'clock.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QDial>
 
@@ -11,7 +12,7 @@
 
 namespace oxel::ui::common {
 
-class Dial : public QDial, public AbstractControl {
+class LORVEX_APP_API Dial : public QDial, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 
@@ -63,6 +64,6 @@ private:
 
 // The direction of a point from the centre of a w x h area, in whole degrees clockwise from 12
 // o'clock (truncated), as the dial and the colour wheels read the pointer.
-int AngleFromPosition(const QPointF& point, double width, double height);
+LORVEX_APP_API int AngleFromPosition(const QPointF& point, double width, double height);
 
 } // namespace oxel::ui::common

@@ -3,6 +3,8 @@
 // project commands (an icon and a text, highlighted under the pointer) and the footer button with
 // a grey gradient and an outline on chosen edges (bits 1 left, 2 right, 4 top, 8 bottom).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPushButton>
 
 class QLabel;
@@ -13,9 +15,9 @@ namespace oxel::ui::common {
 class Label;
 
 // The highlight of a menu item or list row under the pointer, inset in rect.
-void PaintMenuRowHover(QPainter& painter, const QRect& rect);
+LORVEX_APP_API void PaintMenuRowHover(QPainter& painter, const QRect& rect);
 
-class FileMenuItem : public QPushButton {
+class LORVEX_APP_API FileMenuItem : public QPushButton {
     Q_OBJECT
 
 public:
@@ -36,7 +38,7 @@ private:
     Label* m_text = nullptr;
 };
 
-class FileMenuButton : public QPushButton {
+class LORVEX_APP_API FileMenuButton : public QPushButton {
     Q_OBJECT
 
 public:

@@ -3,10 +3,11 @@
 // can highlight it while the pointer is over the row.
 
 #include <common/kit/CheckBox.h>
+#include <common/settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 
-class FileMenuCheckBox : public PicturedCheckBox {
+class LORVEX_APP_API FileMenuCheckBox : public PicturedCheckBox {
     Q_OBJECT
 
 public:

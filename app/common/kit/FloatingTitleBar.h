@@ -3,6 +3,8 @@
 // dock, maximise and close buttons, dragging the window it sits in, and a short flash that draws
 // the eye to a window the user tried to leave. Look 1000 is dark, look 1001 blue.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -12,7 +14,7 @@ namespace oxel::ui::common {
 class Label;
 class WindowStateButton;
 
-class FloatingTitleBar : public QWidget {
+class LORVEX_APP_API FloatingTitleBar : public QWidget {
     Q_OBJECT
 
 public:

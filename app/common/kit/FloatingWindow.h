@@ -4,6 +4,8 @@
 // dragging its title bar. Dialogs derive from it and put their layout on the content widget. It
 // deletes itself when closed.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QDialog>
 
 #include <memory>
@@ -15,7 +17,7 @@ namespace oxel::ui::common {
 class FloatingTitleBar;
 class WindowBorder;
 
-class FloatingWindow : public QDialog {
+class LORVEX_APP_API FloatingWindow : public QDialog {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // store the timeline's display format through the two hooks.
 
 #include <common/kit/LineEdit.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 
@@ -16,7 +17,7 @@ class QAction;
 
 namespace oxel::ui::common {
 
-class FrameTimeEdit : public LineEdit {
+class LORVEX_APP_API FrameTimeEdit : public LineEdit {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -3,6 +3,8 @@
 // underlined while hovered, pressed or on, a pointing hand while the pointer is over it, and no
 // focus frame. Empty panels use it for texts that lead to another view.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QIcon>
 #include <QPushButton>
 
@@ -10,7 +12,7 @@
 
 namespace oxel::ui::common {
 
-class HyperlinkButton : public QPushButton {
+class LORVEX_APP_API HyperlinkButton : public QPushButton {
     Q_OBJECT
 
 public:

@@ -2,6 +2,8 @@
 // A fixed-size picture, centred, with an optional frame on chosen sides (bits 1 left, 2 right,
 // 4 top, 8 bottom) so that it can join the frames of its neighbours.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QPixmap>
 #include <QWidget>
@@ -10,7 +12,7 @@
 
 namespace oxel::ui::common {
 
-class Icon : public QWidget {
+class LORVEX_APP_API Icon : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,8 @@
 #pragma once
 // A push button that shows a picture with a caption under it, for picture choices.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPixmap>
 #include <QPushButton>
 
@@ -10,7 +12,7 @@ namespace oxel::ui::common {
 
 class Label;
 
-class ImageButton : public QPushButton {
+class LORVEX_APP_API ImageButton : public QPushButton {
 public:
     ImageButton(const QPixmap& picture, const QString& caption, QWidget* parent = nullptr);
     ~ImageButton() override;

@@ -2,6 +2,8 @@
 // Centred lines of white text inside a rounded grey frame, which a panel shows when it has nothing
 // to edit ("Empty Selection" and the like; the texts are the panels').
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QStringList>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ class QVBoxLayout;
 
 namespace oxel::ui::common {
 
-class InformationWidget : public QWidget {
+class LORVEX_APP_API InformationWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 // keyframe at the current time, go to the next keyframe. The panel that makes it connects the
 // buttons and decides what they do.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -11,7 +13,7 @@ namespace oxel::ui::common {
 
 class ToolButton;
 
-class KeyframeControlWidget : public QWidget {
+class LORVEX_APP_API KeyframeControlWidget : public QWidget {
 public:
     enum ToggleStateCode : int {
         AddKeyFrame = 1000,    // no keyframe at the current time

@@ -3,6 +3,8 @@
 // shortened in the middle when it does not fit, optionally with mnemonics shown. Pixmaps, movies,
 // rich text and word wrap of the base label play no part in its painting.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QLabel>
 
@@ -10,7 +12,7 @@
 
 namespace oxel::ui::common {
 
-class Label : public QLabel {
+class LORVEX_APP_API Label : public QLabel {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // stored; Escape brings back the value held when the interaction began.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ class QLineEdit;
 
 namespace oxel::ui::common {
 
-class LabelScrubber : public QWidget, public AbstractControl {
+class LORVEX_APP_API LabelScrubber : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -4,6 +4,7 @@
 // an entry its validator refuses brings that text back.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QLineEdit>
 
@@ -11,7 +12,7 @@
 
 namespace oxel::ui::common {
 
-class LineEdit : public QLineEdit, public AbstractControl {
+class LORVEX_APP_API LineEdit : public QLineEdit, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

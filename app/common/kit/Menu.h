@@ -2,13 +2,15 @@
 // The drop-down menu of the kit's buttons and tool buttons. A large menu (object name "LargeMenu")
 // shows its action icons at 48 pixels through a style of its own.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QMenu>
 
 #include <memory>
 
 namespace oxel::ui::common {
 
-class Menu : public QMenu {
+class LORVEX_APP_API Menu : public QMenu {
     Q_OBJECT
 
 public:

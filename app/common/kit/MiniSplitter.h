@@ -3,6 +3,8 @@
 // takes the mouse, so that panels are parted by a one-pixel line that is easy to grab: with a
 // handle width of 1 a handle is 9 pixels wide and shows its middle column.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QSplitter>
 #include <QSplitterHandle>
 
@@ -17,7 +19,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-class MiniSplitter : public QSplitter {
+class LORVEX_APP_API MiniSplitter : public QSplitter {
 public:
     explicit MiniSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
 

@@ -4,6 +4,8 @@
 // looks at a menu as it would open (which entries are visible and enabled) and picks an entry, or
 // answers a drag with an outcome, without a nested event loop. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <Qt>
 
 class QAction;
@@ -13,7 +15,7 @@ class QPoint;
 
 namespace oxel::ui::common {
 
-class ModalRunner {
+class LORVEX_APP_API ModalRunner {
 public:
     virtual ~ModalRunner() = default;
 
@@ -29,7 +31,7 @@ public:
 };
 
 // Shorthands over ModalRunner::Current().
-QAction* ExecMenu(QMenu& menu, const QPoint& globalPos);
-Qt::DropAction ExecDrag(QDrag& drag, Qt::DropActions supported, Qt::DropAction defaultAction);
+LORVEX_APP_API QAction* ExecMenu(QMenu& menu, const QPoint& globalPos);
+LORVEX_APP_API Qt::DropAction ExecDrag(QDrag& drag, Qt::DropActions supported, Qt::DropAction defaultAction);
 
 } // namespace oxel::ui::common

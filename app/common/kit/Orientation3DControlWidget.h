@@ -2,6 +2,7 @@
 // The three rotation angles of a 3D orientation, about x, y and z in degrees, one scrubber each.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ namespace oxel::ui::common {
 
 class LabelScrubber;
 
-class Orientation3DControlWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API Orientation3DControlWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -2,6 +2,8 @@
 // A panel's row of tools, which collapses into one overflow button (whose menu the panel fills with
 // the tools' actions) when the tab bar showing it runs out of room.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -12,7 +14,7 @@ namespace oxel::ui::common {
 
 class ToolButton;
 
-class PanelToolsWidget : public QWidget {
+class LORVEX_APP_API PanelToolsWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -4,12 +4,13 @@
 // press. A click without a pick commits nothing.
 
 #include <common/kit/ToolButton.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <memory>
 
 namespace oxel::ui::common {
 
-class PipetteButton : public ToolButton {
+class LORVEX_APP_API PipetteButton : public ToolButton {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

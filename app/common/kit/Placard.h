@@ -3,12 +3,14 @@
 // outline on the chosen edges (bits 1 left, 2 right, 4 top, 8 bottom) and an optional inner line
 // one pixel inside the drawn edges.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QWidget>
 
 namespace oxel::ui::common {
 
-class Placard : public QWidget {
+class LORVEX_APP_API Placard : public QWidget {
     Q_OBJECT
 
 public:

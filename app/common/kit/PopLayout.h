@@ -6,6 +6,8 @@
 // expand horizontally share what width is left. Items are top-aligned and never stretched
 // vertically.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QLayout>
 #include <QList>
 #include <QMargins>
@@ -15,9 +17,9 @@
 namespace oxel::ui::common {
 
 // The common contents margin of a layout whose four margins are equal; -1 otherwise.
-int UniformMargin(const QLayout& layout);
+LORVEX_APP_API int UniformMargin(const QLayout& layout);
 
-class PopLayout : public QLayout {
+class LORVEX_APP_API PopLayout : public QLayout {
 public:
     // minimumWidth is the width the layout reports as its minimum and preferred width.
     PopLayout(const QMargins& margins, int minimumWidth, QWidget* parent = nullptr);

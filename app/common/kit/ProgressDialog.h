@@ -4,6 +4,7 @@
 // file. Escape never closes it.
 
 #include <common/kit/FloatingWindow.h>
+#include <common/settings/LorvexAppApi.h>
 
 class QProgressBar;
 
@@ -12,7 +13,7 @@ namespace oxel::ui::common {
 class Button;
 class Label;
 
-class ProgressDialog : public FloatingWindow {
+class LORVEX_APP_API ProgressDialog : public FloatingWindow {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 // reset button, above a content area that the caller fills. The settings and export panes and the
 // dialogs' forms are built of them.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -12,7 +14,7 @@ namespace oxel::ui::common {
 class Placard;
 class ToolButton;
 
-class PropertyContainerWidget : public QWidget {
+class LORVEX_APP_API PropertyContainerWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -6,6 +6,7 @@
 #include <common/kit/AbstractControl.h>
 #include <common/kit/Dial.h>
 #include <common/model/ControlFactoryData.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class Label;
 class LabelScrubber;
 
 // The detail row: the dial and, for angles with turns, "Absolute:" and the whole angle.
-class RotationControlRichWidget : public QWidget {
+class LORVEX_APP_API RotationControlRichWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -38,7 +39,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class RotationControlWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API RotationControlWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

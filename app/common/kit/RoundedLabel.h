@@ -2,11 +2,13 @@
 // A pill-shaped count or tag label: its text shows as see-through letters in a translucent white
 // pill.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QLabel>
 
 namespace oxel::ui::common {
 
-class RoundedLabel : public QLabel {
+class LORVEX_APP_API RoundedLabel : public QLabel {
 public:
     explicit RoundedLabel(const QString& text, QWidget* parent = nullptr);
 

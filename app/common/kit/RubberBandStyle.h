@@ -2,11 +2,13 @@
 // The style of the kit's trees: its rubber band is a white outline over a faint white veil, so
 // that the band reads on the dark rows. Everything else is the Fusion style's.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QProxyStyle>
 
 namespace oxel::ui::common {
 
-class RubberBandStyle : public QProxyStyle {
+class LORVEX_APP_API RubberBandStyle : public QProxyStyle {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 // button on a placard. The panels derive their own scale controls from it and append widgets to
 // its inner layout.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -14,7 +16,7 @@ namespace oxel::ui::common {
 class Slider;
 class ToolButton;
 
-class ScaleControlWidget : public QWidget {
+class LORVEX_APP_API ScaleControlWidget : public QWidget {
     Q_OBJECT
 
 public:

@@ -4,6 +4,8 @@
 // leaves it blocked when it ends, so that an inner update cannot re-enable signals that an outer
 // one (a control setting its children, a tree applying the model's selection) still relies on.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,7 @@
 
 namespace oxel::ui::common {
 
-class SignalBlocker {
+class LORVEX_APP_API SignalBlocker {
 public:
     explicit SignalBlocker(QObject* object);
     SignalBlocker(std::initializer_list<QObject*> objects);
@@ -33,7 +35,7 @@ private:
     QList<Entry> m_entries;
 };
 
-class UpdatesBlocker {
+class LORVEX_APP_API UpdatesBlocker {
 public:
     explicit UpdatesBlocker(QWidget* widget);
     ~UpdatesBlocker();

@@ -3,6 +3,8 @@
 // export screens switch between their pages. Among the tabs of one parent exactly one stays
 // checked: clicking the checked tab does nothing.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPushButton>
 
 #include <memory>
@@ -11,7 +13,7 @@ namespace oxel::ui::common {
 
 class Label;
 
-class ScreenTab : public QPushButton {
+class LORVEX_APP_API ScreenTab : public QPushButton {
     Q_OBJECT
 
 public:

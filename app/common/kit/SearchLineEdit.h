@@ -3,13 +3,15 @@
 // while it is empty and unfocused, and a clear button at the right once it has focus or text. A
 // press on the clear button clears the text only when the field already has focus.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRect>
 
 namespace oxel::ui::common {
 
-class SearchLineEdit : public QLineEdit {
+class LORVEX_APP_API SearchLineEdit : public QLineEdit {
     Q_DECLARE_TR_FUNCTIONS(oxel::ui::common::SearchLineEdit)
 
 public:

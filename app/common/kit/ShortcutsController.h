@@ -9,6 +9,7 @@
 // thread only.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <kcore/KtID.h>
 
 #include <QHash>
@@ -22,7 +23,7 @@ class QAction;
 
 namespace oxel::ui::common {
 
-class ShortcutsController : public QObject {
+class LORVEX_APP_API ShortcutsController : public QObject {
     Q_OBJECT
 
 public:

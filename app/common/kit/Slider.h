@@ -4,6 +4,7 @@
 // dragged and 1 at the release, and nothing for keyboard steps or values set from outside.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QSlider>
 
@@ -12,7 +13,7 @@
 
 namespace oxel::ui::common {
 
-class Slider : public QSlider, public AbstractControl {
+class LORVEX_APP_API Slider : public QSlider, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

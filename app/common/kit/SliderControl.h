@@ -3,6 +3,7 @@
 // side, each following the other. The slider always runs 0 to 100 over the range.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QList>
@@ -16,7 +17,7 @@ namespace oxel::ui::common {
 class LabelScrubber;
 class Slider;
 
-class SliderControl : public QWidget, public AbstractControl {
+class LORVEX_APP_API SliderControl : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -2,6 +2,8 @@
 // A push button joined to a drop-down button: pressing either half shows both pressed, and closing
 // the drop-down menu releases both. A click on the main half is the button's click.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ namespace oxel::ui::common {
 
 class Button;
 
-class SplitButton : public QWidget {
+class LORVEX_APP_API SplitButton : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,10 +3,12 @@
 // once and kept for the whole run (a missing file stays empty), so widgets made later share one
 // text.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QString>
 
 namespace oxel::ui::common {
 
-QString LoadStyleSheet(const QString& path);
+LORVEX_APP_API QString LoadStyleSheet(const QString& path);
 
 } // namespace oxel::ui::common

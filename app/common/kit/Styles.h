@@ -7,6 +7,8 @@
 // A widget that uses one makes its own instance with the Create function, owns it, installs it
 // with QWidget::setStyle and, when it goes, sets its style back to none before deleting it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QProxyStyle>
 
 #include <memory>
@@ -16,7 +18,7 @@ namespace oxel::ui::common {
 // Draws the focus frame of a ToolButton or a Button; every other primitive is the base style's.
 // The frame shows only after keyboard navigation: the style answers SH_UnderlineShortcut with 0,
 // as the desktop the look was made for does until the keyboard is used.
-class ButtonFocusStyle : public QProxyStyle {
+class LORVEX_APP_API ButtonFocusStyle : public QProxyStyle {
     Q_OBJECT
 
 public:
@@ -75,6 +77,6 @@ std::unique_ptr<QStyle> CreateWindowStyle();
 
 // The rectangle of a button's focus frame: inside the sides the button draws (bits 1 left,
 // 2 right, 4 top, 8 bottom), with bottomInset pixels kept free above a drawn bottom side.
-QRect FocusFrameRect(const QRect& widgetRect, int borderSides, int bottomInset);
+LORVEX_APP_API QRect FocusFrameRect(const QRect& widgetRect, int borderSides, int bottomInset);
 
 } // namespace oxel::ui::common

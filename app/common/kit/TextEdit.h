@@ -3,11 +3,13 @@
 // content arrives as plain text, and a selection shows only while the editor has the editing
 // focus.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QTextEdit>
 
 namespace oxel::ui::common {
 
-class TextEdit : public QTextEdit {
+class LORVEX_APP_API TextEdit : public QTextEdit {
 public:
     explicit TextEdit(const QString& text, QWidget* parent = nullptr);
 };

@@ -2,6 +2,8 @@
 // A frame around a multi-line text editor that draws its focus and "invalid" states: the blue frame
 // while focused, the red one while the state is invalid (focused or not).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -10,7 +12,7 @@ namespace oxel::ui::common {
 
 class TextEdit;
 
-class TextEditWrapper : public QWidget {
+class LORVEX_APP_API TextEditWrapper : public QWidget {
     Q_OBJECT
 
 public:

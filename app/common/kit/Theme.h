@@ -4,6 +4,8 @@
 // float colours, the number comparison at shown precision, and the override cursor as the kit uses
 // it. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtColor.h>
 
 #include <QBrush>
@@ -16,39 +18,39 @@
 namespace oxel::ui::common {
 
 // 64, 64, 64: window borders and the default outline of buttons and icons.
-QColor BorderGreyColor();
-QPen BorderGreyPen();
+LORVEX_APP_API QColor BorderGreyColor();
+LORVEX_APP_API QPen BorderGreyPen();
 // A linear gradient from start to end, 57, 57, 57 to 68, 68, 68.
-QBrush SunkenGradientBrush(const QPointF& start, const QPointF& end);
+LORVEX_APP_API QBrush SunkenGradientBrush(const QPointF& start, const QPointF& end);
 // 64, 128, 255: selections.
-QColor HighlightBlueColor();
+LORVEX_APP_API QColor HighlightBlueColor();
 // 122, 122, 122: secondary and disabled text.
-QColor MidGreyColor();
-QColor TranslucentWhiteColor();
-QColor ShadowTintColor();
-QBrush PanelBackgroundBrush();
-QColor WhiteColor();
-QBrush FaintShadeBrush();
+LORVEX_APP_API QColor MidGreyColor();
+LORVEX_APP_API QColor TranslucentWhiteColor();
+LORVEX_APP_API QColor ShadowTintColor();
+LORVEX_APP_API QBrush PanelBackgroundBrush();
+LORVEX_APP_API QColor WhiteColor();
+LORVEX_APP_API QBrush FaintShadeBrush();
 // "Trebuchet MS", bold, 10 pixels.
-QFont SmallBoldFont();
+LORVEX_APP_API QFont SmallBoldFont();
 // "Trebuchet MS", semi-bold, 12 pixels.
-QFont CaptionFont();
+LORVEX_APP_API QFont CaptionFont();
 // "Trebuchet MS" at normal weight and the given pixel size.
-QFont NormalFont(int pixelSize);
+LORVEX_APP_API QFont NormalFont(int pixelSize);
 
-kcore::KtColorRGBA_32f ToKtColor(const QColor& color);
+LORVEX_APP_API kcore::KtColorRGBA_32f ToKtColor(const QColor& color);
 // Each channel times 255, the fraction dropped. Channels outside 0 to 1 (bright float colours) are
 // clamped, and a channel that is not a number counts as 0, so the result is always a valid colour.
-QColor ToQColor(const kcore::KtColorRGBA_32f& color);
+LORVEX_APP_API QColor ToQColor(const kcore::KtColorRGBA_32f& color);
 
 // Whether a and b print alike with that many decimals, rounding as printf's "%.*f" does in the C
 // locale (0.125 prints as "0.12"). False for decimals outside 0 to 9.
-bool EqualAtPrecision(double a, double b, int decimals);
+LORVEX_APP_API bool EqualAtPrecision(double a, double b, int decimals);
 
 // The application's override cursor, one level of it at most: an existing one is changed rather
 // than stacked.
-void SetOverrideCursor(const QCursor& cursor);
-void SetOverrideCursorShape(Qt::CursorShape shape);
-void RestoreOverrideCursor();
+LORVEX_APP_API void SetOverrideCursor(const QCursor& cursor);
+LORVEX_APP_API void SetOverrideCursorShape(Qt::CursorShape shape);
+LORVEX_APP_API void RestoreOverrideCursor();
 
 } // namespace oxel::ui::common

@@ -5,6 +5,7 @@
 // out is drawn by the neighbouring widget.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QIcon>
 #include <QKeySequence>
@@ -16,7 +17,7 @@ namespace oxel::ui::common {
 
 class Menu;
 
-class ToolButton : public QPushButton, public AbstractControl {
+class LORVEX_APP_API ToolButton : public QPushButton, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

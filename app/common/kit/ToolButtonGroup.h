@@ -3,6 +3,8 @@
 // action's state and triggering it. Neighbouring buttons share their one-pixel edge when the
 // spacing is 0. The mode selectors of the tool panels are made of it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -14,7 +16,7 @@ namespace oxel::ui::common {
 
 class ToolButton;
 
-class ToolButtonGroup : public QWidget {
+class LORVEX_APP_API ToolButtonGroup : public QWidget {
     Q_OBJECT
 
 public:

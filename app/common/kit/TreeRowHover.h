@@ -4,6 +4,8 @@
 // row that cannot be dragged kept from the view. Each row widget holds one and hands it its events
 // and paints.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 
 class QEvent;
@@ -12,7 +14,7 @@ class QWidget;
 
 namespace oxel::ui::common {
 
-class TreeRowHover {
+class LORVEX_APP_API TreeRowHover {
 public:
     static constexpr int kMargin = 22;
 

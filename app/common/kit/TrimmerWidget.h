@@ -5,6 +5,8 @@
 // the user drags, 1 at the release; the owner reads the frame with Position. Positions set by the
 // owner report nothing.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QSlider>
 #include <QWidget>
 
@@ -47,7 +49,7 @@ private:
     bool m_positionValid = true;
 };
 
-class TrimmerWidget : public QWidget {
+class LORVEX_APP_API TrimmerWidget : public QWidget {
     Q_OBJECT
 
 public:

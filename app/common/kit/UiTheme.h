@@ -3,6 +3,8 @@
 // font of captions, buttons and title bars, the outline grey of painted controls without focus, and
 // the pen of keyboard-focus frames.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QFont>
 #include <QPen>
@@ -10,15 +12,15 @@
 namespace oxel::ui {
 
 // "Trebuchet MS" (the system substitutes its nearest family), semi-bold, at a pixel size.
-QFont HeadingFont(int pixelSize);
+LORVEX_APP_API QFont HeadingFont(int pixelSize);
 // 51, 51, 51.
-QColor DarkGreyColor();
+LORVEX_APP_API QColor DarkGreyColor();
 // The selection blue, cosmetic width.
-QPen HighlightPen();
+LORVEX_APP_API QPen HighlightPen();
 
 namespace projectscreen {
 // The 12-pixel heading font of section titles.
-QFont SectionHeadingFont();
+LORVEX_APP_API QFont SectionHeadingFont();
 } // namespace projectscreen
 
 } // namespace oxel::ui

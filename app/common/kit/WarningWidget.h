@@ -2,6 +2,8 @@
 // A rounded pale yellow box with a large exclamation mark and one or more lines of message text,
 // shown above lists of problems (missing files, for one).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QStringList>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class QVBoxLayout;
 
 namespace oxel::ui::common {
 
-class WarningWidget : public QWidget {
+class LORVEX_APP_API WarningWidget : public QWidget {
     Q_OBJECT
 
 public:

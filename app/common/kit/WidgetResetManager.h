@@ -5,6 +5,7 @@
 // The owner keeps the controls, the receiver and the member text alive as long as the manager.
 
 #include <common/kit/AbstractControl.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QObject>
 #include <QVariant>
@@ -13,7 +14,7 @@
 
 namespace oxel::ui::common {
 
-class WidgetResetManager : public QObject {
+class LORVEX_APP_API WidgetResetManager : public QObject {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 // falls in, and shows the matching resize cursor while the mouse is over it; the window that owns
 // the strips does the resizing (ResizedGeometry).
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QRect>
 #include <QWidget>
 
@@ -23,7 +25,7 @@ enum ResizeZone : int {
     ZoneNone = 1008,
 };
 
-class WindowBorder : public QWidget {
+class LORVEX_APP_API WindowBorder : public QWidget {
     Q_OBJECT
 
 public:
@@ -46,7 +48,7 @@ private:
 
 // The border drag of a window that owns strips: the window passes the mouse events of its strips
 // (from its event filter) and the drag moves and resizes it at once.
-class BorderResizer {
+class LORVEX_APP_API BorderResizer {
 public:
     explicit BorderResizer(QWidget* window);
     // A press on strip starts a drag in the zone under the press, a move while dragging applies the
@@ -67,8 +69,8 @@ private:
 // given its position and size at the press, its minimum size and its current position. Straight
 // edges stop short of the minimum (a move that would reach it changes nothing: no value); corners
 // clamp to it, keeping the current position on a clamped side that moves.
-std::optional<QRect> ResizedGeometry(int zone, const QPoint& startPosition, const QSize& startSize,
-                                     const QPoint& delta, const QSize& minimum,
-                                     const QPoint& currentPosition);
+LORVEX_APP_API std::optional<QRect> ResizedGeometry(int zone, const QPoint& startPosition,
+                                                    const QSize& startSize, const QPoint& delta,
+                                                    const QSize& minimum, const QPoint& currentPosition);
 
 } // namespace oxel::ui::common

@@ -1,11 +1,13 @@
 #pragma once
 // The small picture button of title bars (dock, maximise, close): faint until the mouse is over it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QPushButton>
 
 namespace oxel::ui::common {
 
-class WindowStateButton : public QPushButton {
+class LORVEX_APP_API WindowStateButton : public QPushButton {
     Q_OBJECT
 
 public:

@@ -7,6 +7,8 @@
 // transaction this way does nothing on undo or redo until it has been pushed, so that one made
 // and never pushed is never taken back without having been applied.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QCoreApplication>
 #include <QUndoCommand>
 
@@ -16,7 +18,7 @@ namespace oxel::ui::common {
 
 class TransactionCommand;
 
-class AbstractCommand : public QUndoCommand {
+class LORVEX_APP_API AbstractCommand : public QUndoCommand {
     Q_DECLARE_TR_FUNCTIONS(AbstractCommand)
 
 public:

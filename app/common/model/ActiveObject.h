@@ -4,6 +4,8 @@
 // to it through the queue and auto-reset events only. A task that throws is a crash: with a guard
 // connection it is reported to the crash guard and the process ends with code 1.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <sync/Event.h>
 
 #include <tbb/concurrent_queue.h>
@@ -17,7 +19,7 @@ class GuardClient;
 
 namespace oxel::ui::common {
 
-class ActiveObject {
+class LORVEX_APP_API ActiveObject {
 public:
     using Task = std::function<void()>;
 

@@ -5,6 +5,8 @@
 // (or without a widget application) only standard error gets it. Tests install a handler, which
 // receives the same arguments and shows nothing.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QMessageBox>
 #include <QString>
 
@@ -17,9 +19,9 @@ namespace oxel::ui::common {
 using ApplicationMessageHandler =
     std::function<void(QMessageBox::Icon icon, QWidget* parent, const QString& text)>;
 
-void ShowApplicationMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text);
+LORVEX_APP_API void ShowApplicationMessage(QMessageBox::Icon icon, QWidget* parent, const QString& text);
 
 // Replaces the boxes (an empty handler brings them back).
-void SetApplicationMessageHandler(ApplicationMessageHandler handler);
+LORVEX_APP_API void SetApplicationMessageHandler(ApplicationMessageHandler handler);
 
 } // namespace oxel::ui::common

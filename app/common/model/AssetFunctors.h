@@ -2,6 +2,8 @@
 // Small searches and walks over the bin's weak asset lists and over the instance lists that
 // every asset keeps of the layers and clips showing it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>
 #include <project/AbstractLayer.h>
@@ -15,7 +17,7 @@ class AssetList;
 namespace oxel::ui::media {
 
 // True for an entry of a folder's weak asset list that still holds the asset with that identifier.
-class FindAssetByIDWeak {
+class LORVEX_APP_API FindAssetByIDWeak {
 public:
     explicit FindAssetByIDWeak(const kcore::KtID& id) : m_id(id) {}
     bool operator()(const std::weak_ptr<project::AbstractAsset>& entry) const;
@@ -36,9 +38,11 @@ private:
 
 // Takes the instance out of the asset's instance list (the first entry with its identifier);
 // nothing when it is not listed.
-void RemoveAssetInstance(const project::AssetPtr& asset, const project::AssetInstancePtr& instance);
+LORVEX_APP_API void RemoveAssetInstance(const project::AssetPtr& asset,
+                                        const project::AssetInstancePtr& instance);
 // Appends the instance to the asset's instance list.
-void AddAssetInstance(const project::AssetPtr& asset, const project::AssetInstancePtr& instance);
+LORVEX_APP_API void AddAssetInstance(const project::AssetPtr& asset,
+                                     const project::AssetInstancePtr& instance);
 
 } // namespace oxel::ui::media
 
@@ -61,7 +65,7 @@ private:
 // Applied to each layer of a composite shot: an asset layer is added to (taken from) the instance
 // list of the asset it shows. Other layers, and asset layers whose asset the list does not hold,
 // are passed over.
-class ConnectAssetLayerFunctor {
+class LORVEX_APP_API ConnectAssetLayerFunctor {
 public:
     explicit ConnectAssetLayerFunctor(const project::AssetList& assets) : m_assets(assets) {}
     void operator()(const project::LayerPtr& layer) const;
@@ -70,7 +74,7 @@ private:
     const project::AssetList& m_assets;
 };
 
-class DisconnectAssetLayerFunctor {
+class LORVEX_APP_API DisconnectAssetLayerFunctor {
 public:
     explicit DisconnectAssetLayerFunctor(const project::AssetList& assets) : m_assets(assets) {}
     void operator()(const project::LayerPtr& layer) const;

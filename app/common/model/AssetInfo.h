@@ -4,6 +4,8 @@
 // dialogs to the media model, which compares them with the asset (Matches) and turns what differs
 // into one undoable edit.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>
@@ -23,7 +25,7 @@ class MediaAsset;
 
 namespace oxel::ui::common {
 
-struct CompositionAssetInfo {
+struct LORVEX_APP_API CompositionAssetInfo {
     kcore::KtID id; // not filled by the dialog: the asset's identifier travels beside the record
     std::int32_t assetType = 3;
     std::wstring name;
@@ -48,7 +50,7 @@ struct CompositionAssetInfo {
     bool Matches(const project::CompositionAsset& asset) const;
 };
 
-struct SolidAssetInfo {
+struct LORVEX_APP_API SolidAssetInfo {
     std::int32_t assetType = 2;
     std::wstring name;
     kcore::KtColorRGBA_32f color;
@@ -59,7 +61,7 @@ struct SolidAssetInfo {
     bool Matches(const project::SolidAsset& asset) const;
 };
 
-struct ImageAssetInfo {
+struct LORVEX_APP_API ImageAssetInfo {
     std::int32_t assetType = 1;
     std::wstring name;
     bool overridePixelAspectRatio = false;
@@ -68,7 +70,7 @@ struct ImageAssetInfo {
     bool Matches(const project::ImageAsset& asset) const;
 };
 
-struct MediaAssetInfo {
+struct LORVEX_APP_API MediaAssetInfo {
     std::int32_t assetType = 0;
     std::wstring name;
     bool overrideFrameRate = false;

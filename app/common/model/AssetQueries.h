@@ -4,6 +4,8 @@
 // aspect ratio, the frames a sequence or composition fills, and the file filter of the media
 // dialogs.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>
 
@@ -22,31 +24,32 @@ namespace oxel::ui::common {
 // True when the identifiers are equal (even if no asset has them), or when composition names a
 // composition whose asset layers use, directly or further down, the target. A damaged file whose
 // compositions hold each other in a ring answers true.
-bool ContainsComposition(const project::Project& project, const kcore::KtID& target,
-                         const kcore::KtID& composition);
+LORVEX_APP_API bool ContainsComposition(const project::Project& project, const kcore::KtID& target,
+                                        const kcore::KtID& composition);
 
 // The asset's width of a pixel over its height (1 when it cannot be known). False for an offline
 // image or media asset and for media without video.
-bool GetAssetPixelAspectRatio(const project::AssetPtr& asset, double& ratio);
+LORVEX_APP_API bool GetAssetPixelAspectRatio(const project::AssetPtr& asset, double& ratio);
 
 // The first and last frames the sequence's clips fill, within 0 and the sequence's length; false
 // (and the whole length) when every track is empty.
-bool GetSequenceContentRange(const project::EditorSequence& sequence, int& start, int& end);
+LORVEX_APP_API bool GetSequenceContentRange(const project::EditorSequence& sequence, int& start, int& end);
 
 // The frames the composition's layers fill, within 0 and its length, and never empty: a range of
 // one frame widens to the next frame, or to the one before at the end. False (and the whole
 // length) without layers.
-bool GetCompositionContentRange(const project::CompositionAsset& composition, int& start, int& end);
+LORVEX_APP_API bool GetCompositionContentRange(const project::CompositionAsset& composition, int& start,
+                                               int& end);
 
 // Why a media file the readers could not open is offline, told by the file itself: the readers
 // answer a moved file and a damaged one alike.
 enum class OfflineReason { Missing, Unreadable, NotMedia };
-OfflineReason OfflineReasonOf(const QString& path);
+LORVEX_APP_API OfflineReason OfflineReasonOf(const QString& path);
 // A few words for the media row ("Missing", ...) and a sentence for the media properties.
-QString OfflineReasonWords(OfflineReason reason);
-QString OfflineReasonSentence(OfflineReason reason);
+LORVEX_APP_API QString OfflineReasonWords(OfflineReason reason);
+LORVEX_APP_API QString OfflineReasonSentence(OfflineReason reason);
 
 // "All Supported Media Files (*.avi ...)", translated: the filter of the import and relink dialogs.
-QString GetSupportedMediaFilesFilter();
+LORVEX_APP_API QString GetSupportedMediaFilesFilter();
 
 } // namespace oxel::ui::common

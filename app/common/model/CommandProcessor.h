@@ -5,6 +5,8 @@
 // refreshes until it is complete. No exception leaves it: a command that fails is reported once
 // (standard error and the message seam) and leaves no step. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,7 +21,7 @@ namespace oxel::ui::common {
 
 class TransactionCommand;
 
-class CommandProcessor : public QObject {
+class LORVEX_APP_API CommandProcessor : public QObject {
     Q_OBJECT
 
 public:
@@ -100,12 +102,12 @@ private:
 
 // The commands one step is made of: a transaction's joined commands, else the command's own
 // children.
-int ChildCount(const QUndoCommand* command);
-const QUndoCommand* ChildAt(const QUndoCommand* command, int index);
+LORVEX_APP_API int ChildCount(const QUndoCommand* command);
+LORVEX_APP_API const QUndoCommand* ChildAt(const QUndoCommand* command, int index);
 
 // Opens a transaction for its lifetime. Left by an exception, it aborts the transaction, so the
 // document is as it was before the failed action; left normally, it closes it.
-class ScopedTransaction {
+class LORVEX_APP_API ScopedTransaction {
 public:
     explicit ScopedTransaction(const QString& text);
     ~ScopedTransaction();

@@ -5,6 +5,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/NotificationModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -19,7 +20,7 @@ using CommonModelPtr = std::shared_ptr<CommonModel>;
 using CommonNotificationModel = NotificationModel<CommonModelPtr, kcore::KtID, DataType, DataField,
                                                   std::string, DataTypeNone, DataFieldNone>;
 
-class CommonModel : public CommonNotificationModel {
+class LORVEX_APP_API CommonModel : public CommonNotificationModel {
 public:
     // Reads the refresh interval of deferred observers ("DataChangeRefreshRate") once.
     CommonModel();

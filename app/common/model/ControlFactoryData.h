@@ -5,6 +5,8 @@
 // takes it out with qvariant_cast, which gives the record's defaults when the variant holds
 // anything else. Each record is registered under its full name when first made.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QList>
 #include <QMetaType>
@@ -19,7 +21,7 @@
 namespace oxel::ui::common {
 
 // Point rows (2D and 3D).
-struct Point3DControlFactoryData {
+struct LORVEX_APP_API Point3DControlFactoryData {
     Point3DControlFactoryData();
     Point3DControlFactoryData(double minimum, double maximum);
     double minimum = -2147483648.0;
@@ -27,7 +29,7 @@ struct Point3DControlFactoryData {
 };
 
 // Vector rows: the single-precision range of every component.
-struct Vector3DControlFactoryData {
+struct LORVEX_APP_API Vector3DControlFactoryData {
     Vector3DControlFactoryData();
     Vector3DControlFactoryData(float minimum, float maximum);
     float minimum = -2147483648.0f;
@@ -36,7 +38,7 @@ struct Vector3DControlFactoryData {
 };
 
 // Angle rows.
-struct RotationControlFactoryData {
+struct LORVEX_APP_API RotationControlFactoryData {
     enum Option : std::uint32_t {
         ShowTurns = 1, // whole revolutions beside the degrees
     };
@@ -51,14 +53,14 @@ struct RotationControlFactoryData {
 
 // The colour-correction row: hue, saturation and lightness keys of the highlights, midtones and
 // shadows, in that order.
-struct ColorCorrectionControlFactoryData {
+struct LORVEX_APP_API ColorCorrectionControlFactoryData {
     ColorCorrectionControlFactoryData();
     explicit ColorCorrectionControlFactoryData(const std::array<std::string, 9>& keys);
     std::array<std::string, 9> keys;
 };
 
 // Choice rows: one item per entry, its text and its data.
-struct ListBoxFactoryData {
+struct LORVEX_APP_API ListBoxFactoryData {
     ListBoxFactoryData();
     explicit ListBoxFactoryData(const QList<QPair<QString, QVariant>>& entries);
     QList<QPair<QString, QVariant>> entries;
@@ -66,14 +68,14 @@ struct ListBoxFactoryData {
 
 // The levels row: five groups (composite RGB, red, green, blue, alpha) of five keys (input black,
 // input white, gamma, output black, output white).
-struct HistogramFactoryData {
+struct LORVEX_APP_API HistogramFactoryData {
     HistogramFactoryData();
     explicit HistogramFactoryData(const std::array<std::string, 25>& keys);
     std::array<std::string, 25> keys;
 };
 
 // Number rows with a slider.
-struct LabelScrubberFactoryData {
+struct LORVEX_APP_API LabelScrubberFactoryData {
     LabelScrubberFactoryData();
     LabelScrubberFactoryData(double minimum, double maximum, int decimals, const QString& leadingText,
                              const QString& trailingText, const QList<double>& ticks,

@@ -8,6 +8,7 @@
 #include <common/model/KtIDMetaType.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/matl/KtPoint.h>
@@ -49,7 +50,7 @@ namespace oxel::ui::common {
 
 // Registers every name below once; later calls do nothing. Called when the application object is
 // made, before any queued connection or name look-up needs them.
-void RegisterDataMetaTypes();
+LORVEX_APP_API void RegisterDataMetaTypes();
 
 // The enumeration value a QVariant holds; 0 for a QVariant of any other type (an int included),
 // so that a number never passes for a value of the enumeration by conversion.
@@ -60,7 +61,7 @@ template <class Enum> std::int32_t EnumFromVariant(const QVariant& value) {
 }
 
 // The key-frame type a QVariant holds, as EnumFromVariant reads it.
-std::int32_t KeyFrameTypeFromVariant(const QVariant& value);
+LORVEX_APP_API std::int32_t KeyFrameTypeFromVariant(const QVariant& value);
 
 } // namespace oxel::ui::common
 

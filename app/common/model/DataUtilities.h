@@ -13,6 +13,7 @@
 #include <common/model/DataType.h>
 #include <common/model/TreeItem.h>
 #include <common/model/WindowMessages.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AssetLayer.h>
@@ -33,75 +34,79 @@
 namespace oxel::ui::common::DataUtilities {
 
 // --- document kinds to codes -------------------------------------------------------------------
-DataType AssetObjectType(std::uint32_t assetType);
-DataType LayerObjectType(std::uint32_t layerType);
-DataType TrackObjectType(std::int32_t trackType);
-DataType SequenceObjectType(std::int32_t objectType);
+LORVEX_APP_API DataType AssetObjectType(std::uint32_t assetType);
+LORVEX_APP_API DataType LayerObjectType(std::uint32_t layerType);
+LORVEX_APP_API DataType TrackObjectType(std::int32_t trackType);
+LORVEX_APP_API DataType SequenceObjectType(std::int32_t objectType);
 // Plug-in types 0 video effect, 1 audio effect, 2 and 3 transitions.
-DataType SequenceEffectObjectType(std::uint32_t pluginType);
+LORVEX_APP_API DataType SequenceEffectObjectType(std::uint32_t pluginType);
 // The kind's name (translated in the context "QObject"); only codes of single objects that the
 // trees name have one.
-QString ObjectTypeName(DataType type);
+LORVEX_APP_API QString ObjectTypeName(DataType type);
 
 // --- coded objects -----------------------------------------------------------------------------
-kcore::KtID GetObjectId(DataType type, const QVariant& object);
-project::PropertyManager& GetPropertyManager(DataType type, const QVariant& object);
-project::KeyFrameList& GetKeyFrames(DataType type, const QVariant& object, const std::string& key);
-project::KeyFrame& GetKeyFrameAtTime(DataType type, const QVariant& object, const std::string& key,
-                                     std::int32_t time);
-const project::KeyFrame& GetKeyFrameByID(DataType type, const QVariant& object, const std::string& key,
-                                         const kcore::KtID& keyFrame);
+LORVEX_APP_API kcore::KtID GetObjectId(DataType type, const QVariant& object);
+LORVEX_APP_API project::PropertyManager& GetPropertyManager(DataType type, const QVariant& object);
+LORVEX_APP_API project::KeyFrameList& GetKeyFrames(DataType type, const QVariant& object,
+                                                   const std::string& key);
+LORVEX_APP_API project::KeyFrame& GetKeyFrameAtTime(DataType type, const QVariant& object,
+                                                    const std::string& key, std::int32_t time);
+LORVEX_APP_API const project::KeyFrame& GetKeyFrameByID(DataType type, const QVariant& object,
+                                                        const std::string& key, const kcore::KtID& keyFrame);
 // Asset layers have all three; grade and text layers effects and masks only.
-project::TrackerList& GetLayerTrackers(const project::LayerPtr& layer);
-project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer);
-project::MaskList& GetLayerMasks(const project::LayerPtr& layer);
+LORVEX_APP_API project::TrackerList& GetLayerTrackers(const project::LayerPtr& layer);
+LORVEX_APP_API project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer);
+LORVEX_APP_API project::MaskList& GetLayerMasks(const project::LayerPtr& layer);
 
 // The keys under which the property-tree item cache files its rows.
-QString FieldIdentifier(const kcore::KtID& id, const std::string& key);
-QString FieldIdentifier(const kcore::KtID& id, std::int32_t field);
+LORVEX_APP_API QString FieldIdentifier(const kcore::KtID& id, const std::string& key);
+LORVEX_APP_API QString FieldIdentifier(const kcore::KtID& id, std::int32_t field);
 // The same keys from the identifier's text (IdentifierText), for a caller that files many rows of
 // one object.
-QString IdentifierText(const kcore::KtID& id);
-QString FieldIdentifier(const QString& idText, const std::string& key);
-QString FieldIdentifier(const QString& idText, std::int32_t field);
-QString NamedItemIdentifier(const kcore::KtID& id, const QString& name);
+LORVEX_APP_API QString IdentifierText(const kcore::KtID& id);
+LORVEX_APP_API QString FieldIdentifier(const QString& idText, const std::string& key);
+LORVEX_APP_API QString FieldIdentifier(const QString& idText, std::int32_t field);
+LORVEX_APP_API QString NamedItemIdentifier(const kcore::KtID& id, const QString& name);
 
 // --- plain fields ------------------------------------------------------------------------------
-QVariant GetFieldValue(DataType type, const QVariant& object, DataField field);
+LORVEX_APP_API QVariant GetFieldValue(DataType type, const QVariant& object, DataField field);
 // Writes the field and answers the undo text of the change, filled with the value written.
-QString SetFieldValue(DataType type, const QVariant& object, DataField field, const QVariant& value);
+LORVEX_APP_API QString SetFieldValue(DataType type, const QVariant& object, DataField field,
+                                     const QVariant& value);
 
 // Tell the models of other screens, one data-changed message per field in list order, through the
 // main window (window); an empty list sends nothing.
-void NotifyMediaFieldsChanged(WindowHandle window, DataType type, const kcore::KtID& id,
-                              const QList<int>& fields);
-void NotifySequenceFieldsChanged(WindowHandle window, DataType type, const kcore::KtID& id,
-                                 const QList<int>& fields);
-void NotifyCompositionFieldsChanged(WindowHandle window, DataType type, const kcore::KtID& id,
-                                    const kcore::KtID& composition, const QList<int>& fields);
+LORVEX_APP_API void NotifyMediaFieldsChanged(WindowHandle window, DataType type, const kcore::KtID& id,
+                                             const QList<int>& fields);
+LORVEX_APP_API void NotifySequenceFieldsChanged(WindowHandle window, DataType type, const kcore::KtID& id,
+                                                const QList<int>& fields);
+LORVEX_APP_API void NotifyCompositionFieldsChanged(WindowHandle window, DataType type, const kcore::KtID& id,
+                                                   const kcore::KtID& composition, const QList<int>& fields);
 
 // --- property values ---------------------------------------------------------------------------
 // The control's QVariant as a property value; text receives the value's display text (left alone
 // for layer references).
-project::PropertyValue VariantToPropertyValue(TreeItem::Control control, const QVariant& value,
-                                              QString& text);
+LORVEX_APP_API project::PropertyValue VariantToPropertyValue(TreeItem::Control control, const QVariant& value,
+                                                             QString& text);
 // The reverse; the value must hold the control's alternative (boost::bad_get otherwise).
-QVariant PropertyValueToVariant(TreeItem::Control control, const project::PropertyValue& value);
+LORVEX_APP_API QVariant PropertyValueToVariant(TreeItem::Control control,
+                                               const project::PropertyValue& value);
 // The value's own alternative, and the control that suits it, when no control is known.
-QVariant PropertyValueAsVariant(const project::PropertyValue& value);
-TreeItem::Control ControlTypeOfValue(const project::PropertyValue& value);
+LORVEX_APP_API QVariant PropertyValueAsVariant(const project::PropertyValue& value);
+LORVEX_APP_API TreeItem::Control ControlTypeOfValue(const project::PropertyValue& value);
 
-QVariant GetPropertyStaticValue(project::PropertyManager& manager, TreeItem::Control control,
-                                const std::string& key);
-QVariant GetPropertyDefaultValue(project::PropertyManager& manager, TreeItem::Control control,
-                                 const std::string& key);
+LORVEX_APP_API QVariant GetPropertyStaticValue(project::PropertyManager& manager, TreeItem::Control control,
+                                               const std::string& key);
+LORVEX_APP_API QVariant GetPropertyDefaultValue(project::PropertyManager& manager, TreeItem::Control control,
+                                                const std::string& key);
 // Stores the static value and answers its display text.
-QString SetPropertyStaticValue(project::PropertyManager& manager, TreeItem::Control control,
-                               const std::string& key, const QVariant& value);
+LORVEX_APP_API QString SetPropertyStaticValue(project::PropertyManager& manager, TreeItem::Control control,
+                                              const std::string& key, const QVariant& value);
 
 // Never throw: an unknown control compares unequal and converts to an invalid QVariant.
-bool ValuesEqual(TreeItem::Control control, const QVariant& a, const QVariant& b);
-QVariant ConvertControlValue(TreeItem::Control from, const QVariant& value, TreeItem::Control to);
+LORVEX_APP_API bool ValuesEqual(TreeItem::Control control, const QVariant& a, const QVariant& b);
+LORVEX_APP_API QVariant ConvertControlValue(TreeItem::Control from, const QVariant& value,
+                                            TreeItem::Control to);
 
 } // namespace oxel::ui::common::DataUtilities
 

@@ -3,12 +3,14 @@
 // distance to their neighbours, and the frame-grid tests that let key-frame navigation step over
 // key frames lying between two frames.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/KeyFrame.h>
 #include <project/KeyFrameList.h>
 
 namespace oxel::ui::common {
 
-class KeyFrameUtilities {
+class LORVEX_APP_API KeyFrameUtilities {
 public:
     // Every key frame of the list, in list order, with its two neighbours.
     static void RecalculateAutoControlPoints(project::KeyFrameList& list);

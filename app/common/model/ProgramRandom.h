@@ -2,6 +2,8 @@
 // The program's one pseudo-random generator, seeded once at start-up; every part of the program
 // that needs a non-cryptographic random number draws from it.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QRandomGenerator>
 
 #include <cstdint>
@@ -10,6 +12,6 @@ namespace oxel::ui::common {
 
 QRandomGenerator& ProgramRandom();
 // Seeds the generator; start-up calls it once with the milliseconds of the time of day.
-void SeedProgramRandom(std::uint32_t seed);
+LORVEX_APP_API void SeedProgramRandom(std::uint32_t seed);
 
 } // namespace oxel::ui::common

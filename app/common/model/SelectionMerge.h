@@ -3,6 +3,7 @@
 // a modifier key. A selection map lists the selected identifiers per object type.
 
 #include <common/model/CommonModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -18,14 +19,17 @@ inline constexpr SelectionMergeMode kSelectionToggle = SelectionMergeMode::Toggl
 // Merges source into target: per type, target's identifiers keep their order and those of source
 // that target lacks follow. Mode kSelectionToggle drops the identifiers that both hold from target
 // instead (a type left empty goes) and answers them; other modes add and answer nothing.
-QList<kcore::KtID> MergeSelection(CommonModel::SelectionByType& target,
-                                  const CommonModel::SelectionByType& source, SelectionMergeMode mode);
+LORVEX_APP_API QList<kcore::KtID> MergeSelection(CommonModel::SelectionByType& target,
+                                                 const CommonModel::SelectionByType& source,
+                                                 SelectionMergeMode mode);
 // Whether every identifier of a is listed under the same type in b (a type of a, even with an
 // empty list, must be in b).
-bool IsSelectionSubset(const CommonModel::SelectionByType& a, const CommonModel::SelectionByType& b);
+LORVEX_APP_API bool IsSelectionSubset(const CommonModel::SelectionByType& a,
+                                      const CommonModel::SelectionByType& b);
 
 // The merge as a value: selection merged with anchor, toggling or adding.
-CommonModel::SelectionByType MergeSelection(const CommonModel::SelectionByType& anchor,
-                                            const CommonModel::SelectionByType& selection, bool toggle);
+LORVEX_APP_API CommonModel::SelectionByType MergeSelection(const CommonModel::SelectionByType& anchor,
+                                                           const CommonModel::SelectionByType& selection,
+                                                           bool toggle);
 
 } // namespace oxel::ui::common

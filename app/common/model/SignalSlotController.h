@@ -10,6 +10,7 @@
 #include <common/model/PanelMenuInfo.h>
 #include <common/model/PanelType.h>
 #include <common/model/WorkspaceInfo.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -24,7 +25,7 @@ class AbstractPanel;
 
 namespace oxel::ui::common {
 
-class SignalSlotController : public QObject {
+class LORVEX_APP_API SignalSlotController : public QObject {
     Q_OBJECT
 
 public:

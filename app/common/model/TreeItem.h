@@ -7,6 +7,7 @@
 // item to its rows by the item's object id.
 
 #include <common/model/DataType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -24,7 +25,7 @@ namespace oxel::ui::common {
 class TreeItem;
 using TreeItemPtr = std::shared_ptr<TreeItem>;
 
-class TreeItem : public std::enable_shared_from_this<TreeItem> {
+class LORVEX_APP_API TreeItem : public std::enable_shared_from_this<TreeItem> {
 public:
     enum Control : std::int32_t {
         ControlNone = 1000, // root and object rows
@@ -164,7 +165,7 @@ private:
 };
 
 // Registers TreeItemPtr under "oxel::ui::common::TreeItemPtr"; later calls do nothing.
-void RegisterTreeItemMetaType();
+LORVEX_APP_API void RegisterTreeItemMetaType();
 
 } // namespace oxel::ui::common
 

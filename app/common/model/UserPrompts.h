@@ -5,6 +5,8 @@
 // prompts, which answer from a script and record what was asked, so that nothing modal opens.
 // GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QColor>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -38,7 +40,7 @@ struct FileChooserRequest {
     QString defaultSuffix;
 };
 
-class UserPrompts {
+class LORVEX_APP_API UserPrompts {
 public:
     virtual ~UserPrompts() = default;
 
@@ -62,32 +64,32 @@ public:
 };
 
 // The application's name, the title of every message box.
-QString PromptTitle();
+LORVEX_APP_API QString PromptTitle();
 
 // Shorthands over UserPrompts::Current(), with the application's name as title.
-QMessageBox::StandardButton AskQuestion(QWidget* parent, const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Yes |
-                                                                               QMessageBox::No,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-QMessageBox::StandardButton ShowInformation(QWidget* parent, const QString& text,
-                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-QMessageBox::StandardButton ShowWarning(QWidget* parent, const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-QMessageBox::StandardButton ShowCritical(QWidget* parent, const QString& text,
-                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
-                           const QString& filter, QFileDialog::Options options = {});
-QStringList ChooseOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
-                                const QString& filter, const QString& selectedFilter,
-                                QFileDialog::Options options = {});
-QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                           const QString& filter, QFileDialog::Options options = {},
-                           const QString& defaultSuffix = QString());
-QString ChooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder,
-                             QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+LORVEX_APP_API QMessageBox::StandardButton
+AskQuestion(QWidget* parent, const QString& text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+LORVEX_APP_API QMessageBox::StandardButton
+ShowInformation(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+LORVEX_APP_API QMessageBox::StandardButton
+ShowWarning(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+LORVEX_APP_API QMessageBox::StandardButton
+ShowCritical(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+LORVEX_APP_API QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                          const QString& filter, QFileDialog::Options options = {});
+LORVEX_APP_API QStringList ChooseOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                               const QString& filter, const QString& selectedFilter,
+                                               QFileDialog::Options options = {});
+LORVEX_APP_API QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                          const QString& filter, QFileDialog::Options options = {},
+                                          const QString& defaultSuffix = QString());
+LORVEX_APP_API QString ChooseExistingFolder(QWidget* parent, const QString& caption, const QString& folder,
+                                            QFileDialog::Options options = QFileDialog::ShowDirsOnly);
 
 // Where a chooser starts when the folder it would start in is gone: the desktop, or the home
 // folder when there is no desktop folder.
-QString DesktopOrHomeFolder();
+LORVEX_APP_API QString DesktopOrHomeFolder();
 
 } // namespace oxel::ui::common

@@ -7,6 +7,8 @@
 // the sender's stack, and the receiving models are up to date when a send returns. A null or stale
 // handle, or one no window registered, delivers nothing.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <appmessages/AppMessages.h>
 
 #include <kcore/KtID.h>
@@ -52,7 +54,7 @@ inline constexpr std::uintptr_t kNoOperation = appmessages::kNoChangeKind;
 // wParam): inserted, the QVariant that travels with the object; data changed, the int field code,
 // or null for no particular field; removed, nothing. The readers take the operation, so that a
 // value is only ever read as what it is.
-struct ModelChangeRecord {
+struct LORVEX_APP_API ModelChangeRecord {
     std::int32_t dataType = 0;
     const kcore::KtID* object = nullptr;
     const void* value = nullptr;
@@ -65,7 +67,7 @@ struct ModelChangeRecord {
 
 // The lParam of 0x8006: the composition whose model is meant, then a model-change record whose
 // value for a property change points to the std::string key of the property.
-struct CompositionChangeRecord {
+struct LORVEX_APP_API CompositionChangeRecord {
     const kcore::KtID* composition = nullptr;
     std::int32_t dataType = 0;
     const kcore::KtID* object = nullptr;
@@ -78,20 +80,21 @@ struct CompositionChangeRecord {
 };
 
 // The records as the receiver finds them in lParam (null for a null lParam).
-const ModelChangeRecord* ModelChangeRecordOf(std::intptr_t lParam);
-const CompositionChangeRecord* CompositionChangeRecordOf(std::intptr_t lParam);
+LORVEX_APP_API const ModelChangeRecord* ModelChangeRecordOf(std::intptr_t lParam);
+LORVEX_APP_API const CompositionChangeRecord* CompositionChangeRecordOf(std::intptr_t lParam);
 // The screen number of 0x8003 (-1 for a null lParam).
-std::int32_t ShowScreenNumberOf(std::intptr_t lParam);
+LORVEX_APP_API std::int32_t ShowScreenNumberOf(std::intptr_t lParam);
 
 // Model kind 1000 sends 0x8004, 1001 sends 0x8005, any other 0x8000.
-void SendModelChangeMessage(WindowHandle window, std::int32_t modelKind, std::int32_t operation,
-                            std::int32_t dataType, const kcore::KtID* object, const void* value);
+LORVEX_APP_API void SendModelChangeMessage(WindowHandle window, std::int32_t modelKind,
+                                           std::int32_t operation, std::int32_t dataType,
+                                           const kcore::KtID* object, const void* value);
 // The senders below answer whether a live window took the message.
-bool SendCompositionModelChangeMessage(WindowHandle window, const kcore::KtID* composition,
-                                       std::int32_t operation, std::int32_t dataType,
-                                       const kcore::KtID* object, const void* value);
-bool SendShowScreenMessage(WindowHandle window, std::int32_t screen);
-bool SendStopPlaybackMessage(WindowHandle window);
-bool SendTimelineViewsMessage(WindowHandle window);
+LORVEX_APP_API bool SendCompositionModelChangeMessage(WindowHandle window, const kcore::KtID* composition,
+                                                      std::int32_t operation, std::int32_t dataType,
+                                                      const kcore::KtID* object, const void* value);
+LORVEX_APP_API bool SendShowScreenMessage(WindowHandle window, std::int32_t screen);
+LORVEX_APP_API bool SendStopPlaybackMessage(WindowHandle window);
+LORVEX_APP_API bool SendTimelineViewsMessage(WindowHandle window);
 
 } // namespace oxel::ui::common

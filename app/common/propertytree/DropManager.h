@@ -9,6 +9,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>
@@ -26,7 +27,7 @@
 
 namespace oxel::ui::common {
 
-class DropManager : public QObject {
+class LORVEX_APP_API DropManager : public QObject {
     Q_OBJECT
 
 public:
@@ -56,7 +57,7 @@ public:
     // Performs drops with undo commands, which join the open "Drop Objects" step. The keys are the
     // object-type codes of DataType.h; Insert gets new objects as QVariants of their shared
     // pointers, Move and Copy the identifiers of existing objects that the dragging view wrote.
-    struct Delegate {
+    struct LORVEX_APP_API Delegate {
         virtual void Insert(const QHash<int, QList<QVariant>>& objects, const DropData& data) = 0;
         virtual void Move(const QHash<int, QList<kcore::KtID>>& ids, const DropData& data);
         virtual void Copy(const QHash<int, QList<kcore::KtID>>& ids, const DropData& data);

@@ -3,6 +3,8 @@
 // and "Parent"; in a controls tree (mode 1001) a 10-pixel strip without texts. In both the second
 // column stays narrow while the first takes the rest of the width.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QHeaderView>
 #include <QPixmap>
 
@@ -10,7 +12,7 @@ namespace oxel::ui::common {
 
 class PropertyTree;
 
-class HeaderView : public QHeaderView {
+class LORVEX_APP_API HeaderView : public QHeaderView {
     Q_OBJECT
 
 public:

@@ -8,6 +8,7 @@
 #include <common/kit/AbstractControl.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QMap>
@@ -23,7 +24,7 @@ namespace oxel::ui::common {
 
 // The histogram with the three input stops. Histograms come from effect modules: every read is
 // bounded by that histogram's own length, the bin count being the red one's.
-class InputLevels : public QWidget {
+class LORVEX_APP_API InputLevels : public QWidget {
     Q_OBJECT
 
 public:
@@ -67,7 +68,7 @@ private:
 };
 
 // The output bar with its black and white stops, which move freely: black may pass white.
-class OutputLevels : public QWidget {
+class LORVEX_APP_API OutputLevels : public QWidget {
     Q_OBJECT
 
 public:
@@ -98,7 +99,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class HistogramLevelsWidget : public QWidget, public AbstractControl {
+class LORVEX_APP_API HistogramLevelsWidget : public QWidget, public AbstractControl {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -3,6 +3,8 @@
 // Escape or an empty text gives back the committed name; the focus returns where it was. Clicking
 // away ends the edit too, changed or not.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QRect>
@@ -11,7 +13,7 @@ namespace oxel::ui::common {
 
 class PropertyTreeWidget;
 
-class InLineEdit : public QLineEdit {
+class LORVEX_APP_API InLineEdit : public QLineEdit {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 // identifier, the null identifier for "None".
 
 #include <common/kit/ComboBox.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 
@@ -10,7 +11,7 @@
 
 namespace oxel::ui::common {
 
-class LayerControlWidget : public ComboBox {
+class LORVEX_APP_API LayerControlWidget : public ComboBox {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl)
 

@@ -5,6 +5,8 @@
 // effect. One menu built once can serve objects of different kinds: EnableEffectActions enables
 // the entries of the kinds that fit the object at hand. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 #include <project/AbstractPluginManager.h>
 #include <project/PluginCategoryTree.h>
@@ -19,7 +21,7 @@ class QMenu;
 
 namespace oxel::ui::common {
 
-class MenuUtilities {
+class LORVEX_APP_API MenuUtilities {
     Q_DECLARE_TR_FUNCTIONS(MenuUtilities)
 
 public:

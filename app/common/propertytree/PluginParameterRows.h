@@ -4,6 +4,7 @@
 // object's properties.
 
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/AbstractPluginUITreeNode.h>
 
@@ -14,7 +15,7 @@ namespace oxel::ui::common {
 // Appends the rows of node (and of its children) under parent, each with a fresh identifier and
 // owner as its owner. animatable: whether key-framable parameters offer their key-frame toggle
 // (true for composition effects only).
-void BuildPluginParameterRows(const TreeItemPtr& parent, const kcore::KtID& owner,
-                              const project::PluginUITreeNodePtr& node, bool animatable);
+LORVEX_APP_API void BuildPluginParameterRows(const TreeItemPtr& parent, const kcore::KtID& owner,
+                                             const project::PluginUITreeNodePtr& node, bool animatable);
 
 } // namespace oxel::ui::common

@@ -13,6 +13,7 @@
 #include <common/model/KtIDMetaType.h>
 #include <common/model/TreeItem.h>
 #include <common/propertytree/DropManager.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -44,7 +45,7 @@ private:
     QTreeWidgetItem* m_item;
 };
 
-class PropertyTree : public AbstractTreeWidget {
+class LORVEX_APP_API PropertyTree : public AbstractTreeWidget {
     Q_OBJECT
 
 public:

@@ -8,6 +8,7 @@
 
 #include <common/model/KtIDMetaType.h>
 #include <common/propertytree/PropertyTreeWidget.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>
@@ -26,7 +27,7 @@ namespace oxel::ui::common {
 
 class AbstractControl;
 
-class PropertyTreeControlWidget : public PropertyTreeWidget {
+class LORVEX_APP_API PropertyTreeControlWidget : public PropertyTreeWidget {
     Q_OBJECT
 
 public:

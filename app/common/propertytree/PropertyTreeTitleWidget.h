@@ -4,6 +4,7 @@
 // button that unfolds the detail row. It forwards to the value cell of the same row.
 
 #include <common/propertytree/PropertyTreeWidget.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <memory>
 
@@ -11,7 +12,7 @@ namespace oxel::ui::common {
 
 class Icon;
 
-class PropertyTreeTitleWidget : public PropertyTreeWidget {
+class LORVEX_APP_API PropertyTreeTitleWidget : public PropertyTreeWidget {
     Q_OBJECT
 
 public:

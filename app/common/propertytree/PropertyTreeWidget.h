@@ -5,6 +5,7 @@
 // decides which mouse events reach the row. Object rows and group headings derive from it.
 
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class PropertyTreeInlineEdit;
 class PropertyTreeLabel;
 class ToolButton;
 
-class PropertyTreeWidget : public QWidget {
+class LORVEX_APP_API PropertyTreeWidget : public QWidget {
     Q_OBJECT
 
 public:

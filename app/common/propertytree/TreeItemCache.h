@@ -10,6 +10,7 @@
 #include <common/model/CommonModel.h>
 #include <common/model/SelectionMerge.h>
 #include <common/model/TreeItem.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -28,7 +29,7 @@ class AbstractLayer;
 
 namespace oxel::ui::common {
 
-class TreeItemCache {
+class LORVEX_APP_API TreeItemCache {
 public:
     // Refresh mask bits of Insert and PropagateStatesUp.
     enum StateMask : int { RefreshVisible = 1, RefreshModified = 4 };
@@ -95,7 +96,7 @@ private:
 
 // The base of the two models that keep the rows of a property tree (the composite shot's and the
 // editor sequence's): a CommonModel owning the row cache, with the cache's look-ups.
-class TreeItemCacheModel : public CommonModel {
+class LORVEX_APP_API TreeItemCacheModel : public CommonModel {
 public:
     TreeItemCacheModel();
     ~TreeItemCacheModel() override;
@@ -120,27 +121,27 @@ private:
 };
 
 bool IsPropertyModified(DataType type, const QVariant& object, const std::string& key);
-bool IsPropertyEnabled(DataType type, const QVariant& object, const std::string& key);
+LORVEX_APP_API bool IsPropertyEnabled(DataType type, const QVariant& object, const std::string& key);
 
 // The first row of root's subtree (root included, depth first) whose object type is type.
-TreeItemPtr FindItemOfDataType(const TreeItemPtr& root, DataType type);
+LORVEX_APP_API TreeItemPtr FindItemOfDataType(const TreeItemPtr& root, DataType type);
 // The first of row, its parent, its grandparent, ... whose object type is type; empty when none.
-TreeItemPtr FindAncestorOfType(const TreeItemPtr& row, DataType type);
+LORVEX_APP_API TreeItemPtr FindAncestorOfType(const TreeItemPtr& row, DataType type);
 // Recomputes, deepest first, every row of row's subtree that has children from those children:
 // visible (mask 1, named groups only) and modified (mask 4). stop (usually row's parent) is left
 // alone. Posts 5601/5604 for each change when model is given.
-void RefreshSubtreeStates(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
-                          const CommonModelPtr& model);
+LORVEX_APP_API void RefreshSubtreeStates(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
+                                         const CommonModelPtr& model);
 // Numbers row and its descendants depth first into their tree order, row itself 0.
-void NumberRows(const TreeItemPtr& row);
+LORVEX_APP_API void NumberRows(const TreeItemPtr& row);
 // Gives row and every descendant the visible flag, posting 5601 for each row that changed.
-void SetVisibleRecursive(const TreeItemPtr& row, bool visible, const CommonModelPtr& model);
+LORVEX_APP_API void SetVisibleRecursive(const TreeItemPtr& row, bool visible, const CommonModelPtr& model);
 // The row itself when visible, else its nearest visible ancestor below the root; empty when none.
-TreeItemPtr FirstVisibleAncestorOrSelf(const TreeItemPtr& item);
+LORVEX_APP_API TreeItemPtr FirstVisibleAncestorOrSelf(const TreeItemPtr& item);
 // Gives every ancestor from row's parent up to and including stop (never the root) the visible
 // (mask 1) or modified (mask 4) state that any of its children has, posting 5601 or 5604 for each
 // change when model is given.
-void PropagateStatesUp(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
-                       const CommonModelPtr& model);
+LORVEX_APP_API void PropagateStatesUp(const TreeItemPtr& row, int mask, const TreeItemPtr& stop,
+                                      const CommonModelPtr& model);
 
 } // namespace oxel::ui::common

@@ -5,6 +5,7 @@
 // and every change made here keeps out - in >= 1; the playhead lies in [0, FrameCount()].
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 
 #include <project/TimelineFormats.h>
@@ -21,7 +22,7 @@ class TimebarInOutMarker;
 class TimebarPlayheadHandle;
 class TimebarRulerItem;
 
-class AbstractTimebarGpxView : public AbstractTimelineGpxView {
+class LORVEX_APP_API AbstractTimebarGpxView : public AbstractTimelineGpxView {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 // outside a range, track stacking, snap signals and Ctrl + wheel left to the panel (which zooms).
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AutoScrollingGpxView.h>
 
 #include <project/TimelineFormats.h>
@@ -19,7 +20,7 @@
 
 namespace oxel::ui::common {
 
-class AbstractTimelineGpxView : public AutoScrollingGpxView {
+class LORVEX_APP_API AbstractTimelineGpxView : public AutoScrollingGpxView {
     Q_OBJECT
 
 public:

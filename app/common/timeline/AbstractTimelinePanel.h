@@ -4,6 +4,7 @@
 // Ctrl + wheel zooming, and the previous/next edit-point commands whose meaning each panel gives.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -20,7 +21,7 @@ class AbstractTimebarGpxView;
 class ScaleControlWidget;
 class ShortcutsController;
 
-class AbstractTimelinePanel : public QWidget {
+class LORVEX_APP_API AbstractTimelinePanel : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // hooks, live or deferred updates, the commit at the release, the size cursor and the tooltip with
 // the new duration. Derived classes answer the hooks. Ranges are half-open, [start, end).
 
+#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <QGraphicsItem>
@@ -17,7 +18,7 @@ namespace oxel::ui::common {
 class AbstractTimelineGpxView;
 class TrackObjectHandleItem;
 
-class AbstractTrackObject : public QGraphicsItem {
+class LORVEX_APP_API AbstractTrackObject : public QGraphicsItem {
 public:
     enum Flag : int {
         LiveUpdates = 1, // handle moves are applied to the object while the drag lasts
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class TrackObjectHandleItem : public QGraphicsItem {
+class LORVEX_APP_API TrackObjectHandleItem : public QGraphicsItem {
 public:
     enum { Type = QGraphicsItem::UserType + kTrackObjectHandleKind };
     enum Kind : int {

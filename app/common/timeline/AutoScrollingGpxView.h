@@ -6,6 +6,7 @@
 // selection to their model.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <kcore/KtID.h>
@@ -25,7 +26,7 @@ class TrackObjectHandleItem;
 
 // Carries the drag of a handle: the view moves this item under the pointer and the item hands
 // each position to the handle, which clamps and snaps it, then follows where the handle went.
-class AutoScrollItem : public QGraphicsItem {
+class LORVEX_APP_API AutoScrollItem : public QGraphicsItem {
 public:
     enum { Type = QGraphicsItem::UserType + kAutoScrollItemKind };
 
@@ -55,7 +56,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class AutoScrollingGpxView : public QGraphicsView {
+class LORVEX_APP_API AutoScrollingGpxView : public QGraphicsView {
     Q_OBJECT
 
 public:

@@ -3,6 +3,8 @@
 // clip or transition would land, in the pen and brush of the dragged kind, outlined in red where
 // the drop is not allowed. It also carries the values the timeline computes the drop from.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <QBrush>
 #include <QGraphicsItem>
 #include <QPen>
@@ -11,7 +13,7 @@
 
 namespace oxel::ui::common {
 
-class DropIndicatorGpxItem : public QGraphicsItem {
+class LORVEX_APP_API DropIndicatorGpxItem : public QGraphicsItem {
 public:
     enum { Type = QGraphicsItem::UserType + 1300 };
 

@@ -3,6 +3,8 @@
 // the panel. The overlay lies transparent over them (mouse events pass through to the views) and
 // moves the playhead widget with the frame, the zoom and the horizontal scroll.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <project/TimelineFormats.h>
 
 #include <QPixmap>
@@ -14,7 +16,7 @@ namespace oxel::ui::common {
 
 class PlayheadOverlayWidget;
 
-class PlayheadWidget : public QWidget {
+class LORVEX_APP_API PlayheadWidget : public QWidget {
 public:
     explicit PlayheadWidget(PlayheadOverlayWidget* overlay);
     ~PlayheadWidget() override;
@@ -37,7 +39,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class PlayheadOverlayWidget : public QWidget {
+class LORVEX_APP_API PlayheadOverlayWidget : public QWidget {
     Q_OBJECT
 
 public:

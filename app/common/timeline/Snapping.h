@@ -5,6 +5,8 @@
 // editor sequence and a composite shot each have their search; the edge searches are public for the
 // timelines that look only for edges. GUI thread only.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/KtID.h>
 
 #include <project/AbstractLayer.h>
@@ -33,26 +35,29 @@ enum SnapFlag : std::int32_t {
 
 // The snap distance in frames for a view showing unitsPerPixel scene units per screen pixel: ten
 // pixels, truncated, converted at 40 units per frame and bounded to 1 ... 500.
-int SnapDistance(double unitsPerPixel);
+LORVEX_APP_API int SnapDistance(double unitsPerPixel);
 
 // Whether frame lies strictly nearer to position than half the window's width.
-bool IsWithinSnapDistance(int windowStart, int position, int windowEnd, int frame);
+LORVEX_APP_API bool IsWithinSnapDistance(int windowStart, int position, int windowEnd, int frame);
 
 // Each writes snappedFrame only when it finds something, and appends to the list (never clears it)
 // the clips or layers whose edge lies nearest, even when a point of another kind is nearer still;
 // the flags tell whether the edge takes part. Of candidates at equal distance, the one examined
 // last gives the frame and the flags of all of them are united.
-SnapFlags FindSequenceSnap(const project::EditorSequencePtr& sequence, double unitsPerPixel, int position,
-                           int& snappedFrame, QList<project::SequenceObjectPtr>& objects);
-SnapFlags FindCompositionSnap(const project::CompositionAssetPtr& composition, double unitsPerPixel,
-                              int position, int& snappedFrame, QList<project::LayerPtr>& layers,
-                              const QList<kcore::KtID>& excludedLayers);
+LORVEX_APP_API SnapFlags FindSequenceSnap(const project::EditorSequencePtr& sequence, double unitsPerPixel,
+                                          int position, int& snappedFrame,
+                                          QList<project::SequenceObjectPtr>& objects);
+LORVEX_APP_API SnapFlags FindCompositionSnap(const project::CompositionAssetPtr& composition,
+                                             double unitsPerPixel, int position, int& snappedFrame,
+                                             QList<project::LayerPtr>& layers,
+                                             const QList<kcore::KtID>& excludedLayers);
 
-bool FindSequenceObjectSnap(const project::EditorSequencePtr& sequence, int windowStart, int position,
-                            int windowEnd, int& snappedFrame, QList<project::SequenceObjectPtr>& objects);
+LORVEX_APP_API bool FindSequenceObjectSnap(const project::EditorSequencePtr& sequence, int windowStart,
+                                           int position, int windowEnd, int& snappedFrame,
+                                           QList<project::SequenceObjectPtr>& objects);
 // Leaves out the layers named in excludedLayers (the ones being dragged).
-bool FindLayerSnap(const project::CompositionAssetPtr& composition, int windowStart, int position,
-                   int windowEnd, int& snappedFrame, QList<project::LayerPtr>& layers,
-                   const QList<kcore::KtID>& excludedLayers);
+LORVEX_APP_API bool FindLayerSnap(const project::CompositionAssetPtr& composition, int windowStart,
+                                  int position, int windowEnd, int& snappedFrame,
+                                  QList<project::LayerPtr>& layers, const QList<kcore::KtID>& excludedLayers);
 
 } // namespace oxel::ui::common

@@ -4,6 +4,7 @@
 // items snapped to. The timeline keeps it covering its visible area and drives it on every move of a
 // drag; clicks pass through it.
 
+#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/Snapping.h>
 
 #include <QColor>
@@ -24,7 +25,7 @@ struct SnapIndicator {
     QPoint position;
 };
 
-class SnappingOverlayWidget : public QWidget {
+class LORVEX_APP_API SnappingOverlayWidget : public QWidget {
     Q_OBJECT
 
 public:

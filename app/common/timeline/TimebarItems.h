@@ -2,6 +2,7 @@
 // The items of the time bar: the ruler (also the root item), the invisible playhead handle, the
 // in/out range and its in, body and out handles.
 
+#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTrackObject.h>
 
 #include <project/TimelineFormats.h>
@@ -16,7 +17,7 @@ namespace oxel::ui::common {
 
 class AbstractTimebarGpxView;
 
-class TimebarRulerItem : public QGraphicsRectItem {
+class LORVEX_APP_API TimebarRulerItem : public QGraphicsRectItem {
 public:
     enum Level : int {
         LevelHours = 1000,
@@ -90,7 +91,7 @@ private:
     QPixmap m_tile;
 };
 
-class TimebarInOutMarkerHandle : public TrackObjectHandleItem {
+class LORVEX_APP_API TimebarInOutMarkerHandle : public TrackObjectHandleItem {
 public:
     TimebarInOutMarkerHandle(AbstractTimebarGpxView* view, int kind, TimebarInOutMarker* owner,
                              QGraphicsItem* parent);

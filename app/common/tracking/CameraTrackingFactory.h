@@ -9,6 +9,8 @@
 // Only a few statements are understood ("createNode", "setAttr", "connectAttr", "select",
 // "currentUnit"), each matched by a fixed pattern; every other line is skipped.
 
+#include <common/settings/LorvexAppApi.h>
+
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>
@@ -124,23 +126,24 @@ using Flags = QList<QPair<QString, QString>>;
 // counts the locators, takes the scene's time unit as the frame rate (untouched without one) and
 // the footage of the last image plane whose file exists. NoError, FileNotOpened, NotSceneFile, or
 // ParseError for a unit outside the tables or a second "currentUnit" statement.
-ImportResult ReadFileInfo(const QString& path, FileInfo& info);
+LORVEX_APP_API ImportResult ReadFileInfo(const QString& path, FileInfo& info);
 // Nothing for NoError; otherwise a warning titled with the application's name.
-void ShowImportError(QWidget* parent, std::int32_t result);
+LORVEX_APP_API void ShowImportError(QWidget* parent, std::int32_t result);
 
 // The statement patterns.
-NodeType NodeTypeOf(const QString& statement);
+LORVEX_APP_API NodeType NodeTypeOf(const QString& statement);
 // Each "-flag value" pair in order; a flag without a value gives nothing.
-Flags ParseFlags(const QString& statement);
+LORVEX_APP_API Flags ParseFlags(const QString& statement);
 // "n" names the node and "p" its parent, a later one replacing an earlier one.
-bool ApplyNodeFlags(const Flags& flags, Node& node);
+LORVEX_APP_API bool ApplyNodeFlags(const Flags& flags, Node& node);
 // The first attribute statement of the text; for a key list, the keys up to that statement's ";".
-Attribute ParseSetAttr(const QString& text);
+LORVEX_APP_API Attribute ParseSetAttr(const QString& text);
 // Two empty texts unless the plugs follow the keyword directly.
-Connection ParseConnectAttr(const QString& statement);
+LORVEX_APP_API Connection ParseConnectAttr(const QString& statement);
 // The units of a "currentUnit" statement's flags; the time unit as frames per second. False when
 // a linear, angle or time unit is not one of the tables'.
-bool ApplyCurrentUnit(const Flags& flags, AngleUnit& angleUnit, LinearUnit& linearUnit, double& frameRate);
+LORVEX_APP_API bool ApplyCurrentUnit(const Flags& flags, AngleUnit& angleUnit, LinearUnit& linearUnit,
+                                     double& frameRate);
 // The path of the node's first string "imn" statement that names an existing file; a relative
 // path is taken from sceneFolder. Empty when there is none.
 QString ImagePlanePath(const Node& node, const QString& sceneFolder = QString());
@@ -158,7 +161,8 @@ struct ImportState {
 // The second pass. composition is set to the new composite shot (named after the record) before
 // the scene is scanned, so it holds an unfinished shot when the result is not NoError; callers use
 // it only on NoError.
-ImportResult ImportComposition(const FileInfo& info, project::CompositionAssetPtr& composition);
+LORVEX_APP_API ImportResult ImportComposition(const FileInfo& info,
+                                              project::CompositionAssetPtr& composition);
 // stream stands after the header line. The shot takes the record's rate (kept within 1 to 100),
 // 1920 x 1080 square pixels unless the scene's resolution says otherwise, a camera layer per camera
 // with curves and a point layer per locator up to the record's number of points (at most
@@ -185,7 +189,7 @@ void AddLayerToComposition(const project::LayerPtr& layer, const project::Compos
 float ZoomFromFocalLength(float focalLength, float aperture, const project::CompositionAssetPtr& composition);
 // Rotation angles (degrees) about x, y and z as the scene applies them, turned into the layers'
 // rotation order and sense.
-kcore::matl::KtVector3_32f ConvertRotation(double x, double y, double z);
+LORVEX_APP_API kcore::matl::KtVector3_32f ConvertRotation(double x, double y, double z);
 
 struct SetLayerDurationFunctor {
     int frames;
@@ -193,7 +197,7 @@ struct SetLayerDurationFunctor {
 };
 
 // The names the records and values are registered under; before the first queued connection.
-void RegisterMetaTypes();
+LORVEX_APP_API void RegisterMetaTypes();
 
 } // namespace oxel::ui::common::CameraTrackingFactory
 

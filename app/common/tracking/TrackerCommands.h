@@ -4,6 +4,7 @@
 
 #include <common/model/CommonModel.h>
 #include <common/model/ModelCommand.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 #include <project/Tracker.h>
@@ -12,7 +13,7 @@
 
 namespace oxel::ui::common {
 
-class TrackerCmd : public ModelCommand<CommonModelPtr> {
+class LORVEX_APP_API TrackerCmd : public ModelCommand<CommonModelPtr> {
 public:
     TrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
                const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
@@ -27,7 +28,7 @@ protected:
 };
 
 // Text "Insert Tracker". To append, pass the layer's tracker count as index.
-class InsertTrackerCmd : public TrackerCmd {
+class LORVEX_APP_API InsertTrackerCmd : public TrackerCmd {
 public:
     InsertTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
                      const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
@@ -39,7 +40,7 @@ protected:
 
 // Text "Remove Tracker". Takes the first position of tracker in the layer's list once, when made;
 // std::logic_error "tracker not found in list" when it is not there.
-class RemoveTrackerCmd : public TrackerCmd {
+class LORVEX_APP_API RemoveTrackerCmd : public TrackerCmd {
 public:
     RemoveTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
                      const project::LayerPtr& layer, QUndoCommand* parent = nullptr);

@@ -7,6 +7,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
+#include <common/settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>
@@ -29,7 +30,7 @@ enum TrackingValidation : std::int32_t {
     AssetOffline = 64,
 };
 
-class TrackingUtilities {
+class LORVEX_APP_API TrackingUtilities {
 public:
     using Point = kcore::matl::KtPoint2_32f;
 

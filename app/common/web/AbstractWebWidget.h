@@ -2,6 +2,7 @@
 // The interface every web pane offers (the hidden control and the visible panes), and the object
 // through which page scripts drive one pane. Scripts only ever see wrappers, never widgets.
 
+#include <common/settings/LorvexAppApi.h>
 #include <common/web/WebScriptObject.h>
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ class QWebEnginePage;
 
 namespace oxel::ui::common {
 
-class AbstractWebWidget : public QWidget {
+class LORVEX_APP_API AbstractWebWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -52,7 +53,7 @@ private:
     QUrl m_contentAddress;
 };
 
-class WebViewWrapper : public WebScriptObject {
+class LORVEX_APP_API WebViewWrapper : public WebScriptObject {
     Q_OBJECT
 
 public:

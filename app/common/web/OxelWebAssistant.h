@@ -5,6 +5,7 @@
 // the user views, the export destination). The web control owns the one assistant and publishes
 // its facade to its page as `OxelApplication`; slot results reach the page asynchronously.
 
+#include <common/settings/LorvexAppApi.h>
 #include <common/web/WebScriptObject.h>
 
 #include <QObject>
@@ -15,7 +16,7 @@
 
 namespace oxel::ui::common {
 
-class OxelWebAssistant : public QObject {
+class LORVEX_APP_API OxelWebAssistant : public QObject {
     Q_OBJECT
 
 public:
@@ -65,7 +66,7 @@ private:
 
 // What the control page sees of the assistant: its slots and signals and nothing of the object
 // the program works with, whose name and life a page cannot touch.
-class WebAssistantFacade : public WebScriptObject {
+class LORVEX_APP_API WebAssistantFacade : public WebScriptObject {
     Q_OBJECT
 
 public:

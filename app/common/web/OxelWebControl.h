@@ -21,6 +21,7 @@
 //   must be https, or http to this computer.
 // - Page actions keep the numbers 0 (open link) ... 16 (redo); 2 and 5 do nothing.
 
+#include <common/settings/LorvexAppApi.h>
 #include <common/web/AbstractWebWidget.h>
 
 #include <QByteArray>
@@ -41,7 +42,7 @@ namespace oxel::ui::common {
 class OxelWebAssistant;
 class WebPage;
 
-class OxelWebControl : public AbstractWebWidget {
+class LORVEX_APP_API OxelWebControl : public AbstractWebWidget {
     Q_OBJECT
 
 public:

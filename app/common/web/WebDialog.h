@@ -4,6 +4,7 @@
 
 #include <common/kit/FloatingWindow.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <common/web/WebScriptObject.h>
 
 #include <QObject>
@@ -17,7 +18,7 @@ class OxelWebControl;
 class WebDialogWrapper;
 class WebViewWidget;
 
-class WebDialog : public FloatingWindow {
+class LORVEX_APP_API WebDialog : public FloatingWindow {
     Q_OBJECT
 
 public:
@@ -48,7 +49,7 @@ private:
     bool m_closedEmitted = false;
 };
 
-class WebDialogWrapper : public WebScriptObject {
+class LORVEX_APP_API WebDialogWrapper : public WebScriptObject {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 // dialogs on a script's request.
 
 #include <common/model/KtIDMetaType.h>
+#include <common/settings/LorvexAppApi.h>
 #include <common/web/AbstractWebWidget.h>
 
 #include <QHash>
@@ -22,7 +23,7 @@ class OxelWebControl;
 class WebDialog;
 class WebPage;
 
-class WebViewWidget : public AbstractWebWidget {
+class LORVEX_APP_API WebViewWidget : public AbstractWebWidget {
     Q_OBJECT
 
 public:
