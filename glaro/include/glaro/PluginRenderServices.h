@@ -18,7 +18,7 @@
 namespace oxel::glaro {
 
 namespace lib {
-class Renderer;
+struct RenderContext;
 }
 
 class GLARO_API PluginRenderServices final : public project::PluginRenderHandle {
@@ -30,7 +30,7 @@ public:
         std::int32_t height = 0;
     };
 
-    GLARO_HIDDEN explicit PluginRenderServices(lib::Renderer& renderer);
+    GLARO_HIDDEN explicit PluginRenderServices(lib::RenderContext& context);
     PluginRenderServices(const PluginRenderServices&) = delete;
     PluginRenderServices& operator=(const PluginRenderServices&) = delete;
 
@@ -63,11 +63,11 @@ public:
                                     std::int32_t downsample, std::int32_t renderSteps,
                                     const kcore::KtID& stopAt, tagOxelTexture& result);
 
-    // The renderer behind the services.
-    GLARO_HIDDEN lib::Renderer& Engine() const { return renderer_; }
+    // The render context of the renderer behind the services.
+    GLARO_HIDDEN lib::RenderContext& Engine() const { return context_; }
 
 private:
-    lib::Renderer& renderer_;
+    lib::RenderContext& context_;
 };
 
 } // namespace oxel::glaro

@@ -25,7 +25,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 class ResourceCacheManager;
 class ShaderManager;
 
@@ -126,15 +126,15 @@ public:
     // clears what the list's cut-out planes cut away. The destination receives the result; the
     // ping-pong's source is as before, and its target at least the destination's used size
     // (within the render settings' limits).
-    void Render(Renderer& renderer, const PingPongPtr& pingPong, int downsample, ResourceCacheManager& caches,
-                const CanvasPtr& prevColorMap, const CanvasPtr& prevDepthMap, const CanvasPtr& destination,
-                const CanvasPtr& depthMap, const TriangleListPtr& list,
+    void Render(RenderContext& context, const PingPongPtr& pingPong, int downsample,
+                ResourceCacheManager& caches, const CanvasPtr& prevColorMap, const CanvasPtr& prevDepthMap,
+                const CanvasPtr& destination, const CanvasPtr& depthMap, const TriangleListPtr& list,
                 const std::vector<ClipPlanePtr>& clipPlanes, const GlaroCameraPtr& camera);
 
     // The whole-frame pass over a rendered picture: the blur term of the lists in the range (alpha
     // test on), widened by the box passes along x and y, then the picture gathered along x and y.
     // The result is in the ping-pong's target; the source canvas need not be one of the ping-pong's.
-    void Render(Renderer& renderer, const PingPongPtr& target, const int& downsample,
+    void Render(RenderContext& context, const PingPongPtr& target, const int& downsample,
                 ResourceCacheManager& caches, const CanvasPtr& source, const TriangleListVector& lists,
                 const ListRange& range, const GlaroCameraPtr& camera);
 

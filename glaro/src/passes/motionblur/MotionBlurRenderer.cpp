@@ -1,8 +1,8 @@
 #include <caches/ResourceCacheManager.h>
 #include <core/PingPong.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/CameraFacing.h>
@@ -495,13 +495,13 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
     result->SetDimensions(w, h, downsample);
 }
 
-void MotionBlurRenderer::AccumulateSample(Renderer& renderer, PingPong& pingPong, int downsample,
+void MotionBlurRenderer::AccumulateSample(RenderContext& context, PingPong& pingPong, int downsample,
                                           float aspect, ResourceCacheManager& caches,
                                           const TriangleListVector& lists, const ListRange& range,
                                           const CanvasPtr& result) {
     if (!result)
         return;
-    ShaderManager& shaders = *renderer.shaderManager;
+    ShaderManager& shaders = *context.shaderManager;
     const std::int32_t internalFormat = GlInternalFormatForBPC(pingPong.BitsPerChannel());
     CanvasPtr scratch;
     DepthOfFieldRenderer::CreateScratchCanvas(static_cast<std::int32_t>(result->RenderedWidth()),
@@ -516,7 +516,7 @@ void MotionBlurRenderer::AccumulateSample(Renderer& renderer, PingPong& pingPong
     const RenderSettings defaults;
     const std::array<float, 2> needed = NeededTargetSize(
         static_cast<float>(result->RenderedWidth()), static_cast<float>(result->RenderedHeight()),
-        renderer.renderSettings ? *renderer.renderSettings : defaults);
+        context.renderSettings ? *context.renderSettings : defaults);
     const KtTexturePtr targetTexture = pingPong.Target()->Texture();
     if (needed[0] > static_cast<float>(targetTexture->Width()) ||
         static_cast<float>(targetTexture->Height()) < needed[1]) {

@@ -29,7 +29,7 @@ class GlaroCamera;
 namespace oxel::glaro::lib {
 
 class PingPong;
-class Renderer;
+struct RenderContext;
 class ResourceCacheManager;
 class ShaderManager;
 struct ListRange;
@@ -80,7 +80,7 @@ public:
     // end the ping-pong target is grown when `result` needs more than it holds (within the
     // settings' limits). `aspect` scales the picture's height in the blur's texel steps. A bit
     // depth other than 1000 or 1001 throws "Unsupported BPC" before anything is drawn.
-    void AccumulateSample(Renderer& renderer, PingPong& pingPong, int downsample, float aspect,
+    void AccumulateSample(RenderContext& context, PingPong& pingPong, int downsample, float aspect,
                           ResourceCacheManager& caches, const TriangleListVector& lists,
                           const ListRange& range, const CanvasPtr& result);
     // Draws the lists' velocity quads into `scratch` (exchanged with the ping-pong target for the
