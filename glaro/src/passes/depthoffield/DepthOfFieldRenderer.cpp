@@ -10,6 +10,8 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 
+#include <kcore/gl/ShaderSources.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -86,18 +88,6 @@ const std::string& DepthOfFieldRenderer::BlurTermFragmentSource() {
         "\tfloat alpha = useTexture > 0 ? texture2D(textureMap, ex_TexCoord).a : 1.0;\n"
         "\tgl_FragColor = vec4(blur, abs(ecPos.z / sceneRange), 0.0, alpha);\n"
         "}\n";
-    return text;
-}
-
-const std::string& DepthOfFieldRenderer::PassVertexSource() {
-    static const std::string text = "in vec4 in_Position;\n"
-                                    "in vec2 in_TexCoord;\n"
-                                    "varying vec2 ex_TexCoord;\n"
-                                    "uniform mat4 clipEyeMatrix;\n"
-                                    "void main()\n{\n"
-                                    "\tex_TexCoord = in_TexCoord;\n"
-                                    "\tgl_Position = clipEyeMatrix * in_Position;\n"
-                                    "}\n";
     return text;
 }
 
@@ -390,8 +380,8 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     blurTermProgram_ = std::move(blurTerm);
 
-    auto blur =
-        BuildProgram(" DepthOfFieldRenderer-BlurPass Log ", PassVertexSource(), BlurFragmentSource(), true);
+    auto blur = BuildProgram(" DepthOfFieldRenderer-BlurPass Log ", kcore::glsl::TexCoordVertexShader,
+                             BlurFragmentSource(), true);
     BlurUniforms& b = blurUniforms_;
     b.clipEyeMatrix = blur->GetUniformLocation("clipEyeMatrix");
     b.colorMap = blur->GetUniformLocation("colorMap");
@@ -410,8 +400,8 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     blurProgram_ = std::move(blur);
 
-    auto depthBlur = BuildProgram(" DepthOfFieldRenderer-DepthBlurPass Log ", PassVertexSource(),
-                                  DepthBlurFragmentSource(), true);
+    auto depthBlur = BuildProgram(" DepthOfFieldRenderer-DepthBlurPass Log ",
+                                  kcore::glsl::TexCoordVertexShader, DepthBlurFragmentSource(), true);
     DepthBlurUniforms& d = depthBlurUniforms_;
     d.clipEyeMatrix = depthBlur->GetUniformLocation("clipEyeMatrix");
     d.prevDepthMap = depthBlur->GetUniformLocation("prevDepthMap");
@@ -441,7 +431,7 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     depthBlurProgram_ = std::move(depthBlur);
 
-    auto spread = BuildProgram(" DepthOfFieldRenderer-box-blurPass Log ", PassVertexSource(),
+    auto spread = BuildProgram(" DepthOfFieldRenderer-box-blurPass Log ", kcore::glsl::TexCoordVertexShader,
                                SpreadFragmentSource(), true);
     SpreadUniforms& s = spreadUniforms_;
     s.clipEyeMatrix = spread->GetUniformLocation("clipEyeMatrix");
@@ -479,7 +469,7 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     cutOut2DProgram_ = std::move(cut2D);
 
-    auto mean = BuildProgram(" DepthOfFieldRenderer-BlurMean Log ", PassVertexSource(),
+    auto mean = BuildProgram(" DepthOfFieldRenderer-BlurMean Log ", kcore::glsl::TexCoordVertexShader,
                              BlurMeanFragmentSource(), true);
     BlurMeanUniforms& q = blurMeanUniforms_;
     q.clipEyeMatrix = mean->GetUniformLocation("clipEyeMatrix");

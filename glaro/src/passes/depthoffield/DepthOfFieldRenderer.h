@@ -85,8 +85,6 @@ public:
 
     static const std::string& BlurTermVertexSource();
     static const std::string& BlurTermFragmentSource();
-    // The vertex program the gathering and spreading programs share.
-    static const std::string& PassVertexSource();
     // The mean blur term of a pixel: that of the 25 points within one texel of it, half a texel
     // apart, counting those inside the blur map's bounds (the centre's when none is).
     static const std::string& BlurMeanFragmentSource();

@@ -13,6 +13,8 @@
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 
+#include <kcore/gl/ShaderSources.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,18 +74,6 @@ const std::string& MotionBlurRenderer::VelocityFragmentSource() {
         "\tfloat alpha = useTexture == 1 ? texture2D(textureMap, ex_TexCoord).a : 1.0;\n"
         "\tgl_FragColor = vec4((direction + vec2(1.0)) * 0.5, len / maxVelocityVectorLength, alpha);\n"
         "}\n";
-    return text;
-}
-
-const std::string& MotionBlurRenderer::BlurVertexSource() {
-    static const std::string text = "in vec4 in_Position;\n"
-                                    "in vec2 in_TexCoord;\n"
-                                    "varying vec2 ex_TexCoord;\n"
-                                    "uniform mat4 clipEyeMatrix;\n"
-                                    "void main()\n{\n"
-                                    "\tex_TexCoord = in_TexCoord;\n"
-                                    "\tgl_Position = clipEyeMatrix * in_Position;\n"
-                                    "}\n";
     return text;
 }
 
@@ -194,7 +184,8 @@ MotionBlurRenderer::MotionBlurRenderer() {
 
     if (log)
         std::cout << " MotionBlurRenderer-MotionBlurPass Log " << std::endl;
-    auto blur = std::make_shared<KtShaderProgram>(BlurVertexSource(), BlurFragmentSource(), log);
+    auto blur =
+        std::make_shared<KtShaderProgram>(kcore::glsl::TexCoordVertexShader, BlurFragmentSource(), log);
     blur->BindAttribLocation(0, "in_Position");
     blur->BindAttribLocation(8, "in_TexCoord");
     blur->Link(log);

@@ -61,7 +61,6 @@ public:
 
     static const std::string& VelocityVertexSource();
     static const std::string& VelocityFragmentSource();
-    static const std::string& BlurVertexSource();
     static const std::string& BlurFragmentSource();
 
     // The frame's cameras for the motion-blurred batches.

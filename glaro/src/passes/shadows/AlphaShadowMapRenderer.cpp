@@ -18,6 +18,8 @@
 #include <passes/shadows/ShadowSoftening.h>
 #include <text/FontRenderer.h>
 
+#include <kcore/gl/ShaderSources.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -79,18 +81,6 @@ std::int32_t MaximumFromFit(std::int32_t f) {
 }
 
 } // namespace
-
-std::string ShadowBlurVertexSource() {
-    return "in vec4 in_Position;\n"
-           "in vec2 in_TexCoord;\n"
-           "varying vec2 ex_TexCoord;\n"
-           "uniform mat4 clipEyeMatrix;\n"
-           "void main()\n"
-           "{\n"
-           "\tex_TexCoord = in_TexCoord;\n"
-           "\tgl_Position = clipEyeMatrix * in_Position;\n"
-           "}\n";
-}
 
 std::string PropagateBlurTermFragmentSource() {
     std::string text =
@@ -189,7 +179,7 @@ void AlphaShadowMapRenderer::BuildPrograms() {
     const bool log = LogShaders;
     const GlApi& gl = Gl();
     const auto build = [&](const std::string& fragment) {
-        auto program = std::make_shared<KtShaderProgram>(ShadowBlurVertexSource(), fragment, log);
+        auto program = std::make_shared<KtShaderProgram>(kcore::glsl::TexCoordVertexShader, fragment, log);
         program->BindAttribLocation(0, "in_Position");
         program->BindAttribLocation(8, "in_TexCoord");
         program->Link(log);

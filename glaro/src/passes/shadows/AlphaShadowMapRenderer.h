@@ -45,7 +45,6 @@ struct BlurUniforms {
 };
 
 // The texts of the softening programs.
-std::string ShadowBlurVertexSource();
 std::string PropagateBlurTermFragmentSource();
 std::string ShadowBlurFragmentSource();
 
