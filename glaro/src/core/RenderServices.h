@@ -36,7 +36,7 @@ enum class RestingFramebuffer { PingPong, Default };
 
 class RenderServices {
 public:
-    // The contracts are the renderer's (core/Renderer.h).
+    // Each contract is written at the renderer's own declaration.
     virtual std::int32_t RenderLayerStages(const kcore::KtID& layer, std::uint8_t groupFlag,
                                            const TriangleListPtr& list, const TriangleListPtr& parentList,
                                            const std::shared_ptr<oxel::glaro::GlaroCamera>& camera,
