@@ -18,8 +18,9 @@
 namespace oxel::glaro {
 
 namespace lib {
+class Renderer;
 struct RenderContext;
-}
+} // namespace lib
 
 class GLARO_API PluginRenderServices final : public project::PluginRenderHandle {
 public:
@@ -31,6 +32,8 @@ public:
     };
 
     GLARO_HIDDEN explicit PluginRenderServices(lib::RenderContext& context);
+    // For a host that drives plug-ins on a bare renderer (the plug-in suites and benchmarks).
+    GLARO_HIDDEN explicit PluginRenderServices(lib::Renderer& renderer);
     PluginRenderServices(const PluginRenderServices&) = delete;
     PluginRenderServices& operator=(const PluginRenderServices&) = delete;
 

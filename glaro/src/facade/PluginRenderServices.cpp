@@ -1,6 +1,6 @@
 #include <caches/ResourceCacheManager.h>
 #include <compositing/LayerRender.h>
-#include <core/RenderContext.h>
+#include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtTexture.h>
@@ -8,6 +8,8 @@
 namespace oxel::glaro {
 
 PluginRenderServices::PluginRenderServices(lib::RenderContext& context) : context_(context) {}
+
+PluginRenderServices::PluginRenderServices(lib::Renderer& renderer) : context_(renderer.context) {}
 
 PluginRenderServices::LentTexture PluginRenderServices::LendTexture(std::int32_t width, std::int32_t height,
                                                                     std::int32_t internalFormat,
