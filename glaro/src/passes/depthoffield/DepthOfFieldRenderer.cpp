@@ -10,8 +10,6 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 
-#include <kcore/gl/ShaderSources.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -380,8 +378,8 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     blurTermProgram_ = std::move(blurTerm);
 
-    auto blur = BuildProgram(" DepthOfFieldRenderer-BlurPass Log ", kcore::glsl::TexCoordVertexShader,
-                             BlurFragmentSource(), true);
+    auto blur =
+        BuildProgram(" DepthOfFieldRenderer-BlurPass Log ", PassVertexSource(), BlurFragmentSource(), true);
     BlurUniforms& b = blurUniforms_;
     b.clipEyeMatrix = blur->GetUniformLocation("clipEyeMatrix");
     b.colorMap = blur->GetUniformLocation("colorMap");
@@ -400,8 +398,8 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     blurProgram_ = std::move(blur);
 
-    auto depthBlur = BuildProgram(" DepthOfFieldRenderer-DepthBlurPass Log ",
-                                  kcore::glsl::TexCoordVertexShader, DepthBlurFragmentSource(), true);
+    auto depthBlur = BuildProgram(" DepthOfFieldRenderer-DepthBlurPass Log ", PassVertexSource(),
+                                  DepthBlurFragmentSource(), true);
     DepthBlurUniforms& d = depthBlurUniforms_;
     d.clipEyeMatrix = depthBlur->GetUniformLocation("clipEyeMatrix");
     d.prevDepthMap = depthBlur->GetUniformLocation("prevDepthMap");
@@ -431,7 +429,7 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     depthBlurProgram_ = std::move(depthBlur);
 
-    auto spread = BuildProgram(" DepthOfFieldRenderer-box-blurPass Log ", kcore::glsl::TexCoordVertexShader,
+    auto spread = BuildProgram(" DepthOfFieldRenderer-box-blurPass Log ", PassVertexSource(),
                                SpreadFragmentSource(), true);
     SpreadUniforms& s = spreadUniforms_;
     s.clipEyeMatrix = spread->GetUniformLocation("clipEyeMatrix");
@@ -469,7 +467,7 @@ void DepthOfFieldRenderer::Build() {
     gl.UseProgram(0);
     cutOut2DProgram_ = std::move(cut2D);
 
-    auto mean = BuildProgram(" DepthOfFieldRenderer-BlurMean Log ", kcore::glsl::TexCoordVertexShader,
+    auto mean = BuildProgram(" DepthOfFieldRenderer-BlurMean Log ", PassVertexSource(),
                              BlurMeanFragmentSource(), true);
     BlurMeanUniforms& q = blurMeanUniforms_;
     q.clipEyeMatrix = mean->GetUniformLocation("clipEyeMatrix");

@@ -18,6 +18,8 @@
 #include <glaro/gl/KtShaderProgram.h>
 #include <materials/AbstractMaterial.h>
 
+#include <kcore/gl/ShaderSources.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +87,8 @@ public:
 
     static const std::string& BlurTermVertexSource();
     static const std::string& BlurTermFragmentSource();
+    // The vertex program the gathering and spreading programs share: the shared pass-through one.
+    static const std::string& PassVertexSource() { return kcore::glsl::TexCoordVertexShader; }
     // The mean blur term of a pixel: that of the 25 points within one texel of it, half a texel
     // apart, counting those inside the blur map's bounds (the centre's when none is).
     static const std::string& BlurMeanFragmentSource();
