@@ -77,7 +77,8 @@ int RecordingPlugin::Render(oxel::project::EffectInstance* instance,
                             const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
                             float downsample, float pixelAspect, bool isGradeOrText, float* m1, float* m2,
                             float* m3, float* m4, float* m5, int i1, int i2, int i3, int i4, int i5) {
-    Renderer* renderer = engine ? &oxel::glaro::PluginRenderServices::FromHandle(engine)->Engine() : nullptr;
+    RenderContext* renderer =
+        engine ? &oxel::glaro::PluginRenderServices::FromHandle(engine)->Engine() : nullptr;
     RenderCall call;
     call.instance = instance;
     call.renderer = renderer;

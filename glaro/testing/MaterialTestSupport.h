@@ -59,7 +59,7 @@ public:
                            cacheResult) {}
 
     std::int32_t RenderContent(const CanvasPtr&, const TriangleListPtr& list, const GlaroCameraPtr&,
-                               Renderer& renderer, int downsample, float, const LightList&,
+                               RenderContext& renderer, int downsample, float, const LightList&,
                                AlphaShadowMapCache*) override {
         ++contentCalls;
         lastList = list;
@@ -72,12 +72,12 @@ public:
         pingPong.Swap();
         return 0;
     }
-    bool RenderMasks(Renderer& renderer, int downsample) override {
+    bool RenderMasks(RenderContext& renderer, int downsample) override {
         ++maskCalls;
         return AbstractMaterial::RenderMasks(renderer, downsample);
     }
 
-    std::function<std::int32_t(Renderer&, int)> content;
+    std::function<std::int32_t(RenderContext&, int)> content;
     std::array<float, 4> colour{1.0f, 0.0f, 0.0f, 1.0f};
     int contentCalls = 0;
     int maskCalls = 0;
@@ -88,7 +88,7 @@ public:
 // What one render call of the recording plug-in received.
 struct RenderCall {
     const oxel::project::EffectInstance* instance = nullptr;
-    Renderer* renderer = nullptr;
+    RenderContext* renderer = nullptr;
     unsigned frameBuffer = 0;
     tagOxelTexture source{};
     tagOxelTexture target{};

@@ -316,7 +316,7 @@ TEST_F(ShadowMapPasses, ACasterMaterialThatThrowsLeavesThePictureAndTheMapsStore
     AlphaShadowMapCache cache(50, MapSize, MapSize);
     cache.RenderShadowMaps(false, *renderer, 3, 0, 7, Triangles(*receiver), Lights({first}), tree);
     // The material gets as far as drawing its picture into the ping-pong before it fails.
-    casterMaterial->content = [](Renderer& r, int) -> std::int32_t {
+    casterMaterial->content = [](RenderContext& r, int) -> std::int32_t {
         r.pingPong->Target()->SetDimensions(64, 64, 3);
         FillRectangle(64, 64, *r.shaderManager, 0, 0, 1, 0, 0, 1);
         r.pingPong->Swap();

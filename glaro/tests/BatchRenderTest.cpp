@@ -37,7 +37,7 @@ public:
     using TestMaterial::TestMaterial;
     std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& result,
                            const TriangleListVector&, const ListRange& range, const GlaroCameraPtr&,
-                           Renderer& renderer, int, float scale, const LightList&, AlphaShadowMapCache*,
+                           RenderContext& renderer, int, float scale, const LightList&, AlphaShadowMapCache*,
                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override {
         CompositeCall call;
         call.picture = picture;
@@ -217,7 +217,7 @@ TEST_F(BatchPaths, TheDepthOfFieldPathCompositesThroughTheDepthOfFieldPass) {
     material->fill = true;
     int renders = 0, updates = 0;
     DepthOfFieldBatchSteps steps;
-    steps.render = [&](Renderer&, PingPong& pp, int, const CanvasPtr& colour, const CanvasPtr&,
+    steps.render = [&](RenderContext&, PingPong& pp, int, const CanvasPtr& colour, const CanvasPtr&,
                        const TriangleListVector&, const ListRange&, const GlaroCameraPtr&) {
         ++renders;
         // The pass draws at the batch's size, in whatever texture the cache lent (a larger free

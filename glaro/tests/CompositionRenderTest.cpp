@@ -866,7 +866,7 @@ TEST_F(CompositionRender, GlFlushFollowsEveryFiftyFirstBatch) {
 TEST_F(CompositionRender, AFailedRenderIsReplacedByTheTransparentPlaceholder) {
     const auto scene = Scene();
     const auto broken = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
-    broken->content = [](Renderer&, int) { return 1; };
+    broken->content = [](RenderContext&, int) { return 1; };
     PrimitiveGroups batchList;
     batchList.Append(TriangleListList{BatchItem(broken), BatchItem(broken)});
     CanvasPtr target = Canvas::Create(64, 36, 1000);
@@ -941,7 +941,7 @@ TEST_F(CompositionRender, AFailingBatchLeavesTheRestingStateAndTheNextFrameDraws
     Solid({1, 0, 0, 1}, 40, 20);
     const auto scene = Scene();
     const auto throwing = std::make_shared<TestMaterial>(SolidMaterialKind, 4, 4);
-    throwing->content = [](Renderer& r, int) -> std::int32_t {
+    throwing->content = [](RenderContext& r, int) -> std::int32_t {
         kcore::gl::Gl().Enable(GL_BLEND);
         kcore::gl::Gl().ActiveTexture(GL_TEXTURE2);
         r.shaderManager->UseTableProgram(kcore::gl::KtShaderProgramTable::ColorRGBA, KtMatrix44_32f().Data(),

@@ -59,9 +59,9 @@ LightDataPtr PointLight(float x, float y, float z, float intensity, int falloff,
 class CapacityCompositor : public AbstractCompositor {
 public:
     explicit CapacityCompositor(int capacity) : capacity_(capacity) {}
-    void DrawFlat(Renderer&, ShaderManager&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*,
+    void DrawFlat(RenderContext&, ShaderManager&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*,
                   std::int32_t, const CompositeSizes&, std::int32_t) override {}
-    void DrawTriangles(Renderer&, ShaderManager&, const LightList&, const LightRange&,
+    void DrawTriangles(RenderContext&, ShaderManager&, const LightList&, const LightRange&,
                        const AlphaShadowMapCache*, const CanvasPtr&, const KtMatrix44_32f&,
                        const KtMatrix44_32f&, const float*, std::int32_t, const CompositeSizes&, std::int32_t,
                        const Fog&) override {}

@@ -54,7 +54,7 @@ TEST_F(EffectLoop, OneCallPerEnabledVideoEffectInListOrderWithItsArguments) {
 
     const RenderCall& call = first->renders[0];
     EXPECT_EQ(call.instance, effects[0].get());
-    EXPECT_EQ(call.renderer, renderer.get());
+    EXPECT_EQ(call.renderer, &renderer->context);
     EXPECT_EQ(call.frameBuffer, pingPong.FrameBuffer()->Id());
     EXPECT_EQ(GLuint(call.boundFrameBuffer), pingPong.FrameBuffer()->Id());
     EXPECT_EQ(GLuint(call.attached), call.target.name) << "the destination is colour attachment 0";

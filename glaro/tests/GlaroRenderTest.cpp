@@ -82,7 +82,7 @@ protected:
     std::shared_ptr<TestMaterial> Bind(int kind, int width, int height, std::array<float, 4> top,
                                        std::array<float, 4> bottom) {
         auto material = std::make_shared<TestMaterial>(kind, width, height);
-        material->content = [=, raw = material.get()](lib::Renderer& renderer, int downsample) {
+        material->content = [=, raw = material.get()](lib::RenderContext& renderer, int downsample) {
             lib::PingPong& pingPong = *renderer.pingPong;
             pingPong.Target()->SetDimensions(raw->width, raw->height, downsample);
             const int half = raw->height / 2;
@@ -408,7 +408,7 @@ TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {
     const GlaroViewPtr view = GlaroView::Create(16, 8, 2, 1000);
     for (const Leftover& leftover : leftovers) {
         SCOPED_TRACE(leftover.name);
-        material->content = [left = leftover.left](lib::Renderer&, int) -> std::int32_t {
+        material->content = [left = leftover.left](lib::RenderContext&, int) -> std::int32_t {
             left();
             throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
         };
@@ -424,7 +424,7 @@ TEST_F(Renders, AFailingSceneLeavesTheCanvasTransparentAndTheCallerCurrent) {
         EXPECT_FALSE(state.depthTest);
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     }
-    material->content = [](lib::Renderer&, int) -> std::int32_t {
+    material->content = [](lib::RenderContext&, int) -> std::int32_t {
         throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
     };
 

@@ -38,7 +38,7 @@ struct LitCall {
 // can claim another light capacity.
 template <typename Base> class Recording : public Base {
 public:
-    void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+    void DrawTriangles(RenderContext& renderer, ShaderManager& manager, const LightList& lights,
                        const LightRange& range, const AlphaShadowMapCache* shadowMaps,
                        const CanvasPtr& lightMap, const KtMatrix44_32f& projection, const KtMatrix44_32f& eye,
                        const float* vertices, std::int32_t count, const CompositeSizes& sizes,

@@ -52,8 +52,8 @@ public:
 
     std::int32_t Composite2D(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                              const TriangleListVector& lists, const ListRange& range,
-                             const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                             const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                             const GlaroCameraPtr& camera, RenderContext& renderer, int downsample,
+                             float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
                              const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
                              std::int32_t w, std::int32_t h, std::int32_t key) override {
         paths.push_back("depth of field");
@@ -63,20 +63,20 @@ public:
         return 0;
     }
     std::int32_t Composite3D(CanvasPtr&, const TriangleListVector&, const ListRange&,
-                             const GlaroCameraPtr& camera, Renderer&, int, float, const LightList&,
+                             const GlaroCameraPtr& camera, RenderContext&, int, float, const LightList&,
                              AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr&, std::uint8_t,
                              std::int32_t, std::int32_t, std::int32_t) override {
         paths.push_back(camera ? "samples" : "samples without camera");
         return 0;
     }
     std::int32_t Draw2D(const CanvasPtr&, const TriangleListVector&, std::size_t index, std::int32_t,
-                        Renderer&, int, float, const kcore::gl::KtRenderBufferPtr&) override {
+                        RenderContext&, int, float, const kcore::gl::KtRenderBufferPtr&) override {
         paths.push_back("2D " + std::to_string(index));
         return 0;
     }
     std::int32_t Draw3D(const CanvasPtr&, const TriangleListVector&, const ListRange&, const GlaroCameraPtr&,
-                        std::int32_t, Renderer&, int, const kcore::gl::KtRenderBufferPtr&, const LightList&,
-                        AlphaShadowMapCache*) override {
+                        std::int32_t, RenderContext&, int, const kcore::gl::KtRenderBufferPtr&,
+                        const LightList&, AlphaShadowMapCache*) override {
         paths.push_back("3D");
         return 0;
     }
@@ -88,7 +88,7 @@ public:
                 sampled.push_back(
                     {list->mode, list->kind, list->material.get(), list->geometry.modelMatrices.size()});
         }
-        Renderer& renderer = *record.renderer;
+        RenderContext& renderer = *record.context;
         PingPong& pingPong = *renderer.pingPong;
         pingPong.AttachTarget(record.target);
         FillRectangle(Size, Size, *renderer.shaderManager, 0, 0, sampleColour[0], sampleColour[1],

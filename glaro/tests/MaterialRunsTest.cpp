@@ -92,7 +92,7 @@ TEST_F(MaterialRuns, DrawSampleRunsIntoTheResultAndLeavesThePingPong) {
         const TriangleListVector lists{LayerList(material, {KtMatrix44_32f()}, c.mode)};
         CompositeRecord record;
         record.lists = &lists;
-        record.renderer = renderer.get();
+        record.context = &renderer->context;
         record.target = result;
         record.base = base;
         BindSource();
@@ -114,7 +114,7 @@ TEST_F(MaterialRuns, DrawSampleHandsMotionBlurredListsToTheBlur) {
     const TriangleListVector lists{list};
     CompositeRecord record;
     record.lists = &lists;
-    record.renderer = renderer.get();
+    record.context = &renderer->context;
     record.target = result;
     record.base = Cleared(Size);
 
@@ -168,7 +168,7 @@ TEST_F(MaterialRuns, MultisampledSampleIsResolvedIntoTheResult) {
             const TriangleListVector lists{LayerList(material, {KtMatrix44_32f()})};
             CompositeRecord record;
             record.lists = &lists;
-            record.renderer = renderer.get();
+            record.context = &renderer->context;
             record.target = result;
             record.base = Cleared(Size);
             record.multisample = buffer;

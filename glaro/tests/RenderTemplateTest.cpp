@@ -75,7 +75,7 @@ TEST_F(RenderTemplate, AFailingContentStopsBeforeMasksAndEffectsWithBothCanvases
     const auto plugin = NewPlugin();
     auto material = std::make_shared<TestMaterial>(
         ImageMaterialKind, 64, 32, EffectInstanceList{NewEffect(plugin)}, MaterialCacheResult, OneMask());
-    material->content = [](Renderer&, int) { return 1; };
+    material->content = [](RenderContext&, int) { return 1; };
     PingPong& pingPong = *renderer->pingPong;
     FillCanvas(*pingPong.CanvasA(), {200, 100, 50, 255});
     FillCanvas(*pingPong.Target(), {10, 20, 30, 40});

@@ -82,7 +82,7 @@ public:
 
     struct Call {
         oxel::project::Transition* transition = nullptr;
-        Renderer* renderer = nullptr;
+        RenderContext* renderer = nullptr;
         unsigned frameBuffer = 0;
         int side = 0, presentClips = 0;
         tagOxelTexture outgoing{}, incoming{}, target{};
@@ -100,7 +100,7 @@ public:
                const tagOxelTexture& incoming, const tagOxelTexture& target, int width, int height,
                float downsample, float pixelAspect, float* clip, float* eye, int time, int start, int cut,
                int end) override {
-        Renderer* renderer =
+        RenderContext* renderer =
             engine ? &oxel::glaro::PluginRenderServices::FromHandle(engine)->Engine() : nullptr;
         Call call;
         call.transition = transition;
@@ -302,7 +302,7 @@ TEST_F(SequenceFrame, TheTransitionPlugInIsCalledOnceWithTheFrameAndTheRecordsTi
     ASSERT_EQ(plugin->calls.size(), 1u);
     const RecordingTransition::Call& call = plugin->calls[0];
     EXPECT_EQ(call.transition, scene->trackEntries[1]->transition.get());
-    EXPECT_EQ(call.renderer, renderer.get());
+    EXPECT_EQ(call.renderer, &renderer->context);
     EXPECT_EQ(call.frameBuffer, renderer->pingPong->FrameBuffer()->Id());
     EXPECT_EQ(GLuint(call.boundFrameBuffer), call.frameBuffer);
     EXPECT_EQ(GLuint(call.attached), call.target.name);
@@ -351,7 +351,7 @@ TEST_F(SequenceFrame, TheMixIsDrawnWithTheOutgoingClipsBlendWhichStaysItsOwn) {
     std::vector<std::int32_t> wordsDuringDraw;
     for (const TriangleListPtr& side : {from, to}) {
         auto* material = static_cast<TestMaterial*>(side->material.get());
-        material->content = [material, &wordsDuringDraw](Renderer& r, int downsample) {
+        material->content = [material, &wordsDuringDraw](RenderContext& r, int downsample) {
             wordsDuringDraw.push_back(material->geometryWord);
             r.pingPong->Target()->SetDimensions(material->width, material->height, downsample);
             FillRectangle(material->width, material->height, *r.shaderManager, 0, 0, material->colour[0],

@@ -393,7 +393,7 @@ TEST_F(SingleLayer, AFailingContentStageReturnsItsStatusAfterRestoringTheCaller)
     const PingPongState before = State();
     const std::size_t registered = renderer->resourceCaches->RegisteredTextureNames().size();
     const auto material = std::make_shared<TestMaterial>(SolidMaterialKind, 20, 12);
-    material->content = [](Renderer& r, int) {
+    material->content = [](RenderContext& r, int) {
         r.pingPong->Swap();
         return 1;
     };
@@ -408,7 +408,7 @@ TEST_F(SingleLayer, AFailingContentStageReturnsItsStatusAfterRestoringTheCaller)
     EXPECT_EQ(renderer->resourceCaches->RegisteredTextureNames().size(), registered);
 
     // A throwing content restores the same way before the exception leaves.
-    material->content = [](Renderer&, int) -> std::int32_t { throw std::runtime_error("content"); };
+    material->content = [](RenderContext&, int) -> std::int32_t { throw std::runtime_error("content"); };
     EXPECT_THROW(renderer->RenderLayerStages(KtID(), 0, ListOf(material), nullptr, nullptr, 3, AllRenderSteps,
                                              KtID(), result),
                  std::runtime_error);
@@ -420,7 +420,7 @@ TEST_F(SingleLayer, AContentThatBindsAPictureReturnsThatPictureItself) {
     cached->SetDimensions(24, 24, 3);
     FillCanvas(*cached, {0, 255, 0, 255});
     const auto material = std::make_shared<TestMaterial>(ImageMaterialKind, 24, 24);
-    material->content = [cached](Renderer& r, int) {
+    material->content = [cached](RenderContext& r, int) {
         r.pingPong->BindTexture(cached);
         return 0;
     };
@@ -463,7 +463,7 @@ TEST_F(SingleLayer, TheEffectStageStopsAtTheStopEffect) {
 TEST_F(SingleLayer, TextLayersRenderAtTheParentCompositionsSize) {
     const auto parent = std::make_shared<TestMaterial>(CompositionMaterialKind, 64, 36);
     const auto text = std::make_shared<TestMaterial>(TextMaterialKind, 10, 6);
-    text->content = [](Renderer& r, int downsample) {
+    text->content = [](RenderContext& r, int downsample) {
         // The text content draws into the size canvas's space: the target must hold the parent's size.
         EXPECT_GE(r.pingPong->Target()->Texture()->Width(), 64);
         EXPECT_GE(r.pingPong->Target()->Texture()->Height(), 36);

@@ -439,7 +439,7 @@ TEST_F(TextMaterial, ASampleIsThePictureStretchedToTheSampleCanvas) {
     const TriangleListVector lists{list};
     CompositeRecord record;
     record.lists = &lists;
-    record.renderer = renderer.get();
+    record.context = &renderer->context;
     record.target = sample;
     for (int call = 0; call < 2; ++call) {
         ASSERT_EQ(material->DrawSample(record), 0);

@@ -19,7 +19,8 @@ namespace oxel::glaro {
 
 namespace lib {
 class Renderer;
-}
+struct RenderContext;
+} // namespace lib
 
 class GLARO_API PluginRenderServices final : public project::PluginRenderHandle {
 public:
@@ -30,6 +31,8 @@ public:
         std::int32_t height = 0;
     };
 
+    GLARO_HIDDEN explicit PluginRenderServices(lib::RenderContext& context);
+    // For a host that drives plug-ins on a bare renderer (the plug-in suites and benchmarks).
     GLARO_HIDDEN explicit PluginRenderServices(lib::Renderer& renderer);
     PluginRenderServices(const PluginRenderServices&) = delete;
     PluginRenderServices& operator=(const PluginRenderServices&) = delete;
@@ -63,11 +66,11 @@ public:
                                     std::int32_t downsample, std::int32_t renderSteps,
                                     const kcore::KtID& stopAt, tagOxelTexture& result);
 
-    // The renderer behind the services.
-    GLARO_HIDDEN lib::Renderer& Engine() const { return renderer_; }
+    // The render context of the renderer behind the services.
+    GLARO_HIDDEN lib::RenderContext& Engine() const { return context_; }
 
 private:
-    lib::Renderer& renderer_;
+    lib::RenderContext& context_;
 };
 
 } // namespace oxel::glaro

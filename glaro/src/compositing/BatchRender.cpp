@@ -3,9 +3,9 @@
 #include <compositing/CompositePicture.h>
 #include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/Camera.h>
@@ -47,10 +47,10 @@ struct BufferUse {
 
 BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVector& group,
                                const ListRange& range, const GlaroCameraPtr& camera, const CanvasPtr& target,
-                               Renderer& renderer, bool motionBlur, bool depthOfField, float pixelAspect,
+                               RenderContext& context, bool motionBlur, bool depthOfField, float pixelAspect,
                                int downsample) {
     const AbstractMaterial& material = *first.material;
-    const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
+    const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
     if (motionBlur || depthOfField || (first.perInstance && motionBlurActive))
         return {};
     if (!material.DrawsWithTheSharedPaths()) {
@@ -59,7 +59,7 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
         if (first.kind != TriangleList::LayerKind || first.mode != 0 || range.first != range.last)
             return {};
         const std::optional<PixelRect> box =
-            material.FlatCompositeBox(target, first, material.geometryWord, renderer, downsample);
+            material.FlatCompositeBox(target, first, material.geometryWord, context, downsample);
         return {false, box, box.has_value()};
     }
     const bool particle = first.kind == TriangleList::ParticleKind;
@@ -68,7 +68,7 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
     const std::int32_t viewportHeight = std::int32_t(target->RenderedHeight());
     if (first.mode != 0 && camera) {
         const Camera* lens = camera->RenderCamera().get();
-        const RenderSettings& settings = *renderer.renderSettings;
+        const RenderSettings& settings = *context.renderSettings;
         if (first.mode != 1 || (lens && lens->depthOfField && settings.depthOfField))
             return {};
         if (!particle)
@@ -76,12 +76,12 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
         // Without a lens the lit draw returns before it takes the target; the batch's last resolve
         // then copies the whole target into the ping-pong.
         if (!lens || lens->depthOfField ||
-            !renderer.CompositorForKind(first.kind)->TargetState(key).drawsInPlace)
+            !context.services.CompositorForKind(first.kind)->TargetState(key).drawsInPlace)
             return {};
         return {false, ProjectedCornersBox(group, range, camera->ClipMatrix() * camera->EyeMatrixView(),
                                            viewportWidth, viewportHeight)};
     }
-    if (!renderer.planarCompositor->TargetState(key).drawsInPlace)
+    if (!context.planarCompositor->TargetState(key).drawsInPlace)
         return {};
     const KtMatrix44_32f projection =
         OrthographicProjection(std::uint32_t(std::max(target->RequestedWidth(), 0)),
@@ -93,24 +93,24 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
 // stays inside a box of the target (the box cases of MultisampleBufferUse): the flat draw of a layer
 // list, or the particle lit draw through a lens in one light pass (so no light map is drawn). Between
 // two batches only their materials' pictures are drawn, into the ping-pong's work canvases.
-bool JoinsMultisampleRun(const TriangleList& first, const GlaroCameraPtr& camera, Renderer& renderer,
+bool JoinsMultisampleRun(const TriangleList& first, const GlaroCameraPtr& camera, RenderContext& context,
                          std::int32_t lightCount, bool motionBlur, bool depthOfField) {
     if (!first.material)
         return false;
     const AbstractMaterial& material = *first.material;
-    const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
+    const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
     if (!material.DrawsWithTheSharedPaths() || depthOfField ||
         (first.perInstance && (motionBlur || motionBlurActive)))
         return false;
     const std::int32_t key = material.geometryWord;
     if (first.kind == TriangleList::LayerKind && first.mode == 0)
-        return renderer.planarCompositor->TargetState(key).drawsInPlace;
+        return context.planarCompositor->TargetState(key).drawsInPlace;
     if (first.kind != TriangleList::ParticleKind || first.mode != 1 || !camera)
         return false;
     const Camera* lens = camera->RenderCamera().get();
     if (!lens || lens->depthOfField)
         return false;
-    AbstractCompositor& compositor = *renderer.CompositorForKind(first.kind);
+    AbstractCompositor& compositor = *context.services.CompositorForKind(first.kind);
     return compositor.TargetState(key).drawsInPlace &&
            compositor.LightsPerPass(LightProgramIndex(lightCount), key) >= lightCount;
 }
@@ -203,12 +203,12 @@ void ClearWorkResources(WorkResources& resources) {
 }
 
 bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
-                        const ListRange& range, Renderer& renderer, bool motionBlur, bool depthOfField,
+                        const ListRange& range, RenderContext& context, bool motionBlur, bool depthOfField,
                         PixelRect* covered) {
     const TriangleList* first = group.at(std::size_t(range.first)).get();
-    if (!renderer.renderSettings->boundedMultisampleBatches || !first ||
+    if (!context.renderSettings->boundedMultisampleBatches || !first ||
         first->kind != TriangleList::LayerKind ||
-        !JoinsMultisampleRun(*first, nullptr, renderer, 0, motionBlur, depthOfField))
+        !JoinsMultisampleRun(*first, nullptr, context, 0, motionBlur, depthOfField))
         return false;
     const KtMatrix44_32f projection =
         OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
@@ -253,9 +253,9 @@ bool FullOpacity(const TriangleList& list) {
 // The pixels a plain list writes, when it is drawn single-sampled on whole pixels.
 std::optional<PixelRect> WholePixelsWritten(const AbstractMaterial& composition, const Canvas& target,
                                             const TriangleListVector& group, const ListRange& range,
-                                            Renderer& renderer, bool depthOfField) {
+                                            RenderContext& context, bool depthOfField) {
     PixelRect covered;
-    if (!DrawsOnWholePixels(float(composition.pixelAspect), target, group, range, renderer, false,
+    if (!DrawsOnWholePixels(float(composition.pixelAspect), target, group, range, context, false,
                             depthOfField, &covered))
         return std::nullopt;
     return covered;
@@ -264,16 +264,16 @@ std::optional<PixelRect> WholePixelsWritten(const AbstractMaterial& composition,
 } // namespace
 
 bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& target,
-                         const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                         const TriangleListVector& group, const ListRange& range, RenderContext& context,
                          bool depthOfField) {
-    if (!renderer.renderSettings->skipCoveredLists || range.first < 0 || range.last < range.first ||
+    if (!context.renderSettings->skipCoveredLists || range.first < 0 || range.last < range.first ||
         std::size_t(range.last) >= group.size())
         return false;
     for (std::int32_t i = range.first; i <= range.last; ++i)
         if (!PlainFlatPicture(group[std::size_t(i)].get(), true))
             return false;
     const std::optional<PixelRect> written =
-        WholePixelsWritten(composition, target, group, range, renderer, depthOfField);
+        WholePixelsWritten(composition, target, group, range, context, depthOfField);
     if (!written)
         return false;
     // A list between that is drawn single-sampled on whole pixels with the normal blend reads the
@@ -282,10 +282,9 @@ bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& targ
         const TriangleList* list = group[k].get();
         const std::int32_t index = std::int32_t(k);
         const std::optional<PixelRect> pixels =
-            PlainFlatPicture(list, false)
-                ? WholePixelsWritten(composition, target, group, ListRange{index, index}, renderer,
-                                     depthOfField)
-                : std::nullopt;
+            PlainFlatPicture(list, false) ? WholePixelsWritten(composition, target, group,
+                                                               ListRange{index, index}, context, depthOfField)
+                                          : std::nullopt;
         if (!pixels)
             return false;
         // The solid's content is drawn opaque over the whole of its used area; through a blend of
@@ -298,20 +297,20 @@ bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& targ
     return false;
 }
 
-void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,
+void PlanMultisampleRun(MultisampleRun& run, RenderContext& context, const TriangleListVector& group,
                         std::int32_t start, std::int32_t lightCount, const GlaroCameraPtr& camera,
                         const Canvas& target, float pixelAspect, bool motionBlur, bool depthOfField) {
     run = MultisampleRun{};
-    const bool bounded = renderer.renderSettings->boundedMultisampleBatches;
+    const bool bounded = context.renderSettings->boundedMultisampleBatches;
     const auto count = std::int32_t(group.size());
     std::optional<PixelRect> box = PixelRect{};
     std::int32_t batches = 0, last = -1;
     for (std::int32_t b = start; b >= 0 && b < count;) {
         const TriangleList* first = group[std::size_t(b)].get();
-        if (!first || !JoinsMultisampleRun(*first, camera, renderer, lightCount, motionBlur, depthOfField))
+        if (!first || !JoinsMultisampleRun(*first, camera, context, lightCount, motionBlur, depthOfField))
             break;
         const std::int32_t end =
-            FindBatchEnd(renderer, lightCount, *renderer.CompositorForKind(first->kind), group, b);
+            FindBatchEnd(context, lightCount, *context.services.CompositorForKind(first->kind), group, b);
         const std::optional<PixelRect> batchBox =
             bounded ? RunBatchBox(*first, group, ListRange{b, end}, camera, target, pixelAspect)
                     : std::nullopt;
@@ -349,11 +348,11 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const TriangleListVector& group, const ListRange& range, const GlaroCameraPtr& camera,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
-                 std::shared_ptr<DepthMap>& depthMap, Renderer& renderer, int downsample,
+                 std::shared_ptr<DepthMap>& depthMap, RenderContext& context, int downsample,
                  std::uint8_t lookAhead, MultisampleRun* run) {
     const TriangleList& first = *group.at(std::size_t(range.first));
-    PingPong& pingPong = *renderer.pingPong;
-    const RenderSettings& settings = *renderer.renderSettings;
+    PingPong& pingPong = *context.pingPong;
+    const RenderSettings& settings = *context.renderSettings;
     const GlApi& gl = Gl();
     const std::int32_t limitWidth = std::min(settings.MaxWidth(), width);
     const std::int32_t limitHeight = std::min(settings.MaxHeight(), height);
@@ -364,11 +363,11 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     if (unbindSource)
         gl.BindTexture(source->Texture()->Target(), 0);
 
-    WorkResourcesGuard guard{renderer.workResources};
+    WorkResourcesGuard guard{context.workResources};
     KtRenderBufferPtr buffer;
     BufferUse use;
     if (multisample && target && settings.boundedMultisampleBatches)
-        use = MultisampleBufferUse(first, group, range, camera, target, renderer, motionBlur, depthOfField,
+        use = MultisampleBufferUse(first, group, range, camera, target, context, motionBlur, depthOfField,
                                    float(composition.pixelAspect), downsample);
     // A batch of an open run draws into the samples its first batch copied, as long as they are still
     // a copy of this target; with another target the run ends and the batch starts afresh.
@@ -382,15 +381,15 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     const bool closesRun = inRun && run->end <= range.last;
     if (multisample && continued) {
         guard.active = true;
-        renderer.workResources.renderBuffers.push_back(run->buffer);
+        context.workResources.renderBuffers.push_back(run->buffer);
         buffer = run->buffer;
     } else if (multisample) {
         guard.active = true;
         const KtTexturePtr& formatOf = target ? target->Texture() : pingPong.Target()->Texture();
-        AppendWorkRenderBuffers(renderer.workResources.renderBuffers, *renderer.resourceCaches,
+        AppendWorkRenderBuffers(context.workResources.renderBuffers, *context.resourceCaches,
                                 settings.SampleCount(), formatOf->InternalFormat(), limitWidth, limitHeight,
                                 1);
-        buffer = renderer.workResources.renderBuffers.front();
+        buffer = context.workResources.renderBuffers.front();
         AttachBuffer(pingPong, buffer);
         const std::optional<PixelRect> copied = opensRun ? run->box : use.box;
         const ScissorScope scissor(copied);
@@ -405,14 +404,14 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                                 filled.y + filled.height <= std::int32_t(usedHeight) &&
                                 kcore::gl::GlStateRecord::DrawOverwrites();
         if (!use.refilled && !copyCovers)
-            FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
+            FillTransparent(buffer->Width(), buffer->Height(), *context.shaderManager, std::nullopt);
         // A material whose draw writes what it covers without reading the buffer decides itself
         // whether the copy is needed at all.
         const bool drawCopies = settings.boundedMultisampleBatches && target && !use.refilled &&
                                 first.material->CompositeCopiesTargetIntoBuffer();
-        renderer.workResources.bufferAwaitsCopy = drawCopies;
+        context.workResources.bufferAwaitsCopy = drawCopies;
         if (target && !use.refilled && !drawCopies) {
-            CopyIntoBuffer(pingPong, *renderer.shaderManager, *target, width, height, usedWidth, usedHeight);
+            CopyIntoBuffer(pingPong, *context.shaderManager, *target, width, height, usedWidth, usedHeight);
         } else {
             pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
             pingPong.FrameBuffer()->Bind();
@@ -424,7 +423,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     }
     if (depthOfField || (layerList && (motionBlur || multisample))) {
         guard.active = true;
-        AppendWorkCanvases(renderer.workResources.canvases, *renderer.resourceCaches, limitWidth, limitHeight,
+        AppendWorkCanvases(context.workResources.canvases, *context.resourceCaches, limitWidth, limitHeight,
                            GlInternalFormatForBPC(pingPong.BitsPerChannel()), downsample, 2);
     }
     if (unbindSource)
@@ -437,10 +436,10 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     CanvasPtr picture = target;
     {
         const ScissorScope scissor(use.scissored ? use.box : std::nullopt);
-        first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
+        first.material->Composite(picture, depthMap, group, range, camera, context, downsample,
                                   float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
     }
-    ClearWorkResources(renderer.workResources);
+    ClearWorkResources(context.workResources);
     guard.active = false;
     if (closesRun)
         *run = MultisampleRun{};
@@ -457,28 +456,28 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     }
 }
 
-bool DepthOfFieldApplies(const Renderer& renderer, const GlaroCameraPtr& camera) {
-    const RenderSettings& settings = *renderer.renderSettings;
+bool DepthOfFieldApplies(const RenderContext& context, const GlaroCameraPtr& camera) {
+    const RenderSettings& settings = *context.renderSettings;
     return camera && camera->RenderCamera() && camera->RenderCamera()->depthOfField &&
            settings.depthOfField && settings.viewKind == NoViewerCamera;
 }
 
-void PrepareDepthOfFieldBatch(Renderer& renderer, PingPong& pingPong, int downsample,
+void PrepareDepthOfFieldBatch(RenderContext& context, PingPong& pingPong, int downsample,
                               const TriangleListVector& group, const ListRange& range,
                               const GlaroCameraPtr& camera, const CanvasPtr& source,
                               const DepthOfFieldBatchSteps& steps, const CanvasPtr& colour,
                               const KtRenderBufferPtr& renderBuffer) {
-    if (!DepthOfFieldApplies(renderer, camera))
+    if (!DepthOfFieldApplies(context, camera))
         return;
     pingPong.AttachTarget(colour);
     if (steps.render)
-        steps.render(renderer, pingPong, downsample, colour, source, group, range, camera);
+        steps.render(context, pingPong, downsample, colour, source, group, range, camera);
     if (renderBuffer) {
         AttachBuffer(pingPong, renderBuffer);
         const Canvas& target = *pingPong.Target();
         const KtTexturePtr& texture = target.Texture();
-        FillTransparent(texture->Width(), texture->Height(), *renderer.shaderManager, std::nullopt);
-        CopyIntoBuffer(pingPong, *renderer.shaderManager, target, target.RequestedWidth(),
+        FillTransparent(texture->Width(), texture->Height(), *context.shaderManager, std::nullopt);
+        CopyIntoBuffer(pingPong, *context.shaderManager, target, target.RequestedWidth(),
                        target.RequestedHeight(), target.RenderedWidth(), target.RenderedHeight());
         Gl().ActiveTexture(GL_TEXTURE0);
         pingPong.Source()->BindTexture();
@@ -492,11 +491,11 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                  const GlaroCameraPtr& camera, const LightList& lights, bool multisample,
                                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                                  std::shared_ptr<DepthMap>& depthMap, const DepthOfFieldBatchSteps& steps,
-                                 Renderer& renderer, int downsample) {
+                                 RenderContext& context, int downsample) {
     const TriangleList& first = *group.at(std::size_t(range.first));
-    PingPong& pingPong = *renderer.pingPong;
-    const RenderSettings& settings = *renderer.renderSettings;
-    ResourceCacheManager& caches = *renderer.resourceCaches;
+    PingPong& pingPong = *context.pingPong;
+    const RenderSettings& settings = *context.renderSettings;
+    ResourceCacheManager& caches = *context.resourceCaches;
     const GlApi& gl = Gl();
     const std::int32_t limitWidth = std::min(settings.MaxWidth(), width);
     const std::int32_t limitHeight = std::min(settings.MaxHeight(), height);
@@ -507,8 +506,8 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
         limitWidth, limitHeight, internalFormat, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
     colour->SetDimensions(width, height, downsample);
 
-    WorkResourcesGuard guard{renderer.workResources, true};
-    WorkResources& work = renderer.workResources;
+    WorkResourcesGuard guard{context.workResources, true};
+    WorkResources& work = context.workResources;
     AppendWorkCanvases(work.canvases, caches, colour->RequestedWidth(), colour->RequestedHeight(),
                        colour->Texture()->InternalFormat(), downsample, 2);
     const CanvasPtr batchCanvas = work.canvases.at(1);
@@ -521,11 +520,11 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
     }
     if (buffer) {
         AttachBuffer(pingPong, buffer);
-        FillTransparent(buffer->Width(), buffer->Height(), *renderer.shaderManager, std::nullopt);
+        FillTransparent(buffer->Width(), buffer->Height(), *context.shaderManager, std::nullopt);
         pingPong.MultisampleFrameBuffer()->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
         pingPong.FrameBuffer()->Bind();
     }
-    pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), batchCanvas);
+    pingPong.Clear(*context.shaderManager, ClearArea::Whole(), batchCanvas);
 
     const CanvasPtr source = pingPong.Source();
     if (pingPong.HasBoundSource())
@@ -534,14 +533,14 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
         pingPong.BindTexture(source);
 
     CanvasPtr picture = batchCanvas;
-    first.material->Composite(picture, depthMap, group, range, camera, renderer, downsample,
+    first.material->Composite(picture, depthMap, group, range, camera, context, downsample,
                               float(composition.pixelAspect), lights, shadowMaps, buffer, 0);
-    PrepareDepthOfFieldBatch(renderer, pingPong, downsample, group, range, camera, source, steps, colour,
+    PrepareDepthOfFieldBatch(context, pingPong, downsample, group, range, camera, source, steps, colour,
                              buffer);
     pingPong.Swap();
     CompositePictureIntoCanvas(target, first,
                                std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f),
-                               first.material->geometryWord, renderer, downsample, 1.0f, nullptr, false);
+                               first.material->geometryWord, context, downsample, 1.0f, nullptr, false);
 }
 
 } // namespace oxel::glaro::lib

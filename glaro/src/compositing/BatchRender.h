@@ -19,7 +19,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 class ResourceCacheManager;
 struct WorkResources;
 
@@ -49,7 +49,7 @@ void ClearWorkResources(WorkResources& resources);
 // with (the composition's). When true and `covered` is given, it becomes the pixels the lists cover
 // (as CoversWholePixels).
 bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
-                        const ListRange& range, Renderer& renderer, bool motionBlur, bool depthOfField,
+                        const ListRange& range, RenderContext& context, bool motionBlur, bool depthOfField,
                         PixelRect* covered = nullptr);
 
 // Whether nothing the lists range.first..range.last of `group` would write survives to the picture:
@@ -59,7 +59,7 @@ bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleL
 // between is a plain flat picture with the normal blend, whose draw reads the target at its own
 // pixels alone. False when any of that cannot be told, and without RenderSettings::skipCoveredLists.
 bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& target,
-                         const TriangleListVector& group, const ListRange& range, Renderer& renderer,
+                         const TriangleListVector& group, const ListRange& range, RenderContext& context,
                          bool depthOfField);
 
 // Consecutive multisampled batches of a group that draw in place inside a box of the target (flat
@@ -80,7 +80,7 @@ struct MultisampleRun {
 // Opens the run that starts with the batch at group index `start` when it and at least the next
 // batch qualify (batches split as FindBatchEnd splits them, against a target of `target`'s size and
 // the composition's pixel aspect); otherwise leaves no run open.
-void PlanMultisampleRun(MultisampleRun& run, Renderer& renderer, const TriangleListVector& group,
+void PlanMultisampleRun(MultisampleRun& run, RenderContext& context, const TriangleListVector& group,
                         std::int32_t start, std::int32_t lightCount, const GlaroCameraPtr& camera,
                         const Canvas& target, float pixelAspect, bool motionBlur, bool depthOfField);
 
@@ -102,14 +102,14 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const TriangleListVector& group, const ListRange& range, const GlaroCameraPtr& camera,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
-                 std::shared_ptr<DepthMap>& depthMap, Renderer& renderer, int downsample,
+                 std::shared_ptr<DepthMap>& depthMap, RenderContext& context, int downsample,
                  std::uint8_t lookAhead, MultisampleRun* run = nullptr);
 
 // The two steps of the depth-of-field pass that the batch path calls: its draw of the batch (the
 // colour canvas attached as the ping-pong's target, the batch's picture as `source`) and the update
 // of the frame's depth map from the ping-pong (empty without a depth map).
 struct DepthOfFieldBatchSteps {
-    std::function<void(Renderer& renderer, PingPong& pingPong, int downsample, const CanvasPtr& colour,
+    std::function<void(RenderContext& context, PingPong& pingPong, int downsample, const CanvasPtr& colour,
                        const CanvasPtr& source, const TriangleListVector& group, const ListRange& range,
                        const GlaroCameraPtr& camera)>
         render;
@@ -117,12 +117,12 @@ struct DepthOfFieldBatchSteps {
 };
 
 // Whether depth of field applies: a camera with its flag, the settings' switch, and no viewer view.
-bool DepthOfFieldApplies(const Renderer& renderer, const GlaroCameraPtr& camera);
+bool DepthOfFieldApplies(const RenderContext& context, const GlaroCameraPtr& camera);
 
 // When depth of field applies: the colour canvas attached as the ping-pong's target and the
 // depth-of-field draw; with a render buffer the result copied into it; the depth map brought up to
 // date. Nothing otherwise.
-void PrepareDepthOfFieldBatch(Renderer& renderer, PingPong& pingPong, int downsample,
+void PrepareDepthOfFieldBatch(RenderContext& context, PingPong& pingPong, int downsample,
                               const TriangleListVector& group, const ListRange& range,
                               const GlaroCameraPtr& camera, const CanvasPtr& source,
                               const DepthOfFieldBatchSteps& steps, const CanvasPtr& colour,
@@ -136,6 +136,6 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                  const GlaroCameraPtr& camera, const LightList& lights, bool multisample,
                                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                                  std::shared_ptr<DepthMap>& depthMap, const DepthOfFieldBatchSteps& steps,
-                                 Renderer& renderer, int downsample);
+                                 RenderContext& context, int downsample);
 
 } // namespace oxel::glaro::lib

@@ -1,7 +1,7 @@
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/Subdivision.h>
@@ -138,12 +138,12 @@ void FinishLayerQuadDraw(PingPong& pingPong, std::int32_t key, const AbstractCom
 }
 
 void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList& list,
-                                const TextureEnvModePtr& textureEnv, std::int32_t key, Renderer& renderer,
+                                const TextureEnvModePtr& textureEnv, std::int32_t key, RenderContext& context,
                                 int downsample, float scale, const KtRenderBufferPtr& multisample,
                                 bool usePostFilterQuad) {
-    const PingPongPtr pingPong = renderer.pingPong;
-    AbstractCompositor& compositor = *renderer.planarCompositor;
-    ShaderManager& manager = *renderer.shaderManager;
+    const PingPongPtr pingPong = context.pingPong;
+    AbstractCompositor& compositor = *context.planarCompositor;
+    ShaderManager& manager = *context.shaderManager;
     const std::uint32_t width = std::uint32_t(std::max(destination->RequestedWidth(), 0));
     const std::uint32_t height = std::uint32_t(std::max(destination->RequestedHeight(), 0));
     const bool multisampled = static_cast<bool>(multisample);
@@ -186,11 +186,11 @@ void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList
     float projection[16];
     SetOrthographicViewport(width, height, std::int32_t(target.RenderedWidth()),
                             std::int32_t(target.RenderedHeight()), 1.0f, projection);
-    const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
-                                         true, source.MaxS(), source.MaxT(), vertices,
-                                         renderer.renderSettings->wholeFlatQuads);
+    const int count =
+        EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(), true,
+                           source.MaxS(), source.MaxT(), vertices, context.renderSettings->wholeFlatQuads);
     if (count != 0)
-        DrawThroughCompositor(*pingPong->Target(), renderer, manager, vertices.data(), count, width, height,
+        DrawThroughCompositor(*pingPong->Target(), context, manager, vertices.data(), count, width, height,
                               targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample, scale,
                               compositor, key, multisampled);
     FinishLayerQuadDraw(*pingPong, key, compositor, destination, multisampled, nullptr, false);
@@ -267,9 +267,9 @@ int EmitPlanarVertices(const TriangleList& list, const float projection[16], std
                                wholeUntransformedQuads);
 }
 
-void DrawThroughCompositor(Canvas& target, Renderer& renderer, ShaderManager& manager, const float* vertices,
-                           std::int32_t count, std::uint32_t width, std::uint32_t height,
-                           const float targetSize[2], const float targetTextureSize[2],
+void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
+                           const float* vertices, std::int32_t count, std::uint32_t width,
+                           std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
                            const float sourceSize[2], const float sourceTextureSize[2], int downsample,
                            float scale, AbstractCompositor& compositor, std::int32_t key, bool) {
     target.SetDimensions(std::int32_t(width), std::int32_t(height), downsample);
@@ -282,7 +282,7 @@ void DrawThroughCompositor(Canvas& target, Renderer& renderer, ShaderManager& ma
     std::copy_n(targetSize, 2, sizes.baseContent);
     std::copy_n(targetTextureSize, 2, sizes.baseMap);
     const ScopedSwitch texturing(target.Texture()->Target(), true);
-    compositor.DrawFlat(renderer, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
+    compositor.DrawFlat(context, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
                         sizes, key);
 }
 

@@ -29,7 +29,7 @@
 namespace oxel::glaro::lib {
 
 class AbstractCompositor;
-class Renderer;
+struct RenderContext;
 class ShaderManager;
 
 // Sizes `canvas` for width x height at the downsample index and draws the quad (DrawTexturedQuad)
@@ -61,7 +61,7 @@ void FinishLayerQuadDraw(PingPong& pingPong, std::int32_t key, const AbstractCom
 // compositor with the blend of `key`, multisampled into `multisample` when one is given. The
 // composite is in the ping-pong's target afterwards.
 void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList& list,
-                                const TextureEnvModePtr& textureEnv, std::int32_t key, Renderer& renderer,
+                                const TextureEnvModePtr& textureEnv, std::int32_t key, RenderContext& context,
                                 int downsample, float scale, const kcore::gl::KtRenderBufferPtr& multisample,
                                 bool usePostFilterQuad);
 
@@ -92,9 +92,9 @@ int EmitPlanarVertices(const TriangleList& list, const float projection[16], std
 // Draws the emitted flat vertices into `target` with the compositor's planar draw: the target
 // sized for width x height, the projection of its used area with the pixel aspect `scale`, the
 // target texture's target enabled around the draw. Sizes are (width, height) pairs.
-void DrawThroughCompositor(Canvas& target, Renderer& renderer, ShaderManager& manager, const float* vertices,
-                           std::int32_t count, std::uint32_t width, std::uint32_t height,
-                           const float targetSize[2], const float targetTextureSize[2],
+void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
+                           const float* vertices, std::int32_t count, std::uint32_t width,
+                           std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
                            const float sourceSize[2], const float sourceTextureSize[2], int downsample,
                            float scale, AbstractCompositor& compositor, std::int32_t key, bool multisample);
 

@@ -1,6 +1,6 @@
 #include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/ImageLayerMaterial.h>
 
@@ -20,9 +20,9 @@ namespace {
 // masks or effects, bound from the renderer's texture cache by the file's name, and whose blends
 // the compositor draws alike. Only the picture, the blend and the lists' own vertices enter a
 // particle batch's draw.
-bool DrawsAsFirstMaterial(const Renderer& renderer, const AbstractCompositor& compositor,
+bool DrawsAsFirstMaterial(const RenderContext& context, const AbstractCompositor& compositor,
                           const TriangleList& first, const TriangleList& next) {
-    if (!renderer.renderSettings->particleStateRuns || first.kind != TriangleList::ParticleKind ||
+    if (!context.renderSettings->particleStateRuns || first.kind != TriangleList::ParticleKind ||
         next.kind != first.kind || next.mode != first.mode || next.ownerID != first.ownerID ||
         next.properties != first.properties)
         return false;
@@ -39,7 +39,7 @@ bool DrawsAsFirstMaterial(const Renderer& renderer, const AbstractCompositor& co
 
 } // namespace
 
-std::int32_t FindBatchEnd(Renderer& renderer, std::int32_t lightCount, AbstractCompositor& compositor,
+std::int32_t FindBatchEnd(RenderContext& context, std::int32_t lightCount, AbstractCompositor& compositor,
                           const TriangleListVector& group, std::int32_t start) {
     const TriangleList& first = *group.at(std::size_t(start));
     const std::int32_t key = first.material ? first.material->geometryWord : 0;
@@ -49,14 +49,14 @@ std::int32_t FindBatchEnd(Renderer& renderer, std::int32_t lightCount, AbstractC
         compositor.LightsPerPass(LightProgramIndex(lightCount), key) < lightCount)
         return start;
 
-    const std::int32_t limit = std::max(renderer.renderSettings->batchLimit, 0);
+    const std::int32_t limit = std::max(context.renderSettings->batchLimit, 0);
     bool keyed = ReceivesShadowMaps(first);
     std::int32_t shadowKey = first.geometry.stamp;
     std::int32_t end = start;
     const auto count = std::int32_t(group.size());
     for (std::int32_t k = start + 1; k < count && end - start < limit; ++k) {
         const TriangleList& next = *group[std::size_t(k)];
-        if ((next.material != first.material && !DrawsAsFirstMaterial(renderer, compositor, first, next)) ||
+        if ((next.material != first.material && !DrawsAsFirstMaterial(context, compositor, first, next)) ||
             next.kind != first.kind)
             break;
         if (ReceivesShadowMaps(next)) {

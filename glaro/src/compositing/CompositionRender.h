@@ -13,7 +13,7 @@
 namespace oxel::glaro::lib {
 
 class AbstractCompositor;
-class Renderer;
+struct RenderContext;
 
 // The index of the last list of the batch that starts at `start` (inclusive): the start list alone
 // when the compositor reads the destination from a texture for the start material's blend, or for
@@ -23,7 +23,7 @@ class Renderer;
 // that material draws as the start one's would: one layer's particles showing the same image file at
 // one size, without masks or effects, through blends the compositor draws alike
 // (RenderSettings::particleStateRuns).
-std::int32_t FindBatchEnd(Renderer& renderer, std::int32_t lightCount, AbstractCompositor& compositor,
+std::int32_t FindBatchEnd(RenderContext& context, std::int32_t lightCount, AbstractCompositor& compositor,
                           const TriangleListVector& group, std::int32_t start);
 
 // Whether a list receives alpha shadow maps: a 3D plane layer list with its receive flag set.

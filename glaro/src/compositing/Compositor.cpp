@@ -1,6 +1,6 @@
 #include <compositing/Compositor.h>
+#include <core/RenderContext.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
@@ -124,26 +124,27 @@ std::uint32_t AbstractCompositor::FirstFreeUnit(std::int32_t mode) const {
     return table_.Find(1, mode)->UsesGLBlend() ? GL_TEXTURE1 : GL_TEXTURE2;
 }
 
-void AbstractCompositor::DrawLayerVertices(Renderer& renderer, bool lit, const float* vertices,
+void AbstractCompositor::DrawLayerVertices(RenderContext& context, bool lit, const float* vertices,
                                            std::int32_t count) {
     const VertexLayout& layout = lit ? LitLayerLayout() : UnlitLayerLayout();
-    DrawVertices(renderer.StreamBuffer().get(), layout, vertices, count);
+    DrawVertices(context.services.StreamBuffer().get(), layout, vertices, count);
 }
 
-void PlanarCompositor::DrawFlat(Renderer& renderer, ShaderManager& manager, const KtMatrix44_32f& projection,
-                                const KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
-                                const CompositeSizes& sizes, std::int32_t mode) {
+void PlanarCompositor::DrawFlat(RenderContext& context, ShaderManager& manager,
+                                const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
+                                const float* vertices, std::int32_t count, const CompositeSizes& sizes,
+                                std::int32_t mode) {
     const BlendPtr blend = table_.Find(0, mode);
     // Straight to GL: the next draw of this program starts a fresh cache after Finish.
     const float off[4] = {0, 0, 0, 0};
     BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
     Gl().Uniform4fv(blend->FogUniformLocations()[0], 1, off);
     Gl().Uniform4fv(blend->FogUniformLocations()[1], 1, off);
-    DrawVertices(renderer.StreamBuffer().get(), FlatLayerLayout(), vertices, count);
+    DrawVertices(context.services.StreamBuffer().get(), FlatLayerLayout(), vertices, count);
     blend->Finish(manager);
 }
 
-void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+void PlanarCompositor::DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
                                      const LightRange& range, const AlphaShadowMapCache* shadowMaps,
                                      const CanvasPtr& lightMap, const KtMatrix44_32f& projection,
                                      const KtMatrix44_32f& eyeMatrix, const float* vertices,
@@ -152,7 +153,7 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
     // Every light range takes the lit program: the callers split the lights by LightsPerPass of
     // that program, so on a GPU where it carries more than one light a range can hold several.
     std::int32_t index = range.IsEmpty() ? UnlitRow : LitRow;
-    if (index == LitRow && renderer.renderSettings && renderer.renderSettings->litWithoutShadowMaps &&
+    if (index == LitRow && context.renderSettings && context.renderSettings->litWithoutShadowMaps &&
         !RangeHasShadowMaps(lights, range, shadowMaps) && ReadsNoMapsInPlaceOfLit(mode))
         index = LitWithoutShadowMapsRow;
     const BlendPtr blend = table_.Find(index, mode);
@@ -172,7 +173,7 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
         }
         gl.ActiveTexture(GL_TEXTURE0);
         SetFogUniforms(fog, CurrentData(manager), *blend);
-        DrawLayerVertices(renderer, true, vertices, count);
+        DrawLayerVertices(context, true, vertices, count);
         for (const TextureBinding& binding : bindings) {
             gl.ActiveTexture(GL_TEXTURE0 + GLenum(binding.unit));
             gl.BindTexture(binding.texture->Target(), 0);
@@ -181,7 +182,7 @@ void PlanarCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
         gl.ActiveTexture(GL_TEXTURE0);
     } else {
         SetFogUniforms(fog, CurrentData(manager), *blend);
-        DrawLayerVertices(renderer, false, vertices, count);
+        DrawLayerVertices(context, false, vertices, count);
     }
     blend->Finish(manager);
 }
@@ -211,7 +212,7 @@ std::int32_t PlanarCompositor::PartitionLights(std::int32_t lights, std::int32_t
     return PartitionByCapacity(lights, finalPassLights, ranges);
 }
 
-void PlanarParticleCompositor::DrawTriangles(Renderer& renderer, ShaderManager& manager,
+void PlanarParticleCompositor::DrawTriangles(RenderContext& context, ShaderManager& manager,
                                              const LightList& lights, const LightRange& range,
                                              const AlphaShadowMapCache*, const CanvasPtr& lightMap,
                                              const KtMatrix44_32f& projection,
@@ -227,7 +228,7 @@ void PlanarParticleCompositor::DrawTriangles(Renderer& renderer, ShaderManager& 
         SetLightUniforms(LightsPerPass(index, mode), *blend->LightUniformLocations(), eyeMatrix,
                          sizes.baseContent, lightMap, FirstFreeUnit(mode), lights, range);
     SetFogUniforms(fog, CurrentData(manager), *blend);
-    DrawLayerVertices(renderer, lit, vertices, count);
+    DrawLayerVertices(context, lit, vertices, count);
 }
 
 std::int32_t PlanarParticleCompositor::LightsPerPass(std::int32_t index, std::int32_t mode) const {

@@ -24,7 +24,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 class ShaderManager;
 
 // The light-program index of a light count: 0 for none, 1, 2, then 3 up to 4, 4 up to 8, 5 up
@@ -55,14 +55,14 @@ public:
     virtual ~AbstractCompositor() = default;
 
     // Screen-space 2D triangles (flat 2D vertex format) with the blend of `mode`, no lights, no fog.
-    virtual void DrawFlat(Renderer& renderer, ShaderManager& manager,
+    virtual void DrawFlat(RenderContext& context, ShaderManager& manager,
                           const kcore::matl::KtMatrix44_32f& projection,
                           const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
                           std::int32_t count, const CompositeSizes& sizes, std::int32_t mode) = 0;
     // A triangle batch (lit format when the blend is lit, else unlit) with the blend of `mode`, the
     // lights of the range and their shadow maps, the accumulation of earlier passes (`lightMap`,
     // bound by the caller on the first unit free for lights) and the fog.
-    virtual void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+    virtual void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
                                const LightRange& range, const AlphaShadowMapCache* shadowMaps,
                                const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
                                const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
@@ -89,7 +89,8 @@ protected:
     // unit 2 when it reads the destination on unit 1.
     std::uint32_t FirstFreeUnit(std::int32_t mode) const;
     // The vertices through the renderer's stream buffer or from client memory.
-    static void DrawLayerVertices(Renderer& renderer, bool lit, const float* vertices, std::int32_t count);
+    static void DrawLayerVertices(RenderContext& context, bool lit, const float* vertices,
+                                  std::int32_t count);
 
     BlendTable table_;
 };
@@ -102,10 +103,11 @@ public:
     // The rows of the planar table.
     static constexpr std::int32_t UnlitRow = 0, LitRow = 1, LitWithoutShadowMapsRow = 2;
 
-    void DrawFlat(Renderer& renderer, ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
-                  const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices, std::int32_t count,
-                  const CompositeSizes& sizes, std::int32_t mode) override;
-    void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+    void DrawFlat(RenderContext& context, ShaderManager& manager,
+                  const kcore::matl::KtMatrix44_32f& projection, const kcore::matl::KtMatrix44_32f& eyeMatrix,
+                  const float* vertices, std::int32_t count, const CompositeSizes& sizes,
+                  std::int32_t mode) override;
+    void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
                        const LightRange& range, const AlphaShadowMapCache* shadowMaps,
                        const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
                        const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
@@ -126,10 +128,10 @@ private:
 class PlanarParticleCompositor : public AbstractCompositor {
 public:
     // Draws nothing.
-    void DrawFlat(Renderer&, ShaderManager&, const kcore::matl::KtMatrix44_32f&,
+    void DrawFlat(RenderContext&, ShaderManager&, const kcore::matl::KtMatrix44_32f&,
                   const kcore::matl::KtMatrix44_32f&, const float*, std::int32_t, const CompositeSizes&,
                   std::int32_t) override {}
-    void DrawTriangles(Renderer& renderer, ShaderManager& manager, const LightList& lights,
+    void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
                        const LightRange& range, const AlphaShadowMapCache* shadowMaps,
                        const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
                        const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,

@@ -2,8 +2,8 @@
 #include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
 #include <compositing/GradeCompositor.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/Subdivision.h>
@@ -91,17 +91,17 @@ const GradeBlendPtr& GradeCompositor::Find(std::int32_t key) const {
 
 void GradeCompositor::Composite(const CanvasPtr& picture, const MaskDataList& masks, const TriangleList& list,
                                 std::int32_t key, const std::shared_ptr<GlaroCamera>& camera,
-                                Renderer& renderer, int downsample, float scale,
+                                RenderContext& context, int downsample, float scale,
                                 const KtRenderBufferPtr& multisample) {
     // Held for the whole pass, whatever the renderer does with its own handle meanwhile.
-    const PingPongPtr pingPong = renderer.pingPong;
+    const PingPongPtr pingPong = context.pingPong;
     CanvasPtr maskMap;
     if (CoversWholePicture(picture, masks, list, camera, scale))
         maskMap = OpaqueMask(*pingPong);
     else
-        CreateMaskMap(picture, masks, list, camera, renderer, downsample, scale, multisample, maskMap);
-    const bool aligned = AlignPicture(picture, list, renderer, downsample);
-    Blend(maskMap, aligned, picture, list, key, renderer, downsample, multisample);
+        CreateMaskMap(picture, masks, list, camera, context, downsample, scale, multisample, maskMap);
+    const bool aligned = AlignPicture(picture, list, context, downsample);
+    Blend(maskMap, aligned, picture, list, key, context, downsample, multisample);
 }
 
 bool GradeCompositor::CoversWholePicture(const CanvasPtr& picture, const MaskDataList& masks,
@@ -148,30 +148,30 @@ const CanvasPtr& GradeCompositor::OpaqueMask(const PingPong& pingPong) {
 
 void GradeCompositor::CreateMaskMap(const CanvasPtr& picture, const MaskDataList& masks,
                                     const TriangleList& list, const std::shared_ptr<GlaroCamera>& camera,
-                                    Renderer& renderer, int downsample, float scale, const KtRenderBufferPtr&,
-                                    CanvasPtr& maskMap) {
-    PingPong& pingPong = *renderer.pingPong;
+                                    RenderContext& context, int downsample, float scale,
+                                    const KtRenderBufferPtr&, CanvasPtr& maskMap) {
+    PingPong& pingPong = *context.pingPong;
     const KtTexturePtr source = pingPong.Source()->Texture();
     const GlApi& gl = Gl();
     gl.BindTexture(source->Target(), 0);
     const KtTexturePtr& target = pingPong.Target()->Texture();
     // Unregistered: the map is the pass's own and goes back to the cache when the pass drops it.
-    maskMap = std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
+    maskMap = std::make_shared<Canvas>(context.resourceCaches->CreateTexture(
         target->Width(), target->Height(), GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0, GL_RGBA,
         GL_UNSIGNED_BYTE, nullptr, 1));
     gl.BindTexture(source->Target(), source->Id());
     maskMap->SetDimensions(picture->RequestedWidth(), picture->RequestedHeight(), downsample);
-    RenderMaskMap(maskMap, masks, list, camera, renderer, downsample, scale);
+    RenderMaskMap(maskMap, masks, list, camera, context, downsample, scale);
 }
 
 void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList& masks,
                                     const TriangleList& list, const std::shared_ptr<GlaroCamera>& camera,
-                                    Renderer& renderer, int downsample, float scale) {
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& manager = *renderer.shaderManager;
+                                    RenderContext& context, int downsample, float scale) {
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& manager = *context.shaderManager;
     const GlApi& gl = Gl();
     bool multisampled = downsample == 3;
-    if (multisampled && !renderer.floatMultisampleSupported &&
+    if (multisampled && !context.floatMultisampleSupported &&
         pingPong.BitsPerChannel() == oxel::project::BPC_16BitFloat)
         multisampled = false;
 
@@ -180,9 +180,9 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     const KtTexturePtr target = pingPong.Target()->Texture();
     KtRenderBufferPtr buffer;
     if (multisampled)
-        buffer =
-            renderer.MultisampleRenderBuffer(renderer.renderSettings->SampleCount(), target->InternalFormat(),
-                                             target->Width(), target->Height());
+        buffer = context.services.MultisampleRenderBuffer(context.renderSettings->SampleCount(),
+                                                          target->InternalFormat(), target->Width(),
+                                                          target->Height());
     // With a buffer the resolve at the end writes the whole map unless a resolve region holds it back:
     // the map's own clear would never be read, and the buffer's clear leaves the same state.
     if (!buffer || pingPong.ResolveRegion())
@@ -234,11 +234,11 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
     pingPong.AttachTarget(maskMap);
     maskMap->SetDimensions(width, height, downsample);
     pingPong.ExchangeSource(maskMap);
-    MaterialHelper::RenderMasks(masks, renderer, width, height, downsample);
+    MaterialHelper::RenderMasks(masks, context, width, height, downsample);
     pingPong.ExchangeSource(maskMap);
 }
 
-bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList& list, Renderer& renderer,
+bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList& list, RenderContext& context,
                                    int downsample) {
     if (!list.material)
         return false;
@@ -248,8 +248,8 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
     if (offset.x >= 0 && offset.y >= 0 && far.x >= 0 && far.y >= 0)
         return false;
 
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& manager = *renderer.shaderManager;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& manager = *context.shaderManager;
     const std::int32_t width = picture->RequestedWidth(), height = picture->RequestedHeight();
     pingPong.Clear(manager);
     float projection[16];
@@ -269,10 +269,10 @@ bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList&
 }
 
 void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const CanvasPtr& picture,
-                            const TriangleList& list, std::int32_t key, Renderer& renderer, int downsample,
-                            const KtRenderBufferPtr& multisample) {
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& manager = *renderer.shaderManager;
+                            const TriangleList& list, std::int32_t key, RenderContext& context,
+                            int downsample, const KtRenderBufferPtr& multisample) {
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& manager = *context.shaderManager;
     const GlApi& gl = Gl();
     const std::int32_t width = picture->RequestedWidth(), height = picture->RequestedHeight();
     Canvas& target = *pingPong.Target();
@@ -298,7 +298,7 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
         list.textureEnv, CreateCompositingMaterial(quadWidth, quadHeight, float(pixelAspect)), kcore::KtID(),
         std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr, {});
 
-    WorkResources& work = renderer.workResources;
+    WorkResources& work = context.workResources;
     if (multisample && work.bufferAwaitsCopy) {
         work.bufferAwaitsCopy = false;
         // The batch left the buffer's copy of the picture to this draw: the program writes every
@@ -348,9 +348,9 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     const float baseMapDim[2] = {float(picture->Texture()->Width()), float(picture->Texture()->Height())};
     const float maskMapDim[2] = {float(maskMap->Texture()->Width()), float(maskMap->Texture()->Height())};
     std::vector<float> vertices;
-    const int count = EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(),
-                                         true, source.MaxS(), source.MaxT(), vertices,
-                                         renderer.renderSettings->wholeFlatQuads);
+    const int count =
+        EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(), true,
+                           source.MaxS(), source.MaxT(), vertices, context.renderSettings->wholeFlatQuads);
     const GradeBlendPtr& blend = Find(key);
     blend->Use(manager, projection, blendContentDim, blendMapDim, GL_TEXTURE0, baseMapDim, GL_TEXTURE2,
                maskMapDim, GL_TEXTURE1, SharedDrawSelectors(FlatLayerLayout(), vertices.data(), count));

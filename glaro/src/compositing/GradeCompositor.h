@@ -27,7 +27,7 @@ class GlaroCamera;
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 
 // out = transpose(transpose(a) x transpose(b)) for matrices of 16 floats; out may be a or b.
 void MultiplyTransposed(const float a[16], const float b[16], float out[16]);
@@ -54,7 +54,7 @@ public:
     // picture moved back into place when its effects grew it before the origin, then the blend into
     // the ping-pong's target (drawn into `multisample` and resolved when one is given).
     void Composite(const CanvasPtr& picture, const MaskDataList& masks, const TriangleList& list,
-                   std::int32_t key, const std::shared_ptr<GlaroCamera>& camera, Renderer& renderer,
+                   std::int32_t key, const std::shared_ptr<GlaroCamera>& camera, RenderContext& context,
                    int downsample, float scale, const kcore::gl::KtRenderBufferPtr& multisample);
     // Whether the mask map would hold full coverage at every pixel the blend reads: no masks, an
     // opaque shape whose flat rectangle covers the picture's whole requested area at scale 1. Such
@@ -66,23 +66,24 @@ public:
     // A new canvas of the ping-pong's size and bit depth, sized as the picture, holding the layer's
     // coverage (RenderMaskMap); the graded picture stays the current source.
     void CreateMaskMap(const CanvasPtr& picture, const MaskDataList& masks, const TriangleList& list,
-                       const std::shared_ptr<GlaroCamera>& camera, Renderer& renderer, int downsample,
+                       const std::shared_ptr<GlaroCamera>& camera, RenderContext& context, int downsample,
                        float scale, const kcore::gl::KtRenderBufferPtr& multisample, CanvasPtr& maskMap);
     // Draws the layer's shape in its colour into the mask map (2D through the orthographic view of
     // the map, 3D through the camera; multisampled at downsample index 3 unless the target is a
     // float one the renderer cannot multisample) and applies the masks to it.
     void RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList& masks, const TriangleList& list,
-                       const std::shared_ptr<GlaroCamera>& camera, Renderer& renderer, int downsample,
+                       const std::shared_ptr<GlaroCamera>& camera, RenderContext& context, int downsample,
                        float scale);
     // When the effects grew the graded picture before the origin or beyond its far edges (a
     // negative post-filter offset), redraws it shifted back into place as the new current source;
     // true when it did.
-    bool AlignPicture(const CanvasPtr& picture, const TriangleList& list, Renderer& renderer, int downsample);
+    bool AlignPicture(const CanvasPtr& picture, const TriangleList& list, RenderContext& context,
+                      int downsample);
     // The blend pass: graded picture on unit 0, mask map on unit 1, the picture beneath on unit 2,
     // the post-filtered quad (shifted by the post-filter offset unless aligned) with the list's
     // texture environment, drawn into the ping-pong's target.
     void Blend(const CanvasPtr& maskMap, bool aligned, const CanvasPtr& picture, const TriangleList& list,
-               std::int32_t key, Renderer& renderer, int downsample,
+               std::int32_t key, RenderContext& context, int downsample,
                const kcore::gl::KtRenderBufferPtr& multisample);
 
     // The strip triangles of the geometry as 2D shape vertices in one colour, subdivided for the

@@ -1,5 +1,5 @@
 #include <compositing/LayerRender.h>
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -16,13 +16,13 @@ namespace {
 // therefore reads the state back first. Exceptions become `failure`, since these renders are
 // answered across the module boundary.
 template <typename Render>
-std::int32_t OnPingPong(Renderer& renderer, std::int32_t failure, const char* name, Render&& render) {
+std::int32_t OnPingPong(RenderContext& context, std::int32_t failure, const char* name, Render&& render) {
     const kcore::gl::GlApi& gl = kcore::gl::Gl();
     kcore::gl::GlStateRecord::Forget();
     const GLuint previous = kcore::gl::GlStateRecord::DrawFramebuffer();
-    const GLuint own = renderer.pingPong->FrameBuffer()->Id();
+    const GLuint own = context.pingPong->FrameBuffer()->Id();
     if (previous != own)
-        renderer.pingPong->Bind();
+        context.pingPong->Bind();
     std::int32_t status = failure;
     try {
         status = render();
@@ -38,7 +38,7 @@ std::int32_t OnPingPong(Renderer& renderer, std::int32_t failure, const char* na
 
 } // namespace
 
-std::int32_t RenderLayerStandalone(Renderer& renderer, const kcore::KtID& layer, bool flag,
+std::int32_t RenderLayerStandalone(RenderContext& context, const kcore::KtID& layer, bool flag,
                                    std::int32_t downsample, std::int32_t renderSteps,
                                    tagOxelTexture& result) {
     TriangleListPtr found;
@@ -47,22 +47,22 @@ std::int32_t RenderLayerStandalone(Renderer& renderer, const kcore::KtID& layer,
     std::int32_t height = 0;
     GlaroCameraPtr camera;
     try {
-        if (!renderer.FindLayerInScene(layer, found, width, height, containing, camera) || !found ||
+        if (!context.services.FindLayerInScene(layer, found, width, height, containing, camera) || !found ||
             !found->material)
             return -3;
     } catch (const std::exception& error) {
         std::cerr << "RenderLayerStandalone: " << error.what() << std::endl;
         return -3;
     }
-    return OnPingPong(renderer, -3, "RenderLayerStandalone", [&] {
-        const std::int32_t status =
-            renderer.RenderLayerStages(layer, flag ? 1 : 0, found, containing, camera, downsample,
-                                       static_cast<std::uint32_t>(renderSteps), kcore::KtID(), result);
+    return OnPingPong(context, -3, "RenderLayerStandalone", [&] {
+        const std::int32_t status = context.services.RenderLayerStages(
+            layer, flag ? 1 : 0, found, containing, camera, downsample,
+            static_cast<std::uint32_t>(renderSteps), kcore::KtID(), result);
         return status == 0 ? 0 : -3;
     });
 }
 
-std::int32_t RenderLayerToTarget(Renderer& renderer, const kcore::KtID& layer, bool flag,
+std::int32_t RenderLayerToTarget(RenderContext& context, const kcore::KtID& layer, bool flag,
                                  std::int32_t layerFrame, std::int32_t downsample, std::int32_t renderSteps,
                                  const kcore::KtID& stopAt, tagOxelTexture& result) {
     TriangleListPtr list;
@@ -73,18 +73,18 @@ std::int32_t RenderLayerToTarget(Renderer& renderer, const kcore::KtID& layer, b
     double frameRate = 0.0;
     GlaroCameraPtr camera;
     try {
-        if (!renderer.PrepareObjectScene(layer, layerFrame, list, width, height, globalFrame, frameRate,
-                                         compositionList, camera))
+        if (!context.services.PrepareObjectScene(layer, layerFrame, list, width, height, globalFrame,
+                                                 frameRate, compositionList, camera))
             // A list written without a picture is a source that has none at that frame.
             return list && list->material && list->material->kind == InvalidMaterialKind ? -6 : -7;
     } catch (const std::exception& error) {
         std::cerr << "RenderLayerToTarget: " << error.what() << std::endl;
         return -7;
     }
-    return OnPingPong(renderer, -7, "RenderLayerToTarget", [&] {
+    return OnPingPong(context, -7, "RenderLayerToTarget", [&] {
         const std::int32_t status =
-            renderer.RenderLayerStages(layer, flag ? 1 : 0, list, compositionList, camera, downsample,
-                                       static_cast<std::uint32_t>(renderSteps), stopAt, result);
+            context.services.RenderLayerStages(layer, flag ? 1 : 0, list, compositionList, camera, downsample,
+                                               static_cast<std::uint32_t>(renderSteps), stopAt, result);
         // The content has nothing to show: a video past its end or an image without pixels.
         return status == 0 ? 0 : -6;
     });

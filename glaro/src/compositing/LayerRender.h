@@ -15,17 +15,17 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 
 // The layer as the scene being rendered holds it. 0, or -3 when the layer is not in the scene or
 // its render fails (the result is then not written).
-std::int32_t RenderLayerStandalone(Renderer& renderer, const kcore::KtID& layer, bool flag,
+std::int32_t RenderLayerStandalone(RenderContext& context, const kcore::KtID& layer, bool flag,
                                    std::int32_t downsample, std::int32_t renderSteps, tagOxelTexture& result);
 
 // The layer at a frame counted from its first frame; the effect loop stops before the effect
 // instance stopAt (the null identifier runs every effect). 0; -6 when the layer's source has no
 // usable picture at that frame; -7 when the layer is not in the scene or its render fails.
-std::int32_t RenderLayerToTarget(Renderer& renderer, const kcore::KtID& layer, bool flag,
+std::int32_t RenderLayerToTarget(RenderContext& context, const kcore::KtID& layer, bool flag,
                                  std::int32_t layerFrame, std::int32_t downsample, std::int32_t renderSteps,
                                  const kcore::KtID& stopAt, tagOxelTexture& result);
 

@@ -3,8 +3,8 @@
 #include <compositing/Compositor.h>
 #include <compositing/LitBatch.h>
 #include <core/PingPong.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <geometry/Camera.h>
 #include <geometry/Subdivision.h>
@@ -36,9 +36,9 @@ const MaterialPropertiesPtr& PropertiesOrNone(const TriangleList& list) {
     return list.properties ? list.properties : none;
 }
 
-const Fog& FogOf(const Renderer& renderer) {
+const Fog& FogOf(const RenderContext& context) {
     static const Fog none;
-    return renderer.fog ? *renderer.fog : none;
+    return context.fog ? *context.fog : none;
 }
 
 // The range's indices checked against the lists before anything is drawn.
@@ -186,7 +186,7 @@ int EmitLitVertices(TriangleList& list, const std::vector<GlaroCameraPtr>& sampl
     return emitted;
 }
 
-void DrawLightPass(Canvas& target, Renderer& renderer, ShaderManager& shaders, const float* vertices,
+void DrawLightPass(Canvas& target, RenderContext& context, ShaderManager& shaders, const float* vertices,
                    std::int32_t count, std::int32_t width, std::int32_t height, int downsample,
                    const CompositeSizes& sizes, const KtMatrix44_32f& clipMatrix,
                    const KtMatrix44_32f& eyeMatrix, const LightList& lights, const LightRange& lightRange,
@@ -198,14 +198,14 @@ void DrawLightPass(Canvas& target, Renderer& renderer, ShaderManager& shaders, c
     target.SetDimensions(width, height, downsample);
     gl.Viewport(0, 0, GLsizei(target.RenderedWidth()), GLsizei(target.RenderedHeight()));
     const ScopedSwitch texturing(target.Texture()->Target(), true);
-    compositor.DrawTriangles(renderer, shaders, lights, lightRange, shadowMaps, previousLightMap, clipMatrix,
+    compositor.DrawTriangles(context, shaders, lights, lightRange, shadowMaps, previousLightMap, clipMatrix,
                              eyeMatrix, vertices, count, sizes, key, fog);
     // The particle compositor leaves its blend current; the pass ends with the blending off.
     shaders.ReleaseProgram();
 }
 
 std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t lightsPerDraw,
-                                    const CanvasPtr& picture, Renderer& renderer, int downsample,
+                                    const CanvasPtr& picture, RenderContext& context, int downsample,
                                     const LightList& lights, CanvasPtr& lightMap, std::int32_t& firstLight,
                                     const LightPassDrawer& drawPasses) {
     firstLight = 0;
@@ -216,13 +216,13 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
         return 0;
     firstLight = ranges.at(std::size_t(passes)).first;
 
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     pingPong.Detach();
     KtTexturePtr texture;
     try {
-        texture = renderer.resourceCaches->TakeLightMap(std::int32_t(picture->RenderedWidth()),
-                                                        std::int32_t(picture->RenderedHeight()),
-                                                        GlInternalFormatForBPC(pingPong.BitsPerChannel()));
+        texture = context.resourceCaches->TakeLightMap(std::int32_t(picture->RenderedWidth()),
+                                                       std::int32_t(picture->RenderedHeight()),
+                                                       GlInternalFormatForBPC(pingPong.BitsPerChannel()));
     } catch (...) {
         pingPong.Reattach();
         throw;
@@ -232,7 +232,7 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
     lightMap->SetDimensions(picture->RequestedWidth(), picture->RequestedHeight(), downsample);
 
     pingPong.AttachTarget(lightMap);
-    pingPong.Clear(*renderer.shaderManager);
+    pingPong.Clear(*context.shaderManager);
     try {
         drawPasses(ranges, passes);
     } catch (...) {
@@ -243,29 +243,30 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
     return passes;
 }
 
-void KeepLightMap(Renderer& renderer, CanvasPtr& lightMap) {
+void KeepLightMap(RenderContext& context, CanvasPtr& lightMap) {
     if (!lightMap)
         return;
     KtTexturePtr texture = lightMap->Texture();
     lightMap.reset();
-    renderer.resourceCaches->KeepLightMap(std::move(texture));
+    context.resourceCaches->KeepLightMap(std::move(texture));
 }
 
 void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::int32_t height,
                            const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                           const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                            const LightList& lights, AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                            std::int32_t& firstLight) {
     firstLight = 0;
     if (!CheckedRange(lists, range) || !lists[std::size_t(range.first)])
         return;
-    AbstractCompositor& compositor = *renderer.CompositorForKind(lists[std::size_t(range.first)]->kind);
+    AbstractCompositor& compositor =
+        *context.services.CompositorForKind(lists[std::size_t(range.first)]->kind);
     const auto drawPasses = [&](const LightRanges& ranges, std::int32_t passes) {
-        PingPong& pingPong = *renderer.pingPong;
+        PingPong& pingPong = *context.pingPong;
         const CompositeSizes sizes = SizesOf(*pingPong.Target(), *pingPong.Source());
         const float maxS = pingPong.Source()->MaxS();
         const float maxT = pingPong.Source()->MaxT();
-        const RenderSettings& settings = *renderer.renderSettings;
+        const RenderSettings& settings = *context.renderSettings;
         const Camera* view = camera ? camera->RenderCamera().get() : nullptr;
         std::vector<float> vertices;
         vertices.reserve(144 * std::size_t(range.last - range.first + 1));
@@ -280,25 +281,26 @@ void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::
         KtMatrix44_32f clip, eye;
         CameraMatrices(camera, clip, eye);
         for (std::int32_t p = 0; total > 0 && p < passes; ++p)
-            DrawLightPass(*pingPong.Target(), renderer, *renderer.shaderManager, vertices.data(), total,
-                          width, height, downsample, sizes, clip, eye, lights, ranges.at(std::size_t(p)),
-                          shadowMaps, nullptr, compositor, 2, FogOf(renderer));
+            DrawLightPass(*pingPong.Target(), context, *context.shaderManager, vertices.data(), total, width,
+                          height, downsample, sizes, clip, eye, lights, ranges.at(std::size_t(p)), shadowMaps,
+                          nullptr, compositor, 2, FogOf(context));
     };
-    AccumulateIntoLightMap(compositor, lightsPerDraw, picture, renderer, downsample, lights, lightMap,
+    AccumulateIntoLightMap(compositor, lightsPerDraw, picture, context, downsample, lights, lightMap,
                            firstLight, drawPasses);
 }
 
 void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
+                const GlaroCameraPtr& camera, std::int32_t key, RenderContext& context, int downsample,
                 const LightList& lights, AlphaShadowMapCache* shadowMaps,
                 const KtRenderBufferPtr& multisample, bool keepBoundSource, std::size_t floatsPerList,
                 const LitListEmitter& emitList) {
     if (!picture || !CheckedRange(lists, range) || !lists[std::size_t(range.first)])
         return;
-    const PingPongPtr pingPong = renderer.pingPong;
-    AbstractCompositor& compositor = *renderer.CompositorForKind(lists[std::size_t(range.first)]->kind);
-    ShaderManager& shaders = *renderer.shaderManager;
-    const RenderSettings& settings = *renderer.renderSettings;
+    const PingPongPtr pingPong = context.pingPong;
+    AbstractCompositor& compositor =
+        *context.services.CompositorForKind(lists[std::size_t(range.first)]->kind);
+    ShaderManager& shaders = *context.shaderManager;
+    const RenderSettings& settings = *context.renderSettings;
     const std::int32_t width = picture->RequestedWidth();
     const std::int32_t height = picture->RequestedHeight();
     const bool multisampled = static_cast<bool>(multisample);
@@ -322,8 +324,8 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
         // A final draw that can take no light draws the batch unlit, without a light map.
         useLights = capacity >= 1;
         if (useLights)
-            AccumulateLightPasses(capacity, width, height, picture, lists, range, camera, renderer,
-                                  downsample, lights, shadowMaps, lightMap, firstLight);
+            AccumulateLightPasses(capacity, width, height, picture, lists, range, camera, context, downsample,
+                                  lights, shadowMaps, lightMap, firstLight);
     }
     KtTexturePtr extra = lightMap ? lightMap->Texture() : KtTexturePtr();
 
@@ -354,9 +356,9 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
             const LightRange lightRange = useLights ? LightRange{firstLight, count - 1} : LightRange{0, -1};
             KtMatrix44_32f clip, eye;
             CameraMatrices(camera, clip, eye);
-            DrawLightPass(*pingPong->Target(), renderer, shaders, vertices.data(), total, width, height,
+            DrawLightPass(*pingPong->Target(), context, shaders, vertices.data(), total, width, height,
                           downsample, sizes, clip, eye, lights, lightRange, shadowMaps, lightMap, compositor,
-                          key, FogOf(renderer));
+                          key, FogOf(context));
         }
     } catch (...) {
         FinishLayerQuadDraw(*pingPong, key, compositor, picture, false, extra, keepBoundSource);
@@ -364,20 +366,21 @@ void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const
     }
     FinishLayerQuadDraw(*pingPong, key, compositor, picture, multisampled, extra, keepBoundSource);
     extra.reset();
-    KeepLightMap(renderer, lightMap);
+    KeepLightMap(context, lightMap);
 }
 
 void DrawLitBatch(std::int32_t, std::int32_t, const CanvasPtr& picture, const TriangleListVector& lists,
-                  const ListRange& range, const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer,
-                  int downsample, const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                  const KtRenderBufferPtr& multisample, bool keepBoundSource) {
-    const RenderSettings& settings = *renderer.renderSettings;
+                  const ListRange& range, const GlaroCameraPtr& camera, std::int32_t key,
+                  RenderContext& context, int downsample, const LightList& lights,
+                  AlphaShadowMapCache* shadowMaps, const KtRenderBufferPtr& multisample,
+                  bool keepBoundSource) {
+    const RenderSettings& settings = *context.renderSettings;
     const KtMatrix44_32f clip = camera ? camera->ClipMatrix() : KtMatrix44_32f();
     // The frame's camera samples, handed to the motion-blur renderer before a motion-blurred batch.
     static const std::vector<GlaroCameraPtr> none;
     const std::vector<GlaroCameraPtr>& samples =
-        renderer.motionBlurRenderer ? renderer.motionBlurRenderer->Cameras() : none;
-    DrawLitRun(picture, lists, range, camera, key, renderer, downsample, lights, shadowMaps, multisample,
+        context.motionBlurRenderer ? context.motionBlurRenderer->Cameras() : none;
+    DrawLitRun(picture, lists, range, camera, key, context, downsample, lights, shadowMaps, multisample,
                keepBoundSource, 2880,
                [&](TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out) {
                    return EmitLitVertices(list, samples, clip, true, useLights, useLights, maxS, maxT, out,

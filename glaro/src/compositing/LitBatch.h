@@ -33,7 +33,7 @@ class ShaderManager;
 // std::out_of_range; a range that ends before it starts draws nothing.
 void DrawLitBatch(std::int32_t width, std::int32_t height, const CanvasPtr& picture,
                   const TriangleListVector& lists, const ListRange& range, const GlaroCameraPtr& camera,
-                  std::int32_t key, Renderer& renderer, int downsample, const LightList& lights,
+                  std::int32_t key, RenderContext& context, int downsample, const LightList& lights,
                   AlphaShadowMapCache* shadowMaps, const kcore::gl::KtRenderBufferPtr& multisample,
                   bool keepBoundSource);
 
@@ -45,13 +45,13 @@ void DrawLitBatch(std::int32_t width, std::int32_t height, const CanvasPtr& pict
 // size, which follows the picture's requested size.
 void AccumulateLightPasses(std::int32_t lightsPerDraw, std::int32_t width, std::int32_t height,
                            const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                           const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                            const LightList& lights, AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                            std::int32_t& firstLight);
 
 // One lit draw of `count` vertices into `target` (sized for width x height first, its used area as
 // the viewport, its texture's target enabled around the draw). Nothing for 0 vertices.
-void DrawLightPass(Canvas& target, Renderer& renderer, ShaderManager& shaders, const float* vertices,
+void DrawLightPass(Canvas& target, RenderContext& context, ShaderManager& shaders, const float* vertices,
                    std::int32_t count, std::int32_t width, std::int32_t height, int downsample,
                    const CompositeSizes& sizes, const kcore::matl::KtMatrix44_32f& clipMatrix,
                    const kcore::matl::KtMatrix44_32f& eyeMatrix, const LightList& lights,

@@ -21,16 +21,16 @@ using LitListEmitter =
 // ping-pong's target afterwards, also when `drawPasses` throws. Returns the number of passes.
 using LightPassDrawer = std::function<void(const LightRanges& ranges, std::int32_t passes)>;
 std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t lightsPerDraw,
-                                    const CanvasPtr& picture, Renderer& renderer, int downsample,
+                                    const CanvasPtr& picture, RenderContext& context, int downsample,
                                     const LightList& lights, CanvasPtr& lightMap, std::int32_t& firstLight,
                                     const LightPassDrawer& drawPasses);
 
 // Gives the light map's texture back to the renderer for the next lit draw (ResourceCacheManager::
 // KeepLightMap) and empties `lightMap`.
-void KeepLightMap(Renderer& renderer, CanvasPtr& lightMap);
+void KeepLightMap(RenderContext& context, CanvasPtr& lightMap);
 
 void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
+                const GlaroCameraPtr& camera, std::int32_t key, RenderContext& context, int downsample,
                 const LightList& lights, AlphaShadowMapCache* shadowMaps,
                 const kcore::gl::KtRenderBufferPtr& multisample, bool keepBoundSource,
                 std::size_t floatsPerList, const LitListEmitter& emitList);

@@ -5,7 +5,7 @@
 // done, so a failed build leaves the renderer's pointer empty and the next draw tries again.
 
 #include <core/PlaceholderPictures.h>
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtTexture.h>
 #include <materials/AbstractMaterial.h>
@@ -88,7 +88,7 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
 
 } // namespace
 
-KtTexturePtr BuildPlaceholderPicture(Renderer& renderer, bool card) {
+KtTexturePtr BuildPlaceholderPicture(RenderContext& context, bool card) {
     const GlApi& gl = Gl();
     const std::int32_t width = ImageAsset::OfflineWidth();
     const std::int32_t height = ImageAsset::OfflineHeight();
@@ -100,12 +100,12 @@ KtTexturePtr BuildPlaceholderPicture(Renderer& renderer, bool card) {
         card ? kcore::KtColorRGBA_32f{1, 0, 0, 1} : kcore::KtColorRGBA_32f{0, 0, 0, 0};
     const CompositionAssetPtr composition = PlaceholderScene(project, card, colour, width, height);
 
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     CanvasPtr picture;
     try {
-        const BackgroundReset background(*renderer.renderSettings);
+        const BackgroundReset background(*context.renderSettings);
         const CompositionLayerMaterialPtr scene = CompositionLayerMaterial::Create(
-            composition, project, composition->Settings().FrameRate(), 0, 0, renderer.renderSettings, 0);
+            composition, project, composition->Settings().FrameRate(), 0, 0, context.renderSettings, 0);
         const std::vector<kcore::matl::KtPoint3_32f> corners{
             {0, 0, 0}, {float(width), 0, 0}, {0, float(height), 0}, {float(width), float(height), 0}};
         const auto list = std::make_shared<TriangleList>(
@@ -118,7 +118,7 @@ KtTexturePtr BuildPlaceholderPicture(Renderer& renderer, bool card) {
         const auto sizeCanvas = std::make_shared<Canvas>(texture);
         sizeCanvas->SetDimensions(width, height, 3);
         pingPong.Bind();
-        scene->Render(sizeCanvas, {list}, 0, nullptr, renderer, 3, 1.0f, LightList(), nullptr);
+        scene->Render(sizeCanvas, {list}, 0, nullptr, context, 3, 1.0f, LightList(), nullptr);
 
         picture = pingPong.Source();
         pingPong.Detach();

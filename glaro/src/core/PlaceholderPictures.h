@@ -7,12 +7,12 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 
 // Renders the card (or the transparent square) from a throw-away composition through the ordinary
 // composition path and copies it into a new texture. Leaves framebuffer 0 bound and the ping-pong
 // framebuffer without a colour attachment, as the invalid-layer material expects around the build.
 // A failure throws and leaves nothing behind.
-kcore::gl::KtTexturePtr BuildPlaceholderPicture(Renderer& renderer, bool card);
+kcore::gl::KtTexturePtr BuildPlaceholderPicture(RenderContext& context, bool card);
 
 } // namespace oxel::glaro::lib

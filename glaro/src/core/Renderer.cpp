@@ -173,11 +173,11 @@ const KtTexturePtr& Renderer::PlaceholderPicture(int picture) {
 }
 
 void Renderer::CreateOfflineTexture() {
-    offlineTexture = BuildPlaceholderPicture(*this, true);
+    offlineTexture = BuildPlaceholderPicture(context, true);
 }
 
 void Renderer::CreateEmptyTexture() {
-    emptyTexture = BuildPlaceholderPicture(*this, false);
+    emptyTexture = BuildPlaceholderPicture(context, false);
 }
 
 void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::int32_t bpc) {
@@ -353,7 +353,7 @@ void Renderer::RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t g
             const CanvasPtr& canvas;
             ~Exchange() { pingPong.AttachTarget(canvas); }
         } exchange{*pingPong, gradeCanvas};
-        composition->RenderComposition(gradeLayer, groupFlag, *this, downsample);
+        composition->RenderComposition(gradeLayer, groupFlag, context, downsample);
     }
 }
 
@@ -364,7 +364,7 @@ std::int32_t Renderer::RenderSequenceItem(const std::shared_ptr<VisualObjectTran
                                           const CanvasPtr& target, bool overEmptyFrame) {
     if (!item)
         return 0;
-    return item->Render(*this, downsample, pixelAspect, width, height, scratch, accumulation,
+    return item->Render(context, downsample, pixelAspect, width, height, scratch, accumulation,
                         transitionCanvases, target, overEmptyFrame);
 }
 
@@ -583,16 +583,16 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
         const LightList lights;
         if (stages & RenderStepContent) {
             const std::int32_t status =
-                material->RenderContent(grade, list, camera, *this, downsample, 1.0f, lights, nullptr);
+                material->RenderContent(grade, list, camera, context, downsample, 1.0f, lights, nullptr);
             if (status != 0) {
                 restore(nullptr);
                 return status;
             }
         }
         if (stages & RenderStepMasks)
-            material->RenderMasks(*this, downsample);
+            material->RenderMasks(context, downsample);
         if (stages & RenderStepEffects)
-            material->RenderEffects(kcore::matl::KtMatrix44_32f(), camera, *this, downsample, stopID);
+            material->RenderEffects(kcore::matl::KtMatrix44_32f(), camera, context, downsample, stopID);
 
         if ((stages & RenderStepMasks) && material->kind == GradeMaterialKind) {
             CanvasPtr destination = grade;
@@ -607,7 +607,7 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
                     pp.AttachTarget(GrownCanvas(*this, pw, ph, parent.width, parent.height, downsample));
             }
             std::shared_ptr<DepthMap> noDepth;
-            material->Composite(destination, noDepth, {list}, ListRange{0, 0}, camera, *this, downsample,
+            material->Composite(destination, noDepth, {list}, ListRange{0, 0}, camera, context, downsample,
                                 static_cast<float>(material->pixelAspect), lights, nullptr, nullptr, 0);
             pp.Swap();
         }

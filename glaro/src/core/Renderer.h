@@ -4,12 +4,16 @@
 // of the engine is compiled and linked while it is built, so a driver that cannot build one makes
 // construction fail.
 //
-// Its fields are the record the render code reads; they are built in the order they are declared.
+// Its fields are built in the order they are declared. The materials, passes and compositors reach
+// them through `context` (core/RenderContext.h), and the renderer's operations through
+// RenderServices; only the facade and the renderer's own code see the whole renderer.
 
 #include <caches/ImageCaches.h>
 #include <caches/ResourceCacheManager.h>
 #include <core/Canvas.h>
 #include <core/PingPong.h>
+#include <core/RenderContext.h>
+#include <core/RenderServices.h>
 #include <core/RenderSettings.h>
 #include <core/ShaderManager.h>
 #include <geometry/TriangleList.h>
@@ -67,35 +71,12 @@ struct ProjectLayer {
     std::shared_ptr<project::AbstractLayer> layer;
 };
 
-// Canvases kept between renders: the depth-of-field working canvases and the auxiliary canvas.
-struct CanvasCache {
-    std::vector<CanvasPtr> working;
-    std::vector<CanvasPtr> auxiliary;
-};
-
-// The work canvases and multisample render buffers of the batch being composited: filled for one
-// batch by the batch paths and emptied after it; the compositing code reads them by index.
-struct WorkResources {
-    std::vector<CanvasPtr> canvases;
-    std::vector<kcore::gl::KtRenderBufferPtr> renderBuffers;
-    // The batch's render buffer does not hold its copy of the target yet: the material's draw makes
-    // it (CopyCanvasIntoBuffer) unless that draw writes every sample the copy would.
-    bool bufferAwaitsCopy = false;
-};
-
-// A byte buffer with its size, in the form the document's decoders fill.
-struct ByteBuffer {
-    std::uint32_t size = 0;
-    boost::shared_array<std::uint8_t> bytes;
-};
-
 // Whether the GL vendor or renderer text names Intel, in any case.
 bool IsIntelGraphics();
 
-class Renderer {
+class Renderer final : public RenderServices {
 public:
-    // 1920 x 1088 x 4: the size of one picture of the preview size.
-    static constexpr std::uint32_t StagingBufferSize = 8355840;
+    static constexpr std::uint32_t StagingBufferSize = lib::StagingBufferSize;
 
     // Builds every member in order (see the member list); the size arguments size the first
     // ping-pong and the float-buffer probe. Exceptions of the program builds (KtGLSLexception), of
@@ -110,6 +91,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // A renderer is handed where its render context is asked for (a host that drives plug-ins on a
+    // bare renderer builds their services from it).
+    operator RenderContext&() { return context; }
+
     // Whether a colour texture and a multisample render buffer of that size in the bit depth's
     // format can be made, and a framebuffer on them is complete and can be drawn into. Every failure
     // of the probe answers false after cleaning up; an unsupported bit depth throws
@@ -119,7 +104,7 @@ public:
     // The kept multisample render buffer, replaced from the render-buffer cache when there is none
     // or it has other samples or format or is smaller than asked.
     kcore::gl::KtRenderBufferPtr& MultisampleRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
-                                                          std::int32_t width, std::int32_t height);
+                                                          std::int32_t width, std::int32_t height) override;
 
     // The 32 x 32 soft dot (the particle sprite): every channel of texel (row r, column c) is 255
     // when its distance d from (16, 16) is below 14.25, 0 beyond 15, else
@@ -130,7 +115,7 @@ public:
     // Placeholder picture 0 (the offline card) or 1 (the transparent square), each
     // ImageAsset::OfflineWidth x OfflineHeight, built on first use and then kept. Any other number
     // is taken as 1.
-    const kcore::gl::KtTexturePtr& PlaceholderPicture(int picture);
+    const kcore::gl::KtTexturePtr& PlaceholderPicture(int picture) override;
     // The builders of the two placeholder pictures; they render small compositions of their own.
     void CreateOfflineTexture();
     void CreateEmptyTexture();
@@ -147,7 +132,8 @@ public:
     std::int32_t RenderLayerStages(const kcore::KtID& layer, std::uint8_t groupFlag,
                                    const TriangleListPtr& list, const TriangleListPtr& parentList,
                                    const std::shared_ptr<oxel::glaro::GlaroCamera>& camera, int downsample,
-                                   std::uint32_t stages, const kcore::KtID& stopID, tagOxelTexture& result);
+                                   std::uint32_t stages, const kcore::KtID& stopID,
+                                   tagOxelTexture& result) override;
 
     // The list of the layer or sequence clip `key` in the scene shown (rootMaterial: a composition
     // or the editor sequence), with the size and camera of the composition it is drawn in and the
@@ -155,7 +141,7 @@ public:
     // the outputs untouched, when the scene has no such list or is of another kind.
     bool FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, std::int32_t& width,
                           std::int32_t& height, TriangleListPtr& containing,
-                          std::shared_ptr<oxel::glaro::GlaroCamera>& camera);
+                          std::shared_ptr<oxel::glaro::GlaroCamera>& camera) override;
     // A one-list scene for a layer (asset, grade or text) of the project's compositions, or a clip
     // of the editor sequence, at `frame` counted from its start. False without writing anything when
     // no such object exists or it is a layer of another type; false after writing the size, rate,
@@ -163,7 +149,7 @@ public:
     bool PrepareObjectScene(const kcore::KtID& key, const std::int32_t& frame, TriangleListPtr& list,
                             std::int32_t& width, std::int32_t& height, std::int32_t& globalFrame,
                             double& frameRate, TriangleListPtr& compositionList,
-                            std::shared_ptr<oxel::glaro::GlaroCamera>& camera);
+                            std::shared_ptr<oxel::glaro::GlaroCamera>& camera) override;
     // The first composition in asset-list order that holds the layer, with the layer.
     ProjectLayer FindProjectLayer(kcore::KtID key);
 
@@ -176,7 +162,7 @@ public:
                                     float pixelAspect, std::int32_t width, std::int32_t height,
                                     const CanvasPtr& scratch, const CanvasPtr& accumulation,
                                     const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
-                                    const CanvasPtr& target, bool overEmptyFrame = false);
+                                    const CanvasPtr& target, bool overEmptyFrame = false) override;
 
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.
@@ -185,19 +171,18 @@ public:
     // The buffer every draw streams its vertices through on graphics that need one (intelGraphics;
     // made on first use), else null, and the draws submit client arrays: the one place where the
     // vendor makes a difference.
-    kcore::gl::KtVertexBufferObjectPtr StreamBuffer();
+    kcore::gl::KtVertexBufferObjectPtr StreamBuffer() override;
 
     // The one GL state every engine operation starts from and leaves behind: no program, blending
     // off with the plain equation and the factors (one, one) (RestingBlending), no scissor, depth or
     // stencil test, every colour channel written, texture unit 0 active, the clear colour
-    // transparent black, and `framebuffer` bound: the ping-pong's between passes, the default one
-    // (0) after an entry point.
-    enum class RestingFramebuffer { PingPong, Default };
-    void ReturnToRestingState(RestingFramebuffer framebuffer);
+    // transparent black, and `framebuffer` bound.
+    using RestingFramebuffer = lib::RestingFramebuffer;
+    void ReturnToRestingState(RestingFramebuffer framebuffer) override;
 
     // The motion-blur renderer follows the render settings' switch and the composition's own; the
     // fog follows the composition's settings.
-    void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings);
+    void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings) override;
 
     // Renders the composition that holds the grade layer (the parent list's material, or the
     // top-level composition material when parent is empty) up to, not including, the grade layer
@@ -209,7 +194,7 @@ public:
 
     // The compositor of a triangle list's kind: the particle compositor for kind 1, the layer
     // compositor for every other value.
-    AbstractCompositor* CompositorForKind(std::int32_t kind);
+    AbstractCompositor* CompositorForKind(std::int32_t kind) override;
 
     // The scene shown: the material of the bound composition or editor sequence, empty while none is.
     std::shared_ptr<AbstractMaterial> rootMaterial;
@@ -307,6 +292,47 @@ public:
     // The placeholder pictures, empty until first used.
     kcore::gl::KtTexturePtr offlineTexture;
     kcore::gl::KtTexturePtr emptyTexture;
+
+    // What the materials, passes and compositors are handed instead of the renderer; declared last,
+    // since it refers to the members above.
+    RenderContext context{.services = *this,
+                          .shaderManager = shaderManager,
+                          .fontRenderer = fontRenderer,
+                          .maskRenderer = maskRenderer,
+                          .gradeCompositor = gradeCompositor,
+                          .depthOfFieldRenderer = depthOfFieldRenderer,
+                          .motionBlurRenderer = motionBlurRenderer,
+                          .planarCompositor = planarCompositor,
+                          .particleCompositor = particleCompositor,
+                          .pingPong = pingPong,
+                          .resourceCaches = resourceCaches,
+                          .textureCache = textureCache,
+                          .pixelDataCache = pixelDataCache,
+                          .alphaShadowMapRenderer = alphaShadowMapRenderer,
+                          .dotTexture = dotTexture,
+                          .renderSettings = renderSettings,
+                          .canvasCache = canvasCache,
+                          .keptSolidPictures = keptSolidPictures,
+                          .workResources = workResources,
+                          .coveredBatchesSkipped = coveredBatchesSkipped,
+                          .clipsDrawnSingleSampled = clipsDrawnSingleSampled,
+                          .videoFramesBound = videoFramesBound,
+                          .videoFramesFromPlanes = videoFramesFromPlanes,
+                          .sidesShownWithoutCopy = sidesShownWithoutCopy,
+                          .mixesDrawnIntoFrame = mixesDrawnIntoFrame,
+                          .clipsShownWithoutCopy = clipsShownWithoutCopy,
+                          .flippedFrameBuffer = flippedFrameBuffer,
+                          .frameWorkBuffer = frameWorkBuffer,
+                          .stagingBuffer = stagingBuffer,
+                          .fog = fog,
+                          .worldGrid = worldGrid,
+                          .floatMultisampleSupported = floatMultisampleSupported,
+                          .playbackMode = playbackMode,
+                          .exportMode = exportMode,
+                          .readAhead = readAhead,
+                          .planePictures = planePictures,
+                          .sharedReads = sharedReads,
+                          .sharedReadsKept = sharedReadsKept};
 };
 
 } // namespace oxel::glaro::lib

@@ -362,10 +362,10 @@ void Glaro::RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& lay
                 bracket.OverrideCamera(std::static_pointer_cast<lib::CompositionLayerMaterial>(root),
                                        target.ViewCamera(), target.ViewCamera()->ImagePlaneWidth(),
                                        target.ViewCamera()->ImagePlaneHeight());
-            status = atFrame ? lib::RenderLayerToTarget(renderer, layer->ID(), true, layerFrame,
+            status = atFrame ? lib::RenderLayerToTarget(renderer.context, layer->ID(), true, layerFrame,
                                                         options.quality, renderSteps, kcore::KtID(), result)
-                             : lib::RenderLayerStandalone(renderer, layer->ID(), true, options.quality,
-                                                          renderSteps, result);
+                             : lib::RenderLayerStandalone(renderer.context, layer->ID(), true,
+                                                          options.quality, renderSteps, result);
             bracket.RestoreCamera();
         }
         std::int32_t w = 0;

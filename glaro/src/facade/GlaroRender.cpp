@@ -118,7 +118,7 @@ std::int32_t DrawScene(const lib::AbstractMaterialPtr& root, lib::Renderer& rend
         kcore::KtID(), std::make_shared<lib::MaterialProperties>(), false, false, false, 0, 0, false, nullptr,
         std::vector<lib::ClipPlanePtr>{});
 
-    lib::UpdateWorldGrid(renderer.rootMaterial, renderer);
+    lib::UpdateWorldGrid(renderer.rootMaterial, renderer.context);
     lib::PingPong& pingPong = *renderer.pingPong;
     pingPong.Bind();
     struct End {
@@ -127,7 +127,8 @@ std::int32_t DrawScene(const lib::AbstractMaterialPtr& root, lib::Renderer& rend
     } end{pingPong};
     const lib::CompositionLayerMaterial* composition = material.AsComposition();
     const GlaroCameraPtr camera = composition ? composition->camera : nullptr;
-    return material.RenderContent(pingPong.Target(), frame, camera, renderer, downsample, 1.0f, {}, nullptr);
+    return material.RenderContent(pingPong.Target(), frame, camera, renderer.context, downsample, 1.0f, {},
+                                  nullptr);
 }
 
 // Clears the canvas's whole texture to transparent black through the ping-pong, from the resting

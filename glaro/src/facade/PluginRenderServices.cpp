@@ -7,7 +7,9 @@
 
 namespace oxel::glaro {
 
-PluginRenderServices::PluginRenderServices(lib::Renderer& renderer) : renderer_(renderer) {}
+PluginRenderServices::PluginRenderServices(lib::RenderContext& context) : context_(context) {}
+
+PluginRenderServices::PluginRenderServices(lib::Renderer& renderer) : context_(renderer.context) {}
 
 PluginRenderServices::LentTexture PluginRenderServices::LendTexture(std::int32_t width, std::int32_t height,
                                                                     std::int32_t internalFormat,
@@ -15,30 +17,30 @@ PluginRenderServices::LentTexture PluginRenderServices::LendTexture(std::int32_t
                                                                     std::uint32_t type, const void* pixels) {
     // A module calls in from the middle of its render, after GL calls of its own.
     kcore::gl::GlStateRecord::Forget();
-    const kcore::gl::KtTexturePtr texture = renderer_.resourceCaches->CreateTexture(
+    const kcore::gl::KtTexturePtr texture = context_.resourceCaches->CreateTexture(
         width, height, internalFormat, option, format, type, pixels, 0);
     return {texture->Id(), texture->Width(), texture->Height()};
 }
 
 bool PluginRenderServices::ReturnTexture(std::uint32_t name) {
     kcore::gl::GlStateRecord::Forget();
-    return renderer_.resourceCaches->ReleaseTexture(name) == 1;
+    return context_.resourceCaches->ReleaseTexture(name) == 1;
 }
 
 std::vector<std::uint32_t> PluginRenderServices::LentTextures() const {
-    return renderer_.resourceCaches->RegisteredTextureNames();
+    return context_.resourceCaches->RegisteredTextureNames();
 }
 
 std::int32_t PluginRenderServices::RenderLayer(const kcore::KtID& layer, bool flag, std::int32_t downsample,
                                                std::int32_t renderSteps, tagOxelTexture& result) {
-    return lib::RenderLayerStandalone(renderer_, layer, flag, downsample, renderSteps, result);
+    return lib::RenderLayerStandalone(context_, layer, flag, downsample, renderSteps, result);
 }
 
 std::int32_t PluginRenderServices::RenderLayerAtFrame(const kcore::KtID& layer, bool flag,
                                                       std::int32_t layerFrame, std::int32_t downsample,
                                                       std::int32_t renderSteps, const kcore::KtID& stopAt,
                                                       tagOxelTexture& result) {
-    return lib::RenderLayerToTarget(renderer_, layer, flag, layerFrame, downsample, renderSteps, stopAt,
+    return lib::RenderLayerToTarget(context_, layer, flag, layerFrame, downsample, renderSteps, stopAt,
                                     result);
 }
 

@@ -6,8 +6,8 @@
 #include <compositing/LitBatch.h>
 #include <compositing/LitRun.h>
 #include <core/PingPong.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <geometry/Camera.h>
 #include <geometry/CameraFacing.h>
@@ -172,10 +172,10 @@ std::array<AbstractMaterial::Point3, 4> AbstractMaterial::BuildLayerQuad(std::ve
 }
 
 std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const TriangleListVector& lists,
-                                      std::size_t index, const GlaroCameraPtr& camera, Renderer& renderer,
+                                      std::size_t index, const GlaroCameraPtr& camera, RenderContext& context,
                                       int downsample, float scale, const LightList& lights,
                                       AlphaShadowMapCache* shadowMaps) {
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     if (cachedPicture) {
         if (pingPong.HasBoundSource()) {
             if (pingPong.Source()->Texture() != cachedPicture->Texture())
@@ -192,7 +192,7 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     const TriangleList* content = index < lists.size() ? lists[index].get() : nullptr;
     const bool plain = masks.IsEmpty() && effects.Count() == 0;
     const bool contentClears = content && pingPong.ContentMayStandInForClear() &&
-                               ContentClearsTarget(sizeCanvas, *content, camera, renderer, downsample);
+                               ContentClearsTarget(sizeCanvas, *content, camera, context, downsample);
     // Such a content swaps its picture into the source: the source's texture becomes the target,
     // which every later draw clears or overwrites before reading it. On the software rasteriser a
     // clear of it would wait for the composite still sampling it.
@@ -205,15 +205,15 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
         std::int32_t areaWidth = 0, areaHeight = 0;
         if (plain && ContentArea(areaWidth, areaHeight)) {
             if (target)
-                pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample));
+                pingPong.Clear(*context.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample));
             if (source)
-                pingPong.Clear(*renderer.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample),
+                pingPong.Clear(*context.shaderManager, ClearArea::Used(areaWidth, areaHeight, downsample),
                                PingPongCanvas::Source);
         } else {
             if (target)
-                pingPong.Clear(*renderer.shaderManager);
+                pingPong.Clear(*context.shaderManager);
             if (source)
-                pingPong.Clear(*renderer.shaderManager, ClearArea::Whole(), PingPongCanvas::Source);
+                pingPong.Clear(*context.shaderManager, ClearArea::Whole(), PingPongCanvas::Source);
         }
     };
     // On the software rasteriser a sub-texture clear of the target waits for the draws still
@@ -228,13 +228,13 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
                                     ContentClearsSource() && AnEffectRuns();
     if (!leaveCanvases)
         clearCanvases(!contentClears && !effectsClearTarget, clearSource);
-    renderer.shaderManager->ReleaseProgram();
+    context.shaderManager->ReleaseProgram();
 
     if (index >= lists.size())
         throw std::out_of_range("AbstractMaterial::Render: no triangle list at the index");
     const TriangleListPtr& list = lists[index];
     const std::int32_t status =
-        RenderContent(sizeCanvas, list, camera, renderer, downsample, scale, lights, shadowMaps);
+        RenderContent(sizeCanvas, list, camera, context, downsample, scale, lights, shadowMaps);
     if (status != 0) {
         // A content with nothing to show leaves the canvases cleared as they always were.
         const bool clearTargetNow = (leaveCanvases || effectsClearTarget) && !contentClears;
@@ -243,10 +243,10 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
             clearCanvases(clearTargetNow, clearSourceNow);
         return status;
     }
-    RenderMasks(renderer, downsample);
-    RenderEffects(list->geometry.matrix, camera, renderer, downsample, kcore::KtID());
+    RenderMasks(context, downsample);
+    RenderEffects(list->geometry.matrix, camera, context, downsample, kcore::KtID());
     if (cacheResult == MaterialCacheResult)
-        CaptureResult(renderer.pingPong);
+        CaptureResult(context.pingPong);
     return 0;
 }
 
@@ -264,19 +264,19 @@ bool AbstractMaterial::ContentArea(std::int32_t&, std::int32_t&) const {
 }
 
 bool AbstractMaterial::ContentClearsTarget(const CanvasPtr&, const TriangleList&, const GlaroCameraPtr&,
-                                           const Renderer&, int) const {
+                                           const RenderContext&, int) const {
     return false;
 }
 
-bool AbstractMaterial::RenderMasks(Renderer& renderer, int downsample) {
-    return MaterialHelper::RenderMasks(masks, renderer, width, height, downsample);
+bool AbstractMaterial::RenderMasks(RenderContext& context, int downsample) {
+    return MaterialHelper::RenderMasks(masks, context, width, height, downsample);
 }
 
 void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera,
-                                     Renderer& renderer, int downsample, const kcore::KtID& stopID) {
+                                     RenderContext& context, int downsample, const kcore::KtID& stopID) {
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
     const bool flag = IsTextOrGrade(kind);
     shaders.ReleaseProgram();
 
@@ -308,7 +308,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             pingPong.Detach();
             KtTexturePtr texture;
             try {
-                texture = renderer.resourceCaches->CreateTexture(
+                texture = context.resourceCaches->CreateTexture(
                     static_cast<std::int32_t>(needWidth), static_cast<std::int32_t>(needHeight),
                     GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr,
                     1);
@@ -333,7 +333,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                                 static_cast<std::uint32_t>(destination.RequestedHeight()),
                                 static_cast<std::int32_t>(destination.RenderedWidth()),
                                 static_cast<std::int32_t>(destination.RenderedHeight()), 1.0f, matrices[1]);
-        PluginRenderServices services(renderer);
+        PluginRenderServices services(context);
         try {
             const kcore::gl::ForeignGlCalls module;
             plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
@@ -402,15 +402,15 @@ void AbstractMaterial::CaptureResult(const PingPongPtr& target) {
 
 std::int32_t AbstractMaterial::Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,
                                       const ListRange& range, const GlaroCameraPtr& camera, std::int32_t key,
-                                      Renderer& renderer, int downsample,
+                                      RenderContext& context, int downsample,
                                       const kcore::gl::KtRenderBufferPtr& multisample,
                                       const LightList& lights, AlphaShadowMapCache* shadowMaps) {
     // The planes are placed by the camera: without one there is nothing to draw.
     const Camera* view = camera ? camera->RenderCamera().get() : nullptr;
     if (!view)
         return 0;
-    const RenderSettings& settings = *renderer.renderSettings;
-    DrawLitRun(picture, lists, range, camera, key, renderer, downsample, lights, shadowMaps, multisample,
+    const RenderSettings& settings = *context.renderSettings;
+    DrawLitRun(picture, lists, range, camera, key, context, downsample, lights, shadowMaps, multisample,
                false, 144,
                [&](TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out) {
                    const MaterialPropertiesPtr none;
@@ -432,14 +432,14 @@ namespace {
 
 // The two working canvases of the depth-of-field and motion-sample paths: the work canvases the
 // batch path made for this batch, or else the renderer's kept ones; none when neither has two.
-const std::vector<CanvasPtr>* WorkingCanvases(const Renderer& renderer) {
+const std::vector<CanvasPtr>* WorkingCanvases(const RenderContext& context) {
     const auto usable = [](const std::vector<CanvasPtr>& canvases) {
         return canvases.size() >= 2 && canvases[0] && canvases[1];
     };
-    if (usable(renderer.workResources.canvases))
-        return &renderer.workResources.canvases;
-    if (renderer.canvasCache && usable(renderer.canvasCache->working))
-        return &renderer.canvasCache->working;
+    if (usable(context.workResources.canvases))
+        return &context.workResources.canvases;
+    if (context.canvasCache && usable(context.canvasCache->working))
+        return &context.canvasCache->working;
     return nullptr;
 }
 
@@ -481,14 +481,14 @@ TriangleListPtr SampledList(const TriangleList& entry, const GlaroCameraPtr& cam
 // lit draw through the camera, resolved in place, stays inside its corners. Motion samples
 // accumulate from the whole canvas and keep it whole, as does every other draw.
 std::optional<PixelRect> SampleBounds(const AbstractMaterial& material, const TriangleListVector& built,
-                                      const GlaroCameraPtr& camera, Renderer& renderer,
+                                      const GlaroCameraPtr& camera, RenderContext& context,
                                       const Canvas& canvas) {
     const TriangleList& sampled = *built.at(0);
-    const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
-    if (!renderer.renderSettings->boundedMultisampleBatches || !material.DrawsWithTheSharedPaths() ||
+    const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
+    if (!context.renderSettings->boundedMultisampleBatches || !material.DrawsWithTheSharedPaths() ||
         sampled.mode != 1 || !camera || !camera->RenderCamera() ||
         (sampled.perInstance && motionBlurActive) ||
-        !renderer.CompositorForKind(sampled.kind)->TargetState(0).drawsInPlace)
+        !context.services.CompositorForKind(sampled.kind)->TargetState(0).drawsInPlace)
         return std::nullopt;
     return ProjectedCornersBox(built, ListRange{0, 0}, camera->ClipMatrix() * camera->EyeMatrixView(),
                                std::int32_t(canvas.RenderedWidth()), std::int32_t(canvas.RenderedHeight()));
@@ -498,22 +498,22 @@ std::optional<PixelRect> SampleBounds(const AbstractMaterial& material, const Tr
 
 std::int32_t AbstractMaterial::Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                                          const TriangleListVector& lists, const ListRange& range,
-                                         const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                                         const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                          float scale, const LightList& lights,
                                          AlphaShadowMapCache* shadowMaps,
                                          const KtRenderBufferPtr& multisample, std::uint8_t lookAhead) {
     if (!target || lists.empty()) {
         // No scene: the current picture as one full quad, rows flipped.
-        PingPong& pingPong = *renderer.pingPong;
+        PingPong& pingPong = *context.pingPong;
         const Canvas& source = *pingPong.Source();
         const float s1 = source.MaxS();
         const float t1 = source.MaxT();
         const float w = static_cast<float>(width);
         const float h = static_cast<float>(height);
-        renderer.shaderManager->ReleaseProgram();
+        context.shaderManager->ReleaseProgram();
         DrawCanvasQuad(*pingPong.Target(), TexturedQuad{0, 0, w, h, 0, t1, s1, 0},
                        std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)), downsample,
-                       *renderer.shaderManager->ProgramTable(), KtShaderProgramTable::TextureRGBA);
+                       *context.shaderManager->ProgramTable(), KtShaderProgramTable::TextureRGBA);
         return 0;
     }
     ListRange usable;
@@ -521,48 +521,48 @@ std::int32_t AbstractMaterial::Composite(const CanvasPtr& target, std::shared_pt
         return 0;
     const TriangleList& entry = *lists[std::size_t(usable.first)];
     const bool particle = entry.kind == TriangleList::ParticleKind;
-    const RenderSettings* settings = renderer.renderSettings.get();
-    const bool motionBlurActive = renderer.motionBlurRenderer && renderer.motionBlurRenderer->active;
+    const RenderSettings* settings = context.renderSettings.get();
+    const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
 
     if (entry.mode != 0 && camera) {
         if (entry.mode != 1)
             return 0;
         const Camera* lens = camera->RenderCamera().get();
         if (settings && settings->depthOfField && lens && lens->depthOfField && !particle)
-            return Composite2D(target, depthMap, lists, usable, camera, renderer, downsample, scale, lights,
+            return Composite2D(target, depthMap, lists, usable, camera, context, downsample, scale, lights,
                                shadowMaps, multisample, lookAhead, width, height, geometryWord);
         const bool sampled =
             motionBlurActive && entry.perInstance && settings && settings->viewKind == NoViewerCamera;
         CanvasPtr drawTarget = target;
         if ((sampled || multisample) && !particle)
-            return Composite3D(drawTarget, lists, usable, camera, renderer, downsample, scale, lights,
+            return Composite3D(drawTarget, lists, usable, camera, context, downsample, scale, lights,
                                shadowMaps, multisample, lookAhead, width, height, geometryWord);
         if (sampled && particle) {
-            DrawLitBatch(width, height, target, lists, usable, camera, geometryWord, renderer, downsample,
+            DrawLitBatch(width, height, target, lists, usable, camera, geometryWord, context, downsample,
                          lights, shadowMaps, multisample, lookAhead != 0);
             return 0;
         }
-        return Draw3D(target, lists, usable, camera, geometryWord, renderer, downsample, multisample, lights,
+        return Draw3D(target, lists, usable, camera, geometryWord, context, downsample, multisample, lights,
                       shadowMaps);
     }
     if (!entry.perInstance || !motionBlurActive || particle)
-        return Draw2D(target, lists, std::size_t(usable.first), geometryWord, renderer, downsample, scale,
+        return Draw2D(target, lists, std::size_t(usable.first), geometryWord, context, downsample, scale,
                       multisample);
     CanvasPtr drawTarget = target;
-    return Composite3D(drawTarget, lists, usable, GlaroCameraPtr(), renderer, downsample, scale, lights,
+    return Composite3D(drawTarget, lists, usable, GlaroCameraPtr(), context, downsample, scale, lights,
                        shadowMaps, multisample, lookAhead, width, height, geometryWord);
 }
 
 std::int32_t AbstractMaterial::Composite2D(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                                            const TriangleListVector& lists, const ListRange& range,
-                                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
-                                           float scale, const LightList& lights,
+                                           const GlaroCameraPtr& camera, RenderContext& context,
+                                           int downsample, float scale, const LightList& lights,
                                            AlphaShadowMapCache* shadowMaps,
                                            const KtRenderBufferPtr& multisample, std::uint8_t,
                                            std::int32_t width_, std::int32_t height_, std::int32_t blend) {
-    const PingPongPtr pingPong = renderer.pingPong;
-    const CanvasCache* cache = renderer.canvasCache.get();
-    const std::vector<CanvasPtr>* workCanvases = WorkingCanvases(renderer);
+    const PingPongPtr pingPong = context.pingPong;
+    const CanvasCache* cache = context.canvasCache.get();
+    const std::vector<CanvasPtr>* workCanvases = WorkingCanvases(context);
     if (!target || !cache || !workCanvases)
         return 0;
     CanvasPtr auxiliary;
@@ -591,7 +591,7 @@ std::int32_t AbstractMaterial::Composite2D(const CanvasPtr& target, std::shared_
         record.lists = &working;
         record.index = 0;
         record.camera = camera;
-        record.renderer = &renderer;
+        record.context = &context;
         record.downsample = downsample;
         record.value = scale;
         record.multisample = multisample;
@@ -606,21 +606,21 @@ std::int32_t AbstractMaterial::Composite2D(const CanvasPtr& target, std::shared_
 
         if (depthMap) {
             depthMap->ExchangeDepthCanvases();
-            depthMap->CopyDepthFrom(depthMap->previousDepthCanvas, renderer);
-            depthMap->WriteListDepth(renderer, sampled, camera);
-            renderer.depthOfFieldRenderer->Render(renderer, pingPong, downsample, *renderer.resourceCaches,
-                                                  target, depthMap->previousDepthCanvas, canvasA,
-                                                  depthMap->depthCanvas, sampled, entry->attachments, camera);
+            depthMap->CopyDepthFrom(depthMap->previousDepthCanvas, context);
+            depthMap->WriteListDepth(context, sampled, camera);
+            context.depthOfFieldRenderer->Render(context, pingPong, downsample, *context.resourceCaches,
+                                                 target, depthMap->previousDepthCanvas, canvasA,
+                                                 depthMap->depthCanvas, sampled, entry->attachments, camera);
         }
         pingPong->BindTexture(canvasA);
         TextureEnvModePtr environment = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
         if (kind == TextMaterialKind)
             environment = entry->textureEnv;
-        CompositePictureIntoCanvas(target, *entry, environment, blend, renderer, downsample, 1.0f, nullptr,
+        CompositePictureIntoCanvas(target, *entry, environment, blend, context, downsample, 1.0f, nullptr,
                                    false);
         if (depthMap) {
             depthMap->ExchangeDepthCanvases();
-            depthMap->WriteCutOutDepth(renderer, entry, entry->attachments, camera);
+            depthMap->WriteCutOutDepth(context, entry, entry->attachments, camera);
         }
         if (i < usable.last) {
             pingPong->BindTexture(remembered);
@@ -633,17 +633,17 @@ std::int32_t AbstractMaterial::Composite2D(const CanvasPtr& target, std::shared_
 
 std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleListVector& lists,
                                            const ListRange& range, const GlaroCameraPtr& camera,
-                                           Renderer& renderer, int downsample, float scale,
+                                           RenderContext& context, int downsample, float scale,
                                            const LightList& lights, AlphaShadowMapCache* shadowMaps,
                                            const KtRenderBufferPtr& multisample, std::uint8_t,
                                            std::int32_t width_, std::int32_t height_, std::int32_t blend) {
-    const PingPongPtr pingPong = renderer.pingPong;
-    const std::vector<CanvasPtr>* workCanvases = WorkingCanvases(renderer);
+    const PingPongPtr pingPong = context.pingPong;
+    const std::vector<CanvasPtr>* workCanvases = WorkingCanvases(context);
     if (!target || !workCanvases)
         return 0;
     KtRenderBufferPtr buffer;
-    if (multisample && !renderer.workResources.renderBuffers.empty())
-        buffer = renderer.workResources.renderBuffers[0];
+    if (multisample && !context.workResources.renderBuffers.empty())
+        buffer = context.workResources.renderBuffers[0];
     const CanvasPtr canvas0 = (*workCanvases)[0];
     const CanvasPtr canvas1 = (*workCanvases)[1];
     canvas0->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
@@ -669,7 +669,7 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         record.lists = &built;
         record.index = 0;
         record.camera = camera;
-        record.renderer = &renderer;
+        record.context = &context;
         record.downsample = downsample;
         record.value = scale;
         record.multisample = buffer;
@@ -680,7 +680,7 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         record.lights = &lights;
         record.shadowMaps = shadowMaps;
         if (buffer)
-            record.bounds = SampleBounds(*this, built, camera, renderer, *canvas1);
+            record.bounds = SampleBounds(*this, built, camera, context, *canvas1);
         TextureEnvModePtr environment = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
         if (kind == TextMaterialKind)
             environment = item->textureEnv;
@@ -689,26 +689,26 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
         // under a transparent fragment) with the plain environment writes the target back as it
         // was there.
         const bool keepsOutside = record.bounds && environment->mode == 0 &&
-                                  renderer.planarCompositor->TargetState(blend).drawsInPlace;
+                                  context.planarCompositor->TargetState(blend).drawsInPlace;
         record.readInsideBounds = keepsOutside;
         DrawSample(record);
 
         // Without a cutting plane the cut-out program discards every fragment.
-        const bool cuts = !renderer.renderSettings->boundedMultisampleBatches ||
+        const bool cuts = !context.renderSettings->boundedMultisampleBatches ||
                           std::any_of(item->attachments.begin(), item->attachments.end(),
                                       [](const ClipPlanePtr& p) { return bool(p); });
-        if (item->mode == 1 && renderer.depthOfFieldRenderer && cuts) {
+        if (item->mode == 1 && context.depthOfFieldRenderer && cuts) {
             const std::int32_t usedWidth = std::int32_t(canvas0->RenderedWidth());
             const std::int32_t usedHeight = std::int32_t(canvas0->RenderedHeight());
             pingPong->AttachTarget(canvas0);
-            renderer.depthOfFieldRenderer->DrawCutOut3D(*renderer.shaderManager, usedWidth, usedHeight,
-                                                        sampled, item->attachments, camera, 10.0f, 0);
+            context.depthOfFieldRenderer->DrawCutOut3D(*context.shaderManager, usedWidth, usedHeight, sampled,
+                                                       item->attachments, camera, 10.0f, 0);
             pingPong->AttachTarget(canvas0);
         }
         pingPong->BindTexture(canvas0);
         {
             const ScissorScope scissor(keepsOutside ? record.bounds : std::nullopt);
-            CompositePictureIntoCanvas(target, *item, environment, blend, renderer, downsample, 1.0f, nullptr,
+            CompositePictureIntoCanvas(target, *item, environment, blend, context, downsample, 1.0f, nullptr,
                                        false);
         }
         if (i < usable.last) {
@@ -723,15 +723,15 @@ std::int32_t AbstractMaterial::Composite3D(CanvasPtr& target, const TriangleList
 std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
     // The sample is drawn over `base` (cleared first) into `target`, which then takes the blur.
     const CanvasPtr result = record.target;
-    if (!record.renderer || !record.lists || !result)
+    if (!record.context || !record.lists || !result)
         return 0;
-    Renderer& renderer = *record.renderer;
+    RenderContext& context = *record.context;
     const TriangleListVector& lists = *record.lists;
     const TriangleListPtr& first = lists.at(record.index);
     if (!first)
         return 0;
-    const PingPongPtr pingPong = renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
+    const PingPongPtr pingPong = context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
     const CanvasPtr runTarget = record.base ? record.base : result;
     const std::int32_t index = static_cast<std::int32_t>(record.index);
     const ListRange range{index, index};
@@ -773,37 +773,37 @@ std::int32_t AbstractMaterial::DrawSample(const CompositeRecord& record) {
     {
         const ResolveRegionScope region(*pingPong, record.multisample ? record.bounds : std::nullopt);
         if (first->mode == 1 && record.camera)
-            Draw3D(runTarget, lists, range, record.camera, 0, renderer, record.downsample, record.multisample,
+            Draw3D(runTarget, lists, range, record.camera, 0, context, record.downsample, record.multisample,
                    record.lights ? *record.lights : noLights, record.shadowMaps);
         else
-            RenderUnlitRun(runTarget, lists, range, 0, renderer, record.downsample, record.value,
+            RenderUnlitRun(runTarget, lists, range, 0, context, record.downsample, record.value,
                            record.multisample);
     }
     pingPong->AttachTarget(result);
 
-    if (first->perInstance && renderer.motionBlurRenderer && renderer.motionBlurRenderer->active)
-        renderer.motionBlurRenderer->AccumulateSample(renderer, *pingPong, record.downsample, record.value,
-                                                      *renderer.resourceCaches, lists, range, result);
+    if (first->perInstance && context.motionBlurRenderer && context.motionBlurRenderer->active)
+        context.motionBlurRenderer->AccumulateSample(context, *pingPong, record.downsample, record.value,
+                                                     *context.resourceCaches, lists, range, result);
     return 0;
 }
 
 std::int32_t AbstractMaterial::Draw2D(const CanvasPtr& picture, const TriangleListVector& lists,
-                                      std::size_t index, std::int32_t key, Renderer& renderer, int downsample,
-                                      float scale, const KtRenderBufferPtr& multisample) {
+                                      std::size_t index, std::int32_t key, RenderContext& context,
+                                      int downsample, float scale, const KtRenderBufferPtr& multisample) {
     if (!picture)
         return 0;
     lists.at(index);
     const std::int32_t i = static_cast<std::int32_t>(index);
-    RenderUnlitRun(picture, lists, ListRange{i, i}, key, renderer, downsample, scale, multisample);
+    RenderUnlitRun(picture, lists, ListRange{i, i}, key, context, downsample, scale, multisample);
     return 0;
 }
 
 void AbstractMaterial::RenderUnlitRun(const CanvasPtr& target, const TriangleListVector& lists,
-                                      const ListRange& range, std::int32_t blend, Renderer& renderer,
+                                      const ListRange& range, std::int32_t blend, RenderContext& context,
                                       int downsample, float aspect, const KtRenderBufferPtr& multisample) {
-    const PingPongPtr pingPong = renderer.pingPong;
-    AbstractCompositor& compositor = *renderer.planarCompositor;
-    ShaderManager& shaders = *renderer.shaderManager;
+    const PingPongPtr pingPong = context.pingPong;
+    AbstractCompositor& compositor = *context.planarCompositor;
+    ShaderManager& shaders = *context.shaderManager;
     const std::uint32_t width = std::uint32_t(std::max(target->RequestedWidth(), 0));
     const std::uint32_t height = std::uint32_t(std::max(target->RequestedHeight(), 0));
     const bool multisampled = static_cast<bool>(multisample);
@@ -837,11 +837,11 @@ void AbstractMaterial::RenderUnlitRun(const CanvasPtr& target, const TriangleLis
                 continue;
             count += EmitPlanarVertices(*list, projection, drawn.RenderedWidth(), drawn.RenderedHeight(),
                                         true, source.MaxS(), source.MaxT(), vertices,
-                                        renderer.renderSettings->wholeFlatQuads);
+                                        context.renderSettings->wholeFlatQuads);
         }
     }
     if (count != 0)
-        DrawThroughCompositor(*pingPong->Target(), renderer, shaders, vertices.data(), count, width, height,
+        DrawThroughCompositor(*pingPong->Target(), context, shaders, vertices.data(), count, width, height,
                               targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample,
                               aspect, compositor, blend, multisampled);
     FinishLayerQuadDraw(*pingPong, blend, compositor, target, multisampled, nullptr, false);

@@ -43,7 +43,7 @@ class GlaroCamera;
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 class DepthMap;
 class CompositionLayerMaterial;
 struct LightData;
@@ -93,7 +93,7 @@ public:
     // source. A material that keeps its result binds the kept copy instead on every call after the
     // first. The ping-pong framebuffer must be bound; lists[index] is the list being drawn.
     virtual std::int32_t Render(const CanvasPtr& sizeCanvas, const TriangleListVector& lists,
-                                std::size_t index, const GlaroCameraPtr& camera, Renderer& renderer,
+                                std::size_t index, const GlaroCameraPtr& camera, RenderContext& context,
                                 int downsample, float scale, const LightList& lights,
                                 AlphaShadowMapCache* shadowMaps);
 
@@ -112,13 +112,13 @@ public:
     // starts (a wrapped last index), draws nothing. Returns 0.
     virtual std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                                    const TriangleListVector& lists, const ListRange& range,
-                                   const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                                   const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                    float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
                                    const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead);
 
     // Draws the material's own picture into the ping-pong.
     virtual std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                                       const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                                       const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                        float scale, const LightList& lights,
                                        AlphaShadowMapCache* shadowMaps) = 0;
 
@@ -154,7 +154,7 @@ public:
     // follows, leaves the source uncleared, as the spare target it becomes is cleared or drawn
     // over before anything reads it.
     virtual bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
-                                     const GlaroCameraPtr& camera, const Renderer& renderer,
+                                     const GlaroCameraPtr& camera, const RenderContext& context,
                                      int downsample) const;
 
     // True when Composite, given a multisample buffer whose copy of the target is still owed
@@ -171,7 +171,7 @@ public:
     // of `list` can change (outside them every sample keeps its value), or std::nullopt for any.
     virtual std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& /*destination*/,
                                                       const TriangleList& /*list*/, std::int32_t /*key*/,
-                                                      const Renderer& /*renderer*/,
+                                                      const RenderContext& /*context*/,
                                                       int /*downsample*/) const {
         return std::nullopt;
     }
@@ -182,7 +182,7 @@ public:
     virtual const CompositionLayerMaterial* AsComposition() const { return nullptr; }
 
     // Applies the masks to the current picture; true when one was drawn.
-    virtual bool RenderMasks(Renderer& renderer, int downsample);
+    virtual bool RenderMasks(RenderContext& context, int downsample);
 
     // The depth-of-field path: each list of the range is rebuilt with one quad per motion sample,
     // drawn (DrawSample) into the renderer's first working canvas, blurred by the per-layer
@@ -192,34 +192,34 @@ public:
     // auxiliary canvas takes part. Nothing is drawn without the two working canvases. Returns 0.
     virtual std::int32_t Composite2D(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                                      const TriangleListVector& lists, const ListRange& range,
-                                     const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
+                                     const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                      float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
                                      const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
                                      std::int32_t width, std::int32_t height, std::int32_t geometryWord);
     // The motion-sample path: one triangle list per transformation sample, each drawn with
     // DrawSample.
     virtual std::int32_t Composite3D(CanvasPtr& result, const TriangleListVector& lists,
-                                     const ListRange& range, const GlaroCameraPtr& camera, Renderer& renderer,
-                                     int downsample, float scale, const LightList& lights,
-                                     AlphaShadowMapCache* shadowMaps,
+                                     const ListRange& range, const GlaroCameraPtr& camera,
+                                     RenderContext& context, int downsample, float scale,
+                                     const LightList& lights, AlphaShadowMapCache* shadowMaps,
                                      const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
                                      std::int32_t width, std::int32_t height, std::int32_t geometryWord);
     // Draws one sample of the layer into the composition target.
     virtual std::int32_t DrawSample(const CompositeRecord& record);
     // The unlit and the lit run of the compositors.
     virtual std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
-                                std::int32_t key, Renderer& renderer, int downsample, float scale,
+                                std::int32_t key, RenderContext& context, int downsample, float scale,
                                 const kcore::gl::KtRenderBufferPtr& multisample);
     // The unlit run: the lists of the range emitted flat into one vertex array and drawn by the
     // planar compositor with `blend` into `target` (prepared and finished as a layer-quad draw).
     // A list without model matrices adds nothing; an index outside the lists throws out_of_range.
     virtual void RenderUnlitRun(const CanvasPtr& target, const TriangleListVector& lists,
-                                const ListRange& range, std::int32_t blend, Renderer& renderer,
+                                const ListRange& range, std::int32_t blend, RenderContext& context,
                                 int downsample, float aspect,
                                 const kcore::gl::KtRenderBufferPtr& multisample);
     virtual std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,
                                 const ListRange& range, const GlaroCameraPtr& camera, std::int32_t key,
-                                Renderer& renderer, int downsample,
+                                RenderContext& context, int downsample,
                                 const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
                                 AlphaShadowMapCache* shadowMaps);
 
@@ -235,7 +235,7 @@ public:
     // the viewport is the last target's used size and the result is the current source on unit 0.
     // A plug-in's exception passes unchanged, after the ping-pong framebuffer and attachments are
     // restored.
-    void RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera, Renderer& renderer,
+    void RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera, RenderContext& context,
                        int downsample, const kcore::KtID& stopID);
 
     // Copies the ping-pong's current source (its bound source when one is set, else canvas A) into a

@@ -1,6 +1,6 @@
 #pragma once
 // The arguments of one sample draw of a layer (AbstractMaterial::DrawSample): the lists of the
-// batch and the one being drawn, the camera, the renderer and quality, the value handed on to the
+// batch and the one being drawn, the camera, the render context and quality, the value handed on to the
 // motion-blur accumulation, the multisample buffer and the canvas the sample goes into. The
 // depth-of-field path's sample draws also carry the material's own size, the canvas the sample is
 // composited over, the frame's lights and shadow maps, and the renderer's auxiliary canvas.
@@ -21,7 +21,7 @@ struct CompositeRecord {
     const TriangleListVector* lists = nullptr;
     std::size_t index = 0;
     GlaroCameraPtr camera;
-    Renderer* renderer = nullptr;
+    RenderContext* context = nullptr;
     int downsample = 3;
     float value = 1.0f;
     kcore::gl::KtRenderBufferPtr multisample;

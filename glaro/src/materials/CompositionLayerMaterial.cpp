@@ -2,9 +2,9 @@
 #include <compositing/BatchRender.h>
 #include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
@@ -431,12 +431,12 @@ void CompositionLayerMaterial::ConstructCompositionTree(const CompositionAssetPt
 }
 
 std::int32_t CompositionLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                                                     const GlaroCameraPtr&, Renderer& renderer,
+                                                     const GlaroCameraPtr&, RenderContext& context,
                                                      int downsample, float, const LightList& lights,
                                                      AlphaShadowMapCache* shadowMapSet) {
-    RenderComposition(kcore::KtID(), 0, renderer, downsample, sizeCanvas, list, &lights, shadowMapSet);
+    RenderComposition(kcore::KtID(), 0, context, downsample, sizeCanvas, list, &lights, shadowMapSet);
     Gl().Flush();
-    renderer.pingPong->Swap();
+    context.pingPong->Swap();
     return 0;
 }
 
@@ -460,8 +460,8 @@ bool IsFloatTexture(const Canvas& canvas) {
 // canvases only.
 bool GradeBlendsOnWholePixels(const Canvas& target, const Canvas& pingPongTarget,
                               const TriangleListVector& group, const ListRange& range,
-                              const Renderer& renderer, bool motionBlur, bool depthOfField) {
-    if (!renderer.renderSettings->wholePixelGrades || range.first != range.last || motionBlur || depthOfField)
+                              const RenderContext& context, bool motionBlur, bool depthOfField) {
+    if (!context.renderSettings->wholePixelGrades || range.first != range.last || motionBlur || depthOfField)
         return false;
     const TriangleList* list = group.at(std::size_t(range.first)).get();
     if (!list || list->kind != TriangleList::LayerKind || list->mode != 0 || !list->material ||
@@ -509,11 +509,11 @@ void BlitIntoTarget(PingPong& pingPong, const CanvasPtr& from, int downsample) {
 // The depth-of-field step of a particle batch: the whole-frame pass over the batch's picture.
 DepthOfFieldBatchSteps DepthOfFieldSteps() {
     DepthOfFieldBatchSteps steps;
-    steps.render = [](Renderer& renderer, PingPong&, int downsample, const CanvasPtr&,
+    steps.render = [](RenderContext& context, PingPong&, int downsample, const CanvasPtr&,
                       const CanvasPtr& source, const TriangleListVector& group, const ListRange& range,
                       const GlaroCameraPtr& camera) {
-        renderer.depthOfFieldRenderer->Render(renderer, renderer.pingPong, downsample,
-                                              *renderer.resourceCaches, source, group, range, camera);
+        context.depthOfFieldRenderer->Render(context, context.pingPong, downsample, *context.resourceCaches,
+                                             source, group, range, camera);
     };
     return steps;
 }
@@ -536,8 +536,8 @@ GlaroCameraPtr CompositionLayerMaterial::CameraAt(const CompositionAssetPtr& com
         std::static_pointer_cast<CameraLayer>(layer), project, 1, static_cast<double>(time));
 }
 
-void CompositionLayerMaterial::BuildCameraList(Renderer& renderer, std::vector<GlaroCameraPtr>& cameras) {
-    if (!renderer.motionBlurRenderer || !renderer.motionBlurRenderer->active) {
+void CompositionLayerMaterial::BuildCameraList(RenderContext& context, std::vector<GlaroCameraPtr>& cameras) {
+    if (!context.motionBlurRenderer || !context.motionBlurRenderer->active) {
         cameras.push_back(CameraAt(composition, project, sourceFrame, 0));
         return;
     }
@@ -558,7 +558,7 @@ void CompositionLayerMaterial::BuildCameraList(Renderer& renderer, std::vector<G
     const auto step = std::max<std::int32_t>(1, std::int32_t(std::ceil(double(end - start) / 20.0)));
     for (std::int32_t t = start; t <= end; t += step)
         cameras.push_back(CameraAt(composition, project, sourceFrame, t));
-    if (renderer.renderSettings->viewKind == NoViewerCamera)
+    if (context.renderSettings->viewKind == NoViewerCamera)
         camera = cameras.front();
 }
 
@@ -585,18 +585,18 @@ void CompositionLayerMaterial::FillBatchList(const kcore::KtID& stopLayer, const
 }
 
 void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std::uint8_t groupFlag,
-                                              Renderer& renderer, int downsample,
+                                              RenderContext& context, int downsample,
                                               PrimitiveGroups& batchList) {
     shadowMaps->Clear();
     const CompositionRenderSettings& own = composition->RenderSettings();
     // Whatever happens in a shadow pass, the composition's own motion blur and fog come back.
     struct Restore {
-        Renderer& renderer;
+        RenderContext& context;
         const CompositionRenderSettings& own;
-        ~Restore() { renderer.UpdateMotionBlurAndFog(own); }
-    } restore{renderer, own};
+        ~Restore() { context.services.UpdateMotionBlurAndFog(own); }
+    } restore{context, own};
 
-    const std::int32_t limit = std::max(renderer.renderSettings->batchLimit, 0);
+    const std::int32_t limit = std::max(context.renderSettings->batchLimit, 0);
     bool rebuild = false;
     for (std::size_t i = 0; i < batchList.Count(); ++i) {
         if (i >= tree->nodes.size() || tree->nodes[i]->IsEmpty())
@@ -604,7 +604,7 @@ void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std:
         CompositionRenderSettings plain;
         plain.SetFogEnabled(false);
         plain.SetMotionBlurEnabled(false);
-        renderer.UpdateMotionBlurAndFog(plain);
+        context.services.UpdateMotionBlurAndFog(plain);
 
         const TriangleListVector& group = batchList[i].Items();
         const LightList lights = GroupLights(*tree, i);
@@ -619,12 +619,12 @@ void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std:
                 rebuild = rebuild || first.orientMode != 0;
                 if (first.properties && first.properties->receiveShadows &&
                     first.kind != TriangleList::ParticleKind)
-                    RenderShadowRun(groupFlag, renderer, downsample, group,
+                    RenderShadowRun(groupFlag, context, downsample, group,
                                     ListRange{std::int32_t(j), std::int32_t(end)}, lights);
             }
             j = end + 1;
         }
-        renderer.UpdateMotionBlurAndFog(own);
+        context.services.UpdateMotionBlurAndFog(own);
     }
     if (rebuild) {
         batchList.Clear();
@@ -634,7 +634,7 @@ void CompositionLayerMaterial::PrepareShadows(const kcore::KtID& stopLayer, std:
     }
 }
 
-void CompositionLayerMaterial::RenderShadowRun(std::uint8_t groupFlag, Renderer& renderer, int downsample,
+void CompositionLayerMaterial::RenderShadowRun(std::uint8_t groupFlag, RenderContext& context, int downsample,
                                                const TriangleListVector& group, const ListRange& run,
                                                const LightList& lights) {
     if (lights.Count() == 0)
@@ -646,24 +646,24 @@ void CompositionLayerMaterial::RenderShadowRun(std::uint8_t groupFlag, Renderer&
         for (std::size_t t = 0; t + 2 < points.size(); ++t)
             receivers.insert(receivers.end(), {points[t], points[t + 1], points[t + 2]});
     }
-    shadowMaps->RenderShadowMaps(groupFlag != 0, renderer, downsample, float(pixelAspect),
+    shadowMaps->RenderShadowMaps(groupFlag != 0, context, downsample, float(pixelAspect),
                                  group[std::size_t(run.first)]->geometry.stamp, receivers, lights, *tree);
 }
 
 // --- the render loop ---------------------------------------------------------------------------------
 
-void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& renderer, int downsample,
+void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderContext& context, int downsample,
                                           CanvasPtr& target, const GlaroCameraPtr& viewCamera,
                                           const std::vector<GlaroCameraPtr>& cameras) {
     if (!target)
         throw std::invalid_argument("CompositionLayerMaterial::RenderTree: no target canvas");
     const GlApi& gl = Gl();
     InvalidLayerMaterial fallback(1, ImageAsset::OfflineWidth(), ImageAsset::OfflineHeight());
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
-    ResourceCacheManager& caches = *renderer.resourceCaches;
-    const RenderSettings& settings = *renderer.renderSettings;
-    MotionBlurRenderer* motionBlur = renderer.motionBlurRenderer.get();
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
+    ResourceCacheManager& caches = *context.resourceCaches;
+    const RenderSettings& settings = *context.renderSettings;
+    MotionBlurRenderer* motionBlur = context.motionBlurRenderer.get();
     const std::int32_t W = width, H = height;
     const std::int32_t limitWidth = std::min(W, settings.MaxWidth());
     const std::int32_t limitHeight = std::min(H, settings.MaxHeight());
@@ -671,7 +671,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
     const bool floatTargets = pingPong.BitsPerChannel() == oxel::project::BPC_16BitFloat;
 
     const bool wantMultisample = downsample == 3 && settings.SampleCount() > 0 &&
-                                 !(floatTargets && !renderer.floatMultisampleSupported);
+                                 !(floatTargets && !context.floatMultisampleSupported);
     const bool motionBlurActive = motionBlur && motionBlur->active && settings.viewKind == NoViewerCamera;
 
     if (target)
@@ -681,7 +681,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
     std::shared_ptr<DepthMap> depthMap;
     if (viewCamera && viewCamera->RenderCamera() && viewCamera->RenderCamera()->depthOfField) {
         pingPong.Detach();
-        depthMap = std::make_shared<DepthMap>(renderer, std::uint32_t(W), std::uint32_t(H), W, H, downsample);
+        depthMap = std::make_shared<DepthMap>(context, std::uint32_t(W), std::uint32_t(H), W, H, downsample);
         pingPong.Reattach();
     }
     CanvasPtr accumulation;
@@ -710,8 +710,8 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
         if (target && (target->Texture() == pingPong.Target()->Texture() ||
                        (accumulation && target->Texture() == accumulation->Texture())))
             *target = *saved;
-        ClearWorkResources(renderer.workResources);
-        renderer.ReturnToRestingState(Renderer::RestingFramebuffer::PingPong);
+        ClearWorkResources(context.workResources);
+        context.services.ReturnToRestingState(RestingFramebuffer::PingPong);
     });
 
     const DepthOfFieldBatchSteps dofSteps = DepthOfFieldSteps();
@@ -726,20 +726,20 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
         while (j < count) {
             const TriangleList& item = *group[std::size_t(j)];
             AbstractMaterial& material = *item.material;
-            AbstractCompositor& compositor = *renderer.CompositorForKind(item.kind);
+            AbstractCompositor& compositor = *context.services.CompositorForKind(item.kind);
             const std::int32_t end =
-                FindBatchEnd(renderer, std::int32_t(lights.Count()), compositor, group, j);
+                FindBatchEnd(context, std::int32_t(lights.Count()), compositor, group, j);
             const ListRange range{j, end};
-            renderer.UpdateMotionBlurAndFog(composition->RenderSettings());
+            context.services.UpdateMotionBlurAndFog(composition->RenderSettings());
 
-            const bool dofApplies = DepthOfFieldApplies(renderer, viewCamera);
+            const bool dofApplies = DepthOfFieldApplies(context, viewCamera);
             // Nothing such a batch writes reaches the picture. Drawn, it would be single-sampled
             // and so end the open multisample run: that run ends all the same.
             Canvas sized(*target);
             sized.SetDimensions(W, H, downsample);
-            if (CoveredByLaterSolid(*this, sized, group, range, renderer, dofApplies)) {
+            if (CoveredByLaterSolid(*this, sized, group, range, context, dofApplies)) {
                 CloseMultisampleRun(pingPong, run);
-                ++renderer.coveredBatchesSkipped;
+                ++context.coveredBatchesSkipped;
                 j = end + 1;
                 continue;
             }
@@ -775,9 +775,9 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
 
             if (material.kind != WorldGridMaterialKind) {
                 const float aspect = float(pixelAspect);
-                if (material.Render(target, group, std::size_t(j), viewCamera, renderer, downsample, aspect,
+                if (material.Render(target, group, std::size_t(j), viewCamera, context, downsample, aspect,
                                     lights, shadowList) == 1) {
-                    fallback.Render(target, group, std::size_t(j), viewCamera, renderer, downsample, aspect,
+                    fallback.Render(target, group, std::size_t(j), viewCamera, context, downsample, aspect,
                                     lights, shadowList);
                     for (std::int32_t k = j; k <= end; ++k)
                         group[std::size_t(k)]->SetTextureEnvMode(
@@ -800,18 +800,18 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
             }
 
             const bool multisample = wantMultisample &&
-                                     (renderer.floatMultisampleSupported ||
+                                     (context.floatMultisampleSupported ||
                                       (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
-                                     !DrawsOnWholePixels(float(pixelAspect), *target, group, range, renderer,
+                                     !DrawsOnWholePixels(float(pixelAspect), *target, group, range, context,
                                                          blurred, dofApplies) &&
                                      !GradeBlendsOnWholePixels(*target, *pingPong.Target(), group, range,
-                                                               renderer, blurred, dofApplies);
+                                                               context, blurred, dofApplies);
             // Only the batches of a run draw into its buffer; any other draws over a whole target.
             if (!multisample || dofPath)
                 CloseMultisampleRun(pingPong, run);
             if (dofPath) {
                 RenderBatchWithDepthOfField(*this, target, group, range, viewCamera, lights, multisample, W,
-                                            H, shadowList, depthMap, dofSteps, renderer, downsample);
+                                            H, shadowList, depthMap, dofSteps, context, downsample);
             } else {
                 std::uint8_t lookAhead = 0;
                 if (end + 1 < count) {
@@ -820,10 +820,10 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
                                 next.material->cachedPicture;
                 }
                 if (multisample && run.end < j)
-                    PlanMultisampleRun(run, renderer, group, j, std::int32_t(lights.Count()), viewCamera,
+                    PlanMultisampleRun(run, context, group, j, std::int32_t(lights.Count()), viewCamera,
                                        *target, float(pixelAspect), motionBlurActive, dofApplies);
                 RenderBatch(*this, target, group, range, viewCamera, lights, blurred, dofApplies, multisample,
-                            W, H, shadowList, depthMap, renderer, downsample, lookAhead,
+                            W, H, shadowList, depthMap, context, downsample, lookAhead,
                             multisample ? &run : nullptr);
                 if (end + 1 < count && accumulation && accumulationOpen()) {
                     const TriangleList& next = *group[std::size_t(end + 1)];
@@ -863,19 +863,19 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, Renderer& 
 // --- the composition render --------------------------------------------------------------------------
 
 void CompositionLayerMaterial::RenderComposition(const kcore::KtID& stopLayer, std::uint8_t groupFlag,
-                                                 Renderer& renderer, int downsample, const CanvasPtr&,
+                                                 RenderContext& context, int downsample, const CanvasPtr&,
                                                  const TriangleListPtr&, const LightList*,
                                                  AlphaShadowMapCache*) {
-    PingPong& pingPong = *renderer.pingPong;
-    ResourceCacheManager& caches = *renderer.resourceCaches;
-    const RenderSettings& settings = *renderer.renderSettings;
+    PingPong& pingPong = *context.pingPong;
+    ResourceCacheManager& caches = *context.resourceCaches;
+    const RenderSettings& settings = *context.renderSettings;
     // A frame's render stays in the context it began in.
     const ContextPin sameContext;
-    FailureGuard guard([&] { renderer.ReturnToRestingState(Renderer::RestingFramebuffer::PingPong); });
+    FailureGuard guard([&] { context.services.ReturnToRestingState(RestingFramebuffer::PingPong); });
 
-    renderer.UpdateMotionBlurAndFog(composition->RenderSettings());
+    context.services.UpdateMotionBlurAndFog(composition->RenderSettings());
     std::vector<GlaroCameraPtr> cameras;
-    BuildCameraList(renderer, cameras);
+    BuildCameraList(context, cameras);
     PrimitiveGroups groups;
     BuildRenderGroups(groupFlag, groups);
     PrimitiveGroups batchList;
@@ -883,7 +883,7 @@ void CompositionLayerMaterial::RenderComposition(const kcore::KtID& stopLayer, s
     FillBatchList(stopLayer, groups, batchList);
 
     if (settings.shadows) {
-        PrepareShadows(stopLayer, groupFlag, renderer, downsample, batchList);
+        PrepareShadows(stopLayer, groupFlag, context, downsample, batchList);
         pingPong.Source()->SetDimensions(width, height, downsample);
         pingPong.Target()->SetDimensions(width, height, downsample);
     }
@@ -916,7 +916,7 @@ void CompositionLayerMaterial::RenderComposition(const kcore::KtID& stopLayer, s
     }
     work->SetDimensions(width, height, downsample);
 
-    RenderTree(batchList, renderer, downsample, work, camera, cameras);
+    RenderTree(batchList, context, downsample, work, camera, cameras);
 }
 
 bool CompositionLayerMaterial::FindLayerList(const kcore::KtID& layer, TriangleListPtr& containing,

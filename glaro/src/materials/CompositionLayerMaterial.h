@@ -58,8 +58,9 @@ public:
                              const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
 
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
 
     // The camera of the composition's active camera layer at the scene's frame, offset ms later;
     // empty when no camera layer is active then.
@@ -75,7 +76,7 @@ public:
     // with one, the cameras at the shutter centre and end, then at most about 21 samples over the
     // shutter span. In a render without a viewer camera (view kind 7) the first also becomes the
     // material's reference camera.
-    void BuildCameraList(Renderer& renderer, std::vector<GlaroCameraPtr>& cameras);
+    void BuildCameraList(RenderContext& context, std::vector<GlaroCameraPtr>& cameras);
 
     // The render groups of the frame from the primitive tree, seen through the reference camera:
     // groupFlag set keeps hidden and culled lists (the layer search), clear drops them (drawing).
@@ -89,20 +90,20 @@ public:
     // Renders the alpha shadow maps of the batch list's shadow-receiving runs into the material's
     // shadow-map set, with motion blur and fog off meanwhile. When a run's first list faces the
     // camera the batch list is filled again from freshly built groups.
-    void PrepareShadows(const kcore::KtID& stopLayer, std::uint8_t groupFlag, Renderer& renderer,
+    void PrepareShadows(const kcore::KtID& stopLayer, std::uint8_t groupFlag, RenderContext& context,
                         int downsample, PrimitiveGroups& batchList);
 
     // Draws the batch list into `target` through the renderer's ping-pong, batch by batch (see
     // FindBatchEnd), with the motion-blur accumulation, the depth map and the periodic flush. The
     // handle may point at another canvas meanwhile and is restored before return, also when a
     // batch throws; the ping-pong's target canvas ends sized to the composition.
-    void RenderTree(PrimitiveGroups& batchList, Renderer& renderer, int downsample, CanvasPtr& target,
+    void RenderTree(PrimitiveGroups& batchList, RenderContext& context, int downsample, CanvasPtr& target,
                     const GlaroCameraPtr& camera, const std::vector<GlaroCameraPtr>& cameras);
 
     // Draws the composition's layers before stopLayer (every layer for the null identifier) into
     // the ping-pong's target; the caller swaps. The ping-pong framebuffer must be bound. The four
     // trailing arguments are accepted for the content slot's sake and not read.
-    void RenderComposition(const kcore::KtID& stopLayer, std::uint8_t groupFlag, Renderer& renderer,
+    void RenderComposition(const kcore::KtID& stopLayer, std::uint8_t groupFlag, RenderContext& context,
                            int downsample, const CanvasPtr& sizeCanvas = nullptr,
                            const TriangleListPtr& list = nullptr, const LightList* lights = nullptr,
                            AlphaShadowMapCache* shadowMaps = nullptr);
@@ -130,7 +131,7 @@ private:
     friend class LayerVisitor;
 
     // Renders the alpha shadow maps of one run of shadow-receiving lists for the group's lights.
-    void RenderShadowRun(std::uint8_t groupFlag, Renderer& renderer, int downsample,
+    void RenderShadowRun(std::uint8_t groupFlag, RenderContext& context, int downsample,
                          const TriangleListVector& group, const ListRange& run, const LightList& lights);
 
     // Applies the layer step to every layer of the composition in list order: frame is in the

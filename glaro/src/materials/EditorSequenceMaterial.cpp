@@ -1,6 +1,6 @@
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <glaro/gl/GlApi.h>
 #include <materials/EditorSequenceMaterial.h>
 
@@ -83,11 +83,12 @@ bool ClipsFit(const std::vector<VisualObjectTransitionPtr>& records, std::int32_
 } // namespace
 
 std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                                   const GlaroCameraPtr&, Renderer& renderer, int downsample,
-                                                   float, const LightList&, AlphaShadowMapCache*) {
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
-    const RenderSettings& settings = *renderer.renderSettings;
+                                                   const GlaroCameraPtr&, RenderContext& context,
+                                                   int downsample, float, const LightList&,
+                                                   AlphaShadowMapCache*) {
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
+    const RenderSettings& settings = *context.renderSettings;
     const auto textureWidth = static_cast<std::int32_t>(std::min(width, settings.MaxWidth()));
     const auto textureHeight = static_cast<std::int32_t>(std::min(height, settings.MaxHeight()));
     const std::int32_t format = GlInternalFormatForBPC(pingPong.BitsPerChannel());
@@ -105,7 +106,7 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
     CanvasPtr canvases[4];
     CanvasPtr pingPongOwn[2];
     const auto newCanvas = [&] {
-        return std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
+        return std::make_shared<Canvas>(context.resourceCaches->CreateTexture(
             textureWidth, textureHeight, format, exactSize ? 1 : 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
     };
     try {
@@ -151,8 +152,8 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
         for (const VisualObjectTransitionPtr& item : trackEntries) {
             for (const CanvasPtr& canvas : canvases)
                 canvas->SetDimensions(width, height, downsample);
-            renderer.RenderSequenceItem(item, downsample, aspect, width, height, scratch, accumulation,
-                                        transitionCanvases, pingPong.Target(), empty);
+            context.services.RenderSequenceItem(item, downsample, aspect, width, height, scratch,
+                                                accumulation, transitionCanvases, pingPong.Target(), empty);
             empty = empty && !item;
         }
     } catch (...) {

@@ -37,8 +37,9 @@ public:
                            const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
 
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
     // The frame is a canvas of its own, exchanged into the source at the end; every clip and mix
     // drawn into the ping-pong on the way clears what it draws into first.
     bool ContentBindsOwnPicture() const override { return true; }

@@ -1,6 +1,6 @@
 #include <compositing/GradeCompositor.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <glaro/GlaroCamera.h>
@@ -39,12 +39,12 @@ GradeLayerMaterial::GradeLayerMaterial(const oxel::project::GradeLayerPtr& layer
                        cacheResult_),
       layer(layer_) {}
 
-bool GradeLayerMaterial::RenderMasks(Renderer&, int) {
+bool GradeLayerMaterial::RenderMasks(RenderContext&, int) {
     return false;
 }
 
 bool GradeLayerMaterial::ContentClearsTarget(const CanvasPtr&, const TriangleList&, const GlaroCameraPtr&,
-                                             const Renderer&, int) const {
+                                             const RenderContext&, int) const {
     return ReadsThePictureInPlace();
 }
 
@@ -54,15 +54,16 @@ bool GradeLayerMaterial::ReadsThePictureInPlace() const {
 
 std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>&,
                                            const TriangleListVector& lists, const ListRange& range,
-                                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
-                                           float scale, const LightList&, AlphaShadowMapCache*,
+                                           const GlaroCameraPtr& camera, RenderContext& context,
+                                           int downsample, float scale, const LightList&,
+                                           AlphaShadowMapCache*,
                                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
     if (!picture || range.first < 0 || std::size_t(range.first) >= lists.size() ||
         !lists[std::size_t(range.first)])
         return 1;
-    renderer.gradeCompositor->Composite(picture, masks, *lists[std::size_t(range.first)], geometryWord,
-                                        camera, renderer, downsample, scale, multisample);
-    PingPong& pingPong = *renderer.pingPong;
+    context.gradeCompositor->Composite(picture, masks, *lists[std::size_t(range.first)], geometryWord, camera,
+                                       context, downsample, scale, multisample);
+    PingPong& pingPong = *context.pingPong;
     if (pingPong.HasBoundSource() && pingPong.Source() == picture) {
         // The picture beneath was the source for the blend alone.
         Gl().ActiveTexture(GL_TEXTURE0);
@@ -74,12 +75,12 @@ std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, std::shared
 }
 
 std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                                               const GlaroCameraPtr& camera, Renderer& renderer,
+                                               const GlaroCameraPtr& camera, RenderContext& context,
                                                int downsample, float scale, const LightList&,
                                                AlphaShadowMapCache*) {
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
     const Canvas& backdrop = *sizeCanvas;
     const std::int32_t w = backdrop.RequestedWidth(), h = backdrop.RequestedHeight();
     const std::uint32_t uw = std::uint32_t(std::max(w, 0)), uh = std::uint32_t(std::max(h, 0));

@@ -16,14 +16,15 @@ public:
                        const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
 
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
     // The grade pass applies the masks itself.
-    bool RenderMasks(Renderer& renderer, int downsample) override;
+    bool RenderMasks(RenderContext& context, int downsample) override;
     // Without effects, masks or a kept result the content swaps the target aside, under the picture
     // beneath bound as the source, and clears the canvas the blend writes itself.
     bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
-                             const GlaroCameraPtr& camera, const Renderer& renderer,
+                             const GlaroCameraPtr& camera, const RenderContext& context,
                              int downsample) const override;
     // The grade's blend program writes every sample it covers without reading the buffer.
     bool CompositeCopiesTargetIntoBuffer() const override { return true; }
@@ -33,7 +34,7 @@ public:
     // the lists or without a picture.
     std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& depthMap,
                            const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                           const GlaroCameraPtr& camera, RenderContext& context, int downsample, float scale,
                            const LightList& lights, AlphaShadowMapCache* shadowMaps,
                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
 

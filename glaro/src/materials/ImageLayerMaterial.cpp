@@ -1,5 +1,5 @@
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/TextureDraws.h>
 #include <glaro/gl/GlApi.h>
 #include <materials/ImageLayerMaterial.h>
@@ -36,33 +36,33 @@ ImageLayerMaterial::ImageLayerMaterial(const oxel::project::ImageAssetPtr& image
                        layerTime, frame, layerFrame, layerLength, blend, masks_, effects_, cacheResult_),
       image(image_) {}
 
-bool ImageLayerMaterial::CachedTexture(Renderer& renderer, KtTexturePtr& out) {
-    if (!renderer.textureCache->Get(image->Filename(), out))
+bool ImageLayerMaterial::CachedTexture(RenderContext& context, KtTexturePtr& out) {
+    if (!context.textureCache->Get(image->Filename(), out))
         return false;
     imageWidth = out->Width();
     imageHeight = out->Height();
     return true;
 }
 
-void ImageLayerMaterial::FetchTexture(Renderer& renderer, KtTexturePtr& out) {
-    if (CachedTexture(renderer, out))
+void ImageLayerMaterial::FetchTexture(RenderContext& context, KtTexturePtr& out) {
+    if (CachedTexture(context, out))
         return;
     const std::wstring key = image->Filename();
 
     PixelDataPtr data;
-    if (!renderer.pixelDataCache->Get(key, data)) {
+    if (!context.pixelDataCache->Get(key, data)) {
         auto loaded = std::make_shared<PixelData>();
         loaded->Load(*image, 1920, 1088);
         data = loaded;
         // A refusal only means the pixels are used uncached.
-        renderer.pixelDataCache->Add(key, data);
+        context.pixelDataCache->Add(key, data);
     }
     imageWidth = data->width;
     imageHeight = data->height;
     if (imageWidth == 0 || imageHeight == 0)
         return;
 
-    const std::int32_t internalFormat = GlInternalFormatForBPC(renderer.pingPong->BitsPerChannel());
+    const std::int32_t internalFormat = GlInternalFormatForBPC(context.pingPong->BitsPerChannel());
     const std::uint32_t format = UploadFormat(image->PixelChannelOrder());
     const auto upload = std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, imageWidth, imageHeight,
                                                     format, GL_UNSIGNED_BYTE, GL_LINEAR, data->pixels.get());
@@ -74,18 +74,18 @@ void ImageLayerMaterial::FetchTexture(Renderer& renderer, KtTexturePtr& out) {
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const int program = image->PixelBitCount() == 32 ? KtShaderProgramTable::TextureRGBAPreMult
                                                      : KtShaderProgramTable::TextureRGBA;
-    CopyTextureThroughProgram(imageWidth, imageHeight, target, upload, renderer.pingPong->FrameBuffer(),
-                              *renderer.shaderManager, program, transparent, true);
-    renderer.textureCache->Add(key, target);
+    CopyTextureThroughProgram(imageWidth, imageHeight, target, upload, context.pingPong->FrameBuffer(),
+                              *context.shaderManager, program, transparent, true);
+    context.textureCache->Add(key, target);
     out = std::move(target);
 }
 
 std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                               const GlaroCameraPtr&, Renderer& renderer, int, float,
+                                               const GlaroCameraPtr&, RenderContext& context, int, float,
                                                const LightList&, AlphaShadowMapCache*) {
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     KtTexturePtr texture;
-    if (CachedTexture(renderer, texture)) {
+    if (CachedTexture(context, texture)) {
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
         // target stays attached unless it is not.
         if (pingPong.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != pingPong.Target()->Texture())
@@ -95,7 +95,7 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
         pingPong.Detach();
         Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         try {
-            FetchTexture(renderer, texture);
+            FetchTexture(context, texture);
         } catch (...) {
             pingPong.Bind();
             throw;

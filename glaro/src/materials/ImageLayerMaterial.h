@@ -24,8 +24,9 @@ public:
     // the material's size; 1 for an image without pixels. "Cannot load image" passes through with
     // the ping-pong framebuffer bound again.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
     // The image's size: its content draws nothing into the ping-pong (the picture is the image's own
     // texture, bound as the source).
     bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
@@ -36,9 +37,9 @@ public:
     // texture cache. Sets the image size. A file that cannot be read throws std::runtime_error
     // "Cannot load image" and caches nothing. Uses the ping-pong framebuffer, so it must not run in
     // the middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
-    void FetchTexture(Renderer& renderer, kcore::gl::KtTexturePtr& out);
+    void FetchTexture(RenderContext& context, kcore::gl::KtTexturePtr& out);
     // The image's texture when the texture cache holds it (the image size set), without a GL call.
-    bool CachedTexture(Renderer& renderer, kcore::gl::KtTexturePtr& out);
+    bool CachedTexture(RenderContext& context, kcore::gl::KtTexturePtr& out);
 
     oxel::project::ImageAssetPtr image;
     std::int32_t imageWidth = 0;

@@ -1,4 +1,4 @@
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <glaro/gl/GlApi.h>
 #include <materials/InvalidLayerMaterial.h>
 
@@ -16,20 +16,20 @@ InvalidLayerMaterial::InvalidLayerMaterial(std::int32_t mode_, std::int32_t widt
       mode(mode_) {}
 
 std::int32_t InvalidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                                 const GlaroCameraPtr&, Renderer& renderer, int, float,
+                                                 const GlaroCameraPtr&, RenderContext& context, int, float,
                                                  const LightList&, AlphaShadowMapCache*) {
     // An export never writes the card in a clip's place: it stops and names the file.
-    if (mode == 0 && !offlineFile.empty() && renderer.exportMode && !renderer.playbackMode) {
+    if (mode == 0 && !offlineFile.empty() && context.exportMode && !context.playbackMode) {
         std::error_code error;
         throw oxel::glaro::SourceReadFailure(
             offlineFile, !std::filesystem::exists(std::filesystem::path(offlineFile), error));
     }
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     pingPong.Detach();
     kcore::gl::Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     kcore::gl::KtTexturePtr picture;
     try {
-        picture = renderer.PlaceholderPicture(mode);
+        picture = context.services.PlaceholderPicture(mode);
     } catch (...) {
         pingPong.Bind();
         throw;

@@ -20,8 +20,9 @@ public:
     // Binds placeholder picture `mode` (any mode but 0 shows picture 1) at its texture's size. The
     // offline card of a file (offlineFile set) stops an export instead: SourceReadFailure.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
 
     std::int32_t mode;
     // The file of the media or image the card stands for; empty when it stands for no file.

@@ -1,6 +1,6 @@
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/TriangleListRoles.h>
@@ -16,10 +16,10 @@ namespace oxel::glaro::lib {
 
 namespace {
 
-std::int32_t BindSprite(const AbstractMaterial& material, Renderer& renderer) {
-    const auto canvas = std::make_shared<Canvas>(renderer.dotTexture);
+std::int32_t BindSprite(const AbstractMaterial& material, RenderContext& context) {
+    const auto canvas = std::make_shared<Canvas>(context.dotTexture);
     canvas->SetDimensions(material.width, material.height, 3);
-    renderer.pingPong->BindTexture(canvas);
+    context.pingPong->BindTexture(canvas);
     return 0;
 }
 
@@ -30,9 +30,9 @@ DefaultParticleLayerMaterial::DefaultParticleLayerMaterial(std::int32_t blend)
                        {}, {}, MaterialCacheResult) {}
 
 std::int32_t DefaultParticleLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                                         const GlaroCameraPtr&, Renderer& renderer, int,
+                                                         const GlaroCameraPtr&, RenderContext& context, int,
                                                          float, const LightList&, AlphaShadowMapCache*) {
-    return BindSprite(*this, renderer);
+    return BindSprite(*this, context);
 }
 
 PreviewParticleLayerMaterial::PreviewParticleLayerMaterial(std::int32_t blend)
@@ -40,25 +40,25 @@ PreviewParticleLayerMaterial::PreviewParticleLayerMaterial(std::int32_t blend)
                        {}, MaterialCacheResult) {}
 
 std::int32_t PreviewParticleLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                                         const GlaroCameraPtr&, Renderer& renderer, int,
+                                                         const GlaroCameraPtr&, RenderContext& context, int,
                                                          float, const LightList&, AlphaShadowMapCache*) {
-    return BindSprite(*this, renderer);
+    return BindSprite(*this, context);
 }
 
 std::int32_t PreviewParticleLayerMaterial::Composite(
     const CanvasPtr& target, std::shared_ptr<DepthMap>&, const TriangleListVector& lists,
-    const ListRange& range, const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float,
+    const ListRange& range, const GlaroCameraPtr& camera, RenderContext& context, int downsample, float,
     const LightList&, AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
     using namespace kcore::gl;
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& manager = *renderer.shaderManager;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& manager = *context.shaderManager;
     const bool empty = range.last < range.first || range.first < 0;
     // An empty range has no list to choose by; the layer compositor prepares the pass then.
     const AbstractCompositor& compositor =
         !empty && std::size_t(range.first) < lists.size() && IsParticleList(*lists[std::size_t(range.first)])
-            ? static_cast<const AbstractCompositor&>(*renderer.particleCompositor)
-            : static_cast<const AbstractCompositor&>(*renderer.planarCompositor);
+            ? static_cast<const AbstractCompositor&>(*context.particleCompositor)
+            : static_cast<const AbstractCompositor&>(*context.planarCompositor);
     const bool multisampled = static_cast<bool>(multisample);
     const auto width = static_cast<std::uint32_t>(std::max(target->RequestedWidth(), 0));
     const auto height = static_cast<std::uint32_t>(std::max(target->RequestedHeight(), 0));

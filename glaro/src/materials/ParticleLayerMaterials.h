@@ -14,8 +14,9 @@ public:
 
     // Binds the sprite sized for the material; makes no framebuffer call.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
 };
 
 class PreviewParticleLayerMaterial : public AbstractMaterial {
@@ -25,8 +26,9 @@ public:
 
     // As the default particle material: the sprite's used part is 4 x 4 texels.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
 
     // Draws one white point of the material's height in pixels at the centre of each list's quad of
     // the range, through the camera, with table program ColorRGBA into `target` (into the
@@ -34,7 +36,7 @@ public:
     // too. The point size is 1 again afterwards and no program is in use.
     std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                            const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                           const GlaroCameraPtr& camera, RenderContext& context, int downsample, float scale,
                            const LightList& lights, AlphaShadowMapCache* shadowMaps,
                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
 };

@@ -1,6 +1,6 @@
 #include <caches/ResourceCacheManager.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <glaro/GlaroCamera.h>
@@ -32,10 +32,10 @@ const VertexLayout& SolidQuadLayout() {
 }
 
 // The picture a solid of that fill keeps for the renderer, if one does.
-KtTexturePtr KeptPictureOf(Renderer& renderer, const SolidLayerMaterial::Fill& fill) {
-    if (!renderer.keptSolidPictures)
+KtTexturePtr KeptPictureOf(RenderContext& context, const SolidLayerMaterial::Fill& fill) {
+    if (!context.keptSolidPictures)
         return nullptr;
-    auto& pictures = renderer.keptSolidPictures->pictures;
+    auto& pictures = context.keptSolidPictures->pictures;
     std::erase_if(pictures, [](const auto& kept) { return kept.second.expired(); });
     for (const auto& [keptFill, texture] : pictures)
         if (keptFill == fill)
@@ -72,21 +72,21 @@ SolidLayerMaterial::Fill SolidLayerMaterial::FillFor(const PingPong& pingPong, i
 }
 
 std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const TriangleListVector& lists,
-                                        std::size_t index, const GlaroCameraPtr& camera, Renderer& renderer,
-                                        int downsample, float scale, const LightList& lights,
-                                        AlphaShadowMapCache* shadowMaps) {
+                                        std::size_t index, const GlaroCameraPtr& camera,
+                                        RenderContext& context, int downsample, float scale,
+                                        const LightList& lights, AlphaShadowMapCache* shadowMaps) {
     const bool keepable = cacheResult != MaterialCacheResult && masks.IsEmpty() && effects.Count() == 0;
     if (!keepable)
-        return AbstractMaterial::Render(sizeCanvas, lists, index, camera, renderer, downsample, scale, lights,
+        return AbstractMaterial::Render(sizeCanvas, lists, index, camera, context, downsample, scale, lights,
                                         shadowMaps);
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     const Fill fill = FillFor(pingPong, downsample);
     if (cachedPicture && !(fill == kept_))
         cachedPicture.reset();
     // Solids of one fill have the same texels: each copy of its own would take a ping-pong-sized
     // texture from the budget the frame's work canvases are lent from.
     if (!cachedPicture)
-        if (const KtTexturePtr shared = KeptPictureOf(renderer, fill)) {
+        if (const KtTexturePtr shared = KeptPictureOf(context, fill)) {
             auto picture = std::make_shared<Canvas>(shared);
             picture->SetDimensions(width, height, downsample);
             cachedPicture = std::move(picture);
@@ -94,17 +94,17 @@ std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const Trian
         }
     // With a kept picture the shared render binds it as the source.
     const bool fromKept = static_cast<bool>(cachedPicture);
-    const std::int32_t status = AbstractMaterial::Render(sizeCanvas, lists, index, camera, renderer,
+    const std::int32_t status = AbstractMaterial::Render(sizeCanvas, lists, index, camera, context,
                                                          downsample, scale, lights, shadowMaps);
     // A scene drawn once (an export frame) keeps nothing, nor does a material drawn by turns at two
     // qualities or sizes: only the second render of one fill pays for the copy.
     if (status == 0 && !fromKept && !pingPong.HasBoundSource()) {
         if (rendered_ && fill == last_) {
-            KeepPicture(renderer, downsample);
+            KeepPicture(context, downsample);
             kept_ = fill;
-            if (!renderer.keptSolidPictures)
-                renderer.keptSolidPictures = std::make_shared<KeptSolidPictures>();
-            renderer.keptSolidPictures->pictures.emplace_back(fill, cachedPicture->Texture());
+            if (!context.keptSolidPictures)
+                context.keptSolidPictures = std::make_shared<KeptSolidPictures>();
+            context.keptSolidPictures->pictures.emplace_back(fill, cachedPicture->Texture());
         }
         last_ = fill;
         rendered_ = true;
@@ -112,14 +112,14 @@ std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const Trian
     return status;
 }
 
-void SolidLayerMaterial::KeepPicture(Renderer& renderer, int downsample) {
-    PingPong& pingPong = *renderer.pingPong;
+void SolidLayerMaterial::KeepPicture(RenderContext& context, int downsample) {
+    PingPong& pingPong = *context.pingPong;
     const CanvasPtr source = pingPong.Source();
     const KtTexturePtr& from = source->Texture();
     // The same texture size keeps every reader's texture coordinates, and so its samples, exactly.
     // Readers take the used area and at most the cleared margin beyond it: only that is copied, so
     // only that much of the texture is ever written.
-    const KtTexturePtr texture = renderer.resourceCaches->CreateTexture(
+    const KtTexturePtr texture = context.resourceCaches->CreateTexture(
         from->Width(), from->Height(), GlInternalFormatForBPC(pingPong.BitsPerChannel()), 1, GL_RGBA,
         GL_UNSIGNED_BYTE, nullptr, 1);
     const std::uint32_t usedWidth = source->RenderedWidth(), usedHeight = source->RenderedHeight();
@@ -138,10 +138,10 @@ void SolidLayerMaterial::KeepPicture(Renderer& renderer, int downsample) {
 }
 
 std::int32_t SolidLayerMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&,
-                                               const GlaroCameraPtr&, Renderer& renderer, int downsample,
+                                               const GlaroCameraPtr&, RenderContext& context, int downsample,
                                                float, const LightList&, AlphaShadowMapCache*) {
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
     const CanvasPtr target = pingPong.Target();
     target->SetDimensions(width, height, downsample);
     // The colour covers the used area, drawn over whatever it held; a reader takes at most the

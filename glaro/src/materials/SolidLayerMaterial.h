@@ -22,19 +22,20 @@ public:
                        const oxel::project::EffectInstanceList& effects, std::int32_t cacheResult);
 
     std::int32_t Render(const CanvasPtr& sizeCanvas, const TriangleListVector& lists, std::size_t index,
-                        const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                        const GlaroCameraPtr& camera, RenderContext& context, int downsample, float scale,
                         const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
 
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
 
     // The solid's size: its colour covers exactly that request's used area.
     bool ContentArea(std::int32_t& width, std::int32_t& height) const override;
     // Without masks and effects, which may read beyond the colour's margin: the content stage
     // clears the margin and draws the colour over the rest.
-    bool ContentClearsTarget(const CanvasPtr&, const TriangleList&, const GlaroCameraPtr&, const Renderer&,
-                             int) const override {
+    bool ContentClearsTarget(const CanvasPtr&, const TriangleList&, const GlaroCameraPtr&,
+                             const RenderContext&, int) const override {
         return masks.IsEmpty() && effects.Count() == 0;
     }
 
@@ -58,7 +59,7 @@ public:
 private:
     Fill FillFor(const PingPong& pingPong, int downsample) const;
     // A copy of the ping-pong's source, its margin with it, becomes the kept picture.
-    void KeepPicture(Renderer& renderer, int downsample);
+    void KeepPicture(RenderContext& context, int downsample);
 
     Fill kept_;
     // The fill of the render before, when there was one.

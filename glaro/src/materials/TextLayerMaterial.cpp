@@ -2,8 +2,8 @@
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
 #include <compositing/LitRun.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/VertexStream.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
@@ -57,43 +57,43 @@ TextLayerMaterial::TextLayerMaterial(const oxel::project::TextLayerPtr& layer_, 
 namespace {
 
 // The glyphs go into a multisample buffer, resolved into the target afterwards.
-bool DrawsMultisampled(const Renderer& renderer, const PingPong& pingPong, int downsample) {
+bool DrawsMultisampled(const RenderContext& context, const PingPong& pingPong, int downsample) {
     return downsample == 3 &&
-           (renderer.floatMultisampleSupported || pingPong.BitsPerChannel() != oxel::project::BPC_16BitFloat);
+           (context.floatMultisampleSupported || pingPong.BitsPerChannel() != oxel::project::BPC_16BitFloat);
 }
 
 } // namespace
 
 bool TextLayerMaterial::ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
-                                            const GlaroCameraPtr& camera, const Renderer& renderer,
+                                            const GlaroCameraPtr& camera, const RenderContext& context,
                                             int downsample) const {
-    return renderer.fontRenderer && renderer.pingPong && sizeCanvas && (list.mode == 0 || !camera) &&
-           !DrawsMultisampled(renderer, *renderer.pingPong, downsample);
+    return context.fontRenderer && context.pingPong && sizeCanvas && (list.mode == 0 || !camera) &&
+           !DrawsMultisampled(context, *context.pingPong, downsample);
 }
 
 std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                                              const GlaroCameraPtr& camera, Renderer& renderer,
+                                              const GlaroCameraPtr& camera, RenderContext& context,
                                               int downsample, float scale, const LightList& lights,
                                               AlphaShadowMapCache* shadowMaps) {
     ink.reset();
-    if (!renderer.fontRenderer || !sizeCanvas || !list)
+    if (!context.fontRenderer || !sizeCanvas || !list)
         return 1;
     const GlApi& gl = Gl();
-    FontRenderer& fonts = *renderer.fontRenderer;
-    ShaderManager& shaders = *renderer.shaderManager;
-    PingPong& pingPong = *renderer.pingPong;
+    FontRenderer& fonts = *context.fontRenderer;
+    ShaderManager& shaders = *context.shaderManager;
+    PingPong& pingPong = *context.pingPong;
     const CanvasPtr target = pingPong.Target();
     const std::int32_t w = sizeCanvas->RequestedWidth();
     const std::int32_t h = sizeCanvas->RequestedHeight();
-    const RenderSettings& settings = *renderer.renderSettings;
+    const RenderSettings& settings = *context.renderSettings;
 
-    const bool multisample = DrawsMultisampled(renderer, pingPong, downsample);
+    const bool multisample = DrawsMultisampled(context, pingPong, downsample);
     KtRenderBufferPtr multisampleBuffer;
     if (multisample)
-        multisampleBuffer = renderer.MultisampleRenderBuffer(
+        multisampleBuffer = context.services.MultisampleRenderBuffer(
             settings.SampleCount(), pingPong.Source()->Texture()->InternalFormat(),
             target->Texture()->Width(), target->Texture()->Height());
-    const KtVertexBufferObjectPtr stream = renderer.StreamBuffer();
+    const KtVertexBufferObjectPtr stream = context.services.StreamBuffer();
     const KtMatrix44_32f model =
         list->geometry.modelMatrices.empty() ? KtMatrix44_32f() : list->geometry.modelMatrices.front();
     const float factor = DownsampleFactor(downsample);
@@ -148,7 +148,7 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         LightRange range{0, -1};
         if (accumulate) {
             AccumulateLightPasses(capacity, w, h, sizeCanvas, TriangleListVector{list}, ListRange{0, 0},
-                                  camera, 2, renderer, downsample, lights, shadowMaps, lightMap, firstLight);
+                                  camera, 2, context, downsample, lights, shadowMaps, lightMap, firstLight);
             range = LightRange{firstLight, std::int32_t(lights.Count()) - 1};
         }
         target->SetDimensions(w, h, downsample);
@@ -164,14 +164,14 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         }
         const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
         fonts.DrawLitGlyphs(stream, shaders, 0, size, camera->ClipMatrix(), camera->EyeMatrixView(), model,
-                            layer, lights, range, shadowMaps, properties, lightMap, GL_TEXTURE1,
-                            *renderer.fog, settings.lights, settings.shadows);
+                            layer, lights, range, shadowMaps, properties, lightMap, GL_TEXTURE1, *context.fog,
+                            settings.lights, settings.shadows);
         if (usesLightMap) {
             gl.ActiveTexture(GL_TEXTURE1);
             gl.BindTexture(lightMap->Texture()->Target(), 0);
             gl.ActiveTexture(GL_TEXTURE0);
         }
-        KeepLightMap(renderer, lightMap);
+        KeepLightMap(context, lightMap);
         PlaceMasks(float(target->RenderedWidth()) / factor, float(target->RenderedHeight()) / factor,
                    ColumnMajor(camera->ClipMatrix() * camera->EyeMatrixView() * model).data());
     }
@@ -195,90 +195,90 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
 void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_t, std::int32_t,
                                               const CanvasPtr& picture, const TriangleListVector& lists,
                                               const ListRange& range, const GlaroCameraPtr& camera,
-                                              std::int32_t, Renderer& renderer, int downsample,
+                                              std::int32_t, RenderContext& context, int downsample,
                                               const LightList& lights, AlphaShadowMapCache* shadowMaps,
                                               CanvasPtr& lightMap, std::int32_t& firstLight) {
     firstLight = 0;
     const TriangleListPtr& list = lists.at(std::size_t(range.first));
-    AbstractCompositor* compositor = renderer.CompositorForKind(list->kind);
+    AbstractCompositor* compositor = context.services.CompositorForKind(list->kind);
     if (!compositor)
         return;
-    const KtVertexBufferObjectPtr stream = renderer.StreamBuffer();
+    const KtVertexBufferObjectPtr stream = context.services.StreamBuffer();
     // The glyphs themselves are the accumulation passes' geometry.
     const auto drawGlyphPasses = [&](const LightRanges& ranges, std::int32_t passes) {
-        const CanvasPtr target = renderer.pingPong->Target();
+        const CanvasPtr target = context.pingPong->Target();
         Gl().Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
         const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
         const MaterialProperties none;
         const MaterialProperties& properties = list->properties ? *list->properties : none;
         const KtMatrix44_32f model = list->geometry.modelMatrices.at(0);
-        const RenderSettings& settings = *renderer.renderSettings;
+        const RenderSettings& settings = *context.renderSettings;
         for (std::int32_t p = 0; p < passes; ++p)
-            renderer.fontRenderer->DrawLitGlyphs(
-                stream, *renderer.shaderManager, 2, size, camera->ClipMatrix(), camera->EyeMatrixView(),
-                model, layer, lights, ranges.at(std::size_t(p)), shadowMaps, properties, nullptr, GL_TEXTURE1,
-                *renderer.fog, settings.lights, settings.shadows);
+            context.fontRenderer->DrawLitGlyphs(stream, *context.shaderManager, 2, size, camera->ClipMatrix(),
+                                                camera->EyeMatrixView(), model, layer, lights,
+                                                ranges.at(std::size_t(p)), shadowMaps, properties, nullptr,
+                                                GL_TEXTURE1, *context.fog, settings.lights, settings.shadows);
     };
-    AccumulateIntoLightMap(*compositor, capacity, picture, renderer, downsample, lights, lightMap, firstLight,
+    AccumulateIntoLightMap(*compositor, capacity, picture, context, downsample, lights, lightMap, firstLight,
                            drawGlyphPasses);
 }
 
 std::int32_t TextLayerMaterial::DrawSample(const CompositeRecord& record) {
     const CanvasPtr sample = record.target;
-    if (!record.renderer || !sample)
+    if (!record.context || !sample)
         return 0;
-    Renderer& renderer = *record.renderer;
-    PingPong& pingPong = *renderer.pingPong;
+    RenderContext& context = *record.context;
+    PingPong& pingPong = *context.pingPong;
     const float w = float(sample->RequestedWidth());
     const float h = float(sample->RequestedHeight());
     pingPong.AttachTarget(sample);
     const CanvasPtr source = pingPong.Source();
     const float s = source->MaxS(), t = source->MaxT();
-    renderer.shaderManager->ReleaseProgram();
+    context.shaderManager->ReleaseProgram();
     // The target (now holding the sample canvas's texture and size) is sized for the draw, not the
     // source: the picture keeps its own used size for the draws after this one.
     DrawCanvasQuad(*pingPong.Target(), TexturedQuad{0, 0, w, h, 0, 0, s, t}, std::uint32_t(w),
-                   std::uint32_t(h), record.downsample, *renderer.shaderManager->ProgramTable(),
+                   std::uint32_t(h), record.downsample, *context.shaderManager->ProgramTable(),
                    KtShaderProgramTable::TextureRGBA);
     pingPong.AttachTarget(sample);
     const TriangleListVector* lists = record.lists;
     if (lists && record.index < lists->size() && (*lists)[record.index] &&
-        (*lists)[record.index]->perInstance && renderer.motionBlurRenderer &&
-        renderer.motionBlurRenderer->active) {
+        (*lists)[record.index]->perInstance && context.motionBlurRenderer &&
+        context.motionBlurRenderer->active) {
         const std::int32_t index = static_cast<std::int32_t>(record.index);
-        renderer.motionBlurRenderer->AccumulateSample(renderer, pingPong, record.downsample, record.value,
-                                                      *renderer.resourceCaches, *lists,
-                                                      ListRange{index, index}, sample);
+        context.motionBlurRenderer->AccumulateSample(context, pingPong, record.downsample, record.value,
+                                                     *context.resourceCaches, *lists, ListRange{index, index},
+                                                     sample);
     }
     return 0;
 }
 
 std::int32_t TextLayerMaterial::Draw2D(const CanvasPtr& picture, const TriangleListVector& lists,
-                                       std::size_t index, std::int32_t key, Renderer& renderer,
+                                       std::size_t index, std::int32_t key, RenderContext& context,
                                        int downsample, float, const KtRenderBufferPtr& multisample) {
     if (index >= lists.size() || !lists[index])
         return 0;
     const TriangleListPtr& list = lists[index];
     const TextureEnvModePtr environment = list->textureEnv;
-    const ScissorScope scissor(CompositeBox(picture, *list, key, renderer, downsample, bool(multisample)));
-    CompositePictureIntoCanvas(picture, *list, environment, key, renderer, downsample, 1.0f, multisample,
+    const ScissorScope scissor(CompositeBox(picture, *list, key, context, downsample, bool(multisample)));
+    CompositePictureIntoCanvas(picture, *list, environment, key, context, downsample, 1.0f, multisample,
                                true);
     return 0;
 }
 
 std::optional<PixelRect> TextLayerMaterial::CompositeBox(const CanvasPtr& destination,
                                                          const TriangleList& list, std::int32_t key,
-                                                         const Renderer& renderer, int downsample,
+                                                         const RenderContext& context, int downsample,
                                                          bool multisampled) const {
     // A resolve of the sample buffer would be cut by the scissor as well.
     if (!ink || multisampled || list.material.get() != this || !destination || !destination->Texture())
         return std::nullopt;
     // GL blending of a transparent texel keeps the destination's value; a blend program writes its
     // whole result into a copy, and the constant-colour function colours transparent texels too.
-    if (!renderer.planarCompositor->TargetState(key).drawsInPlace ||
+    if (!context.planarCompositor->TargetState(key).drawsInPlace ||
         (list.textureEnv && list.textureEnv->mode == 4))
         return std::nullopt;
-    const Canvas& source = *renderer.pingPong->Source();
+    const Canvas& source = *context.pingPong->Source();
     if (source.RenderedWidth() != ink->width || source.RenderedHeight() != ink->height || ink->width == 0 ||
         ink->height == 0)
         return std::nullopt;
@@ -316,19 +316,19 @@ std::optional<PixelRect> TextLayerMaterial::CompositeBox(const CanvasPtr& destin
 
 std::int32_t TextLayerMaterial::Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,
                                        const ListRange& range, const GlaroCameraPtr& camera, std::int32_t,
-                                       Renderer& renderer, int downsample,
+                                       RenderContext& context, int downsample,
                                        const KtRenderBufferPtr& multisample, const LightList&,
                                        AlphaShadowMapCache*) {
     if (range.first < 0 || range.last < range.first || std::size_t(range.last) >= lists.size())
         return 0;
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     std::vector<ClipPlanePtr> cuts;
     for (std::int32_t k = range.first; k <= range.last; ++k) {
         const TriangleListPtr& list = lists[std::size_t(k)];
         if (list && list->mode == 1 && camera)
             cuts.insert(cuts.end(), list->attachments.begin(), list->attachments.end());
     }
-    if (!cuts.empty() && renderer.depthOfFieldRenderer) {
+    if (!cuts.empty() && context.depthOfFieldRenderer) {
         if (pingPong.HasBoundSource()) {
             // The cut erases pixels of the picture itself: it moves into the ping-pong's canvas A.
             const CanvasPtr bound = pingPong.Source();
@@ -366,15 +366,15 @@ std::int32_t TextLayerMaterial::Draw3D(const CanvasPtr& picture, const TriangleL
             if (d >= 0.0f)
                 std::swap(plane->start, plane->end);
         }
-        renderer.depthOfFieldRenderer->DrawCutOut2D(*renderer.shaderManager, pingPong.Target(), camera, cuts);
+        context.depthOfFieldRenderer->DrawCutOut2D(*context.shaderManager, pingPong.Target(), camera, cuts);
         const CanvasPtr target = pingPong.Target();
         target->SetDimensions(target->RequestedWidth(), target->RequestedHeight(), downsample);
         pingPong.Swap();
-        pingPong.Clear(*renderer.shaderManager);
+        pingPong.Clear(*context.shaderManager);
     }
     const TriangleListPtr& first = lists[std::size_t(range.first)];
     if (first)
-        CompositePictureIntoCanvas(picture, *first, first->textureEnv, geometryWord, renderer, downsample,
+        CompositePictureIntoCanvas(picture, *first, first->textureEnv, geometryWord, context, downsample,
                                    1.0f, multisample, true);
     return 0;
 }

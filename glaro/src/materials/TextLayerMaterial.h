@@ -27,12 +27,13 @@ public:
     // the picture. The material takes the composition's size and the scale as pixel aspect. A
     // renderer without a font renderer draws nothing and answers 1.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
 
     // For a flat draw into the texture itself (not multisampled), which clears the whole target.
     bool ContentClearsTarget(const CanvasPtr& sizeCanvas, const TriangleList& list,
-                             const GlaroCameraPtr& camera, const Renderer& renderer,
+                             const GlaroCameraPtr& camera, const RenderContext& context,
                              int downsample) const override;
 
     // The lights that the final draw (capacity lights, at least 1) cannot take are drawn group by
@@ -42,7 +43,7 @@ public:
     void AccumulateLightPasses(std::int32_t capacity, std::int32_t width, std::int32_t height,
                                const CanvasPtr& picture, const TriangleListVector& lists,
                                const ListRange& range, const GlaroCameraPtr& camera, std::int32_t unused,
-                               Renderer& renderer, int downsample, const LightList& lights,
+                               RenderContext& context, int downsample, const LightList& lights,
                                AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                                std::int32_t& firstLight);
 
@@ -55,16 +56,16 @@ public:
     // blend leaves the destination as it is under transparent texels and the ink of a flat picture
     // is known, the draw is scissored to the ink's pixels in the destination.
     std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
-                        std::int32_t key, Renderer& renderer, int downsample, float scale,
+                        std::int32_t key, RenderContext& context, int downsample, float scale,
                         const kcore::gl::KtRenderBufferPtr& multisample) override;
 
     // With a camera, the lines where other layers' planes cut the 3D lists of the range first erase
     // the part of the picture away from the lists' centroid (the lines' records are turned so that
     // the centroid lies on their negative side); then the first list is drawn as Draw2D draws it.
     std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                        const GlaroCameraPtr& camera, std::int32_t key, Renderer& renderer, int downsample,
-                        const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
-                        AlphaShadowMapCache* shadowMaps) override;
+                        const GlaroCameraPtr& camera, std::int32_t key, RenderContext& context,
+                        int downsample, const kcore::gl::KtRenderBufferPtr& multisample,
+                        const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
 
     // The pixels a flat content render's glyphs reached (with the scissor margin), in a picture of
     // width x height used pixels; everything else in it is transparent. Only without masks and
@@ -77,9 +78,9 @@ public:
     std::optional<Ink> ink;
 
     std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& destination, const TriangleList& list,
-                                              std::int32_t key, const Renderer& renderer,
+                                              std::int32_t key, const RenderContext& context,
                                               int downsample) const override {
-        return CompositeBox(destination, list, key, renderer, downsample, false);
+        return CompositeBox(destination, list, key, context, downsample, false);
     }
 
     oxel::project::TextLayerPtr layer;
@@ -87,7 +88,7 @@ public:
 private:
     // The destination pixels the composite of the picture can change, or none for the whole target.
     std::optional<PixelRect> CompositeBox(const CanvasPtr& destination, const TriangleList& list,
-                                          std::int32_t key, const Renderer& renderer, int downsample,
+                                          std::int32_t key, const RenderContext& context, int downsample,
                                           bool multisampled) const;
 };
 

@@ -1,6 +1,6 @@
 #include <compositing/CompositePicture.h>
 #include <core/PlanePictures.h>
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <core/ShaderManager.h>
 #include <core/TextureDraws.h>
 #include <glaro/SourceReadFailure.h>
@@ -79,45 +79,45 @@ VideoLayerMaterial::~VideoLayerMaterial() {
 }
 
 std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                                               const GlaroCameraPtr&, Renderer& renderer, int, float,
+                                               const GlaroCameraPtr&, RenderContext& context, int, float,
                                                const LightList&, AlphaShadowMapCache*) {
     if (sourceFrame >= stream->FrameCount(frameRate))
         return 1;
     int w = 0;
     int h = 0;
-    const std::uint8_t* pixels = renderer.stagingBuffer.bytes.get();
+    const std::uint8_t* pixels = context.stagingBuffer.bytes.get();
     // A picture with alpha keeps its packed rows: the draw premultiplies them.
-    const bool askPlanes = renderer.renderSettings->planeVideoFrames && stream->PixelBitCount() != 32;
+    const bool askPlanes = context.renderSettings->planeVideoFrames && stream->PixelBitCount() != 32;
     std::shared_ptr<const kstw::media::KtFramePlanes> planes;
     // An export reads each clip through a reader of its own, decoded in step with the render: two
     // clips of one file (the sides of a dissolve) would otherwise move one decoder back and forth.
-    const bool exportReads = renderer.exportMode && !renderer.playbackMode;
+    const bool exportReads = context.exportMode && !context.playbackMode;
     // Held until the upload below: the engines sharing the reads may move the ring on meanwhile.
     ReadAheadLane::Picture shared;
-    if (exportReads && renderer.sharedReads && !layerId.IsNull()) {
-        shared = renderer.sharedReads
+    if (exportReads && context.sharedReads && !layerId.IsNull()) {
+        shared = context.sharedReads
                      ->Lane({layerId, 0}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
-                            ReadAheadLane::Mode::Shared, renderer.sharedReadsKept)
+                            ReadAheadLane::Mode::Shared, context.sharedReadsKept)
                      ->Take(sourceFrame);
     }
     if (shared.pixels || (shared.result != 0 && !shared.elsewhere)) {
         if (shared.result != 0)
-            return ReadFailed(shared.result, sizeCanvas, list, renderer);
+            return ReadFailed(shared.result, sizeCanvas, list, context);
         pixels = shared.pixels;
         w = shared.width;
         h = shared.height;
-    } else if ((renderer.playbackMode || exportReads) && renderer.readAhead && !layerId.IsNull()) {
+    } else if ((context.playbackMode || exportReads) && context.readAhead && !layerId.IsNull()) {
         // In step a lane decodes whatever frame it is asked for, so an export's lane is the clip's
         // alone: a clip held on its first or last picture through a dissolve keeps its reader.
         const std::int32_t placement = exportReads ? 0 : renderFrame - sourceFrame;
-        const std::shared_ptr<ReadAheadLane> lane = renderer.readAhead->Lane(
+        const std::shared_ptr<ReadAheadLane> lane = context.readAhead->Lane(
             {layerId, placement}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
             exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead, 0, askPlanes);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
         const bool came = picture.pixels || picture.planes;
         if (picture.result != 0 || !came)
             return ReadFailed(came ? picture.result : kstw::media::kMediaFrameUnreadable, sizeCanvas, list,
-                              renderer);
+                              context);
         // The lane keeps the picture until its next Take, after this upload.
         pixels = picture.pixels;
         planes = picture.planes;
@@ -133,30 +133,30 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
                 h = decoded->height;
                 planes = std::move(decoded);
             } else if (result != kstw::media::kMediaUnsupported) {
-                return ReadFailed(result, sizeCanvas, list, renderer);
+                return ReadFailed(result, sizeCanvas, list, context);
             }
         }
         if (!planes) {
             if (const int result =
                     stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
-                                     renderer.frameWorkBuffer.bytes, renderer.frameWorkBuffer.size,
-                                     renderer.stagingBuffer.bytes, renderer.stagingBuffer.size, &w, &h, 0);
+                                     context.frameWorkBuffer.bytes, context.frameWorkBuffer.size,
+                                     context.stagingBuffer.bytes, context.stagingBuffer.size, &w, &h, 0);
                 result != 0)
-                return ReadFailed(result, sizeCanvas, list, renderer);
+                return ReadFailed(result, sizeCanvas, list, context);
         }
     }
     if (planes) {
         if (!PlanePictureDraw::Drawable(*planes))
-            return ReadFailed(kstw::media::kMediaFrameUnreadable, sizeCanvas, list, renderer);
-        if (!renderer.planePictures)
-            renderer.planePictures = std::make_shared<PlanePictureDraw>(LogShaders);
-        ++renderer.videoFramesFromPlanes;
+            return ReadFailed(kstw::media::kMediaFrameUnreadable, sizeCanvas, list, context);
+        if (!context.planePictures)
+            context.planePictures = std::make_shared<PlanePictureDraw>(LogShaders);
+        ++context.videoFramesFromPlanes;
     }
     frameWidth = w;
     frameHeight = h;
 
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     // An opaque frame at the clip's own size is drawn into the source by a plain texel copy, with
     // only its rows reversed: uploaded in reverse row order it is that picture already, and bound as
     // the source it spares the rasteriser the whole-canvas draw. A frame with alpha is premultiplied
@@ -169,7 +169,7 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // transparent border.
     const KtTexture& drawnInto = *pingPong.Source()->Texture();
     const bool effectsReadAlike = effects.Count() == 0 || (drawnInto.Width() == w && drawnInto.Height() == h);
-    if (renderer.renderSettings->bindVideoFrames && masks.IsEmpty() && effectsReadAlike &&
+    if (context.renderSettings->bindVideoFrames && masks.IsEmpty() && effectsReadAlike &&
         stream->PixelBitCount() != 32 && w == width && h == height && w > 0 && h > 0 && list && sizeCanvas &&
         !IsTransformed(*list, float(PostFilteredWidth()), float(PostFilteredHeight()),
                        float(sizeCanvas->RenderedWidth()), float(sizeCanvas->RenderedHeight()))) {
@@ -179,18 +179,18 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         if (planes) {
             // The conversion's draw writes the picture the reversed upload would have been.
             frameCanvas = std::make_shared<Canvas>(
-                renderer.resourceCaches->CreateTexture(w, h, pingPong.Source()->Texture()->InternalFormat(),
-                                                       1, GL_BGRA, GL_UNSIGNED_BYTE, nullptr, 1));
-            renderer.planePictures->Draw(*planes, frameCanvas->Texture(), false, *renderer.resourceCaches,
-                                         *renderer.shaderManager);
+                context.resourceCaches->CreateTexture(w, h, pingPong.Source()->Texture()->InternalFormat(), 1,
+                                                      GL_BGRA, GL_UNSIGNED_BYTE, nullptr, 1));
+            context.planePictures->Draw(*planes, frameCanvas->Texture(), false, *context.resourceCaches,
+                                        *context.shaderManager);
             // The draw changed framebuffers already; what follows the bound frame (the effects'
             // swaps) draws into the ping-pong's, whichever the caller had bound.
             pingPong.FrameBuffer()->Bind();
         } else {
-            frameCanvas = ReversedFrameCanvas(pixels, w, h, renderer);
+            frameCanvas = ReversedFrameCanvas(pixels, w, h, context);
         }
         frameCanvas->SetDimensions(w, h, 3);
-        ++renderer.videoFramesBound;
+        ++context.videoFramesBound;
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
         // target stays attached unless it is not.
         if (pingPong.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != pingPong.Target()->Texture())
@@ -204,10 +204,10 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         const CanvasPtr destination = pingPong.Source();
         if (planes) {
             destination->SetDimensions(w, h, 3);
-            renderer.planePictures->Draw(*planes, destination->Texture(), true, *renderer.resourceCaches,
-                                         *renderer.shaderManager);
+            context.planePictures->Draw(*planes, destination->Texture(), true, *context.resourceCaches,
+                                        *context.shaderManager);
         } else {
-            DrawPackedFrame(pixels, w, h, destination, renderer);
+            DrawPackedFrame(pixels, w, h, destination, context);
         }
     } catch (...) {
         pingPong.Bind();
@@ -219,43 +219,43 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
 }
 
 CanvasPtr VideoLayerMaterial::ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h,
-                                                  Renderer& renderer) {
+                                                  RenderContext& context) {
     const std::size_t row = std::size_t(w) * 4;
     const std::size_t bytes = row * std::size_t(h);
-    ByteBuffer& reversed = renderer.flippedFrameBuffer;
+    ByteBuffer& reversed = context.flippedFrameBuffer;
     if (reversed.size < bytes) {
         reversed.bytes.reset(new std::uint8_t[bytes]);
         reversed.size = std::uint32_t(bytes);
     }
     for (std::int32_t y = 0; y < h; ++y)
         std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row, row);
-    return std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
-        w, h, renderer.pingPong->Source()->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE,
+    return std::make_shared<Canvas>(context.resourceCaches->CreateFrameTexture(
+        w, h, context.pingPong->Source()->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE,
         reversed.bytes.get(), 1));
 }
 
 void VideoLayerMaterial::DrawPackedFrame(const std::uint8_t* pixels, int w, int h,
-                                         const CanvasPtr& destination, Renderer& renderer) {
-    PingPong& pingPong = *renderer.pingPong;
+                                         const CanvasPtr& destination, RenderContext& context) {
+    PingPong& pingPong = *context.pingPong;
     // Of the frame's exact size too: a filtered draw of it samples at coordinates rounded by the
     // texture's size, which would otherwise depend on what the cache had free.
-    const auto frameCanvas = std::make_shared<Canvas>(renderer.resourceCaches->CreateFrameTexture(
+    const auto frameCanvas = std::make_shared<Canvas>(context.resourceCaches->CreateFrameTexture(
         w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
     frameCanvas->SetDimensions(w, h, 3);
     frameCanvas->SetRequestedSize(width, height);
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const int program = stream->PixelBitCount() == 32 ? KtShaderProgramTable::TextureRGBAPreMult
                                                       : KtShaderProgramTable::TextureRGBA;
-    DrawTextureIntoCanvas(w, h, 3, destination, frameCanvas, pingPong.FrameBuffer(), *renderer.shaderManager,
+    DrawTextureIntoCanvas(w, h, 3, destination, frameCanvas, pingPong.FrameBuffer(), *context.shaderManager,
                           program, transparent, true);
 }
 
 std::int32_t VideoLayerMaterial::ReadFailed(int result, const CanvasPtr& sizeCanvas,
-                                            const TriangleListPtr& list, Renderer& renderer) {
+                                            const TriangleListPtr& list, RenderContext& context) {
     if (!SourceFailed(result))
         return 1;
     // An export never writes a picture that lacks the clip: it stops and names the file.
-    if (renderer.exportMode && !renderer.playbackMode) {
+    if (context.exportMode && !context.playbackMode) {
         const std::wstring path = stream->SourcePath();
         std::error_code error;
         const bool missing = !path.empty() && !std::filesystem::exists(std::filesystem::path(path), error);
@@ -266,7 +266,7 @@ std::int32_t VideoLayerMaterial::ReadFailed(int result, const CanvasPtr& sizeCan
                               oxel::project::ImageAsset::OfflineHeight());
     frameWidth = card.width;
     frameHeight = card.height;
-    return card.RenderContent(sizeCanvas, list, nullptr, renderer, 0, 1.0f, {}, nullptr);
+    return card.RenderContent(sizeCanvas, list, nullptr, context, 0, 1.0f, {}, nullptr);
 }
 
 } // namespace oxel::glaro::lib

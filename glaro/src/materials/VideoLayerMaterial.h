@@ -72,8 +72,9 @@ public:
     // export and binds the offline card otherwise. The frame's texture goes back to the cache at
     // the end.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
     // The frame's draw clears the whole source first (DrawTextureIntoCanvas), or the frame is bound
     // as the source from its own texture, so that canvas A is not read (RenderSettings::bindVideoFrames).
     bool ContentClearsSource() const override { return true; }
@@ -90,13 +91,13 @@ public:
     std::int32_t renderFrame;
     // What a frame that did not come shows (see RenderContent); result is the reader's.
     std::int32_t ReadFailed(int result, const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                            Renderer& renderer);
+                            RenderContext& context);
 
     // An opaque frame of packed rows uploaded with its rows reversed, into a texture of its exact size.
-    CanvasPtr ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h, Renderer& renderer);
+    CanvasPtr ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h, RenderContext& context);
     // A frame of packed rows uploaded and drawn flipped into destination.
     void DrawPackedFrame(const std::uint8_t* pixels, int w, int h, const CanvasPtr& destination,
-                         Renderer& renderer);
+                         RenderContext& context);
 
     // The size of the last decoded frame.
     std::int32_t frameWidth = 0;

@@ -1,8 +1,8 @@
 #include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -260,14 +260,14 @@ private:
 // A multisample render buffer of the destination texture's size and format that starts with the
 // destination's picture, so that blending inside it sees what lies below. The ping-pong framebuffer
 // is bound again afterwards with its own colour attachment.
-KtRenderBufferPtr SeededRenderBuffer(Renderer& renderer, const Canvas& destination) {
+KtRenderBufferPtr SeededRenderBuffer(RenderContext& context, const Canvas& destination) {
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     const KtTexturePtr texture = destination.Texture();
     const KtFrameBufferPtr& draw = pingPong.FrameBuffer();
     const KtFrameBufferPtr& read = pingPong.MultisampleFrameBuffer();
-    const KtRenderBufferPtr buffer = renderer.resourceCaches->CreateRenderBuffer(
-        renderer.renderSettings->SampleCount(), texture->InternalFormat(), texture->Width(),
+    const KtRenderBufferPtr buffer = context.resourceCaches->CreateRenderBuffer(
+        context.renderSettings->SampleCount(), texture->InternalFormat(), texture->Width(),
         texture->Height());
 
     draw->Bind();
@@ -297,12 +297,12 @@ KtRenderBufferPtr SeededRenderBuffer(Renderer& renderer, const Canvas& destinati
 
 // Whether a clip drawn alone at this quality is multisampled: only at full quality, and into a
 // half-float picture only when the renderer allows it.
-bool UsesMultisample(const Renderer& renderer, int downsample, const Canvas& scratch) {
-    if (downsample != 3 || renderer.renderSettings->SampleCount() == 0)
+bool UsesMultisample(const RenderContext& context, int downsample, const Canvas& scratch) {
+    if (downsample != 3 || context.renderSettings->SampleCount() == 0)
         return false;
-    if (renderer.floatMultisampleSupported)
+    if (context.floatMultisampleSupported)
         return true;
-    return renderer.pingPong->BitsPerChannel() != oxel::project::BPC_16BitFloat &&
+    return context.pingPong->BitsPerChannel() != oxel::project::BPC_16BitFloat &&
            scratch.Texture()->InternalFormat() != GL_RGBA16F_ARB;
 }
 
@@ -311,11 +311,11 @@ bool UsesMultisample(const Renderer& renderer, int downsample, const Canvas& scr
 // canvas's size and lies on it untransformed (drawn nearest, texel for texel) adds its
 // premultiplied texels to transparent black, which leaves them as they are. Masks and effects are
 // in the finished picture already.
-bool CoversSideExactly(const Renderer& renderer, const TriangleList& list, const Canvas& side) {
-    if (!renderer.renderSettings->lendCoveringSides || !list.material || list.mode != 0 ||
+bool CoversSideExactly(const RenderContext& context, const TriangleList& list, const Canvas& side) {
+    if (!context.renderSettings->lendCoveringSides || !list.material || list.mode != 0 ||
         !list.attachments.empty())
         return false;
-    if (list.perInstance && renderer.motionBlurRenderer && renderer.motionBlurRenderer->active)
+    if (list.perInstance && context.motionBlurRenderer && context.motionBlurRenderer->active)
         return false;
     const TextureEnvMode* env = list.textureEnv.get();
     if (!env || env->mode != 3 || env->color[0] != 1.0f || env->color[1] != 1.0f || env->color[2] != 1.0f ||
@@ -354,18 +354,18 @@ bool PictureStandsInForSide(const Canvas& picture, const Canvas& side) {
 // into the side, and one bound from outside it (a kept picture, a video frame's upload) is shown by
 // the side only until `lent` gives the side its own canvas back after the plug-in has read it, so
 // that nothing later draws into a picture that is not the frame's to change.
-void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleListPtr& list,
+void RenderTransitionSource(RenderContext& context, int downsample, const TriangleListPtr& list,
                             const CanvasPtr& scratch, const CanvasPtr& destination, bool transitionSide,
                             std::optional<Canvas>* lent = nullptr, bool overEmptyFrame = false) {
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
-    const bool mayLend = transitionSide && lent && list && CoversSideExactly(renderer, *list, *destination);
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
+    const bool mayLend = transitionSide && lent && list && CoversSideExactly(context, *list, *destination);
     // A clip alone over an empty frame with the normal blend is a side of its own: its picture, when
     // one of the ping-pong's, may become the frame. One bound from outside the ping-pong is not the
     // frame's to keep and draw over later: it is composited.
     const bool mayBecomeFrame =
         !transitionSide && overEmptyFrame && list && list->material && list->material->geometryWord == 0 &&
-        renderer.renderSettings->clipsIntoEmptyFrame && CoversSideExactly(renderer, *list, *destination);
+        context.renderSettings->clipsIntoEmptyFrame && CoversSideExactly(context, *list, *destination);
     if (transitionSide && !mayLend)
         pingPong.Clear(shaders, ClearArea::Whole(), destination);
     if (!list || !list->material) {
@@ -376,7 +376,7 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
     const TriangleListVector lists{list};
     static const LightList noLights;
     const ModeWordGuard mode(material, transitionSide ? 0 : material.geometryWord);
-    if (material.Render(scratch, lists, 0, nullptr, renderer, downsample, 1.0f, noLights, nullptr) != 0) {
+    if (material.Render(scratch, lists, 0, nullptr, context, downsample, 1.0f, noLights, nullptr) != 0) {
         // Nothing to show at this frame: the destination keeps its picture, a side its cleared one.
         if (mayLend)
             pingPong.Clear(shaders, ClearArea::Whole(), destination);
@@ -385,7 +385,7 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
     if (mayLend) {
         const CanvasPtr& picture = pingPong.Source();
         if (PictureStandsInForSide(*picture, *destination)) {
-            ++renderer.sidesShownWithoutCopy;
+            ++context.sidesShownWithoutCopy;
             if (pingPong.HasBoundSource()) {
                 *lent = *destination;
                 *destination = *picture;
@@ -402,7 +402,7 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
     }
     if (mayBecomeFrame && !pingPong.HasBoundSource() &&
         PictureStandsInForSide(*pingPong.Source(), *destination)) {
-        ++renderer.clipsShownWithoutCopy;
+        ++context.clipsShownWithoutCopy;
         pingPong.ExchangeSource(destination);
         return;
     }
@@ -411,14 +411,14 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
     // destination, with no buffer seeded from the whole destination and resolved back. The clip is
     // projected at the aspect its composite draws with, 1.
     KtRenderBufferPtr multisample;
-    if (!transitionSide && UsesMultisample(renderer, downsample, *scratch)) {
-        if (DrawsOnWholePixels(1.0f, *destination, lists, ListRange{0, 0}, renderer, false, false))
-            ++renderer.clipsDrawnSingleSampled;
+    if (!transitionSide && UsesMultisample(context, downsample, *scratch)) {
+        if (DrawsOnWholePixels(1.0f, *destination, lists, ListRange{0, 0}, context, false, false))
+            ++context.clipsDrawnSingleSampled;
         else
-            multisample = SeededRenderBuffer(renderer, *destination);
+            multisample = SeededRenderBuffer(context, *destination);
     }
     std::shared_ptr<DepthMap> noDepth;
-    material.Composite(destination, noDepth, lists, ListRange{0, 0}, nullptr, renderer, downsample, 1.0f,
+    material.Composite(destination, noDepth, lists, ListRange{0, 0}, nullptr, context, downsample, 1.0f,
                        noLights, nullptr, multisample, 0);
     pingPong.AttachTarget(destination);
 }
@@ -426,12 +426,12 @@ void RenderTransitionSource(Renderer& renderer, int downsample, const TriangleLi
 // The mixed picture of a transition into the output canvas (the ping-pong's target), through the
 // transition's plug-in; transparent when its module is gone. An output known to be transparent
 // throughout is not cleared again.
-void CallTransitionPlugin(Renderer& renderer, const VisualObjectTransition& item, int downsample,
+void CallTransitionPlugin(RenderContext& context, const VisualObjectTransition& item, int downsample,
                           float pixelAspect, const CanvasPtr& from, const CanvasPtr& to, Canvas& output,
                           bool outputIsClear) {
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
     if (!outputIsClear)
         pingPong.Clear(shaders);
     std::shared_ptr<project::AbstractPlugin> plugin = item.transition ? item.transition->Plugin() : nullptr;
@@ -449,7 +449,7 @@ void CallTransitionPlugin(Renderer& renderer, const VisualObjectTransition& item
                             static_cast<std::int32_t>(output.RenderedHeight()), 1.0f, clip);
     float eye[16];
     std::memcpy(eye, KtMatrix44_32f().Data(), sizeof eye);
-    PluginRenderServices services(renderer);
+    PluginRenderServices services(context);
     try {
         const kcore::gl::ForeignGlCalls module;
         video->Render(item.transition.get(), &services, pingPong.FrameBuffer()->Id(), item.direction,
@@ -469,17 +469,17 @@ void CallTransitionPlugin(Renderer& renderer, const VisualObjectTransition& item
 
 } // namespace
 
-std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, float pixelAspect,
+std::int32_t VisualObjectTransition::Render(RenderContext& context, int downsample, float pixelAspect,
                                             std::int32_t width, std::int32_t height, const CanvasPtr& first,
                                             const CanvasPtr& second,
                                             const std::pair<CanvasPtr, CanvasPtr>& sources,
                                             const CanvasPtr& target, bool overEmptyFrame) const {
     if (layerCount != kTransitionKind) {
-        RenderTransitionSource(renderer, downsample, firstLayer, first, second, false, nullptr,
+        RenderTransitionSource(context, downsample, firstLayer, first, second, false, nullptr,
                                overEmptyFrame);
         return 0;
     }
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     const std::int32_t w0 = first->RequestedWidth();
     const std::int32_t h0 = first->RequestedHeight();
     // A side lent a picture from outside the ping-pong gets its own canvas back however the call
@@ -499,18 +499,18 @@ std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, 
     // The normal blend of a premultiplied mix over transparent black gives the mix itself: over an
     // empty frame the plug-in draws it where the copy would go, into the frame's own clear, and the
     // frame's texels beyond the plug-in's viewport keep that clear.
-    const bool intoFrame = overEmptyFrame && mode == 0 && renderer.renderSettings->mixIntoEmptyFrame;
+    const bool intoFrame = overEmptyFrame && mode == 0 && context.renderSettings->mixIntoEmptyFrame;
     bool frameAttached = false;
     try {
-        RenderTransitionSource(renderer, downsample, firstLayer, first, sources.first, true, &firstOwn);
+        RenderTransitionSource(context, downsample, firstLayer, first, sources.first, true, &firstOwn);
         first->SetDimensions(w0, h0, downsample);
-        RenderTransitionSource(renderer, downsample, secondLayer, first, sources.second, true, &secondOwn);
+        RenderTransitionSource(context, downsample, secondLayer, first, sources.second, true, &secondOwn);
         if (intoFrame) {
             pingPong.AttachTarget(second);
             frameAttached = true;
         }
         target->SetDimensions(width, height, downsample);
-        CallTransitionPlugin(renderer, *this, downsample, pixelAspect, sources.first, sources.second, *target,
+        CallTransitionPlugin(context, *this, downsample, pixelAspect, sources.first, sources.second, *target,
                              intoFrame);
     } catch (...) {
         giveBack();
@@ -522,7 +522,7 @@ std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, 
     if (intoFrame) {
         pingPong.AttachTarget(second);
         second->SetDimensions(width, height, downsample);
-        ++renderer.mixesDrawnIntoFrame;
+        ++context.mixesDrawnIntoFrame;
         return 0;
     }
     pingPong.Swap();
@@ -534,7 +534,7 @@ std::int32_t VisualObjectTransition::Render(Renderer& renderer, int downsample, 
     second->SetDimensions(width, height, downsample);
     CompositePictureIntoCanvas(second, *quad,
                                std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f), mode,
-                               renderer, downsample, 1.0f, nullptr, false);
+                               context, downsample, 1.0f, nullptr, false);
     pingPong.AttachTarget(second);
     return 0;
 }

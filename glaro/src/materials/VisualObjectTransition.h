@@ -23,7 +23,7 @@
 namespace oxel::glaro::lib {
 
 struct RenderSettings;
-class Renderer;
+struct RenderContext;
 
 struct VisualObjectTransition {
     // A record without layers (kind 0), filled field by field.
@@ -66,7 +66,7 @@ struct VisualObjectTransition {
     // of the frame size, `target` the ping-pong's target canvas. Returns 0; exceptions of the
     // materials, the plug-in and GL pass through after the ping-pong is bound again. With
     // `overEmptyFrame` the caller promises that `second` is transparent throughout.
-    std::int32_t Render(Renderer& renderer, int downsample, float pixelAspect, std::int32_t width,
+    std::int32_t Render(RenderContext& context, int downsample, float pixelAspect, std::int32_t width,
                         std::int32_t height, const CanvasPtr& first, const CanvasPtr& second,
                         const std::pair<CanvasPtr, CanvasPtr>& sources, const CanvasPtr& target,
                         bool overEmptyFrame = false) const;

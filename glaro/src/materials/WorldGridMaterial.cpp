@@ -1,6 +1,6 @@
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/TriangleListRoles.h>
@@ -38,11 +38,12 @@ WorldGridMaterial::WorldGridMaterial(float width_, float height_, std::int32_t g
       gridKind(gridKind_) {}
 
 std::int32_t WorldGridMaterial::RenderContent(const CanvasPtr&, const TriangleListPtr&, const GlaroCameraPtr&,
-                                              Renderer&, int, float, const LightList&, AlphaShadowMapCache*) {
+                                              RenderContext&, int, float, const LightList&,
+                                              AlphaShadowMapCache*) {
     return 0;
 }
 
-bool WorldGridMaterial::RenderMasks(Renderer&, int) {
+bool WorldGridMaterial::RenderMasks(RenderContext&, int) {
     return false;
 }
 
@@ -110,13 +111,13 @@ std::vector<float> WorldGridMaterial::Vertices(const TriangleListVector& lists, 
 
 std::int32_t WorldGridMaterial::Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>&,
                                           const TriangleListVector& lists, const ListRange& range,
-                                          const GlaroCameraPtr& camera, Renderer& renderer, int downsample,
-                                          float, const LightList&, AlphaShadowMapCache*,
+                                          const GlaroCameraPtr& camera, RenderContext& context,
+                                          int downsample, float, const LightList&, AlphaShadowMapCache*,
                                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& manager = *renderer.shaderManager;
-    const AbstractCompositor& compositor = *renderer.planarCompositor;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& manager = *context.shaderManager;
+    const AbstractCompositor& compositor = *context.planarCompositor;
     const bool multisampled = static_cast<bool>(multisample);
     const auto width = static_cast<std::uint32_t>(std::max(target->RequestedWidth(), 0));
     const auto height = static_cast<std::uint32_t>(std::max(target->RequestedHeight(), 0));
@@ -135,7 +136,7 @@ std::int32_t WorldGridMaterial::Composite(const CanvasPtr& target, std::shared_p
                 static_cast<GLsizei>(drawn.RenderedHeight()));
 
     if (count > 0 && DrawsFrom(eye)) {
-        const WorldGrid& grid = *renderer.worldGrid;
+        const WorldGrid& grid = *context.worldGrid;
         const int index = grid.ProgramOfKind(gridKind);
         const GridUniforms& u = grid.uniforms[static_cast<std::size_t>(index)];
         manager.UseProgram(grid.programs[static_cast<std::size_t>(index)]);

@@ -30,9 +30,10 @@ public:
 
     // Nothing to draw: 0.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
-                               const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
-                               const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
-    bool RenderMasks(Renderer& renderer, int downsample) override;
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               float scale, const LightList& lights,
+                               AlphaShadowMapCache* shadowMaps) override;
+    bool RenderMasks(RenderContext& context, int downsample) override;
 
     // Draws the lists of the range into `target` with the kind's program, blended over what is there
     // (premultiplied), faded with the distance from the camera. The pass is started and finished
@@ -41,7 +42,7 @@ public:
     // with (GL_ONE, GL_ONE), no program is in use and the bound 2D texture wraps with GL_CLAMP.
     std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
                            const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, Renderer& renderer, int downsample, float scale,
+                           const GlaroCameraPtr& camera, RenderContext& context, int downsample, float scale,
                            const LightList& lights, AlphaShadowMapCache* shadowMaps,
                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
 

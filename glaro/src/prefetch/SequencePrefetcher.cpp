@@ -1,7 +1,7 @@
 // oneTBB names a member "emit", which Qt's keyword macro would rewrite: TBB comes before any Qt header.
 #include <tbb/concurrent_queue.h>
 
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <prefetch/SequencePrefetcher.h>
 
 #include <project/AssetList.h>
@@ -239,8 +239,8 @@ FetchRequest SequencePrefetcher_Impl::Snapshot(std::int32_t frame) const {
 void SequencePrefetcher_Impl::Fetch(const FetchRequest& request) {
     const std::int32_t f = request.frame;
     if (bufferSize == 0) {
-        buffer = boost::shared_array<std::uint8_t>(new std::uint8_t[Renderer::StagingBufferSize]);
-        bufferSize = Renderer::StagingBufferSize;
+        buffer = boost::shared_array<std::uint8_t>(new std::uint8_t[StagingBufferSize]);
+        bufferSize = StagingBufferSize;
     }
     // One read per asset, of its earliest upcoming clip not read ahead yet.
     std::unordered_map<std::string, const Upcoming*> earliest;

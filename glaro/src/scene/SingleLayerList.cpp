@@ -1,4 +1,4 @@
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <glaro/GlaroCamera.h>
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/EditorSequenceMaterial.h>

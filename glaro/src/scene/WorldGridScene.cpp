@@ -1,5 +1,5 @@
+#include <core/RenderContext.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <geometry/TriangleListRoles.h>
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/WorldGridMaterial.h>
@@ -170,13 +170,13 @@ void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& t
     }
 }
 
-void UpdateWorldGrid(const AbstractMaterialPtr& root, Renderer& renderer) {
+void UpdateWorldGrid(const AbstractMaterialPtr& root, RenderContext& context) {
     CompositionLayerMaterial* scene = root ? root->AsComposition() : nullptr;
     if (!scene || scene->kind != CompositionMaterialKind)
         return;
     PrimitiveTree& tree = *scene->tree;
-    const RenderSettings& settings = *renderer.renderSettings;
-    const WorldGrid* wanted = settings.worldAxes ? renderer.worldGrid.get() : nullptr;
+    const RenderSettings& settings = *context.renderSettings;
+    const WorldGrid* wanted = settings.worldAxes ? context.worldGrid.get() : nullptr;
     if (tree.grid == wanted && (!wanted || tree.gridViewKind == settings.viewKind))
         return;
     if (wanted)

@@ -17,7 +17,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 class WorldGrid;
 
 float DegreesToRadians(float degrees);
@@ -60,6 +60,6 @@ void AddWorldGrid(const WorldGrid& grid, std::int32_t viewKind, PrimitiveTree& t
 // For a composition scene: the grid of the render's view kind with the world axes on, none with
 // them off; the tree is edited only when that differs from what it holds. Other roots are left
 // alone.
-void UpdateWorldGrid(const AbstractMaterialPtr& root, Renderer& renderer);
+void UpdateWorldGrid(const AbstractMaterialPtr& root, RenderContext& context);
 
 } // namespace oxel::glaro::lib

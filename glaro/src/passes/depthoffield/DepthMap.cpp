@@ -1,5 +1,5 @@
 #include <caches/ResourceCacheManager.h>
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/Subdivision.h>
@@ -36,10 +36,10 @@ CanvasPtr MapCanvas(ResourceCacheManager& caches, std::uint32_t textureWidth, st
 
 } // namespace
 
-DepthMap::DepthMap(Renderer& renderer, std::uint32_t textureWidth, std::uint32_t textureHeight,
+DepthMap::DepthMap(RenderContext& context, std::uint32_t textureWidth, std::uint32_t textureHeight,
                    std::int32_t width, std::int32_t height, int downsample) {
-    const PingPongPtr pingPong = renderer.pingPong;
-    ResourceCacheManager& caches = *renderer.resourceCaches;
+    const PingPongPtr pingPong = context.pingPong;
+    ResourceCacheManager& caches = *context.resourceCaches;
     depthCanvas = MapCanvas(caches, textureWidth, textureHeight, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT,
                             width, height, downsample);
     previousDepthCanvas = MapCanvas(caches, textureWidth, textureHeight, GL_DEPTH_COMPONENT24,
@@ -73,18 +73,18 @@ void DepthMap::ExchangeDepthCanvases() {
     depthCanvas->Swap(*previousDepthCanvas);
 }
 
-void DepthMap::CopyDepthFrom(const CanvasPtr& source, Renderer& renderer) {
-    PingPong& pingPong = *renderer.pingPong;
+void DepthMap::CopyDepthFrom(const CanvasPtr& source, RenderContext& context) {
+    PingPong& pingPong = *context.pingPong;
     const GlApi& gl = Gl();
     pingPong.Detach();
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    depthCanvas->CopyDepthFrom(*renderer.resourceCaches, source, pingPong.MultisampleFrameBuffer());
+    depthCanvas->CopyDepthFrom(*context.resourceCaches, source, pingPong.MultisampleFrameBuffer());
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, pingPong.FrameBuffer()->Id());
     pingPong.Reattach();
 }
 
-KtTexturePtr DepthMap::Begin(Renderer& renderer) {
-    PingPong& pingPong = *renderer.pingPong;
+KtTexturePtr DepthMap::Begin(RenderContext& context) {
+    PingPong& pingPong = *context.pingPong;
     const KtFrameBufferPtr& frameBuffer = pingPong.FrameBuffer();
     KtTexturePtr kept = pingPong.Target()->Texture();
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
@@ -93,16 +93,17 @@ KtTexturePtr DepthMap::Begin(Renderer& renderer) {
     return kept;
 }
 
-void DepthMap::Finish(Renderer& renderer, const KtTexturePtr& kept) {
-    const KtFrameBufferPtr& frameBuffer = renderer.pingPong->FrameBuffer();
+void DepthMap::Finish(RenderContext& context, const KtTexturePtr& kept) {
+    const KtFrameBufferPtr& frameBuffer = context.pingPong->FrameBuffer();
     frameBuffer->DetachTexture(GL_DEPTH_ATTACHMENT_EXT);
     frameBuffer->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
     frameBuffer->AttachTexture(kept, GL_COLOR_ATTACHMENT0_EXT);
 }
 
-void DepthMap::WriteListDepth(Renderer& renderer, const TriangleListPtr& list, const GlaroCameraPtr& camera) {
+void DepthMap::WriteListDepth(RenderContext& context, const TriangleListPtr& list,
+                              const GlaroCameraPtr& camera) {
     const GlApi& gl = Gl();
-    const KtTexturePtr kept = Begin(renderer);
+    const KtTexturePtr kept = Begin(context);
     {
         const DepthWrites writes;
         std::vector<float> positions;
@@ -113,25 +114,25 @@ void DepthMap::WriteListDepth(Renderer& renderer, const TriangleListPtr& list, c
         gl.Viewport(0, 0, GLsizei(depthCanvas->RenderedWidth()), GLsizei(depthCanvas->RenderedHeight()));
         if (count > 0) {
             const kcore::matl::KtMatrix44_32f matrix = camera->ClipEyeMatrix().Transposed();
-            ShaderManager& shaders = *renderer.shaderManager;
+            ShaderManager& shaders = *context.shaderManager;
             shaders.UseTableProgram(KtShaderProgramTable::Default, matrix.Data(), GL_TEXTURE0, 0.0f, 0.0f);
             DrawClientVertices(PositionLayout(3), positions.data(), count, GL_TRIANGLES);
             shaders.Unbind();
         }
     }
-    Finish(renderer, kept);
+    Finish(context, kept);
 }
 
-void DepthMap::WriteCutOutDepth(Renderer& renderer, const TriangleListPtr& list,
+void DepthMap::WriteCutOutDepth(RenderContext& context, const TriangleListPtr& list,
                                 const std::vector<ClipPlanePtr>& clipPlanes, const GlaroCameraPtr& camera) {
-    const KtTexturePtr kept = Begin(renderer);
+    const KtTexturePtr kept = Begin(context);
     {
         const DepthWrites writes;
-        renderer.depthOfFieldRenderer->DrawCutOut3D(
-            *renderer.shaderManager, std::int32_t(depthCanvas->RenderedWidth()),
+        context.depthOfFieldRenderer->DrawCutOut3D(
+            *context.shaderManager, std::int32_t(depthCanvas->RenderedWidth()),
             std::int32_t(depthCanvas->RenderedHeight()), list, clipPlanes, camera, 1.0f, 1);
     }
-    Finish(renderer, kept);
+    Finish(context, kept);
 }
 
 } // namespace oxel::glaro::lib

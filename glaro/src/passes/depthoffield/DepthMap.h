@@ -16,7 +16,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 
 class DepthMap {
 public:
@@ -26,8 +26,8 @@ public:
     // Then clears the depth canvas to 1.0. The ping-pong framebuffer must be bound; its colour
     // attachment is detached afterwards (the caller reattaches), as around every texture creation
     // in a render. Texture failures throw KtGLexception.
-    DepthMap(Renderer& renderer, std::uint32_t textureWidth, std::uint32_t textureHeight, std::int32_t width,
-             std::int32_t height, int downsample);
+    DepthMap(RenderContext& context, std::uint32_t textureWidth, std::uint32_t textureHeight,
+             std::int32_t width, std::int32_t height, int downsample);
 
     // Clears the depth canvas to the far plane through the target's framebuffer (bound by the
     // caller), with the colour canvas standing in at colour attachment 0; the target's attachment is
@@ -38,11 +38,11 @@ public:
     void ExchangeDepthCanvases();
     // The depth canvas becomes a copy of the source's depth (through the ping-pong's multisample
     // framebuffer as scratch); the ping-pong framebuffer is bound and attached again afterwards.
-    void CopyDepthFrom(const CanvasPtr& source, Renderer& renderer);
+    void CopyDepthFrom(const CanvasPtr& source, RenderContext& context);
     // Writes the depth of the list's triangles into the depth canvas, nearer or not (GL_ALWAYS).
-    void WriteListDepth(Renderer& renderer, const TriangleListPtr& list, const GlaroCameraPtr& camera);
+    void WriteListDepth(RenderContext& context, const TriangleListPtr& list, const GlaroCameraPtr& camera);
     // The same for the part of the list in front of all its clip planes (the whole list without).
-    void WriteCutOutDepth(Renderer& renderer, const TriangleListPtr& list,
+    void WriteCutOutDepth(RenderContext& context, const TriangleListPtr& list,
                           const std::vector<ClipPlanePtr>& clipPlanes, const GlaroCameraPtr& camera);
 
     CanvasPtr colourCanvas;
@@ -52,8 +52,8 @@ public:
 private:
     // The ping-pong's framebuffer drawing into the depth and colour canvases; its target texture
     // is returned for Finish, which attaches it again.
-    kcore::gl::KtTexturePtr Begin(Renderer& renderer);
-    void Finish(Renderer& renderer, const kcore::gl::KtTexturePtr& target);
+    kcore::gl::KtTexturePtr Begin(RenderContext& context);
+    void Finish(RenderContext& context, const kcore::gl::KtTexturePtr& target);
 };
 
 using DepthMapPtr = std::shared_ptr<DepthMap>;

@@ -1,7 +1,7 @@
 #include <caches/ResourceCacheManager.h>
 #include <compositing/BatchScreenBox.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/Subdivision.h>
@@ -86,18 +86,6 @@ const std::string& DepthOfFieldRenderer::BlurTermFragmentSource() {
         "\tfloat alpha = useTexture > 0 ? texture2D(textureMap, ex_TexCoord).a : 1.0;\n"
         "\tgl_FragColor = vec4(blur, abs(ecPos.z / sceneRange), 0.0, alpha);\n"
         "}\n";
-    return text;
-}
-
-const std::string& DepthOfFieldRenderer::PassVertexSource() {
-    static const std::string text = "in vec4 in_Position;\n"
-                                    "in vec2 in_TexCoord;\n"
-                                    "varying vec2 ex_TexCoord;\n"
-                                    "uniform mat4 clipEyeMatrix;\n"
-                                    "void main()\n{\n"
-                                    "\tex_TexCoord = in_TexCoord;\n"
-                                    "\tgl_Position = clipEyeMatrix * in_Position;\n"
-                                    "}\n";
     return text;
 }
 
@@ -738,14 +726,14 @@ void DepthOfFieldRenderer::DepthBlurPass(std::uint32_t prevDepthUnit, std::uint3
     gl.Flush();
 }
 
-void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& pingPong, int downsample,
+void DepthOfFieldRenderer::Render(RenderContext& context, const PingPongPtr& pingPong, int downsample,
                                   ResourceCacheManager& caches, const CanvasPtr& prevColorMap,
                                   const CanvasPtr& prevDepthMap, const CanvasPtr& destination,
                                   const CanvasPtr& depthMap, const TriangleListPtr& list,
                                   const std::vector<ClipPlanePtr>& clipPlanes, const GlaroCameraPtr& camera) {
     const GlApi& gl = Gl();
     PingPong& pp = *pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
+    ShaderManager& shaders = *context.shaderManager;
 
     CanvasPtr blurTerm;
     CreateScratchCanvas(std::int32_t(destination->RenderedWidth()),
@@ -787,7 +775,7 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& pingPon
     pp.Swap();
 
     const RenderSettings defaults;
-    const RenderSettings& settings = renderer.renderSettings ? *renderer.renderSettings : defaults;
+    const RenderSettings& settings = context.renderSettings ? *context.renderSettings : defaults;
     const std::uint32_t limitW = std::uint32_t(settings.MaxWidth());
     const std::uint32_t limitH = std::uint32_t(settings.MaxHeight());
     const std::int32_t newW = std::int32_t(std::min(destination->RenderedWidth(), limitW));
@@ -808,13 +796,13 @@ void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& pingPon
     gl.Flush();
 }
 
-void DepthOfFieldRenderer::Render(Renderer& renderer, const PingPongPtr& target, const int& downsample,
+void DepthOfFieldRenderer::Render(RenderContext& context, const PingPongPtr& target, const int& downsample,
                                   ResourceCacheManager& caches, const CanvasPtr& source,
                                   const TriangleListVector& lists, const ListRange& range,
                                   const GlaroCameraPtr& camera) {
     const GlApi& gl = Gl();
     PingPong& pp = *target;
-    ShaderManager& shaders = *renderer.shaderManager;
+    ShaderManager& shaders = *context.shaderManager;
     const float cameraScale = CameraScale(camera);
 
     CanvasPtr blur;

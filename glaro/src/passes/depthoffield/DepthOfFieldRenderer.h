@@ -18,6 +18,8 @@
 #include <glaro/gl/KtShaderProgram.h>
 #include <materials/AbstractMaterial.h>
 
+#include <kcore/gl/ShaderSources.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,7 +27,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 class ResourceCacheManager;
 class ShaderManager;
 
@@ -85,8 +87,8 @@ public:
 
     static const std::string& BlurTermVertexSource();
     static const std::string& BlurTermFragmentSource();
-    // The vertex program the gathering and spreading programs share.
-    static const std::string& PassVertexSource();
+    // The vertex program the gathering and spreading programs share: the shared pass-through one.
+    static const std::string& PassVertexSource() { return kcore::glsl::TexCoordVertexShader; }
     // The mean blur term of a pixel: that of the 25 points within one texel of it, half a texel
     // apart, counting those inside the blur map's bounds (the centre's when none is).
     static const std::string& BlurMeanFragmentSource();
@@ -126,15 +128,15 @@ public:
     // clears what the list's cut-out planes cut away. The destination receives the result; the
     // ping-pong's source is as before, and its target at least the destination's used size
     // (within the render settings' limits).
-    void Render(Renderer& renderer, const PingPongPtr& pingPong, int downsample, ResourceCacheManager& caches,
-                const CanvasPtr& prevColorMap, const CanvasPtr& prevDepthMap, const CanvasPtr& destination,
-                const CanvasPtr& depthMap, const TriangleListPtr& list,
+    void Render(RenderContext& context, const PingPongPtr& pingPong, int downsample,
+                ResourceCacheManager& caches, const CanvasPtr& prevColorMap, const CanvasPtr& prevDepthMap,
+                const CanvasPtr& destination, const CanvasPtr& depthMap, const TriangleListPtr& list,
                 const std::vector<ClipPlanePtr>& clipPlanes, const GlaroCameraPtr& camera);
 
     // The whole-frame pass over a rendered picture: the blur term of the lists in the range (alpha
     // test on), widened by the box passes along x and y, then the picture gathered along x and y.
     // The result is in the ping-pong's target; the source canvas need not be one of the ping-pong's.
-    void Render(Renderer& renderer, const PingPongPtr& target, const int& downsample,
+    void Render(RenderContext& context, const PingPongPtr& target, const int& downsample,
                 ResourceCacheManager& caches, const CanvasPtr& source, const TriangleListVector& lists,
                 const ListRange& range, const GlaroCameraPtr& camera);
 

@@ -8,6 +8,8 @@
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <passes/masks/MaskRenderer.h>
 
+#include <kcore/gl/ShaderSources.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -83,29 +85,8 @@ std::vector<std::uint8_t> MaskRenderer::LinearDistancePixels() {
     return pixels;
 }
 
-const std::string& MaskRenderer::StencilVertexSource() {
-    static const std::string text = "in vec4 in_Position;\n"
-                                    "uniform mat4 clipEyeMatrix;\n"
-                                    "void main()\n{\n"
-                                    "\tgl_Position = clipEyeMatrix * in_Position;\n"
-                                    "}\n";
-    return text;
-}
-
 const std::string& MaskRenderer::StencilFragmentSource() {
     static const std::string text = "void main()\n{\n\tgl_FragColor = vec4(1.0, 1.0, 1.0, 1.0);\n}\n";
-    return text;
-}
-
-const std::string& MaskRenderer::MaskVertexSource() {
-    static const std::string text = "in vec4 in_Position;\n"
-                                    "in vec2 in_TexCoord;\n"
-                                    "varying vec2 ex_TexCoord;\n"
-                                    "uniform mat4 clipEyeMatrix;\n"
-                                    "void main()\n{\n"
-                                    "\tgl_Position = clipEyeMatrix * in_Position;\n"
-                                    "\tex_TexCoord = in_TexCoord;\n"
-                                    "}\n";
     return text;
 }
 
@@ -192,7 +173,8 @@ MaskRenderer::MaskRenderer() {
 
     if (log)
         std::cout << " MaskRenderer-StencilShader Log " << std::endl;
-    auto stencil = std::make_shared<KtShaderProgram>(StencilVertexSource(), StencilFragmentSource(), log);
+    auto stencil =
+        std::make_shared<KtShaderProgram>(kcore::glsl::PositionVertexShader, StencilFragmentSource(), log);
     stencil->BindAttribLocation(0, "in_Position");
     stencil->Link(log);
     stencil->Use();
@@ -202,7 +184,8 @@ MaskRenderer::MaskRenderer() {
 
     if (log)
         std::cout << " MaskRenderer-MaskShader Log " << std::endl;
-    auto mask = std::make_shared<KtShaderProgram>(MaskVertexSource(), MaskFragmentSource(), log);
+    auto mask =
+        std::make_shared<KtShaderProgram>(kcore::glsl::TexCoordVertexShader, MaskFragmentSource(), log);
     mask->BindAttribLocation(0, "in_Position");
     mask->BindAttribLocation(8, "in_TexCoord");
     mask->Link(log);

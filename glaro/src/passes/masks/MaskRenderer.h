@@ -96,9 +96,7 @@ public:
     // The pixels of the two look-up tables (RGBA, 8 bits a channel, rows bottom first).
     static std::vector<std::uint8_t> RadialDistancePixels();
     static std::vector<std::uint8_t> LinearDistancePixels();
-    static const std::string& StencilVertexSource();
     static const std::string& StencilFragmentSource();
-    static const std::string& MaskVertexSource();
     static const std::string& MaskFragmentSource();
 
     const kcore::gl::KtTexturePtr& RadialDistanceTexture() const { return radialTexture_; }

@@ -5,8 +5,8 @@
 #include <project/AssetList.h>
 
 #include <core/PingPong.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
@@ -31,24 +31,24 @@ void MaterialHelper::CreateMaskData(const std::shared_ptr<oxel::project::AssetLa
         out.Append(std::make_shared<MaskData>(mask, width, height, time));
 }
 
-bool MaterialHelper::RenderMasks(const MaskDataList& masks, Renderer& renderer, std::int32_t width,
+bool MaterialHelper::RenderMasks(const MaskDataList& masks, RenderContext& context, std::int32_t width,
                                  std::int32_t height, int downsample) {
     if (masks.IsEmpty())
         return false;
     // Counted references: a mask draw may not drop the renderer's objects under us.
-    const PingPongPtr pingPong = renderer.pingPong;
-    const std::shared_ptr<ShaderManager> shaders = renderer.shaderManager;
-    const std::shared_ptr<MaskRenderer> maskRenderer = renderer.maskRenderer;
-    const std::shared_ptr<ResourceCacheManager> caches = renderer.resourceCaches;
+    const PingPongPtr pingPong = context.pingPong;
+    const std::shared_ptr<ShaderManager> shaders = context.shaderManager;
+    const std::shared_ptr<MaskRenderer> maskRenderer = context.maskRenderer;
+    const std::shared_ptr<ResourceCacheManager> caches = context.resourceCaches;
     if (!pingPong || !shaders || !maskRenderer || !caches)
-        throw std::logic_error("MaterialHelper::RenderMasks needs the renderer's ping-pong, shaders, mask "
-                               "renderer and caches");
+        throw std::logic_error("MaterialHelper::RenderMasks needs the context's ping-pong, shaders, mask "
+                               "context and caches");
 
     const CanvasPtr target = pingPong->Target();
     pingPong->Clear(*shaders);
     target->SetDimensions(width, height, downsample);
 
-    const kcore::gl::KtVertexBufferObjectPtr streamBuffer = renderer.StreamBuffer();
+    const kcore::gl::KtVertexBufferObjectPtr streamBuffer = context.services.StreamBuffer();
 
     bool drawn = false;
     const MaskRenderStep step(streamBuffer, drawn, *shaders, *pingPong, downsample, *maskRenderer, *caches);

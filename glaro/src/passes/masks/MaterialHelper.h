@@ -14,7 +14,7 @@ class AssetList;
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 
 class MaterialHelper {
 public:
@@ -26,7 +26,7 @@ public:
 
     // Applies the masks to the ping-pong's current picture; true when a mask was drawn. An empty
     // list leaves the ping-pong untouched.
-    static bool RenderMasks(const MaskDataList& masks, Renderer& renderer, std::int32_t width,
+    static bool RenderMasks(const MaskDataList& masks, RenderContext& context, std::int32_t width,
                             std::int32_t height, int downsample);
 };
 

@@ -1,8 +1,8 @@
 #include <caches/ResourceCacheManager.h>
 #include <core/PingPong.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/CameraFacing.h>
@@ -12,6 +12,8 @@
 #include <materials/AbstractMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+
+#include <kcore/gl/ShaderSources.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,18 +74,6 @@ const std::string& MotionBlurRenderer::VelocityFragmentSource() {
         "\tfloat alpha = useTexture == 1 ? texture2D(textureMap, ex_TexCoord).a : 1.0;\n"
         "\tgl_FragColor = vec4((direction + vec2(1.0)) * 0.5, len / maxVelocityVectorLength, alpha);\n"
         "}\n";
-    return text;
-}
-
-const std::string& MotionBlurRenderer::BlurVertexSource() {
-    static const std::string text = "in vec4 in_Position;\n"
-                                    "in vec2 in_TexCoord;\n"
-                                    "varying vec2 ex_TexCoord;\n"
-                                    "uniform mat4 clipEyeMatrix;\n"
-                                    "void main()\n{\n"
-                                    "\tex_TexCoord = in_TexCoord;\n"
-                                    "\tgl_Position = clipEyeMatrix * in_Position;\n"
-                                    "}\n";
     return text;
 }
 
@@ -194,7 +184,8 @@ MotionBlurRenderer::MotionBlurRenderer() {
 
     if (log)
         std::cout << " MotionBlurRenderer-MotionBlurPass Log " << std::endl;
-    auto blur = std::make_shared<KtShaderProgram>(BlurVertexSource(), BlurFragmentSource(), log);
+    auto blur =
+        std::make_shared<KtShaderProgram>(kcore::glsl::TexCoordVertexShader, BlurFragmentSource(), log);
     blur->BindAttribLocation(0, "in_Position");
     blur->BindAttribLocation(8, "in_TexCoord");
     blur->Link(log);
@@ -495,13 +486,13 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
     result->SetDimensions(w, h, downsample);
 }
 
-void MotionBlurRenderer::AccumulateSample(Renderer& renderer, PingPong& pingPong, int downsample,
+void MotionBlurRenderer::AccumulateSample(RenderContext& context, PingPong& pingPong, int downsample,
                                           float aspect, ResourceCacheManager& caches,
                                           const TriangleListVector& lists, const ListRange& range,
                                           const CanvasPtr& result) {
     if (!result)
         return;
-    ShaderManager& shaders = *renderer.shaderManager;
+    ShaderManager& shaders = *context.shaderManager;
     const std::int32_t internalFormat = GlInternalFormatForBPC(pingPong.BitsPerChannel());
     CanvasPtr scratch;
     DepthOfFieldRenderer::CreateScratchCanvas(static_cast<std::int32_t>(result->RenderedWidth()),
@@ -516,7 +507,7 @@ void MotionBlurRenderer::AccumulateSample(Renderer& renderer, PingPong& pingPong
     const RenderSettings defaults;
     const std::array<float, 2> needed = NeededTargetSize(
         static_cast<float>(result->RenderedWidth()), static_cast<float>(result->RenderedHeight()),
-        renderer.renderSettings ? *renderer.renderSettings : defaults);
+        context.renderSettings ? *context.renderSettings : defaults);
     const KtTexturePtr targetTexture = pingPong.Target()->Texture();
     if (needed[0] > static_cast<float>(targetTexture->Width()) ||
         static_cast<float>(targetTexture->Height()) < needed[1]) {

@@ -29,7 +29,7 @@ class GlaroCamera;
 namespace oxel::glaro::lib {
 
 class PingPong;
-class Renderer;
+struct RenderContext;
 class ResourceCacheManager;
 class ShaderManager;
 struct ListRange;
@@ -61,7 +61,6 @@ public:
 
     static const std::string& VelocityVertexSource();
     static const std::string& VelocityFragmentSource();
-    static const std::string& BlurVertexSource();
     static const std::string& BlurFragmentSource();
 
     // The frame's cameras for the motion-blurred batches.
@@ -80,7 +79,7 @@ public:
     // end the ping-pong target is grown when `result` needs more than it holds (within the
     // settings' limits). `aspect` scales the picture's height in the blur's texel steps. A bit
     // depth other than 1000 or 1001 throws "Unsupported BPC" before anything is drawn.
-    void AccumulateSample(Renderer& renderer, PingPong& pingPong, int downsample, float aspect,
+    void AccumulateSample(RenderContext& context, PingPong& pingPong, int downsample, float aspect,
                           ResourceCacheManager& caches, const TriangleListVector& lists,
                           const ListRange& range, const CanvasPtr& result);
     // Draws the lists' velocity quads into `scratch` (exchanged with the ping-pong target for the

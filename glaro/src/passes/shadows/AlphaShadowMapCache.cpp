@@ -1,4 +1,4 @@
-#include <core/Renderer.h>
+#include <core/RenderContext.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
 #include <passes/shadows/AlphaShadowMapRenderer.h>
 #include <passes/shadows/LightCameras.h>
@@ -84,10 +84,10 @@ std::int32_t AlphaShadowMapCache::BatchCount(std::int32_t maps, std::int32_t max
     return (maps + perBatch - 1) / perBatch;
 }
 
-void AlphaShadowMapCache::RenderShadowMaps(bool keepAll, Renderer& renderer, int downsample, float time,
+void AlphaShadowMapCache::RenderShadowMaps(bool keepAll, RenderContext& context, int downsample, float time,
                                            std::int32_t receiverKey, const TriangleSoup& receivers,
                                            const Lights& lights, PrimitiveTree& tree) {
-    const std::shared_ptr<AlphaShadowMapRenderer> shadows = renderer.alphaShadowMapRenderer;
+    const std::shared_ptr<AlphaShadowMapRenderer> shadows = context.alphaShadowMapRenderer;
     if (!shadows)
         return;
     AlphaShadowMapList maps;
@@ -108,7 +108,7 @@ void AlphaShadowMapCache::RenderShadowMaps(bool keepAll, Renderer& renderer, int
             if (!FrustumIntersectsTriangles(receivers, camera))
                 continue;
             maps.clear();
-            shadows->RenderView(keepAll, renderer, downsample, time, light->layerId, light->type,
+            shadows->RenderView(keepAll, context, downsample, time, light->layerId, light->type,
                                 light->shadowSoftness, light->spotHalfAngle, camera, std::int32_t(view), tree,
                                 mapWidth, mapHeight, maps);
             if (!maps.empty())

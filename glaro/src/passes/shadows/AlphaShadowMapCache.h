@@ -23,7 +23,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 
 using ShadowMapsByLight = std::unordered_map<std::wstring, AlphaShadowMapList>;
 
@@ -68,7 +68,7 @@ public:
     // triangle of `receivers` is rendered (AlphaShadowMapRenderer::RenderView with the renderer's
     // shadow-map renderer) and its maps stored. `keepAll` is handed to the caster collection.
     // Exceptions of the passes propagate; the maps stored before stay.
-    void RenderShadowMaps(bool keepAll, Renderer& renderer, int downsample, float time,
+    void RenderShadowMaps(bool keepAll, RenderContext& context, int downsample, float time,
                           std::int32_t receiverKey, const TriangleSoup& receivers, const Lights& lights,
                           PrimitiveTree& tree);
 

@@ -1,9 +1,9 @@
 #include <caches/ResourceCacheManager.h>
 #include <compositing/BatchScreenBox.h>
 #include <core/PingPong.h>
+#include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
-#include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <core/TextureDraws.h>
 #include <core/VertexStream.h>
@@ -17,6 +17,8 @@
 #include <passes/shadows/ShadowPasses.h>
 #include <passes/shadows/ShadowSoftening.h>
 #include <text/FontRenderer.h>
+
+#include <kcore/gl/ShaderSources.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,18 +81,6 @@ std::int32_t MaximumFromFit(std::int32_t f) {
 }
 
 } // namespace
-
-std::string ShadowBlurVertexSource() {
-    return "in vec4 in_Position;\n"
-           "in vec2 in_TexCoord;\n"
-           "varying vec2 ex_TexCoord;\n"
-           "uniform mat4 clipEyeMatrix;\n"
-           "void main()\n"
-           "{\n"
-           "\tex_TexCoord = in_TexCoord;\n"
-           "\tgl_Position = clipEyeMatrix * in_Position;\n"
-           "}\n";
-}
 
 std::string PropagateBlurTermFragmentSource() {
     std::string text =
@@ -189,7 +179,7 @@ void AlphaShadowMapRenderer::BuildPrograms() {
     const bool log = LogShaders;
     const GlApi& gl = Gl();
     const auto build = [&](const std::string& fragment) {
-        auto program = std::make_shared<KtShaderProgram>(ShadowBlurVertexSource(), fragment, log);
+        auto program = std::make_shared<KtShaderProgram>(kcore::glsl::TexCoordVertexShader, fragment, log);
         program->BindAttribLocation(0, "in_Position");
         program->BindAttribLocation(8, "in_TexCoord");
         program->Link(log);
@@ -285,9 +275,9 @@ std::size_t AlphaShadowMapRenderer::FindRunEnd(const TriangleListList& group, st
 }
 
 void AlphaShadowMapRenderer::DrawRun(const TriangleList& caster, std::int32_t opacityLocation,
-                                     Renderer& renderer, const float* vertices, std::int32_t count) {
+                                     RenderContext& context, const float* vertices, std::int32_t count) {
     Gl().Uniform1f(opacityLocation, caster.textureEnv ? caster.textureEnv->color[3] : 1.0f);
-    DrawVertices(renderer.StreamBuffer().get(), UnlitLayerLayout(), vertices, count);
+    DrawVertices(context.services.StreamBuffer().get(), UnlitLayerLayout(), vertices, count);
 }
 
 void AlphaShadowMapRenderer::EndPass(ShaderManager& manager, std::int32_t count) {
@@ -380,17 +370,17 @@ void CopyWhole(const KtTexturePtr& target, const KtTexturePtr& source, const KtF
 // source texture and the source canvas as it was, put back afterwards.
 class SavedPicture {
 public:
-    SavedPicture(Renderer& renderer, const KtFrameBufferPtr& frameBuffer)
-        : renderer_(renderer), frameBuffer_(frameBuffer) {
-        PingPong& pingPong = *renderer.pingPong;
+    SavedPicture(RenderContext& context, const KtFrameBufferPtr& frameBuffer)
+        : renderer_(context), frameBuffer_(frameBuffer) {
+        PingPong& pingPong = *context.pingPong;
         record_ = std::make_shared<Canvas>(*pingPong.Source());
         if (pingPong.HasBoundSource())
             bound_ = pingPong.Source();
         const KtTexturePtr& texture = record_->Texture();
-        copy_ = renderer.resourceCaches->CreateTexture(texture->Width(), texture->Height(),
-                                                       GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0,
-                                                       GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
-        CopyWhole(copy_, texture, frameBuffer_, *renderer.shaderManager);
+        copy_ = context.resourceCaches->CreateTexture(texture->Width(), texture->Height(),
+                                                      GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0,
+                                                      GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+        CopyWhole(copy_, texture, frameBuffer_, *context.shaderManager);
     }
 
     // The picture back in its texture, that texture the ping-pong's source again with its sizes,
@@ -414,7 +404,7 @@ public:
     }
 
 private:
-    Renderer& renderer_;
+    RenderContext& renderer_;
     KtFrameBufferPtr frameBuffer_;
     CanvasPtr record_;
     CanvasPtr bound_;
@@ -423,7 +413,7 @@ private:
 
 // The picture a caster is drawn with: its material's kept picture, else the material rendered into
 // the ping-pong (whose framebuffer is left unbound).
-CanvasPtr CasterPicture(Renderer& renderer, const TriangleListVector& group, std::size_t index,
+CanvasPtr CasterPicture(RenderContext& context, const TriangleListVector& group, std::size_t index,
                         const CanvasPtr& sizeCanvas, std::int32_t width, std::int32_t height,
                         int downsample) {
     const TriangleList& list = *group[index];
@@ -431,11 +421,10 @@ CanvasPtr CasterPicture(Renderer& renderer, const TriangleListVector& group, std
         return nullptr;
     if (list.kind == TriangleList::LayerKind && list.material->cachedPicture)
         return list.material->cachedPicture;
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     pingPong.Bind();
     sizeCanvas->SetDimensions(width, height, downsample);
-    list.material->Render(sizeCanvas, group, index, nullptr, renderer, downsample, 1.0f, LightList{},
-                          nullptr);
+    list.material->Render(sizeCanvas, group, index, nullptr, context, downsample, 1.0f, LightList{}, nullptr);
     CanvasPtr picture = pingPong.Source();
     pingPong.Unbind();
     pingPong.ReleaseBoundSource();
@@ -443,8 +432,8 @@ CanvasPtr CasterPicture(Renderer& renderer, const TriangleListVector& group, std
 }
 
 // The text material of a caster whose glyphs the font renderer can draw into the maps.
-const TextLayerMaterial* GlyphCaster(const TriangleList& list, const Renderer& renderer) {
-    if (!list.material || list.material->kind != TextMaterialKind || !renderer.fontRenderer)
+const TextLayerMaterial* GlyphCaster(const TriangleList& list, const RenderContext& context) {
+    if (!list.material || list.material->kind != TextMaterialKind || !context.fontRenderer)
         return nullptr;
     const auto* text = dynamic_cast<const TextLayerMaterial*>(list.material.get());
     return text && text->layer ? text : nullptr;
@@ -505,7 +494,7 @@ std::int32_t AlphaShadowMapRenderer::MapsPerBatch() const {
     return k;
 }
 
-void AlphaShadowMapRenderer::InitialiseBatchTexture(Renderer& renderer, std::int32_t selector,
+void AlphaShadowMapRenderer::InitialiseBatchTexture(RenderContext& context, std::int32_t selector,
                                                     const AlphaShadowMapList& maps, std::int32_t first,
                                                     std::int32_t last) {
     ShadowMapTextureList textures;
@@ -513,10 +502,10 @@ void AlphaShadowMapRenderer::InitialiseBatchTexture(Renderer& renderer, std::int
     for (const AlphaShadowMapPtr& map : maps)
         textures.push_back({map->textureA, map->textureB});
     frameBuffer_->Bind();
-    ClearShadowMapTextures(*frameBuffer_, *renderer.shaderManager, selector, textures, first, last);
+    ClearShadowMapTextures(*frameBuffer_, *context.shaderManager, selector, textures, first, last);
 }
 
-void AlphaShadowMapRenderer::RenderView(bool keepAll, Renderer& renderer, int downsample, float time,
+void AlphaShadowMapRenderer::RenderView(bool keepAll, RenderContext& context, int downsample, float time,
                                         const kcore::KtID&, LightType lightType, float softening,
                                         float coneAngle, const CameraPtr& viewCamera, std::int32_t view,
                                         PrimitiveTree& tree, std::int32_t mapWidth, std::int32_t mapHeight,
@@ -540,10 +529,10 @@ void AlphaShadowMapRenderer::RenderView(bool keepAll, Renderer& renderer, int do
         return;
 
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     pingPong.Detach();
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-    BuildAlphaShadowMaps(*renderer.resourceCaches, caster, view, groups, mapWidth, mapHeight, maps);
+    BuildAlphaShadowMaps(*context.resourceCaches, caster, view, groups, mapWidth, mapHeight, maps);
     if (maps.empty()) {
         pingPong.Bind();
         return;
@@ -554,27 +543,27 @@ void AlphaShadowMapRenderer::RenderView(bool keepAll, Renderer& renderer, int do
     for (std::int32_t b = 0, batches = AlphaShadowMapCache::BatchCount(n, perBatch); b < batches; ++b) {
         const std::int32_t first = b * perBatch;
         const std::int32_t last = std::min((b + 1) * perBatch - 1, n - 1);
-        InitialiseBatchTexture(renderer, 0, maps, first, last);
-        InitialiseBatchTexture(renderer, 1, maps, first, last);
+        InitialiseBatchTexture(context, 0, maps, first, last);
+        InitialiseBatchTexture(context, 1, maps, first, last);
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     gl.Flush();
     pingPong.Bind();
 
-    RenderCasters(renderer, mapWidth, mapHeight, downsample, time, caster, groups, 0, maps);
+    RenderCasters(context, mapWidth, mapHeight, downsample, time, caster, groups, 0, maps);
     if (softening > 0.0f) {
-        RenderSoftening(renderer, mapWidth, mapHeight, downsample, time, caster, groups, maps, softening);
+        RenderSoftening(context, mapWidth, mapHeight, downsample, time, caster, groups, maps, softening);
         gl.Flush();
     }
 }
 
-void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t width, std::int32_t height,
+void AlphaShadowMapRenderer::RenderCasters(RenderContext& context, std::int32_t width, std::int32_t height,
                                            int downsample, float, const CameraPtr& casterCamera,
                                            const CasterGroups& groups, std::int32_t mode,
                                            AlphaShadowMapList& maps) {
     const GlApi& gl = Gl();
-    PingPong& pingPong = *renderer.pingPong;
-    ShaderManager& shaders = *renderer.shaderManager;
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
     const std::int32_t n = std::int32_t(maps.size());
     if (n == 0 || !casterCamera || !AnyCaster(groups))
         return;
@@ -587,9 +576,9 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
     const auto sizeCanvas = std::make_shared<Canvas>(pingPong.Target()->Texture());
     if (downsample == 3)
         downsample = 2;
-    const KtVertexBufferObjectPtr streamOwner = renderer.StreamBuffer();
+    const KtVertexBufferObjectPtr streamOwner = context.services.StreamBuffer();
     const KtVertexBufferObject* stream = streamOwner.get();
-    const std::int32_t flushInterval = renderer.renderSettings ? renderer.renderSettings->batchLimit : 0;
+    const std::int32_t flushInterval = context.renderSettings ? context.renderSettings->batchLimit : 0;
     std::vector<float> vertices;
 
     bool pending = false;
@@ -627,7 +616,7 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
                     const TriangleListPtr& list = group[i];
                     if (!list || !CastsShadows(*list))
                         continue;
-                    const TextLayerMaterial* text = GlyphCaster(*list, renderer);
+                    const TextLayerMaterial* text = GlyphCaster(*list, context);
                     const std::int32_t kind = text ? std::int32_t(TextMaterialKind) : 0;
                     // Text and pictures are drawn by different shaders.
                     if (pending && pendingKind != kind)
@@ -651,7 +640,7 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
                         const KtMatrix44_32f model = list->geometry.modelMatrices.empty()
                                                          ? KtMatrix44_32f()
                                                          : list->geometry.modelMatrices.front();
-                        renderer.fontRenderer->DrawTextLayer(
+                        context.fontRenderer->DrawTextLayer(
                             streamOwner, glyphs.cursorMatrixLocation, glyphs.fontFillColorLocation,
                             TextOffsetMatrix(*text->layer), model, text->layer);
                         if (++drawn > flushInterval) {
@@ -665,9 +654,9 @@ void AlphaShadowMapRenderer::RenderCasters(Renderer& renderer, std::int32_t widt
                     if (!kept)
                         endBatch();
                     if (!kept && !saved)
-                        saved.emplace(renderer, frameBuffer_);
+                        saved.emplace(context, frameBuffer_);
                     const CanvasPtr picture =
-                        CasterPicture(renderer, group, i, sizeCanvas, width, height, downsample);
+                        CasterPicture(context, group, i, sizeCanvas, width, height, downsample);
                     if (!picture || !picture->Texture())
                         continue;
                     begin();
@@ -727,24 +716,24 @@ void AlphaShadowMapRenderer::DrawBlurPasses(std::int32_t pass, std::uint32_t col
     gl.Flush();
 }
 
-void AlphaShadowMapRenderer::RenderSoftening(Renderer& renderer, std::int32_t width, std::int32_t height,
+void AlphaShadowMapRenderer::RenderSoftening(RenderContext& context, std::int32_t width, std::int32_t height,
                                              int downsample, float time, const CameraPtr& casterCamera,
                                              const CasterGroups& groups, AlphaShadowMapList& maps,
                                              float softening) {
     const GlApi& gl = Gl();
-    ShaderManager& shaders = *renderer.shaderManager;
-    RenderCasters(renderer, width, height, downsample, time, casterCamera, groups, 1, maps);
+    ShaderManager& shaders = *context.shaderManager;
+    RenderCasters(context, width, height, downsample, time, casterCamera, groups, 1, maps);
     gl.Flush();
     const std::vector<unsigned> pairs = FirstOfEachPair(maps);
-    PingPong& pingPong = *renderer.pingPong;
+    PingPong& pingPong = *context.pingPong;
     pingPong.Detach();
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
 
     // Each pass reads one texture and writes another: a scratch copy stands between them.
     KtTexturePtr scratch;
     if (!pairs.empty())
-        scratch = renderer.resourceCaches->CreateTexture(width, height, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                         nullptr, 1);
+        scratch = context.resourceCaches->CreateTexture(width, height, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                        nullptr, 1);
     for (const unsigned index : pairs) {
         const AlphaShadowMap& map = *maps[index];
         float distances[4];

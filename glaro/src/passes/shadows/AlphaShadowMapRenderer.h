@@ -26,7 +26,7 @@
 
 namespace oxel::glaro::lib {
 
-class Renderer;
+struct RenderContext;
 class ShaderManager;
 class PrimitiveTree;
 
@@ -45,7 +45,6 @@ struct BlurUniforms {
 };
 
 // The texts of the softening programs.
-std::string ShadowBlurVertexSource();
 std::string PropagateBlurTermFragmentSource();
 std::string ShadowBlurFragmentSource();
 
@@ -99,7 +98,7 @@ public:
     // Draws a run of caster vertices (unlit layer layout) with the program in use after setting the
     // opacity uniform to the caster's colour alpha; through the renderer's stream buffer when it
     // streams.
-    static void DrawRun(const TriangleList& caster, std::int32_t opacityLocation, Renderer& renderer,
+    static void DrawRun(const TriangleList& caster, std::int32_t opacityLocation, RenderContext& context,
                         const float* vertices, std::int32_t count);
 
     // The blending a pass draws with while it lasts: adding in blend mode 0, keeping the maximum
@@ -125,17 +124,18 @@ public:
     // textures cleared batch by batch, the casters drawn (RenderCasters, sum), softened when
     // softening > 0 (RenderSoftening). The renderer's ping-pong is bound again afterwards with its
     // picture as before. `maps` receives the view's maps (empty when nothing was rendered).
-    void RenderView(bool keepAll, Renderer& renderer, int downsample, float time, const kcore::KtID& lightId,
-                    oxel::project::LightLayer::LightType lightType, float softening, float coneAngle,
-                    const CameraPtr& viewCamera, std::int32_t view, PrimitiveTree& tree,
-                    std::int32_t mapWidth, std::int32_t mapHeight, AlphaShadowMapList& maps);
+    void RenderView(bool keepAll, RenderContext& context, int downsample, float time,
+                    const kcore::KtID& lightId, oxel::project::LightLayer::LightType lightType,
+                    float softening, float coneAngle, const CameraPtr& viewCamera, std::int32_t view,
+                    PrimitiveTree& tree, std::int32_t mapWidth, std::int32_t mapHeight,
+                    AlphaShadowMapList& maps);
 
     // Draws every shadow-casting list of the groups through the caster camera into the maps, a batch
     // of maps at a time: blend mode 0 adds coverage into texture A, mode 1 keeps the maximum of the
     // blur term in texture B. A list's picture is its material's kept picture, else the material is
     // rendered into the ping-pong for it (text is drawn from its glyphs). Ends with the ping-pong
     // bound again; its picture is kept.
-    void RenderCasters(Renderer& renderer, std::int32_t width, std::int32_t height, int downsample,
+    void RenderCasters(RenderContext& context, std::int32_t width, std::int32_t height, int downsample,
                        float time, const CameraPtr& casterCamera, const CasterGroups& groups,
                        std::int32_t mode, AlphaShadowMapList& maps);
 
@@ -143,7 +143,7 @@ public:
     // propagate passes and texture A blurred by it, horizontally then vertically, as far as the
     // softening and the light-to-receiver distances ask. Ends with the ping-pong's framebuffer bound
     // and begun, the clear colour 0.
-    void RenderSoftening(Renderer& renderer, std::int32_t width, std::int32_t height, int downsample,
+    void RenderSoftening(RenderContext& context, std::int32_t width, std::int32_t height, int downsample,
                          float time, const CameraPtr& casterCamera, const CasterGroups& groups,
                          AlphaShadowMapList& maps, float softening);
 
@@ -158,7 +158,7 @@ public:
 
     // Clears texture A (selector 0) or B (1) of maps first..last to transparent black, each distinct
     // texture once, through the batch framebuffer (which stays bound).
-    void InitialiseBatchTexture(Renderer& renderer, std::int32_t selector, const AlphaShadowMapList& maps,
+    void InitialiseBatchTexture(RenderContext& context, std::int32_t selector, const AlphaShadowMapList& maps,
                                 std::int32_t first, std::int32_t last);
 
 private:
