@@ -275,12 +275,13 @@ std::vector<Place> PlacesOf(int id) {
 // A key that another identifier serves where this one's is given: the viewer shares the current
 // timeline's play/pause, which plays the viewer.
 int ServedBy(int id) {
-    return id == 5002 ? 1007 : id;
+    return id == ShortcutPlayForwardsOrPause ? ShortcutTimelinePlayForwardsOrPause : id;
 }
 
 // Ripple, roll and time stretch: the table keeps keys for them, but the sequence timeline has no
 // such tools.
-const QSet<int> kNoSuchTool = {2009, 2010, 2011};
+const QSet<int> kNoSuchTool = {ShortcutSequenceRippleTool, ShortcutSequenceRollTool,
+                               ShortcutSequenceTimeStretchTool};
 
 // Pressed last, in this order: they leave the screen or the window.
 bool LeavesTheScreen(int id) {

@@ -146,7 +146,9 @@ protected:
 TEST_F(EffectsScreenMessages, MediaAndSequenceChangesBecomeNotificationsByTheirKind) {
     const KtID object = KtID::Generate();
     const QVariant inserted(42);
-    const std::int32_t field = 1101;
+    const std::int32_t field = common::DataFieldProjectColorBitDepth;
+    // A code of no data type: the message passes it on as it is.
+    constexpr std::int32_t kDataType = 4000;
     struct Case {
         const char* name;
         std::int32_t operation;
@@ -170,7 +172,7 @@ TEST_F(EffectsScreenMessages, MediaAndSequenceChangesBecomeNotificationsByTheirK
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (kind == common::ModelKindMedia ? " (media)" : " (sequence)"));
             log.lines.clear();
-            common::SendModelChangeMessage(Handle(), kind, c.operation, 4000, &object, c.value);
+            common::SendModelChangeMessage(Handle(), kind, c.operation, kDataType, &object, c.value);
             EXPECT_EQ(log.lines,
                       c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
         }

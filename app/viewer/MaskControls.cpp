@@ -234,7 +234,10 @@ void DeleteSelection(const std::shared_ptr<AbstractViewModel>& viewModel) {
 
 MaskedLayerControl::MaskedLayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
     : Control(manager, layer, ControlMaskedLayer, ControlOrder(ControlMaskedLayer)) {
-    Settings().WatchedFields = {3007, 3001, 3005, 3006, 3010, 3101, 2609, 5551, common::DataFieldPathClosed};
+    Settings().WatchedFields = {
+        common::DataFieldLayerDimensions, common::DataFieldLayerVisible, common::DataFieldLayerStart,
+        common::DataFieldLayerEnd,        common::DataFieldLayerIndex,   common::DataFieldAssetLayerAlignment,
+        common::DataFieldCompositionCti,  common::DataFieldViewerCti,    common::DataFieldPathClosed};
     Update();
 }
 

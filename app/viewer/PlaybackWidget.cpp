@@ -5,6 +5,7 @@
 #include <common/kit/FrameTimeEdit.h>
 #include <common/kit/Placard.h>
 #include <common/kit/PopLayout.h>
+#include <common/kit/ShortcutsController.h>
 #include <common/kit/ToolButton.h>
 #include <common/kit/TrimmerWidget.h>
 #include <common/kit/UiTheme.h>
@@ -27,13 +28,6 @@ namespace {
 
 const char* const kPlayIcon = ":/Icons/16/play.png";
 const char* const kStopIcon = ":/Icons/16/control-stop-square.png";
-
-enum TransportShortcut : int {
-    kPlayForwardsOrPause = 5002,
-    kPlayBackwards = 5003,
-    kPause = 5004,
-    kPlayForwards = 5005,
-};
 
 // A time display in its plate.
 common::FrameTimeEdit* Display(QWidget* parent) {
@@ -459,16 +453,16 @@ void PlaybackWidget::StopPlayingBackwards() {
 
 void PlaybackWidget::SlotShortcutTriggered(int id) {
     switch (id) {
-    case kPlayForwardsOrPause:
+    case common::ShortcutPlayForwardsOrPause:
         SlotPlayPause();
         break;
-    case kPlayBackwards:
+    case common::ShortcutPlayBackwards:
         SlotPlayBackwards();
         break;
-    case kPause:
+    case common::ShortcutPause:
         SlotPause();
         break;
-    case kPlayForwards:
+    case common::ShortcutPlayForwards:
         SlotPlayForwards();
         break;
     default:

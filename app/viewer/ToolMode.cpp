@@ -566,9 +566,9 @@ void MaskToolMode::MouseRelease(MouseState& state) {
 }
 
 void MaskToolMode::ShortcutTriggered(int id) {
-    if (id == 5024)
+    if (id == common::ShortcutMaskPointsLinear)
         SetPathPointType(true, true, ViewModel());
-    else if (id == 5025)
+    else if (id == common::ShortcutMaskPointsCurved)
         SetPathPointType(false, true, ViewModel());
 }
 

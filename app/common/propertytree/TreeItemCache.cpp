@@ -220,10 +220,6 @@ void Post(const CommonModelPtr& model, const TreeItemPtr& row, DataField field, 
         model->NotifyDataChanged(row->ObjectType(), row->ObjectID(), field, 1, value);
 }
 
-constexpr DataField kRowNameChanged = DataField(5602);
-constexpr DataField kRowControlModeChanged = DataField(5603);
-constexpr DataField kRowModifiedChanged = DataField(5604);
-
 // Sets the parent's derived states from its children.
 void RefreshFromChildren(const TreeItemPtr& parent, int mask, bool namedGroupsOnly,
                          const CommonModelPtr& model) {
@@ -241,7 +237,7 @@ void RefreshFromChildren(const TreeItemPtr& parent, int mask, bool namedGroupsOn
     }
     if ((mask & TreeItemCache::RefreshModified) && parent->IsModified() != anyModified) {
         parent->SetModified(anyModified);
-        Post(model, parent, kRowModifiedChanged, QVariant::fromValue(parent));
+        Post(model, parent, DataFieldRowModified, QVariant::fromValue(parent));
     }
 }
 
@@ -411,7 +407,7 @@ void TreeItemCache::RefreshPropertyModified(DataType type, const QVariant& objec
         if (row->ObjectType() == DataTypeNone || row->IsModified() == modified)
             continue;
         row->SetModified(modified);
-        Post(model, row, kRowModifiedChanged, QVariant::fromValue(row));
+        Post(model, row, DataFieldRowModified, QVariant::fromValue(row));
         PropagateStatesUp(row, RefreshModified, stop, model);
     }
 }
@@ -444,7 +440,7 @@ void TreeItemCache::SetPropertyName(const kcore::KtID& id, const std::string& ke
                                     const CommonModelPtr& model) {
     if (const TreeItemPtr row = m_d->CachedAt(PropertyAddress(id, key))) {
         row->SetName(name);
-        Post(model, row, kRowNameChanged, name);
+        Post(model, row, DataFieldRowName, name);
     }
 }
 
@@ -452,7 +448,7 @@ void TreeItemCache::SetPropertyControlMode(const kcore::KtID& id, const std::str
                                            const CommonModelPtr& model) {
     if (const TreeItemPtr row = m_d->CachedAt(PropertyAddress(id, key))) {
         row->SetControlMode(mode);
-        Post(model, row, kRowControlModeChanged, mode);
+        Post(model, row, DataFieldRowControlMode, mode);
     }
 }
 
@@ -515,21 +511,21 @@ void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLaye
     case project::LayerType::AssetLayer: {
         const auto& asset = static_cast<const project::AssetLayer&>(*layer);
         const bool video = asset.AssetHadVideo();
-        rows.Field(3001, video);
-        rows.Field(3002, asset.AssetHadAudio());
+        rows.Field(DataFieldLayerVisible, video);
+        rows.Field(DataFieldLayerMuted, asset.AssetHadAudio());
         if (video) {
-            rows.Field(3009, d != LayerDimensions::Unrolled3D);
-            rows.Field(3101, d == LayerDimensions::Plane3D);
+            rows.Field(DataFieldLayerBlendMode, d != LayerDimensions::Unrolled3D);
+            rows.Field(DataFieldAssetLayerAlignment, d == LayerDimensions::Plane3D);
             if (asset.AssetType() == project::AssetType::CompositionAsset)
-                rows.Field(3100, d == LayerDimensions::Unrolled3D);
+                rows.Field(DataFieldAssetLayerPromoteLights, d == LayerDimensions::Unrolled3D);
             if (d == LayerDimensions::Dimensions2D)
                 rows.Transform(false, true);
             else
                 rows.Transform(true, d == LayerDimensions::Plane3D);
         } else {
-            rows.Field(3009, false);
-            rows.Field(3101, false);
-            rows.Field(3100, false);
+            rows.Field(DataFieldLayerBlendMode, false);
+            rows.Field(DataFieldAssetLayerAlignment, false);
+            rows.Field(DataFieldAssetLayerPromoteLights, false);
         }
         const bool material = video && d == LayerDimensions::Plane3D;
         const project::AutoOrient orient = asset.AutoOrientation();

@@ -98,7 +98,8 @@ struct LayerRowsFixture {
         cache.RootItem()->AppendChild(object);
         const TreeItemPtr fields = Group(id, QStringLiteral("Layer Properties"));
         object->AppendChild(fields);
-        for (int field : {3001, 3002, 3009, 3100, 3101})
+        for (int field : {DataFieldLayerVisible, DataFieldLayerMuted, DataFieldLayerBlendMode,
+                          DataFieldAssetLayerPromoteLights, DataFieldAssetLayerAlignment})
             fields->AppendChild(FieldRow(id, field));
         const TreeItemPtr transform = Group(id, QStringLiteral("Transform"));
         object->AppendChild(transform);
@@ -129,8 +130,8 @@ TEST(TreeItemCache, ANewCacheHoldsTheRootAndMissesAnswerAsDocumented) {
     EXPECT_EQ(DomainError([&] { cache.Item(unknown); }), "item id not cached");
     EXPECT_EQ(cache.ItemByKey("x"), nullptr);
     EXPECT_EQ(cache.PropertyItem(unknown, "opacity"), root);
-    EXPECT_EQ(cache.FieldItem(unknown, 3001), root);
-    EXPECT_EQ(cache.FieldItems(unknown, 3001), QList<TreeItemPtr>{root});
+    EXPECT_EQ(cache.FieldItem(unknown, DataFieldLayerVisible), root);
+    EXPECT_EQ(cache.FieldItems(unknown, DataFieldLayerVisible), QList<TreeItemPtr>{root});
     EXPECT_TRUE(cache.PropertyItems(unknown, "opacity").isEmpty());
 
     const kcore::KtID owner = kcore::KtID::Generate();
@@ -230,14 +231,14 @@ TEST(TreeItemCache, KeyTextsOfGroupsFieldsAndObjects) {
     cache.RootItem()->AppendChild(object);
     cache.RootItem()->AppendChild(topGroup);
     const TreeItemPtr material = Group(owner, "Material");
-    const TreeItemPtr field = FieldRow(owner, 3001);
+    const TreeItemPtr field = FieldRow(owner, DataFieldLayerVisible);
     object->AppendChild(material);
     object->AppendChild(field);
     cache.Insert(DataTypePointLayer, PlainLayer(), object, 0);
     cache.Insert(DataTypePointLayer, PlainLayer(), topGroup, 0);
     EXPECT_EQ(cache.ItemByKey(DataUtilities::NamedItemIdentifier(owner, "/Material")), material);
     EXPECT_EQ(cache.ItemByKey("/Top"), topGroup);
-    EXPECT_EQ(cache.FieldItem(owner, 3001), field);
+    EXPECT_EQ(cache.FieldItem(owner, DataFieldLayerVisible), field);
     EXPECT_EQ(field->CacheKey(), QString::fromStdString(owner.ToStdString()) + "_3001");
 }
 
@@ -248,8 +249,8 @@ TEST(TreeItemCache, MoveItemFindsTheGroupOfTheOldParentsKindAndPutsTheRowBackOnF
     const kcore::KtID b = kcore::KtID::Generate();
     const TreeItemPtr layerA = TreeItem::CreateObjectItem(DataTypeAssetLayer, "A", 3, a, kcore::KtID());
     const TreeItemPtr layerB = TreeItem::CreateObjectItem(DataTypeAssetLayer, "B", 3, b, kcore::KtID());
-    const TreeItemPtr masksA = FieldRow(a, 3500);
-    const TreeItemPtr masksB = FieldRow(b, 3500);
+    const TreeItemPtr masksA = FieldRow(a, DataFieldMaskName);
+    const TreeItemPtr masksB = FieldRow(b, DataFieldMaskName);
     const kcore::KtID maskId = kcore::KtID::Generate();
     const TreeItemPtr mask = TreeItem::CreateObjectItem(DataTypeMask, "Mask", 3, maskId, a);
     root->AppendChild(layerA);
@@ -373,10 +374,10 @@ TEST(LayerRowStates, AnAssetLayerShowsItsRowsByDimensionAndAnnouncesEveryRowEach
     LayerRowsFixture f(layer);
     const kcore::KtID id = layer->ID();
     f.cache.UpdateLayerItems(layer, nullptr);
-    EXPECT_TRUE(f.FieldShown(3001));
-    EXPECT_FALSE(f.FieldShown(3002));
-    EXPECT_FALSE(f.FieldShown(3101));
-    EXPECT_TRUE(f.FieldShown(3009));
+    EXPECT_TRUE(f.FieldShown(DataFieldLayerVisible));
+    EXPECT_FALSE(f.FieldShown(DataFieldLayerMuted));
+    EXPECT_FALSE(f.FieldShown(DataFieldAssetLayerAlignment));
+    EXPECT_TRUE(f.FieldShown(DataFieldLayerBlendMode));
     for (const char* key :
          {"orientation", "rotationX", "rotationY", "illuminated", "matAmbient", "billboardedLights"})
         EXPECT_FALSE(f.Shown(key)) << key;
@@ -389,7 +390,7 @@ TEST(LayerRowStates, AnAssetLayerShowsItsRowsByDimensionAndAnnouncesEveryRowEach
     apptest::NotificationSpy spy;
     spy.SetModel(model);
     f.cache.UpdateLayerItems(layer, model);
-    EXPECT_TRUE(f.FieldShown(3101));
+    EXPECT_TRUE(f.FieldShown(DataFieldAssetLayerAlignment));
     for (const char* key : {"orientation", "rotationX", "illuminated", "matAmbient", "matEmissiveColor"})
         EXPECT_TRUE(f.Shown(key)) << key;
     EXPECT_TRUE(f.material->IsVisible());
@@ -422,8 +423,8 @@ TEST(LayerRowStates, ACompositionLayerUnrolledHidesOpacityAndBlendAndShowsPromot
     f.cache.UpdateLayerItems(layer, nullptr);
     ASSERT_TRUE(layer->AssetHadVideo());
     EXPECT_FALSE(f.Shown("opacity"));
-    EXPECT_FALSE(f.FieldShown(3009));
-    EXPECT_TRUE(f.FieldShown(3100));
+    EXPECT_FALSE(f.FieldShown(DataFieldLayerBlendMode));
+    EXPECT_TRUE(f.FieldShown(DataFieldAssetLayerPromoteLights));
     EXPECT_FALSE(f.material->IsVisible());
     EXPECT_FALSE(f.Shown("matDiffuse"));
     EXPECT_TRUE(f.Shown("orientation"));
@@ -490,7 +491,7 @@ TEST(TreeHelpers, RefreshTouchesOnlyNamedGroupsWhilePropagationHidesAnyAncestor)
     const TreeItemPtr root = TreeItem::CreateRootItem();
     const TreeItemPtr layer = TreeItem::CreateObjectItem(DataTypeAssetLayer, "L", 3, owner, kcore::KtID());
     const TreeItemPtr group = Group(owner, "G");
-    const TreeItemPtr field = FieldRow(owner, 3500);
+    const TreeItemPtr field = FieldRow(owner, DataFieldMaskName);
     const TreeItemPtr a = PropertyRow(owner, "a");
     const TreeItemPtr b = PropertyRow(owner, "b");
     root->AppendChild(layer);

@@ -427,9 +427,9 @@ TEST_F(CompositionActionsTest, ToolAndSnapModesGoToTheModelAndTheShot) {
     actions->ToolModeGroup()->actions()[1]->trigger();
     EXPECT_EQ(f.model->ToolMode(), 1001);
     EXPECT_TRUE(f.recorder.Lines("data").contains("data 1404 f5013"));
-    actions->SyncToolMode(1000);
+    actions->SyncToolMode(common::CompositionToolSelection);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[0]->isChecked());
-    actions->SyncToolMode(1002);
+    actions->SyncToolMode(common::CompositionToolSlice);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[0]->isChecked()) << "only the slice action checks itself";
 
     Stack().setClean();
@@ -595,9 +595,9 @@ TEST(CompositionPanelModes, ThePanelShowsTheModesTheModelReports) {
     CompositionPanel panel(f.model, KtID::Generate());
     const std::shared_ptr<CompositionActions> actions = f.model->Actions();
     ASSERT_TRUE(actions);
-    f.model->SetToolMode(1001);
+    f.model->SetToolMode(common::CompositionToolHand);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[1]->isChecked());
-    f.model->SetToolMode(1002);
+    f.model->SetToolMode(common::CompositionToolSlice);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[1]->isChecked());
     f.shot->SetTimelineSnapMode(project::SnapMode_On);
     f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionSnapMode, 1,

@@ -216,8 +216,8 @@ TEST_F(CompositionHooksTest, PluginInstanceDataShowsRowsAndKeepsHandedValues) {
     data->SetUIState(f.effect->ID(), "amount", 6001, histogram);
     EXPECT_TRUE(f.recorder.Lines().contains("property 1900 f6001 amount"));
     f.recorder.Clear();
-    f.model->PostPropertyChanged(
-        {common::DataTypeVisualEffect, f.effect->ID(), QVariant(), DataField(6002), "amount", KtID(), 1});
+    f.model->PostPropertyChanged({common::DataTypeVisualEffect, f.effect->ID(), QVariant(),
+                                  common::DataFieldPluginUIAnnounce, "amount", KtID(), 1});
     EXPECT_EQ(f.recorder.Lines(), QStringList({"property 1900 f6001 amount", "property 1900 f6002 amount"}));
     EXPECT_EQ(f.recorder.Of("property")[0].value, histogram);
     f.asset->Effects().Remove(f.effect);

@@ -129,7 +129,7 @@ TEST_F(CompositionModelTest, ObjectAsVariantAndOwnerLayerServeTheObjectsThatHave
 
 TEST_F(CompositionModelTest, ToolModeIsStoredAndAnnounced) {
     f.Start();
-    f.model->SetToolMode(1001);
+    f.model->SetToolMode(common::CompositionToolHand);
     EXPECT_EQ(f.model->ToolMode(), 1001);
     ASSERT_EQ(f.recorder.log.size(), 1);
     const Delivery& d = f.recorder.log[0];

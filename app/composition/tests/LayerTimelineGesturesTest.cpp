@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfAnotherLayer) {
-    f.model->SetToolMode(1002);
+    f.model->SetToolMode(common::CompositionToolSlice);
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::CrossCursor);
     const QStringList before = Spans(); // A, camera, grade
     struct Case {
@@ -78,7 +78,7 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
                 }).isEmpty());
 
     // Back to selecting, a press on a bar selects and cuts nothing.
-    f.model->SetToolMode(1000);
+    f.model->SetToolMode(common::CompositionToolSelection);
     EXPECT_NE(view->viewport()->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(NewSteps([&] {
                     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, OnRow(f.grade->ID(), 80));
@@ -87,7 +87,7 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
 }
 
 TEST_F(LayerTimelineGesturesTest, TheSliceIndicatorShowsWhereANearbyEdgeWouldCut) {
-    f.model->SetToolMode(1002);
+    f.model->SetToolMode(common::CompositionToolSlice);
     const QColor red(255, 0, 0);
     Hover(OnRow(f.grade->ID(), 99));
     EXPECT_TRUE(LineAt(100, red));
@@ -100,7 +100,7 @@ TEST_F(LayerTimelineGesturesTest, TheSliceIndicatorShowsWhereANearbyEdgeWouldCut
     // Nor does it stay once the tool is put away.
     Hover(OnRow(f.grade->ID(), 99));
     ASSERT_TRUE(LineAt(100, red));
-    f.model->SetToolMode(1000);
+    f.model->SetToolMode(common::CompositionToolSelection);
     EXPECT_FALSE(LineAt(100, red));
 }
 

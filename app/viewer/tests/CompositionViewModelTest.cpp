@@ -77,7 +77,7 @@ TEST_F(CompositionViewModelTest, ActivationToolModeAndCurrentTimeAreAnnounced) {
     EXPECT_TRUE(viewModel->IsActivePosition());
     EXPECT_FALSE(CompositionViewModel(model, 0, nullptr).IsActivePosition());
 
-    viewModel->SetToolModeID(1003);
+    viewModel->SetToolModeID(oxel::ui::viewer::ToolText);
     EXPECT_EQ(viewModel->ToolModeID(), 1003);
     EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(), 4700, 0), 1003);
 
@@ -304,7 +304,7 @@ TEST(ToolModes, EachIdMakesItsTool) {
             << c.id;
         EXPECT_EQ(tool->ViewModel(), viewModel);
     }
-    const auto hand = oxel::ui::viewer::CreateToolMode(&scene, viewModel, 1002);
+    const auto hand = oxel::ui::viewer::CreateToolMode(&scene, viewModel, oxel::ui::viewer::ToolHand);
     EXPECT_EQ(hand->IdleCursor().shape(), Qt::OpenHandCursor);
     EXPECT_EQ(hand->PressedCursor().shape(), Qt::ClosedHandCursor);
 }

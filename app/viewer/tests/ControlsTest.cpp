@@ -327,11 +327,13 @@ TEST_F(ControlsTest, ChildrenJoinAndLeaveTheManagerWithTheirParent) {
 }
 
 TEST_F(ControlsTest, DuringADragOnlyControlsThatAskAreRefreshed) {
+    // A code of no field the program posts, watched by the probes beside the shot's current time.
+    constexpr int kWatchedField = 1703;
     const auto dragged = AddProbe(6);
     const auto watcher = AddProbe(6, QRect(50, 50, 5, 5));
     const auto other = AddProbe(6, QRect(70, 70, 5, 5));
     for (const auto& c : {dragged, watcher, other}) {
-        c->Settings().WatchedFields = {2609, 1703};
+        c->Settings().WatchedFields = {common::DataFieldCompositionCti, kWatchedField};
         c->Settings().RefreshDuringDrag = true;
     }
     other->Settings().RefreshDuringDrag = false;
@@ -339,7 +341,7 @@ TEST_F(ControlsTest, DuringADragOnlyControlsThatAskAreRefreshed) {
     ASSERT_TRUE(manager->MousePress(&state, KtID()));
     dragged->log.clear();
 
-    manager->NotifyDataChanged(KtID(), 0, 2609);
+    manager->NotifyDataChanged(KtID(), 0, common::DataFieldCompositionCti);
     EXPECT_TRUE(dragged->log.isEmpty());
     EXPECT_EQ(watcher->log, QStringList{"field 2609"});
     EXPECT_TRUE(other->log.isEmpty());
@@ -348,12 +350,12 @@ TEST_F(ControlsTest, DuringADragOnlyControlsThatAskAreRefreshed) {
 
     manager->MouseRelease(&state);
     watcher->log.clear();
-    manager->NotifyDataChanged(grade->ID(), 1504, 4000);
+    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, common::DataFieldKeyFrameTime);
     EXPECT_TRUE(watcher->log.isEmpty()) << "a field it does not watch";
-    manager->NotifyDataChanged(grade->ID(), 1504, 1703);
+    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, kWatchedField);
     EXPECT_EQ(watcher->log, QStringList{"field 1703"});
     EXPECT_EQ(other->log, QStringList{"field 1703"});
-    manager->NotifyChanged(KtID::Generate(), 1504);
+    manager->NotifyChanged(KtID::Generate(), common::DataTypeGradeLayer);
     EXPECT_EQ(other->log, QStringList{"field 1703"}) << "another object's change";
 }
 

@@ -17,6 +17,7 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
+#include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
 
 #include <QPainterPath>
@@ -302,16 +303,16 @@ TEST_F(MaskToolsTest, PointTypesInOneStepAndTheirShortcuts) {
     Use(ToolFreehandMask);
     viewModel->SelectedPathPoints() = {point->ID()};
 
-    tool->HandleShortcut(5025);
+    tool->HandleShortcut(common::ShortcutMaskPointsCurved);
     EXPECT_FALSE(point->IsLinear());
     EXPECT_TRUE(point->IsLocked());
     EXPECT_NE(HandleOf(point, "leftHandle"), KtVector2_32f(0, 0)) << "smooth handles";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Set Path Point Type"));
-    tool->HandleShortcut(5025);
+    tool->HandleShortcut(common::ShortcutMaskPointsCurved);
     EXPECT_EQ(Stack().count(), 1) << "nothing to change: no step";
 
-    tool->HandleShortcut(5024);
+    tool->HandleShortcut(common::ShortcutMaskPointsLinear);
     EXPECT_TRUE(point->IsLinear());
     EXPECT_EQ(HandleOf(point, "leftHandle"), KtVector2_32f(0, 0));
     EXPECT_EQ(HandleOf(point, "rightHandle"), KtVector2_32f(0, 0));
@@ -320,7 +321,8 @@ TEST_F(MaskToolsTest, PointTypesInOneStepAndTheirShortcuts) {
     EXPECT_FALSE(point->IsLinear());
     EXPECT_NE(HandleOf(point, "rightHandle"), KtVector2_32f(0, 0));
 
-    tool->HandleShortcut(4000);
+    constexpr int kNoSuchShortcut = 4000;
+    tool->HandleShortcut(kNoSuchShortcut);
     EXPECT_EQ(Stack().count(), 2) << "other shortcuts do nothing";
     tool.reset();
     EXPECT_TRUE(viewModel->SelectedPathPoints().isEmpty()) << "the point selection ends with the tool";

@@ -73,7 +73,7 @@ TEST_F(MotionPathControlTest, DraggingAPointMovesOnlyItsKeyFrameAndSurvivesItsOw
     state.Move(from.x() + 10, from.y() + 5, Qt::NoModifier);
     manager->MouseMove(&state);
     manager->NotifyChanged(grade->ID(), common::DataTypeGradeLayer);
-    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, 2609);
+    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, common::DataFieldCompositionCti);
     EXPECT_EQ(path->Children()[0], point) << "the grabbed point is not rebuilt under the mouse";
     state.Release(from.x() + 10, from.y() + 5, Qt::LeftButton, Qt::NoModifier);
     manager->MouseRelease(&state);

@@ -134,7 +134,9 @@ TEST_F(ToolModeTest, TheTextToolTakesThePanelShortcutsAwayAndTheOthersGiveThemBa
     const auto controller = document->GetShortcutsController();
     ASSERT_TRUE(controller);
     ShortcutTarget panel;
-    RegisterShortcutActions(data->panelId, {5000, 5001}, controller.get(), &panel);
+    RegisterShortcutActions(data->panelId,
+                            {common::ShortcutViewerSelectionTool, common::ShortcutViewerHandTool},
+                            controller.get(), &panel);
     data->shortcutActions = panel.actions();
     ASSERT_EQ(data->shortcutActions.size(), 2);
     const QList<QKeySequence> keys = data->shortcutActions[0]->shortcuts();

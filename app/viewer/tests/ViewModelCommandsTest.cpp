@@ -127,10 +127,13 @@ TEST_F(ViewModelCommandsTest, TheCommandsTexts) {
         {new MotionPathSetClosedCmd(viewModel, mask0, true), "Convert path closed type"},
         {new SetPathPointLockedCmd(viewModel, Point(0), false), "Convert Path Point Locked"},
         {new SetPathPointLinearCmd(viewModel, Point(0), mask0, 0, false), "Convert Path Point type"},
-        {new SetStaticValueCmd(viewModel, 1602, point, 1003, "leftHandle", {}, {}), "Set Static Property Data"},
+        {new SetStaticValueCmd(viewModel, 1602, point, 1003, "leftHandle", {}, {}),
+         "Set Static Property Data"},
         {new SetKeyFrameValueCmd(viewModel, "position", 1001, "Moved", KtID(), 1602, point, {}, {}),
          "Set Key Frame Data"},
-        {new SetDataCmd(viewModel, 1600, 3500, Hold(mask0), QStringLiteral("Renamed")), "SetData(Renamed)"},
+        {new SetDataCmd(viewModel, common::DataTypeMask, common::DataFieldMaskName, Hold(mask0),
+                        QStringLiteral("Renamed")),
+         "SetData(Renamed)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.command->text(), QString::fromLatin1(c.text));
@@ -201,8 +204,8 @@ TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
 }
 
 TEST_F(ViewModelCommandsTest, FieldsTakeTheirOwnTextOnceRedone) {
-    auto* rename = new SetDataCmd(viewModel, 1600, 3500, Hold(mask1), QStringLiteral("Outline"),
-                                  QStringLiteral("M1"));
+    auto* rename = new SetDataCmd(viewModel, common::DataTypeMask, common::DataFieldMaskName, Hold(mask1),
+                                  QStringLiteral("Outline"), QStringLiteral("M1"));
     EXPECT_EQ(rename->text(), QStringLiteral("SetData(Outline)"));
     recorder.Clear();
     Processor().Push(rename);
@@ -213,7 +216,8 @@ TEST_F(ViewModelCommandsTest, FieldsTakeTheirOwnTextOnceRedone) {
     EXPECT_EQ(recorder.Lines(QStringLiteral("data")), (QStringList{"data 1600 f3500", "data 1600 f3500"}));
 
     // The form without the old value reads it now.
-    Processor().Push(new SetDataCmd(viewModel, 1600, 3500, Hold(mask1), QStringLiteral("Edge")));
+    Processor().Push(new SetDataCmd(viewModel, common::DataTypeMask, common::DataFieldMaskName, Hold(mask1),
+                                    QStringLiteral("Edge")));
     Stack().undo();
     EXPECT_EQ(mask1->Name(), L"M1");
 }
