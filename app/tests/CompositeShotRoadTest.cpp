@@ -209,7 +209,7 @@ TEST_F(CompositeShotRoad, ANewShotIsBuiltAndEditedThroughItsTab) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(kittest::WaitFor(
         [&] {
-            if (!viewer->Controller() || viewer->Controller()->Kind() != 1 ||
+            if (!viewer->Controller() || viewer->Controller()->Kind() != viewer::ViewModelType::Composition ||
                 viewer->Controller()->Panes().empty())
                 return false;
             const viewer::ViewPtr pane = viewer->Controller()->Panes().front();

@@ -331,7 +331,10 @@ TEST_F(EditingRoad, EveryKeyOfTheShortcutTableRunsItsActionWhereTheTableGivesIt)
             QCoreApplication::processEvents();
             clickEmpty(Panel<MediaPanel>(PanelTypeMedia)->Widget());
         } else if (place == Place::SequenceViewer || place == Place::ShotViewer) {
-            ASSERT_TRUE(kittest::WaitFor([&] { return viewer->Controller()->Kind() == (onShot ? 1 : 0); }));
+            ASSERT_TRUE(kittest::WaitFor([&] {
+                return viewer->Controller()->Kind() ==
+                       (onShot ? viewer::ViewModelType::Composition : viewer::ViewModelType::Sequence);
+            }));
             // The selection tool, as a person picks it again: the text tool keeps letters for the text.
             viewer->ToolBar()->ToolActions()[0]->trigger();
             Click(ViewerPane(), QPoint(10, 10));

@@ -127,7 +127,8 @@ protected:
             [&] {
                 viewerPanel = window.findChild<viewer::ViewerPanelWidget*>();
                 return viewerPanel && viewerPanel->isVisible() && viewerPanel->Controller() &&
-                       viewerPanel->Controller()->Kind() == 1 && !viewerPanel->Controller()->Panes().empty();
+                       viewerPanel->Controller()->Kind() == viewer::ViewModelType::Composition &&
+                       !viewerPanel->Controller()->Panes().empty();
             },
             8000))
             << "the viewer shows the opened composite shot";
@@ -230,7 +231,7 @@ TEST_F(ViewerPanelWindow, ANewProjectsEffectsScreenShowsTheSequenceInTheViewer) 
         },
         5000))
         << "the effects screen hosts the viewer panel, showing the editor sequence";
-    EXPECT_EQ(viewer->Controller()->Kind(), 0);
+    EXPECT_EQ(viewer->Controller()->Kind(), viewer::ViewModelType::Sequence);
     ASSERT_EQ(viewer->Controller()->Panes().size(), 1u);
     EXPECT_TRUE(viewer->ToolBar()->isVisible());
     EXPECT_TRUE(viewer->Playback()->isVisible());
@@ -374,7 +375,7 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
         [&] {
             viewer = window.findChild<viewer::ViewerPanelWidget*>();
             return viewer != nullptr && viewer->isVisible() && viewer->Controller() != nullptr &&
-                   viewer->Controller()->Kind() == 1;
+                   viewer->Controller()->Kind() == viewer::ViewModelType::Composition;
         },
         5000))
         << "opening the shot shows it in the viewer";

@@ -6,6 +6,7 @@
 // 100 ms), and the tool mode, activation, assets-asleep state, refreshes and shortcuts of the panel.
 // GUI thread only.
 
+#include <viewer/AbstractViewModel.h>
 #include <viewer/Stopwatch.h>
 #include <viewer/View.h>
 
@@ -33,8 +34,8 @@ struct ViewerData;
 class AbstractViewerController {
 public:
     virtual ~AbstractViewerController();
-    // 0 editor sequence, 1 composite shot.
-    virtual int Kind() const = 0;
+    // The editor sequence or a composite shot.
+    virtual ViewModelType Kind() const = 0;
     // The panes made again from the stored layout.
     virtual void BuildPanes() = 0;
     virtual void SetToolMode(int toolModeId) = 0;
@@ -112,7 +113,7 @@ public:
     SequenceViewerController(const sequence::SequenceModelPtr& model, ViewerPanelWidget* panel);
     ~SequenceViewerController() override;
 
-    int Kind() const override { return 0; }
+    ViewModelType Kind() const override { return ViewModelType::Sequence; }
     void BuildPanes() override;
     void SetPanelActive(bool active) override;
     void ForwardShortcut(int shortcutId) override;
@@ -129,7 +130,7 @@ public:
     CompositionViewerController(const composition::CompositionModelPtr& model, ViewerPanelWidget* panel);
     ~CompositionViewerController() override;
 
-    int Kind() const override { return 1; }
+    ViewModelType Kind() const override { return ViewModelType::Composition; }
     void BuildPanes() override;
     void SetPanelActive(bool active) override;
     void ForwardShortcut(int shortcutId) override;

@@ -57,7 +57,7 @@ void ViewerPanelWidget::SetComposition(const composition::CompositionModelPtr& m
     m_controller.reset();
     if (!model)
         return;
-    m_playback->SetComposition(model, 1);
+    m_playback->SetComposition(model, ViewModelType::Composition);
     m_toolBar->SetMode(1);
     InstallController(std::make_shared<CompositionViewerController>(model, this));
 }
