@@ -42,6 +42,7 @@
 
 #include <appmessages/AppMessages.h>
 #include <project/AssetLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
 #include <QApplication>
@@ -197,7 +198,7 @@ TEST_F(EffectsScreenMessages, CompositionChangesReachTheShotsModelAndAnUnknownSh
     ASSERT_TRUE(common::SendCompositionModelChangeMessage(Handle(), &alpha->ID(), common::ModelChangeInserted,
                                                           common::DataTypeAssetLayer, &layer->ID(), &value));
     EXPECT_NE(shot->FindObjectInfo(layer->ID()), nullptr);
-    const std::string key = "opacity";
+    const std::string key = project::keys::kOpacity;
     common::SendCompositionModelChangeMessage(Handle(), &alpha->ID(), common::ModelChangePropertyChanged,
                                               common::DataTypeAssetLayer, &layer->ID(), &key);
     common::SendCompositionModelChangeMessage(Handle(), &alpha->ID(), common::ModelChangeDataChanged,

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <algorithm>
@@ -474,29 +475,33 @@ struct LayerRows {
     }
     void Field(int field, bool visible) const { cache.SetFieldVisible(id, field, visible, model); }
     void RotationLabel(bool threeD) const {
-        cache.SetPropertyName(id, "rotationZ",
+        cache.SetPropertyName(id, project::keys::kRotationZ,
                               threeD ? QCoreApplication::translate("TreeItemCache", "Rotation (Z)")
                                      : QCoreApplication::translate("TreeItemCache", "Rotation"),
                               model);
     }
     void Controls(bool threeD) const {
-        for (const char* key : {"anchorPoint", "position", "scale"})
+        for (const char* key : {project::keys::kAnchorPoint, project::keys::kPosition, project::keys::kScale})
             cache.SetPropertyControlMode(id, key, threeD ? kControls3D : kControls2D, model);
     }
     // The transform of a flat layer, or of one turned in space.
     void Transform(bool threeD, bool opacity) const {
-        Show({"opacity"}, opacity);
-        Show({"anchorPoint", "position", "scale"}, true);
-        Show({"orientation", "rotationX", "rotationY"}, threeD);
-        Show({"rotationZ"}, true);
+        Show({project::keys::kOpacity}, opacity);
+        Show({project::keys::kAnchorPoint, project::keys::kPosition, project::keys::kScale}, true);
+        Show({project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY}, threeD);
+        Show({project::keys::kRotationZ}, true);
         RotationLabel(threeD);
         Controls(threeD);
     }
     void Material(bool material, bool billboard) const {
         cache.SetGroupVisible(id, QStringLiteral("/Material"), material, model);
-        Show({"illuminated", "receiveShadows", "castShadows", "castShadowsIfLayerDisabled"}, material);
-        Show({"billboardedShadows", "billboardedLights"}, billboard);
-        Show({"matAmbient", "matDiffuse", "matSpecular", "matShininess", "matEmissiveColor"}, material);
+        Show({project::keys::kIlluminated, project::keys::kReceiveShadows, project::keys::kCastShadows,
+              project::keys::kCastShadowsIfLayerDisabled},
+             material);
+        Show({project::keys::kBillboardedShadows, project::keys::kBillboardedLights}, billboard);
+        Show({project::keys::kMatAmbient, project::keys::kMatDiffuse, project::keys::kMatSpecular,
+              project::keys::kMatShininess, project::keys::kMatEmissiveColor},
+             material);
     }
 };
 
@@ -535,18 +540,23 @@ void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLaye
         break;
     }
     case project::LayerType::CameraLayer:
-        rows.Show({"target"}, static_cast<const project::CameraLayer&>(*layer).AutoOrientation() ==
-                                  project::AutoOrient::TowardsTarget);
+        rows.Show({project::keys::kTarget},
+                  static_cast<const project::CameraLayer&>(*layer).AutoOrientation() ==
+                      project::AutoOrient::TowardsTarget);
         break;
     case project::LayerType::LightLayer: {
         const auto t = static_cast<const project::LightLayer&>(*layer).LightSourceType();
-        rows.Show({"position", "target", "orientation", "rotationX", "rotationY", "rotationZ",
-                   "shadowOpacity", "shadowDiffusion", "castShadows", "reach", "falloff"},
+        rows.Show({project::keys::kPosition, project::keys::kTarget, project::keys::kOrientation,
+                   project::keys::kRotationX, project::keys::kRotationY, project::keys::kRotationZ,
+                   project::keys::kShadowOpacity, project::keys::kShadowDiffusion,
+                   project::keys::kCastShadows, project::keys::kReach, project::keys::kFalloff},
                   t != project::LightLayer::Ambient);
-        rows.Show({"target"}, t == project::LightLayer::Spot || t == project::LightLayer::Directional);
-        rows.Show(
-            {"orientation", "rotationX", "rotationY", "rotationZ", "spotlightAngle", "spotlightFeather"},
-            t == project::LightLayer::Spot);
+        rows.Show({project::keys::kTarget},
+                  t == project::LightLayer::Spot || t == project::LightLayer::Directional);
+        rows.Show({project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY,
+                   project::keys::kRotationZ, project::keys::kSpotlightAngle,
+                   project::keys::kSpotlightFeather},
+                  t == project::LightLayer::Spot);
         break;
     }
     case project::LayerType::GradeLayer:
@@ -556,7 +566,8 @@ void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLaye
     case project::LayerType::PointLayer:
         if (d == LayerDimensions::Dimensions2D || d == LayerDimensions::Plane3D) {
             const bool threeD = d == LayerDimensions::Plane3D;
-            rows.Show({"orientation", "rotationX", "rotationY"}, threeD);
+            rows.Show({project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY},
+                      threeD);
             rows.RotationLabel(threeD);
             rows.Controls(threeD);
         }

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include <project/PropertyKeys.h>
+
 using namespace datatest;
 namespace du = oxel::ui::common::DataUtilities;
 
@@ -262,7 +264,8 @@ TEST(ObjectAccess, OnlyLayersThatHaveThemGiveTrackersEffectsAndMasks) {
 TEST(ObjectAccess, IdentifierTextsJoinTheIdentifierAndTheKeyOrName) {
     const kcore::KtID id("0123abcd-0000-4000-8000-00000000002a");
     const QString text = QStringLiteral("0123abcd-0000-4000-8000-00000000002a");
-    EXPECT_EQ(du::FieldIdentifier(id, std::string("position")), text + QStringLiteral("_position"));
+    EXPECT_EQ(du::FieldIdentifier(id, std::string(project::keys::kPosition)),
+              text + QStringLiteral("_position"));
     EXPECT_EQ(du::FieldIdentifier(id, DataFieldLayerName), text + QStringLiteral("_3000"));
     EXPECT_EQ(du::FieldIdentifier(id, std::string("3000")), du::FieldIdentifier(id, DataFieldLayerName));
     EXPECT_EQ(du::NamedItemIdentifier(id, QStringLiteral("Blur")), text + QStringLiteral("Blur"));

@@ -30,6 +30,7 @@
 #include <project/CameraLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
 #include <project/testing/FakePlugin.h>
@@ -124,7 +125,7 @@ protected:
         return text;
     }
     KtPoint3_32f Position(const project::LayerPtr& layer) const {
-        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue("position"));
+        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
     }
     // A key as the window system delivers it to the panel's window: shortcuts first.
     void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false) {
@@ -254,8 +255,8 @@ TEST_F(CompositionActionsTest, EveryNamedIconIsInTheResources) {
 }
 
 TEST_F(CompositionActionsTest, TheContextMenuShowsTheEntriesOfTheKind) {
-    const common::TreeItemPtr opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity");
-    const common::TreeItemPtr switchRow = f.model->PropertyItem(f.asset->ID(), "illuminated");
+    const common::TreeItemPtr opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity);
+    const common::TreeItemPtr switchRow = f.model->PropertyItem(f.asset->ID(), project::keys::kIlluminated);
     ASSERT_TRUE(opacityRow && switchRow);
     ASSERT_EQ(int(switchRow->ControlType()), 1012);
     const struct {
@@ -380,7 +381,7 @@ TEST_F(CompositionActionsTest, AfterTheMenuEveryEntryIsBackAndTheKeysReachTheirS
     bool resetEnabled = true;
     const QStringList shown = ReadPopup([&] {
         QTimer::singleShot(0, [&] { resetEnabled = actions->ContextMenu()->actions()[18]->isEnabled(); });
-        actions->ShowContextMenu(2111, f.model->PropertyItem(f.asset->ID(), "opacity"),
+        actions->ShowContextMenu(2111, f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity),
                                  panel.mapToGlobal(QPoint(10, 10)));
     });
     EXPECT_EQ(shown, (QStringList{"Cut", "Copy", "Paste", "-", "Reset"}));

@@ -11,6 +11,7 @@
 
 #include <project/GradeLayer.h>
 #include <project/KeyFrame.h>
+#include <project/PropertyKeys.h>
 
 #include <QContextMenuEvent>
 #include <QMetaMethod>
@@ -142,10 +143,11 @@ TEST_F(LayerTimelineGesturesTest, ARangeMeetingALayerOfItsLengthSnapsAtBothEdges
 }
 
 TEST_F(LayerTimelineGesturesTest, ADoubleClickOnAKeyFrameMovesThePlayheadThereButNotPastTheShot) {
-    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID();
     Expand(f.asset, true, common::DataFieldRowExpanded);
     const double y = Row(opacityRow)->y() + 10;
-    const KtID late = f.AddKeyFrame(f.asset, "opacity", project::KeyFrame(10400, 1.0f)); // frame 260
+    const KtID late =
+        f.AddKeyFrame(f.asset, project::keys::kOpacity, project::KeyFrame(10400, 1.0f)); // frame 260
     ASSERT_NE(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), late, false), nullptr);
     struct Case {
         double frame;

@@ -13,6 +13,7 @@
 #include "SinglePane.h"
 
 #include <glaro/gl/KtTexture.h>
+#include <project/PropertyKeys.h>
 
 #include <QKeyEvent>
 
@@ -365,18 +366,18 @@ TEST_F(ControlsTest, ModifiersAreGatheredOncePerObject) {
     for (const auto& c : {a, b}) {
         c->Select(true);
         c->PropertyModifiers().push_back(
-            c->Animation()->MakePropertyModifier("opacity", viewModel->Delegate()));
+            c->Animation()->MakePropertyModifier(project::keys::kOpacity, viewModel->Delegate()));
         c->PropertyModifiers().push_back(
-            c->Animation()->MakePropertyModifier("position", viewModel->Delegate()));
+            c->Animation()->MakePropertyModifier(project::keys::kPosition, viewModel->Delegate()));
     }
-    const auto opacity = manager->PropertyModifiers("opacity");
+    const auto opacity = manager->PropertyModifiers(project::keys::kOpacity);
     ASSERT_EQ(opacity.size(), 1u);
     EXPECT_EQ(opacity[0], a->PropertyModifiers()[0]);
-    EXPECT_EQ(manager->FlatPropertyModifiers("position").size(), 1u);
-    EXPECT_TRUE(manager->PropertyModifiers3D("position").empty()) << "the grade layer is flat";
+    EXPECT_EQ(manager->FlatPropertyModifiers(project::keys::kPosition).size(), 1u);
+    EXPECT_TRUE(manager->PropertyModifiers3D(project::keys::kPosition).empty()) << "the grade layer is flat";
     b->Select(false);
     a->Select(false);
-    EXPECT_TRUE(manager->PropertyModifiers("opacity").empty());
+    EXPECT_TRUE(manager->PropertyModifiers(project::keys::kOpacity).empty());
 }
 
 TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {
