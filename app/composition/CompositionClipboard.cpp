@@ -17,6 +17,7 @@
 #include <project/Mask.h>
 #include <project/MotionPath.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QApplication>
@@ -343,9 +344,9 @@ bool IsClipboardControl(const TreeItemPtr& row) {
                                                TreeItem::ControlHiddenSwitch});
 }
 
-const PathPointPart kPathPointParts[3] = {{"position", TreeItem::ControlPoint2D},
-                                          {"leftHandle", TreeItem::ControlVector2D},
-                                          {"rightHandle", TreeItem::ControlVector2D}};
+const PathPointPart kPathPointParts[3] = {{project::keys::kPosition, TreeItem::ControlPoint2D},
+                                          {project::keys::kLeftHandle, TreeItem::ControlVector2D},
+                                          {project::keys::kRightHandle, TreeItem::ControlVector2D}};
 
 void WritePathPointKeyFrames(const QVariant& maskVariant, const QList<project::KeyFrame>& keyFrames,
                              QDataStream& stream) {

@@ -9,6 +9,7 @@
 #include <common/propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>
+#include <project/PropertyKeys.h>
 #include <pyrel/EffectGUID.h>
 
 #include <stdexcept>
@@ -51,23 +52,25 @@ constexpr RowChoice kMaskBlendModes[] = {{"None", 0},    {"Add", 2},     {"Darke
 constexpr RowChoice kFeatherModes[] = {{"Both", 2}, {"Out", 1}, {"In", 0}};
 
 constexpr RowSpec kMask[] = {
-    Property("inverted", "Inverted", C::ControlSwitch, kLayerTreeOnly),
-    Choice("blendMode", "Blend", kMaskBlendModes, kLayerTreeOnly),
+    Property(project::keys::kInverted, "Inverted", C::ControlSwitch, kLayerTreeOnly),
+    Choice(project::keys::kBlendMode, "Blend", kMaskBlendModes, kLayerTreeOnly),
     // No visible control: the row offers the key-frame toggle of the path's shape.
-    Property("motionPath", "Path", C::ControlHiddenSwitch, kAnimatable),
-    Ranged("opacity", "Opacity", C::ControlFloat, 0, 100, 0, "%", kAnimatable),
-    Ranged("expansion", "Expansion", C::ControlFloat, -200, 200, 1, "px", kAnimatable),
-    Choice("featherMode", "Feather", kFeatherModes, kBothTrees),
-    Ranged("feather", "Feather Strength", C::ControlFloat, 0, 200, 1, "px", kAnimatable),
+    Property(project::keys::kMotionPath, "Path", C::ControlHiddenSwitch, kAnimatable),
+    Ranged(project::keys::kOpacity, "Opacity", C::ControlFloat, 0, 100, 0, "%", kAnimatable),
+    Ranged(project::keys::kExpansion, "Expansion", C::ControlFloat, -200, 200, 1, "px", kAnimatable),
+    Choice(project::keys::kFeatherMode, "Feather", kFeatherModes, kBothTrees),
+    Ranged(project::keys::kFeather, "Feather Strength", C::ControlFloat, 0, 200, 1, "px", kAnimatable),
     Ranged("roundness", "Roundness", C::ControlFloat, 0, 200, 1, "px", kAnimatable),
 };
 
 constexpr RowSpec kTrackingPoint[] = {
-    Property("featureOffset", "Feature Offset", C::ControlPoint2D, kAnimatable),
-    Property("featurePosition", "Feature Position", C::ControlPoint2D, kAnimatable),
-    Ranged("featureDimensions", "Feature Dimensions", C::ControlPoint2D, 1, 2147483647.0, 0, "", kBothTrees),
-    Property("searchPosition", "Search Position", C::ControlPoint2D, kBothTrees),
-    Ranged("searchDimensions", "Search Dimensions", C::ControlPoint2D, 1, 2147483647.0, 0, "", kBothTrees),
+    Property(project::keys::kFeatureOffset, "Feature Offset", C::ControlPoint2D, kAnimatable),
+    Property(project::keys::kFeaturePosition, "Feature Position", C::ControlPoint2D, kAnimatable),
+    Ranged(project::keys::kFeatureDimensions, "Feature Dimensions", C::ControlPoint2D, 1, 2147483647.0, 0, "",
+           kBothTrees),
+    Property(project::keys::kSearchPosition, "Search Position", C::ControlPoint2D, kBothTrees),
+    Ranged(project::keys::kSearchDimensions, "Search Dimensions", C::ControlPoint2D, 1, 2147483647.0, 0, "",
+           kBothTrees),
 };
 
 } // namespace

@@ -565,7 +565,7 @@ void CompositionPropertyTree::ApplyDataChange(const Notification& n) {
             UpdateRowVisibility(item, item->IsVisible() && shown);
         }
         break;
-    case 5602: // row name
+    case common::DataFieldRowName:
         if (const common::TreeItemPtr item = model->FindObjectInfo(n.id)) {
             if (common::PropertyTreeWidget* widget = objectRow(n.id))
                 widget->SetName(item->Name());
@@ -573,7 +573,7 @@ void CompositionPropertyTree::ApplyDataChange(const Notification& n) {
                 cell->SetName(item->Name());
         }
         break;
-    case 5603: // row control mode
+    case common::DataFieldRowControlMode:
         if (const common::TreeItemPtr item = model->FindObjectInfo(n.id)) {
             if (common::PropertyTreeWidget* widget = objectRow(n.id))
                 widget->SetControlMode(item->ControlMode());
@@ -581,7 +581,7 @@ void CompositionPropertyTree::ApplyDataChange(const Notification& n) {
                 cell->SetControlMode(item->ControlMode());
         }
         break;
-    case 5604: // row animated
+    case common::DataFieldRowModified: // row animated
         if (common::PropertyTreeWidget* widget = objectRow(n.id))
             if (widget->ResetButton() != nullptr)
                 widget->UpdateResetButton();

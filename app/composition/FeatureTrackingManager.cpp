@@ -10,6 +10,7 @@
 #include <project/CompositionAsset.h>
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 
@@ -24,7 +25,7 @@ using project::TrackingActiveObject;
 
 namespace {
 
-constexpr char kFeaturePosition[] = "featurePosition";
+using project::keys::kFeaturePosition;
 constexpr common::DataType kTrackingPointType = common::DataTypeTrackingPoint;
 constexpr common::DataField kCurrentTimeField = common::DataFieldCompositionCti;
 

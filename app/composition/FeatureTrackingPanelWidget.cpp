@@ -25,6 +25,7 @@
 #include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 
@@ -52,7 +53,8 @@ constexpr int kTrackerAllFields = 7006;
 
 bool HasTrackingData(const project::TrackerPtr& tracker) {
     return tracker && tracker->PrimaryTrackingPoint() &&
-           tracker->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Count() > 0;
+           tracker->PrimaryTrackingPoint()->Animation().KeyFrames(project::keys::kFeaturePosition).Count() >
+               0;
 }
 
 bool CanApplyTracking(const CompositionModelPtr& model, const project::TrackerPtr& tracker) {

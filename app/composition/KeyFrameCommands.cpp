@@ -7,6 +7,7 @@
 
 #include <project/KeyFrameList.h>
 #include <project/MotionPath.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <cmath>
@@ -20,7 +21,8 @@ namespace du = common::DataUtilities;
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtVector2_32f;
 
-const char* const kPathPointKeys[] = {"position", "leftHandle", "rightHandle"};
+const char* const kPathPointKeys[] = {project::keys::kPosition, project::keys::kLeftHandle,
+                                      project::keys::kRightHandle};
 
 project::PropertyManager& ManagerWithKey(int type, const QVariant& object, const std::string& key,
                                          const char* error) {
@@ -31,7 +33,7 @@ project::PropertyManager& ManagerWithKey(int type, const QVariant& object, const
 }
 
 bool IsMotionPath(int type, const std::string& key) {
-    return type == common::DataTypeMask && key == "motionPath";
+    return type == common::DataTypeMask && key == project::keys::kMotionPath;
 }
 
 std::vector<project::PathPointPtr> PathPointsOf(const QVariant& mask) {
@@ -379,7 +381,7 @@ RemoveAllKeyFramesCmd::RemoveAllKeyFramesCmd(const CompositionModelPtr& model, i
                       model->GetLayer(mask->ParentLayerID())->PlayheadRelativeTime(project->Assets());
                   for (const project::PathPointPtr& point : PathPointsOf(object))
                       for (const char* pointKey : kPathPointKeys) {
-                          const auto control = pointKey == std::string("position")
+                          const auto control = pointKey == std::string(project::keys::kPosition)
                                                    ? common::TreeItem::ControlPoint2D
                                                    : common::TreeItem::ControlVector2D;
                           plan.statics.push_back(

@@ -16,6 +16,7 @@
 #include <project/AbstractPlugin.h>
 #include <project/Effect3DLayer.h>
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <pyrel/Particle3DEffect.h>
 
@@ -526,7 +527,7 @@ void KeyFrameManager::Shift(const project::LayerPtr& layer, int offsetMs, bool c
     for (const Walked& object : WalkLayer(layer)) {
         project::PropertyManager& manager = du::GetPropertyManager(object.type, object.object);
         for (const std::string& name : manager.PropertyNames()) {
-            if (name == "motionPath" && object.type == common::DataTypeMask) {
+            if (name == project::keys::kMotionPath && object.type == common::DataTypeMask) {
                 const project::MaskPtr mask = object.object.value<project::MaskPtr>();
                 const int pointOffset = commit ? 0 : offsetMs;
                 for (const project::PathPointPtr& point : mask->Path().Points()) {

@@ -20,6 +20,7 @@
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
 
@@ -206,14 +207,16 @@ void FitLayerToFrame(const CompositionModelPtr& model, const project::LayerPtr& 
         scale.linked = false;
         break;
     }
-    PushStatic(model, layer, TreeItem::ControlScaleLinked, "scale", QVariant::fromValue(scale));
-    PushStatic(model, layer, TreeItem::ControlSwitch, "scaleLinked", scale.linked);
-    PushStatic(model, layer, TreeItem::ControlAngle, "rotationZ", 0.0f);
-    PushStatic(model, layer, TreeItem::ControlPoint3D, "anchorPoint", QVariant::fromValue(KtPoint3_32f(0, 0, 0)));
+    PushStatic(model, layer, TreeItem::ControlScaleLinked, project::keys::kScale, QVariant::fromValue(scale));
+    PushStatic(model, layer, TreeItem::ControlSwitch, project::keys::kScaleLinked, scale.linked);
+    PushStatic(model, layer, TreeItem::ControlAngle, project::keys::kRotationZ, 0.0f);
+    PushStatic(model, layer, TreeItem::ControlPoint3D, project::keys::kAnchorPoint,
+               QVariant::fromValue(KtPoint3_32f(0, 0, 0)));
 }
 
 void CenterLayerInFrame(const CompositionModelPtr& model, const project::LayerPtr& layer) {
-    PushStatic(model, layer, TreeItem::ControlPoint3D, "position", QVariant::fromValue(KtPoint3_32f(0, 0, 0)));
+    PushStatic(model, layer, TreeItem::ControlPoint3D, project::keys::kPosition,
+               QVariant::fromValue(KtPoint3_32f(0, 0, 0)));
 }
 
 void AlignLayersToPlayhead(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers, int frame) {

@@ -14,6 +14,7 @@
 #include <project/BinFolder.h>
 #include <project/CompositionAsset.h>
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QLoggingCategory>
@@ -97,15 +98,17 @@ SetLayerDimensionsCmd::Plan SetLayerDimensionsCmd::MakePlan(const CompositionMod
                    ? model->ObjectIndex().ItemByKey(du::FieldIdentifier(layer->ID(), key))
                    : common::TreeItemPtr();
     };
-    const bool linked =
-        manager.HasProperty("scaleLinked") ? boost::get<bool>(manager.StaticValue("scaleLinked")) : true;
+    const bool linked = manager.HasProperty(project::keys::kScaleLinked)
+                            ? boost::get<bool>(manager.StaticValue(project::keys::kScaleLinked))
+                            : true;
     const auto asVariant = [&](TreeItem::Control control, const project::PropertyValue& value) {
         if (control == TreeItem::ControlScaleLinked)
             return QVariant::fromValue(common::Scale3DLinked{boost::get<project::Scale3D>(value), linked});
         return du::PropertyValueToVariant(control, value);
     };
     if (layer->HasVideo() && dimensions == int(project::LayerDimensions::Dimensions2D)) {
-        for (const char* key : {"orientation", "rotationX", "rotationY"}) {
+        for (const char* key :
+             {project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY}) {
             const common::TreeItemPtr row = rowOf(key);
             if (!row)
                 continue;
@@ -113,18 +116,19 @@ SetLayerDimensionsCmd::Plan SetLayerDimensionsCmd::MakePlan(const CompositionMod
             plan.steps.push_back({Plan::Step::Clear, plan.clearKeys.size() - 1});
             if (!row->IsVisible())
                 continue;
-            const project::PropertyValue zero = key == std::string("orientation")
+            const project::PropertyValue zero = key == std::string(project::keys::kOrientation)
                                                     ? project::PropertyValue(project::Orientation3D{0, 0, 0})
                                                     : project::PropertyValue(0.0f);
             plan.statics.push_back({row, asVariant(row->ControlType(), zero),
                                     du::GetPropertyStaticValue(manager, row->ControlType(), key)});
             plan.steps.push_back({Plan::Step::SetStatic, plan.statics.size() - 1});
         }
-        for (const char* key : {"scale", "anchorPoint", "position"}) {
+        for (const char* key :
+             {project::keys::kScale, project::keys::kAnchorPoint, project::keys::kPosition}) {
             const common::TreeItemPtr row = rowOf(key);
             if (!row || !row->IsVisible())
                 continue;
-            const bool scale = key == std::string("scale");
+            const bool scale = key == std::string(project::keys::kScale);
             const auto flattened = [scale](project::PropertyValue value) {
                 if (scale)
                     boost::get<project::Scale3D>(value).Z = 100.0;

@@ -2,6 +2,8 @@
 
 #include <composition/PropertyRowTable.h>
 
+#include <project/PropertyKeys.h>
+
 namespace oxel::ui::composition {
 namespace {
 
@@ -50,58 +52,62 @@ constexpr std::uint32_t kWithAnchorAndScale = Variants({0, 1, 4, 5, 6});
 constexpr std::uint32_t kWithTarget = Variants({2, 3});
 
 constexpr RowSpec kTransform[] = {
-    Ranged("opacity", "Opacity", C::ControlFloat, 0, 100, 0, "%", kAnimatable).For(kWithOpacity),
-    Property("anchorPoint", "Anchor Point", C::ControlPoint3D, kAnimatable).For(kWithAnchorAndScale),
-    Property("position", "Position", C::ControlPoint3D, kAnimatable),
-    Property("scale", "Scale", C::ControlScaleLinked, kAnimatable).For(kWithAnchorAndScale),
-    Property("target", "Target", C::ControlPoint3D, kAnimatable).For(kWithTarget),
-    Property("orientation", "Orientation", C::ControlOrientation, kAnimatable),
-    Property("rotationX", "Rotation (X)", C::ControlAngle, kAnimatable),
-    Property("rotationY", "Rotation (Y)", C::ControlAngle, kAnimatable),
-    Property("rotationZ", "Rotation (Z)", C::ControlAngle, kAnimatable),
+    Ranged(project::keys::kOpacity, "Opacity", C::ControlFloat, 0, 100, 0, "%", kAnimatable)
+        .For(kWithOpacity),
+    Property(project::keys::kAnchorPoint, "Anchor Point", C::ControlPoint3D, kAnimatable)
+        .For(kWithAnchorAndScale),
+    Property(project::keys::kPosition, "Position", C::ControlPoint3D, kAnimatable),
+    Property(project::keys::kScale, "Scale", C::ControlScaleLinked, kAnimatable).For(kWithAnchorAndScale),
+    Property(project::keys::kTarget, "Target", C::ControlPoint3D, kAnimatable).For(kWithTarget),
+    Property(project::keys::kOrientation, "Orientation", C::ControlOrientation, kAnimatable),
+    Property(project::keys::kRotationX, "Rotation (X)", C::ControlAngle, kAnimatable),
+    Property(project::keys::kRotationY, "Rotation (Y)", C::ControlAngle, kAnimatable),
+    Property(project::keys::kRotationZ, "Rotation (Z)", C::ControlAngle, kAnimatable),
 };
 
 constexpr RowSpec kMaterial[] = {
-    Property("illuminated", "Illuminated", C::ControlSwitch, kBothTrees),
-    Property("receiveShadows", "Receives Shadows", C::ControlSwitch, kBothTrees),
-    Property("castShadows", "Casts Shadows", C::ControlSwitch, kBothTrees),
-    Property("castShadowsIfLayerDisabled", "Casts Shadows If Layer Disabled", C::ControlSwitch, kBothTrees),
-    Property("billboardedLights", "Billboarded Lights", C::ControlSwitch, kBothTrees),
-    Property("billboardedShadows", "Billboarded Shadows", C::ControlSwitch, kBothTrees),
-    Ranged("matAmbient", "Ambient", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
-    Ranged("matDiffuse", "Diffuse", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
-    Ranged("matSpecular", "Specular", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
-    Ranged("matShininess", "Shininess", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
-    Property("matEmissiveColor", "Emissive", C::ControlColor, kAnimatable),
+    Property(project::keys::kIlluminated, "Illuminated", C::ControlSwitch, kBothTrees),
+    Property(project::keys::kReceiveShadows, "Receives Shadows", C::ControlSwitch, kBothTrees),
+    Property(project::keys::kCastShadows, "Casts Shadows", C::ControlSwitch, kBothTrees),
+    Property(project::keys::kCastShadowsIfLayerDisabled, "Casts Shadows If Layer Disabled", C::ControlSwitch,
+             kBothTrees),
+    Property(project::keys::kBillboardedLights, "Billboarded Lights", C::ControlSwitch, kBothTrees),
+    Property(project::keys::kBillboardedShadows, "Billboarded Shadows", C::ControlSwitch, kBothTrees),
+    Ranged(project::keys::kMatAmbient, "Ambient", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
+    Ranged(project::keys::kMatDiffuse, "Diffuse", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
+    Ranged(project::keys::kMatSpecular, "Specular", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
+    Ranged(project::keys::kMatShininess, "Shininess", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
+    Property(project::keys::kMatEmissiveColor, "Emissive", C::ControlColor, kAnimatable),
 };
 
 constexpr RowSpec kAudio[] = {
-    Ranged("audioLevel", "Level", C::ControlFloat, -60, 12, 1, "dB", kAnimatable),
+    Ranged(project::keys::kAudioLevel, "Level", C::ControlFloat, -60, 12, 1, "dB", kAnimatable),
 };
 
 // The three upper limits beyond the int range are 2^32 - 1, held as doubles.
 constexpr double kUnsignedMaximum = 4294967295.0;
 
 constexpr RowSpec kLens[] = {
-    Ranged("aperture", "Aperture", C::ControlFloat, 0, 1000, 1, "", kAnimatable),
-    Ranged("zoom", "Zoom", C::ControlFloat, 1, kUnsignedMaximum, 1, "", kAnimatable),
-    Ranged("focusDistance", "Focus Distance", C::ControlFloat, 0, kUnsignedMaximum, 1, "", kAnimatable),
-    Ranged("blurDoF", "Blur", C::ControlFloat, 0, kUnsignedMaximum, 1, "%", kAnimatable),
+    Ranged(project::keys::kAperture, "Aperture", C::ControlFloat, 0, 1000, 1, "", kAnimatable),
+    Ranged(project::keys::kZoom, "Zoom", C::ControlFloat, 1, kUnsignedMaximum, 1, "", kAnimatable),
+    Ranged(project::keys::kFocusDistance, "Focus Distance", C::ControlFloat, 0, kUnsignedMaximum, 1, "",
+           kAnimatable),
+    Ranged(project::keys::kBlurDoF, "Blur", C::ControlFloat, 0, kUnsignedMaximum, 1, "%", kAnimatable),
 };
 
 // The values are those of the light's "falloff" property and start at 1.
 constexpr RowChoice kFalloff[] = {{"None", 1}, {"Linear", 2}, {"Curve", 3}};
 
 constexpr RowSpec kLight[] = {
-    Property("color", "Color", C::ControlColor, kAnimatable),
+    Property(project::keys::kColor, "Color", C::ControlColor, kAnimatable),
     Ranged("intensity", "Intensity", C::ControlFloat, 0, 100, 1, "", kAnimatable),
-    Property("castShadows", "Cast Shadows", C::ControlSwitch, kBothTrees),
-    Choice("falloff", "Falloff", kFalloff, kBothTrees),
-    Ranged("reach", "Reach", C::ControlFloat, 0, 100000, 1, "px", kAnimatable),
-    Angle("spotlightAngle", "Cone Angle", 0, 180, kAnimatable),
-    Ranged("spotlightFeather", "Feather", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
-    Ranged("shadowOpacity", "Shadow Opacity", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
-    Ranged("shadowDiffusion", "Shadow Diffusion", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
+    Property(project::keys::kCastShadows, "Cast Shadows", C::ControlSwitch, kBothTrees),
+    Choice(project::keys::kFalloff, "Falloff", kFalloff, kBothTrees),
+    Ranged(project::keys::kReach, "Reach", C::ControlFloat, 0, 100000, 1, "px", kAnimatable),
+    Angle(project::keys::kSpotlightAngle, "Cone Angle", 0, 180, kAnimatable),
+    Ranged(project::keys::kSpotlightFeather, "Feather", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
+    Ranged(project::keys::kShadowOpacity, "Shadow Opacity", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
+    Ranged(project::keys::kShadowDiffusion, "Shadow Diffusion", C::ControlFloat, 0, 100, 1, "%", kAnimatable),
 };
 
 int LayerPropertiesVariant(const project::AbstractLayer& layer) {

@@ -8,6 +8,7 @@
 #include <common/model/DataUtilities.h>
 
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QLoggingCategory>
@@ -22,7 +23,7 @@ using kcore::matl::KtVector3_32f;
 
 Q_LOGGING_CATEGORY(lcLayerMover, "lorvex.composition.layermover")
 
-constexpr const char* kPosition = "position";
+using project::keys::kPosition;
 
 DataType LayerType(const project::LayerPtr& layer) {
     return du::LayerObjectType(std::uint32_t(layer->Type()));

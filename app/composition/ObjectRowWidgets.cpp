@@ -19,6 +19,7 @@
 #include <project/AbstractPlugin.h>
 #include <project/EffectInstance.h>
 #include <project/Mask.h>
+#include <project/PropertyKeys.h>
 #include <project/Tracker.h>
 
 #include <QBoxLayout>
@@ -122,8 +123,8 @@ common::ComboBox* LayerPropertyTreeMaskWidget::BlendList() const {
 void LayerPropertyTreeMaskWidget::ShowAll() {
     RefreshField(common::DataFieldMaskName);
     RefreshField(common::DataFieldMaskVisible);
-    RefreshProperty("inverted", 0);
-    RefreshProperty("blendMode", 0);
+    RefreshProperty(oxel::project::keys::kInverted, 0);
+    RefreshProperty(oxel::project::keys::kBlendMode, 0);
 }
 
 void LayerPropertyTreeMaskWidget::ShowField(DataField field) {
@@ -134,9 +135,9 @@ void LayerPropertyTreeMaskWidget::ShowField(DataField field) {
 }
 
 void LayerPropertyTreeMaskWidget::ShowProperty(const std::string& key, int) {
-    if (key == "inverted" && m_d->inverted) {
+    if (key == oxel::project::keys::kInverted && m_d->inverted) {
         m_d->inverted->setChecked(Data()->IsInverted());
-    } else if (key == "blendMode" && m_d->blend) {
+    } else if (key == oxel::project::keys::kBlendMode && m_d->blend) {
         common::SignalBlocker blocker(m_d->blend);
         m_d->blend->SetValue(int(Data()->BlendMode()));
     }
@@ -155,13 +156,13 @@ void LayerPropertyTreeMaskWidget::SlotVisibleChanged(bool visible) {
 
 void LayerPropertyTreeMaskWidget::SlotInvertedChanged(bool inverted) {
     if (inverted != Data()->IsInverted())
-        CommitProperty("inverted", inverted);
+        CommitProperty(oxel::project::keys::kInverted, inverted);
 }
 
 void LayerPropertyTreeMaskWidget::SlotBlendModeChanged() {
     const int mode = m_d->blend->Value().toInt();
     if (mode != int(Data()->BlendMode()))
-        CommitProperty("blendMode", mode);
+        CommitProperty(oxel::project::keys::kBlendMode, mode);
 }
 
 void LayerPropertyTreeMaskWidget::CommitProperty(const std::string& key, const QVariant& value) {

@@ -2,6 +2,8 @@
 
 #include <composition/PropertyRowTable.h>
 
+#include <project/PropertyKeys.h>
+
 namespace oxel::ui::composition {
 namespace {
 
@@ -40,14 +42,16 @@ constexpr RowSpec kActive[] = {Switch("active", "Active")};
 constexpr RowSpec kShapeAttachment[] = {Property("layerID", "Attach to Layer", C::ControlLayer, kBothTrees)};
 constexpr std::uint32_t kScaledShapes = Variants({1, 2, 3, 4});
 constexpr RowSpec kShape[] = {
-    Property("position", "Position", C::ControlPoint3D, kAnimatable),
-    Property("orientation", "Orientation", C::ControlOrientation, kAnimatable),
-    Rotation("rotationX", "Rotation (X)"),
-    Rotation("rotationY", "Rotation (Y)"),
-    Rotation("rotationZ", "Rotation (Z)"),
+    Property(project::keys::kPosition, "Position", C::ControlPoint3D, kAnimatable),
+    Property(project::keys::kOrientation, "Orientation", C::ControlOrientation, kAnimatable),
+    Rotation(project::keys::kRotationX, "Rotation (X)"),
+    Rotation(project::keys::kRotationY, "Rotation (Y)"),
+    Rotation(project::keys::kRotationZ, "Rotation (Z)"),
     // Flat shapes scale in their plane only.
-    Property("scale", "Scale", C::ControlScaleLinked, kAnimatable).For(Variants({1, 2})).Mode(1000),
-    Property("scale", "Scale", C::ControlScaleLinked, kAnimatable).For(Variants({3, 4})),
+    Property(project::keys::kScale, "Scale", C::ControlScaleLinked, kAnimatable)
+        .For(Variants({1, 2}))
+        .Mode(1000),
+    Property(project::keys::kScale, "Scale", C::ControlScaleLinked, kAnimatable).For(Variants({3, 4})),
     Float("radius", "Radius", 0, kIntMaximum, "px").For(Variants({1, 3})),
     Float("width", "Width", 0, kIntMaximum, "px").For(Variants({2, 4})),
     Float("height", "Height", 0, kIntMaximum, "px").For(Variants({2, 4})),
@@ -59,12 +63,13 @@ constexpr RowSpec kShape[] = {
 constexpr std::uint32_t kConeAndDisc = Variants({0, 3});
 constexpr RowSpec kTrajectory[] = {
     Seed(kAnimatable).For(Variants({4})),
-    Property("orientation", "Orientation", C::ControlOrientation, kAnimatable).For(kConeAndDisc),
-    Rotation("rotationX", "Rotation (X)").For(kConeAndDisc),
-    Rotation("rotationY", "Rotation (Y)").For(kConeAndDisc),
-    Rotation("rotationZ", "Rotation (Z)").For(kConeAndDisc),
+    Property(project::keys::kOrientation, "Orientation", C::ControlOrientation, kAnimatable)
+        .For(kConeAndDisc),
+    Rotation(project::keys::kRotationX, "Rotation (X)").For(kConeAndDisc),
+    Rotation(project::keys::kRotationY, "Rotation (Y)").For(kConeAndDisc),
+    Rotation(project::keys::kRotationZ, "Rotation (Z)").For(kConeAndDisc),
     Angle("radius", "Radius", 0, 180, kAnimatable).For(kConeAndDisc),
-    Property("target", "Position", C::ControlPoint3D, kAnimatable).For(Variants({5})),
+    Property(project::keys::kTarget, "Position", C::ControlPoint3D, kAnimatable).For(Variants({5})),
 };
 
 // Colliders by Collider::ShapeType; a global collider has no rows.
@@ -72,12 +77,12 @@ constexpr std::uint32_t kCuboid = Variants({1});
 constexpr std::uint32_t kLayer = Variants({2});
 constexpr RowSpec kCollider[] = {
     Switch("mask", "Mask").For(kCuboid),
-    Property("position", "Position", C::ControlPoint3D, kAnimatable).For(kCuboid),
-    Property("orientation", "Orientation", C::ControlOrientation, kAnimatable).For(kCuboid),
-    Rotation("rotationX", "Rotation (X)").For(kCuboid),
-    Rotation("rotationY", "Rotation (Y)").For(kCuboid),
-    Rotation("rotationZ", "Rotation (Z)").For(kCuboid),
-    Property("scale", "Scale", C::ControlScaleLinked, kAnimatable).For(kCuboid),
+    Property(project::keys::kPosition, "Position", C::ControlPoint3D, kAnimatable).For(kCuboid),
+    Property(project::keys::kOrientation, "Orientation", C::ControlOrientation, kAnimatable).For(kCuboid),
+    Rotation(project::keys::kRotationX, "Rotation (X)").For(kCuboid),
+    Rotation(project::keys::kRotationY, "Rotation (Y)").For(kCuboid),
+    Rotation(project::keys::kRotationZ, "Rotation (Z)").For(kCuboid),
+    Property(project::keys::kScale, "Scale", C::ControlScaleLinked, kAnimatable).For(kCuboid),
     Float("width", "Width", 0, kIntMaximum, "px").For(kCuboid),
     Float("height", "Height", 0, kIntMaximum, "px").For(kCuboid),
     Float("depth", "Depth", 0, kIntMaximum, "px").For(kCuboid),
@@ -88,10 +93,11 @@ constexpr RowSpec kCollider[] = {
 
 // Force strategies by ForceStrategy::StrategyType; any other type has no rows.
 constexpr RowSpec kForceStrategy[] = {
-    Property("orientation", "Orientation", C::ControlOrientation, kAnimatable).For(Variants({0})),
-    Rotation("rotationX", "Rotation (X)").For(Variants({0})),
-    Rotation("rotationY", "Rotation (Y)").For(Variants({0})),
-    Rotation("rotationZ", "Rotation (Z)").For(Variants({0})),
+    Property(project::keys::kOrientation, "Orientation", C::ControlOrientation, kAnimatable)
+        .For(Variants({0})),
+    Rotation(project::keys::kRotationX, "Rotation (X)").For(Variants({0})),
+    Rotation(project::keys::kRotationY, "Rotation (Y)").For(Variants({0})),
+    Rotation(project::keys::kRotationZ, "Rotation (Z)").For(Variants({0})),
     Float("strength", "Strength", 0, 100, "%").For(Variants({0})),
     Float("strength", "Strength", -100, 100, "%").For(Variants({1, 2})),
     Float("smooth", "Smooth", 1, 100, "%", kBothTrees).For(Variants({3})),
@@ -128,7 +134,7 @@ constexpr RowSpec kParticleAppearance[] = {
     Choice("applyColor", "Color Source", kColorSources, kBothTrees),
     Choice("applyAlpha", "Alpha Source", kAlphaSources, kBothTrees),
     Float("alphaBoost", "Alpha Boost", 0, 100, "", kBothTrees),
-    Property("color", "Color", C::ControlColor, kAnimatable),
+    Property(project::keys::kColor, "Color", C::ControlColor, kAnimatable),
     Property("alpha", "Alpha", C::ControlColorChannel, kAnimatable),
 };
 
@@ -141,8 +147,8 @@ constexpr RowSpec kParticleAppearanceVariation[] = {
 
 constexpr RowSpec kParticleMovement[] = {
     Float("life", "Life", 0, 30, "s"),
-    Float("scale", "Scale", -1000, 1000, "%"),
-    Property("speed", "Speed", C::ControlFloat, kAnimatable),
+    Float(project::keys::kScale, "Scale", -1000, 1000, "%"),
+    Property(project::keys::kSpeed, "Speed", C::ControlFloat, kAnimatable),
     Property("acceleration", "Acceleration", C::ControlVector3D, kAnimatable),
     Property("centerOfMass", "Center of Mass", C::ControlPoint3D, kAnimatable),
     Rotation("orientationX", "Rotation (X)"),

@@ -2,6 +2,7 @@
 
 #include <composition/PropertyRowTable.h>
 
+#include <project/PropertyKeys.h>
 #include <pyrel/EffectGUID.h>
 
 namespace oxel::ui::composition {
@@ -39,7 +40,7 @@ constexpr RowSpec kMuzzleAppearance[] = {
     Choice("blend", "Blend", kTextureBlend, kBothTrees),
     Property("colorize", "Colorize", C::ControlSwitch, kBothTrees),
     Float("alphaBoost", "Alpha Boost", 0, 100, kBothTrees),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
     Float("colorVariation", "Color Variation", 0, 100, kAnimatable, "%"),
     Property("active", "Active", C::ControlSwitch, kAnimatable),
     Ranged("rateOfFire", "Rate of Fire", C::ControlUnsigned, 0, 100, 0, "%", kAnimatable),
@@ -79,7 +80,7 @@ constexpr RowSpec kMuzzleSideFlares[] = {
 constexpr RowSpec kSmokeGeneral[] = {
     Preview(),
     Property("active", "Active", C::ControlSwitch, kAnimatable),
-    Property("position", "Position", C::ControlPoint3D, kAnimatable),
+    Property(project::keys::kPosition, "Position", C::ControlPoint3D, kAnimatable),
 };
 
 constexpr RowSpec kSmokeSmoke[] = {
@@ -89,17 +90,17 @@ constexpr RowSpec kSmokeSmoke[] = {
     Float("linger", "Linger", 0, 100, kAnimatable),
     Float("lingerVariation", "Linger Variation", 0, 100, kAnimatable),
     Float("size", "Size", 0, 500, kAnimatable),
-    Float("speed", "Speed", -10000, 10000, kAnimatable),
+    Float(project::keys::kSpeed, "Speed", -10000, 10000, kAnimatable),
     Float("speedVariation", "Speed Variation", 0, 10000, kAnimatable),
     Float("turbulence", "Turbulence", 0, 100, kAnimatable),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 // --- bonfire -----------------------------------------------------------------------------------
 
 constexpr RowSpec kBonfireGeneral[] = {
     Preview(),
-    Property("target", "Target", C::ControlPoint3D, kAnimatable),
+    Property(project::keys::kTarget, "Target", C::ControlPoint3D, kAnimatable),
     Float("height", "Height", 0, 100, kAnimatable),
 };
 
@@ -145,7 +146,7 @@ constexpr RowSpec kFlameExplosion[] = {
     Float("ferocity", "Ferocity", 0, 100, kAnimatable),
     Float("growth", "Growth", 0, 100, kAnimatable),
     Float("dirtyness", "Dirtyness", 0, 100, kAnimatable),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 // --- sci-fi shockwave --------------------------------------------------------------------------
@@ -158,7 +159,7 @@ constexpr RowSpec kShockwaveGeneral[] = {
     Choice("type", "Type", kShockwaveTypes, kBothTrees),
     Float("width", "Width", 0, 100, kBothTrees, "%"),
     Float("height", "Height", 0, 100, kBothTrees, "%"),
-    Float("speed", "Speed", -10000, 10000, kAnimatable),
+    Float(project::keys::kSpeed, "Speed", -10000, 10000, kAnimatable),
     Float("size", "Size", 0, 500, kAnimatable),
 };
 
@@ -185,7 +186,7 @@ constexpr RowSpec kFallingGeneral[] = {
     Property("floorPlaneID", "Floor Plane Layer", C::ControlLayer, kBothTrees),
     Property("infiniteFloorPlane", "Infinite Floor Plane", C::ControlSwitch, kAnimatable),
     Float("gravityStrength", "Gravity Strength", 0, 100, kAnimatable),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 constexpr RowSpec kFallingDebris[] = {
@@ -211,7 +212,7 @@ constexpr RowSpec kExplodingGeneral[] = {
     Preview(),
     Float("duration", "Duration", 2, 60, kBothTrees, "s"),
     Angle("spread", "Spread", 0, 90, kBothTrees),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 constexpr RowSpec kExplodingDebris[] = {
@@ -242,7 +243,7 @@ constexpr RowSpec kSparks[] = {
     Float("spread", "Spread", 0, 360, kBothTrees, "°"),
     Float("amount", "Amount", 0, 1000, kBothTrees),
     Float("starRatio", "Star Ratio", 0, 100, kBothTrees, "%"),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 // --- clouds, rain, missile smoke ---------------------------------------------------------------
@@ -250,7 +251,7 @@ constexpr RowSpec kSparks[] = {
 constexpr RowSpec kCloud[] = {
     Preview(),
     Float("density", "Density", 0, 100, kBothTrees),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 constexpr RowSpec kRain[] = {
@@ -259,14 +260,14 @@ constexpr RowSpec kRain[] = {
     Angle("direction", "Direction", -30, 30, kAnimatable),
     Angle("spread", "Spread", 0, 20, kAnimatable),
     Float("amount", "Amount", 0, 5000, kAnimatable),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 constexpr RowSpec kMissileGeneral[] = {
     Preview(),
     Property("active", "Active", C::ControlSwitch, kAnimatable),
     Property("layerID", "Attach to Layer", C::ControlLayer, kBothTrees),
-    Property("position", "Position", C::ControlPoint3D, kAnimatable),
+    Property(project::keys::kPosition, "Position", C::ControlPoint3D, kAnimatable),
 };
 
 constexpr RowSpec kMissileSmoke[] = {
@@ -275,9 +276,9 @@ constexpr RowSpec kMissileSmoke[] = {
     Float("lingerVariation", "Linger Variation", 0, 100, kAnimatable),
     Float("size", "Size", 0, 500, kAnimatable),
     Float("sizeVariation", "Size Variation", 0, 500, kAnimatable),
-    Float("speed", "Speed", 0, 100, kAnimatable),
+    Float(project::keys::kSpeed, "Speed", 0, 100, kAnimatable),
     Float("speedVariation", "Speed Variation", 0, 100, kAnimatable),
-    Color("color", "Color"),
+    Color(project::keys::kColor, "Color"),
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <common/model/DataUtilities.h>
 
 #include <project/ParentHelper.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <cmath>
@@ -239,7 +240,8 @@ void SetParentLayerCmd::Set(const project::LayerPtr& parentLayer) {
     const DataType type = du::LayerObjectType(std::uint32_t(m_layer->Type()));
     model->NotifyDataChanged(type, m_layer->ID(), common::DataFieldLayerParent, 1, QVariant());
     const project::PropertyManager& manager = m_layer->Animation();
-    for (const char* key : {"position", "orientation", "rotationZ", "scale"}) {
+    for (const char* key : {project::keys::kPosition, project::keys::kOrientation, project::keys::kRotationZ,
+                            project::keys::kScale}) {
         if (!manager.HasProperty(key))
             continue;
         const std::size_t count = manager.IsStatic(key) ? 1 : manager.KeyFrames(key).Locations().size();

@@ -11,6 +11,7 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 
@@ -48,8 +49,9 @@ void ReplaceKeyFrame(const CompositionModelPtr& model, const project::LayerPtr& 
 KtPoint2_32f FeatureAt(const project::TrackingPointPtr& point, int time) {
     const project::PropertyManager& animation = point->Animation();
     const KtPoint2_32f position =
-        boost::get<KtPoint2_32f>(animation.KeyFrames("featurePosition").At(time).Value());
-    const KtPoint2_32f offset = boost::get<KtPoint2_32f>(CurrentValue(animation, "featureOffset", time));
+        boost::get<KtPoint2_32f>(animation.KeyFrames(project::keys::kFeaturePosition).At(time).Value());
+    const KtPoint2_32f offset =
+        boost::get<KtPoint2_32f>(CurrentValue(animation, project::keys::kFeatureOffset, time));
     return KtPoint2_32f(position.x + offset.x, position.y + offset.y);
 }
 
@@ -79,9 +81,9 @@ template <class Map, class Each>
 void ForEachTrackedPair(const project::TrackerPtr& tracker, const std::vector<int>& locations, Map map, Each each) {
     const project::TrackingPointPtr& primary = tracker->PrimaryTrackingPoint();
     const project::TrackingPointPtr& secondary = tracker->SecondaryTrackingPoint();
-    const project::KeyFrameList& second = secondary->Animation().KeyFrames("featurePosition");
+    const project::KeyFrameList& second = secondary->Animation().KeyFrames(project::keys::kFeaturePosition);
     unsigned j = 0;
-    if (!FirstCommonKeyFrameIndex(primary->Animation().KeyFrames("featurePosition"), second, j))
+    if (!FirstCommonKeyFrameIndex(primary->Animation().KeyFrames(project::keys::kFeaturePosition), second, j))
         return;
     const int t0 = locations[j];
     const KtPoint2_32f a0 = map(t0, FeatureAt(primary, t0));
@@ -136,25 +138,26 @@ KtPoint3_32f WorldPointToCompositionScreen(const CompositionModelPtr& model, flo
 
 void ApplyTrackedAnchorPoint(const CompositionModelPtr& model, unsigned options, const KtPoint2_32f& feature,
                              const project::LayerPtr& layer, float pixelAspectRatio, int time) {
-    const KtPoint3_32f current = boost::get<KtPoint3_32f>(CurrentValue(layer->Animation(), "anchorPoint", time));
+    const KtPoint3_32f current =
+        boost::get<KtPoint3_32f>(CurrentValue(layer->Animation(), project::keys::kAnchorPoint, time));
     const KtPoint3_32f value(options & project::Tracker::TransformPositionX ? feature.x * pixelAspectRatio
                                                                             : current.x,
                              options & project::Tracker::TransformPositionY ? feature.y : current.y, current.z);
-    ReplaceKeyFrame(model, layer, "anchorPoint", time, value);
+    ReplaceKeyFrame(model, layer, project::keys::kAnchorPoint, time, value);
 }
 
 void ApplyTrackedPosition(const CompositionModelPtr& model, unsigned options, const KtPoint2_32f& feature,
                           const project::AssetLayerPtr& tracked, const project::LayerPtr& destination,
                           float globalFrame, int trackedTime, int destinationTime) {
-    const KtPoint3_32f current =
-        boost::get<KtPoint3_32f>(CurrentValue(destination->Animation(), "position", destinationTime));
+    const KtPoint3_32f current = boost::get<KtPoint3_32f>(
+        CurrentValue(destination->Animation(), project::keys::kPosition, destinationTime));
     const KtPoint3_32f local(options & project::Tracker::TransformPositionX ? feature.x : current.x,
                              options & project::Tracker::TransformPositionY ? feature.y : current.y, 0.0f);
     KtPoint3_32f value = LayerPointToWorld(model, tracked, trackedTime, local);
     if (tracked->Dimensions() == project::LayerDimensions::Plane3D &&
         destination->Dimensions() == project::LayerDimensions::Dimensions2D)
         value = WorldPointToCompositionScreen(model, globalFrame, value);
-    ReplaceKeyFrame(model, destination, "position", destinationTime, value);
+    ReplaceKeyFrame(model, destination, project::keys::kPosition, destinationTime, value);
 }
 
 void ApplyTrackedRotation(const CompositionModelPtr& model, const project::TrackerPtr& tracker, float referenceAngle,
@@ -162,13 +165,14 @@ void ApplyTrackedRotation(const CompositionModelPtr& model, const project::Track
     const float angle = Angle(a, b);
     const float change =
         tracker->Purpose() == project::Tracker::Transform ? referenceAngle - angle : angle - referenceAngle;
-    ReplaceKeyFrame(model, layer, "rotationZ", time, float(double(change) * 57.29577951308232));
+    ReplaceKeyFrame(model, layer, project::keys::kRotationZ, time, float(double(change) * 57.29577951308232));
 }
 
 void ApplyTrackedScale(const CompositionModelPtr& model, const project::TrackerPtr& tracker,
                        const KtVector2_32f& reference, const KtPoint2_32f& a, const KtPoint2_32f& b,
                        const project::LayerPtr& layer, int time) {
-    const project::Scale3D current = boost::get<project::Scale3D>(CurrentValue(layer->Animation(), "scale", time));
+    const project::Scale3D current =
+        boost::get<project::Scale3D>(CurrentValue(layer->Animation(), project::keys::kScale, time));
     const float now = Distance(b.x - a.x, b.y - a.y);
     const float then = Distance(reference.x, reference.y);
     float ratio = 1.0f;
@@ -180,7 +184,7 @@ void ApplyTrackedScale(const CompositionModelPtr& model, const project::TrackerP
     value.X = double(ratio) * 100.0;
     value.Y = double(ratio) * 100.0;
     value.Z = current.Z;
-    ReplaceKeyFrame(model, layer, "scale", time, value);
+    ReplaceKeyFrame(model, layer, project::keys::kScale, time, value);
 }
 
 bool StabilizeLayer(const CompositionModelPtr& model, const project::TrackerPtr& tracker) {
@@ -195,7 +199,7 @@ bool StabilizeLayer(const CompositionModelPtr& model, const project::TrackerPtr&
         aspect = float(project::AbstractAsset::AspectRatio(asset));
     }
     const project::TrackingPointPtr& primary = tracker->PrimaryTrackingPoint();
-    const project::KeyFrameList& first = primary->Animation().KeyFrames("featurePosition");
+    const project::KeyFrameList& first = primary->Animation().KeyFrames(project::keys::kFeaturePosition);
     const std::vector<int> locations = first.Locations();
     if (locations.empty())
         return true;
@@ -227,7 +231,7 @@ bool TransformLayer(const CompositionModelPtr& model, const project::TrackerPtr&
         return false;
     const unsigned options = tracker->TransformationOptions();
     const project::TrackingPointPtr& primary = tracker->PrimaryTrackingPoint();
-    const project::KeyFrameList& first = primary->Animation().KeyFrames("featurePosition");
+    const project::KeyFrameList& first = primary->Animation().KeyFrames(project::keys::kFeaturePosition);
     const std::vector<int> locations = first.Locations();
     if (locations.empty())
         return true;

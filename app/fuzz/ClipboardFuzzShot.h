@@ -25,6 +25,7 @@
 #include <project/Mask.h>
 #include <project/MotionPath.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
@@ -75,12 +76,12 @@ struct FuzzShot {
         for (int i = 0; i < 3; ++i)
             mask->Path().Points().Append(
                 project::PathPoint::Create(float(10 * i), float(5 * i), mask->Path().ID()));
-        const project::PropertyValue path = mask->Animation().StaticValue("motionPath");
-        mask->Animation().KeyFrames("motionPath").Add(project::KeyFrame(0, path));
-        mask->Animation().KeyFrames("motionPath").Add(project::KeyFrame(1000, path));
+        const project::PropertyValue path = mask->Animation().StaticValue(project::keys::kMotionPath);
+        mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, path));
+        mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(1000, path));
         asset->Effects().Append(effect);
-        asset->Animation().KeyFrames("opacity").Add(project::KeyFrame(0, 20.0f));
-        asset->Animation().KeyFrames("opacity").Add(project::KeyFrame(400, 80.0f));
+        asset->Animation().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(0, 20.0f));
+        asset->Animation().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(400, 80.0f));
         particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect3D);
         const project::TextLayer::FormatPtr format =
             text->TextFormat(L"Sans", L"Sans", 12, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f, 0.0f, -1.0f);
@@ -103,9 +104,10 @@ struct FuzzShot {
         selection[common::DataTypeGradeLayer] = {grade->ID()};
         selection[common::DataType3DEffectLayer] = {particleLayer->ID()};
         selection[common::DataTypeEmitterSystem] = {particles->EmitterSystems().Front()->ID()};
-        selection[common::DataTypePropertyRow] = {model->PropertyItem(asset->ID(), "opacity")->ObjectID(),
-                                                  model->PropertyItem(mask->ID(), "motionPath")->ObjectID(),
-                                                  model->PropertyItem(grade->ID(), "opacity")->ObjectID()};
+        selection[common::DataTypePropertyRow] = {
+            model->PropertyItem(asset->ID(), project::keys::kOpacity)->ObjectID(),
+            model->PropertyItem(mask->ID(), project::keys::kMotionPath)->ObjectID(),
+            model->PropertyItem(grade->ID(), project::keys::kOpacity)->ObjectID()};
         model->Select(selection, common::DataTypeNone, kcore::KtID());
         common::CommandProcessor::Instance().GetUndoStack()->clear();
     }
@@ -156,12 +158,12 @@ inline QString State(const FuzzShot& s) {
             for (const project::MaskPtr& mask : common::DataUtilities::GetLayerMasks(layer))
                 text += QStringLiteral(" m%1:%2")
                             .arg(id(mask->ID()))
-                            .arg(mask->Animation().KeyFrames("motionPath").Count());
+                            .arg(mask->Animation().KeyFrames(project::keys::kMotionPath).Count());
             for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(layer))
                 text += QStringLiteral(" e") + id(effect->ID());
             text += QStringLiteral(" opacity %1/%2")
-                        .arg(layer->Animation().KeyFrames("opacity").Count())
-                        .arg(boost::get<float>(layer->Animation().StaticValue("opacity")));
+                        .arg(layer->Animation().KeyFrames(project::keys::kOpacity).Count())
+                        .arg(boost::get<float>(layer->Animation().StaticValue(project::keys::kOpacity)));
         }
     }
     text += QStringLiteral("\nforces %1 deflectors %2")
@@ -177,7 +179,8 @@ inline QString State(const FuzzShot& s) {
         text += t->Type == project::TextLayer::Paragraph ? QStringLiteral("#") : QString(QChar(t->Character));
     text += QStringLiteral(" formats %1").arg(s.text->Formats().Count());
     for (const project::PathPointPtr& point : s.mask->Path().Points())
-        text += QStringLiteral(" point %1").arg(point->Animation().KeyFrames("position").Count());
+        text +=
+            QStringLiteral(" point %1").arg(point->Animation().KeyFrames(project::keys::kPosition).Count());
     return text;
 }
 

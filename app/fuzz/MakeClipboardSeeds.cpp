@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <project/PropertyKeys.h>
+
 int main(int argc, char** argv) {
     using namespace clipboardfuzz;
     if (argc != 2) {
@@ -49,22 +51,25 @@ int main(int argc, char** argv) {
         {"particles",
          [&](auto& s) { s[common::DataTypeParticleSystem] = {emitter->ParticleSystems().Front()->ID()}; }},
         {"static-value",
-         [&](auto& s) { s[common::DataTypePropertyRow] = {row(shot.grade->ID(), "opacity")}; }},
+         [&](auto& s) { s[common::DataTypePropertyRow] = {row(shot.grade->ID(), project::keys::kOpacity)}; }},
         {"key-frames",
          [&](auto& s) {
-             s[common::DataTypePropertyRow] = {row(shot.asset->ID(), "opacity")};
-             s[common::DataTypeKeyFrame] = keyFrames(shot.asset->Animation().KeyFrames("opacity"));
+             s[common::DataTypePropertyRow] = {row(shot.asset->ID(), project::keys::kOpacity)};
+             s[common::DataTypeKeyFrame] =
+                 keyFrames(shot.asset->Animation().KeyFrames(project::keys::kOpacity));
          }},
         {"mask-path",
          [&](auto& s) {
-             s[common::DataTypePropertyRow] = {row(shot.mask->ID(), "motionPath")};
-             s[common::DataTypeKeyFrame] = keyFrames(shot.mask->Animation().KeyFrames("motionPath"));
+             s[common::DataTypePropertyRow] = {row(shot.mask->ID(), project::keys::kMotionPath)};
+             s[common::DataTypeKeyFrame] =
+                 keyFrames(shot.mask->Animation().KeyFrames(project::keys::kMotionPath));
          }},
         {"two-entries",
          [&](auto& s) {
-             s[common::DataTypePropertyRow] = {row(shot.grade->ID(), "opacity"),
-                                               row(shot.asset->ID(), "opacity")};
-             s[common::DataTypeKeyFrame] = keyFrames(shot.asset->Animation().KeyFrames("opacity"));
+             s[common::DataTypePropertyRow] = {row(shot.grade->ID(), project::keys::kOpacity),
+                                               row(shot.asset->ID(), project::keys::kOpacity)};
+             s[common::DataTypeKeyFrame] =
+                 keyFrames(shot.asset->Animation().KeyFrames(project::keys::kOpacity));
          }},
     };
     const QStringList formats = Formats();

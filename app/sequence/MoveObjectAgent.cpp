@@ -4,6 +4,7 @@
 
 #include <common/model/CommandProcessor.h>
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/VisualObject.h>
 
@@ -65,8 +66,8 @@ void MoveObjectAgent::Nudge(int code) {
             continue;
         const kcore::matl::KtPoint2_32f position = clip->Position();
         clip->SetPosition({position[0] + offset[0], position[1] + offset[1]});
-        m_model->NotifyPropertyChanged(common::DataTypeVisualObject, id, "position", kcore::KtID(),
-                                       common::DataFieldNone, 0);
+        m_model->NotifyPropertyChanged(common::DataTypeVisualObject, id, project::keys::kPosition,
+                                       kcore::KtID(), common::DataFieldNone, 0);
     }
 }
 
@@ -76,8 +77,8 @@ void MoveObjectAgent::Commit() {
         if (const project::VisualObjectPtr clip = Held(m_model, id))
             common::CommandProcessor::Instance().Push(new SetStaticPropertyDataCmd(
                 m_model, common::DataTypeVisualObject, QVariant::fromValue(clip),
-                int(common::TreeItem::ControlPoint2D), "position", QVariant::fromValue(clip->Position()),
-                QVariant::fromValue(start)));
+                int(common::TreeItem::ControlPoint2D), project::keys::kPosition,
+                QVariant::fromValue(clip->Position()), QVariant::fromValue(start)));
     m_startPositions.clear();
 }
 

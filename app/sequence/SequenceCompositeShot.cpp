@@ -17,6 +17,7 @@
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/VisualObject.h>
@@ -176,7 +177,7 @@ void MoveAttributesToLayer(const kcore::KtID& compositeShotId, const SequenceObj
         append(effect);
     project::PropertyManager& to = layer->Animation();
     if (clip->Type() == project::ObjectType_Audio) {
-        to.StaticValue("audioLevel") = static_cast<const project::AudioObject&>(*clip).Levels();
+        to.StaticValue(project::keys::kAudioLevel) = static_cast<const project::AudioObject&>(*clip).Levels();
         return;
     }
     const auto& visual = static_cast<const project::VisualObject&>(*clip);
@@ -184,12 +185,14 @@ void MoveAttributesToLayer(const kcore::KtID& compositeShotId, const SequenceObj
     const auto flat = [](const kcore::matl::KtPoint2_32f& p) {
         return kcore::matl::KtPoint3_32f(p[0], p[1], 0.0f);
     };
-    to.StaticValue("opacity") = visual.Opacity();
-    to.StaticValue("anchorPoint") = flat(visual.AnchorPoint());
-    to.StaticValue("position") = flat(visual.Position());
-    to.StaticValue("scale") = boost::get<project::Scale3D>(from.StaticValue("scale"));
-    to.StaticValue("scaleLinked") = visual.IsScaleLinked();
-    to.StaticValue("rotationZ") = boost::get<float>(from.StaticValue("rotationZ"));
+    to.StaticValue(project::keys::kOpacity) = visual.Opacity();
+    to.StaticValue(project::keys::kAnchorPoint) = flat(visual.AnchorPoint());
+    to.StaticValue(project::keys::kPosition) = flat(visual.Position());
+    to.StaticValue(project::keys::kScale) =
+        boost::get<project::Scale3D>(from.StaticValue(project::keys::kScale));
+    to.StaticValue(project::keys::kScaleLinked) = visual.IsScaleLinked();
+    to.StaticValue(project::keys::kRotationZ) =
+        boost::get<float>(from.StaticValue(project::keys::kRotationZ));
 }
 
 void CopyAttributesToObject(const kcore::KtID& timelineId, const SequenceObjectPtr& clip,

@@ -6,6 +6,7 @@
 #include <common/propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>
+#include <project/PropertyKeys.h>
 
 namespace oxel::ui::sequence {
 
@@ -58,15 +59,19 @@ TreeItemPtr SequenceFactory::BuildVisualObjectItem(const project::VisualObjectPt
     const kcore::KtID id = object->ID();
     TreeItemPtr row = ObjectRow(common::DataTypeVisualObject, *object);
     TreeItemPtr transform = Group(common::DataTypePropertyGroup, QT_TR_NOOP("Transform"), id);
-    transform->AppendChild(Property(id, QT_TR_NOOP("Anchor Point"), "anchorPoint", TreeItem::ControlPoint2D));
-    transform->AppendChild(Property(id, QT_TR_NOOP("Position"), "position", TreeItem::ControlPoint2D));
-    TreeItemPtr scale = Property(id, QT_TR_NOOP("Scale"), "scale", TreeItem::ControlScaleLinked);
+    transform->AppendChild(
+        Property(id, QT_TR_NOOP("Anchor Point"), project::keys::kAnchorPoint, TreeItem::ControlPoint2D));
+    transform->AppendChild(
+        Property(id, QT_TR_NOOP("Position"), project::keys::kPosition, TreeItem::ControlPoint2D));
+    TreeItemPtr scale =
+        Property(id, QT_TR_NOOP("Scale"), project::keys::kScale, TreeItem::ControlScaleLinked);
     // Two components: the clip scales in the frame's plane only.
     scale->SetControlMode(1000);
     transform->AppendChild(scale);
-    transform->AppendChild(Property(id, QT_TR_NOOP("Rotation (Z)"), "rotationZ", TreeItem::ControlAngle));
     transform->AppendChild(
-        Property(id, QT_TR_NOOP("Opacity"), "opacity", TreeItem::ControlFloat, Scrubber(0.0, 100.0, 0, "%")));
+        Property(id, QT_TR_NOOP("Rotation (Z)"), project::keys::kRotationZ, TreeItem::ControlAngle));
+    transform->AppendChild(Property(id, QT_TR_NOOP("Opacity"), project::keys::kOpacity,
+                                    TreeItem::ControlFloat, Scrubber(0.0, 100.0, 0, "%")));
     row->AppendChild(transform);
     row->AppendChild(Group(common::DataTypeEffectsGroup, QT_TR_NOOP("Effects"), id));
     return row;
@@ -76,8 +81,8 @@ TreeItemPtr SequenceFactory::BuildAudioObjectItem(const project::AudioObjectPtr&
     const kcore::KtID id = object->ID();
     TreeItemPtr row = ObjectRow(common::DataTypeAudioObject, *object);
     TreeItemPtr properties = Group(common::DataTypePropertyGroup, QT_TR_NOOP("Properties"), id);
-    properties->AppendChild(Property(id, QT_TR_NOOP("Level"), "audioLevel", TreeItem::ControlFloat,
-                                     Scrubber(-60.0, 12.0, 1, "dB")));
+    properties->AppendChild(Property(id, QT_TR_NOOP("Level"), project::keys::kAudioLevel,
+                                     TreeItem::ControlFloat, Scrubber(-60.0, 12.0, 1, "dB")));
     row->AppendChild(properties);
     row->AppendChild(Group(common::DataTypeEffectsGroup, QT_TR_NOOP("Effects"), id));
     return row;

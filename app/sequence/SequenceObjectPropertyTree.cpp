@@ -534,7 +534,7 @@ void SequenceObjectPropertyTree::OnDataChanged(const Notification& n) {
             UpdateRowVisibility(item, item->IsVisible());
             return;
         }
-        if (n.field == 5604) { // the row's reset state
+        if (n.field == common::DataFieldRowModified) { // the row's reset state
             if (auto* widget = qobject_cast<common::PropertyTreeWidget*>(RowWidget(n.id, 0)))
                 if (widget->ResetButton() != nullptr)
                     widget->UpdateResetButton();

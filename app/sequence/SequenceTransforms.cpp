@@ -13,6 +13,7 @@
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
 namespace oxel::ui::sequence::SequenceTools {
@@ -95,17 +96,17 @@ void FitObjectToFrame(const SequenceModelPtr& model, const project::VisualObject
         break;
     }
     CenterObjectInFrame(model, clip);
-    SetProperty(model, clip, TreeItem::ControlScaleLinked, "scale", QVariant::fromValue(scale));
-    SetProperty(model, clip, TreeItem::ControlSwitch, "scaleLinked", scale.linked);
-    SetProperty(model, clip, TreeItem::ControlAngle, "rotationZ", 0.0f);
-    SetProperty(model, clip, TreeItem::ControlPoint2D, "anchorPoint", Origin());
+    SetProperty(model, clip, TreeItem::ControlScaleLinked, project::keys::kScale, QVariant::fromValue(scale));
+    SetProperty(model, clip, TreeItem::ControlSwitch, project::keys::kScaleLinked, scale.linked);
+    SetProperty(model, clip, TreeItem::ControlAngle, project::keys::kRotationZ, 0.0f);
+    SetProperty(model, clip, TreeItem::ControlPoint2D, project::keys::kAnchorPoint, Origin());
 }
 
 void CenterObjectInFrame(const SequenceModelPtr& model, const project::VisualObjectPtr& clip) {
     const project::AssetPtr asset = AssetOf(model, clip);
     if (asset && IsOfflineFile(asset))
         return;
-    SetProperty(model, clip, TreeItem::ControlPoint2D, "position", Origin());
+    SetProperty(model, clip, TreeItem::ControlPoint2D, project::keys::kPosition, Origin());
 }
 
 bool AllObjectsOffline(const project::ProjectPtr& project, const Clips& clips) {

@@ -37,6 +37,7 @@
 #include <project/CompositionAsset.h>
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QAction>
@@ -110,7 +111,7 @@ protected:
                                .arg(layer->StartFrame())
                                .arg(layer->EndFrame());
             if (layer->Type() == project::LayerType::AssetLayer)
-                for (const int time : layer->Animation().KeyFrames("opacity").Locations())
+                for (const int time : layer->Animation().KeyFrames(project::keys::kOpacity).Locations())
                     line += QStringLiteral(" key %1").arg(time);
             lines << line;
         }
@@ -209,7 +210,7 @@ TEST_F(CompositeShotRoad, ANewShotIsBuiltAndEditedThroughItsTab) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(kittest::WaitFor(
         [&] {
-            if (!viewer->Controller() || viewer->Controller()->Kind() != 1 ||
+            if (!viewer->Controller() || viewer->Controller()->Kind() != viewer::ViewModelType::Composition ||
                 viewer->Controller()->Panes().empty())
                 return false;
             const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
@@ -236,13 +237,13 @@ TEST_F(CompositeShotRoad, ANewShotIsBuiltAndEditedThroughItsTab) {
 
     // A key frame on the plane's opacity at frame 10 from the panel's key-frame button, then its
     // icon dragged 5 frames later in the timeline.
-    const TreeItemPtr opacity = model->PropertyItem(planeLayer->ID(), "opacity");
+    const TreeItemPtr opacity = model->PropertyItem(planeLayer->ID(), project::keys::kOpacity);
     model->ExpandToObject(opacity->ObjectID());
     model->Select({{DataTypePropertyRow, {opacity->ObjectID()}}}, DataTypePropertyRow, opacity->ObjectID());
     ASSERT_TRUE(panel->KeyFrameControl()->isEnabled());
     shot->SetCurrentTimeIndicator(10);
     QTest::mouseClick(panel->KeyFrameControl()->ToggleButton(), Qt::LeftButton);
-    const project::KeyFrameList& keys = planeLayer->Animation().KeyFrames("opacity");
+    const project::KeyFrameList& keys = planeLayer->Animation().KeyFrames(project::keys::kOpacity);
     ASSERT_EQ(keys.Count(), 1u);
     const kcore::KtID key = keys.Identifiers().front();
     const auto timeOf = [&] {

@@ -275,12 +275,13 @@ std::vector<Place> PlacesOf(int id) {
 // A key that another identifier serves where this one's is given: the viewer shares the current
 // timeline's play/pause, which plays the viewer.
 int ServedBy(int id) {
-    return id == 5002 ? 1007 : id;
+    return id == ShortcutPlayForwardsOrPause ? ShortcutTimelinePlayForwardsOrPause : id;
 }
 
 // Ripple, roll and time stretch: the table keeps keys for them, but the sequence timeline has no
 // such tools.
-const QSet<int> kNoSuchTool = {2009, 2010, 2011};
+const QSet<int> kNoSuchTool = {ShortcutSequenceRippleTool, ShortcutSequenceRollTool,
+                               ShortcutSequenceTimeStretchTool};
 
 // Pressed last, in this order: they leave the screen or the window.
 bool LeavesTheScreen(int id) {
@@ -330,7 +331,10 @@ TEST_F(EditingRoad, EveryKeyOfTheShortcutTableRunsItsActionWhereTheTableGivesIt)
             QCoreApplication::processEvents();
             clickEmpty(Panel<MediaPanel>(PanelTypeMedia)->Widget());
         } else if (place == Place::SequenceViewer || place == Place::ShotViewer) {
-            ASSERT_TRUE(kittest::WaitFor([&] { return viewer->Controller()->Kind() == (onShot ? 1 : 0); }));
+            ASSERT_TRUE(kittest::WaitFor([&] {
+                return viewer->Controller()->Kind() ==
+                       (onShot ? viewer::ViewModelType::Composition : viewer::ViewModelType::Sequence);
+            }));
             // The selection tool, as a person picks it again: the text tool keeps letters for the text.
             viewer->ToolBar()->ToolActions()[0]->trigger();
             Click(ViewerPane(), QPoint(10, 10));

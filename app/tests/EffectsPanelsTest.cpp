@@ -354,22 +354,23 @@ TEST_F(EffectsPanels, TheViewerHandsOnOnlyAnotherObject) {
     viewer->SetCompositionModel(ShotModel(alpha));
     const auto* first = viewer->Widget()->Controller();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->Kind(), 1);
+    EXPECT_EQ(first->Kind(), viewer::ViewModelType::Composition);
     viewer->SetCompositionModel(ShotModel(alpha));
     EXPECT_EQ(viewer->Widget()->Controller(), first);
     viewer->SetSequenceModel(
         Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>());
     const auto* second = viewer->Widget()->Controller();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->Kind(), 0);
+    EXPECT_EQ(second->Kind(), viewer::ViewModelType::Sequence);
     viewer->SetSequenceModel(
         Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>());
     EXPECT_EQ(viewer->Widget()->Controller(), second);
     viewer->SetCompositionModel(ShotModel(beta));
     ASSERT_NE(viewer->Widget()->Controller(), nullptr);
-    EXPECT_EQ(viewer->Widget()->Controller()->Kind(), 1);
+    EXPECT_EQ(viewer->Widget()->Controller()->Kind(), viewer::ViewModelType::Composition);
     ASSERT_NE(viewer->Tools()->Controller(), nullptr);
-    EXPECT_EQ(viewer->Tools()->Controller()->Kind(), 1) << "the tools edit the shown shot's views";
+    EXPECT_EQ(viewer->Tools()->Controller()->Kind(), viewer::ViewModelType::Composition)
+        << "the tools edit the shown shot's views";
     EXPECT_EQ(viewer->ShownId(), beta->ID());
     EXPECT_TRUE(viewer->Tools()->ToolsEnabled());
 

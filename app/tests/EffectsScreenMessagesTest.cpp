@@ -42,6 +42,7 @@
 
 #include <appmessages/AppMessages.h>
 #include <project/AssetLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
 #include <QApplication>
@@ -146,7 +147,9 @@ protected:
 TEST_F(EffectsScreenMessages, MediaAndSequenceChangesBecomeNotificationsByTheirKind) {
     const KtID object = KtID::Generate();
     const QVariant inserted(42);
-    const std::int32_t field = 1101;
+    const std::int32_t field = common::DataFieldProjectColorBitDepth;
+    // A code of no data type: the message passes it on as it is.
+    constexpr std::int32_t kDataType = 4000;
     struct Case {
         const char* name;
         std::int32_t operation;
@@ -170,7 +173,7 @@ TEST_F(EffectsScreenMessages, MediaAndSequenceChangesBecomeNotificationsByTheirK
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (kind == common::ModelKindMedia ? " (media)" : " (sequence)"));
             log.lines.clear();
-            common::SendModelChangeMessage(Handle(), kind, c.operation, 4000, &object, c.value);
+            common::SendModelChangeMessage(Handle(), kind, c.operation, kDataType, &object, c.value);
             EXPECT_EQ(log.lines,
                       c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
         }
@@ -195,7 +198,7 @@ TEST_F(EffectsScreenMessages, CompositionChangesReachTheShotsModelAndAnUnknownSh
     ASSERT_TRUE(common::SendCompositionModelChangeMessage(Handle(), &alpha->ID(), common::ModelChangeInserted,
                                                           common::DataTypeAssetLayer, &layer->ID(), &value));
     EXPECT_NE(shot->FindObjectInfo(layer->ID()), nullptr);
-    const std::string key = "opacity";
+    const std::string key = project::keys::kOpacity;
     common::SendCompositionModelChangeMessage(Handle(), &alpha->ID(), common::ModelChangePropertyChanged,
                                               common::DataTypeAssetLayer, &layer->ID(), &key);
     common::SendCompositionModelChangeMessage(Handle(), &alpha->ID(), common::ModelChangeDataChanged,

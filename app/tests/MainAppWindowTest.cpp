@@ -333,7 +333,7 @@ TEST_F(MainAppWindowTest, ProgramMessagesReachTheEffectsAndThenTheExportScreen) 
     EXPECT_TRUE(screens.HasScreen(ScreenTypeEffects));
     log.clear();
     SendModelChangeMessage(handle, ModelKindMedia, ModelChangeRemoved, DataTypeMediaAsset, &object, nullptr);
-    EXPECT_TRUE(appmessages::SendAppMessage(handle, 0x3FF, 1003, 0));
+    EXPECT_TRUE(appmessages::SendAppMessage(handle, 0x3FF, kNoOperation, 0));
     EXPECT_TRUE(appmessages::SendAppMessage(handle, 0x400, 7, 0));
     EXPECT_EQ(log, (std::vector<std::string>{"effects 8004 1002", "export 8004 1002", "effects 400 7",
                                              "export 400 7"}));

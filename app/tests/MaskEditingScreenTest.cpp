@@ -27,6 +27,7 @@
 #include <project/AssetLayer.h>
 #include <project/Mask.h>
 #include <project/MotionPath.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -127,7 +128,8 @@ TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndon
     // The edited mask is drawn over the frame: its segments in the highlight blue, its points as
     // white squares.
     const auto at = [&](int i) {
-        return boost::get<KtPoint2_32f>(mask->Path().Points()[std::size_t(i)]->Animation().StaticValue("position"));
+        return boost::get<KtPoint2_32f>(
+            mask->Path().Points()[std::size_t(i)]->Animation().StaticValue(project::keys::kPosition));
     };
     const QPoint middle = toPane(KtPoint2_32f((at(0).x + at(1).x) / 2, (at(0).y + at(1).y) / 2));
     const QPoint first = toPane(at(0)) + QPoint(2, 2);
@@ -145,7 +147,9 @@ TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndon
     Save(picture, "mask-editing-pane.png");
 
     const project::PathPointPtr corner = mask->Path().Points()[2];
-    const auto position = [&] { return boost::get<KtPoint2_32f>(corner->Animation().StaticValue("position")); };
+    const auto position = [&] {
+        return boost::get<KtPoint2_32f>(corner->Animation().StaticValue(project::keys::kPosition));
+    };
     const KtPoint2_32f before = position();
     const KtPoint2_32f target(before.x + 80, before.y + 60);
     drag(toPane(before), toPane(target));

@@ -58,6 +58,7 @@
 #include <project/EditorSequence.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 
 #include <SoundClip.h>
 #include <vimra/PlaybackEngine.h>
@@ -127,7 +128,8 @@ protected:
             [&] {
                 viewerPanel = window.findChild<viewer::ViewerPanelWidget*>();
                 return viewerPanel && viewerPanel->isVisible() && viewerPanel->Controller() &&
-                       viewerPanel->Controller()->Kind() == 1 && !viewerPanel->Controller()->Panes().empty();
+                       viewerPanel->Controller()->Kind() == viewer::ViewModelType::Composition &&
+                       !viewerPanel->Controller()->Panes().empty();
             },
             8000))
             << "the viewer shows the opened composite shot";
@@ -230,7 +232,7 @@ TEST_F(ViewerPanelWindow, ANewProjectsEffectsScreenShowsTheSequenceInTheViewer) 
         },
         5000))
         << "the effects screen hosts the viewer panel, showing the editor sequence";
-    EXPECT_EQ(viewer->Controller()->Kind(), 0);
+    EXPECT_EQ(viewer->Controller()->Kind(), viewer::ViewModelType::Sequence);
     ASSERT_EQ(viewer->Controller()->Panes().size(), 1u);
     EXPECT_TRUE(viewer->ToolBar()->isVisible());
     EXPECT_TRUE(viewer->Playback()->isVisible());
@@ -270,7 +272,7 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
     const auto layer = project::AssetLayer::Create(solid);
     layer->SetParentComposition(shot);
     layer->SetEndFrame(250);
-    layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(0, 0, 0);
+    layer->Animation().StaticValue(project::keys::kPosition) = kcore::matl::KtPoint3_32f(0, 0, 0);
     shot->Layers().Append(layer);
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
     viewer::ViewerPanelWidget* panel = viewerPanel;
@@ -295,7 +297,8 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
     const kcore::matl::KtPoint2_32f head =
         arrow->WorldToWidget(kcore::matl::KtPoint3_32f((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
     const QPoint at(int(std::lround(head.x)), int(std::lround(head.y)));
-    const auto start = boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue("position"));
+    const auto start =
+        boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
     // The pane fits the shot, so 40 pixels are what the pane's zoom makes of them.
     const float expected =
         arrow->ViewAlignedLocalPan(float(at.x()), float(at.y()), float(at.x() + 40), float(at.y()), arrow->WorldPosition())
@@ -314,14 +317,16 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
         QTest::mouseMove(viewport, at + QPoint(dx, dx / 2));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(40, 20));
 
-    const auto now = boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue("position"));
+    const auto now =
+        boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
     EXPECT_NEAR(now.x - start.x, expected, 0.05f * expected) << "along the arrow, by the step's part along it";
     EXPECT_FLOAT_EQ(now.y, start.y) << "pressed: " << pressed.toStdString() << " at " << at.x() << "," << at.y()
                                     << " viewport " << viewport->width() << "x" << viewport->height();
     ASSERT_EQ(stack.count(), steps + 1);
     EXPECT_EQ(stack.text(stack.count() - 1), QStringLiteral("Edit position"));
     stack.undo();
-    EXPECT_EQ(boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue("position")), start);
+    EXPECT_EQ(boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition)),
+              start);
     if (HasFailure())
         panel->grab().save(QStringLiteral("viewer-arrow-drag.png"));
 }
@@ -374,7 +379,7 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
         [&] {
             viewer = window.findChild<viewer::ViewerPanelWidget*>();
             return viewer != nullptr && viewer->isVisible() && viewer->Controller() != nullptr &&
-                   viewer->Controller()->Kind() == 1;
+                   viewer->Controller()->Kind() == viewer::ViewModelType::Composition;
         },
         5000))
         << "opening the shot shows it in the viewer";
@@ -535,7 +540,8 @@ TEST_F(ViewerPanelWindow, APlaneMadeInTheShotGetsAMaskDrawnInTheViewerAndEditedW
     ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolFreehandMask);
     const project::PathPointPtr corner = mask->Path().Points()[2];
     const auto position = [&] {
-        return boost::get<kcore::matl::KtPoint2_32f>(corner->Animation().StaticValue("position"));
+        return boost::get<kcore::matl::KtPoint2_32f>(
+            corner->Animation().StaticValue(project::keys::kPosition));
     };
     const kcore::matl::KtPoint2_32f before = position();
     const kcore::matl::KtPoint2_32f target(before.x + 50, before.y + 40);
@@ -707,8 +713,8 @@ TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep)
     ClickTool(5);
     ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolFreehandMask);
     const project::PathPointPtr corner = mask->Path().Points()[2];
-    const QPoint at =
-        PanePoint(plane, boost::get<kcore::matl::KtPoint2_32f>(corner->Animation().StaticValue("position")));
+    const QPoint at = PanePoint(plane, boost::get<kcore::matl::KtPoint2_32f>(
+                                           corner->Animation().StaticValue(project::keys::kPosition)));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     ASSERT_EQ(shotModel->SelectedPathPoints(), QList<kcore::KtID>{corner->ID()});
     const int steps = stack.count();

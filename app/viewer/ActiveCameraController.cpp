@@ -12,6 +12,7 @@
 #include <project/CameraLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 
 #include <QObject>
 
@@ -22,9 +23,10 @@ using EditMode = PropertyModifier::EditMode;
 namespace {
 
 constexpr common::DataType kCameraLayerType = common::DataTypeCameraLayer;
-constexpr const char* kPosition = "position";
-constexpr const char* kTarget = "target";
-constexpr const char* kRotations[3] = {"rotationX", "rotationY", "rotationZ"};
+using project::keys::kPosition;
+using project::keys::kTarget;
+constexpr const char* kRotations[3] = {project::keys::kRotationX, project::keys::kRotationY,
+                                       project::keys::kRotationZ};
 const KtVector3_32f kWorldUp(0.0f, 1.0f, 0.0f);
 
 KtVector3_32f Between(const KtPoint3_32f& from, const KtPoint3_32f& to) {

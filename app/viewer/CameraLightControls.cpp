@@ -13,6 +13,7 @@
 #include <glaro/GlaroCamera.h>
 #include <project/AudioVideoSettings.h>
 #include <project/PanelRenderState.h>
+#include <project/PropertyKeys.h>
 
 #include <boost/variant/get.hpp>
 
@@ -47,8 +48,8 @@ float ViewDepth(const Control& control, const KtPoint3_32f& p) {
 
 KtPoint3_32f PositionValue(const Control& control) {
     const AbstractViewModelPtr& model = control.ViewModel();
-    const project::PropertyValue value =
-        control.Animation()->ValueAtTime("position", model->ExpressionEngine(), model->Composition());
+    const project::PropertyValue value = control.Animation()->ValueAtTime(
+        project::keys::kPosition, model->ExpressionEngine(), model->Composition());
     if (const auto* flat = boost::get<KtPoint2_32f>(&value))
         return KtPoint3_32f(flat->x, flat->y, 0.0f);
     return boost::get<KtPoint3_32f>(value);
@@ -259,8 +260,8 @@ KtVector3_32f SpotLightControl::Direction() const {
 float SpotLightControl::HalfAngle() const {
     const AbstractViewModelPtr& model = ViewModel();
     std::shared_ptr<project::AbstractExpressionEngine> engine = model->ExpressionEngine();
-    const float angle = boost::get<float>(
-        m_light->Animation().ValueAtTime("spotlightAngle", Animation()->Time(), engine, model->Composition()));
+    const float angle = boost::get<float>(m_light->Animation().ValueAtTime(
+        project::keys::kSpotlightAngle, Animation()->Time(), engine, model->Composition()));
     return DegreesToRadians(std::min(angle, 179.9f)) / 2.0f;
 }
 
@@ -322,10 +323,10 @@ void SpotLightControl::RenderUnselected() {
 
 // --- PointLightReachControl
 
-PointLightReachControl::PointLightReachControl(const TimelineObjectPtr& object, const project::LightLayerPtr& light,
-                                               ControlManager* manager)
+PointLightReachControl::PointLightReachControl(const TimelineObjectPtr& object,
+                                               const project::LightLayerPtr& light, ControlManager* manager)
     : Control(manager, object, ControlPointLightReach, ControlOrder(ControlPointLightReach)), m_light(light),
-      m_reach(Animation()->MakePropertyModifier("reach", ViewModel()->Delegate())) {
+      m_reach(Animation()->MakePropertyModifier(project::keys::kReach, ViewModel()->Delegate())) {
     PropertyModifiers().push_back(m_reach);
 }
 
@@ -364,7 +365,7 @@ bool PointLightReachControl::IsVisible() const {
 }
 
 void PointLightReachControl::MousePress(MouseState&) {
-    BeginPropertyModifiers("reach", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kReach, Animation()->Time(), *Manager());
 }
 
 void PointLightReachControl::MouseMove(MouseState& state) {
@@ -372,20 +373,20 @@ void PointLightReachControl::MouseMove(MouseState& state) {
     const KtPoint3_32f under = WidgetToWorld(float(state.X()), float(state.Y()), ViewDepth(*this, p));
     const float delta = Between(p, under).Length() - Reach();
     const int time = Animation()->Time();
-    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers("reach"))
+    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers(project::keys::kReach))
         modifier->SetValue(modifier->FloatAt(time) + delta, true);
 }
 
 void PointLightReachControl::MouseRelease(MouseState&) {
-    CommitPropertyModifiers("reach", "Edit point light reach", *Manager());
+    CommitPropertyModifiers(project::keys::kReach, "Edit point light reach", *Manager());
 }
 
 // --- SpotLightTargetControl
 
-SpotLightTargetControl::SpotLightTargetControl(const TimelineObjectPtr& object, const project::LightLayerPtr& light,
-                                               ControlManager* manager)
+SpotLightTargetControl::SpotLightTargetControl(const TimelineObjectPtr& object,
+                                               const project::LightLayerPtr& light, ControlManager* manager)
     : Control(manager, object, ControlSpotLightTarget, ControlOrder(ControlSpotLightTarget)), m_light(light),
-      m_target(Animation()->MakePropertyModifier("target", ViewModel()->Delegate())) {
+      m_target(Animation()->MakePropertyModifier(project::keys::kTarget, ViewModel()->Delegate())) {
     PropertyModifiers().push_back(m_target);
 }
 
@@ -408,7 +409,7 @@ bool SpotLightTargetControl::IsVisible() const {
 }
 
 void SpotLightTargetControl::MousePress(MouseState&) {
-    BeginPropertyModifiers("target", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kTarget, Animation()->Time(), *Manager());
 }
 
 void SpotLightTargetControl::MouseMove(MouseState& state) {
@@ -416,12 +417,12 @@ void SpotLightTargetControl::MouseMove(MouseState& state) {
     const KtPoint3_32f under = WidgetToWorld(float(state.X()), float(state.Y()), ViewDepth(*this, target));
     const KtVector3_32f delta = Between(target, under);
     const int time = Animation()->Time();
-    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers("target"))
+    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers(project::keys::kTarget))
         modifier->SetValue(Moved(Point3DAt(*modifier, time), delta), true);
 }
 
 void SpotLightTargetControl::MouseRelease(MouseState&) {
-    CommitPropertyModifiers("target", "Edit Spot Light Target", *Manager());
+    CommitPropertyModifiers(project::keys::kTarget, "Edit Spot Light Target", *Manager());
 }
 
 } // namespace oxel::ui::viewer

@@ -15,6 +15,7 @@
 
 #include <project/AbstractAsset.h>
 #include <project/AssetLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/VisualObject.h>
 #include <pyrel/Collider.h>
 #include <pyrel/EmitterShape.h>
@@ -40,7 +41,8 @@ ControlPtr Grouped(ControlPtr control) {
 }
 
 PropertyModifierPtr PositionModifier(const TimelineObjectPtr& object, ControlManager* manager) {
-    return CreatePropertyModifier("position", object->ID(), object->DataType(), manager->ViewModel());
+    return CreatePropertyModifier(project::keys::kPosition, object->ID(), object->DataType(),
+                                  manager->ViewModel());
 }
 
 bool IsFlat(const Control& control) {

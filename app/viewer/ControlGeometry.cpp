@@ -10,6 +10,7 @@
 
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>
+#include <project/PropertyKeys.h>
 #include <project/TrackingPoint.h>
 
 #include <boost/variant/get.hpp>
@@ -116,7 +117,7 @@ KtPoint3_32f Control::OriginInParent() const {
 KtPoint3_32f Control::WorldPosition() const {
     const AbstractViewModelPtr& model = ViewModel();
     const project::PropertyValue value =
-        Animation()->ValueAtTime("position", model->ExpressionEngine(), model->Composition());
+        Animation()->ValueAtTime(project::keys::kPosition, model->ExpressionEngine(), model->Composition());
     KtPoint3_32f p;
     if (const auto* flat = boost::get<KtPoint2_32f>(&value))
         p = KtPoint3_32f(flat->x, flat->y, 0.0f);
@@ -258,7 +259,7 @@ KtPoint2_32f FeaturePosition(const Control& control, const project::TrackingPoin
     const AbstractViewModelPtr& model = control.ViewModel();
     std::shared_ptr<project::AbstractExpressionEngine> engine = model->ExpressionEngine();
     return boost::get<KtPoint2_32f>(trackingPoint->Animation().ValueAtTime(
-        "featurePosition", control.Animation()->Time(), engine, model->Composition()));
+        project::keys::kFeaturePosition, control.Animation()->Time(), engine, model->Composition()));
 }
 
 } // namespace

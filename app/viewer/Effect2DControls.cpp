@@ -32,7 +32,10 @@ Effect2DControl::Effect2DControl(const TimelineObjectPtr& owner, ControlManager*
     : Control(manager, owner, effect->ID(), common::DataTypeVisualEffect, ControlEffect2D,
               ControlOrder(ControlEffect2D)),
       m_effect(effect) {
-    Settings().WatchedFields = {3007, 3001, 3005, 3006, 3010, 2609, 5551};
+    Settings().WatchedFields = {common::DataFieldLayerDimensions, common::DataFieldLayerVisible,
+                                common::DataFieldLayerStart,      common::DataFieldLayerEnd,
+                                common::DataFieldLayerIndex,      common::DataFieldCompositionCti,
+                                common::DataFieldViewerCti};
     Update();
 }
 

@@ -70,7 +70,10 @@ Effect3DLayerControl::Effect3DLayerControl(const TimelineObjectPtr& layer, Contr
     for (int view = project::PanelRenderState::View2D; view <= project::PanelRenderState::ViewBottom; ++view)
         Settings().SelectViews.insert(view);
     Settings().PickByRenderedObject = true;
-    Settings().WatchedFields = {3007, 3001, 3005, 3006, 3010, 2609, 5551};
+    Settings().WatchedFields = {common::DataFieldLayerDimensions, common::DataFieldLayerVisible,
+                                common::DataFieldLayerStart,      common::DataFieldLayerEnd,
+                                common::DataFieldLayerIndex,      common::DataFieldCompositionCti,
+                                common::DataFieldViewerCti};
     Update();
 }
 

@@ -20,7 +20,9 @@ namespace oxel::ui::viewer {
 namespace {
 
 // The fields whose changes move or reshape a layer: dimensions, start, end, in, out, index.
-const QSet<int> kLayerFields = {3007, 3001, 3005, 3006, 3010};
+const QSet<int> kLayerFields = {common::DataFieldLayerDimensions, common::DataFieldLayerVisible,
+                                common::DataFieldLayerStart, common::DataFieldLayerEnd,
+                                common::DataFieldLayerIndex};
 
 QSet<int> With(QSet<int> fields, std::initializer_list<int> more) {
     for (int field : more)
@@ -72,7 +74,10 @@ ControlPtr CreateCrossHairOrigin(const TimelineObjectPtr& object, ControlManager
 
 LayerControl::LayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
     : Control(manager, layer, ControlLayer, ControlOrder(ControlLayer)) {
-    Settings().WatchedFields = With(kLayerFields, {3101, 2609, 5551, 2501, 8000, 1709});
+    Settings().WatchedFields =
+        With(kLayerFields, {common::DataFieldAssetLayerAlignment, common::DataFieldCompositionCti,
+                            common::DataFieldViewerCti, common::DataFieldAssetReloaded,
+                            common::DataFieldTrackingPointVisible, common::DataFieldViewerOptions});
     Update();
 }
 
@@ -158,7 +163,10 @@ void LayerControl::AddTrackingChildren() {
 
 TextLayerControl::TextLayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
     : Control(manager, layer, ControlPointLayer, ControlOrder(ControlPointLayer)) {
-    Settings().WatchedFields = With(kLayerFields, {3401, 3402, 3403, 3404, 2609, 5551});
+    Settings().WatchedFields =
+        With(kLayerFields,
+             {common::DataFieldTextMinX, common::DataFieldTextMaxX, common::DataFieldTextMinY,
+              common::DataFieldTextMaxY, common::DataFieldCompositionCti, common::DataFieldViewerCti});
     Update();
 }
 
@@ -176,7 +184,9 @@ void TextLayerControl::Update() {
 
 VisualObjectControl::VisualObjectControl(const TimelineObjectPtr& object, ControlManager* manager)
     : Control(manager, object, ControlVisualObject, ControlOrder(ControlVisualObject)) {
-    Settings().WatchedFields = {2101, 2102, 2105, 1203, 2501};
+    Settings().WatchedFields = {common::DataFieldVisualObjectStart, common::DataFieldVisualObjectEnd,
+                                common::DataFieldVisualObjectTrack, common::DataFieldSequenceCti,
+                                common::DataFieldAssetReloaded};
     Update();
 }
 
@@ -200,7 +210,8 @@ void VisualObjectControl::Update() {
 
 PointLayerControl::PointLayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
     : Control(manager, layer, ControlPointLayer, ControlOrder(ControlPointLayer)) {
-    Settings().WatchedFields = With(kLayerFields, {2609, 5551});
+    Settings().WatchedFields =
+        With(kLayerFields, {common::DataFieldCompositionCti, common::DataFieldViewerCti});
     Update();
 }
 

@@ -86,7 +86,7 @@ void LayerPanelWidget::SetComposition(const composition::CompositionModelPtr& mo
     m_model = model;
     if (!model)
         return;
-    m_playback->SetComposition(model, 2);
+    m_playback->SetComposition(model, ViewModelType::Layer);
     m_data = std::make_shared<ViewerData>();
     m_data->panelId = m_panelId;
     m_data->panel = this;

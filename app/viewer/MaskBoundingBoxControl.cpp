@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+#include <project/PropertyKeys.h>
+
 namespace oxel::ui::viewer {
 
 using kcore::matl::KtPoint2_32f;
@@ -54,13 +56,15 @@ void MaskPathModifiers::Begin(const project::MaskPtr& mask, const std::shared_pt
     lefts.clear();
     rights.clear();
     for (const project::PathPointPtr& point : mask->Path().Points()) {
-        for (auto [list, key] : {std::pair{&positions, "position"}, std::pair{&lefts, "leftHandle"},
-                                 std::pair{&rights, "rightHandle"}}) {
+        for (auto [list, key] :
+             {std::pair{&positions, project::keys::kPosition}, std::pair{&lefts, project::keys::kLeftHandle},
+              std::pair{&rights, project::keys::kRightHandle}}) {
             list->push_back(CreatePropertyModifier(key, point->ID(), common::DataTypePathPoint, viewModel));
             list->back()->Begin(time);
         }
     }
-    shapeKey = CreatePropertyModifier("motionPath", mask->ID(), common::DataTypeMask, viewModel);
+    shapeKey =
+        CreatePropertyModifier(project::keys::kMotionPath, mask->ID(), common::DataTypeMask, viewModel);
     shapeKey->Begin(time);
 }
 

@@ -16,6 +16,7 @@
 
 #include <project/KeyFrameList.h>
 #include <project/PanelRenderState.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QAction>
@@ -49,7 +50,7 @@ QSet<int> EveryView() {
 }
 
 const char* HandleKey(int side) {
-    return side == 1 ? "rightHandle" : "leftHandle";
+    return side == 1 ? project::keys::kRightHandle : project::keys::kLeftHandle;
 }
 
 KtPoint2_32f Moved(const KtPoint2_32f& p, const KtVector2_32f& v) {
@@ -143,7 +144,8 @@ void AddClippedCurve(const Control& control, const PointList& curve, LineBatch& 
 
 KtPoint2_32f PathPointPosition(const project::PathPointPtr& point, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
-    return boost::get<KtPoint2_32f>(point->Animation().ValueAtTime("position", time, noEngine, nullptr));
+    return boost::get<KtPoint2_32f>(
+        point->Animation().ValueAtTime(project::keys::kPosition, time, noEngine, nullptr));
 }
 
 KtVector2_32f PathPointHandle(const project::PathPointPtr& point, int side, int time) {
@@ -177,16 +179,17 @@ namespace {
 void WritePoint(const project::PathPointPtr& point, const KtPoint2_32f& position, const KtVector2_32f& left,
                 const KtVector2_32f& right, AbstractViewModel& viewModel, int mode, int time) {
     project::PropertyManager& properties = point->Animation();
-    LiveSetVector2D("leftHandle", left, viewModel, common::DataTypePathPoint, mode, properties, point->ID(), time,
-                    false);
-    LiveSetVector2D("rightHandle", right, viewModel, common::DataTypePathPoint, mode, properties, point->ID(), time,
-                    false);
-    LiveSetPoint2D("position", position, viewModel, common::DataTypePathPoint, mode, properties, point->ID(), time,
-                   false);
+    LiveSetVector2D(project::keys::kLeftHandle, left, viewModel, common::DataTypePathPoint, mode, properties,
+                    point->ID(), time, false);
+    LiveSetVector2D(project::keys::kRightHandle, right, viewModel, common::DataTypePathPoint, mode,
+                    properties, point->ID(), time, false);
+    LiveSetPoint2D(project::keys::kPosition, position, viewModel, common::DataTypePathPoint, mode, properties,
+                   point->ID(), time, false);
 }
 
 void KeyShape(const project::MaskPtr& mask, AbstractViewModel& viewModel, int mode, int time) {
-    LiveSetBool("motionPath", true, viewModel, common::DataTypeMask, mode, mask->Animation(), mask->ID(), time, true);
+    LiveSetBool(project::keys::kMotionPath, true, viewModel, common::DataTypeMask, mode, mask->Animation(),
+                mask->ID(), time, true);
 }
 
 // The three commands of one point at the release, the values being in place already.
@@ -194,21 +197,25 @@ void PushPointCommands(AbstractViewModel& viewModel, const project::PathPointPtr
                        const KtPoint2_32f& oldPosition, const KtVector2_32f& oldLeft, const KtVector2_32f& oldRight) {
     const QVariant object = viewModel.ObjectAsVariant(point->ID());
     using common::TreeItem;
-    viewModel.PushPropertyCommand("position", object, AsVariant(TreeItem::ControlPoint2D, oldPosition),
+    viewModel.PushPropertyCommand(project::keys::kPosition, object,
+                                  AsVariant(TreeItem::ControlPoint2D, oldPosition),
                                   AsVariant(TreeItem::ControlPoint2D, PathPointPosition(point, time)),
                                   common::DataTypePathPoint, TreeItem::ControlPoint2D, time, mode);
-    viewModel.PushPropertyCommand("leftHandle", object, AsVariant(TreeItem::ControlVector2D, oldLeft),
+    viewModel.PushPropertyCommand(project::keys::kLeftHandle, object,
+                                  AsVariant(TreeItem::ControlVector2D, oldLeft),
                                   AsVariant(TreeItem::ControlVector2D, PathPointHandle(point, 0, time)),
                                   common::DataTypePathPoint, TreeItem::ControlVector2D, time, mode);
-    viewModel.PushPropertyCommand("rightHandle", object, AsVariant(TreeItem::ControlVector2D, oldRight),
+    viewModel.PushPropertyCommand(project::keys::kRightHandle, object,
+                                  AsVariant(TreeItem::ControlVector2D, oldRight),
                                   AsVariant(TreeItem::ControlVector2D, PathPointHandle(point, 1, time)),
                                   common::DataTypePathPoint, TreeItem::ControlVector2D, time, mode);
 }
 
 void PushShapeKeyCommand(AbstractViewModel& viewModel, const project::MaskPtr& mask, int time, int mode,
                          bool oldValue) {
-    viewModel.PushPropertyCommand("motionPath", viewModel.ObjectAsVariant(mask->ID()), QVariant(oldValue),
-                                  QVariant(true), common::DataTypeMask, common::TreeItem::ControlSwitch, time, mode);
+    viewModel.PushPropertyCommand(project::keys::kMotionPath, viewModel.ObjectAsVariant(mask->ID()),
+                                  QVariant(oldValue), QVariant(true), common::DataTypeMask,
+                                  common::TreeItem::ControlSwitch, time, mode);
 }
 
 } // namespace
@@ -234,7 +241,10 @@ void DeleteSelection(const std::shared_ptr<AbstractViewModel>& viewModel) {
 
 MaskedLayerControl::MaskedLayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
     : Control(manager, layer, ControlMaskedLayer, ControlOrder(ControlMaskedLayer)) {
-    Settings().WatchedFields = {3007, 3001, 3005, 3006, 3010, 3101, 2609, 5551, common::DataFieldPathClosed};
+    Settings().WatchedFields = {
+        common::DataFieldLayerDimensions, common::DataFieldLayerVisible, common::DataFieldLayerStart,
+        common::DataFieldLayerEnd,        common::DataFieldLayerIndex,   common::DataFieldAssetLayerAlignment,
+        common::DataFieldCompositionCti,  common::DataFieldViewerCti,    common::DataFieldPathClosed};
     Update();
 }
 
@@ -427,12 +437,13 @@ void MaskPointControl::RenderUnselected() {
 void MaskPointControl::MousePress(MouseState&) {
     m_time = Animation()->Time();
     m_pressPosition = PathPointPosition(m_point, m_time);
-    m_pressMode = ModeOf(m_point->Animation(), "position", m_time);
+    m_pressMode = ModeOf(m_point->Animation(), project::keys::kPosition, m_time);
     m_moved = false;
     // Every point of the path as it was, so that an undo puts back all the points the drag moved.
     m_pressPositions.clear();
     for (const project::PathPointPtr& point : m_mask->Path().Points())
-        m_pressPositions.push_back({point, PathPointPosition(point, m_time), ModeOf(point->Animation(), "position", m_time)});
+        m_pressPositions.push_back({point, PathPointPosition(point, m_time),
+                                    ModeOf(point->Animation(), project::keys::kPosition, m_time)});
 }
 
 void MaskPointControl::MouseMove(MouseState& state) {
@@ -462,7 +473,7 @@ void MaskPointControl::MouseRelease(MouseState&) {
     if (!m_moved)
         return;
     AbstractViewModel& model = *ViewModel();
-    const bool shapeKey = BoolAtTime(m_mask->Animation(), "motionPath", m_time);
+    const bool shapeKey = BoolAtTime(m_mask->Animation(), project::keys::kMotionPath, m_time);
     const common::ScopedTransaction transaction(QCoreApplication::translate("AbstractCommand", kEditText));
     for (const project::PathPointPtr& point : m_mask->Path().Points()) {
         KtPoint2_32f oldPosition = PathPointPosition(point, m_time);
@@ -546,8 +557,8 @@ void MaskHandleControl::MousePress(MouseState& state) {
     m_pressPosition = PathPointPosition(m_point, m_time);
     m_pressLeft = PathPointHandle(m_point, 0, m_time);
     m_pressRight = PathPointHandle(m_point, 1, m_time);
-    m_pressShapeKey = BoolAtTime(m_mask->Animation(), "motionPath", m_time);
-    m_pressMode = ModeOf(m_mask->Animation(), "motionPath", m_time);
+    m_pressShapeKey = BoolAtTime(m_mask->Animation(), project::keys::kMotionPath, m_time);
+    m_pressMode = ModeOf(m_mask->Animation(), project::keys::kMotionPath, m_time);
 }
 
 void MaskHandleControl::MouseMove(MouseState& state) {

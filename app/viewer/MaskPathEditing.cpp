@@ -15,6 +15,7 @@
 #include <project/AssetLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ project::PropertyValue ValueAt(const project::PathPointPtr& point, const char* k
 }
 
 KtPoint2_32f PositionAt(const project::PathPointPtr& point, int time) {
-    return boost::get<KtPoint2_32f>(ValueAt(point, "position", time));
+    return boost::get<KtPoint2_32f>(ValueAt(point, project::keys::kPosition, time));
 }
 
 KtVector2_32f HandleAt(const project::PathPointPtr& point, const char* key, int time) {
@@ -145,15 +146,15 @@ bool WidgetToLayerPoint(const project::LayerPtr& layer, const AbstractViewModelP
 
 ControlPtr InsertPathPoint(const project::PathPointPtr& point, const project::MaskPtr& mask, int index,
                            const AbstractViewModelPtr& viewModel, ControlManager& manager) {
-    const std::vector<int> times = mask->Animation().KeyFrames("motionPath").Locations();
+    const std::vector<int> times = mask->Animation().KeyFrames(project::keys::kMotionPath).Locations();
     project::PropertyManager& properties = point->Animation();
-    const project::PropertyValue position = properties.StaticValue("position");
-    const project::PropertyValue left = properties.StaticValue("leftHandle");
-    const project::PropertyValue right = properties.StaticValue("rightHandle");
+    const project::PropertyValue position = properties.StaticValue(project::keys::kPosition);
+    const project::PropertyValue left = properties.StaticValue(project::keys::kLeftHandle);
+    const project::PropertyValue right = properties.StaticValue(project::keys::kRightHandle);
     for (const int time : times) {
-        properties.KeyFrames("position").Add(project::KeyFrame(time, position));
-        properties.KeyFrames("leftHandle").Add(project::KeyFrame(time, left));
-        properties.KeyFrames("rightHandle").Add(project::KeyFrame(time, right));
+        properties.KeyFrames(project::keys::kPosition).Add(project::KeyFrame(time, position));
+        properties.KeyFrames(project::keys::kLeftHandle).Add(project::KeyFrame(time, left));
+        properties.KeyFrames(project::keys::kRightHandle).Add(project::KeyFrame(time, right));
     }
     Push(new InsertPathPointCmd(viewModel, mask, point, index));
     manager.NotifyInserted(mask->ID(), common::DataTypeMask);
@@ -219,9 +220,9 @@ void SplitPathSegment(MouseState& state, const AbstractViewModelPtr& viewModel, 
     const float t = ClosestSegmentFraction(a, b, target, time);
 
     const KtPoint2_32f p0 = PositionAt(a, time);
-    const KtPoint2_32f c0 = Plus(p0, HandleAt(a, "rightHandle", time));
+    const KtPoint2_32f c0 = Plus(p0, HandleAt(a, project::keys::kRightHandle, time));
     const KtPoint2_32f p3 = PositionAt(b, time);
-    const KtPoint2_32f c1 = Plus(p3, HandleAt(b, "leftHandle", time));
+    const KtPoint2_32f c1 = Plus(p3, HandleAt(b, project::keys::kLeftHandle, time));
     const KtPoint2_32f q0 = Lerp(p0, c0, t);
     const KtPoint2_32f q1 = Lerp(c0, c1, t);
     const KtPoint2_32f q2 = Lerp(c1, p3, t);
@@ -233,9 +234,9 @@ void SplitPathSegment(MouseState& state, const AbstractViewModelPtr& viewModel, 
         const bool linear = a->IsLinear() && b->IsLinear();
         if (!linear) {
             if (!a->IsLinear())
-                SetPathPointHandle(Minus(q0, p0), a, "rightHandle", viewModel, time);
+                SetPathPointHandle(Minus(q0, p0), a, project::keys::kRightHandle, viewModel, time);
             if (!b->IsLinear())
-                SetPathPointHandle(Minus(q2, p3), b, "leftHandle", viewModel, time);
+                SetPathPointHandle(Minus(q2, p3), b, project::keys::kLeftHandle, viewModel, time);
         }
         const project::PathPointPtr n = project::PathPoint::Create(s.x, s.y, mask->Path().ID());
         if (!linear)
@@ -244,11 +245,11 @@ void SplitPathSegment(MouseState& state, const AbstractViewModelPtr& viewModel, 
         Push(new InsertPathPointCmd(viewModel, mask, n, index + 1));
         SetPathPointPosition(s, n, viewModel, time);
         if (linear) {
-            SetPathPointHandle(KtVector2_32f(0, 0), n, "leftHandle", viewModel, time);
-            SetPathPointHandle(KtVector2_32f(0, 0), n, "rightHandle", viewModel, time);
+            SetPathPointHandle(KtVector2_32f(0, 0), n, project::keys::kLeftHandle, viewModel, time);
+            SetPathPointHandle(KtVector2_32f(0, 0), n, project::keys::kRightHandle, viewModel, time);
         } else {
-            SetPathPointHandle(Minus(r0, s), n, "leftHandle", viewModel, time);
-            SetPathPointHandle(Minus(r1, s), n, "rightHandle", viewModel, time);
+            SetPathPointHandle(Minus(r0, s), n, project::keys::kLeftHandle, viewModel, time);
+            SetPathPointHandle(Minus(r1, s), n, project::keys::kRightHandle, viewModel, time);
         }
     }
     manager.NotifyInserted(owner->ID(), owner->DataType());
@@ -258,8 +259,8 @@ float ClosestSegmentFraction(const project::PathPointPtr& start, const project::
                              const KtPoint2_32f& target, int time) {
     const KtPoint2_32f p0 = PositionAt(start, time);
     const KtPoint2_32f p3 = PositionAt(end, time);
-    const KtPoint2_32f c0 = Plus(p0, HandleAt(start, "rightHandle", time));
-    const KtPoint2_32f c1 = Plus(p3, HandleAt(end, "leftHandle", time));
+    const KtPoint2_32f c0 = Plus(p0, HandleAt(start, project::keys::kRightHandle, time));
+    const KtPoint2_32f c1 = Plus(p3, HandleAt(end, project::keys::kLeftHandle, time));
     QPainterPath path(QPointF(p0.x, p0.y));
     path.cubicTo(QPointF(c0.x, c0.y), QPointF(c1.x, c1.y), QPointF(p3.x, p3.y));
     const QPointF goal(target.x, target.y);
@@ -341,8 +342,8 @@ void SetCurvedHandles(const project::MaskPtr& mask, const project::PathPointPtr&
     KtVector2_32f left;
     KtVector2_32f right;
     glaro::GlaroUtilities::CurvedHandles(a, p, b, left, right);
-    SetPathPointHandle(left, point, "leftHandle", viewModel, time);
-    SetPathPointHandle(right, point, "rightHandle", viewModel, time);
+    SetPathPointHandle(left, point, project::keys::kLeftHandle, viewModel, time);
+    SetPathPointHandle(right, point, project::keys::kRightHandle, viewModel, time);
 }
 
 namespace {
@@ -375,7 +376,8 @@ void SetPathPointHandle(const KtVector2_32f& value, const project::PathPointPtr&
 
 void SetPathPointPosition(const KtPoint2_32f& value, const project::PathPointPtr& point,
                           const AbstractViewModelPtr& viewModel, int time) {
-    WriteEveryKeyFrame(value, point, "position", common::TreeItem::ControlPoint2D, viewModel, time);
+    WriteEveryKeyFrame(value, point, project::keys::kPosition, common::TreeItem::ControlPoint2D, viewModel,
+                       time);
 }
 
 void SetPathPointType(bool linear, bool locked, const AbstractViewModelPtr& viewModel) {
@@ -390,8 +392,8 @@ void SetPathPointType(bool linear, bool locked, const AbstractViewModelPtr& view
         if (linear != point->IsLinear()) {
             Push(new SetPathPointLinearCmd(viewModel, point, mask, time, linear));
             if (linear) {
-                SetPathPointHandle(KtVector2_32f(0, 0), point, "leftHandle", viewModel, time);
-                SetPathPointHandle(KtVector2_32f(0, 0), point, "rightHandle", viewModel, time);
+                SetPathPointHandle(KtVector2_32f(0, 0), point, project::keys::kLeftHandle, viewModel, time);
+                SetPathPointHandle(KtVector2_32f(0, 0), point, project::keys::kRightHandle, viewModel, time);
             } else {
                 SetCurvedHandles(mask, point, viewModel, time);
             }

@@ -10,6 +10,7 @@
 
 #include <project/KeyFrameList.h>
 #include <project/PanelRenderState.h>
+#include <project/PropertyKeys.h>
 
 #include <QCoreApplication>
 
@@ -29,7 +30,7 @@ constexpr int kSteps = 100;
 constexpr kcore::KtColorRGBA_32f kPathColour{1.0f, 0.0f, 0.8f, 1.0f};
 
 const project::KeyFrameList& PositionKeys(const Control& control) {
-    return control.Object()->Properties()->KeyFrames("position");
+    return control.Object()->Properties()->KeyFrames(project::keys::kPosition);
 }
 
 KtPoint3_32f PointOf(const project::PropertyValue& value) {
@@ -88,7 +89,8 @@ LineBatch MotionPathControl::PathLines() const {
     int u = start->Time();
     for (int i = 0; i < kSteps; ++i) {
         u += step;
-        const KtPoint3_32f b = PointOf(Object()->Properties()->ValueAtTime("position", u, engine, model.Composition()));
+        const KtPoint3_32f b = PointOf(
+            Object()->Properties()->ValueAtTime(project::keys::kPosition, u, engine, model.Composition()));
         lines.AddSegment(WorldToGL(a), WorldToGL(b));
         a = b;
     }
@@ -102,8 +104,8 @@ void MotionPathControl::RenderSelected() {
 MotionPathPointControl::MotionPathPointControl(const TimelineObjectPtr& layer, ControlManager* manager,
                                                const kcore::KtID& keyFrame)
     : Control(manager, layer, ControlMotionPathPoint, ControlOrder(ControlMotionPathPoint)),
-      m_keyFrame(keyFrame),
-      m_position(CreatePropertyModifier("position", layer->ID(), layer->DataType(), ViewModel())) {
+      m_keyFrame(keyFrame), m_position(CreatePropertyModifier(project::keys::kPosition, layer->ID(),
+                                                              layer->DataType(), ViewModel())) {
     Settings().RubberBandSelectable = true;
     for (int view = project::PanelRenderState::View2D; view <= project::PanelRenderState::ViewBottom; ++view) {
         Settings().SelectViews.insert(view);

@@ -162,13 +162,15 @@ void CompositionPlaybackController::SetInPoint(int frame) {
     if (frame == InPoint())
         return;
     common::CommandProcessor::Instance().Push(
-        new composition::SetDataCmd(m_model, 1404, m_model->Composition()->ID(), 2607, frame));
+        new composition::SetDataCmd(m_model, common::DataTypeCompositionAsset, m_model->Composition()->ID(),
+                                    common::DataFieldCompositionInPoint, frame));
 }
 void CompositionPlaybackController::SetOutPoint(int frame) {
     if (frame == OutPoint())
         return;
     common::CommandProcessor::Instance().Push(
-        new composition::SetDataCmd(m_model, 1404, m_model->Composition()->ID(), 2608, frame));
+        new composition::SetDataCmd(m_model, common::DataTypeCompositionAsset, m_model->Composition()->ID(),
+                                    common::DataFieldCompositionOutPoint, frame));
 }
 int CompositionPlaybackController::PreviousEdit(int frame) const {
     return m_model->Composition()->PreviousEdit(frame);

@@ -4,6 +4,8 @@
 // the layer's start. Each also tells its strip which displays to refresh when a transport value
 // changes elsewhere. GUI thread only.
 
+#include <viewer/AbstractViewModel.h>
+
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
@@ -22,8 +24,8 @@ class AbstractPlaybackController {
 public:
     virtual ~AbstractPlaybackController();
     virtual common::OxelDocumentPtr Document() const = 0;
-    // 0 editor sequence, 1 composite shot, 2 layer.
-    virtual int Kind() const = 0;
+    // What it plays: the editor sequence, a composite shot or a layer.
+    virtual ViewModelType Kind() const = 0;
     virtual int FrameCount() const = 0;
     virtual int CurrentTimeIndicator() const = 0;
     virtual void SetCurrentTimeIndicator(int frame, int mode) = 0;
@@ -54,7 +56,7 @@ public:
     ~SequencePlaybackController() override;
 
     common::OxelDocumentPtr Document() const override;
-    int Kind() const override { return 0; }
+    ViewModelType Kind() const override { return ViewModelType::Sequence; }
     int FrameCount() const override;
     int CurrentTimeIndicator() const override;
     void SetCurrentTimeIndicator(int frame, int mode) override;
@@ -84,7 +86,7 @@ public:
     ~CompositionPlaybackController() override;
 
     common::OxelDocumentPtr Document() const override;
-    int Kind() const override { return 1; }
+    ViewModelType Kind() const override { return ViewModelType::Composition; }
     int FrameCount() const override;
     int CurrentTimeIndicator() const override;
     void SetCurrentTimeIndicator(int frame, int mode) override;
@@ -118,7 +120,7 @@ class LayerPlaybackController : public CompositionPlaybackController {
 public:
     LayerPlaybackController(const composition::CompositionModelPtr& model, PlaybackWidget* widget);
 
-    int Kind() const override { return 2; }
+    ViewModelType Kind() const override { return ViewModelType::Layer; }
     int FrameCount() const override;
     int CurrentTimeIndicator() const override;
     void SetCurrentTimeIndicator(int frame, int mode) override;

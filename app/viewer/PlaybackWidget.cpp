@@ -5,6 +5,7 @@
 #include <common/kit/FrameTimeEdit.h>
 #include <common/kit/Placard.h>
 #include <common/kit/PopLayout.h>
+#include <common/kit/ShortcutsController.h>
 #include <common/kit/ToolButton.h>
 #include <common/kit/TrimmerWidget.h>
 #include <common/kit/UiTheme.h>
@@ -27,13 +28,6 @@ namespace {
 
 const char* const kPlayIcon = ":/Icons/16/play.png";
 const char* const kStopIcon = ":/Icons/16/control-stop-square.png";
-
-enum TransportShortcut : int {
-    kPlayForwardsOrPause = 5002,
-    kPlayBackwards = 5003,
-    kPause = 5004,
-    kPlayForwards = 5005,
-};
 
 // A time display in its plate.
 common::FrameTimeEdit* Display(QWidget* parent) {
@@ -138,16 +132,16 @@ bool PlaybackWidget::eventFilter(QObject* watched, QEvent* event) {
 void PlaybackWidget::SetSequence(const sequence::SequenceModelPtr& model) {
     StopPlayingBackwards();
     m_controller = std::make_shared<SequencePlaybackController>(model, this);
-    UpdateDisplay(1000);
+    UpdateDisplay(common::DataFieldNone);
 }
 
-void PlaybackWidget::SetComposition(const composition::CompositionModelPtr& model, int kind) {
+void PlaybackWidget::SetComposition(const composition::CompositionModelPtr& model, ViewModelType kind) {
     StopPlayingBackwards();
-    if (kind == 1)
+    if (kind == ViewModelType::Composition)
         m_controller = std::make_shared<CompositionPlaybackController>(model, this);
-    else if (kind == 2)
+    else if (kind == ViewModelType::Layer)
         m_controller = std::make_shared<LayerPlaybackController>(model, this);
-    UpdateDisplay(1000);
+    UpdateDisplay(common::DataFieldNone);
     ApplyKindButtons();
 }
 
@@ -161,11 +155,11 @@ void PlaybackWidget::SetLayer(const project::LayerPtr& layer) {
 void PlaybackWidget::ApplyKindButtons() {
     if (!m_controller)
         return;
-    if (m_controller->Kind() == 1) {
+    if (m_controller->Kind() == ViewModelType::Composition) {
         m_in->show();
         m_out->show();
         m_play->show();
-    } else if (m_controller->Kind() == 2) {
+    } else if (m_controller->Kind() == ViewModelType::Layer) {
         m_in->hide();
         m_out->hide();
         m_play->hide();
@@ -261,7 +255,7 @@ void PlaybackWidget::SlotTrimmerValueChanged(int32_t notifyChangedType) {
     if (!m_controller)
         return;
     m_controller->SetCurrentTimeIndicator(m_trimmer->Position(), notifyChangedType);
-    UpdateDisplay(1203);
+    UpdateDisplay(common::DataFieldSequenceCti);
 }
 
 void PlaybackWidget::SlotSetInValue() {
@@ -283,7 +277,7 @@ void PlaybackWidget::SlotSetInValue() {
         m_controller->SetInPoint(newIn);
         m_controller->SetOutPoint(newOut);
     }
-    UpdateDisplay(1201);
+    UpdateDisplay(common::DataFieldSequenceInPoint);
 }
 
 void PlaybackWidget::SlotSetOutValue() {
@@ -305,7 +299,7 @@ void PlaybackWidget::SlotSetOutValue() {
         m_controller->SetInPoint(newIn);
         m_controller->SetOutPoint(newOut);
     }
-    UpdateDisplay(1202);
+    UpdateDisplay(common::DataFieldSequenceOutPoint);
 }
 
 void PlaybackWidget::SetPlayIcon(const QString& resource) {
@@ -342,12 +336,13 @@ void PlaybackWidget::SlotPlayPause() {
         StopPlayback();
         return;
     }
-    const int kind = m_controller->Kind();
-    if ((kind == 0 && engine->InitializedType() != vimra::PlaybackEngine::Sequence) ||
-        (kind == 1 && engine->InitializedType() != vimra::PlaybackEngine::Composition))
+    const ViewModelType kind = m_controller->Kind();
+    if ((kind == ViewModelType::Sequence && engine->InitializedType() != vimra::PlaybackEngine::Sequence) ||
+        (kind == ViewModelType::Composition &&
+         engine->InitializedType() != vimra::PlaybackEngine::Composition))
         m_controller->InitializePlayback();
     m_controller->PostDataField(common::DataFieldPlaybackStarting, 1);
-    if (kind == 0)
+    if (kind == ViewModelType::Sequence)
         glaro->SetPlaybackMode(true);
     const std::shared_ptr<Token> token = m_token;
     const vimra::PlaybackEngine::Err result = engine->Play(
@@ -365,7 +360,7 @@ void PlaybackWidget::SlotPlayPause() {
         nullptr, -1);
     if (result != vimra::PlaybackEngine::Ok) {
         // Nothing plays: the strip stays stopped and the announcement is taken back.
-        if (kind == 0)
+        if (kind == ViewModelType::Sequence)
             glaro->SetPlaybackMode(false);
         m_controller->PostDataField(common::DataFieldPlaybackStopped, 1);
         return;
@@ -391,7 +386,7 @@ void PlaybackWidget::StopPlayback() {
 
 void PlaybackWidget::FinishPlayback() {
     const common::OxelDocumentPtr document = m_controller->Document();
-    if (m_controller->Kind() == 0)
+    if (m_controller->Kind() == ViewModelType::Sequence)
         if (const std::shared_ptr<glaro::Glaro> glaro = document ? document->GetGlaro() : nullptr)
             glaro->SetPlaybackMode(false);
     m_lastStop = m_clock();
@@ -410,7 +405,7 @@ void PlaybackWidget::OnPlaybackFinished() {
 }
 
 void PlaybackWidget::SlotPlayBackwards() {
-    if (!m_controller || m_controller->Kind() == 2 || m_reverse.isActive())
+    if (!m_controller || m_controller->Kind() == ViewModelType::Layer || m_reverse.isActive())
         return;
     StopPlayback();
     if (m_controller->CurrentTimeIndicator() <= 0)
@@ -459,16 +454,16 @@ void PlaybackWidget::StopPlayingBackwards() {
 
 void PlaybackWidget::SlotShortcutTriggered(int id) {
     switch (id) {
-    case kPlayForwardsOrPause:
+    case common::ShortcutPlayForwardsOrPause:
         SlotPlayPause();
         break;
-    case kPlayBackwards:
+    case common::ShortcutPlayBackwards:
         SlotPlayBackwards();
         break;
-    case kPause:
+    case common::ShortcutPause:
         SlotPause();
         break;
-    case kPlayForwards:
+    case common::ShortcutPlayForwards:
         SlotPlayForwards();
         break;
     default:

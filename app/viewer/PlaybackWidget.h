@@ -40,7 +40,7 @@ public:
 
     void SetSequence(const sequence::SequenceModelPtr& model);
     // kind 1 a composite shot, 2 one of its layers.
-    void SetComposition(const composition::CompositionModelPtr& model, int kind);
+    void SetComposition(const composition::CompositionModelPtr& model, ViewModelType kind);
     void SetLayer(const project::LayerPtr& layer);
     // Refreshes what a notification's field concerns (1000: everything).
     void UpdateDisplay(int field);

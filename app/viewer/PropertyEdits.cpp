@@ -11,6 +11,7 @@
 #include <common/tracking/TrackingUtilities.h>
 
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 
 #include <QCoreApplication>
 
@@ -35,7 +36,7 @@ void CommitPropertyModifiers(const char* propertyName, const char* text, Control
 
 void TranslatePositionModifiers(const kcore::matl::KtVector2_32f& delta2D, const kcore::matl::KtVector3_32f& delta3D,
                                 int time, ControlManager& manager) {
-    for (const PropertyModifierPtr& modifier : manager.FlatPropertyModifiers("position")) {
+    for (const PropertyModifierPtr& modifier : manager.FlatPropertyModifiers(project::keys::kPosition)) {
         if (HoldsPoint2D(*modifier)) {
             const KtPoint2_32f p = Point2DAt(*modifier, time);
             modifier->SetValue(KtPoint2_32f(p.x + delta2D.x, p.y + delta2D.y), true);
@@ -44,7 +45,7 @@ void TranslatePositionModifiers(const kcore::matl::KtVector2_32f& delta2D, const
             modifier->SetValue(KtPoint3_32f(p.x + delta2D.x, p.y + delta2D.y, p.z), true);
         }
     }
-    for (const PropertyModifierPtr& modifier : manager.PropertyModifiers3D("position")) {
+    for (const PropertyModifierPtr& modifier : manager.PropertyModifiers3D(project::keys::kPosition)) {
         const KtPoint3_32f p = Point3DAt(*modifier, time);
         modifier->SetValue(KtPoint3_32f(p.x + delta3D.x, p.y + delta3D.y, p.z + delta3D.z), true);
     }
@@ -92,16 +93,18 @@ std::vector<KtPoint2_32f> AreaCorners(int time, const project::TrackingPointPtr&
 } // namespace
 
 std::vector<KtPoint2_32f> FeatureAreaCorners(int time, const project::TrackingPointPtr& trackingPoint) {
-    return AreaCorners(time, trackingPoint, "featurePosition", "featureDimensions");
+    return AreaCorners(time, trackingPoint, project::keys::kFeaturePosition,
+                       project::keys::kFeatureDimensions);
 }
 
 std::vector<KtPoint2_32f> SearchAreaCorners(int time, const project::TrackingPointPtr& trackingPoint) {
-    return AreaCorners(time, trackingPoint, "searchPosition", "searchDimensions");
+    return AreaCorners(time, trackingPoint, project::keys::kSearchPosition, project::keys::kSearchDimensions);
 }
 
 void ResetTrackingPointAreas(int time, const project::TrackingPointPtr& trackingPoint, const project::LayerPtr& layer,
                              const PropertyModifier::DelegatePtr& delegate) {
-    const char* const keys[4] = {"featurePosition", "featureDimensions", "searchPosition", "searchDimensions"};
+    const char* const keys[4] = {project::keys::kFeaturePosition, project::keys::kFeatureDimensions,
+                                 project::keys::kSearchPosition, project::keys::kSearchDimensions};
     const QVariant object = QVariant::fromValue(trackingPoint);
     std::vector<PropertyModifierPtr> modifiers;
     for (const char* key : keys) {

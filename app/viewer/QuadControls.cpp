@@ -8,6 +8,7 @@
 
 #include <common/model/CommandProcessor.h>
 #include <project/PanelRenderState.h>
+#include <project/PropertyKeys.h>
 
 #include <QCoreApplication>
 #include <QLineF>
@@ -114,7 +115,7 @@ bool QuadControl::IsVisible() const {
 }
 
 void QuadControl::MousePress(MouseState&) {
-    BeginPropertyModifiers("position", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kPosition, Animation()->Time(), *Manager());
 }
 
 void QuadControl::MouseMove(MouseState& state) {
@@ -123,7 +124,7 @@ void QuadControl::MouseMove(MouseState& state) {
 }
 
 void QuadControl::MouseRelease(MouseState&) {
-    CommitPropertyModifiers("position", "Edit position", *Manager());
+    CommitPropertyModifiers(project::keys::kPosition, "Edit position", *Manager());
 }
 
 // --- QuadHandleControl
@@ -131,8 +132,8 @@ void QuadControl::MouseRelease(MouseState&) {
 QuadHandleControl::QuadHandleControl(const TimelineObjectPtr& object, int corner, ControlManager* manager)
     : Control(manager, object, ControlQuadHandle, ControlOrder(ControlQuadHandle)), m_corner(corner) {
     const PropertyModifier::DelegatePtr& delegate = ViewModel()->Delegate();
-    PropertyModifiers().push_back(Animation()->MakePropertyModifier("rotationZ", delegate));
-    PropertyModifiers().push_back(Animation()->MakePropertyModifier("scale", delegate));
+    PropertyModifiers().push_back(Animation()->MakePropertyModifier(project::keys::kRotationZ, delegate));
+    PropertyModifiers().push_back(Animation()->MakePropertyModifier(project::keys::kScale, delegate));
 }
 
 QuadHandleControl::~QuadHandleControl() = default;
@@ -172,8 +173,8 @@ bool QuadHandleControl::IsVisible() const {
 void QuadHandleControl::MousePress(MouseState& state) {
     ViewToTimelineObject(state.X(), state.Y(), m_pressPoint);
     m_scaleMode = true;
-    BeginPropertyModifiers("rotationZ", Animation()->Time(), *Manager());
-    BeginPropertyModifiers("scale", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kRotationZ, Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kScale, Animation()->Time(), *Manager());
 }
 
 void QuadHandleControl::MouseMove(MouseState& state) {
@@ -188,8 +189,8 @@ void QuadHandleControl::MouseRelease(MouseState&) {
     // A drag that changed modes is undone whole; a modifier that did not change commits nothing.
     const common::ScopedTransaction transaction(
         QCoreApplication::translate("AbstractCommand", m_scaleMode ? "Edit scale" : "Edit rotation Z"));
-    CommitPropertyModifiers("rotationZ", "Edit rotation Z", *Manager());
-    CommitPropertyModifiers("scale", "Edit scale", *Manager());
+    CommitPropertyModifiers(project::keys::kRotationZ, "Edit rotation Z", *Manager());
+    CommitPropertyModifiers(project::keys::kScale, "Edit scale", *Manager());
 }
 
 void QuadHandleControl::DragScale(const MouseState& state) {
@@ -212,7 +213,7 @@ void QuadHandleControl::DragScale(const MouseState& state) {
             sy = double(mouse.y) / double(press.y);
     }
     const int time = Animation()->Time();
-    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers("scale")) {
+    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers(project::keys::kScale)) {
         project::Scale3D scale = ScaleAt(*modifier, time);
         scale.X *= sx;
         scale.Y *= sy;
@@ -242,7 +243,7 @@ void QuadHandleControl::DragRotation(const MouseState& state) {
     // Crossing the line opposite the start direction must not add or remove a whole turn.
     const float angle = WrapHalfTurn(SignedAngle(KtPoint2_32f(0, 0), local(before), local(after)));
     const int time = Animation()->Time();
-    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers("rotationZ"))
+    for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers(project::keys::kRotationZ))
         modifier->SetValue(modifier->FloatAt(time) - angle * kRadiansToDegrees, true);
 }
 

@@ -19,6 +19,7 @@
 #include <glaro/Glaro.h>
 #include <kcore/KtList.h>
 #include <project/PanelRenderState.h>
+#include <project/PropertyKeys.h>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -111,7 +112,7 @@ bool TextOutlineControl::IsInside(int x, int y) {
 }
 
 void TextOutlineControl::MousePress(MouseState&) {
-    BeginPropertyModifiers("position", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kPosition, Animation()->Time(), *Manager());
 }
 
 void TextOutlineControl::MouseMove(MouseState& state) {
@@ -120,7 +121,7 @@ void TextOutlineControl::MouseMove(MouseState& state) {
 }
 
 void TextOutlineControl::MouseRelease(MouseState&) {
-    CommitPropertyModifiers("position", "Edit position", *Manager());
+    CommitPropertyModifiers(project::keys::kPosition, "Edit position", *Manager());
 }
 
 // --- TextResizeControl

@@ -25,6 +25,7 @@
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>
 #include <project/CompositionAsset.h>
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 
 #include <cmath>
@@ -326,7 +327,7 @@ void TextToolMode::InsertTextLayer(const KtPoint3_32f& position, float width, fl
     const composition::CompositionModelPtr& model = shot->Model();
     const project::TextLayerPtr layer =
         common::CreateTextLayer(QStringLiteral("New Text"), model->TextJustification(), 400, 400);
-    layer->Animation().StaticValue("position") = position;
+    layer->Animation().StaticValue(project::keys::kPosition) = position;
     layer->SetMinX(-width * 0.5f);
     layer->SetMinY(-height * 0.5f);
     layer->SetMaxX(width * 0.5f);
@@ -402,8 +403,8 @@ project::PathPointList MaskShapeToolMode::CreateShapePoints(const KtPoint2_32f& 
     for (const auto& row : table) {
         const project::PathPointPtr point = project::PathPoint::Create(row.position.x, row.position.y, noPath);
         point->SetLinear(false);
-        point->Animation().StaticValue("leftHandle") = row.left;
-        point->Animation().StaticValue("rightHandle") = row.right;
+        point->Animation().StaticValue(project::keys::kLeftHandle) = row.left;
+        point->Animation().StaticValue(project::keys::kRightHandle) = row.right;
         points.Append(point);
     }
     return points;
@@ -443,8 +444,8 @@ void MaskShapeToolMode::MouseMove(MouseState& state) {
             point->SetParentPathID(path.ID());
         path.Points() = points;
         path.SetClosed(true);
-        model->NotifyPropertyChanged(common::DataTypeMask, m_drawnMask->ID(), "position", kcore::KtID(),
-                                     common::DataFieldNone, 0);
+        model->NotifyPropertyChanged(common::DataTypeMask, m_drawnMask->ID(), project::keys::kPosition,
+                                     kcore::KtID(), common::DataFieldNone, 0);
     }
     model->RenderFlags().overlayDirty = true;
     emit RefreshView();
@@ -566,9 +567,9 @@ void MaskToolMode::MouseRelease(MouseState& state) {
 }
 
 void MaskToolMode::ShortcutTriggered(int id) {
-    if (id == 5024)
+    if (id == common::ShortcutMaskPointsLinear)
         SetPathPointType(true, true, ViewModel());
-    else if (id == 5025)
+    else if (id == common::ShortcutMaskPointsCurved)
         SetPathPointType(false, true, ViewModel());
 }
 

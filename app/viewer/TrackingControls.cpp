@@ -15,6 +15,7 @@
 #include <project/KeyFrameList.h>
 #include <project/PanelRenderState.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 
 #include <QCoreApplication>
 
@@ -93,7 +94,8 @@ TrackingAreaControl::TrackingAreaControl(const TimelineObjectPtr& layer, Control
                                          const project::TrackingPointPtr& trackingPoint, int type)
     : Control(manager, layer, trackingPoint->ID(), common::DataTypeTrackingPoint, type, ControlOrder(type)),
       m_trackingPoint(trackingPoint),
-      m_position(PointModifier(type == ControlTrackingFeatureArea ? "featurePosition" : "searchPosition",
+      m_position(PointModifier(type == ControlTrackingFeatureArea ? project::keys::kFeaturePosition
+                                                                  : project::keys::kSearchPosition,
                                trackingPoint, ViewModel())) {
     Settings().RefreshDuringDrag = true;
     RebuildOutline();
@@ -115,11 +117,11 @@ TrackingSearchAreaControl::TrackingSearchAreaControl(const TimelineObjectPtr& la
 
 void TrackingAreaControl::RebuildOutline() {
     const int time = Animation()->Time();
-    KtPoint2_32f centre = PointAt(*this, m_trackingPoint, "featurePosition", time);
-    KtPoint2_32f size = PointAt(*this, m_trackingPoint, "featureDimensions", time);
+    KtPoint2_32f centre = PointAt(*this, m_trackingPoint, project::keys::kFeaturePosition, time);
+    KtPoint2_32f size = PointAt(*this, m_trackingPoint, project::keys::kFeatureDimensions, time);
     if (!IsFeature()) {
-        centre = centre + PointAt(*this, m_trackingPoint, "searchPosition", time);
-        size = PointAt(*this, m_trackingPoint, "searchDimensions", time);
+        centre = centre + PointAt(*this, m_trackingPoint, project::keys::kSearchPosition, time);
+        size = PointAt(*this, m_trackingPoint, project::keys::kSearchDimensions, time);
     }
     m_outline = CornerQuad::FromCentre(centre, int(size.x), int(size.y));
 }
@@ -207,9 +209,10 @@ TrackingAreaHandleControl::TrackingAreaHandleControl(const TimelineObjectPtr& la
                                                      const project::TrackingPointPtr& trackingPoint,
                                                      TrackingAreaControl* area, int type)
     : Control(manager, layer, type, ControlOrder(type)), m_corner(corner), m_area(area),
-      m_trackingPoint(trackingPoint), m_searchDimensions(PointModifier("searchDimensions", trackingPoint, ViewModel())) {
+      m_trackingPoint(trackingPoint),
+      m_searchDimensions(PointModifier(project::keys::kSearchDimensions, trackingPoint, ViewModel())) {
     if (type == ControlTrackingFeatureAreaHandle)
-        m_featureDimensions = PointModifier("featureDimensions", trackingPoint, ViewModel());
+        m_featureDimensions = PointModifier(project::keys::kFeatureDimensions, trackingPoint, ViewModel());
 }
 
 TrackingAreaHandleControl::~TrackingAreaHandleControl() = default;
@@ -302,11 +305,13 @@ void TrackingAreaHandleControl::MouseRelease(MouseState&) {
 
 // --- the offset ----------------------------------------------------------------------------------
 
-TrackingFeatureOffsetControl::TrackingFeatureOffsetControl(const TimelineObjectPtr& layer, ControlManager* manager,
+TrackingFeatureOffsetControl::TrackingFeatureOffsetControl(const TimelineObjectPtr& layer,
+                                                           ControlManager* manager,
                                                            const project::TrackingPointPtr& trackingPoint)
-    : Control(manager, layer, trackingPoint->ID(), common::DataTypeTrackingPoint, ControlTrackingFeatureOffset,
-              ControlOrder(ControlTrackingFeatureOffset)),
-      m_trackingPoint(trackingPoint), m_offset(PointModifier("featureOffset", trackingPoint, ViewModel())) {
+    : Control(manager, layer, trackingPoint->ID(), common::DataTypeTrackingPoint,
+              ControlTrackingFeatureOffset, ControlOrder(ControlTrackingFeatureOffset)),
+      m_trackingPoint(trackingPoint),
+      m_offset(PointModifier(project::keys::kFeatureOffset, trackingPoint, ViewModel())) {
     Settings().RefreshDuringDrag = true;
 }
 
@@ -314,7 +319,8 @@ TrackingFeatureOffsetControl::~TrackingFeatureOffsetControl() = default;
 
 KtPoint2_32f TrackingFeatureOffsetControl::WidgetPosition() const {
     const int time = Animation()->Time();
-    const KtPoint2_32f p = Point2DAt(*m_offset, time) + PointAt(*this, m_trackingPoint, "featurePosition", time);
+    const KtPoint2_32f p =
+        Point2DAt(*m_offset, time) + PointAt(*this, m_trackingPoint, project::keys::kFeaturePosition, time);
     return WorldToWidget(CentredToWorld(*this, p));
 }
 
@@ -359,7 +365,9 @@ namespace {
 
 std::vector<KtPoint2_32f> TrackedPositions(const project::TrackingPointPtr& point) {
     std::vector<project::KeyFrame> keys;
-    point->Animation().KeyFrames("featurePosition").ForEach([&](const project::KeyFrame& key) { keys.push_back(key); });
+    point->Animation().KeyFrames(project::keys::kFeaturePosition).ForEach([&](const project::KeyFrame& key) {
+        keys.push_back(key);
+    });
     std::stable_sort(keys.begin(), keys.end(),
                      [](const project::KeyFrame& a, const project::KeyFrame& b) { return a.Time() < b.Time(); });
     std::vector<KtPoint2_32f> positions;

@@ -9,6 +9,7 @@
 
 #include <glaro/gl/KtTexture.h>
 #include <project/PanelRenderState.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyValue.h>
 
 #include <boost/variant/get.hpp>
@@ -148,7 +149,7 @@ bool ArrowControl::IsVisible() const {
 }
 
 void ArrowControl::MousePress(MouseState&) {
-    BeginPropertyModifiers("position", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kPosition, Animation()->Time(), *Manager());
 }
 
 void ArrowControl::MouseMove(MouseState& state) {
@@ -185,7 +186,7 @@ void ArrowControl::MouseMove(MouseState& state) {
 }
 
 void ArrowControl::MouseRelease(MouseState&) {
-    CommitPropertyModifiers("position", "Edit position", *Manager());
+    CommitPropertyModifiers(project::keys::kPosition, "Edit position", *Manager());
 }
 
 // --- RotationHandleControl
@@ -193,9 +194,10 @@ void ArrowControl::MouseRelease(MouseState&) {
 RotationHandleControl::RotationHandleControl(const TimelineObjectPtr& object, int axis, ControlManager* manager)
     : Control(manager, object, ControlRotationHandle, ControlOrder(ControlRotationHandle)), m_axis(axis) {
     const PropertyModifier::DelegatePtr& delegate = ViewModel()->Delegate();
-    if (Animation()->HasProperty("orientation"))
-        PropertyModifiers().push_back(Animation()->MakePropertyModifier("orientation", delegate));
-    PropertyModifiers().push_back(Animation()->MakePropertyModifier("rotationZ", delegate));
+    if (Animation()->HasProperty(project::keys::kOrientation))
+        PropertyModifiers().push_back(
+            Animation()->MakePropertyModifier(project::keys::kOrientation, delegate));
+    PropertyModifiers().push_back(Animation()->MakePropertyModifier(project::keys::kRotationZ, delegate));
 }
 
 RotationHandleControl::~RotationHandleControl() = default;
@@ -309,14 +311,16 @@ bool RotationHandleControl::IsVisible() const {
 
 void RotationHandleControl::MousePress(MouseState&) {
     const bool spatial = Animation()->Dimensions() != 0;
-    BeginPropertyModifiers(spatial ? "orientation" : "rotationZ", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(spatial ? project::keys::kOrientation : project::keys::kRotationZ,
+                           Animation()->Time(), *Manager());
     const AbstractViewModelPtr& model = ViewModel();
     project::Orientation3D angles;
     if (spatial)
-        angles = boost::get<project::Orientation3D>(
-            Animation()->ValueAtTime("orientation", model->ExpressionEngine(), model->Composition()));
+        angles = boost::get<project::Orientation3D>(Animation()->ValueAtTime(
+            project::keys::kOrientation, model->ExpressionEngine(), model->Composition()));
     else
-        angles.Z = boost::get<float>(Animation()->ValueAtTime("rotationZ", model->ExpressionEngine(), model->Composition()));
+        angles.Z = boost::get<float>(Animation()->ValueAtTime(
+            project::keys::kRotationZ, model->ExpressionEngine(), model->Composition()));
     const kcore::matl::Quaternion q = AxisAngle(KtVector3_32f(1, 0, 0), -DegreesToRadians(angles.X)) *
                                       AxisAngle(KtVector3_32f(0, 1, 0), -DegreesToRadians(angles.Y)) *
                                       AxisAngle(KtVector3_32f(0, 0, 1), -DegreesToRadians(angles.Z));
@@ -364,29 +368,30 @@ void RotationHandleControl::MouseMove(MouseState& state) {
     const AbstractViewModelPtr& model = ViewModel();
     const int time = Animation()->Time();
     if (Animation()->Dimensions() != 0) {
-        const auto current = boost::get<project::Orientation3D>(
-            Animation()->ValueAtTime("orientation", model->ExpressionEngine(), model->Composition()));
+        const auto current = boost::get<project::Orientation3D>(Animation()->ValueAtTime(
+            project::keys::kOrientation, model->ExpressionEngine(), model->Composition()));
         const project::Orientation3D step{angles.X - current.X, angles.Y - current.Y, angles.Z - current.Z};
-        for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers("orientation")) {
+        for (const PropertyModifierPtr& modifier :
+             Manager()->PropertyModifiers(project::keys::kOrientation)) {
             const auto value = boost::get<project::Orientation3D>(modifier->ValueAtTime(time));
             modifier->SetValue(project::Orientation3D{WrapDegrees(value.X + step.X), WrapDegrees(value.Y + step.Y),
                                                       WrapDegrees(value.Z + step.Z)},
                                true);
         }
     } else {
-        const float current =
-            boost::get<float>(Animation()->ValueAtTime("rotationZ", model->ExpressionEngine(), model->Composition()));
+        const float current = boost::get<float>(Animation()->ValueAtTime(
+            project::keys::kRotationZ, model->ExpressionEngine(), model->Composition()));
         const float step = angles.Z - current;
-        for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers("rotationZ"))
+        for (const PropertyModifierPtr& modifier : Manager()->PropertyModifiers(project::keys::kRotationZ))
             modifier->SetValue(modifier->FloatAt(time) + step, true);
     }
 }
 
 void RotationHandleControl::MouseRelease(MouseState&) {
     if (Animation()->Dimensions() != 0)
-        CommitPropertyModifiers("orientation", "Edit orientation", *Manager());
+        CommitPropertyModifiers(project::keys::kOrientation, "Edit orientation", *Manager());
     else
-        CommitPropertyModifiers("rotationZ", "Edit rotation Z", *Manager());
+        CommitPropertyModifiers(project::keys::kRotationZ, "Edit rotation Z", *Manager());
 }
 
 // --- OriginControl
@@ -407,7 +412,8 @@ OriginControl::OriginControl(const TimelineObjectPtr& object, ControlManager* ma
     Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().RubberBandSelectable = true;
-    PropertyModifiers().push_back(Animation()->MakePropertyModifier("position", ViewModel()->Delegate()));
+    PropertyModifiers().push_back(
+        Animation()->MakePropertyModifier(project::keys::kPosition, ViewModel()->Delegate()));
 }
 
 OriginControl::~OriginControl() = default;
@@ -440,7 +446,7 @@ bool OriginControl::IsVisible() const {
 }
 
 void OriginControl::MousePress(MouseState&) {
-    BeginPropertyModifiers("position", Animation()->Time(), *Manager());
+    BeginPropertyModifiers(project::keys::kPosition, Animation()->Time(), *Manager());
 }
 
 void OriginControl::MouseMove(MouseState& state) {
@@ -451,7 +457,7 @@ void OriginControl::MouseMove(MouseState& state) {
 }
 
 void OriginControl::MouseRelease(MouseState&) {
-    CommitPropertyModifiers("position", "Edit position", *Manager());
+    CommitPropertyModifiers(project::keys::kPosition, "Edit position", *Manager());
 }
 
 } // namespace oxel::ui::viewer

@@ -7,6 +7,7 @@
 // GUI thread only.
 
 #include <common/settings/LorvexAppApi.h>
+#include <viewer/AbstractViewModel.h>
 #include <viewer/Stopwatch.h>
 #include <viewer/View.h>
 
@@ -34,8 +35,8 @@ struct ViewerData;
 class LORVEX_APP_API AbstractViewerController {
 public:
     virtual ~AbstractViewerController();
-    // 0 editor sequence, 1 composite shot.
-    virtual int Kind() const = 0;
+    // The editor sequence or a composite shot.
+    virtual ViewModelType Kind() const = 0;
     // The panes made again from the stored layout.
     virtual void BuildPanes() = 0;
     virtual void SetToolMode(int toolModeId) = 0;
@@ -113,7 +114,7 @@ public:
     SequenceViewerController(const sequence::SequenceModelPtr& model, ViewerPanelWidget* panel);
     ~SequenceViewerController() override;
 
-    int Kind() const override { return 0; }
+    ViewModelType Kind() const override { return ViewModelType::Sequence; }
     void BuildPanes() override;
     void SetPanelActive(bool active) override;
     void ForwardShortcut(int shortcutId) override;
@@ -130,7 +131,7 @@ public:
     CompositionViewerController(const composition::CompositionModelPtr& model, ViewerPanelWidget* panel);
     ~CompositionViewerController() override;
 
-    int Kind() const override { return 1; }
+    ViewModelType Kind() const override { return ViewModelType::Composition; }
     void BuildPanes() override;
     void SetPanelActive(bool active) override;
     void ForwardShortcut(int shortcutId) override;

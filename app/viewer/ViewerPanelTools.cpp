@@ -310,7 +310,8 @@ void ViewerPanelTools::Refresh() {
     for (const int value : {int(Lights), int(Shadows), int(DepthOfField)})
         m_entries[Render][value]->setVisible(is3D);
     m_entries[Options][FloorPlane]->setVisible(is3D);
-    m_entries[Render][MotionBlur]->setVisible(m_kind == ViewerTools && m_controller && m_controller->Kind() == 1);
+    m_entries[Render][MotionBlur]->setVisible(m_kind == ViewerTools && m_controller &&
+                                              m_controller->Kind() == ViewModelType::Composition);
     UpdateParts();
 }
 
@@ -392,7 +393,8 @@ void ViewerPanelTools::SlotOptionsChanged(QAction* action) {
 
 void ViewerPanelTools::SlotAboutToShow() {
     m_panelMenu->clear();
-    if (m_controller && m_controller->Is3D() && m_controller->Kind() == 1 && m_kind == ViewerTools) {
+    if (m_controller && m_controller->Is3D() && m_controller->Kind() == ViewModelType::Composition &&
+        m_kind == ViewerTools) {
         m_panelMenu->addMenu(m_menus[Views]);
         m_panelMenu->addMenu(m_menus[Align]);
     }

@@ -6,6 +6,8 @@
 // object's panel render state and tells the panes, through a tools controller per shown object.
 
 #include <common/settings/LorvexAppApi.h>
+#include <viewer/AbstractViewModel.h>
+
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
@@ -38,8 +40,8 @@ class ViewerPanelTools;
 class AbstractToolsController {
 public:
     virtual ~AbstractToolsController();
-    // 0 the editor sequence, 1 a composite shot (also in the layer panel).
-    virtual int Kind() const = 0;
+    // The editor sequence or a composite shot (also in the layer panel).
+    virtual ViewModelType Kind() const = 0;
     // Null once the shown object is gone.
     virtual project::PanelRenderState* RenderState() const = 0;
     virtual bool Is3D() const = 0;
@@ -51,7 +53,7 @@ public:
 class SequenceToolsController : public AbstractToolsController {
 public:
     explicit SequenceToolsController(const sequence::SequenceModelPtr& model);
-    int Kind() const override { return 0; }
+    ViewModelType Kind() const override { return ViewModelType::Sequence; }
     project::PanelRenderState* RenderState() const override;
     bool Is3D() const override { return false; }
     project::ProjectPtr Project() const override;
@@ -68,7 +70,7 @@ class CompositionToolsController : public AbstractToolsController,
 public:
     CompositionToolsController(const composition::CompositionModelPtr& model, ViewerPanelTools* owner, bool layer);
     ~CompositionToolsController() override;
-    int Kind() const override { return 1; }
+    ViewModelType Kind() const override { return ViewModelType::Composition; }
     project::PanelRenderState* RenderState() const override;
     bool Is3D() const override;
     project::ProjectPtr Project() const override;

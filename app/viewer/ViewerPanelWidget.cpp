@@ -5,6 +5,8 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerToolBar.h>
 
+#include <common/kit/ShortcutsController.h>
+
 #include <QGridLayout>
 
 namespace oxel::ui::viewer {
@@ -12,7 +14,7 @@ namespace oxel::ui::viewer {
 namespace {
 
 // Mask points linear and curved, taken by the mask tool of the active pane.
-const QList<int> kPanelShortcutIds = {5024, 5025};
+const QList<int> kPanelShortcutIds = {common::ShortcutMaskPointsLinear, common::ShortcutMaskPointsCurved};
 
 } // namespace
 
@@ -55,7 +57,7 @@ void ViewerPanelWidget::SetComposition(const composition::CompositionModelPtr& m
     m_controller.reset();
     if (!model)
         return;
-    m_playback->SetComposition(model, 1);
+    m_playback->SetComposition(model, ViewModelType::Composition);
     m_toolBar->SetMode(1);
     InstallController(std::make_shared<CompositionViewerController>(model, this));
 }

@@ -21,14 +21,20 @@ struct ToolEntry {
 };
 
 const ToolEntry kTools[] = {
-    {5000, ":/Icons/16/selection_tool.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Selection Tool"), ToolSelection},
-    {5001, ":/Icons/16/hand.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Hand Tool"), ToolHand},
-    {5006, ":/Icons/16/font_family_white.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Text Tool"), ToolText},
-    {5007, ":/Icons/16/layer_shape.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Rectangle Mask"), ToolRectangleMask},
-    {5008, ":/Icons/16/layer_shape_ellipse.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Ellipse Mask"),
-     ToolEllipseMask},
-    {5009, ":/Icons/16/pen_tool.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Freehand Mask"), ToolFreehandMask},
-    {5010, ":/Icons/16/camera_orbit.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Orbit"), ToolOrbit},
+    {common::ShortcutViewerSelectionTool, ":/Icons/16/selection_tool.png",
+     QT_TRANSLATE_NOOP("ViewerToolBar", "Selection Tool"), ToolSelection},
+    {common::ShortcutViewerHandTool, ":/Icons/16/hand.png", QT_TRANSLATE_NOOP("ViewerToolBar", "Hand Tool"),
+     ToolHand},
+    {common::ShortcutViewerTextTool, ":/Icons/16/font_family_white.png",
+     QT_TRANSLATE_NOOP("ViewerToolBar", "Text Tool"), ToolText},
+    {common::ShortcutViewerRectangleMaskTool, ":/Icons/16/layer_shape.png",
+     QT_TRANSLATE_NOOP("ViewerToolBar", "Rectangle Mask"), ToolRectangleMask},
+    {common::ShortcutViewerEllipseMaskTool, ":/Icons/16/layer_shape_ellipse.png",
+     QT_TRANSLATE_NOOP("ViewerToolBar", "Ellipse Mask"), ToolEllipseMask},
+    {common::ShortcutViewerFreehandMaskTool, ":/Icons/16/pen_tool.png",
+     QT_TRANSLATE_NOOP("ViewerToolBar", "Freehand Mask"), ToolFreehandMask},
+    {common::ShortcutViewerOrbitTool, ":/Icons/16/camera_orbit.png",
+     QT_TRANSLATE_NOOP("ViewerToolBar", "Orbit"), ToolOrbit},
 };
 
 } // namespace

@@ -759,13 +759,14 @@ void MainAppWindow::ShowCurrentScreen() {
         m_d->stackedScreens.insert(screen->ScreenId(), screen);
         m_d->screens->addWidget(screen);
     }
-    int kind = 1200;
+    common::DataType kind = common::DataTypeSequence;
     kcore::KtID timeline;
     const auto document = Document();
     const project::ProjectPtr project = document ? document->GetProject() : nullptr;
     // Only the effects screen has timelines: the keys are written when it is shown.
     if (project && type == common::ScreenTypeEffects) {
-        kind = project->Metadata().GetOrSetIntegerValue(project->ID(), kMetadataTimelineKind, 1200);
+        kind = common::DataType(project->Metadata().GetOrSetIntegerValue(project->ID(), kMetadataTimelineKind,
+                                                                         common::DataTypeSequence));
         timeline = project->Metadata().GetOrSetKtIDValue(project->ID(), kMetadataTimelineId, kcore::KtID());
     }
     screen->Activated();

@@ -445,18 +445,20 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
         for (QDomElement instance = instances.firstChildElement(QStringLiteral("Instance"));
              !instance.isNull(); instance = instance.nextSiblingElement(QStringLiteral("Instance"))) {
             bool ok = false;
-            const int type = instance.attribute(QStringLiteral("Type"), QStringLiteral("0")).toInt(&ok, 10);
+            using Instance = project::AbstractAssetInstance;
+            const auto type = Instance::Type(
+                instance.attribute(QStringLiteral("Type"), QStringLiteral("0")).toInt(&ok, 10));
             if (!ok)
                 continue;
             const kcore::KtID id(instance.attribute(QStringLiteral("ID")).toStdWString());
             if (!asset)
                 continue;
             std::shared_ptr<project::AbstractAssetInstance> user;
-            if (type == 0 && sequence) {
+            if (type == Instance::VisualObjectInstance && sequence) {
                 user = sequence->FindVisualObjectByID(id);
-            } else if (type == 1 && sequence) {
+            } else if (type == Instance::AudioObjectInstance && sequence) {
                 user = sequence->FindAudioObjectByID(id);
-            } else if (type == 2) {
+            } else if (type == Instance::AssetLayerInstance) {
                 const kcore::KtID compositionId(instance.attribute(QStringLiteral("CompID")).toStdWString());
                 if (const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
                         project->Assets().GetByID(compositionId)))

@@ -81,4 +81,32 @@ private:
     QHash<const QObject*, Registration> m_index;
 };
 
+// The identifiers of the built-in shortcut table (:/Data/XML/DefaultShortcuts.xml) that the
+// program names; the table holds the others, and a user's table may hold any.
+enum ShortcutId : std::int32_t {
+    ShortcutTimelinePlayForwardsOrPause = 1007, // plays the viewer
+    ShortcutPreviousFrame = 1100,
+    ShortcutInOutToContents = 1106,
+    ShortcutInOutToView = 1107,
+    ShortcutNudgeRight = 1112, // moves the selected object right by one pixel
+    ShortcutSequenceSelectionTool = 2005,
+    ShortcutSequenceRippleTool = 2009,
+    ShortcutSequenceRollTool = 2010,
+    ShortcutSequenceTimeStretchTool = 2011,
+    ShortcutViewerSelectionTool = 5000,
+    ShortcutViewerHandTool = 5001,
+    // The viewer's transport.
+    ShortcutPlayForwardsOrPause = 5002,
+    ShortcutPlayBackwards = 5003,
+    ShortcutPause = 5004, // only ever pauses
+    ShortcutPlayForwards = 5005,
+    ShortcutViewerTextTool = 5006,
+    ShortcutViewerRectangleMaskTool = 5007,
+    ShortcutViewerEllipseMaskTool = 5008,
+    ShortcutViewerFreehandMaskTool = 5009,
+    ShortcutViewerOrbitTool = 5010,
+    ShortcutMaskPointsLinear = 5024,
+    ShortcutMaskPointsCurved = 5025,
+};
+
 } // namespace oxel::ui::common

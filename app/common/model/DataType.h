@@ -273,6 +273,9 @@ enum DataField : std::int32_t {
     DataFieldViewerCti = 5551,         // the current time set by the composition viewer during playback
     DataFieldRowExpanded = 5600,
     DataFieldRowVisible = 5601,
+    DataFieldRowName = 5602,
+    DataFieldRowControlMode = 5603,
+    DataFieldRowModified = 5604, // a row's animated or reset state
     DataFieldPluginUIValue = 6000,
     DataFieldPluginUIStoredValue = 6001,
     DataFieldPluginUIAnnounce = 6002,

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <algorithm>
@@ -220,10 +221,6 @@ void Post(const CommonModelPtr& model, const TreeItemPtr& row, DataField field, 
         model->NotifyDataChanged(row->ObjectType(), row->ObjectID(), field, 1, value);
 }
 
-constexpr DataField kRowNameChanged = DataField(5602);
-constexpr DataField kRowControlModeChanged = DataField(5603);
-constexpr DataField kRowModifiedChanged = DataField(5604);
-
 // Sets the parent's derived states from its children.
 void RefreshFromChildren(const TreeItemPtr& parent, int mask, bool namedGroupsOnly,
                          const CommonModelPtr& model) {
@@ -241,7 +238,7 @@ void RefreshFromChildren(const TreeItemPtr& parent, int mask, bool namedGroupsOn
     }
     if ((mask & TreeItemCache::RefreshModified) && parent->IsModified() != anyModified) {
         parent->SetModified(anyModified);
-        Post(model, parent, kRowModifiedChanged, QVariant::fromValue(parent));
+        Post(model, parent, DataFieldRowModified, QVariant::fromValue(parent));
     }
 }
 
@@ -411,7 +408,7 @@ void TreeItemCache::RefreshPropertyModified(DataType type, const QVariant& objec
         if (row->ObjectType() == DataTypeNone || row->IsModified() == modified)
             continue;
         row->SetModified(modified);
-        Post(model, row, kRowModifiedChanged, QVariant::fromValue(row));
+        Post(model, row, DataFieldRowModified, QVariant::fromValue(row));
         PropagateStatesUp(row, RefreshModified, stop, model);
     }
 }
@@ -444,7 +441,7 @@ void TreeItemCache::SetPropertyName(const kcore::KtID& id, const std::string& ke
                                     const CommonModelPtr& model) {
     if (const TreeItemPtr row = m_d->CachedAt(PropertyAddress(id, key))) {
         row->SetName(name);
-        Post(model, row, kRowNameChanged, name);
+        Post(model, row, DataFieldRowName, name);
     }
 }
 
@@ -452,7 +449,7 @@ void TreeItemCache::SetPropertyControlMode(const kcore::KtID& id, const std::str
                                            const CommonModelPtr& model) {
     if (const TreeItemPtr row = m_d->CachedAt(PropertyAddress(id, key))) {
         row->SetControlMode(mode);
-        Post(model, row, kRowControlModeChanged, mode);
+        Post(model, row, DataFieldRowControlMode, mode);
     }
 }
 
@@ -478,29 +475,33 @@ struct LayerRows {
     }
     void Field(int field, bool visible) const { cache.SetFieldVisible(id, field, visible, model); }
     void RotationLabel(bool threeD) const {
-        cache.SetPropertyName(id, "rotationZ",
+        cache.SetPropertyName(id, project::keys::kRotationZ,
                               threeD ? QCoreApplication::translate("TreeItemCache", "Rotation (Z)")
                                      : QCoreApplication::translate("TreeItemCache", "Rotation"),
                               model);
     }
     void Controls(bool threeD) const {
-        for (const char* key : {"anchorPoint", "position", "scale"})
+        for (const char* key : {project::keys::kAnchorPoint, project::keys::kPosition, project::keys::kScale})
             cache.SetPropertyControlMode(id, key, threeD ? kControls3D : kControls2D, model);
     }
     // The transform of a flat layer, or of one turned in space.
     void Transform(bool threeD, bool opacity) const {
-        Show({"opacity"}, opacity);
-        Show({"anchorPoint", "position", "scale"}, true);
-        Show({"orientation", "rotationX", "rotationY"}, threeD);
-        Show({"rotationZ"}, true);
+        Show({project::keys::kOpacity}, opacity);
+        Show({project::keys::kAnchorPoint, project::keys::kPosition, project::keys::kScale}, true);
+        Show({project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY}, threeD);
+        Show({project::keys::kRotationZ}, true);
         RotationLabel(threeD);
         Controls(threeD);
     }
     void Material(bool material, bool billboard) const {
         cache.SetGroupVisible(id, QStringLiteral("/Material"), material, model);
-        Show({"illuminated", "receiveShadows", "castShadows", "castShadowsIfLayerDisabled"}, material);
-        Show({"billboardedShadows", "billboardedLights"}, billboard);
-        Show({"matAmbient", "matDiffuse", "matSpecular", "matShininess", "matEmissiveColor"}, material);
+        Show({project::keys::kIlluminated, project::keys::kReceiveShadows, project::keys::kCastShadows,
+              project::keys::kCastShadowsIfLayerDisabled},
+             material);
+        Show({project::keys::kBillboardedShadows, project::keys::kBillboardedLights}, billboard);
+        Show({project::keys::kMatAmbient, project::keys::kMatDiffuse, project::keys::kMatSpecular,
+              project::keys::kMatShininess, project::keys::kMatEmissiveColor},
+             material);
     }
 };
 
@@ -515,21 +516,21 @@ void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLaye
     case project::LayerType::AssetLayer: {
         const auto& asset = static_cast<const project::AssetLayer&>(*layer);
         const bool video = asset.AssetHadVideo();
-        rows.Field(3001, video);
-        rows.Field(3002, asset.AssetHadAudio());
+        rows.Field(DataFieldLayerVisible, video);
+        rows.Field(DataFieldLayerMuted, asset.AssetHadAudio());
         if (video) {
-            rows.Field(3009, d != LayerDimensions::Unrolled3D);
-            rows.Field(3101, d == LayerDimensions::Plane3D);
+            rows.Field(DataFieldLayerBlendMode, d != LayerDimensions::Unrolled3D);
+            rows.Field(DataFieldAssetLayerAlignment, d == LayerDimensions::Plane3D);
             if (asset.AssetType() == project::AssetType::CompositionAsset)
-                rows.Field(3100, d == LayerDimensions::Unrolled3D);
+                rows.Field(DataFieldAssetLayerPromoteLights, d == LayerDimensions::Unrolled3D);
             if (d == LayerDimensions::Dimensions2D)
                 rows.Transform(false, true);
             else
                 rows.Transform(true, d == LayerDimensions::Plane3D);
         } else {
-            rows.Field(3009, false);
-            rows.Field(3101, false);
-            rows.Field(3100, false);
+            rows.Field(DataFieldLayerBlendMode, false);
+            rows.Field(DataFieldAssetLayerAlignment, false);
+            rows.Field(DataFieldAssetLayerPromoteLights, false);
         }
         const bool material = video && d == LayerDimensions::Plane3D;
         const project::AutoOrient orient = asset.AutoOrientation();
@@ -539,18 +540,23 @@ void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLaye
         break;
     }
     case project::LayerType::CameraLayer:
-        rows.Show({"target"}, static_cast<const project::CameraLayer&>(*layer).AutoOrientation() ==
-                                  project::AutoOrient::TowardsTarget);
+        rows.Show({project::keys::kTarget},
+                  static_cast<const project::CameraLayer&>(*layer).AutoOrientation() ==
+                      project::AutoOrient::TowardsTarget);
         break;
     case project::LayerType::LightLayer: {
         const auto t = static_cast<const project::LightLayer&>(*layer).LightSourceType();
-        rows.Show({"position", "target", "orientation", "rotationX", "rotationY", "rotationZ",
-                   "shadowOpacity", "shadowDiffusion", "castShadows", "reach", "falloff"},
+        rows.Show({project::keys::kPosition, project::keys::kTarget, project::keys::kOrientation,
+                   project::keys::kRotationX, project::keys::kRotationY, project::keys::kRotationZ,
+                   project::keys::kShadowOpacity, project::keys::kShadowDiffusion,
+                   project::keys::kCastShadows, project::keys::kReach, project::keys::kFalloff},
                   t != project::LightLayer::Ambient);
-        rows.Show({"target"}, t == project::LightLayer::Spot || t == project::LightLayer::Directional);
-        rows.Show(
-            {"orientation", "rotationX", "rotationY", "rotationZ", "spotlightAngle", "spotlightFeather"},
-            t == project::LightLayer::Spot);
+        rows.Show({project::keys::kTarget},
+                  t == project::LightLayer::Spot || t == project::LightLayer::Directional);
+        rows.Show({project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY,
+                   project::keys::kRotationZ, project::keys::kSpotlightAngle,
+                   project::keys::kSpotlightFeather},
+                  t == project::LightLayer::Spot);
         break;
     }
     case project::LayerType::GradeLayer:
@@ -560,7 +566,8 @@ void TreeItemCache::UpdateLayerItems(const std::shared_ptr<project::AbstractLaye
     case project::LayerType::PointLayer:
         if (d == LayerDimensions::Dimensions2D || d == LayerDimensions::Plane3D) {
             const bool threeD = d == LayerDimensions::Plane3D;
-            rows.Show({"orientation", "rotationX", "rotationY"}, threeD);
+            rows.Show({project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY},
+                      threeD);
             rows.RotationLabel(threeD);
             rows.Controls(threeD);
         }

@@ -13,6 +13,7 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QDir>
@@ -366,26 +367,28 @@ TEST_F(SceneTest, TheSceneBecomesACompositeShotWithACameraAndPoints) {
     const project::LayerPtr camera = Layer(shot, L"cameraShape1");
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->Type(), project::LayerType::CameraLayer);
-    EXPECT_NEAR(Static<float>(camera, "zoom"), 35.0f * 1920.0f / (1.41732f * 25.4f), 1e-2);
-    EXPECT_NEAR(Static<float>(camera, "zoom"), 1866.7f, 0.1f);
-    EXPECT_FLOAT_EQ(Static<float>(camera, "aperture"), 25.3f);
-    EXPECT_FLOAT_EQ(Static<float>(camera, "focusDistance"), 1777.8f);
-    EXPECT_EQ(Static<project::KtPoint3_32f>(camera, "position"), project::KtPoint3_32f(1.5f, 2.0f, -3.0f));
+    EXPECT_NEAR(Static<float>(camera, project::keys::kZoom), 35.0f * 1920.0f / (1.41732f * 25.4f), 1e-2);
+    EXPECT_NEAR(Static<float>(camera, project::keys::kZoom), 1866.7f, 0.1f);
+    EXPECT_FLOAT_EQ(Static<float>(camera, project::keys::kAperture), 25.3f);
+    EXPECT_FLOAT_EQ(Static<float>(camera, project::keys::kFocusDistance), 1777.8f);
+    EXPECT_EQ(Static<project::KtPoint3_32f>(camera, project::keys::kPosition),
+              project::KtPoint3_32f(1.5f, 2.0f, -3.0f));
     // Key i of a curve lands on frame i, whatever frame the file gave it; the other components
     // of a keyed position are 0, not the static value.
-    const project::KeyFrameList& keys = camera->Animation().KeyFrames("position");
+    const project::KeyFrameList& keys = camera->Animation().KeyFrames(project::keys::kPosition);
     ASSERT_EQ(keys.Count(), 3u);
     for (int frame = 0; frame < 3; ++frame) {
         const int time = camera->GlobalFrameToRelativeTime(frame, shot);
-        EXPECT_EQ(Key<project::KtPoint3_32f>(camera, "position", time),
+        EXPECT_EQ(Key<project::KtPoint3_32f>(camera, project::keys::kPosition, time),
                   project::KtPoint3_32f(0.5f + 0.1f * frame, 0.0f, 0.0f))
             << frame;
     }
     const project::LayerPtr point = Layer(shot, L"locatorShape1");
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->Type(), project::LayerType::PointLayer);
-    EXPECT_EQ(Static<project::KtPoint3_32f>(point, "position"), project::KtPoint3_32f(10.0f, 20.0f, 30.0f));
-    EXPECT_TRUE(point->Animation().KeyFrames("position").IsEmpty());
+    EXPECT_EQ(Static<project::KtPoint3_32f>(point, project::keys::kPosition),
+              project::KtPoint3_32f(10.0f, 20.0f, 30.0f));
+    EXPECT_TRUE(point->Animation().KeyFrames(project::keys::kPosition).IsEmpty());
     for (const project::LayerPtr& layer : shot->Layers()) {
         EXPECT_EQ(layer->EndFrame(), 3);
         EXPECT_EQ(layer->Dimensions(), project::LayerDimensions::Plane3D);
@@ -412,7 +415,8 @@ TEST_F(SceneTest, CurvesDecideTheLengthAndOnlyTheAskedPointsAreBuilt) {
     EXPECT_EQ(Names(shot), expected) << "ten locators in file order; a camera without curves is left out";
     const project::LayerPtr camera = Layer(shot, L"camShape");
     const auto at = [&](int frame) {
-        return Key<project::KtPoint3_32f>(camera, "position", camera->GlobalFrameToRelativeTime(frame, shot));
+        return Key<project::KtPoint3_32f>(camera, project::keys::kPosition,
+                                          camera->GlobalFrameToRelativeTime(frame, shot));
     };
     EXPECT_EQ(at(49), project::KtPoint3_32f(1, 2, 3));
     EXPECT_EQ(at(50), project::KtPoint3_32f(1, 2, 0));
@@ -449,12 +453,13 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
     // The references: a healthy lens, and the lens a camera made in the program gets.
     const project::CompositionAssetPtr healthy = import(scene("35", QString(), QString(), {}));
     ASSERT_TRUE(healthy && camera(healthy));
-    const float lens35 = Static<float>(camera(healthy), "zoom");
+    const float lens35 = Static<float>(camera(healthy), project::keys::kZoom);
     const float newCamera = project::CameraLayer::CalculateLensZoom(
         project::CameraLayer::HorizontalFieldOfView(project::CameraLayer::Lens35mm), healthy->Settings().Width(),
         healthy->Settings().PixelAspectRatioValue());
     ASSERT_GT(lens35, 0.0f);
-    const project::KtPoint3_32f ownPosition = Static<project::KtPoint3_32f>(camera(healthy), "position");
+    const project::KtPoint3_32f ownPosition =
+        Static<project::KtPoint3_32f>(camera(healthy), project::keys::kPosition);
 
     const struct {
         const char* focal;
@@ -465,7 +470,7 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
         SCOPED_TRACE(std::string("focal length ") + c.focal);
         const project::CompositionAssetPtr shot = import(scene(c.focal, QString(), QString(), {}));
         ASSERT_TRUE(shot && camera(shot));
-        EXPECT_FLOAT_EQ(Static<float>(camera(shot), "zoom"), c.zoom);
+        EXPECT_FLOAT_EQ(Static<float>(camera(shot), project::keys::kZoom), c.zoom);
     }
 
     const struct {
@@ -479,7 +484,7 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
             QStringLiteral("\tsetAttr \".t\" -type \"double3\" %1 ;\n").arg(QLatin1String(c.translation));
         const project::CompositionAssetPtr shot = import(scene("35", transform, QString(), {}));
         ASSERT_TRUE(shot && camera(shot));
-        const auto position = Static<project::KtPoint3_32f>(camera(shot), "position");
+        const auto position = Static<project::KtPoint3_32f>(camera(shot), project::keys::kPosition);
         EXPECT_EQ(position, c.position);
     }
 
@@ -500,8 +505,8 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
     for (const auto& k : keys) {
         SCOPED_TRACE(k.frame);
         const int time = cam->GlobalFrameToRelativeTime(k.frame, keyed);
-        EXPECT_EQ(Key<project::KtPoint3_32f>(cam, "position", time).x, k.x);
-        EXPECT_FLOAT_EQ(Key<float>(cam, "zoom", time), k.zoom);
+        EXPECT_EQ(Key<project::KtPoint3_32f>(cam, project::keys::kPosition, time).x, k.x);
+        EXPECT_FLOAT_EQ(Key<float>(cam, project::keys::kZoom, time), k.zoom);
     }
 }
 
@@ -532,9 +537,9 @@ TEST_F(SceneTest, RotationsTurnIntoTheLayersOrderAndSense) {
     ASSERT_EQ(Import(Write("static.ma", staticScene), shot, 29.97), ctf::NoError);
     const project::LayerPtr camera = Layer(shot, L"camShape");
     ASSERT_NE(camera, nullptr);
-    EXPECT_NEAR(Static<float>(camera, "rotationX"), 1.1161, 1e-3);
-    EXPECT_NEAR(Static<float>(camera, "rotationY"), -22.2422, 1e-3);
-    EXPECT_NEAR(Static<float>(camera, "rotationZ"), -28.4518, 1e-3);
+    EXPECT_NEAR(Static<float>(camera, project::keys::kRotationX), 1.1161, 1e-3);
+    EXPECT_NEAR(Static<float>(camera, project::keys::kRotationY), -22.2422, 1e-3);
+    EXPECT_NEAR(Static<float>(camera, project::keys::kRotationZ), -28.4518, 1e-3);
     EXPECT_DOUBLE_EQ(shot->Settings().FrameRate(), 29.97) << "the record's rate, not the scene's";
 
     // Keyed rotations in radians; a missing axis counts as 0.
@@ -544,9 +549,9 @@ TEST_F(SceneTest, RotationsTurnIntoTheLayersOrderAndSense) {
     ASSERT_EQ(Import(Write("keyed.ma", keyed), shot), ctf::NoError);
     const project::LayerPtr turned = Layer(shot, L"camShape");
     const int second = turned->GlobalFrameToRelativeTime(1, shot);
-    EXPECT_NEAR(Key<float>(turned, "rotationY", second), -30.0, 1e-3);
-    EXPECT_NEAR(Key<float>(turned, "rotationX", second), 0.0, 1e-3);
-    EXPECT_NEAR(Key<float>(turned, "rotationY", 0), 0.0, 1e-3);
+    EXPECT_NEAR(Key<float>(turned, project::keys::kRotationY, second), -30.0, 1e-3);
+    EXPECT_NEAR(Key<float>(turned, project::keys::kRotationX, second), 0.0, 1e-3);
+    EXPECT_NEAR(Key<float>(turned, project::keys::kRotationY, 0), 0.0, 1e-3);
 
     // Without a unit statement the static angles cannot be read and are left alone; a focal
     // length curve keys the zoom with the aperture in use.
@@ -555,14 +560,14 @@ TEST_F(SceneTest, RotationsTurnIntoTheLayersOrderAndSense) {
                     Curve("cam_fl", "animCurveTU", 2, [](int i) { return 35.0 + 15.0 * i; }), {"fl"});
     ASSERT_EQ(Import(Write("lens.ma", lens), shot, 25.0), ctf::NoError);
     const project::LayerPtr zoomed = Layer(shot, L"camShape");
-    EXPECT_EQ(Static<float>(zoomed, "rotationY"), 0.0f);
+    EXPECT_EQ(Static<float>(zoomed, project::keys::kRotationY), 0.0f);
     EXPECT_EQ(shot->Settings().Width(), 1920) << "a scene without a resolution is full HD";
     EXPECT_EQ(shot->Settings().Height(), 1080);
     EXPECT_EQ(shot->Settings().PixelAspectRatio(), project::PAR_Square);
     const int later = zoomed->GlobalFrameToRelativeTime(1, shot);
     // No aperture statement: 36 mm, never what an earlier import left.
-    EXPECT_NEAR(Key<float>(zoomed, "zoom", later), 50.0 * 1920 / 36.0, 1e-2);
-    EXPECT_NEAR(Static<float>(zoomed, "zoom"), 35.0 * 1920 / 36.0, 1e-2);
+    EXPECT_NEAR(Key<float>(zoomed, project::keys::kZoom, later), 50.0 * 1920 / 36.0, 1e-2);
+    EXPECT_NEAR(Static<float>(zoomed, project::keys::kZoom), 35.0 * 1920 / 36.0, 1e-2);
 }
 
 TEST_F(SceneTest, APointTakesItsScaleAsAPercentageAndANameInAnOldCodePage) {
@@ -575,8 +580,8 @@ TEST_F(SceneTest, APointTakesItsScaleAsAPercentageAndANameInAnOldCodePage) {
     ASSERT_EQ(Import(Write("point.ma", scene), shot), ctf::NoError);
     const project::LayerPtr point = Layer(shot, L"caf\u00e9");
     ASSERT_NE(point, nullptr);
-    EXPECT_EQ(Static<project::Scale3D>(point, "scale"), (project::Scale3D{100, 200, 300}));
-    EXPECT_NEAR(Static<float>(point, "rotationY"), -30.0, 1e-3);
+    EXPECT_EQ(Static<project::Scale3D>(point, project::keys::kScale), (project::Scale3D{100, 200, 300}));
+    EXPECT_NEAR(Static<float>(point, project::keys::kRotationY), -30.0, 1e-3);
 }
 
 TEST_F(SceneTest, ABadResolutionOrUnitFailsTheImportButLeavesTheShotSet) {

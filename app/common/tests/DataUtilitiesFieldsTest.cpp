@@ -297,7 +297,7 @@ TEST(FieldValues, PairsOutsideTheTablesAreRefused) {
         {DataTypePointLayer, DataFieldCameraNearClip},
         {DataTypeParticleSystemLifeTime, DataFieldParticleSystemName},
         {DataTypeEffect3D, DataFieldParticleTextureCount}, // not the muzzle-flash effect
-        {DataTypeCompositionAsset, 2606},
+        {DataTypeCompositionAsset, DataFieldCompositionAudioSampleRate},
         {DataTypeCompositionAsset, DataFieldCompositionTimeFormat}, // a notification-only code
         {DataTypeLightLayer, DataFieldLayerIndex},
         {DataTypeMask, DataFieldMaskIndex},

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include <project/PropertyKeys.h>
+
 using namespace datatest;
 namespace du = oxel::ui::common::DataUtilities;
 
@@ -168,8 +170,11 @@ TEST(ObjectAccess, EachObjectCodeReachesItsObjectsIdentifierAndProperties) {
         }
     }
     // Codes of whole documents, assets and tree rows name no object here, whatever the QVariant.
-    for (const int code : {1000, 1100, 1200, 1201, 1202, 1400, 1401, 1402, 1403, 1404, 1601, 1708, 2102, 2110,
-                           2111, 2300, 2402}) {
+    for (const int code :
+         {DataTypeNone, DataTypeProject, DataTypeSequence, DataTypeVideoTrack, DataTypeAudioTrack,
+          DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
+          DataTypeCompositionAsset, DataTypeMotionPath, DataTypeParticleTexture, DataTypePropertyGroup,
+          DataTypeFieldRow, DataTypePropertyRow, DataTypeKeyFrame, DataTypeTracksGroup}) {
         SCOPED_TRACE(code);
         const QVariant object = o.Object(DataType(code));
         EXPECT_EQ(InvalidArgument([&] { du::GetObjectId(DataType(code), object); }), "Unknown object type");
@@ -259,9 +264,10 @@ TEST(ObjectAccess, OnlyLayersThatHaveThemGiveTrackersEffectsAndMasks) {
 TEST(ObjectAccess, IdentifierTextsJoinTheIdentifierAndTheKeyOrName) {
     const kcore::KtID id("0123abcd-0000-4000-8000-00000000002a");
     const QString text = QStringLiteral("0123abcd-0000-4000-8000-00000000002a");
-    EXPECT_EQ(du::FieldIdentifier(id, std::string("position")), text + QStringLiteral("_position"));
+    EXPECT_EQ(du::FieldIdentifier(id, std::string(project::keys::kPosition)),
+              text + QStringLiteral("_position"));
     EXPECT_EQ(du::FieldIdentifier(id, DataFieldLayerName), text + QStringLiteral("_3000"));
-    EXPECT_EQ(du::FieldIdentifier(id, std::string("3000")), du::FieldIdentifier(id, 3000));
+    EXPECT_EQ(du::FieldIdentifier(id, std::string("3000")), du::FieldIdentifier(id, DataFieldLayerName));
     EXPECT_EQ(du::NamedItemIdentifier(id, QStringLiteral("Blur")), text + QStringLiteral("Blur"));
 }
 

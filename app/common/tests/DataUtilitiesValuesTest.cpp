@@ -13,6 +13,8 @@
 
 #include <climits>
 
+#include <project/PropertyKeys.h>
+
 using namespace datatest;
 namespace du = oxel::ui::common::DataUtilities;
 using Control = oxel::ui::common::TreeItem::Control;
@@ -27,29 +29,29 @@ protected:
     void SetUp() override {
         const std::pair<const char*, PropertyValue> properties[] = {
             {"anchor", kcore::matl::KtPoint2_32f(0, 0)},
-            {"position", kcore::matl::KtPoint3_32f(0, 0, 0)},
+            {project::keys::kPosition, kcore::matl::KtPoint3_32f(0, 0, 0)},
             {"offset", kcore::matl::KtVector2_32f(0, 0)},
             {"direction", kcore::matl::KtVector3_32f(0, 0, 1)},
             {"size", project::Scale3D{}},
-            {"scale", project::Scale3D{}},
+            {project::keys::kScale, project::Scale3D{}},
             {"count", 0},
             {"choice", 0},
             {"seed", 1u},
             {"level", static_cast<unsigned char>(10)},
-            {"opacity", 1.0f},
+            {project::keys::kOpacity, 1.0f},
             {"gain", 1.0},
             {"rotation", 0.0f},
             {"channel", 0.0f},
             {"enabled", false},
-            {"motionPath", true},
-            {"color", kcore::KtColorRGBA_32f{0, 0, 0, 1}},
-            {"orientation", project::Orientation3D{}},
+            {project::keys::kMotionPath, true},
+            {project::keys::kColor, kcore::KtColorRGBA_32f{0, 0, 0, 1}},
+            {project::keys::kOrientation, project::Orientation3D{}},
             {"layerID", kcore::KtID()},
         };
         for (const auto& [key, value] : properties)
             ASSERT_EQ(manager->CreateProperty(key, value, PropertyManager::Animatable),
                       PropertyManager::kCreated);
-        ASSERT_EQ(manager->CreateProperty("scaleLinked", true, PropertyManager::StaticSwitch),
+        ASSERT_EQ(manager->CreateProperty(project::keys::kScaleLinked, true, PropertyManager::StaticSwitch),
                   PropertyManager::kCreated);
     }
 
@@ -68,8 +70,8 @@ TEST_F(PropertyValues, EachControlStoresItsValueAndNamesItInItsDisplayText) {
     const Row rows[] = {
         {Control::ControlPoint2D, "anchor", QVariant::fromValue(kcore::matl::KtPoint2_32f(1.5f, 2)), "1.5, 2",
          9},
-        {Control::ControlPoint3D, "position", QVariant::fromValue(kcore::matl::KtPoint3_32f(1, 2, 3.25f)),
-         "1, 2, 3.25", 10},
+        {Control::ControlPoint3D, project::keys::kPosition,
+         QVariant::fromValue(kcore::matl::KtPoint3_32f(1, 2, 3.25f)), "1, 2, 3.25", 10},
         {Control::ControlVector2D, "offset", QVariant::fromValue(kcore::matl::KtVector2_32f(1.5f, 2)),
          "1.5, 2", 11},
         {Control::ControlVector3D, "direction", QVariant::fromValue(kcore::matl::KtVector3_32f(0, -1, 0.5f)),
@@ -79,16 +81,16 @@ TEST_F(PropertyValues, EachControlStoresItsValueAndNamesItInItsDisplayText) {
         {Control::ControlChoice, "choice", QVariant(2), "2", 0},
         // Written as an unsigned int, read as an int.
         {Control::ControlUnsigned, "seed", QVariant(7), "7", 1},
-        {Control::ControlFloat, "opacity", QVariant::fromValue(0.1f), "0.1", 3},
+        {Control::ControlFloat, project::keys::kOpacity, QVariant::fromValue(0.1f), "0.1", 3},
         {Control::ControlDouble, "gain", QVariant(0.25), "0.25", 4},
         {Control::ControlAngle, "rotation", QVariant::fromValue(45.5f), "45.5 Deg", 3},
         {Control::ControlColorChannel, "channel", QVariant::fromValue(0.5f), "0.5", 3},
         {Control::ControlSwitch, "enabled", QVariant(true), "True", 5},
-        {Control::ControlHiddenSwitch, "motionPath", QVariant(false), "False", 5},
-        {Control::ControlColor, "color", QVariant::fromValue(kcore::KtColorRGBA_32f{1, 0.5f, 0, 0.25f}),
-         "RGB 1, 0.5, 0", 8},
-        {Control::ControlOrientation, "orientation", QVariant::fromValue(project::Orientation3D{10, 20, 30}),
-         "10 Deg, 20 Deg, 30 Deg", 7},
+        {Control::ControlHiddenSwitch, project::keys::kMotionPath, QVariant(false), "False", 5},
+        {Control::ControlColor, project::keys::kColor,
+         QVariant::fromValue(kcore::KtColorRGBA_32f{1, 0.5f, 0, 0.25f}), "RGB 1, 0.5, 0", 8},
+        {Control::ControlOrientation, project::keys::kOrientation,
+         QVariant::fromValue(project::Orientation3D{10, 20, 30}), "10 Deg, 20 Deg, 30 Deg", 7},
         {Control::ControlLayer, "layerID", QVariant::fromValue(layer), "", 13},
         {Control::ControlPluginLayer, "layerID", QVariant::fromValue(kcore::KtID()), "", 13},
     };
@@ -106,23 +108,24 @@ TEST_F(PropertyValues, EachControlStoresItsValueAndNamesItInItsDisplayText) {
 
 TEST_F(PropertyValues, ALinkedScaleStoresItsSwitchBesideIt) {
     const Scale3DLinked unlinked{{100, 100, 100}, false};
-    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, "scale",
+    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, project::keys::kScale,
                                          QVariant::fromValue(unlinked)),
               QStringLiteral("100, 100, 100 (Unlinked)"));
-    EXPECT_FALSE(boost::get<bool>(manager->StaticValue("scaleLinked")));
+    EXPECT_FALSE(boost::get<bool>(manager->StaticValue(project::keys::kScaleLinked)));
     const auto stored =
-        du::GetPropertyStaticValue(*manager, Control::ControlScaleLinked, "scale").value<Scale3DLinked>();
+        du::GetPropertyStaticValue(*manager, Control::ControlScaleLinked, project::keys::kScale)
+            .value<Scale3DLinked>();
     EXPECT_FALSE(stored.linked);
     // The default knows nothing of the switch and reports it on.
-    EXPECT_TRUE(du::GetPropertyDefaultValue(*manager, Control::ControlScaleLinked, "scale")
+    EXPECT_TRUE(du::GetPropertyDefaultValue(*manager, Control::ControlScaleLinked, project::keys::kScale)
                     .value<Scale3DLinked>()
                     .linked);
 
-    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, "scale",
+    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, project::keys::kScale,
                                          QVariant::fromValue(Scale3DLinked{{50, 60, 70}, true})),
               QStringLiteral("50, 60, 70 (Linked)"));
-    EXPECT_TRUE(boost::get<bool>(manager->StaticValue("scaleLinked")));
-    EXPECT_EQ(boost::get<project::Scale3D>(manager->StaticValue("scale")).Y, 60.0);
+    EXPECT_TRUE(boost::get<bool>(manager->StaticValue(project::keys::kScaleLinked)));
+    EXPECT_EQ(boost::get<project::Scale3D>(manager->StaticValue(project::keys::kScale)).Y, 60.0);
 
     // A scale whose switch is missing is refused before either is written.
     EXPECT_EQ(InvalidArgument([&] {
@@ -150,7 +153,7 @@ TEST_F(PropertyValues, BadKeysControlsAndValuesChangeNothing) {
         {Control::ControlInteger, "count", QVariant(), "Invalid value"},
         {Control::ControlInteger, "count", QVariant(QStringLiteral("many")), "Invalid value"},
         {Control::ControlPoint2D, "anchor", QVariant::fromValue(1.5f), "Invalid value"},
-        {Control::ControlColor, "color", QVariant::fromValue(QColor(Qt::red)), "Invalid value"},
+        {Control::ControlColor, project::keys::kColor, QVariant::fromValue(QColor(Qt::red)), "Invalid value"},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(::testing::Message() << refusal.control << " " << refusal.key);

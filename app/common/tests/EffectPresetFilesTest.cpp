@@ -10,6 +10,7 @@
 #include <common/settings/ApplicationSettings.h>
 
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 #include <project/testing/FakePlugin.h>
@@ -127,7 +128,7 @@ TEST_F(PresetFiles, A3DPresetBecomesALayerNamedAfterItsFile) {
     project::ProjectTextureImageCache& cache = project->TextureImageCache();
     const auto source = pyrel::PyrelFactory::Create(pyrel::EffectGUID::Sparks3DEffect, cache);
     ASSERT_TRUE(source);
-    source->Animation().StaticValue("matAmbient") = project::PropertyValue(40.0f);
+    source->Animation().StaticValue(project::keys::kMatAmbient) = project::PropertyValue(40.0f);
     const QString effect = QString::fromStdWString(source->Effect()->Serialize(cache));
     const QString transform = QString::fromStdWString(source->Animation().Serialize());
     const auto preset = [&](const QString& inside) {
@@ -139,13 +140,13 @@ TEST_F(PresetFiles, A3DPresetBecomesALayerNamedAfterItsFile) {
     EXPECT_EQ(Load3DEffectPreset(Write("Big.Sparks.lvqr", preset(transform)), cache, layer), kPresetOk);
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->Name(), L"Big.Sparks");
-    EXPECT_FLOAT_EQ(boost::get<float>(layer->Animation().StaticValue("matAmbient")), 40.0f);
+    EXPECT_FLOAT_EQ(boost::get<float>(layer->Animation().StaticValue(project::keys::kMatAmbient)), 40.0f);
     EXPECT_NE(layer->ID(), source->ID());
 
     project::Effect3DLayerPtr plain;
     EXPECT_EQ(Load3DEffectPreset(Write("Plain.lvqr", preset(QString())), cache, plain), kPresetOk);
     ASSERT_TRUE(plain);
-    EXPECT_FLOAT_EQ(boost::get<float>(plain->Animation().StaticValue("matAmbient")), 100.0f)
+    EXPECT_FLOAT_EQ(boost::get<float>(plain->Animation().StaticValue(project::keys::kMatAmbient)), 100.0f)
         << "a new layer's transformation";
 
     const project::Effect3DLayerPtr kept = plain;
@@ -313,7 +314,7 @@ TEST_F(SavedPresets, A3DPresetKeepsItsTransformationOnlyWhenAsked) {
     project::ProjectTextureImageCache& cache = project->TextureImageCache();
     const auto layer = pyrel::PyrelFactory::Create(pyrel::EffectGUID::Sparks3DEffect, cache);
     ASSERT_TRUE(layer);
-    layer->Animation().StaticValue("matAmbient") = project::PropertyValue(40.0f);
+    layer->Animation().StaticValue(project::keys::kMatAmbient) = project::PropertyValue(40.0f);
     for (const bool include : {true, false}) {
         const QString name = include ? QStringLiteral("With") : QStringLiteral("Without");
         ASSERT_EQ(Save3DEffectPreset(layer, cache, QString(), name, include), kPresetOk);
@@ -330,7 +331,7 @@ TEST_F(SavedPresets, A3DPresetKeepsItsTransformationOnlyWhenAsked) {
             kPresetOk);
         EXPECT_EQ(loaded->Name(), name.toStdWString());
         EXPECT_EQ(loaded->Effect()->EffectID(), layer->Effect()->EffectID());
-        EXPECT_FLOAT_EQ(boost::get<float>(loaded->Animation().StaticValue("matAmbient")),
+        EXPECT_FLOAT_EQ(boost::get<float>(loaded->Animation().StaticValue(project::keys::kMatAmbient)),
                         include ? 40.0f : 100.0f);
     }
 }

@@ -9,6 +9,7 @@
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
 #include <project/ProjectSettings.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -135,19 +136,22 @@ TEST_F(ExpressionEngineTest, AThisValueTextThatIsNoIdentifierFailsWithoutAnError
 
 TEST_F(ExpressionEngineTest, AnExpressionChangesWhatValueAtTimeReturnsFromAnotherLayersProperty) {
     project::PropertyManager& first = Layer(0)->Animation();
-    first.StaticValue("opacity") = 40.0f;
+    first.StaticValue(project::keys::kOpacity) = 40.0f;
     // The other layer's own expression is not evaluated when property() reads it.
-    first.Expression("opacity") = "thisValue = 1000";
+    first.Expression(project::keys::kOpacity) = "thisValue = 1000";
     project::PropertyManager& second = Layer(1)->Animation();
-    second.Expression("opacity") = "thisValue = thisComp.layer(0).property('opacity').value * 2";
+    second.Expression(project::keys::kOpacity) =
+        "thisValue = thisComp.layer(0).property('opacity').value * 2";
 
-    EXPECT_EQ(boost::get<float>(second.ValueAtTime("opacity", 0, project->ExpressionEngine(), composition)),
+    EXPECT_EQ(boost::get<float>(
+                  second.ValueAtTime(project::keys::kOpacity, 0, project->ExpressionEngine(), composition)),
               80.0f);
-    EXPECT_EQ(boost::get<float>(first.ValueAtTime("opacity", 0, project->ExpressionEngine(), composition)),
+    EXPECT_EQ(boost::get<float>(
+                  first.ValueAtTime(project::keys::kOpacity, 0, project->ExpressionEngine(), composition)),
               1000.0f);
     // Without an engine the expression does not apply.
     std::shared_ptr<project::AbstractExpressionEngine> none;
-    EXPECT_EQ(boost::get<float>(second.ValueAtTime("opacity", 0, none, composition)), 100.0f);
+    EXPECT_EQ(boost::get<float>(second.ValueAtTime(project::keys::kOpacity, 0, none, composition)), 100.0f);
 }
 
 TEST_F(ExpressionEngineTest, LayerChoosesALayerAndGivesItsVisibilityAndTime) {
@@ -173,13 +177,13 @@ TEST_F(ExpressionEngineTest, LayerChoosesALayerAndGivesItsVisibilityAndTime) {
     project::PropertyManager& animation = Layer(4)->Animation();
     composition->Settings().SetFrameRate(25);
     Layer(4)->SetStartFrame(0);
-    animation.KeyFrames("opacity").Set(0, 0.0f);
-    animation.KeyFrames("opacity").Set(800, 80.0f);
+    animation.KeyFrames(project::keys::kOpacity).Set(0, 0.0f);
+    animation.KeyFrames(project::keys::kOpacity).Set(800, 80.0f);
     EXPECT_EQ(IntOf("thisValue = thisComp.layer(4).property('opacity').value"), 40);
 }
 
 TEST_F(ExpressionEngineTest, ScriptErrorsFailWithTheLineAndTheErrorAndLeaveTheValue) {
-    Layer(0)->Animation().StaticValue("opacity") = 40.0f;
+    Layer(0)->Animation().StaticValue(project::keys::kOpacity) = 40.0f;
     struct Case {
         const char* expression;
         const char* error;
@@ -353,26 +357,26 @@ TEST_F(ExpressionEngineTest, ATextGivesTheSameValuesAndErrorsCompiledAsAsAWholeS
 // editing session makes, only the latest few stay compiled.
 TEST_F(ExpressionEngineTest, AnEditedTextRunsAsEditedAndTheCompiledTextsAreBounded) {
     project::PropertyManager& animation = Layer(0)->Animation();
-    animation.StaticValue("opacity") = 40.0f;
+    animation.StaticValue(project::keys::kOpacity) = 40.0f;
     const auto opacity = [&] {
         return boost::get<float>(
-            animation.ValueAtTime("opacity", 0, project->ExpressionEngine(), composition));
+            animation.ValueAtTime(project::keys::kOpacity, 0, project->ExpressionEngine(), composition));
     };
-    animation.Expression("opacity") = "thisValue = thisValue + 1";
+    animation.Expression(project::keys::kOpacity) = "thisValue = thisValue + 1";
     EXPECT_EQ(opacity(), 41.0f);
-    animation.Expression("opacity") = "thisValue = thisValue + 2";
+    animation.Expression(project::keys::kOpacity) = "thisValue = thisValue + 2";
     EXPECT_EQ(opacity(), 42.0f);
     EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
 
     for (std::size_t i = 0; i < ExpressionEngine::CompiledTextLimit + 10; ++i) {
-        animation.Expression("opacity") = "thisValue = " + std::to_string(i);
+        animation.Expression(project::keys::kOpacity) = "thisValue = " + std::to_string(i);
         EXPECT_EQ(opacity(), float(i));
     }
     EXPECT_EQ(engine->CompiledTextCount(), ExpressionEngine::CompiledTextLimit);
     // The longest unused went first, and comes back compiled afresh.
     EXPECT_FALSE(engine->IsCompiled("thisValue = thisValue + 2"));
     EXPECT_TRUE(engine->IsCompiled("thisValue = " + std::to_string(ExpressionEngine::CompiledTextLimit + 9)));
-    animation.Expression("opacity") = "thisValue = thisValue + 2";
+    animation.Expression(project::keys::kOpacity) = "thisValue = thisValue + 2";
     EXPECT_EQ(opacity(), 42.0f);
     EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
 }
@@ -408,12 +412,12 @@ TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirCon
     // The natives run on the worker too: layer() of a visible layer adds nothing.
     const char* expression =
         "thisValue = thisValue * 10 + thisComp.layerCount + (thisComp.layer(0).visible ? 0 : 100)";
-    Layer(0)->Animation().Expression("opacity") = expression;
-    otherLayer->Animation().Expression("opacity") = expression;
-    project::KeyFrameList& guiKeys = Layer(0)->Animation().KeyFrames("opacity");
+    Layer(0)->Animation().Expression(project::keys::kOpacity) = expression;
+    otherLayer->Animation().Expression(project::keys::kOpacity) = expression;
+    project::KeyFrameList& guiKeys = Layer(0)->Animation().KeyFrames(project::keys::kOpacity);
     guiKeys.Set(0, 0.0f);
     guiKeys.Set(1000, 1000.0f);
-    project::KeyFrameList& workerKeys = otherLayer->Animation().KeyFrames("opacity");
+    project::KeyFrameList& workerKeys = otherLayer->Animation().KeyFrames(project::keys::kOpacity);
     workerKeys.Set(0, 0.0f);
     workerKeys.Set(1000, 1000.0f);
 
@@ -421,16 +425,16 @@ TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirCon
     std::atomic<int> workerWrong{0};
     std::thread worker([&] {
         for (int i = 0; i < kRounds; ++i) {
-            const float got = boost::get<float>(
-                otherLayer->Animation().ValueAtTime("opacity", i % 1000, project->ExpressionEngine(), other));
+            const float got = boost::get<float>(otherLayer->Animation().ValueAtTime(
+                project::keys::kOpacity, i % 1000, project->ExpressionEngine(), other));
             if (got != float(i % 1000) * 10 + 1)
                 ++workerWrong;
         }
     });
     int guiWrong = 0;
     for (int i = 0; i < kRounds; ++i) {
-        const float got = boost::get<float>(
-            Layer(0)->Animation().ValueAtTime("opacity", i % 1000, project->ExpressionEngine(), composition));
+        const float got = boost::get<float>(Layer(0)->Animation().ValueAtTime(
+            project::keys::kOpacity, i % 1000, project->ExpressionEngine(), composition));
         if (got != float(i % 1000) * 10 + 5)
             ++guiWrong;
     }

@@ -13,6 +13,7 @@
 #include <project/EditorSequence.h>
 #include <project/Project.h>
 #include <project/ProjectSettings.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -60,7 +61,8 @@ protected:
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
         // Up is positive y, from the centre of the picture.
-        layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(0, (36 - height) / 2.0f, 0);
+        layer->Animation().StaticValue(project::keys::kPosition) =
+            kcore::matl::KtPoint3_32f(0, (36 - height) / 2.0f, 0);
         composition->Layers().Append(layer);
     }
 

@@ -7,6 +7,7 @@
 #include <project/ImageAsset.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -32,10 +33,10 @@ TEST(LayerMakers, ANewCameraTakesTheLensZoomOfTheCompositeShot) {
     ASSERT_NEAR(shot->Settings().Width() * shot->Settings().PixelAspectRatioValue(), 1920.0, 1e-6);
     const project::CameraLayerPtr camera = CreateNewCameraLayer(shot, 17.72f, 100.0f);
     EXPECT_EQ(camera->Name(), L"New Camera");
-    EXPECT_NEAR(StaticFloat(camera, "zoom"), 1866.6f, 0.1f);
-    EXPECT_NEAR(StaticFloat(camera, "focusDistance"), 1866.6f, 0.1f);
-    EXPECT_NEAR(StaticFloat(camera, "aperture"), 17.72f, 1e-4f);
-    EXPECT_NEAR(StaticFloat(camera, "blurDoF"), 100.0f, 1e-4f);
+    EXPECT_NEAR(StaticFloat(camera, project::keys::kZoom), 1866.6f, 0.1f);
+    EXPECT_NEAR(StaticFloat(camera, project::keys::kFocusDistance), 1866.6f, 0.1f);
+    EXPECT_NEAR(StaticFloat(camera, project::keys::kAperture), 17.72f, 1e-4f);
+    EXPECT_NEAR(StaticFloat(camera, project::keys::kBlurDoF), 100.0f, 1e-4f);
     EXPECT_EQ(camera->EndFrame(), 120);
     EXPECT_EQ(camera->StartFrame(), 0);
 }

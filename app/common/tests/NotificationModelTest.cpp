@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <project/PropertyKeys.h>
+
 using namespace oxel::ui::common;
 using Notification = CommonModel::Notification;
 using DataRecord = CommonModel::DataRecord;
@@ -106,8 +108,8 @@ TEST(NotificationModel, ObserversHearOnlyTheTypesTheyRegisteredFor) {
     model->NotifyInserted(kLayer, kcore::KtID::Generate(), QVariant());
     model->NotifyInserted(kCamera, kcore::KtID::Generate(), QVariant());
     model->NotifyDataChanged(kCamera, kcore::KtID::Generate(), kField, 1, 5);
-    model->NotifyPropertyChanged(kLayer, kcore::KtID::Generate(), "position", kcore::KtID(), DataFieldNone,
-                                 1);
+    model->NotifyPropertyChanged(kLayer, kcore::KtID::Generate(), oxel::project::keys::kPosition,
+                                 kcore::KtID(), DataFieldNone, 1);
     model->PostKeyFrameRemoved(Change(kLayer, 1));
     EXPECT_EQ(all.calls, (std::vector<std::string>{"inserted 1400", "inserted 1401", "data 1401",
                                                    "property 1400", "keyframe- 1400"}));

@@ -12,6 +12,7 @@
 #include <project/EffectInstance.h>
 #include <project/GradeLayer.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
@@ -263,7 +264,7 @@ TEST_F(PluginHostServicesTest, LayerInformationByKind) {
 TEST_F(PluginHostServicesTest, TheWorldMatrixIsTakenAtTheLayersOwnTimeInColumnOrder) {
     // The layer starts at frame 10 (400 ms) and moves 100 pixels to the right over its first half
     // second, then stays.
-    project::KeyFrameList& position = assetLayer->Animation().KeyFrames("position");
+    project::KeyFrameList& position = assetLayer->Animation().KeyFrames(project::keys::kPosition);
     position.Set(0, kcore::matl::KtPoint3_32f(0, 0, 0));
     position.Set(500, kcore::matl::KtPoint3_32f(100, 0, 0));
     tagOxelLayerInfo atStart{};

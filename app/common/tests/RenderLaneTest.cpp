@@ -13,6 +13,7 @@
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
 #include <project/ProjectSettings.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -62,8 +63,8 @@ protected:
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
-        layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(0, 9.0f, 0);
-        layer->Animation().StaticValue("opacity") = 60.0f;
+        layer->Animation().StaticValue(project::keys::kPosition) = kcore::matl::KtPoint3_32f(0, 9.0f, 0);
+        layer->Animation().StaticValue(project::keys::kOpacity) = 60.0f;
         composition->Layers().Append(layer);
     }
     void TearDown() override { document->GetRenderContext()->MakeCurrent(); }

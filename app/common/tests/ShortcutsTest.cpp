@@ -39,8 +39,8 @@ TEST(Shortcuts, TheBuiltInTableAppliesWithoutAUserFile) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Keys(shortcuts, c.id), c.keys);
     }
-    EXPECT_EQ(shortcuts.ShortcutText(1100), ",") << "the first key only";
-    EXPECT_EQ(shortcuts.ShortcutText(1107), "");
+    EXPECT_EQ(shortcuts.ShortcutText(ShortcutPreviousFrame), ",") << "the first key only";
+    EXPECT_EQ(shortcuts.ShortcutText(ShortcutInOutToView), "");
 }
 
 TEST(Shortcuts, AUserFileReplacesTheWholeTable) {
@@ -84,19 +84,19 @@ TEST(Shortcuts, ActionsAreRegisteredReplacedAndForgotten) {
     EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
     EXPECT_EQ(undo->toolTip(), "Undo (Ctrl+Z)");
     QAction fit("Fit");
-    shortcuts.RegisterAction(1107, &fit, panel);
+    shortcuts.RegisterAction(ShortcutInOutToView, &fit, panel);
     EXPECT_TRUE(fit.shortcuts().isEmpty());
     EXPECT_EQ(fit.toolTip(), "Fit");
     QAction back("Back");
-    shortcuts.RegisterAction(1100, &back, panel);
+    shortcuts.RegisterAction(ShortcutPreviousFrame, &back, panel);
     EXPECT_EQ(back.shortcuts().size(), 2);
     EXPECT_EQ(back.toolTip(), "Back (,)");
 
     // A replaced action keeps its keys, and its destruction leaves its successor registered.
     auto first = std::make_unique<QAction>("Select");
     QAction second("Select");
-    shortcuts.RegisterAction(2005, first.get(), panel);
-    shortcuts.RegisterAction(2005, &second, panel);
+    shortcuts.RegisterAction(ShortcutSequenceSelectionTool, first.get(), panel);
+    shortcuts.RegisterAction(ShortcutSequenceSelectionTool, &second, panel);
     EXPECT_EQ(first->shortcut(), QKeySequence("V"));
     first.reset();
     EXPECT_TRUE(shortcuts.IsRegistered(panel, 2005, &second));
@@ -104,7 +104,7 @@ TEST(Shortcuts, ActionsAreRegisteredReplacedAndForgotten) {
     // The last destroyed action of an owner takes the owner with it.
     const kcore::KtID other = kcore::KtID::Generate();
     auto only = std::make_unique<QAction>("Only");
-    shortcuts.RegisterAction(5000, only.get(), other);
+    shortcuts.RegisterAction(ShortcutViewerSelectionTool, only.get(), other);
     EXPECT_EQ(shortcuts.OwnerCount(), 3);
     only.reset();
     EXPECT_EQ(shortcuts.OwnerCount(), 2);
@@ -118,7 +118,7 @@ TEST(Shortcuts, APanelsKeysFollowItsActivationAndRegistrations) {
     const kcore::KtID panel = kcore::KtID::Generate();
     QAction select("Select"), unregistered("Other"), save("Save");
     unregistered.setShortcut(QKeySequence("Ctrl+K"));
-    shortcuts.RegisterAction(2005, &select, panel);
+    shortcuts.RegisterAction(ShortcutSequenceSelectionTool, &select, panel);
     shortcuts.RegisterAction(5, &save, kcore::KtID());
 
     shortcuts.EnableShortcuts({&select, &unregistered}, false, panel);
@@ -139,7 +139,7 @@ TEST(Shortcuts, APanelsKeysFollowItsActivationAndRegistrations) {
     shortcuts.EnableShortcut(&save, true, kcore::KtID());
     EXPECT_EQ(save.shortcut(), QKeySequence("Ctrl+S"));
 
-    shortcuts.RegisterAction(2005, &select, panel);
+    shortcuts.RegisterAction(ShortcutSequenceSelectionTool, &select, panel);
     shortcuts.UnregisterActions(panel);
     EXPECT_FALSE(shortcuts.IsRegistered(panel, 2005, &select));
     EXPECT_EQ(select.shortcut(), QKeySequence("V")) << "keys stay with an unregistered action";

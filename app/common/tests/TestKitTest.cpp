@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <project/PropertyKeys.h>
+
 using namespace oxel::ui::common;
 
 namespace {
@@ -24,7 +26,8 @@ TEST(TestKit, TheNotificationSpyNamesWhatAModelPosts) {
     spy.Name(layer, "layer");
     model->NotifyInserted(DataTypeAssetLayer, layer, QVariant());
     model->NotifyDataChanged(DataTypeAssetLayer, layer, DataFieldLayerVisible, 1, true);
-    model->NotifyPropertyChanged(DataTypeAssetLayer, layer, "opacity", kcore::KtID(), DataFieldNone, 1);
+    model->NotifyPropertyChanged(DataTypeAssetLayer, layer, oxel::project::keys::kOpacity, kcore::KtID(),
+                                 DataFieldNone, 1);
     model->NotifyRemoved(DataTypeAssetLayer, layer, QVariant());
     EXPECT_EQ(spy.lines,
               (std::vector<std::string>{"inserted 1500 layer", "changed 1500 layer field 3001",

@@ -247,8 +247,8 @@ TEST(ActionHelpers, CreateRegistersAndFindsByValue) {
     QWidget receiver;
     int triggered = 0;
     QObject counter;
-    QAction* action = CreateAction(QStringLiteral("Move Back"), &receiver, QIcon(), &shortcuts, 1100,
-                                   kcore::KtID(), &QWidget::close);
+    QAction* action = CreateAction(QStringLiteral("Move Back"), &receiver, QIcon(), &shortcuts,
+                                   ShortcutPreviousFrame, kcore::KtID(), &QWidget::close);
     EXPECT_EQ(action->parent(), &receiver);
     EXPECT_EQ(action->shortcuts().size(), 2);
     EXPECT_EQ(action->toolTip(), "Move Back (,)");
@@ -304,8 +304,8 @@ TEST(Shortcuts, TheBuiltInTableAndRegistration) {
     const kcore::KtID panel = kcore::KtID::Generate();
     QAction first(QStringLiteral("Fit"));
     QAction second(QStringLiteral("Fit Again"));
-    shortcuts.RegisterAction(1106, &first, panel);
-    shortcuts.RegisterAction(1106, &second, panel);
+    shortcuts.RegisterAction(ShortcutInOutToContents, &first, panel);
+    shortcuts.RegisterAction(ShortcutInOutToContents, &second, panel);
     EXPECT_EQ(second.toolTip(), "Fit Again (P)");
     shortcuts.EnableShortcut(&first, false, panel);
     shortcuts.EnableShortcut(&first, true, panel);

@@ -22,6 +22,7 @@
 #include <project/CameraLayer.h>
 #include <project/ImageAsset.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -175,10 +176,10 @@ protected:
     static void SetPoint(const project::TrackingPointPtr& point, Point centre, Point feature, Point offset,
                          Point search) {
         project::PropertyManager& p = point->Animation();
-        p.StaticValue("featurePosition") = centre;
-        p.StaticValue("featureDimensions") = feature;
-        p.StaticValue("searchPosition") = offset;
-        p.StaticValue("searchDimensions") = search;
+        p.StaticValue(project::keys::kFeaturePosition) = centre;
+        p.StaticValue(project::keys::kFeatureDimensions) = feature;
+        p.StaticValue(project::keys::kSearchPosition) = offset;
+        p.StaticValue(project::keys::kSearchDimensions) = search;
     }
     project::TrackerPtr NewTracker() {
         return project::Tracker::Create(L"Tracker", {0, 0}, {30, 0}, 30.0f, 60.0f);

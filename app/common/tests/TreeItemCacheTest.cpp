@@ -10,6 +10,7 @@
 #include <NotificationSpy.h>
 
 #include <project/CompositionAsset.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 #include <project/testing/TestTreeBuilder.h>
 
@@ -62,32 +63,32 @@ DataType LayerCode(const project::LayerPtr& layer) {
     return DataType(DataTypeAssetLayer + static_cast<int>(layer->Type()));
 }
 
-const std::vector<std::string> kLayerKeys{"opacity",
-                                          "anchorPoint",
-                                          "position",
-                                          "scale",
-                                          "target",
-                                          "orientation",
-                                          "rotationX",
-                                          "rotationY",
-                                          "rotationZ",
-                                          "illuminated",
-                                          "receiveShadows",
-                                          "castShadows",
-                                          "castShadowsIfLayerDisabled",
-                                          "billboardedLights",
-                                          "billboardedShadows",
-                                          "matAmbient",
-                                          "matDiffuse",
-                                          "matSpecular",
-                                          "matShininess",
-                                          "matEmissiveColor",
-                                          "falloff",
-                                          "reach",
-                                          "spotlightAngle",
-                                          "spotlightFeather",
-                                          "shadowOpacity",
-                                          "shadowDiffusion"};
+const std::vector<std::string> kLayerKeys{project::keys::kOpacity,
+                                          project::keys::kAnchorPoint,
+                                          project::keys::kPosition,
+                                          project::keys::kScale,
+                                          project::keys::kTarget,
+                                          project::keys::kOrientation,
+                                          project::keys::kRotationX,
+                                          project::keys::kRotationY,
+                                          project::keys::kRotationZ,
+                                          project::keys::kIlluminated,
+                                          project::keys::kReceiveShadows,
+                                          project::keys::kCastShadows,
+                                          project::keys::kCastShadowsIfLayerDisabled,
+                                          project::keys::kBillboardedLights,
+                                          project::keys::kBillboardedShadows,
+                                          project::keys::kMatAmbient,
+                                          project::keys::kMatDiffuse,
+                                          project::keys::kMatSpecular,
+                                          project::keys::kMatShininess,
+                                          project::keys::kMatEmissiveColor,
+                                          project::keys::kFalloff,
+                                          project::keys::kReach,
+                                          project::keys::kSpotlightAngle,
+                                          project::keys::kSpotlightFeather,
+                                          project::keys::kShadowOpacity,
+                                          project::keys::kShadowDiffusion};
 
 // A layer's rows as the group builders make them: the object row, a "Layer Properties" group with
 // the field rows, a "Transform" group with every key above and a "Material" group.
@@ -98,15 +99,17 @@ struct LayerRowsFixture {
         cache.RootItem()->AppendChild(object);
         const TreeItemPtr fields = Group(id, QStringLiteral("Layer Properties"));
         object->AppendChild(fields);
-        for (int field : {3001, 3002, 3009, 3100, 3101})
+        for (int field : {DataFieldLayerVisible, DataFieldLayerMuted, DataFieldLayerBlendMode,
+                          DataFieldAssetLayerPromoteLights, DataFieldAssetLayerAlignment})
             fields->AppendChild(FieldRow(id, field));
         const TreeItemPtr transform = Group(id, QStringLiteral("Transform"));
         object->AppendChild(transform);
         material = Group(id, QStringLiteral("Material"));
         object->AppendChild(material);
         for (const std::string& key : kLayerKeys)
-            transform->AppendChild(
-                PropertyRow(id, key, key == "position" ? TreeItem::ControlPoint2D : TreeItem::ControlFloat));
+            transform->AppendChild(PropertyRow(id, key,
+                                               key == project::keys::kPosition ? TreeItem::ControlPoint2D
+                                                                               : TreeItem::ControlFloat));
         cache.Insert(LayerCode(layer), HoldLayer(layer), object, TreeItemCache::RefreshModified);
     }
     bool Shown(const std::string& key) const { return cache.PropertyItem(layer->ID(), key)->IsVisible(); }
@@ -128,10 +131,10 @@ TEST(TreeItemCache, ANewCacheHoldsTheRootAndMissesAnswerAsDocumented) {
     const kcore::KtID unknown = kcore::KtID::Generate();
     EXPECT_EQ(DomainError([&] { cache.Item(unknown); }), "item id not cached");
     EXPECT_EQ(cache.ItemByKey("x"), nullptr);
-    EXPECT_EQ(cache.PropertyItem(unknown, "opacity"), root);
-    EXPECT_EQ(cache.FieldItem(unknown, 3001), root);
-    EXPECT_EQ(cache.FieldItems(unknown, 3001), QList<TreeItemPtr>{root});
-    EXPECT_TRUE(cache.PropertyItems(unknown, "opacity").isEmpty());
+    EXPECT_EQ(cache.PropertyItem(unknown, project::keys::kOpacity), root);
+    EXPECT_EQ(cache.FieldItem(unknown, DataFieldLayerVisible), root);
+    EXPECT_EQ(cache.FieldItems(unknown, DataFieldLayerVisible), QList<TreeItemPtr>{root});
+    EXPECT_TRUE(cache.PropertyItems(unknown, project::keys::kOpacity).isEmpty());
 
     const kcore::KtID owner = kcore::KtID::Generate();
     const TreeItemPtr object = TreeItem::CreateObjectItem(DataTypeMask, "Mask", 3, owner, kcore::KtID());
@@ -150,7 +153,7 @@ TEST(TreeItemCache, AFailedInsertOrRemoveLeavesTheCacheAsItWas) {
     const kcore::KtID owner = kcore::KtID::Generate();
     const TreeItemPtr group = Group(owner, "Transform");
     cache.RootItem()->AppendChild(group);
-    const TreeItemPtr first = PropertyRow(owner, "opacity");
+    const TreeItemPtr first = PropertyRow(owner, project::keys::kOpacity);
     group->AppendChild(first);
     cache.Insert(DataTypePointLayer, PlainLayer(), group, 0);
     EXPECT_EQ(DomainError([&] { cache.Insert(DataTypePointLayer, PlainLayer(), group, 0); }),
@@ -230,14 +233,14 @@ TEST(TreeItemCache, KeyTextsOfGroupsFieldsAndObjects) {
     cache.RootItem()->AppendChild(object);
     cache.RootItem()->AppendChild(topGroup);
     const TreeItemPtr material = Group(owner, "Material");
-    const TreeItemPtr field = FieldRow(owner, 3001);
+    const TreeItemPtr field = FieldRow(owner, DataFieldLayerVisible);
     object->AppendChild(material);
     object->AppendChild(field);
     cache.Insert(DataTypePointLayer, PlainLayer(), object, 0);
     cache.Insert(DataTypePointLayer, PlainLayer(), topGroup, 0);
     EXPECT_EQ(cache.ItemByKey(DataUtilities::NamedItemIdentifier(owner, "/Material")), material);
     EXPECT_EQ(cache.ItemByKey("/Top"), topGroup);
-    EXPECT_EQ(cache.FieldItem(owner, 3001), field);
+    EXPECT_EQ(cache.FieldItem(owner, DataFieldLayerVisible), field);
     EXPECT_EQ(field->CacheKey(), QString::fromStdString(owner.ToStdString()) + "_3001");
 }
 
@@ -248,8 +251,8 @@ TEST(TreeItemCache, MoveItemFindsTheGroupOfTheOldParentsKindAndPutsTheRowBackOnF
     const kcore::KtID b = kcore::KtID::Generate();
     const TreeItemPtr layerA = TreeItem::CreateObjectItem(DataTypeAssetLayer, "A", 3, a, kcore::KtID());
     const TreeItemPtr layerB = TreeItem::CreateObjectItem(DataTypeAssetLayer, "B", 3, b, kcore::KtID());
-    const TreeItemPtr masksA = FieldRow(a, 3500);
-    const TreeItemPtr masksB = FieldRow(b, 3500);
+    const TreeItemPtr masksA = FieldRow(a, DataFieldMaskName);
+    const TreeItemPtr masksB = FieldRow(b, DataFieldMaskName);
     const kcore::KtID maskId = kcore::KtID::Generate();
     const TreeItemPtr mask = TreeItem::CreateObjectItem(DataTypeMask, "Mask", 3, maskId, a);
     root->AppendChild(layerA);
@@ -285,7 +288,7 @@ TEST(TreeItemCache, ModifiedFlagsFollowTheLayerAndAnnounceEachChange) {
     DataTestObjects objects;
     LayerRowsFixture f(objects.assetLayer);
     const kcore::KtID id = f.layer->ID();
-    const TreeItemPtr opacity = f.cache.PropertyItem(id, "opacity");
+    const TreeItemPtr opacity = f.cache.PropertyItem(id, project::keys::kOpacity);
     const TreeItemPtr transform = opacity->Parent().lock();
     ASSERT_FALSE(opacity->IsModified());
     ASSERT_FALSE(f.object->IsModified());
@@ -293,11 +296,11 @@ TEST(TreeItemCache, ModifiedFlagsFollowTheLayerAndAnnounceEachChange) {
     auto model = std::make_shared<CommonModel>();
     apptest::NotificationSpy spy;
     spy.SetModel(model);
-    spy.Name(opacity->ObjectID(), "opacity");
+    spy.Name(opacity->ObjectID(), project::keys::kOpacity);
     spy.Name(transform->ObjectID(), "transform");
     spy.Name(id, "layer");
-    f.layer->Animation().StaticValue("opacity") = 40.0f;
-    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), "opacity", model);
+    f.layer->Animation().StaticValue(project::keys::kOpacity) = 40.0f;
+    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kOpacity, model);
     EXPECT_TRUE(opacity->IsModified());
     EXPECT_TRUE(transform->IsModified());
     EXPECT_TRUE(f.object->IsModified());
@@ -310,25 +313,29 @@ TEST(TreeItemCache, ModifiedFlagsFollowTheLayerAndAnnounceEachChange) {
     EXPECT_EQ(spy.notifications[0].value.metaType(), QMetaType::fromName("oxel::ui::common::TreeItemPtr"));
 
     // Another modified row keeps the group modified when opacity returns to its default.
-    f.layer->Animation().StaticValue("rotationZ") = 30.0f;
-    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), "rotationZ", nullptr);
-    f.layer->Animation().StaticValue("opacity") = f.layer->Animation().DefaultValue("opacity");
+    f.layer->Animation().StaticValue(project::keys::kRotationZ) = 30.0f;
+    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kRotationZ,
+                                    nullptr);
+    f.layer->Animation().StaticValue(project::keys::kOpacity) =
+        f.layer->Animation().DefaultValue(project::keys::kOpacity);
     spy.lines.clear();
-    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), "opacity", model);
+    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kOpacity, model);
     EXPECT_FALSE(opacity->IsModified());
     EXPECT_TRUE(transform->IsModified());
     EXPECT_EQ(spy.lines, std::vector<std::string>{"changed 2111 opacity field 5604"});
 
     // Without a model the flags still change, silently.
-    f.layer->Animation().StaticValue("rotationZ") = f.layer->Animation().DefaultValue("rotationZ");
+    f.layer->Animation().StaticValue(project::keys::kRotationZ) =
+        f.layer->Animation().DefaultValue(project::keys::kRotationZ);
     spy.lines.clear();
-    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), "rotationZ", nullptr);
+    f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kRotationZ,
+                                    nullptr);
     EXPECT_FALSE(transform->IsModified());
     EXPECT_FALSE(f.object->IsModified());
     EXPECT_TRUE(spy.lines.empty());
     EXPECT_EQ(DomainError([&] {
-                  f.cache.RefreshPropertyModified(DataTypeTextLayer, HoldLayer(objects.text), "opacity",
-                                                  model);
+                  f.cache.RefreshPropertyModified(DataTypeTextLayer, HoldLayer(objects.text),
+                                                  project::keys::kOpacity, model);
               }),
               "item id not cached");
 }
@@ -342,17 +349,25 @@ struct LightCase {
 TEST(LayerRowStates, LightRowsFollowTheLightType) {
     const std::vector<LightCase> cases{
         {project::LightLayer::Spot,
-         {"position", "target", "orientation", "rotationX", "rotationZ", "spotlightAngle", "spotlightFeather",
-          "shadowOpacity", "castShadows", "reach", "falloff"},
+         {project::keys::kPosition, project::keys::kTarget, project::keys::kOrientation,
+          project::keys::kRotationX, project::keys::kRotationZ, project::keys::kSpotlightAngle,
+          project::keys::kSpotlightFeather, project::keys::kShadowOpacity, project::keys::kCastShadows,
+          project::keys::kReach, project::keys::kFalloff},
          {}},
         {project::LightLayer::Ambient,
          {},
-         {"position", "target", "orientation", "rotationX", "rotationY", "rotationZ", "shadowOpacity",
-          "shadowDiffusion", "castShadows", "reach", "falloff", "spotlightAngle", "spotlightFeather"}},
+         {project::keys::kPosition, project::keys::kTarget, project::keys::kOrientation,
+          project::keys::kRotationX, project::keys::kRotationY, project::keys::kRotationZ,
+          project::keys::kShadowOpacity, project::keys::kShadowDiffusion, project::keys::kCastShadows,
+          project::keys::kReach, project::keys::kFalloff, project::keys::kSpotlightAngle,
+          project::keys::kSpotlightFeather}},
         {project::LightLayer::Directional,
-         {"position", "target", "reach"},
-         {"orientation", "rotationX", "rotationZ", "spotlightAngle", "spotlightFeather"}},
-        {project::LightLayer::Point, {"position", "falloff"}, {"target", "orientation", "spotlightAngle"}},
+         {project::keys::kPosition, project::keys::kTarget, project::keys::kReach},
+         {project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationZ,
+          project::keys::kSpotlightAngle, project::keys::kSpotlightFeather}},
+        {project::LightLayer::Point,
+         {project::keys::kPosition, project::keys::kFalloff},
+         {project::keys::kTarget, project::keys::kOrientation, project::keys::kSpotlightAngle}},
     };
     for (const LightCase& c : cases) {
         const project::LightLayerPtr light = project::LightLayer::Create(L"Light", project::LightLayer::Spot);
@@ -373,34 +388,38 @@ TEST(LayerRowStates, AnAssetLayerShowsItsRowsByDimensionAndAnnouncesEveryRowEach
     LayerRowsFixture f(layer);
     const kcore::KtID id = layer->ID();
     f.cache.UpdateLayerItems(layer, nullptr);
-    EXPECT_TRUE(f.FieldShown(3001));
-    EXPECT_FALSE(f.FieldShown(3002));
-    EXPECT_FALSE(f.FieldShown(3101));
-    EXPECT_TRUE(f.FieldShown(3009));
+    EXPECT_TRUE(f.FieldShown(DataFieldLayerVisible));
+    EXPECT_FALSE(f.FieldShown(DataFieldLayerMuted));
+    EXPECT_FALSE(f.FieldShown(DataFieldAssetLayerAlignment));
+    EXPECT_TRUE(f.FieldShown(DataFieldLayerBlendMode));
     for (const char* key :
-         {"orientation", "rotationX", "rotationY", "illuminated", "matAmbient", "billboardedLights"})
+         {project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY,
+          project::keys::kIlluminated, project::keys::kMatAmbient, project::keys::kBillboardedLights})
         EXPECT_FALSE(f.Shown(key)) << key;
     EXPECT_FALSE(f.material->IsVisible());
-    EXPECT_EQ(f.cache.PropertyItem(id, "rotationZ")->Name(), "Rotation");
-    EXPECT_EQ(f.cache.PropertyItem(id, "position")->ControlMode(), 1000);
+    EXPECT_EQ(f.cache.PropertyItem(id, project::keys::kRotationZ)->Name(), "Rotation");
+    EXPECT_EQ(f.cache.PropertyItem(id, project::keys::kPosition)->ControlMode(), 1000);
 
     layer->SetDimensions(project::LayerDimensions::Plane3D);
     auto model = std::make_shared<CommonModel>();
     apptest::NotificationSpy spy;
     spy.SetModel(model);
     f.cache.UpdateLayerItems(layer, model);
-    EXPECT_TRUE(f.FieldShown(3101));
-    for (const char* key : {"orientation", "rotationX", "illuminated", "matAmbient", "matEmissiveColor"})
+    EXPECT_TRUE(f.FieldShown(DataFieldAssetLayerAlignment));
+    for (const char* key :
+         {project::keys::kOrientation, project::keys::kRotationX, project::keys::kIlluminated,
+          project::keys::kMatAmbient, project::keys::kMatEmissiveColor})
         EXPECT_TRUE(f.Shown(key)) << key;
     EXPECT_TRUE(f.material->IsVisible());
-    EXPECT_FALSE(f.Shown("billboardedLights"));
-    EXPECT_EQ(f.cache.PropertyItem(id, "rotationZ")->Name(), "Rotation (Z)");
-    for (const char* key : {"anchorPoint", "position", "scale"})
+    EXPECT_FALSE(f.Shown(project::keys::kBillboardedLights));
+    EXPECT_EQ(f.cache.PropertyItem(id, project::keys::kRotationZ)->Name(), "Rotation (Z)");
+    for (const char* key : {project::keys::kAnchorPoint, project::keys::kPosition, project::keys::kScale})
         EXPECT_EQ(f.cache.PropertyItem(id, key)->ControlMode(), 1001) << key;
 
     const std::vector<std::string> first = spy.lines;
     EXPECT_NE(std::find(first.begin(), first.end(),
-                        "changed 2111 " + f.cache.PropertyItem(id, "rotationZ")->ObjectID().ToStdString() +
+                        "changed 2111 " +
+                            f.cache.PropertyItem(id, project::keys::kRotationZ)->ObjectID().ToStdString() +
                             " field 5602"),
               first.end());
     spy.lines.clear();
@@ -409,8 +428,8 @@ TEST(LayerRowStates, AnAssetLayerShowsItsRowsByDimensionAndAnnouncesEveryRowEach
 
     layer->SetAutoOrientation(project::AutoOrient::TowardsActiveCamera);
     f.cache.UpdateLayerItems(layer, nullptr);
-    EXPECT_TRUE(f.Shown("billboardedLights"));
-    EXPECT_TRUE(f.Shown("billboardedShadows"));
+    EXPECT_TRUE(f.Shown(project::keys::kBillboardedLights));
+    EXPECT_TRUE(f.Shown(project::keys::kBillboardedShadows));
 }
 
 TEST(LayerRowStates, ACompositionLayerUnrolledHidesOpacityAndBlendAndShowsPromoteLights) {
@@ -421,12 +440,12 @@ TEST(LayerRowStates, ACompositionLayerUnrolledHidesOpacityAndBlendAndShowsPromot
     LayerRowsFixture f(layer);
     f.cache.UpdateLayerItems(layer, nullptr);
     ASSERT_TRUE(layer->AssetHadVideo());
-    EXPECT_FALSE(f.Shown("opacity"));
-    EXPECT_FALSE(f.FieldShown(3009));
-    EXPECT_TRUE(f.FieldShown(3100));
+    EXPECT_FALSE(f.Shown(project::keys::kOpacity));
+    EXPECT_FALSE(f.FieldShown(DataFieldLayerBlendMode));
+    EXPECT_TRUE(f.FieldShown(DataFieldAssetLayerPromoteLights));
     EXPECT_FALSE(f.material->IsVisible());
-    EXPECT_FALSE(f.Shown("matDiffuse"));
-    EXPECT_TRUE(f.Shown("orientation"));
+    EXPECT_FALSE(f.Shown(project::keys::kMatDiffuse));
+    EXPECT_TRUE(f.Shown(project::keys::kOrientation));
 }
 
 TEST(LayerRowStates, TextAndPointLayersSwitchTheirRotationRows) {
@@ -435,12 +454,12 @@ TEST(LayerRowStates, TextAndPointLayersSwitchTheirRotationRows) {
     objects.text->SetDimensions(project::LayerDimensions::Plane3D);
     text.cache.UpdateLayerItems(objects.text, nullptr);
     EXPECT_TRUE(text.material->IsVisible());
-    EXPECT_TRUE(text.Shown("orientation"));
-    EXPECT_FALSE(text.Shown("billboardedShadows"));
+    EXPECT_TRUE(text.Shown(project::keys::kOrientation));
+    EXPECT_FALSE(text.Shown(project::keys::kBillboardedShadows));
     LayerRowsFixture point(objects.point);
     point.cache.UpdateLayerItems(objects.point, nullptr);
-    EXPECT_FALSE(point.Shown("rotationX"));
-    EXPECT_EQ(point.cache.PropertyItem(objects.point->ID(), "rotationZ")->Name(), "Rotation");
+    EXPECT_FALSE(point.Shown(project::keys::kRotationX));
+    EXPECT_EQ(point.cache.PropertyItem(objects.point->ID(), project::keys::kRotationZ)->Name(), "Rotation");
 }
 
 TEST(TreeHelpers, SearchNumberingAndVisibility) {
@@ -490,7 +509,7 @@ TEST(TreeHelpers, RefreshTouchesOnlyNamedGroupsWhilePropagationHidesAnyAncestor)
     const TreeItemPtr root = TreeItem::CreateRootItem();
     const TreeItemPtr layer = TreeItem::CreateObjectItem(DataTypeAssetLayer, "L", 3, owner, kcore::KtID());
     const TreeItemPtr group = Group(owner, "G");
-    const TreeItemPtr field = FieldRow(owner, 3500);
+    const TreeItemPtr field = FieldRow(owner, DataFieldMaskName);
     const TreeItemPtr a = PropertyRow(owner, "a");
     const TreeItemPtr b = PropertyRow(owner, "b");
     root->AppendChild(layer);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <project/PropertyKeys.h>
+
 using namespace oxel::ui::common;
 
 namespace {
@@ -155,7 +157,7 @@ TEST(WindowMessages, AnOtherModelKindArrivesAsTheUnhandledMessage) {
 
 TEST(WindowMessages, ACompositionChangeReachesThatCompositionsModel) {
     FakeMainWindow window;
-    const std::string key = "opacity";
+    const std::string key = oxel::project::keys::kOpacity;
     EXPECT_TRUE(SendCompositionModelChangeMessage(window.Handle(), &window.compositionId,
                                                   ModelChangePropertyChanged, DataTypeAssetLayer, &kClip,
                                                   &key));

@@ -141,7 +141,7 @@ void AbstractTimelinePanel::CreateTimelineActions(ShortcutsController* shortcuts
     add(1007, timebar, &Timebar::SlotPlayForwardsPause);
     // The viewer's transport keys live here beside Space, for the same reason: they are on
     // whenever the viewer's keys are, and also while the timeline has the focus.
-    for (const std::int32_t id : {5003, 5004, 5005})
+    for (const std::int32_t id : {ShortcutPlayBackwards, ShortcutPause, ShortcutPlayForwards})
         add(id, timebar, [timebar, id] { timebar->ViewerTransport(id); });
 }
 

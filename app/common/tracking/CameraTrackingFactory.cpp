@@ -9,6 +9,7 @@
 #include <project/CameraLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/PointLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/TimeCode.h>
 
@@ -443,12 +444,15 @@ void ApplyStaticTransform(const Node& transform, const project::LayerPtr& layer,
         if (attribute.kind != Double3Attribute)
             continue;
         const auto v = attribute.value.value<kcore::matl::KtVector3_64f>();
-        if (attribute.key == QLatin1String("t") && properties.HasProperty("position")) {
-            properties.StaticValue("position") = project::KtPoint3_32f(float(v.x), float(v.y), float(v.z));
-        } else if (attribute.key == QLatin1String("s") && properties.HasProperty("scale")) {
-            properties.StaticValue("scale") = project::Scale3D{100.0 * v.x, 100.0 * v.y, 100.0 * v.z};
-        } else if (attribute.key == QLatin1String("r") && properties.HasProperty("rotationX") &&
-                   properties.HasProperty("rotationY") && properties.HasProperty("rotationZ")) {
+        if (attribute.key == QLatin1String("t") && properties.HasProperty(project::keys::kPosition)) {
+            properties.StaticValue(project::keys::kPosition) =
+                project::KtPoint3_32f(float(v.x), float(v.y), float(v.z));
+        } else if (attribute.key == QLatin1String("s") && properties.HasProperty(project::keys::kScale)) {
+            properties.StaticValue(project::keys::kScale) =
+                project::Scale3D{100.0 * v.x, 100.0 * v.y, 100.0 * v.z};
+        } else if (attribute.key == QLatin1String("r") && properties.HasProperty(project::keys::kRotationX) &&
+                   properties.HasProperty(project::keys::kRotationY) &&
+                   properties.HasProperty(project::keys::kRotationZ)) {
             // Without a unit statement the angles cannot be read.
             if (angleUnit == UnknownAngleUnit)
                 continue;
@@ -456,9 +460,9 @@ void ApplyStaticTransform(const Node& transform, const project::LayerPtr& layer,
             // The same order conversion as the keyed rotations, so that a static turn and a keyed
             // one of the same angles agree.
             const kcore::matl::KtVector3_32f r = ConvertRotation(v.x * scale, v.y * scale, v.z * scale);
-            properties.StaticValue("rotationX") = r.x;
-            properties.StaticValue("rotationY") = r.y;
-            properties.StaticValue("rotationZ") = r.z;
+            properties.StaticValue(project::keys::kRotationX) = r.x;
+            properties.StaticValue(project::keys::kRotationY) = r.y;
+            properties.StaticValue(project::keys::kRotationZ) = r.z;
         }
     }
 }
@@ -488,23 +492,24 @@ void ApplyAnimationCurves(const QMap<QString, Node>& curves, const project::Laye
             else if (rotationAxis >= 0)
                 rotations[time][std::size_t(rotationAxis)] = value;
             else if (zoom)
-                SetKey(properties, "zoom", time,
+                SetKey(properties, project::keys::kZoom, time,
                        ZoomFromFocalLength(float(value), state.aperture, composition));
         }
     }
     for (auto it = positions.cbegin(); it != positions.cend(); ++it)
-        SetKey(properties, "position", it.key(),
+        SetKey(properties, project::keys::kPosition, it.key(),
                project::KtPoint3_32f(float(it.value().x), float(it.value().y), float(it.value().z)));
-    if (!properties.HasProperty("rotationX") || !properties.HasProperty("rotationY") ||
-        !properties.HasProperty("rotationZ"))
+    if (!properties.HasProperty(project::keys::kRotationX) ||
+        !properties.HasProperty(project::keys::kRotationY) ||
+        !properties.HasProperty(project::keys::kRotationZ))
         return;
     const double scale = state.angleUnit == Radian ? kDegreesPerRadian : 1.0;
     for (auto it = rotations.cbegin(); it != rotations.cend(); ++it) {
         const kcore::matl::KtVector3_64f& r = it.value();
         const kcore::matl::KtVector3_32f converted = ConvertRotation(r.x * scale, r.y * scale, r.z * scale);
-        properties.KeyFrames("rotationX").Set(it.key(), converted.x);
-        properties.KeyFrames("rotationY").Set(it.key(), converted.y);
-        properties.KeyFrames("rotationZ").Set(it.key(), converted.z);
+        properties.KeyFrames(project::keys::kRotationX).Set(it.key(), converted.x);
+        properties.KeyFrames(project::keys::kRotationY).Set(it.key(), converted.y);
+        properties.KeyFrames(project::keys::kRotationZ).Set(it.key(), converted.z);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <project/AssetList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <algorithm>
@@ -100,10 +101,10 @@ std::int32_t TrackingUtilities::ValidateTrackingPoint(int time, const project::T
     const LayerSize size = SizeOf(layer, document);
     if (size.width < 3 || size.height < 3)
         bits |= LayerTooSmall;
-    const Point centre = ValueOf(point, "featurePosition", time);
-    const Point feature = ValueOf(point, "featureDimensions", time);
-    const Point offset = ValueOf(point, "searchPosition", time);
-    const Point search = ValueOf(point, "searchDimensions", time);
+    const Point centre = ValueOf(point, project::keys::kFeaturePosition, time);
+    const Point feature = ValueOf(point, project::keys::kFeatureDimensions, time);
+    const Point offset = ValueOf(point, project::keys::kSearchPosition, time);
+    const Point search = ValueOf(point, project::keys::kSearchDimensions, time);
     const double fw = feature.x, fh = feature.y, sw = search.x, sh = search.y;
     if (fw < 0 || fh < 0 || sw < 0 || sh < 0)
         bits |= NegativeDimensions;
@@ -138,7 +139,7 @@ void TrackingUtilities::ConstrainFeaturePosition(int time, const project::Tracki
                                                  Point& position, const project::LayerPtr& layer,
                                                  const OxelDocumentPtr& document) {
     const LayerSize size = SizeOf(layer, document);
-    const Point feature = ValueOf(point, "featureDimensions", time);
+    const Point feature = ValueOf(point, project::keys::kFeatureDimensions, time);
     const auto constrain = [](float& value, int half, double extent) {
         const double lower = -half + extent / 2;
         if (value < lower)
@@ -173,7 +174,7 @@ void TrackingUtilities::ConstrainFeatureDimensions(int time, const project::Trac
             h = 3;
         }
     }
-    const Point centre = ValueOf(point, "featurePosition", time);
+    const Point centre = ValueOf(point, project::keys::kFeaturePosition, time);
     const auto fit = [](float& extent, double proposedHalf, double centre, int half) {
         if (proposedHalf > centre + half)
             extent = float(std::floor(std::min(double(extent), (centre + half) * 2)));
@@ -186,8 +187,8 @@ void TrackingUtilities::ConstrainFeatureDimensions(int time, const project::Trac
 
 void TrackingUtilities::ConstrainSearchPosition(int time, const project::TrackingPointPtr& point,
                                                 Point& offset) {
-    const Point feature = ValueOf(point, "featureDimensions", time);
-    const Point search = ValueOf(point, "searchDimensions", time);
+    const Point feature = ValueOf(point, project::keys::kFeatureDimensions, time);
+    const Point search = ValueOf(point, project::keys::kSearchDimensions, time);
     const auto constrain = [](float& value, double featureExtent, double searchExtent) {
         const double lower = featureExtent / 2 - searchExtent / 2;
         if (value < lower)
@@ -202,8 +203,8 @@ void TrackingUtilities::ConstrainSearchPosition(int time, const project::Trackin
 
 void TrackingUtilities::ConstrainSearchDimensions(int time, const project::TrackingPointPtr& point,
                                                   Point& dimensions) {
-    const Point offset = ValueOf(point, "searchPosition", time);
-    const Point feature = ValueOf(point, "featureDimensions", time);
+    const Point offset = ValueOf(point, project::keys::kSearchPosition, time);
+    const Point feature = ValueOf(point, project::keys::kFeatureDimensions, time);
     const auto grow = [](float& extent, double offset, double featureExtent) {
         const double proposedHalf = extent / 2.0;
         if (proposedHalf < offset + featureExtent / 2)

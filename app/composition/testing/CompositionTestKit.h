@@ -13,7 +13,6 @@
 #include <common/model/DataUtilities.h>
 
 #include <project/AssetLayer.h>
-#include <project/MediaManager.h>
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/Effect3DLayer.h>
@@ -21,6 +20,8 @@
 #include <project/GradeLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/Mask.h>
+#include <project/MediaManager.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/testing/AssetTestSupport.h>
@@ -312,7 +313,7 @@ struct ShotFixture {
         common::SetApplicationMessageHandler(nullptr);
     }
 
-    project::KeyFrameList& opacity() { return asset->Animation().KeyFrames("opacity"); }
+    project::KeyFrameList& opacity() { return asset->Animation().KeyFrames(project::keys::kOpacity); }
     // Puts a layer on top of the shot's list and tells the model.
     project::LayerPtr AddLayer(const project::LayerPtr& layer) {
         layer->SetParentComposition(shot);

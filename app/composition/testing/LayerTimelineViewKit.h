@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <project/PropertyKeys.h>
+
 namespace comptest {
 
 class LayerTimelineViewFixture : public ::testing::Test {
@@ -54,7 +56,7 @@ protected:
                                    field, 1, QVariant());
     }
     void Expand(const project::LayerPtr& layer, bool expanded, common::DataField field) {
-        Reveal(layer, f.model->PropertyItem(layer->ID(), "opacity"), expanded, field);
+        Reveal(layer, f.model->PropertyItem(layer->ID(), project::keys::kOpacity), expanded, field);
     }
     // The viewport point of a frame at a height of the root item.
     QPoint At(double frame, double y) const {

@@ -12,6 +12,7 @@
 #include <common/model/SignalSlotController.h>
 
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 
 #include <boost/variant/get.hpp>
 
@@ -94,9 +95,11 @@ TEST_F(ActionSlotsTest, AttributeSlotsMakeOneStepOverTheSelectedLayers) {
         {"motion blur", [&] { actions->SlotSetLayerMotionBlur(true); }, "Set Layer Motion Blur",
          [&] { return f.asset->IsMotionBlurEnabled() && f.grade->IsMotionBlurEnabled(); }},
         {"parent", [&] { actions->SlotSetLayerParent(&parent); }, "Set Layer Parent(s)",
-         [&] { return f.asset->ParentLayerID() == f.camera->ID() && f.grade->ParentLayerID() == f.camera->ID(); }},
+         [&] {
+             return f.asset->ParentLayerID() == f.camera->ID() && f.grade->ParentLayerID() == f.camera->ID();
+         }},
         {"fit width", [&] { fitWidth.trigger(); }, "Fit Layer(s) To Frame Width",
-         [&] { return boost::get<bool>(f.grade->Animation().StaticValue("scaleLinked")); }},
+         [&] { return boost::get<bool>(f.grade->Animation().StaticValue(project::keys::kScaleLinked)); }},
         {"align", [&] { actions->SlotAlignToPlayhead(); }, "Align Layers to Playhead",
          [&] { return f.asset->StartFrame() == 12 && f.grade->StartFrame() == 12; }},
     };

@@ -9,6 +9,7 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 
+#include <project/PropertyKeys.h>
 #include <project/testing/FakePlugin.h>
 
 #include <QApplication>
@@ -140,16 +141,16 @@ TEST_F(ClipboardTest, ObjectsAreWrittenInTreeOrderAsTheirXml) {
 
 TEST_F(ClipboardTest, PropertiesCarryTheirSelectedKeyFramesOrTheirStaticValue) {
     for (int time : {800, 1200, 1600})
-        f.AddKeyFrame(f.asset, "opacity", project::KeyFrame(time, 10.0f));
+        f.AddKeyFrame(f.asset, project::keys::kOpacity, project::KeyFrame(time, 10.0f));
     const KtID early = f.opacity().At(400).ID();
     const KtID late = f.opacity().At(1200).ID();
     // Three rows in tree order: opacity (animated), the mask's feather mode (a choice, which the
     // clipboard leaves out) and the mask's expansion (static).
     Select({{2111,
-             {Row(f.mask0->ID(), "expansion"), Row(f.mask0->ID(), "featherMode"),
-              Row(f.asset->ID(), "opacity")}},
+             {Row(f.mask0->ID(), project::keys::kExpansion), Row(f.mask0->ID(), project::keys::kFeatherMode),
+              Row(f.asset->ID(), project::keys::kOpacity)}},
             {2300, {late, early}}});
-    f.mask0->Animation().StaticValue("expansion") = 12.5f;
+    f.mask0->Animation().StaticValue(project::keys::kExpansion) = 12.5f;
     EXPECT_EQ(CopySelection(f.model), QSet<int>{common::DataTypePropertyRow});
     Bytes entries(Data(CompositionPropertyMimeType()));
     ASSERT_EQ(entries.U32(), 2u);
@@ -169,7 +170,7 @@ TEST_F(ClipboardTest, PropertiesCarryTheirSelectedKeyFramesOrTheirStaticValue) {
     EXPECT_TRUE(entries.AtEnd());
 
     // An animated property with none of its key frames selected is still copied, without key frames.
-    Select({{2111, {Row(f.asset->ID(), "opacity")}}});
+    Select({{2111, {Row(f.asset->ID(), project::keys::kOpacity)}}});
     CopySelection(f.model);
     Bytes empty(Data(CompositionPropertyMimeType()));
     ASSERT_EQ(empty.U32(), 1u);
@@ -180,20 +181,23 @@ TEST_F(ClipboardTest, PropertiesCarryTheirSelectedKeyFramesOrTheirStaticValue) {
 }
 
 TEST_F(ClipboardTest, AMaskPathBringsItsPointsKeyFramesAtTheCopiedTimes) {
-    const KtID atZero = f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), "motionPath",
-                                      project::KeyFrame(0, f.mask0->Animation().StaticValue("motionPath")));
+    const KtID atZero =
+        f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
+                      project::KeyFrame(0, f.mask0->Animation().StaticValue(project::keys::kMotionPath)));
     const KtID atSecond =
-        f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), "motionPath",
-                      project::KeyFrame(1000, f.mask0->Animation().StaticValue("motionPath")));
+        f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
+                      project::KeyFrame(1000, f.mask0->Animation().StaticValue(project::keys::kMotionPath)));
     const project::PathPointPtr point = f.mask0->Path().Points()[0];
-    point->Animation().KeyFrames("position").Add(project::KeyFrame(0, kcore::matl::KtPoint2_32f(1.0f, 2.0f)));
     point->Animation()
-        .KeyFrames("position")
+        .KeyFrames(project::keys::kPosition)
+        .Add(project::KeyFrame(0, kcore::matl::KtPoint2_32f(1.0f, 2.0f)));
+    point->Animation()
+        .KeyFrames(project::keys::kPosition)
         .Add(project::KeyFrame(1000, kcore::matl::KtPoint2_32f(3.0f, 4.0f)));
     point->Animation()
-        .KeyFrames("leftHandle")
+        .KeyFrames(project::keys::kLeftHandle)
         .Add(project::KeyFrame(1000, kcore::matl::KtVector2_32f(1.0f, 1.0f)));
-    Select({{2111, {Row(f.mask0->ID(), "motionPath")}}, {2300, {atSecond, atZero}}});
+    Select({{2111, {Row(f.mask0->ID(), project::keys::kMotionPath)}}, {2300, {atSecond, atZero}}});
     CopySelection(f.model);
     Bytes entry(Data(CompositionPropertyMimeType()));
     ASSERT_EQ(entry.U32(), 1u);
@@ -241,7 +245,8 @@ TEST_F(ClipboardTest, CutRemovesExactlyWhatItCopied) {
          [&] { return f.asset->Masks().Count() == 1; }, [&] { return f.asset->Trackers().Count() == 1; }},
         {"key frames of the copied rows",
          [&] {
-             Select({{2111, {Row(f.asset->ID(), "opacity")}}, {2300, {f.opacity().At(400).ID()}}});
+             Select(
+                 {{2111, {Row(f.asset->ID(), project::keys::kOpacity)}}, {2300, {f.opacity().At(400).ID()}}});
          },
          "Cut KeyFrame(s)", CompositionPropertyMimeType(), [&] { return f.opacity().Count() == 1; },
          [&] { return f.opacity().Exists(0); }},
@@ -262,7 +267,7 @@ TEST_F(ClipboardTest, CutRemovesExactlyWhatItCopied) {
         f.project->Metadata().SetIntegerValue(f.project->ID(), 4707, 0);
     }
     // Nothing copyable: no step.
-    Select({{2111, {Row(f.mask0->ID(), "featherMode")}}});
+    Select({{2111, {Row(f.mask0->ID(), project::keys::kFeatherMode)}}});
     const int steps = Stack().index();
     CutSelection(f.model);
     EXPECT_EQ(Stack().index(), steps);
@@ -272,9 +277,9 @@ TEST_F(ClipboardTest, CutIsOfferedWhenSomethingWouldBeRemoved) {
     EXPECT_FALSE(CanCut(f.model));
     Select({{1500, {f.asset->ID()}}});
     EXPECT_TRUE(CanCut(f.model));
-    Select({{1500, {f.asset->ID()}}, {2111, {Row(f.asset->ID(), "opacity")}}});
+    Select({{1500, {f.asset->ID()}}, {2111, {Row(f.asset->ID(), project::keys::kOpacity)}}});
     EXPECT_FALSE(CanCut(f.model));
-    Select({{2111, {Row(f.asset->ID(), "opacity")}}, {2300, {f.opacity().At(0).ID()}}});
+    Select({{2111, {Row(f.asset->ID(), project::keys::kOpacity)}}, {2300, {f.opacity().At(0).ID()}}});
     EXPECT_TRUE(CanCut(f.model));
 }
 

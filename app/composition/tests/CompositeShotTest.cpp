@@ -9,6 +9,7 @@
 #include <common/model/CommandProcessor.h>
 
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 
 #include <stdexcept>
 
@@ -129,12 +130,12 @@ TEST_F(CompositeShotTest, OneLayerMovesWithItsAttributesOrLeavesThemOnTheNewLaye
         EXPECT_EQ(copy->Dimensions(), project::LayerDimensions::Dimensions2D);
         EXPECT_TRUE(copy->Masks().IsEmpty());
         EXPECT_TRUE(copy->Effects().IsEmpty());
-        EXPECT_TRUE(copy->Animation().IsStatic("opacity"));
+        EXPECT_TRUE(copy->Animation().IsStatic(project::keys::kOpacity));
         // The new layer carries what stayed here, as copies of its own.
         const auto shotLayer = std::static_pointer_cast<project::AssetLayer>(ShotLayer(shot));
         ASSERT_TRUE(shotLayer);
         EXPECT_EQ(shotLayer->Dimensions(), project::LayerDimensions::Plane3D);
-        EXPECT_TRUE(shotLayer->Animation().KeyFrames("opacity").Exists(400));
+        EXPECT_TRUE(shotLayer->Animation().KeyFrames(project::keys::kOpacity).Exists(400));
         ASSERT_EQ(shotLayer->Masks().Count(), 2u);
         EXPECT_NE(shotLayer->Masks()[0]->ID(), f.mask0->ID());
         EXPECT_EQ(shotLayer->Masks()[0]->ParentLayerID(), shotLayer->ID());

@@ -30,6 +30,7 @@
 #include <project/CameraLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
 #include <project/testing/FakePlugin.h>
@@ -124,7 +125,7 @@ protected:
         return text;
     }
     KtPoint3_32f Position(const project::LayerPtr& layer) const {
-        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue("position"));
+        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
     }
     // A key as the window system delivers it to the panel's window: shortcuts first.
     void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false) {
@@ -254,8 +255,8 @@ TEST_F(CompositionActionsTest, EveryNamedIconIsInTheResources) {
 }
 
 TEST_F(CompositionActionsTest, TheContextMenuShowsTheEntriesOfTheKind) {
-    const common::TreeItemPtr opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity");
-    const common::TreeItemPtr switchRow = f.model->PropertyItem(f.asset->ID(), "illuminated");
+    const common::TreeItemPtr opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity);
+    const common::TreeItemPtr switchRow = f.model->PropertyItem(f.asset->ID(), project::keys::kIlluminated);
     ASSERT_TRUE(opacityRow && switchRow);
     ASSERT_EQ(int(switchRow->ControlType()), 1012);
     const struct {
@@ -380,7 +381,7 @@ TEST_F(CompositionActionsTest, AfterTheMenuEveryEntryIsBackAndTheKeysReachTheirS
     bool resetEnabled = true;
     const QStringList shown = ReadPopup([&] {
         QTimer::singleShot(0, [&] { resetEnabled = actions->ContextMenu()->actions()[18]->isEnabled(); });
-        actions->ShowContextMenu(2111, f.model->PropertyItem(f.asset->ID(), "opacity"),
+        actions->ShowContextMenu(2111, f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity),
                                  panel.mapToGlobal(QPoint(10, 10)));
     });
     EXPECT_EQ(shown, (QStringList{"Cut", "Copy", "Paste", "-", "Reset"}));
@@ -427,9 +428,9 @@ TEST_F(CompositionActionsTest, ToolAndSnapModesGoToTheModelAndTheShot) {
     actions->ToolModeGroup()->actions()[1]->trigger();
     EXPECT_EQ(f.model->ToolMode(), 1001);
     EXPECT_TRUE(f.recorder.Lines("data").contains("data 1404 f5013"));
-    actions->SyncToolMode(1000);
+    actions->SyncToolMode(common::CompositionToolSelection);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[0]->isChecked());
-    actions->SyncToolMode(1002);
+    actions->SyncToolMode(common::CompositionToolSlice);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[0]->isChecked()) << "only the slice action checks itself";
 
     Stack().setClean();
@@ -595,9 +596,9 @@ TEST(CompositionPanelModes, ThePanelShowsTheModesTheModelReports) {
     CompositionPanel panel(f.model, KtID::Generate());
     const std::shared_ptr<CompositionActions> actions = f.model->Actions();
     ASSERT_TRUE(actions);
-    f.model->SetToolMode(1001);
+    f.model->SetToolMode(common::CompositionToolHand);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[1]->isChecked());
-    f.model->SetToolMode(1002);
+    f.model->SetToolMode(common::CompositionToolSlice);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[1]->isChecked());
     f.shot->SetTimelineSnapMode(project::SnapMode_On);
     f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionSnapMode, 1,

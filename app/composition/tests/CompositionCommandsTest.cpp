@@ -11,6 +11,8 @@
 
 #include <QUndoStack>
 
+#include <project/PropertyKeys.h>
+
 namespace comptest {
 namespace {
 
@@ -49,14 +51,16 @@ QString Snapshot(ShotFixture& f) {
                      .arg(QString::fromStdWString(layer->Name()),
                           QString::fromStdString(layer->ParentLayerID().ToStdString()))
                      .arg(layer->IsVisible())
-                     .arg(value("rotationZ"), value("position"));
-        if (m.HasProperty("opacity"))
-            lines << "  opacity " + KeyFramesText(m.KeyFrames("opacity")) + " static " + value("opacity");
+                     .arg(value(project::keys::kRotationZ), value(project::keys::kPosition));
+        if (m.HasProperty(project::keys::kOpacity))
+            lines << "  opacity " + KeyFramesText(m.KeyFrames(project::keys::kOpacity)) + " static " +
+                         value(project::keys::kOpacity);
     }
     lines << "tracker destination " + QString::fromStdString(f.tracker->DestinationLayerID().ToStdString());
-    lines << "mask motion " + KeyFramesText(f.mask0->Animation().KeyFrames("motionPath"));
+    lines << "mask motion " + KeyFramesText(f.mask0->Animation().KeyFrames(project::keys::kMotionPath));
     for (const project::PathPointPtr& p : f.mask0->Path().Points())
-        for (const char* key : {"position", "leftHandle", "rightHandle"})
+        for (const char* key :
+             {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
             lines << QStringLiteral("  point %1 ").arg(key) + KeyFramesText(p->Animation().KeyFrames(key));
     lines << QStringLiteral("cti %1").arg(f.shot->CurrentTimeIndicator());
     return lines.join(QLatin1Char('\n'));
@@ -106,15 +110,15 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
         {"set static property",
          nullptr,
          [](ShotFixture& f) {
-             return new SetStaticPropertyDataCmd(f.model, common::DataTypeAssetLayer,
-                                                 Hold(project::LayerPtr(f.asset)),
-                                                 common::TreeItem::ControlFloat, "rotationZ", 45.0f);
+             return new SetStaticPropertyDataCmd(
+                 f.model, common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
+                 common::TreeItem::ControlFloat, project::keys::kRotationZ, 45.0f);
          },
          "SetDataProperty (0->45)",
          "Set AssetLayer Rotation (45)", // the row label of a flat layer
          {"property 1500 rotationZ"},
          [](ShotFixture& f) {
-             EXPECT_EQ(boost::get<float>(f.asset->Animation().StaticValue("rotationZ")), 45.0f);
+             EXPECT_EQ(boost::get<float>(f.asset->Animation().StaticValue(project::keys::kRotationZ)), 45.0f);
          }},
         {"set parent layer",
          [](ShotFixture& f) { f.shot->SetCurrentTimeIndicator(10); },
@@ -128,7 +132,7 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
          nullptr,
          [](ShotFixture& f) {
              return new InsertKeyFrameCmd(f.model, common::DataTypeAssetLayer,
-                                          Hold(project::LayerPtr(f.asset)), "opacity",
+                                          Hold(project::LayerPtr(f.asset)), project::keys::kOpacity,
                                           project::KeyFrame(200, 60.0f));
          },
          "Insert KeyFrame (opacity - 200F)",
@@ -139,7 +143,8 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
          nullptr,
          [](ShotFixture& f) {
              return new RemoveKeyFrameCmd(f.model, common::DataTypeAssetLayer,
-                                          Hold(project::LayerPtr(f.asset)), "opacity", f.opacity().At(400));
+                                          Hold(project::LayerPtr(f.asset)), project::keys::kOpacity,
+                                          f.opacity().At(400));
          },
          "Remove KeyFrame (opacity - 400)",
          "Remove KeyFrame (opacity - 400)",
@@ -148,8 +153,8 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
         {"set key frame value",
          nullptr,
          [](ShotFixture& f) {
-             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, "opacity", "Opacity",
-                                           f.opacity().At(400).ID(), common::DataTypeAssetLayer,
+             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, project::keys::kOpacity,
+                                           "Opacity", f.opacity().At(400).ID(), common::DataTypeAssetLayer,
                                            Hold(project::LayerPtr(f.asset)), common::DataFieldKeyFrameData,
                                            50.0f, 80.0f);
          },
@@ -163,11 +168,11 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
              f.opacity().At(400).SetIncomingPoint(KtPoint2_32f(-132.0f, 0.0f));
          },
          [](ShotFixture& f) {
-             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, "opacity", "Opacity", 400,
-                                           common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
-                                           common::DataFieldKeyFrameIncoming,
-                                           QVariant::fromValue(KtVector2_32f(-50.0f, 3.0f)),
-                                           QVariant::fromValue(KtVector2_32f(-132.0f, 0.0f)));
+             return new SetKeyFrameDataCmd(
+                 f.model, common::TreeItem::ControlFloat, project::keys::kOpacity, "Opacity", 400,
+                 common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
+                 common::DataFieldKeyFrameIncoming, QVariant::fromValue(KtVector2_32f(-50.0f, 3.0f)),
+                 QVariant::fromValue(KtVector2_32f(-132.0f, 0.0f)));
          },
          "Set Key Frame Data",
          "Set Opacity ()",
@@ -182,9 +187,9 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
              f.opacity().At(0).SetOutgoingPoint(KtPoint2_32f(77.0f, 9.0f));
          },
          [](ShotFixture& f) {
-             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, "opacity", "Opacity", 0,
-                                           common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
-                                           common::DataFieldKeyFrameType,
+             return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, project::keys::kOpacity,
+                                           "Opacity", 0, common::DataTypeAssetLayer,
+                                           Hold(project::LayerPtr(f.asset)), common::DataFieldKeyFrameType,
                                            QVariant::fromValue(project::KeyFrame::Smooth),
                                            QVariant::fromValue(project::KeyFrame::FreeControlPoints));
          },
@@ -200,7 +205,7 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
          [](ShotFixture& f) { f.shot->SetCurrentTimeIndicator(5); },
          [](ShotFixture& f) {
              return new RemoveAllKeyFramesCmd(f.model, common::DataTypeAssetLayer,
-                                              Hold(project::LayerPtr(f.asset)), "opacity");
+                                              Hold(project::LayerPtr(f.asset)), project::keys::kOpacity);
          },
          "Remove All 'opacity' KeyFrames",
          "Remove All 'opacity' KeyFrames",
@@ -208,13 +213,14 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
          [](ShotFixture& f) {
              EXPECT_TRUE(f.opacity().IsEmpty());
              // 5 frames at 25 fps is 200 ms, half way from 50 to 80.
-             EXPECT_NEAR(boost::get<float>(f.asset->Animation().StaticValue("opacity")), 65.0f, 0.5f);
+             EXPECT_NEAR(boost::get<float>(f.asset->Animation().StaticValue(project::keys::kOpacity)), 65.0f,
+                         0.5f);
          }},
         {"move key frame",
          nullptr,
          [](ShotFixture& f) {
              return new MoveKeyFrameCmd(f.model, common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
-                                        "opacity", f.opacity().At(400).ID(), 600, 400);
+                                        project::keys::kOpacity, f.opacity().At(400).ID(), 600, 400);
          },
          "Move opacity KeyFrame To 600",
          "Move opacity KeyFrame To 600",
@@ -228,7 +234,7 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
              edited.SetValue(20.0f);
              edited.SetOutgoingPoint(KtPoint2_32f(10.0f, 1.0f));
              return new EditKeyFrameCmd(f.model, common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)),
-                                        "opacity", "Opacity", edited, old);
+                                        project::keys::kOpacity, "Opacity", edited, old);
          },
          "Set KeyFrame Data (Opacity - 400 -> 400)",
          "Set KeyFrame Data (Opacity - 400 -> 400)",
@@ -240,18 +246,21 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
         {"insert a motion-path key frame",
          [](ShotFixture& f) {
              const project::PathPointPtr first = f.mask0->Path().Points()[0];
-             first->Animation().KeyFrames("position").Add(project::KeyFrame(120, KtPoint2_32f(1.0f, 1.0f)));
+             first->Animation()
+                 .KeyFrames(project::keys::kPosition)
+                 .Add(project::KeyFrame(120, KtPoint2_32f(1.0f, 1.0f)));
          },
          [](ShotFixture& f) {
-             return new InsertKeyFrameCmd(f.model, common::DataTypeMask, Hold(f.mask0), "motionPath",
-                                          project::KeyFrame(120, true));
+             return new InsertKeyFrameCmd(f.model, common::DataTypeMask, Hold(f.mask0),
+                                          project::keys::kMotionPath, project::KeyFrame(120, true));
          },
          "Insert KeyFrame (motionPath - 120F)",
          "Insert KeyFrame (motionPath - 120F)",
          {"kf+ 1602 leftHandle", "kf+ 1602 position", "kf+ 1600 motionPath"},
          [](ShotFixture& f) {
              for (const project::PathPointPtr& p : f.mask0->Path().Points())
-                 for (const char* key : {"position", "leftHandle", "rightHandle"})
+                 for (const char* key :
+                      {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
                      EXPECT_EQ(p->Animation().KeyFrames(key).CountAt(120), 1u) << key;
          }},
         {"remove a layer with its references",
@@ -311,12 +320,12 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
 TEST_F(CompositionCommandsTest, ChildrenRunBeforeTheParentOnRedoAndAfterItOnUndo) {
     // A motion-path removal: the points' key frames go before the mask's, and come back after it.
     const QVariant mask = Hold(f.mask0);
-    CommandProcessor::Instance().Push(new InsertKeyFrameCmd(f.model, common::DataTypeMask, mask, "motionPath",
-                                                            project::KeyFrame(80, true)));
+    CommandProcessor::Instance().Push(new InsertKeyFrameCmd(
+        f.model, common::DataTypeMask, mask, project::keys::kMotionPath, project::KeyFrame(80, true)));
     f.recorder.Clear();
     CommandProcessor::Instance().Push(
-        new RemoveKeyFrameCmd(f.model, common::DataTypeMask, mask, "motionPath",
-                              f.mask0->Animation().KeyFrames("motionPath").At(80)));
+        new RemoveKeyFrameCmd(f.model, common::DataTypeMask, mask, project::keys::kMotionPath,
+                              f.mask0->Animation().KeyFrames(project::keys::kMotionPath).At(80)));
     QStringList removals = f.recorder.Lines("kf-");
     EXPECT_EQ(removals.size(), 10);
     EXPECT_EQ(removals.last(), "kf- 1600 motionPath");
@@ -355,27 +364,28 @@ TEST_F(CompositionCommandsTest, RefusedCommandsLeaveTheOpenTransactionAlone) {
          "Property key does not exist"},
         {"set data of an undefined field",
          [&] {
-             new SetKeyFrameDataCmd(f.model, 1009, "opacity", "O", f.opacity().At(0).ID(),
+             new SetKeyFrameDataCmd(f.model, 1009, project::keys::kOpacity, "O", f.opacity().At(0).ID(),
                                     common::DataTypeAssetLayer, layer, 4005, 1.0f, 2.0f);
          },
          "KeyFrameField not defined"},
         {"set data at a time without a key frame",
          [&] {
-             new SetKeyFrameDataCmd(f.model, 1009, "opacity", "O", 123, common::DataTypeAssetLayer, layer,
-                                    4001, 1.0f, 2.0f);
+             new SetKeyFrameDataCmd(f.model, 1009, project::keys::kOpacity, "O", 123,
+                                    common::DataTypeAssetLayer, layer, 4001, 1.0f, 2.0f);
          },
          "KeyFrame does not exist"},
         {"move an unknown key frame",
          [&] {
-             new MoveKeyFrameCmd(f.model, common::DataTypeAssetLayer, layer, "opacity", KtID::Generate(), 1,
-                                 0);
+             new MoveKeyFrameCmd(f.model, common::DataTypeAssetLayer, layer, project::keys::kOpacity,
+                                 KtID::Generate(), 1, 0);
          },
          "Key frame does not exist for specified ID"},
         {"move a motion path whose points lack keys",
          [&] {
-             f.mask0->Animation().KeyFrames("motionPath").Add(project::KeyFrame(40, true));
-             new MoveKeyFrameCmd(f.model, common::DataTypeMask, mask, "motionPath",
-                                 f.mask0->Animation().KeyFrames("motionPath").At(40).ID(), 80, 40);
+             f.mask0->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(40, true));
+             new MoveKeyFrameCmd(f.model, common::DataTypeMask, mask, project::keys::kMotionPath,
+                                 f.mask0->Animation().KeyFrames(project::keys::kMotionPath).At(40).ID(), 80,
+                                 40);
          },
          "path point keyframe does not exist at source time"},
         {"edit on a missing key",
@@ -410,9 +420,9 @@ TEST_F(CompositionCommandsTest, RefusedCommandsLeaveTheOpenTransactionAlone) {
 
 TEST_F(CompositionCommandsTest, KeyFrameDataOfAVanishedKeyFrameChangesNothingAndThrowsNothing) {
     const project::KeyFrame k = f.opacity().At(400);
-    auto* command =
-        new SetKeyFrameDataCmd(f.model, 1009, "opacity", "Opacity", k.ID(), common::DataTypeAssetLayer,
-                               Hold(project::LayerPtr(f.asset)), 4001, 10.0f, 80.0f);
+    auto* command = new SetKeyFrameDataCmd(f.model, 1009, project::keys::kOpacity, "Opacity", k.ID(),
+                                           common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)), 4001,
+                                           10.0f, 80.0f);
     f.opacity().Remove(k.ID());
     f.recorder.Clear();
     CommandProcessor::Instance().Push(command);
@@ -483,21 +493,22 @@ namespace {
 
 TEST_F(CompositionCommandsTest, StaticValueTextsNameTheRowOrTheKey) {
     const QVariant layer = Hold(project::LayerPtr(f.asset));
-    const common::TreeItemPtr row = f.model->PropertyItem(f.asset->ID(), "rotationZ");
+    const common::TreeItemPtr row = f.model->PropertyItem(f.asset->ID(), project::keys::kRotationZ);
     SetStaticPropertyDataCmd byRow(f.model, row, common::DataTypeAssetLayer, layer, 30.0f, nullptr);
     EXPECT_EQ(byRow.text(), "SetDataProperty(0->30)");
     // "scaleLinked" is a switch without a row: the key names it.
     auto* byKey = new SetStaticPropertyDataCmd(f.model, common::DataTypeAssetLayer, layer,
-                                               common::TreeItem::ControlSwitch, "scaleLinked", false, true);
+                                               common::TreeItem::ControlSwitch, project::keys::kScaleLinked,
+                                               false, true);
     EXPECT_EQ(byKey->text(), "SetDataProperty (true->false)");
     CommandProcessor::Instance().Push(byKey);
     EXPECT_TRUE(CommandProcessor::Instance().GetUndoStack()->command(0)->text().startsWith(
         "Set AssetLayer scaleLinked ("));
-    EXPECT_FALSE(boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked")));
+    EXPECT_FALSE(boost::get<bool>(f.asset->Animation().StaticValue(project::keys::kScaleLinked)));
 }
 
 TEST_F(CompositionCommandsTest, ReparentingAnAnimatedScaleTellsOncePerKeyFrame) {
-    project::KeyFrameList& scale = f.grade->Animation().KeyFrames("scale");
+    project::KeyFrameList& scale = f.grade->Animation().KeyFrames(project::keys::kScale);
     for (int time : {0, 40, 80})
         scale.Add(project::KeyFrame(time, project::Scale3D{100, 100, 100}));
     CommandProcessor::Instance().Push(new SetParentLayerCmd(f.model, f.grade, project::LayerPtr()));

@@ -17,6 +17,8 @@
 
 #include <thread>
 
+#include <project/PropertyKeys.h>
+
 namespace comptest {
 namespace {
 
@@ -36,7 +38,7 @@ protected:
         f.model->SetSelection(record);
     }
     Selection Current() const { return f.Selection().selection; }
-    TreeItemPtr OpacityRow() const { return f.model->PropertyItem(f.asset->ID(), "opacity"); }
+    TreeItemPtr OpacityRow() const { return f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity); }
 
     ShotFixture f;
 };
@@ -76,37 +78,40 @@ TEST_F(CompositionHooksTest, KeyFramesBringTheirPropertyRowAndLeaveTheSelectionW
 
     f.recorder.Clear();
     f.opacity().Remove(first.ID());
-    f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), "opacity", first.ID());
+    f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
+                                   first.ID());
     const QList<Delivery> selections = f.recorder.Of("select");
     ASSERT_EQ(selections.size(), 1);
     EXPECT_FALSE(selections[0].selection.contains(common::DataTypeKeyFrame));
     EXPECT_FALSE(f.model->KeyFrameIndex().Contains(
-        common::DataUtilities::FieldIdentifier(f.asset->ID(), "opacity"), 0));
+        common::DataUtilities::FieldIdentifier(f.asset->ID(), project::keys::kOpacity), 0));
 
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
-                  f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), "opacity",
-                                                 first.ID());
+                  f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(),
+                                                 project::keys::kOpacity, first.ID());
               }),
               "item not cached");
 }
 
 TEST_F(CompositionHooksTest, KeyFrameIndexFollowsKeyFramesHoweverTheyArePosted) {
-    const QString key = common::DataUtilities::FieldIdentifier(f.asset->ID(), "opacity");
+    const QString key = common::DataUtilities::FieldIdentifier(f.asset->ID(), project::keys::kOpacity);
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 0));
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 400));
     // Added straight into the list and told without a time, as the viewer and tracking do.
     project::KeyFrame added(800, 10.0f);
     f.opacity().Add(added);
-    f.model->NotifyKeyFrameInserted(common::DataTypeAssetLayer, f.asset->ID(), "opacity", added.ID());
+    f.model->NotifyKeyFrameInserted(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
+                                    added.ID());
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 800));
     // Moved (4000 with the new time), then removed without a time.
     f.opacity().Move(added.ID(), 900);
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), 900,
-                                  common::DataFieldKeyFrameTime, "opacity", added.ID(), 1});
+                                  common::DataFieldKeyFrameTime, project::keys::kOpacity, added.ID(), 1});
     EXPECT_FALSE(f.model->KeyFrameIndex().Contains(key, 800));
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 900));
     f.opacity().Remove(added.ID());
-    f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), "opacity", added.ID());
+    f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
+                                   added.ID());
     EXPECT_FALSE(f.model->KeyFrameIndex().Contains(key, 900));
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 400));
 
@@ -216,8 +221,8 @@ TEST_F(CompositionHooksTest, PluginInstanceDataShowsRowsAndKeepsHandedValues) {
     data->SetUIState(f.effect->ID(), "amount", 6001, histogram);
     EXPECT_TRUE(f.recorder.Lines().contains("property 1900 f6001 amount"));
     f.recorder.Clear();
-    f.model->PostPropertyChanged(
-        {common::DataTypeVisualEffect, f.effect->ID(), QVariant(), DataField(6002), "amount", KtID(), 1});
+    f.model->PostPropertyChanged({common::DataTypeVisualEffect, f.effect->ID(), QVariant(),
+                                  common::DataFieldPluginUIAnnounce, "amount", KtID(), 1});
     EXPECT_EQ(f.recorder.Lines(), QStringList({"property 1900 f6001 amount", "property 1900 f6002 amount"}));
     EXPECT_EQ(f.recorder.Of("property")[0].value, histogram);
     f.asset->Effects().Remove(f.effect);
@@ -292,7 +297,8 @@ TEST_F(TransactionObserverTest, KeyFramesAndUnselectableKindsAndBuilding) {
     {
         common::ScopedTransaction transaction("Key");
         f.opacity().Add(added);
-        f.model->NotifyKeyFrameInserted(common::DataTypeAssetLayer, f.asset->ID(), "opacity", added.ID());
+        f.model->NotifyKeyFrameInserted(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
+                                        added.ID());
         common::CommandProcessor::Instance().Push(new common::AbstractCommand);
     }
     EXPECT_EQ(Current().value(common::DataTypeKeyFrame), QList<KtID>{added.ID()});

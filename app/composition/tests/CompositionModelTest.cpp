@@ -9,6 +9,8 @@
 
 #include <common/model/DataUtilities.h>
 
+#include <project/PropertyKeys.h>
+
 namespace comptest {
 namespace {
 
@@ -129,7 +131,7 @@ TEST_F(CompositionModelTest, ObjectAsVariantAndOwnerLayerServeTheObjectsThatHave
 
 TEST_F(CompositionModelTest, ToolModeIsStoredAndAnnounced) {
     f.Start();
-    f.model->SetToolMode(1001);
+    f.model->SetToolMode(common::CompositionToolHand);
     EXPECT_EQ(f.model->ToolMode(), 1001);
     ASSERT_EQ(f.recorder.log.size(), 1);
     const Delivery& d = f.recorder.log[0];
@@ -159,7 +161,7 @@ TEST_F(CompositionModelTest, RowsArePlacedUnderTheirGroups) {
     EXPECT_EQ(trackerRow->Children()[1]->Name(), "Tracking Point 2");
     EXPECT_TRUE(trackerRow->Children()[0]->IsVisible());
     EXPECT_EQ(trackerRow->Children()[1]->IsVisible(), f.tracker->SecondaryTrackingPoint()->IsVisible());
-    EXPECT_NE(f.model->PropertyItem(f.asset->ID(), "opacity"), root);
+    EXPECT_NE(f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity), root);
 }
 
 TEST_F(CompositionModelTest, ObjectsMissingFromTheirListsAreRefusedWithoutARow) {

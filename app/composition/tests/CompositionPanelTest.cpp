@@ -29,6 +29,7 @@
 
 #include <project/LightLayer.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 
 #include <WidgetTestSupport.h>
@@ -156,7 +157,7 @@ TEST_F(CompositionPanelTest, LayerButtonsAndTheMotionBlurBoxFollowTheSelection) 
     }
 
     // A property row that takes key frames enables the key-frame buttons.
-    const common::TreeItemPtr opacity = f.model->PropertyItem(f.asset->ID(), "opacity");
+    const common::TreeItemPtr opacity = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity);
     ASSERT_NE(opacity->RowOptions() & common::TreeItem::CanKeyFrame, 0u);
     Select(f.model, {{common::DataTypePropertyRow, {opacity->ObjectID()}}});
     EXPECT_TRUE(panel->KeyFrameControl()->isEnabled());
@@ -341,7 +342,7 @@ TEST_F(CompositionPanelTest, ButtonsAndActionSignalsReachTheirReceivers) {
     EXPECT_EQ(entries, expected);
 
     // The key-frame toggle keys the selected property at the current time, one step.
-    const common::TreeItemPtr opacity = f.model->PropertyItem(f.asset->ID(), "opacity");
+    const common::TreeItemPtr opacity = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity);
     Select(f.model, {{common::DataTypePropertyRow, {opacity->ObjectID()}}});
     f.shot->SetCurrentTimeIndicator(100);
     const std::uint32_t keys = f.opacity().Count();

@@ -27,6 +27,7 @@
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/MediaAsset.h>
+#include <project/PropertyKeys.h>
 #include <project/Tracker.h>
 #include <project/testing/FakePlugin.h>
 #include <project/testing/FakePluginManager.h>
@@ -348,8 +349,8 @@ TEST_F(CompositionRowsTest, MaskRowsSwitchVisibilityInversionAndBlendModes) {
     EXPECT_EQ(panelRow->InvertedButton(), nullptr);
     EXPECT_EQ(panelRow->BlendList(), nullptr);
     EXPECT_NE(panelRow->ResetButton(), nullptr);
-    panelRow->RefreshProperty("inverted", 0);
-    panelRow->RefreshProperty("blendMode", 0);
+    panelRow->RefreshProperty(project::keys::kInverted, 0);
+    panelRow->RefreshProperty(project::keys::kBlendMode, 0);
 }
 
 TEST_F(CompositionRowsTest, EffectRowsReportTheirPluginsKindAndSwitchTheEffect) {
@@ -518,10 +519,10 @@ TEST_F(CompositionRowsTest, ANewTrackerGetsItsLayersDefaultsAndOpensTheTrackingP
     const auto value = [&](const project::TrackingPointPtr& point, const char* key) {
         return boost::get<kcore::matl::KtPoint2_32f>(point->Animation().StaticValue(key));
     };
-    EXPECT_FLOAT_EQ(value(tracker->SecondaryTrackingPoint(), "featurePosition")[0], 30.0f);
-    EXPECT_FLOAT_EQ(value(tracker->SecondaryTrackingPoint(), "featurePosition")[1], 0.0f);
-    EXPECT_FLOAT_EQ(value(tracker->PrimaryTrackingPoint(), "featureDimensions")[0], 30.0f);
-    EXPECT_FLOAT_EQ(value(tracker->PrimaryTrackingPoint(), "searchDimensions")[0], 60.0f);
+    EXPECT_FLOAT_EQ(value(tracker->SecondaryTrackingPoint(), project::keys::kFeaturePosition)[0], 30.0f);
+    EXPECT_FLOAT_EQ(value(tracker->SecondaryTrackingPoint(), project::keys::kFeaturePosition)[1], 0.0f);
+    EXPECT_FLOAT_EQ(value(tracker->PrimaryTrackingPoint(), project::keys::kFeatureDimensions)[0], 30.0f);
+    EXPECT_FLOAT_EQ(value(tracker->PrimaryTrackingPoint(), project::keys::kSearchDimensions)[0], 60.0f);
     EXPECT_EQ(opened.count(), 1);
     Stack().undo();
     EXPECT_EQ(f.asset->Trackers().Count(), 1u);
@@ -618,11 +619,11 @@ TEST_F(CompositionRowsTest, TheEffectMenuOffersWhatTheLayerCarriesAndInsertsTher
 }
 
 TEST_F(CompositionRowsTest, TheAnimationSwitchOfATitleRowIsOneStepEachWay) {
-    const common::TreeItemPtr item = f.model->PropertyItem(f.asset->ID(), "rotationZ");
+    const common::TreeItemPtr item = f.model->PropertyItem(f.asset->ID(), project::keys::kRotationZ);
     auto* title = qobject_cast<common::PropertyTreeTitleWidget*>(timeline.ObjectWidget(item->ObjectID()));
     ASSERT_NE(title, nullptr);
     ASSERT_NE(title->KeyFrameToggle(), nullptr);
-    project::KeyFrameList& keys = f.asset->Animation().KeyFrames("rotationZ");
+    project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kRotationZ);
     ASSERT_EQ(keys.Count(), 0u);
     QTest::mouseClick(title->KeyFrameToggle(), Qt::LeftButton);
     EXPECT_EQ(LastStep(), QStringLiteral("Toggle Property Animation On"));
@@ -678,25 +679,25 @@ TEST_F(CompositionRowsTest, ALayerPickerLeavesOutGradesAboveItsLayerAndUnrolledS
 }
 
 TEST_F(CompositionRowsTest, UnlinkingAnAnimatedScaleSetsTheLinkNotAKeyFrame) {
-    project::KeyFrameList& keys = f.asset->Animation().KeyFrames("scale");
-    f.AddKeyFrame(f.asset, "scale",
+    project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kScale);
+    f.AddKeyFrame(f.asset, project::keys::kScale,
                   project::KeyFrame(0, project::PropertyValue(project::Scale3D{100.0f, 100.0f, 100.0f})));
     f.shot->SetCurrentTimeIndicator(5);
     timeline.tree->RefreshTimedRows(f.model->RootItem());
     composition::CompositionPropertyTreeControlWidget* cell =
-        timeline.Cell(f.model->PropertyItem(f.asset->ID(), "scale"));
+        timeline.Cell(f.model->PropertyItem(f.asset->ID(), project::keys::kScale));
     ASSERT_NE(cell, nullptr);
     auto* scale = qobject_cast<common::Scale3DControlWidget*>(dynamic_cast<QWidget*>(cell->ValueControl()));
     ASSERT_NE(scale, nullptr);
-    const bool linked = boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked"));
+    const bool linked = boost::get<bool>(f.asset->Animation().StaticValue(project::keys::kScaleLinked));
     const std::size_t count = keys.Count();
     const int steps = Stack().index();
     QTest::mouseClick(scale->LinkButton(), Qt::LeftButton);
     EXPECT_EQ(Stack().index(), steps + 1);
-    EXPECT_EQ(boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked")), !linked);
+    EXPECT_EQ(boost::get<bool>(f.asset->Animation().StaticValue(project::keys::kScaleLinked)), !linked);
     EXPECT_EQ(keys.Count(), count);
     Stack().undo();
-    EXPECT_EQ(boost::get<bool>(f.asset->Animation().StaticValue("scaleLinked")), linked);
+    EXPECT_EQ(boost::get<bool>(f.asset->Animation().StaticValue(project::keys::kScaleLinked)), linked);
 }
 
 TEST_F(CompositionRowsTest, DragsOnNumbersPreviewLiveAndLeaveOneStep) {
@@ -726,7 +727,7 @@ TEST_F(CompositionRowsTest, DragsOnNumbersPreviewLiveAndLeaveOneStep) {
     EXPECT_FLOAT_EQ(amount->ValueControl()->Value().toFloat(), amountBefore);
 
     // Animated, no key frame at the playhead (frame 5 = 200 ms): one key-frame insertion.
-    composition::CompositionPropertyTreeControlWidget* opacity = cell(f.asset->ID(), "opacity");
+    composition::CompositionPropertyTreeControlWidget* opacity = cell(f.asset->ID(), project::keys::kOpacity);
     ASSERT_NE(opacity, nullptr);
     f.shot->SetCurrentTimeIndicator(5);
     timeline.tree->RefreshTimedRows(f.model->RootItem());

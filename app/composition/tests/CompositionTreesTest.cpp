@@ -21,6 +21,7 @@
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
+#include <project/PropertyKeys.h>
 #include <project/testing/TestTreeBuilder.h>
 #include <pyrel/PyrelTexture.h>
 
@@ -129,7 +130,7 @@ TEST_F(CompositionTreesTest, EveryRowGetsTheWidgetOfItsKind) {
 }
 
 TEST_F(CompositionTreesTest, ControlRowsAnswerForTheirOwnerNotForTheirRow) {
-    const common::TreeItemPtr opacity = Property(f.asset->ID(), "opacity");
+    const common::TreeItemPtr opacity = Property(f.asset->ID(), project::keys::kOpacity);
     auto* cell = timeline.Cell(opacity);
     ASSERT_NE(cell, nullptr);
     auto* flyweight = dynamic_cast<LayerFlyweight*>(cell);
@@ -144,7 +145,7 @@ TEST_F(CompositionTreesTest, ControlRowsAnswerForTheirOwnerNotForTheirRow) {
         int type;
         KtID id;
     } owners[] = {
-        {Property(f.mask0->ID(), "opacity"), 1600, f.mask0->ID()},
+        {Property(f.mask0->ID(), project::keys::kOpacity), 1600, f.mask0->ID()},
         {Property(p.system->ID(), "life"), 1703, p.system->ID()},
         {Property(p.effect->ID(), "timeScale"), 1603, p.effect->ID()},
         {Property(p.force->Strategy()->ID(), "strength"), 1802, p.force->Strategy()->ID()},
@@ -176,9 +177,9 @@ TEST_F(CompositionTreesTest, ControlRowsAnswerForTheirOwnerNotForTheirRow) {
 }
 
 TEST_F(CompositionTreesTest, TheCurrentTimeRefreshesOnlyKeyFramableRows) {
-    auto* opacity = timeline.Cell(Property(f.asset->ID(), "opacity"));
-    auto* maskOpacity = timeline.Cell(Property(f.mask0->ID(), "opacity"));
-    auto* illuminated = timeline.Cell(Property(f.asset->ID(), "illuminated"));
+    auto* opacity = timeline.Cell(Property(f.asset->ID(), project::keys::kOpacity));
+    auto* maskOpacity = timeline.Cell(Property(f.mask0->ID(), project::keys::kOpacity));
+    auto* illuminated = timeline.Cell(Property(f.asset->ID(), project::keys::kIlluminated));
     ASSERT_TRUE(opacity && maskOpacity && illuminated);
     const int staticBefore = illuminated->ReceivedRefreshes().times;
     const int animatedBefore = opacity->ReceivedRefreshes().times;
@@ -229,9 +230,9 @@ TEST_F(CompositionTreesTest, RowsFollowTheirManagerWhenItIsEmptiedAndMadeAgain) 
         }
         EXPECT_GE(rows, 5) << when;
     };
-    ASSERT_NE(toggle("opacity"), nullptr);
+    ASSERT_NE(toggle(project::keys::kOpacity), nullptr);
     moveTo(5);
-    ASSERT_TRUE(toggle("opacity")->isChecked());
+    ASSERT_TRUE(toggle(project::keys::kOpacity)->isChecked());
 
     const project::PropertyManagerPtr before = project::PropertyManager::Copy(manager);
     std::vector<std::string> names = manager.PropertyNames();
@@ -240,7 +241,7 @@ TEST_F(CompositionTreesTest, RowsFollowTheirManagerWhenItIsEmptiedAndMadeAgain) 
         manager.Clear();
         for (const std::string& name : names) {
             const char* n = name.c_str();
-            if (name == "opacity" && !withOpacity)
+            if (name == project::keys::kOpacity && !withOpacity)
                 continue;
             const auto type = before->CanAnimate(n) ? project::PropertyManager::Animatable
                                                     : project::PropertyManager::StaticSwitch;
@@ -254,35 +255,40 @@ TEST_F(CompositionTreesTest, RowsFollowTheirManagerWhenItIsEmptiedAndMadeAgain) 
     makeAgain(false);
     moveTo(6);
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
-    EXPECT_FALSE(toggle("opacity")->isChecked()) << "a row whose property is gone shows no animation";
+    EXPECT_FALSE(toggle(project::keys::kOpacity)->isChecked())
+        << "a row whose property is gone shows no animation";
     expectRowsShowTheManager("made again without opacity");
 
     const auto shownOpacity = [&] {
-        return timeline.Cell(Property(f.asset->ID(), "opacity"))->ValueControl()->Value().toFloat();
+        return timeline.Cell(Property(f.asset->ID(), project::keys::kOpacity))
+            ->ValueControl()
+            ->Value()
+            .toFloat();
     };
     // Added later, without emptying: the row that lacked it finds it.
-    manager.CreateProperty("opacity", before->DefaultValue("opacity"), project::PropertyManager::Animatable);
-    manager.StaticValue("opacity") = 30.0f;
+    manager.CreateProperty(project::keys::kOpacity, before->DefaultValue(project::keys::kOpacity),
+                           project::PropertyManager::Animatable);
+    manager.StaticValue(project::keys::kOpacity) = 30.0f;
     moveTo(7);
     EXPECT_FLOAT_EQ(shownOpacity(), 30.0f);
 
     makeAgain(true);
-    manager.StaticValue("opacity") = 40.0f;
+    manager.StaticValue(project::keys::kOpacity) = 40.0f;
     moveTo(8);
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
     expectRowsShowTheManager("made again in reverse order");
     EXPECT_FLOAT_EQ(shownOpacity(), 40.0f);
 
     // A button turned behind the row's back is turned back.
-    manager.KeyFrames("opacity").Add(project::KeyFrame(0, 10.0f));
+    manager.KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(0, 10.0f));
     moveTo(8);
-    EXPECT_TRUE(toggle("opacity")->isChecked());
-    toggle("opacity")->setChecked(false);
+    EXPECT_TRUE(toggle(project::keys::kOpacity)->isChecked());
+    toggle(project::keys::kOpacity)->setChecked(false);
     moveTo(8);
-    EXPECT_TRUE(toggle("opacity")->isChecked());
-    toggle("rotationZ")->setChecked(true);
+    EXPECT_TRUE(toggle(project::keys::kOpacity)->isChecked());
+    toggle(project::keys::kRotationZ)->setChecked(true);
     moveTo(9);
-    EXPECT_FALSE(toggle("rotationZ")->isChecked());
+    EXPECT_FALSE(toggle(project::keys::kRotationZ)->isChecked());
 }
 
 // A time change keeps what it found among the rows for the next one: rows made since must be
@@ -298,14 +304,14 @@ TEST_F(CompositionTreesTest, ATimeChangeReachesTheRowsMadeSinceTheLastAndNoneTha
     const project::MaskPtr mask = project::Mask::Create(L"New");
     Push(new InsertMaskCmd(f.model, f.asset, mask, 2));
     timeline.ExpandAll();
-    auto* maskOpacity = timeline.Cell(Property(mask->ID(), "opacity"));
+    auto* maskOpacity = timeline.Cell(Property(mask->ID(), project::keys::kOpacity));
     ASSERT_NE(maskOpacity, nullptr);
     const int made = maskOpacity->ReceivedRefreshes().times;
     moveTo(12);
     EXPECT_EQ(maskOpacity->ReceivedRefreshes().times, made + 1);
     EXPECT_EQ(maskOpacity->ReceivedRefreshes().lastTime, 480);
 
-    QPointer<QWidget> cameraCell = timeline.Cell(Property(f.camera->ID(), "position"));
+    QPointer<QWidget> cameraCell = timeline.Cell(Property(f.camera->ID(), project::keys::kPosition));
     ASSERT_FALSE(cameraCell.isNull());
     Push(new RemoveLayerCmd(f.model, f.camera, {}));
     deleteGone();
@@ -316,7 +322,7 @@ TEST_F(CompositionTreesTest, ATimeChangeReachesTheRowsMadeSinceTheLastAndNoneTha
     Stack().undo();
     timeline.ExpandAll();
     deleteGone();
-    auto* cameraPosition = timeline.Cell(Property(f.camera->ID(), "position"));
+    auto* cameraPosition = timeline.Cell(Property(f.camera->ID(), project::keys::kPosition));
     ASSERT_NE(cameraPosition, nullptr);
     moveTo(14);
     EXPECT_EQ(cameraPosition->ReceivedRefreshes().lastTime, 560);
@@ -326,33 +332,33 @@ TEST_F(CompositionTreesTest, ATimeChangeReachesTheRowsMadeSinceTheLastAndNoneTha
 TEST_F(CompositionTreesTest, PropertyNoticesRefreshTheRowsOfThatPropertyAtTheirLayersTime) {
     f.asset->MoveLayer(2);
     f.shot->SetCurrentTimeIndicator(12);
-    auto* opacity = timeline.Cell(Property(f.asset->ID(), "opacity"));
-    auto* rotation = timeline.Cell(Property(f.asset->ID(), "rotationZ"));
+    auto* opacity = timeline.Cell(Property(f.asset->ID(), project::keys::kOpacity));
+    auto* rotation = timeline.Cell(Property(f.asset->ID(), project::keys::kRotationZ));
     auto* maskRow =
         qobject_cast<composition::LayerPropertyTreeMaskWidget*>(timeline.ObjectWidget(f.mask0->ID()));
     ASSERT_TRUE(opacity && rotation && maskRow);
     const int opacityBefore = opacity->ReceivedRefreshes().times;
     const int rotationBefore = rotation->ReceivedRefreshes().times;
-    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, f.asset->ID(), "opacity", KtID(),
+    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity, KtID(),
                                    common::DataFieldNone, 1);
     EXPECT_EQ(opacity->ReceivedRefreshes().times, opacityBefore + 1);
     EXPECT_EQ(opacity->ReceivedRefreshes().lastTime, 400);
     EXPECT_EQ(rotation->ReceivedRefreshes().times, rotationBefore);
     // A mask's property reaches the mask's own row as well.
     const int maskBefore = maskRow->ReceivedRefreshes().properties;
-    f.model->NotifyPropertyChanged(common::DataTypeMask, f.mask0->ID(), "feather", KtID(),
+    f.model->NotifyPropertyChanged(common::DataTypeMask, f.mask0->ID(), project::keys::kFeather, KtID(),
                                    common::DataFieldNone, 1);
     EXPECT_EQ(maskRow->ReceivedRefreshes().properties, maskBefore + 1);
-    EXPECT_EQ(maskRow->ReceivedRefreshes().lastKey, "feather");
+    EXPECT_EQ(maskRow->ReceivedRefreshes().lastKey, project::keys::kFeather);
     EXPECT_EQ(maskRow->ReceivedRefreshes().lastTime, 400);
     // A key frame moved in time refreshes every key-framable row.
     const int rotationAfter = rotation->ReceivedRefreshes().times;
-    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, f.asset->ID(), "opacity",
+    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
                                    f.opacity().Identifiers().front(), common::DataFieldKeyFrameTime, 1);
     EXPECT_EQ(rotation->ReceivedRefreshes().times, rotationAfter + 1);
     // Notices about an object the model no longer holds change nothing and throw nothing.
-    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, KtID::Generate(), "opacity", KtID(),
-                                   common::DataFieldNone, 1);
+    f.model->NotifyPropertyChanged(common::DataTypeAssetLayer, KtID::Generate(), project::keys::kOpacity,
+                                   KtID(), common::DataFieldNone, 1);
 }
 
 // Counts the paint events of a widget and all its descendants.
@@ -371,8 +377,8 @@ public:
 };
 
 TEST_F(CompositionTreesTest, ARowWhoseValueStaysIsNotRepaintedWhenTheTimeMoves) {
-    const common::TreeItemPtr opacity = Property(f.asset->ID(), "opacity");
-    const common::TreeItemPtr position = Property(f.asset->ID(), "position");
+    const common::TreeItemPtr opacity = Property(f.asset->ID(), project::keys::kOpacity);
+    const common::TreeItemPtr position = Property(f.asset->ID(), project::keys::kPosition);
     timeline.tree->scrollToItem(timeline.Row(opacity->ObjectID()), QAbstractItemView::PositionAtTop);
     ASSERT_TRUE(timeline.tree->viewport()->rect().intersects(
         timeline.tree->visualItemRect(timeline.Row(position->ObjectID()))));
@@ -417,12 +423,13 @@ TEST_F(CompositionTreesTest, CommandsAndTheirUndoChangeTheShownRows) {
     EXPECT_NE(timeline.ObjectWidget(f.camera->ID()), nullptr);
 
     // The model's row notices reach the rows: visibility and names.
-    const common::TreeItemPtr rotation = Property(f.asset->ID(), "rotationZ");
-    f.model->ObjectIndex().SetPropertyVisible(f.asset->ID(), "rotationZ", false, f.model);
+    const common::TreeItemPtr rotation = Property(f.asset->ID(), project::keys::kRotationZ);
+    f.model->ObjectIndex().SetPropertyVisible(f.asset->ID(), project::keys::kRotationZ, false, f.model);
     EXPECT_TRUE(timeline.Row(rotation->ObjectID())->isHidden());
-    f.model->ObjectIndex().SetPropertyVisible(f.asset->ID(), "rotationZ", true, f.model);
+    f.model->ObjectIndex().SetPropertyVisible(f.asset->ID(), project::keys::kRotationZ, true, f.model);
     EXPECT_FALSE(timeline.Row(rotation->ObjectID())->isHidden());
-    f.model->ObjectIndex().SetPropertyName(f.asset->ID(), "rotationZ", QStringLiteral("Spin"), f.model);
+    f.model->ObjectIndex().SetPropertyName(f.asset->ID(), project::keys::kRotationZ, QStringLiteral("Spin"),
+                                           f.model);
     auto* title = qobject_cast<common::PropertyTreeTitleWidget*>(timeline.ObjectWidget(rotation->ObjectID()));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->TitleLabel()->text(), QStringLiteral("Spin"));
@@ -498,7 +505,7 @@ TEST_F(CompositionTreesTest, ClicksSelectInTheModelAndTheModelsSelectionSelectsR
 }
 
 TEST_F(CompositionTreesTest, SelectingAPropertyRowSelectsItsKeyFramesOnce) {
-    const common::TreeItemPtr opacity = Property(f.asset->ID(), "opacity");
+    const common::TreeItemPtr opacity = Property(f.asset->ID(), project::keys::kOpacity);
     auto* title = qobject_cast<common::PropertyTreeTitleWidget*>(timeline.ObjectWidget(opacity->ObjectID()));
     ASSERT_NE(title, nullptr);
     common::PropertyTreeLabel* label = title->TitleLabel();

@@ -11,6 +11,7 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerMakers.h>
 
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 
 #include <functional>
@@ -189,8 +190,11 @@ TEST_F(DuplicateAndDropsTest, ASliceContinuesTheLayerWhereItWasCut) {
         for (const project::LayerPtr& layer : f.shot->Layers())
             if (layer->Type() == project::LayerType::AssetLayer) {
                 QString times;
-                layer->Animation().KeyFrames("opacity").ForEach(
-                    [&](const project::KeyFrame& key) { times += QStringLiteral(" %1").arg(key.Time()); });
+                layer->Animation()
+                    .KeyFrames(project::keys::kOpacity)
+                    .ForEach([&](const project::KeyFrame& key) {
+                        times += QStringLiteral(" %1").arg(key.Time());
+                    });
                 lines << QStringLiteral("asset start %1 keys%2")
                              .arg(std::static_pointer_cast<project::AssetLayer>(layer)->AssetInstanceStart())
                              .arg(times);
@@ -209,9 +213,9 @@ TEST_F(DuplicateAndDropsTest, ASliceContinuesTheLayerWhereItWasCut) {
     EXPECT_EQ(std::static_pointer_cast<project::AssetLayer>(second)->AssetInstanceStart(), 30);
     EXPECT_EQ(f.shot->Layers()[1], second);
     // 2000 ms into the layer was frame 60 of the shot; the second part starts 30 frames later.
-    EXPECT_TRUE(second->Animation().KeyFrames("opacity").Exists(800));
-    EXPECT_FALSE(second->Animation().KeyFrames("opacity").Exists(2000));
-    EXPECT_TRUE(f.asset->Animation().KeyFrames("opacity").Exists(2000));
+    EXPECT_TRUE(second->Animation().KeyFrames(project::keys::kOpacity).Exists(800));
+    EXPECT_FALSE(second->Animation().KeyFrames(project::keys::kOpacity).Exists(2000));
+    EXPECT_TRUE(f.asset->Animation().KeyFrames(project::keys::kOpacity).Exists(2000));
     EXPECT_EQ(common::DataUtilities::GetLayerMasks(second).Count(), 2u);
 
     // A still keeps its picture; the cut edges and beyond cut nothing.

@@ -14,6 +14,7 @@
 #include <common/kit/PropertyContainerWidget.h>
 #include <common/model/UserPrompts.h>
 
+#include <project/PropertyKeys.h>
 #include <project/TrackingPoint.h>
 
 #include <QAction>
@@ -74,7 +75,8 @@ protected:
         return nullptr;
     }
     void GiveTrackingData() {
-        f.AddKeyFrame(common::DataTypeTrackingPoint, Hold(f.tracker->PrimaryTrackingPoint()), "featurePosition",
+        f.AddKeyFrame(common::DataTypeTrackingPoint, Hold(f.tracker->PrimaryTrackingPoint()),
+                      project::keys::kFeaturePosition,
                       project::KeyFrame(0, kcore::matl::KtPoint2_32f(5.0f, 5.0f)));
     }
 
@@ -155,13 +157,13 @@ TEST_F(FeatureTrackingPanelTest, ApplyWaitsForDataOptionsAndADestination) {
     QTest::mouseClick(apply, Qt::LeftButton);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Apply Tracking Data");
-    EXPECT_EQ(f.grade->Animation().KeyFrames("position").Count(), 1u);
+    EXPECT_EQ(f.grade->Animation().KeyFrames(project::keys::kPosition).Count(), 1u);
 }
 
 TEST_F(FeatureTrackingPanelTest, AStartThatCannotWorkSaysWhy) {
     SelectTracker();
     // The feature area far outside the footage.
-    f.tracker->PrimaryTrackingPoint()->Animation().StaticValue("featurePosition") =
+    f.tracker->PrimaryTrackingPoint()->Animation().StaticValue(project::keys::kFeaturePosition) =
         kcore::matl::KtPoint2_32f(5000.0f, 5000.0f);
     Action("Track forward")->trigger();
     EXPECT_FALSE(panel->Manager().IsTracking());

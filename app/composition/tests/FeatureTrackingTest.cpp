@@ -9,6 +9,7 @@
 
 #include <common/document/OxelDocument.h>
 
+#include <project/PropertyKeys.h>
 #include <project/TrackingPoint.h>
 
 #include <QMetaMethod>
@@ -40,7 +41,7 @@ protected:
     project::TrackingPointPtr Primary() const { return f.tracker->PrimaryTrackingPoint(); }
     project::TrackingPointPtr Secondary() const { return f.tracker->SecondaryTrackingPoint(); }
     project::KeyFrameList& Feature(const project::TrackingPointPtr& point) {
-        return point->Animation().KeyFrames("featurePosition");
+        return point->Animation().KeyFrames(project::keys::kFeaturePosition);
     }
     // Replaces a point's tracked key frames by (time, x, y) triples.
     void Track(const project::TrackingPointPtr& point, std::initializer_list<std::tuple<int, float, float>> frames) {
@@ -115,7 +116,7 @@ TEST_F(FeatureTrackingTest, APassWritesLiveAndEndsAsOneUndoStepThatRestoresWhatI
     f.shot->SetCurrentTimeIndicator(0);
     // A key frame where the pass starts: the pass replaces it.
     const project::KeyFrame old(0, KtPoint2_32f(1.0f, 2.0f));
-    f.AddKeyFrame(common::DataTypeTrackingPoint, Hold(Primary()), "featurePosition", old);
+    f.AddKeyFrame(common::DataTypeTrackingPoint, Hold(Primary()), project::keys::kFeaturePosition, old);
     QSignalSpy started(&manager, &FeatureTrackingManager::SignalTrackingStarted);
     QSignalSpy ended(&manager, &FeatureTrackingManager::SignalTrackingEnded);
     const auto result = manager.BeginTracking(f.model, f.tracker, {}, TrackingActiveObject::Forward,
@@ -239,7 +240,8 @@ TEST_F(FeatureTrackingTest, DestroyingTheManagerDuringAPassCommitsWhatWasDeliver
     // The start frame's report, made inside the start, is delivered; the pass runs on.
     QCoreApplication::processEvents();
     ASSERT_TRUE(early->IsTracking());
-    const project::KeyFrameList& tracked = tracker->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition");
+    const project::KeyFrameList& tracked =
+        tracker->PrimaryTrackingPoint()->Animation().KeyFrames(project::keys::kFeaturePosition);
     const std::uint32_t written = tracked.Count();
     ASSERT_GT(written, 0u);
     delete early;
@@ -261,15 +263,16 @@ TEST_F(FeatureTrackingTest, DestroyingTheManagerDuringAPassCommitsWhatWasDeliver
 TEST_F(FeatureTrackingTest, StabilizingHoldsTheFeatureWithTheAnchorPoint) {
     f.tracker->SetPurpose(project::Tracker::Stabilize);
     f.tracker->SetTransformationOptions(project::Tracker::TransformPositionX | project::Tracker::TransformPositionY);
-    Primary()->Animation().StaticValue("featureOffset") = KtPoint2_32f(1.0f, -1.0f);
+    Primary()->Animation().StaticValue(project::keys::kFeatureOffset) = KtPoint2_32f(1.0f, -1.0f);
     Track(Primary(), {{0, 10.0f, 20.0f}, {40, 12.0f, 25.0f}});
-    f.AddKeyFrame(f.asset, "anchorPoint", project::KeyFrame(40, KtPoint3_32f(7.0f, 8.0f, 9.0f)));
+    f.AddKeyFrame(f.asset, project::keys::kAnchorPoint,
+                  project::KeyFrame(40, KtPoint3_32f(7.0f, 8.0f, 9.0f)));
     Apply();
-    EXPECT_EQ(Points(f.asset, "anchorPoint"), (QStringList{"0:11,19,9", "40:13,24,9"}));
+    EXPECT_EQ(Points(f.asset, project::keys::kAnchorPoint), (QStringList{"0:11,19,9", "40:13,24,9"}));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Apply Tracking Data");
     Stack().undo();
-    EXPECT_EQ(Points(f.asset, "anchorPoint"), (QStringList{"40:7,8,9"}));
+    EXPECT_EQ(Points(f.asset, project::keys::kAnchorPoint), (QStringList{"40:7,8,9"}));
 }
 
 TEST_F(FeatureTrackingTest, TwoPointsGiveRotationAndScaleFromTheirFirstCommonFrame) {
@@ -280,17 +283,21 @@ TEST_F(FeatureTrackingTest, TwoPointsGiveRotationAndScaleFromTheirFirstCommonFra
     Track(Secondary(), {{40, 10.0f, 0.0f}, {80, 0.0f, 20.0f}, {120, -10.0f, -0.001f}});
     f.tracker->SetPurpose(project::Tracker::Stabilize);
     Apply();
-    EXPECT_EQ(Values(f.asset, "rotationZ"), (QStringList{"40:0.000", "80:90.000", "120:-179.994"}));
-    EXPECT_EQ(Values(f.asset, "scale"), (QStringList{"40:100,100,100", "80:50,50,100", "120:100,100,100"}));
+    EXPECT_EQ(Values(f.asset, project::keys::kRotationZ),
+              (QStringList{"40:0.000", "80:90.000", "120:-179.994"}));
+    EXPECT_EQ(Values(f.asset, project::keys::kScale),
+              (QStringList{"40:100,100,100", "80:50,50,100", "120:100,100,100"}));
     Stack().undo();
 
     // Transforming turns the other way and scales with the distance, on the destination layer.
     f.tracker->SetPurpose(project::Tracker::Transform);
     f.tracker->SetDestinationLayerID(f.grade->ID());
     Apply();
-    EXPECT_EQ(Values(f.grade, "rotationZ"), (QStringList{"40:0.000", "80:-90.000", "120:179.994"}));
-    EXPECT_EQ(Values(f.grade, "scale"), (QStringList{"40:100,100,100", "80:200,200,100", "120:100,100,100"}));
-    EXPECT_TRUE(f.asset->Animation().KeyFrames("rotationZ").Locations().empty());
+    EXPECT_EQ(Values(f.grade, project::keys::kRotationZ),
+              (QStringList{"40:0.000", "80:-90.000", "120:179.994"}));
+    EXPECT_EQ(Values(f.grade, project::keys::kScale),
+              (QStringList{"40:100,100,100", "80:200,200,100", "120:100,100,100"}));
+    EXPECT_TRUE(f.asset->Animation().KeyFrames(project::keys::kRotationZ).Locations().empty());
 }
 
 TEST_F(FeatureTrackingTest, TransformingMovesTheDestinationThroughTheTrackedLayersWorld) {
@@ -298,11 +305,12 @@ TEST_F(FeatureTrackingTest, TransformingMovesTheDestinationThroughTheTrackedLaye
     f.tracker->SetDestinationLayerID(f.grade->ID());
     f.tracker->SetTransformationOptions(project::Tracker::TransformPositionX);
     Track(Primary(), {{0, 10.0f, 20.0f}});
-    const KtPoint3_32f current = boost::get<KtPoint3_32f>(f.grade->Animation().StaticValue("position"));
+    const KtPoint3_32f current =
+        boost::get<KtPoint3_32f>(f.grade->Animation().StaticValue(project::keys::kPosition));
     const KtPoint3_32f expected =
         LayerPointToWorld(f.model, f.asset, 0, KtPoint3_32f(10.0f, current.y, 0.0f));
     Apply();
-    const QStringList written = Points(f.grade, "position");
+    const QStringList written = Points(f.grade, project::keys::kPosition);
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(written.front(), QStringLiteral("0:%1,%2,%3").arg(expected.x).arg(expected.y).arg(expected.z));
     // The footage's centre is the point (0, 0) of the tracked layer's picture.
@@ -330,7 +338,7 @@ TEST_F(FeatureTrackingTest, NothingToApplyLeavesNoStep) {
     ASSERT_EQ(f.asset->Asset(f.project->Assets()), nullptr);
     Apply();
     EXPECT_EQ(Stack().count(), 0);
-    EXPECT_TRUE(f.asset->Animation().KeyFrames("anchorPoint").Locations().empty());
+    EXPECT_TRUE(f.asset->Animation().KeyFrames(project::keys::kAnchorPoint).Locations().empty());
 }
 
 TEST_F(FeatureTrackingTest, WithoutACameraTheScreenPointIsTheWorldPoint) {

@@ -11,6 +11,7 @@
 #include <common/model/LayerMakers.h>
 #include <common/model/Scale3DLinked.h>
 
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 
 #include <boost/variant/get.hpp>
@@ -44,14 +45,15 @@ protected:
                                .arg(int(layer->BlendMode()))
                                .arg(int(layer->Dimensions()))
                                .arg(QString::fromStdString(layer->ParentLayerID().ToStdString()));
-            if (animation.HasProperty("scale")) {
-                const auto scale = boost::get<project::Scale3D>(animation.StaticValue("scale"));
-                const auto position = boost::get<KtPoint3_32f>(animation.StaticValue("position"));
+            if (animation.HasProperty(project::keys::kScale)) {
+                const auto scale = boost::get<project::Scale3D>(animation.StaticValue(project::keys::kScale));
+                const auto position =
+                    boost::get<KtPoint3_32f>(animation.StaticValue(project::keys::kPosition));
                 line += QStringLiteral(" scale %1 %2 %3 linked %4 position %5 %6")
                             .arg(scale.X)
                             .arg(scale.Y)
                             .arg(scale.Z)
-                            .arg(boost::get<bool>(animation.StaticValue("scaleLinked")))
+                            .arg(boost::get<bool>(animation.StaticValue(project::keys::kScaleLinked)))
                             .arg(position.x)
                             .arg(position.y);
             }
@@ -208,18 +210,20 @@ TEST_F(LayerAttributesTest, AFitScalesTheLayersSquarePixelsToTheFrame) {
         SCOPED_TRACE(testing::Message() << QString::fromStdWString(c.layer->Name()).toStdString() << " mode "
                                         << c.mode);
         project::PropertyManager& animation = c.layer->Animation();
-        animation.StaticValue("position") = KtPoint3_32f(5, 6, 7);
-        animation.StaticValue("anchorPoint") = KtPoint3_32f(1, 2, 3);
-        animation.StaticValue("rotationZ") = 30.0f;
+        animation.StaticValue(project::keys::kPosition) = KtPoint3_32f(5, 6, 7);
+        animation.StaticValue(project::keys::kAnchorPoint) = KtPoint3_32f(1, 2, 3);
+        animation.StaticValue(project::keys::kRotationZ) = 30.0f;
         Step([&] { FitLayerToFrame(f.model, c.layer, c.mode); }, 5);
-        const auto scale = boost::get<project::Scale3D>(animation.StaticValue("scale"));
+        const auto scale = boost::get<project::Scale3D>(animation.StaticValue(project::keys::kScale));
         EXPECT_DOUBLE_EQ(scale.X, c.x);
         EXPECT_DOUBLE_EQ(scale.Y, c.y);
         EXPECT_EQ(scale.Z, 0.0);
-        EXPECT_EQ(boost::get<bool>(animation.StaticValue("scaleLinked")), c.linked);
-        EXPECT_EQ(boost::get<KtPoint3_32f>(animation.StaticValue("position")), KtPoint3_32f(0, 0, 0));
-        EXPECT_EQ(boost::get<KtPoint3_32f>(animation.StaticValue("anchorPoint")), KtPoint3_32f(0, 0, 0));
-        EXPECT_EQ(boost::get<float>(animation.StaticValue("rotationZ")), 0.0f);
+        EXPECT_EQ(boost::get<bool>(animation.StaticValue(project::keys::kScaleLinked)), c.linked);
+        EXPECT_EQ(boost::get<KtPoint3_32f>(animation.StaticValue(project::keys::kPosition)),
+                  KtPoint3_32f(0, 0, 0));
+        EXPECT_EQ(boost::get<KtPoint3_32f>(animation.StaticValue(project::keys::kAnchorPoint)),
+                  KtPoint3_32f(0, 0, 0));
+        EXPECT_EQ(boost::get<float>(animation.StaticValue(project::keys::kRotationZ)), 0.0f);
     }
 
     // A frame of wide pixels counts its width in square pixels, truncated: 720 x 12/11 = 785.45.
@@ -227,13 +231,15 @@ TEST_F(LayerAttributesTest, AFitScalesTheLayersSquarePixelsToTheFrame) {
     settings.SetHeight(576);
     settings.SetPixelAspectRatio(project::PAR_PAL);
     Step([&] { FitLayerToFrame(f.model, pal, 0); }, 5);
-    EXPECT_DOUBLE_EQ(boost::get<project::Scale3D>(pal->Animation().StaticValue("scale")).X, 785.0 / 720 * 100);
+    EXPECT_DOUBLE_EQ(boost::get<project::Scale3D>(pal->Animation().StaticValue(project::keys::kScale)).X,
+                     785.0 / 720 * 100);
 
     // A layer without a size is only centred.
     f.grade->SetWidth(0);
-    f.grade->Animation().StaticValue("position") = KtPoint3_32f(5, 6, 7);
+    f.grade->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(5, 6, 7);
     Step([&] { FitLayerToFrame(f.model, f.grade, 0); }, 1);
-    EXPECT_EQ(boost::get<KtPoint3_32f>(f.grade->Animation().StaticValue("position")), KtPoint3_32f(0, 0, 0));
+    EXPECT_EQ(boost::get<KtPoint3_32f>(f.grade->Animation().StaticValue(project::keys::kPosition)),
+              KtPoint3_32f(0, 0, 0));
 }
 
 TEST_F(LayerAttributesTest, TimeAndInOutPointsMoveOnlyWhenTheyDiffer) {

@@ -16,6 +16,7 @@
 #include <media/MediaModel.h>
 
 #include <project/BinFolder.h>
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 #include <project/testing/TestTreeBuilder.h>
 
@@ -42,7 +43,7 @@ protected:
     QUndoStack* Stack() const { return CommandProcessor::Instance().GetUndoStack(); }
     QString Step() const { return Stack()->index() > 0 ? Stack()->text(Stack()->index() - 1) : QString(); }
     KtPoint3_32f Position(const project::LayerPtr& layer) const {
-        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue("position"));
+        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
     }
     void SelectLayer(const project::LayerPtr& layer) {
         f.model->Select(
@@ -61,13 +62,15 @@ protected:
 TEST_F(LayerCommandsTest, TwoDimensionsFlattenTheLayerInOneStepAndUndoRestoresIt) {
     project::PropertyManager& m = f.asset->Animation();
     f.asset->SetDimensions(project::LayerDimensions::Plane3D);
-    m.StaticValue("scale") = project::Scale3D{120, 80, 50};
-    m.StaticValue("rotationX") = 30.0f;
-    m.StaticValue("anchorPoint") = KtPoint3_32f(1, 2, 3);
-    f.AddKeyFrame(f.asset, "orientation", project::KeyFrame(0, project::Orientation3D{10, 20, 30}));
+    m.StaticValue(project::keys::kScale) = project::Scale3D{120, 80, 50};
+    m.StaticValue(project::keys::kRotationX) = 30.0f;
+    m.StaticValue(project::keys::kAnchorPoint) = KtPoint3_32f(1, 2, 3);
+    f.AddKeyFrame(f.asset, project::keys::kOrientation,
+                  project::KeyFrame(0, project::Orientation3D{10, 20, 30}));
     for (int t : {0, 400, 800})
-        f.AddKeyFrame(f.asset, "position", project::KeyFrame(t, KtPoint3_32f(float(t), 5, 7)));
-    for (const char* key : {"orientation", "rotationX", "rotationY", "scale", "anchorPoint", "position"})
+        f.AddKeyFrame(f.asset, project::keys::kPosition, project::KeyFrame(t, KtPoint3_32f(float(t), 5, 7)));
+    for (const char* key : {project::keys::kOrientation, project::keys::kRotationX, project::keys::kRotationY,
+                            project::keys::kScale, project::keys::kAnchorPoint, project::keys::kPosition})
         f.model->ObjectIndex()
             .ItemByKey(common::DataUtilities::FieldIdentifier(f.asset->ID(), key))
             ->SetVisible(true);
@@ -80,15 +83,15 @@ TEST_F(LayerCommandsTest, TwoDimensionsFlattenTheLayerInOneStepAndUndoRestoresIt
     EXPECT_EQ(command->childCount(), 3 + 3 + 3 + 3 + 1);
     CommandProcessor::Instance().Push(command);
     EXPECT_EQ(f.asset->Dimensions(), project::LayerDimensions::Dimensions2D);
-    const auto scale = boost::get<project::Scale3D>(m.StaticValue("scale"));
+    const auto scale = boost::get<project::Scale3D>(m.StaticValue(project::keys::kScale));
     EXPECT_EQ((std::vector<double>{scale.X, scale.Y, scale.Z}), (std::vector<double>{120, 80, 100}));
-    EXPECT_EQ(m.KeyFrames("orientation").Count(), 0u);
-    const auto orientation = boost::get<project::Orientation3D>(m.StaticValue("orientation"));
+    EXPECT_EQ(m.KeyFrames(project::keys::kOrientation).Count(), 0u);
+    const auto orientation = boost::get<project::Orientation3D>(m.StaticValue(project::keys::kOrientation));
     EXPECT_EQ((std::vector<float>{orientation.X, orientation.Y, orientation.Z}),
               (std::vector<float>{0, 0, 0}));
-    EXPECT_EQ(boost::get<float>(m.StaticValue("rotationX")), 0.0f);
-    EXPECT_EQ(boost::get<KtPoint3_32f>(m.StaticValue("anchorPoint")), KtPoint3_32f(1, 2, 0));
-    m.KeyFrames("position").ForEach([](const project::KeyFrame& k) {
+    EXPECT_EQ(boost::get<float>(m.StaticValue(project::keys::kRotationX)), 0.0f);
+    EXPECT_EQ(boost::get<KtPoint3_32f>(m.StaticValue(project::keys::kAnchorPoint)), KtPoint3_32f(1, 2, 0));
+    m.KeyFrames(project::keys::kPosition).ForEach([](const project::KeyFrame& k) {
         EXPECT_EQ(boost::get<KtPoint3_32f>(k.Value()), KtPoint3_32f(float(k.Time()), 5, 0));
     });
     EXPECT_TRUE(f.recorder.Lines("data").contains("data 1500 f3007"));
@@ -97,7 +100,7 @@ TEST_F(LayerCommandsTest, TwoDimensionsFlattenTheLayerInOneStepAndUndoRestoresIt
     EXPECT_EQ(f.asset->Dimensions(), project::LayerDimensions::Plane3D);
     EXPECT_EQ(m.Serialize(), before);
     CommandProcessor::Instance().Redo();
-    EXPECT_EQ(boost::get<KtPoint3_32f>(m.StaticValue("anchorPoint")), KtPoint3_32f(1, 2, 0));
+    EXPECT_EQ(boost::get<KtPoint3_32f>(m.StaticValue(project::keys::kAnchorPoint)), KtPoint3_32f(1, 2, 0));
 
     // A camera has no video: only the dimensions change.
     auto* camera = new SetLayerDimensionsCmd(f.model, f.camera, 0);
@@ -320,7 +323,7 @@ TEST_F(LayerCommandsTest, ParentChainsEndAtNullOrAtTheLayerAndNeverLoop) {
 }
 
 TEST_F(LayerCommandsTest, TheMoverMovesLiveAndRecordsOneStep) {
-    f.asset->Animation().StaticValue("position") = KtPoint3_32f(10, 0, 0);
+    f.asset->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(10, 0, 0);
     SelectLayer(f.asset);
     f.recorder.Clear();
     const int steps = Stack()->count();
@@ -354,13 +357,13 @@ TEST_F(LayerCommandsTest, TheMoverMovesLiveAndRecordsOneStep) {
 }
 
 TEST_F(LayerCommandsTest, TheMoverAddsAKeyFrameWhereNoneIsAndUndoTakesItAway) {
-    project::KeyFrameList& keys = f.asset->Animation().KeyFrames("position");
-    f.AddKeyFrame(f.asset, "position", project::KeyFrame(0, KtPoint3_32f(0, 0, 0)));
-    f.AddKeyFrame(f.asset, "position", project::KeyFrame(800, KtPoint3_32f(80, 0, 0)));
+    project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kPosition);
+    f.AddKeyFrame(f.asset, project::keys::kPosition, project::KeyFrame(0, KtPoint3_32f(0, 0, 0)));
+    f.AddKeyFrame(f.asset, project::keys::kPosition, project::KeyFrame(800, KtPoint3_32f(80, 0, 0)));
     f.shot->SetCurrentTimeIndicator(10); // 400 ms
     std::shared_ptr<project::AbstractExpressionEngine> none;
-    const auto start =
-        boost::get<KtPoint3_32f>(f.asset->Animation().ValueAtTime("position", 400, none, f.shot));
+    const auto start = boost::get<KtPoint3_32f>(
+        f.asset->Animation().ValueAtTime(project::keys::kPosition, 400, none, f.shot));
     const KtPoint3_32f moved(start.x - 2, start.y, start.z);
     // A mask and the layer itself: the layer is moved once.
     f.model->Select({{common::DataTypeMask, {f.mask0->ID()}}, {common::DataTypeAssetLayer, {f.asset->ID()}}},

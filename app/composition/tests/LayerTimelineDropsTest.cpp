@@ -11,6 +11,7 @@
 #include <common/timeline/Snapping.h>
 
 #include <media/MediaTransfer.h>
+#include <project/PropertyKeys.h>
 
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -66,7 +67,8 @@ TEST_F(LayerTimelineDropsTest, LayersDropBetweenTheLayerAreasAndThePropertyRowsB
 
     // A's property rows widen its area: its last shown row lies in its lower half.
     Expand(f.asset, true, common::DataFieldRowExpanded);
-    const double opacityY = Row(f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID())->y();
+    const double opacityY =
+        Row(f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID())->y();
     const double areaBottom = Row(f.camera->ID())->y();
     ASSERT_GT(areaBottom, 40);
     DropManager::DropData upper = Drag(common::DragKind::MediaTree, Global(60, 25));

@@ -11,6 +11,7 @@
 
 #include <project/GradeLayer.h>
 #include <project/KeyFrame.h>
+#include <project/PropertyKeys.h>
 
 #include <QContextMenuEvent>
 #include <QMetaMethod>
@@ -44,7 +45,7 @@ protected:
 };
 
 TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfAnotherLayer) {
-    f.model->SetToolMode(1002);
+    f.model->SetToolMode(common::CompositionToolSlice);
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::CrossCursor);
     const QStringList before = Spans(); // A, camera, grade
     struct Case {
@@ -78,7 +79,7 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
                 }).isEmpty());
 
     // Back to selecting, a press on a bar selects and cuts nothing.
-    f.model->SetToolMode(1000);
+    f.model->SetToolMode(common::CompositionToolSelection);
     EXPECT_NE(view->viewport()->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(NewSteps([&] {
                     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, OnRow(f.grade->ID(), 80));
@@ -87,7 +88,7 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
 }
 
 TEST_F(LayerTimelineGesturesTest, TheSliceIndicatorShowsWhereANearbyEdgeWouldCut) {
-    f.model->SetToolMode(1002);
+    f.model->SetToolMode(common::CompositionToolSlice);
     const QColor red(255, 0, 0);
     Hover(OnRow(f.grade->ID(), 99));
     EXPECT_TRUE(LineAt(100, red));
@@ -100,7 +101,7 @@ TEST_F(LayerTimelineGesturesTest, TheSliceIndicatorShowsWhereANearbyEdgeWouldCut
     // Nor does it stay once the tool is put away.
     Hover(OnRow(f.grade->ID(), 99));
     ASSERT_TRUE(LineAt(100, red));
-    f.model->SetToolMode(1000);
+    f.model->SetToolMode(common::CompositionToolSelection);
     EXPECT_FALSE(LineAt(100, red));
 }
 
@@ -142,10 +143,11 @@ TEST_F(LayerTimelineGesturesTest, ARangeMeetingALayerOfItsLengthSnapsAtBothEdges
 }
 
 TEST_F(LayerTimelineGesturesTest, ADoubleClickOnAKeyFrameMovesThePlayheadThereButNotPastTheShot) {
-    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID();
     Expand(f.asset, true, common::DataFieldRowExpanded);
     const double y = Row(opacityRow)->y() + 10;
-    const KtID late = f.AddKeyFrame(f.asset, "opacity", project::KeyFrame(10400, 1.0f)); // frame 260
+    const KtID late =
+        f.AddKeyFrame(f.asset, project::keys::kOpacity, project::KeyFrame(10400, 1.0f)); // frame 260
     ASSERT_NE(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), late, false), nullptr);
     struct Case {
         double frame;

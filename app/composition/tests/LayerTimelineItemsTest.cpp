@@ -16,6 +16,7 @@
 #include <common/timeline/TimelineConversions.h>
 
 #include <project/KeyFrame.h>
+#include <project/PropertyKeys.h>
 
 #include <WidgetTestSupport.h>
 
@@ -98,7 +99,7 @@ protected:
         QApplication::processEvents();
         return view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
-    project::KeyFrameList& Opacity() { return f.asset->Animation().KeyFrames("opacity"); }
+    project::KeyFrameList& Opacity() { return f.asset->Animation().KeyFrames(project::keys::kOpacity); }
 
     ShotFixture f;
     std::unique_ptr<LayerTimelineGpxView> view;
@@ -108,7 +109,7 @@ protected:
 TEST_F(LayerTimelineItemsTest, ItemsAnswerTheirKindIdentifierAndStacking) {
     LayerTrackGpxItem* asset = AddLayerRow(f.asset);
     LayerTrackGpxItem* camera = AddLayerRow(f.camera);
-    TrackGpxItem* opacity = AddPropertyRow(f.asset, "opacity");
+    TrackGpxItem* opacity = AddPropertyRow(f.asset, project::keys::kOpacity);
     KeyFrameGpxItem* key = AddKeyFrame(opacity, f.asset, Opacity().At(400));
 
     struct Case {
@@ -143,7 +144,8 @@ TEST_F(LayerTimelineItemsTest, ItemsAnswerTheirKindIdentifierAndStacking) {
 }
 
 TEST_F(LayerTimelineItemsTest, IconsFollowTheInterpolationAndNeverFailOnAnUnknownType) {
-    KeyFrameGpxItem* key = AddKeyFrame(AddPropertyRow(f.asset, "opacity"), f.asset, Opacity().At(0));
+    KeyFrameGpxItem* key =
+        AddKeyFrame(AddPropertyRow(f.asset, project::keys::kOpacity), f.asset, Opacity().At(0));
     // Type 6 (free handles) looks smooth; anything else unknown looks linear.
     for (const auto& [type, number] : std::vector<std::pair<int, int>>{
              {1, 1000}, {2, 1004}, {3, 1008}, {4, 1012}, {5, 1016}, {6, 1008}, {7, 1000}, {-1, 1000}}) {
@@ -167,7 +169,8 @@ TEST_F(LayerTimelineItemsTest, IconsFollowTheInterpolationAndNeverFailOnAnUnknow
 }
 
 TEST_F(LayerTimelineItemsTest, TheFunctorPassesOverKeyFramesWithoutAnIcon) {
-    KeyFrameGpxItem* key = AddKeyFrame(AddPropertyRow(f.asset, "opacity"), f.asset, Opacity().At(0));
+    KeyFrameGpxItem* key =
+        AddKeyFrame(AddPropertyRow(f.asset, project::keys::kOpacity), f.asset, Opacity().At(0));
     Opacity().Add(KeyFrame(1000, 1.0f)); // unannounced: no icon
     Opacity().At(0).SetType(KeyFrame::Constant);
     // With the layer starting at frame 4 every icon moves by four frames.
@@ -358,7 +361,7 @@ TEST_F(LayerTimelineItemsTest, SnapsToTheInPointDrawABlueLineAndThePlayheadAlone
 }
 
 TEST_F(LayerTimelineItemsTest, DraggingAKeyFrameIconMovesItWithinTheManagersRange) {
-    TrackGpxItem* opacity = AddPropertyRow(f.asset, "opacity");
+    TrackGpxItem* opacity = AddPropertyRow(f.asset, project::keys::kOpacity);
     const KtID id = Opacity().At(400).ID();
     KeyFrameGpxItem* key = AddKeyFrame(opacity, f.asset, Opacity().At(400));
     Select(f.model, {{common::DataTypePropertyRow, {opacity->TreeItem()->ObjectID()}}, {common::DataTypeKeyFrame, {id}}});

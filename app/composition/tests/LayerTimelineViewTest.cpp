@@ -8,6 +8,7 @@
 #include <common/model/KtIDMetaType.h>
 
 #include <project/KeyFrame.h>
+#include <project/PropertyKeys.h>
 
 namespace comptest {
 namespace {
@@ -57,16 +58,16 @@ TEST_F(LayerTimelineViewTest, LayerRowsStackAndExpandedRowsOpenBelowTheirLayer) 
     const int opened = ShownTypes().size() - 3;
     EXPECT_GT(opened, 0);
     EXPECT_EQ(Row(layers.last()->ObjectID())->y(), below + 20 * opened);
-    EXPECT_TRUE(Row(f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID())->isVisible());
+    EXPECT_TRUE(Row(f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID())->isVisible());
     Expand(f.asset, false, common::DataFieldRowExpanded);
     EXPECT_EQ(Row(layers.last()->ObjectID())->y(), below);
-    EXPECT_FALSE(Row(f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID())->isVisible());
+    EXPECT_FALSE(Row(f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID())->isVisible());
     // A row revealed through its ancestors is laid out as well.
     Expand(f.asset, true, common::DataFieldRowExpanded);
     EXPECT_EQ(ShownTypes().size(), 3 + opened);
 
     // A removed layer takes its rows and icons along; the rows below close up.
-    const KtID key = f.AddKeyFrame(f.grade, "opacity", KeyFrame(0, 1.0f));
+    const KtID key = f.AddKeyFrame(f.grade, project::keys::kOpacity, KeyFrame(0, 1.0f));
     ASSERT_NE(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), key, false), nullptr);
     const double height = view->RootItem()->boundingRect().height();
     int gradeRows = 0; // the new key frame unfolded the layer down to it
@@ -80,40 +81,40 @@ TEST_F(LayerTimelineViewTest, LayerRowsStackAndExpandedRowsOpenBelowTheirLayer) 
 }
 
 TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransaction) {
-    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID();
     ASSERT_EQ(view->KeyFrameItems().size(), 2); // the two the shot started with
     KeyFrameGpxItem* second = LayerTimelineGpxView::FindItem(view->KeyFrameItems(), f.opacity().At(400).ID(), true);
     EXPECT_EQ(second->x(), 10 * 40);
     EXPECT_EQ(second->TrackItem(), Row(opacityRow));
 
-    const KtID now = f.AddKeyFrame(f.asset, "opacity", KeyFrame(800, 1.0f));
+    const KtID now = f.AddKeyFrame(f.asset, project::keys::kOpacity, KeyFrame(800, 1.0f));
     EXPECT_EQ(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), now, true)->x(), 20 * 40);
 
     // Inside a transaction: created at once, placed at its end; a value change alone places nothing.
     CommandProcessor& processor = CommandProcessor::Instance();
     processor.NotifyTransactionBegin();
-    const KtID later = f.AddKeyFrame(f.asset, "opacity", KeyFrame(1200, 2.0f));
+    const KtID later = f.AddKeyFrame(f.asset, project::keys::kOpacity, KeyFrame(1200, 2.0f));
     KeyFrameGpxItem* item = LayerTimelineGpxView::FindItem(view->KeyFrameItems(), later, true);
     EXPECT_EQ(item->x(), 0);
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
-                                  common::DataFieldKeyFrameData, "opacity", later, 1});
+                                  common::DataFieldKeyFrameData, project::keys::kOpacity, later, 1});
     processor.NotifyTransactionEnd();
     EXPECT_EQ(item->x(), 30 * 40);
 
     processor.NotifyTransactionBegin();
     f.opacity().Move(later, 1600);
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
-                                  common::DataFieldKeyFrameData, "opacity", later, 1});
+                                  common::DataFieldKeyFrameData, project::keys::kOpacity, later, 1});
     processor.NotifyTransactionEnd();
     EXPECT_EQ(item->x(), 30 * 40);
 
     // Outside one, a time change moves the icon and a type change redraws it.
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
-                                  common::DataFieldKeyFrameTime, "opacity", later, 1});
+                                  common::DataFieldKeyFrameTime, project::keys::kOpacity, later, 1});
     EXPECT_EQ(item->x(), 40 * 40);
     f.opacity().GetByID(later).SetType(KeyFrame::Constant);
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
-                                  common::DataFieldKeyFrameType, "opacity", later, 1});
+                                  common::DataFieldKeyFrameType, project::keys::kOpacity, later, 1});
     EXPECT_EQ((item->IconNumber() - 1000) / 4, 1); // the constant shape
 
     // A moved layer start carries its icons.
@@ -123,13 +124,13 @@ TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransacti
     EXPECT_EQ(Bar(f.asset)->StartFrame(), 5);
 
     f.opacity().Remove(later);
-    f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), "opacity", later);
+    f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity, later);
     EXPECT_EQ(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), later, false), nullptr);
 }
 
 TEST_F(LayerTimelineViewTest, SelectionsMarkBarsIconsAndTheLayersHoldingThem) {
     const KtID key = f.opacity().At(400).ID();
-    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID();
     Select(f.model, {{common::DataTypeGradeLayer, {f.grade->ID()}},
                      {common::DataTypeMask, {f.mask0->ID()}},
                      {common::DataTypePropertyRow, {opacityRow}},
@@ -156,7 +157,7 @@ TEST_F(LayerTimelineViewTest, SelectionsMarkBarsIconsAndTheLayersHoldingThem) {
 
 TEST_F(LayerTimelineViewTest, ObjectAtNamesTheRowUnderThePoint) {
     Expand(f.asset, true, common::DataFieldIgnored);
-    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), "opacity")->ObjectID();
+    const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID();
     TrackGpxItem* opacity = Row(opacityRow);
     const int gradeY = Row(f.grade->ID())->y();
     EXPECT_EQ(view->ObjectAt(At((f.grade->StartFrame() + f.grade->EndFrame()) / 2.0, gradeY + 10)), LayerRow(f.grade));

@@ -14,6 +14,7 @@
 #include <project/LightLayer.h>
 #include <project/Mask.h>
 #include <project/ProjectTextureImageCache.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/Tracker.h>
 #include <project/testing/AssetTestSupport.h>
@@ -737,7 +738,7 @@ TEST(RowTranslation, EveryLabelIsAskedInItsFactorysContextWithoutDisambiguation)
     EXPECT_EQ(deflectorRow->Name(), QStringLiteral("Wall"));
     EXPECT_EQ(effectRow->Name(), QStringLiteral("Effect3D"));
     const TreeItemPtr falloff = lightRow->Children().at(1)->Children().at(3);
-    ASSERT_EQ(falloff->Key(), "falloff");
+    ASSERT_EQ(falloff->Key(), project::keys::kFalloff);
     EXPECT_EQ(falloff->Data().value<oxel::ui::common::ListBoxFactoryData>().entries.at(1).first,
               QStringLiteral("LightLayerGroupFactory|Linear"));
 }

@@ -14,6 +14,7 @@
 #include <common/model/UserPrompts.h>
 
 #include <project/LightLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/testing/FakePluginManager.h>
 #include <pyrel/Bonfire3DEffect.h>
 
@@ -311,9 +312,9 @@ TEST_F(PasteTest, CanPasteFollowsTheFirstCompositionFormat) {
     f.project->Assets().All().Append(sound);
     const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     const auto rowOf = [&](const project::LayerPtr& layer) {
-        return f.model->PropertyItem(layer->ID(), "opacity");
+        return f.model->PropertyItem(layer->ID(), project::keys::kOpacity);
     };
-    const common::TreeItemPtr soundRow = f.model->PropertyItem(audio->ID(), "audioLevel");
+    const common::TreeItemPtr soundRow = f.model->PropertyItem(audio->ID(), project::keys::kAudioLevel);
     ASSERT_TRUE(soundRow);
     const struct {
         const char* name;

@@ -18,6 +18,7 @@
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>
+#include <project/PropertyKeys.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -118,28 +119,29 @@ protected:
 };
 
 TEST_F(PropertyPasteTest, OneStaticValueGoesOntoEveryRow) {
-    Grade().StaticValue("opacity") = 30.0f;
-    SelectRows({Row(f.grade->ID(), "opacity")});
+    Grade().StaticValue(project::keys::kOpacity) = 30.0f;
+    SelectRows({Row(f.grade->ID(), project::keys::kOpacity)});
     CopySelection(f.model);
     // A static row takes the value; an animated one a key frame at the playhead, or the value of
     // the key frame already there.
-    f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), "expansion", project::KeyFrame(0, 5.0f));
-    SelectRows(
-        {Row(f.asset->ID(), "opacity"), Row(f.mask1->ID(), "expansion"), Row(f.mask0->ID(), "expansion")});
+    f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kExpansion, project::KeyFrame(0, 5.0f));
+    SelectRows({Row(f.asset->ID(), project::keys::kOpacity), Row(f.mask1->ID(), project::keys::kExpansion),
+                Row(f.mask0->ID(), project::keys::kExpansion)});
     PasteOneStep([&] {
-        return Describe(Mask(f.mask0), "expansion") + " | " + Describe(Mask(f.mask1), "expansion") + " | " +
-               Describe(f.asset->Animation(), "opacity");
+        return Describe(Mask(f.mask0), project::keys::kExpansion) + " | " +
+               Describe(Mask(f.mask1), project::keys::kExpansion) + " | " +
+               Describe(f.asset->Animation(), project::keys::kOpacity);
     });
     // The rows in tree order: the masks above the layer's transform.
     EXPECT_EQ(LastStepCommands(), (QStringList{"insert key", "static", "key value"}));
-    EXPECT_EQ(FloatOf(f.mask0->Animation().KeyFrames("expansion").At(400).Value()), 30.0f);
-    EXPECT_EQ(FloatOf(f.mask1->Animation().StaticValue("expansion")), 30.0f);
+    EXPECT_EQ(FloatOf(f.mask0->Animation().KeyFrames(project::keys::kExpansion).At(400).Value()), 30.0f);
+    EXPECT_EQ(FloatOf(f.mask1->Animation().StaticValue(project::keys::kExpansion)), 30.0f);
     EXPECT_EQ(FloatOf(f.opacity().At(400).Value()), 30.0f);
     EXPECT_EQ(f.opacity().Count(), 2u);
 }
 
 TEST_F(PropertyPasteTest, ValuesConvertBetweenKindredControlsOnly) {
-    const common::TreeItemPtr opacity = Row(f.grade->ID(), "opacity");
+    const common::TreeItemPtr opacity = Row(f.grade->ID(), project::keys::kOpacity);
     const struct {
         const char* name;
         int control;
@@ -154,37 +156,38 @@ TEST_F(PropertyPasteTest, ValuesConvertBetweenKindredControlsOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Grade().StaticValue("opacity") = 100.0f;
+        Grade().StaticValue(project::keys::kOpacity) = 100.0f;
         const int steps = Stack().index();
         EXPECT_EQ(PasteStaticValue(f.model, c.control, c.value, opacity), c.pasted);
         EXPECT_EQ(Stack().index(), steps + (c.pasted ? 1 : 0));
-        EXPECT_EQ(FloatOf(Grade().StaticValue("opacity")), c.result);
+        EXPECT_EQ(FloatOf(Grade().StaticValue(project::keys::kOpacity)), c.result);
     }
     // Key frames into a property that cannot be animated: nothing.
-    ASSERT_TRUE(Mask(f.mask0).HasProperty("inverted"));
-    ASSERT_FALSE(Mask(f.mask0).CanAnimate("inverted"));
+    ASSERT_TRUE(Mask(f.mask0).HasProperty(project::keys::kInverted));
+    ASSERT_FALSE(Mask(f.mask0).CanAnimate(project::keys::kInverted));
     const int steps = Stack().index();
-    EXPECT_FALSE(PasteKeyFrames(f.model, 1012, "inverted", 1012, common::DataTypeMask, Hold(f.mask0), 0,
-                                {project::KeyFrame(0, true)}));
+    EXPECT_FALSE(PasteKeyFrames(f.model, 1012, project::keys::kInverted, 1012, common::DataTypeMask,
+                                Hold(f.mask0), 0, {project::KeyFrame(0, true)}));
     EXPECT_EQ(Stack().index(), steps);
 }
 
 TEST_F(PropertyPasteTest, EntriesPairWithTheRowsInTreeOrder) {
-    Mask(f.mask1).StaticValue("expansion") = 12.0f;
-    Grade().StaticValue("opacity") = 30.0f;
-    SelectRows({Row(f.grade->ID(), "opacity"), Row(f.mask1->ID(), "expansion")});
+    Mask(f.mask1).StaticValue(project::keys::kExpansion) = 12.0f;
+    Grade().StaticValue(project::keys::kOpacity) = 30.0f;
+    SelectRows({Row(f.grade->ID(), project::keys::kOpacity), Row(f.mask1->ID(), project::keys::kExpansion)});
     CopySelection(f.model);
     // Three rows for two entries: the last in tree order stays as it was.
-    Grade().StaticValue("opacity") = 100.0f;
-    SelectRows(
-        {Row(f.grade->ID(), "opacity"), Row(f.mask0->ID(), "feather"), Row(f.mask0->ID(), "expansion")});
+    Grade().StaticValue(project::keys::kOpacity) = 100.0f;
+    SelectRows({Row(f.grade->ID(), project::keys::kOpacity), Row(f.mask0->ID(), project::keys::kFeather),
+                Row(f.mask0->ID(), project::keys::kExpansion)});
     PasteOneStep([&] {
-        return Describe(Mask(f.mask0), "expansion") + " | " + Describe(Mask(f.mask0), "feather") + " | " +
-               Describe(Grade(), "opacity");
+        return Describe(Mask(f.mask0), project::keys::kExpansion) + " | " +
+               Describe(Mask(f.mask0), project::keys::kFeather) + " | " +
+               Describe(Grade(), project::keys::kOpacity);
     });
-    EXPECT_EQ(FloatOf(Mask(f.mask0).StaticValue("expansion")), 12.0f);
-    EXPECT_EQ(FloatOf(Mask(f.mask0).StaticValue("feather")), 30.0f);
-    EXPECT_EQ(FloatOf(Grade().StaticValue("opacity")), 100.0f);
+    EXPECT_EQ(FloatOf(Mask(f.mask0).StaticValue(project::keys::kExpansion)), 12.0f);
+    EXPECT_EQ(FloatOf(Mask(f.mask0).StaticValue(project::keys::kFeather)), 30.0f);
+    EXPECT_EQ(FloatOf(Grade().StaticValue(project::keys::kOpacity)), 100.0f);
 }
 
 TEST_F(PropertyPasteTest, KeyFramesLandFromThePlayheadOnTheFrameGrid) {
@@ -200,11 +203,11 @@ TEST_F(PropertyPasteTest, KeyFramesLandFromThePlayheadOnTheFrameGrid) {
         common::WriteKeyFrames(1009, {linear, free, project::KeyFrame(3000, 30.0f)}, stream);
     });
     // The target already has a key frame where the second lands.
-    f.AddKeyFrame(f.grade, "opacity", project::KeyFrame(1400, 99.0f));
-    SelectRows({Row(f.grade->ID(), "opacity")});
-    PasteOneStep([&] { return Describe(Grade(), "opacity"); });
+    f.AddKeyFrame(f.grade, project::keys::kOpacity, project::KeyFrame(1400, 99.0f));
+    SelectRows({Row(f.grade->ID(), project::keys::kOpacity)});
+    PasteOneStep([&] { return Describe(Grade(), project::keys::kOpacity); });
     EXPECT_EQ(LastStepCommands(), (QStringList{"insert key", "remove key", "insert key", "insert key"}));
-    const project::KeyFrameList& keys = Grade().KeyFrames("opacity");
+    const project::KeyFrameList& keys = Grade().KeyFrames(project::keys::kOpacity);
     ASSERT_EQ(keys.Count(), 3u);
     // The first lands on the playhead; the others keep their offsets, put back on the grid.
     EXPECT_EQ(FloatOf(keys.At(400).Value()), 10.0f);
@@ -219,26 +222,26 @@ TEST_F(PropertyPasteTest, KeyFramesLandFromThePlayheadOnTheFrameGrid) {
 
 TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly) {
     const auto path = [](const project::MaskPtr& mask) {
-        return mask->Animation().StaticValue("motionPath");
+        return mask->Animation().StaticValue(project::keys::kMotionPath);
     };
-    const KtID early =
-        f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), "motionPath", project::KeyFrame(0, path(f.mask0)));
-    const KtID late = f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), "motionPath",
+    const KtID early = f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
+                                     project::KeyFrame(0, path(f.mask0)));
+    const KtID late = f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
                                     project::KeyFrame(1000, path(f.mask0)));
     for (int time : {0, 1000})
         f.mask0->Path()
             .Points()[0]
             ->Animation()
-            .KeyFrames("position")
+            .KeyFrames(project::keys::kPosition)
             .Add(project::KeyFrame(time, KtPoint2_32f(float(time), 1.0f)));
-    SelectRows({Row(f.mask0->ID(), "motionPath")}, {early, late});
+    SelectRows({Row(f.mask0->ID(), project::keys::kMotionPath)}, {early, late});
     CopySelection(f.model);
 
     // The second mask's points, with the key frames at 1400 ms that its path's key frame gives them.
     const auto mask1Points = [&] {
         QString text;
         for (const project::PathPointPtr& point : f.mask1->Path().Points()) {
-            const project::KeyFrameList& keys = point->Animation().KeyFrames("position");
+            const project::KeyFrameList& keys = point->Animation().KeyFrames(project::keys::kPosition);
             if (keys.Exists(1400)) {
                 const auto position = boost::get<KtPoint2_32f>(keys.At(1400).Value());
                 text += QStringLiteral("(%1,%2)").arg(position[0]).arg(position[1]);
@@ -246,30 +249,33 @@ TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly)
         }
         return text;
     };
-    SelectRows({Row(f.mask0->ID(), "motionPath"), Row(f.mask1->ID(), "motionPath")});
+    SelectRows(
+        {Row(f.mask0->ID(), project::keys::kMotionPath), Row(f.mask1->ID(), project::keys::kMotionPath)});
     PasteOneStep([&] {
         return QStringLiteral("%1 %2 ")
-                   .arg(f.mask0->Animation().KeyFrames("motionPath").Count())
-                   .arg(f.mask1->Animation().KeyFrames("motionPath").Count()) +
+                   .arg(f.mask0->Animation().KeyFrames(project::keys::kMotionPath).Count())
+                   .arg(f.mask1->Animation().KeyFrames(project::keys::kMotionPath).Count()) +
                mask1Points() +
-               QString::number(f.mask0->Path().Points()[0]->Animation().KeyFrames("position").Count());
+               QString::number(
+                   f.mask0->Path().Points()[0]->Animation().KeyFrames(project::keys::kPosition).Count());
     });
     // Both paths: their own key frames from the playhead (400 and 1400 ms).
     for (const project::MaskPtr& mask : {f.mask0, f.mask1}) {
-        const project::KeyFrameList& keys = mask->Animation().KeyFrames("motionPath");
+        const project::KeyFrameList& keys = mask->Animation().KeyFrames(project::keys::kMotionPath);
         EXPECT_TRUE(keys.Exists(400) && keys.Exists(1400));
     }
     // Only the first path row in tree order read the points' key frames.
-    const project::KeyFrameList& position = f.mask0->Path().Points()[0]->Animation().KeyFrames("position");
+    const project::KeyFrameList& position =
+        f.mask0->Path().Points()[0]->Animation().KeyFrames(project::keys::kPosition);
     EXPECT_TRUE(position.Exists(400) && position.Exists(1400));
     EXPECT_EQ(boost::get<KtPoint2_32f>(position.At(1400).Value()), KtPoint2_32f(1000.0f, 1.0f));
     EXPECT_EQ(mask1Points(), QStringLiteral("(0,0)(10,5)(20,10)"));
 }
 
 TEST_F(PropertyPasteTest, PropertyDataThatCannotBeReadIsTakenBackWhole) {
-    Mask(f.mask1).StaticValue("expansion") = 12.0f;
-    Grade().StaticValue("opacity") = 30.0f;
-    SelectRows({Row(f.grade->ID(), "opacity"), Row(f.mask1->ID(), "expansion")});
+    Mask(f.mask1).StaticValue(project::keys::kExpansion) = 12.0f;
+    Grade().StaticValue(project::keys::kOpacity) = 30.0f;
+    SelectRows({Row(f.grade->ID(), project::keys::kOpacity), Row(f.mask1->ID(), project::keys::kExpansion)});
     CopySelection(f.model);
     const QByteArray valid = QApplication::clipboard()->mimeData()->data(CompositionPropertyMimeType());
     QByteArray notXml;
@@ -286,17 +292,20 @@ TEST_F(PropertyPasteTest, PropertyDataThatCannotBeReadIsTakenBackWhole) {
         {"a key frame that is no XML", notXml},
         {"no count", QByteArray(2, '\0')},
     };
-    SelectRows({Row(f.mask0->ID(), "expansion"), Row(f.mask0->ID(), "feather")});
+    SelectRows({Row(f.mask0->ID(), project::keys::kExpansion), Row(f.mask0->ID(), project::keys::kFeather)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.Clear();
         auto* mime = new QMimeData;
         mime->setData(CompositionPropertyMimeType(), c.bytes);
         QApplication::clipboard()->setMimeData(mime);
-        const QString before = Describe(Mask(f.mask0), "expansion") + Describe(Mask(f.mask0), "feather");
+        const QString before = Describe(Mask(f.mask0), project::keys::kExpansion) +
+                               Describe(Mask(f.mask0), project::keys::kFeather);
         const int steps = Stack().index();
         PasteClipboard(f.model);
-        EXPECT_EQ(Describe(Mask(f.mask0), "expansion") + Describe(Mask(f.mask0), "feather"), before);
+        EXPECT_EQ(Describe(Mask(f.mask0), project::keys::kExpansion) +
+                      Describe(Mask(f.mask0), project::keys::kFeather),
+                  before);
         EXPECT_EQ(Stack().index(), steps);
         ASSERT_EQ(prompts.Lines().size(), 1u);
         EXPECT_EQ(prompts.Lines()[0].substr(prompts.Lines()[0].rfind('|') + 1),

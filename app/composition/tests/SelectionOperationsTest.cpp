@@ -15,6 +15,7 @@
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/LightLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 
 namespace comptest {
@@ -94,11 +95,11 @@ TEST_F(SelectionOperationsTest, TheActivePanelAndTheEditedTextLayer) {
 }
 
 TEST_F(SelectionOperationsTest, SelectedKeyFramesOfAPropertyComeInTimeOrder) {
-    const KtID late = f.AddKeyFrame(f.asset, "opacity", project::KeyFrame(2000, 10.0f));
+    const KtID late = f.AddKeyFrame(f.asset, project::keys::kOpacity, project::KeyFrame(2000, 10.0f));
     const KtID early = f.opacity().At(0).ID();
     const KtID middle = f.opacity().At(400).ID();
-    const KtID elsewhere = f.AddKeyFrame(f.asset, "rotationZ", project::KeyFrame(100, 5.0f));
-    const common::TreeItemPtr row = f.model->PropertyItem(f.asset->ID(), "opacity");
+    const KtID elsewhere = f.AddKeyFrame(f.asset, project::keys::kRotationZ, project::KeyFrame(100, 5.0f));
+    const common::TreeItemPtr row = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity);
     bool all = false;
     QList<KeyFrameReference> found =
         SelectedKeyFramesOfProperty(f.model, {late, early, elsewhere}, row, &all);
@@ -106,7 +107,7 @@ TEST_F(SelectionOperationsTest, SelectedKeyFramesOfAPropertyComeInTimeOrder) {
     EXPECT_EQ(found[0].keyFrame.ID(), early);
     EXPECT_EQ(found[1].keyFrame.ID(), late);
     EXPECT_EQ(found[0].type, common::DataTypeAssetLayer);
-    EXPECT_EQ(found[0].key, "opacity");
+    EXPECT_EQ(found[0].key, project::keys::kOpacity);
     EXPECT_EQ(found[0].object.value<project::LayerPtr>(), f.asset);
     EXPECT_FALSE(all);
     found = SelectedKeyFramesOfProperty(f.model, {middle, late, early}, row, &all);
@@ -128,7 +129,7 @@ TEST_F(SelectionOperationsTest, SelectedParticleSystemsAndWhatCanBeReset) {
     ParticleShot p(f);
     f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
     const KtID life = Row(p.system->ID(), "life");
-    const KtID speed = Row(p.system->ID(), "speed");
+    const KtID speed = Row(p.system->ID(), project::keys::kSpeed);
     Select({{1703, {p.system->ID()}}, {2111, {life, speed, Row(p.emitter->ID(), "active")}}});
     EXPECT_EQ(SelectedParticleSystems(f.model), QList<pyrel::ParticleSystemPtr>{p.system});
 
@@ -139,7 +140,7 @@ TEST_F(SelectionOperationsTest, SelectedParticleSystemsAndWhatCanBeReset) {
     EXPECT_FALSE(CanReset(f.model));
     Select({{1500, {f.asset->ID()}}});
     EXPECT_TRUE(CanReset(f.model)); // its opacity has key frames
-    Select({{2111, {Row(f.asset->ID(), "opacity")}}, {1505, {KtID::Generate()}}});
+    Select({{2111, {Row(f.asset->ID(), project::keys::kOpacity)}}, {1505, {KtID::Generate()}}});
     EXPECT_TRUE(CanReset(f.model));
 }
 
@@ -149,16 +150,16 @@ TEST_F(SelectionOperationsTest, ToggleKeyFramesAtEachLayersPlayheadTime) {
     f.grade->MoveLayer(10);
     f.shot->SetCurrentTimeIndicator(30);
     Select({{2111,
-             {Row(f.asset->ID(), "rotationZ"), Row(f.grade->ID(), "rotationZ"),
-              Row(f.asset->ID(), "illuminated")}}});
+             {Row(f.asset->ID(), project::keys::kRotationZ), Row(f.grade->ID(), project::keys::kRotationZ),
+              Row(f.asset->ID(), project::keys::kIlluminated)}}});
     {
         common::ScopedTransaction transaction(QStringLiteral("Toggle"));
         ToggleKeyFrames(f.model);
     }
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(LastStep(), (QStringList{"Toggle", "InsertKeyFrame", "InsertKeyFrame"}));
-    const project::KeyFrameList& asset = f.asset->Animation().KeyFrames("rotationZ");
-    const project::KeyFrameList& grade = f.grade->Animation().KeyFrames("rotationZ");
+    const project::KeyFrameList& asset = f.asset->Animation().KeyFrames(project::keys::kRotationZ);
+    const project::KeyFrameList& grade = f.grade->Animation().KeyFrames(project::keys::kRotationZ);
     EXPECT_TRUE(asset.Exists(1200));
     EXPECT_TRUE(grade.Exists(800));
     // Again: the key frames at the playhead go.
@@ -176,22 +177,24 @@ TEST_F(SelectionOperationsTest, ToggleKeyFramesAtEachLayersPlayheadTime) {
 
 TEST_F(SelectionOperationsTest, TogglePropertyAnimationChangesOnlyWhatIsNotYetSo) {
     f.shot->SetCurrentTimeIndicator(5);
-    Select({{2111, {Row(f.asset->ID(), "opacity"), Row(f.asset->ID(), "rotationZ")}}});
+    Select({{2111,
+             {Row(f.asset->ID(), project::keys::kOpacity), Row(f.asset->ID(), project::keys::kRotationZ)}}});
     {
         common::ScopedTransaction transaction(QStringLiteral("On"));
         TogglePropertyAnimation(f.model, true);
     }
     // Opacity was animated already; the rotation gets its first key frame.
     EXPECT_EQ(LastStep(), (QStringList{"On", "InsertKeyFrame"}));
-    EXPECT_TRUE(f.asset->Animation().KeyFrames("rotationZ").Exists(200));
+    EXPECT_TRUE(f.asset->Animation().KeyFrames(project::keys::kRotationZ).Exists(200));
     // The step selected what it inserted.
-    Select({{2111, {Row(f.asset->ID(), "opacity"), Row(f.asset->ID(), "rotationZ")}}});
+    Select({{2111,
+             {Row(f.asset->ID(), project::keys::kOpacity), Row(f.asset->ID(), project::keys::kRotationZ)}}});
     {
         common::ScopedTransaction transaction(QStringLiteral("Off"));
         TogglePropertyAnimation(f.model, false);
     }
     EXPECT_EQ(LastStep(), (QStringList{"Off", "RemoveAllKeyFrames", "RemoveAllKeyFrames"}));
-    EXPECT_TRUE(f.asset->Animation().IsStatic("opacity"));
+    EXPECT_TRUE(f.asset->Animation().IsStatic(project::keys::kOpacity));
     const int steps = Stack().count();
     {
         common::ScopedTransaction transaction(QStringLiteral("Off again"));
@@ -322,10 +325,10 @@ TEST_F(SelectionOperationsTest, MaskPointsSelectedInTheViewerGoFirstAndTakeEmpti
 }
 
 TEST_F(SelectionOperationsTest, RemovingKeyFramesRemovesAllOrTheSelectedOnesEarliestFirst) {
-    const KtID late = f.AddKeyFrame(f.asset, "opacity", project::KeyFrame(800, 60.0f));
+    const KtID late = f.AddKeyFrame(f.asset, project::keys::kOpacity, project::KeyFrame(800, 60.0f));
     const KtID early = f.opacity().At(0).ID();
     const KtID middle = f.opacity().At(400).ID();
-    const KtID opacityRow = Row(f.asset->ID(), "opacity");
+    const KtID opacityRow = Row(f.asset->ID(), project::keys::kOpacity);
     // Named twice, the late one is still removed once.
     Select({{2300, {late, early, late}}, {2111, {opacityRow}}});
     RemoveSelection(f.model);
@@ -337,9 +340,9 @@ TEST_F(SelectionOperationsTest, RemovingKeyFramesRemovesAllOrTheSelectedOnesEarl
     f.shot->SetCurrentTimeIndicator(5);
     RemoveSelection(f.model);
     EXPECT_EQ(LastStep(), (QStringList{"Remove Keyframe(s)", "RemoveAllKeyFrames"}));
-    EXPECT_TRUE(f.asset->Animation().IsStatic("opacity"));
+    EXPECT_TRUE(f.asset->Animation().IsStatic(project::keys::kOpacity));
     // The value the animation showed at the playhead: halfway from 50 at 0 ms to 80 at 400 ms.
-    EXPECT_FLOAT_EQ(boost::get<float>(f.asset->Animation().StaticValue("opacity")), 65.0f);
+    EXPECT_FLOAT_EQ(boost::get<float>(f.asset->Animation().StaticValue(project::keys::kOpacity)), 65.0f);
 }
 
 // --- reset ---------------------------------------------------------------------------------------
@@ -348,11 +351,12 @@ TEST_F(SelectionOperationsTest, ResetReturnsPropertiesToTheirDefaults) {
     ResetSelection(f.model);
     EXPECT_EQ(Stack().count(), 0);
 
-    Select({{2111, {Row(f.asset->ID(), "opacity"), Row(f.asset->ID(), "rotationZ")}}});
+    Select({{2111,
+             {Row(f.asset->ID(), project::keys::kOpacity), Row(f.asset->ID(), project::keys::kRotationZ)}}});
     ResetSelection(f.model);
     EXPECT_EQ(LastStep(), (QStringList{"Reset Selection", "RemoveAllKeyFrames", "SetStatic", "SetStatic"}));
-    EXPECT_TRUE(f.asset->Animation().IsStatic("opacity"));
-    EXPECT_TRUE(f.asset->Animation().IsDefault("opacity"));
+    EXPECT_TRUE(f.asset->Animation().IsStatic(project::keys::kOpacity));
+    EXPECT_TRUE(f.asset->Animation().IsDefault(project::keys::kOpacity));
     Stack().undo();
     EXPECT_EQ(f.opacity().Count(), 2u);
 

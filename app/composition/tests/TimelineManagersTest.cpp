@@ -13,6 +13,7 @@
 #include <common/model/KeyFrameUtilities.h>
 #include <common/timeline/KeyFrameTimes.h>
 
+#include <project/PropertyKeys.h>
 #include <project/testing/LayerTestSupport.h>
 
 #include <QAction>
@@ -38,11 +39,11 @@ protected:
     QUndoStack* Stack() const { return CommandProcessor::Instance().GetUndoStack(); }
     QString Step() const { return Stack()->index() > 0 ? Stack()->text(Stack()->index() - 1) : QString(); }
     project::KeyFrameList& Opacity(const project::LayerPtr& layer) {
-        return layer->Animation().KeyFrames("opacity");
+        return layer->Animation().KeyFrames(project::keys::kOpacity);
     }
     KtID KeyAt(const project::LayerPtr& layer, int time) { return Opacity(layer).At(time).ID(); }
     KtID OpacityRow(const project::LayerPtr& layer) {
-        return f.model->PropertyItem(layer->ID(), "opacity")->ObjectID();
+        return f.model->PropertyItem(layer->ID(), project::keys::kOpacity)->ObjectID();
     }
     void SelectKeys(const QList<KtID>& rows, const QList<KtID>& keys) {
         f.model->Select({{common::DataTypePropertyRow, rows}, {common::DataTypeKeyFrame, keys}},
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(TimelineManagersTest, APlainMoveCarriesEverySelectedKeyFrameAcrossLayers) {
     f.grade->MoveLayer(10);
-    f.AddKeyFrame(f.grade, "opacity", KeyFrame(600, 20.0f));
+    f.AddKeyFrame(f.grade, project::keys::kOpacity, KeyFrame(600, 20.0f));
     const KtID clicked = KeyAt(f.asset, 400);
     const KtID other = KeyAt(f.grade, 600);
     SelectKeys({OpacityRow(f.asset), OpacityRow(f.grade)}, {clicked, other});
@@ -109,8 +110,8 @@ TEST_F(TimelineManagersTest, AKeyFrameDroppedOnAnotherRemovesItInTheSameStep) {
 }
 
 TEST_F(TimelineManagersTest, AltScalesAroundTheFarEndAndKeepsTheFractions) {
-    f.AddKeyFrame(f.asset, "opacity", KeyFrame(800, 1.0f));
-    f.AddKeyFrame(f.asset, "opacity", KeyFrame(1200, 2.0f));
+    f.AddKeyFrame(f.asset, project::keys::kOpacity, KeyFrame(800, 1.0f));
+    f.AddKeyFrame(f.asset, project::keys::kOpacity, KeyFrame(1200, 2.0f));
     const KtID clicked = KeyAt(f.asset, 0);
     const std::vector<KtID> all = Opacity(f.asset).Identifiers();
     SelectKeys({OpacityRow(f.asset)}, QList<KtID>(all.begin(), all.end()));
@@ -146,7 +147,7 @@ TEST_F(TimelineManagersTest, PressesThatStartNoDragAndReleasesAtThePressFrameCha
     EXPECT_EQ(Times(f.asset), (std::vector<int>{0, 400}));
 
     // Away and back: the key frame returns to its exact time, off the frame grid.
-    f.AddKeyFrame(f.asset, "opacity", KeyFrame(1234, 3.0f));
+    f.AddKeyFrame(f.asset, project::keys::kOpacity, KeyFrame(1234, 3.0f));
     const KtID odd = KeyAt(f.asset, 1234);
     SelectKeys({OpacityRow(f.asset)}, {odd});
     const int press = common::KeyFrameTimeToFrame(1234, 0, 25.0);
@@ -180,12 +181,13 @@ TEST_F(TimelineManagersTest, NavigationSelectsTheNearestKeyFrameTheLaterRowWinni
     KeyFrameManager& keys = view->keyFrames;
     keys.Navigate(true); // no selected row: nothing
     EXPECT_EQ(f.shot->CurrentTimeIndicator(), 0);
-    SelectKeys({f.model->PropertyItem(f.asset->ID(), "rotationZ")->ObjectID()}, {});
+    SelectKeys({f.model->PropertyItem(f.asset->ID(), project::keys::kRotationZ)->ObjectID()}, {});
     keys.Navigate(true); // only a static property: nothing
     EXPECT_EQ(f.shot->CurrentTimeIndicator(), 0);
 
     f.grade->MoveLayer(10);
-    f.AddKeyFrame(f.grade, "opacity", KeyFrame(0, 20.0f)); // frame 10, as the asset's key at 400 ms
+    f.AddKeyFrame(f.grade, project::keys::kOpacity,
+                  KeyFrame(0, 20.0f)); // frame 10, as the asset's key at 400 ms
     SelectKeys({OpacityRow(f.asset), OpacityRow(f.grade)}, {});
     f.recorder.Clear();
     keys.SlotNavigateNextKeyFrame();
@@ -210,30 +212,31 @@ TEST_F(TimelineManagersTest, ToggleRunsTheActionsOnceInsideItsTransaction) {
 
 TEST_F(TimelineManagersTest, ALayerShiftMovesEveryKeyWithARowAndBringsThePathAlong) {
     for (const project::PathPointPtr& point : f.mask0->Path().Points()) {
-        f.AddKeyFrame(common::DataTypePathPoint, Hold(point), "position",
+        f.AddKeyFrame(common::DataTypePathPoint, Hold(point), project::keys::kPosition,
                       KeyFrame(200, kcore::matl::KtPoint2_32f(1, 1)));
-        for (const char* handle : {"leftHandle", "rightHandle"})
+        for (const char* handle : {project::keys::kLeftHandle, project::keys::kRightHandle})
             f.AddKeyFrame(common::DataTypePathPoint, Hold(point), handle,
                           KeyFrame(200, kcore::matl::KtVector2_32f(0, 1)));
     }
-    f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), "motionPath", KeyFrame(200, true));
+    f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath, KeyFrame(200, true));
     KeyFrameManager& keys = view->keyFrames;
     keys.ShiftLayerKeyFrames(f.asset, 60);
     keys.ShiftLayerKeyFrames(f.asset, 120);
     EXPECT_EQ(Times(f.asset), (std::vector<int>{120, 520}));
-    EXPECT_TRUE(f.mask0->Path().Points().Front()->Animation().KeyFrames("position").Exists(320));
+    EXPECT_TRUE(
+        f.mask0->Path().Points().Front()->Animation().KeyFrames(project::keys::kPosition).Exists(320));
     {
         common::ScopedTransaction transaction(QStringLiteral("Shift"));
         keys.CommitLayerKeyFrameShift(f.asset, 120);
     }
     EXPECT_EQ(Times(f.asset), (std::vector<int>{120, 520}));
-    EXPECT_TRUE(f.mask0->Animation().KeyFrames("motionPath").Exists(320));
+    EXPECT_TRUE(f.mask0->Animation().KeyFrames(project::keys::kMotionPath).Exists(320));
     for (const project::PathPointPtr& point : f.mask0->Path().Points())
-        EXPECT_TRUE(point->Animation().KeyFrames("position").Exists(320));
+        EXPECT_TRUE(point->Animation().KeyFrames(project::keys::kPosition).Exists(320));
     CommandProcessor::Instance().Undo();
     EXPECT_EQ(Times(f.asset), (std::vector<int>{0, 400}));
     for (const project::PathPointPtr& point : f.mask0->Path().Points())
-        EXPECT_TRUE(point->Animation().KeyFrames("position").Exists(200));
+        EXPECT_TRUE(point->Animation().KeyFrames(project::keys::kPosition).Exists(200));
 }
 
 // Layers: S over a 50-frame composite shot (10 to 40, source from frame 5) and the grade layer B
@@ -372,7 +375,7 @@ TEST_F(LayerDragTest, AFailedLiveStepPutsTheLayersBackAsTheDragFoundThem) {
 }
 
 TEST_F(LayerDragTest, AStartDragMovesTheSourceAndKeepsKeyFramesInShotTime) {
-    f.AddKeyFrame(f.grade, "opacity", KeyFrame(400, 1.0f)); // frame 30 of the shot
+    f.AddKeyFrame(f.grade, project::keys::kOpacity, KeyFrame(400, 1.0f)); // frame 30 of the shot
     SelectBoth();
     LayerManager& layers = view->layers;
     layers.BeginDrag(source, 1000);
@@ -393,7 +396,7 @@ TEST_F(LayerDragTest, AStartDragMovesTheSourceAndKeepsKeyFramesInShotTime) {
 }
 
 TEST_F(LayerDragTest, ADragThatRecordedNothingLeavesNoShiftBehind) {
-    f.AddKeyFrame(f.grade, "opacity", KeyFrame(400, 1.0f));
+    f.AddKeyFrame(f.grade, project::keys::kOpacity, KeyFrame(400, 1.0f));
     f.model->Select({{common::DataTypeGradeLayer, {f.grade->ID()}}}, common::DataTypeNone, KtID());
     LayerManager& layers = view->layers;
     layers.BeginDrag(f.grade, 1000);

@@ -24,6 +24,7 @@
 #include <pyrel/EffectGUID.h>
 #include <pyrel/PyrelFactory.h>
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyValue.h>
 
 #include <boost/variant/get.hpp>
@@ -257,7 +258,7 @@ TEST_F(SavingThroughTheDialog, A3DPresetKeepsTheTransformationWhenAsked) {
     apptest::ScriptedPrompts prompts;
     const QList<QVariant> sparks = SparksLayer();
     const auto layer = std::static_pointer_cast<project::Effect3DLayer>(sparks[0].value<project::LayerPtr>());
-    layer->Animation().StaticValue("matAmbient") = project::PropertyValue(40.0f);
+    layer->Animation().StaticValue(project::keys::kMatAmbient) = project::PropertyValue(40.0f);
     PresetDialog* dialog = Open(sparks);
     SaveAs(dialog, true);
     dialog->NameField()->selectAll();
@@ -274,7 +275,7 @@ TEST_F(SavingThroughTheDialog, A3DPresetKeepsTheTransformationWhenAsked) {
                                              project->TextureImageCache(), loaded),
               ui::common::kPresetOk);
     EXPECT_EQ(loaded->Name(), L"Bright Sparks");
-    EXPECT_FLOAT_EQ(boost::get<float>(loaded->Animation().StaticValue("matAmbient")), 40.0f);
+    EXPECT_FLOAT_EQ(boost::get<float>(loaded->Animation().StaticValue(project::keys::kMatAmbient)), 40.0f);
 }
 
 TEST_F(SavingThroughTheDialog, AFolderGoneMeanwhileIsReportedAndNothingIsWritten) {

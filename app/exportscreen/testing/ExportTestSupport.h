@@ -12,11 +12,12 @@
 
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>
+#include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
-#include <project/AssetLayer.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -80,7 +81,7 @@ inline void AddSolid(const oxel::project::ProjectPtr& project, const oxel::proje
     layer->SetStartFrame(0);
     layer->SetEndFrame(composition->Settings().FrameCount());
     // A solid is opaque; its colour's alpha is carried by the layer.
-    layer->Animation().StaticValue("opacity") = colour.A * 100.0f;
+    layer->Animation().StaticValue(oxel::project::keys::kOpacity) = colour.A * 100.0f;
     composition->Layers().Append(layer);
 }
 

@@ -27,6 +27,7 @@
 #include <project/AudioObject.h>
 #include <project/EffectInstance.h>
 #include <project/MediaManager.h>
+#include <project/PropertyKeys.h>
 #include <project/SequenceTracks.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
@@ -165,7 +166,8 @@ public:
         // expression sets.
         auto shot = AddComposition(project, kWidth, kHeight, kFrames);
         AddSolid(project, shot, {0, 1, 0, 1});
-        shot->Layers().Front()->Animation().Expression("opacity") = "thisComp.layer(0); thisValue = 0.4 + currentLayerTime / 100000";
+        shot->Layers().Front()->Animation().Expression(oxel::project::keys::kOpacity) =
+            "thisComp.layer(0); thisValue = 0.4 + currentLayerTime / 100000";
         auto upper = oxel::project::VideoTrack::Create(sequence, L"Video 2");
         sequence->VideoTracks().Append(upper);
         auto placed = oxel::project::VisualObject::Create(shot, sequence);

@@ -302,7 +302,7 @@ TEST_F(ShortcutClashTest, RightGoesToTheActivePanelAloneNeverToBoth) {
     auto* other = new OtherPanel(&host.window);
     other->setGeometry(350, 10, 320, 660);
     const auto shortcuts = appDocument->GetShortcutsController();
-    shortcuts->RegisterAction(1112, other->nudge, other->GetPanelID());
+    shortcuts->RegisterAction(oxel::ui::common::ShortcutNudgeRight, other->nudge, other->GetPanelID());
     ASSERT_TRUE(kittest::ShowExposed(host.window));
     media->Widget()->Tree()->SelectItem(clip->ID());
     QSignalSpy nudged(other->nudge, &QAction::triggered);

@@ -15,6 +15,7 @@
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <QSignalSpy>
@@ -116,14 +117,14 @@ TEST_F(CompositeShotTest, APairOfOneAssetBecomesAPairOfTheCompositeShotAndItsAtt
     EXPECT_EQ(layer->Asset(project->Assets()), movie);
     EXPECT_EQ(layer->EndFrame(), 50);
     const project::PropertyManager& p = layer->Animation();
-    EXPECT_EQ(Static<float>(p, "opacity"), 50.0f);
-    EXPECT_EQ(Static<KtPoint3_32f>(p, "anchorPoint"), KtPoint3_32f(1.0f, 2.0f, 0.0f));
-    EXPECT_EQ(Static<KtPoint3_32f>(p, "position"), KtPoint3_32f(3.0f, 4.0f, 0.0f));
-    EXPECT_EQ(Static<project::Scale3D>(p, "scale").X, 150.0);
-    EXPECT_EQ(Static<project::Scale3D>(p, "scale").Y, 120.0);
-    EXPECT_FALSE(Static<bool>(p, "scaleLinked"));
-    EXPECT_EQ(Static<float>(p, "rotationZ"), 30.0f);
-    EXPECT_EQ(Static<float>(p, "audioLevel"), -6.0f);
+    EXPECT_EQ(Static<float>(p, project::keys::kOpacity), 50.0f);
+    EXPECT_EQ(Static<KtPoint3_32f>(p, project::keys::kAnchorPoint), KtPoint3_32f(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(Static<KtPoint3_32f>(p, project::keys::kPosition), KtPoint3_32f(3.0f, 4.0f, 0.0f));
+    EXPECT_EQ(Static<project::Scale3D>(p, project::keys::kScale).X, 150.0);
+    EXPECT_EQ(Static<project::Scale3D>(p, project::keys::kScale).Y, 120.0);
+    EXPECT_FALSE(Static<bool>(p, project::keys::kScaleLinked));
+    EXPECT_EQ(Static<float>(p, project::keys::kRotationZ), 30.0f);
+    EXPECT_EQ(Static<float>(p, project::keys::kAudioLevel), -6.0f);
     ASSERT_EQ(layer->Effects().Count(), 2u);
     EXPECT_EQ(Narrow(layer->Effects()[0]->Name()), "B");
     EXPECT_EQ(Narrow(layer->Effects()[1]->Name()), "E");
@@ -134,7 +135,7 @@ TEST_F(CompositeShotTest, APairOfOneAssetBecomesAPairOfTheCompositeShotAndItsAtt
     }
     // Nothing stays behind on the new clips.
     EXPECT_TRUE(made->Effects().IsEmpty());
-    EXPECT_EQ(Static<float>(made->Properties(), "opacity"), 100.0f);
+    EXPECT_EQ(Static<float>(made->Properties(), project::keys::kOpacity), 100.0f);
     UndoRedo();
 }
 
@@ -143,8 +144,8 @@ TEST_F(CompositeShotTest, LeftHereTheAttributesStayWithTheNewClipsInTheSequences
     const auto made = Make(v, tools::FromEditorSequence, tools::LeaveHere);
     ASSERT_TRUE(made && shot);
     const auto partner = model->GetSequenceObject(made->LinkedObjectID());
-    EXPECT_EQ(Static<float>(made->Properties(), "opacity"), 50.0f);
-    EXPECT_EQ(Static<float>(partner->Properties(), "audioLevel"), -6.0f);
+    EXPECT_EQ(Static<float>(made->Properties(), project::keys::kOpacity), 50.0f);
+    EXPECT_EQ(Static<float>(partner->Properties(), project::keys::kAudioLevel), -6.0f);
     ASSERT_EQ(made->Effects().Count(), 1u);
     ASSERT_EQ(partner->Effects().Count(), 1u);
     for (const auto& [clip, effect] :
@@ -157,7 +158,7 @@ TEST_F(CompositeShotTest, LeftHereTheAttributesStayWithTheNewClipsInTheSequences
     const auto layer = Layer();
     ASSERT_TRUE(layer);
     EXPECT_TRUE(layer->Effects().IsEmpty());
-    EXPECT_EQ(Static<float>(layer->Animation(), "opacity"), 100.0f);
+    EXPECT_EQ(Static<float>(layer->Animation(), project::keys::kOpacity), 100.0f);
     UndoRedo();
 }
 

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <project/PropertyKeys.h>
+
 namespace seqtest {
 namespace {
 
@@ -92,7 +94,7 @@ TEST_F(CommandsTest, SetStaticPropertyWritesTheLinkedCompanionAndNamesTheRow) {
     value.scale = project::Scale3D{50.0, 50.0, 100.0};
     value.linked = true;
     auto* command = new SetStaticPropertyDataCmd(model, common::DataTypeVisualObject, object,
-                                                 common::TreeItem::ControlScaleLinked, "scale",
+                                                 common::TreeItem::ControlScaleLinked, project::keys::kScale,
                                                  QVariant::fromValue(value));
     EXPECT_TRUE(command->text().startsWith("SetDataProperty ("));
     EXPECT_EQ(command->PropertyName(), "Scale");
@@ -101,7 +103,7 @@ TEST_F(CommandsTest, SetStaticPropertyWritesTheLinkedCompanionAndNamesTheRow) {
     EXPECT_TRUE(v->IsScaleLinked());
     EXPECT_TRUE(History().back().startsWith("Set VisualObject Scale (")) << History().back().toStdString();
     // The property change, then the rows that now show a changed value.
-    const TreeItemPtr row = model->PropertyItem(v->ID(), "scale");
+    const TreeItemPtr row = model->PropertyItem(v->ID(), project::keys::kScale);
     EXPECT_EQ(spy.Take().front(), "property 1203 V scale field 1000");
     EXPECT_TRUE(row->IsModified());
     Processor().Undo();
@@ -112,9 +114,10 @@ TEST_F(CommandsTest, SetStaticPropertyWritesTheLinkedCompanionAndNamesTheRow) {
 
     // A property without a row in the model is named by its key; the old value can be the caller's.
     const QVariant audio = Hold(Loose<project::AudioObject>(tone, "Loose"));
-    const auto level = std::make_unique<SetStaticPropertyDataCmd>(
-        model, common::DataTypeAudioObject, audio, common::TreeItem::ControlFloat, "audioLevel", 3.0f, -2.0f);
-    EXPECT_EQ(level->PropertyName(), "audioLevel");
+    const auto level = std::make_unique<SetStaticPropertyDataCmd>(model, common::DataTypeAudioObject, audio,
+                                                                  common::TreeItem::ControlFloat,
+                                                                  project::keys::kAudioLevel, 3.0f, -2.0f);
+    EXPECT_EQ(level->PropertyName(), project::keys::kAudioLevel);
     EXPECT_EQ(level->OldValue().toFloat(), -2.0f);
 }
 

@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include <project/PropertyKeys.h>
+
 namespace seqtest {
 namespace {
 
@@ -238,7 +240,7 @@ TEST_F(RowWidgetsTest, TheEffectRowCommitsItsNameAndEnabledState) {
 }
 
 TEST_F(RowWidgetsTest, AValueDraggedPreviewsLiveAndItsReleasePushesOneStepFromTheOldValue) {
-    const TreeItemPtr row = model->PropertyItem(v->ID(), "opacity");
+    const TreeItemPtr row = model->PropertyItem(v->ID(), project::keys::kOpacity);
     auto* item = new QTreeWidgetItem(&tree);
     auto* cell =
         new SequencePropertyTreeControlWidget(common::DataTypeVisualObject, Hold(v), row, model, item);

@@ -9,6 +9,8 @@
 
 #include <common/model/DataType.h>
 
+#include <project/PropertyKeys.h>
+
 namespace seqtest {
 namespace {
 
@@ -134,16 +136,16 @@ TEST_F(SelectionEditsTest, ResetPutsTheSelectedPropertiesBackInOneStep) {
 
     // The rows below a group, and nothing else of the clip.
     v->SetOpacity(40.0f);
-    a->Properties().StaticValue("audioLevel") = project::PropertyValue(-6.0f);
+    a->Properties().StaticValue(project::keys::kAudioLevel) = project::PropertyValue(-6.0f);
     const TreeItemPtr transform = model->FindCachedObject(v->ID())->Children().front();
-    const TreeItemPtr level = model->PropertyItem(a->ID(), "audioLevel");
+    const TreeItemPtr level = model->PropertyItem(a->ID(), project::keys::kAudioLevel);
     Choose({{common::DataTypePropertyGroup, {transform->ObjectID()}}});
     tools::ResetSelection(model);
     EXPECT_FLOAT_EQ(v->Opacity(), 100.0f);
-    EXPECT_TRUE(a->Properties().StaticValue("audioLevel") == project::PropertyValue(-6.0f));
+    EXPECT_TRUE(a->Properties().StaticValue(project::keys::kAudioLevel) == project::PropertyValue(-6.0f));
     Choose({{common::DataTypePropertyRow, {level->ObjectID()}}});
     tools::ResetSelection(model);
-    EXPECT_TRUE(a->Properties().StaticValue("audioLevel") == project::PropertyValue(0.0f));
+    EXPECT_TRUE(a->Properties().StaticValue(project::keys::kAudioLevel) == project::PropertyValue(0.0f));
 }
 
 // Whether the model asked the timebar to follow while the current time changed.

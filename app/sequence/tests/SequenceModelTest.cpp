@@ -10,6 +10,8 @@
 
 #include <QSignalSpy>
 
+#include <project/PropertyKeys.h>
+
 namespace seqtest {
 namespace {
 
@@ -210,7 +212,7 @@ TEST_F(SequenceModelTest, LookUpsAndObjectVariants) {
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->ObjectVariant(group->ObjectID()); }),
               "Unknown object type");
     EXPECT_FALSE(model->ContainsObject(KtID::Generate()));
-    EXPECT_EQ(model->PropertyItem(v->ID(), "opacity")->Name(), "Opacity");
+    EXPECT_EQ(model->PropertyItem(v->ID(), project::keys::kOpacity)->Name(), "Opacity");
     EXPECT_EQ(model->PropertyItem(b->ID(), "amount")->Name(), "Amount");
     EXPECT_EQ(model->GetEditorSequence(), sequence);
     EXPECT_EQ(model->GetProject(), project);

@@ -335,11 +335,11 @@ TEST_F(TimelineViewTest, PreviewWorkHoldsWhileTheViewerPlaysAndGoesOnAfter) {
     SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);
     QTest::qWait(200);
     strips.clear();
-    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(5510), 1,
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldPlaybackStarting, 1,
                              QVariant());
     video->RequestClipFilmStrip(Visual(v->ID()));
     EXPECT_FALSE(strips.wait(500));
-    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataField(5512), 1,
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldPlaybackStopped, 1,
                              QVariant());
     // The spy counts in the worker's thread: a strip from the cache may come before a wait begins.
     EXPECT_TRUE(kittest::WaitFor([&] { return !strips.isEmpty(); }, 5000));

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <project/PropertyKeys.h>
+
 namespace {
 
 using namespace comptest;
@@ -65,33 +67,33 @@ TEST_F(ActiveCameraControllerTest, TheViewShowsTheLayerWithoutAPaneCamera) {
     EXPECT_EQ(viewModel->View()->Canvas()->AssetWidth(), unsigned(shot->Width()));
 
     // The hand tool and the wheel work on the image, not on the camera.
-    const KtPoint3_32f before = Point("position");
+    const KtPoint3_32f before = Point(project::keys::kPosition);
     Drag(NavigationHand, 6, 4);
     controller->WheelZoom(-120, NavigationWheel);
     EXPECT_EQ(viewModel->ViewState().texturePosition, (kcore::matl::KtPoint2_32f(6, -4)));
     EXPECT_NEAR(viewModel->ViewState().textureScale, 0.9, 1e-6);
-    EXPECT_EQ(Point("position"), before);
+    EXPECT_EQ(Point(project::keys::kPosition), before);
     EXPECT_EQ(undo->count(), 0);
 }
 
 TEST_F(ActiveCameraControllerTest, APanEditsPositionAsItIsStored) {
     camera->SetAutoOrientation(Orient::None);
-    const KtPoint3_32f start = Point("position");
-    const KtPoint3_32f target = Point("target");
+    const KtPoint3_32f start = Point(project::keys::kPosition);
+    const KtPoint3_32f target = Point(project::keys::kTarget);
 
     // Static: the static value moves.
     Drag(NavigationMove, 10, 0);
-    const KtPoint3_32f moved = Point("position");
-    EXPECT_TRUE(Camera().IsStatic("position"));
+    const KtPoint3_32f moved = Point(project::keys::kPosition);
+    EXPECT_TRUE(Camera().IsStatic(project::keys::kPosition));
     EXPECT_NEAR(std::fabs(moved.x - start.x), 10.0f, 1e-3) << "ten pixels along the camera's right";
-    EXPECT_EQ(Point("target"), target) << "only the position moves without a target";
+    EXPECT_EQ(Point(project::keys::kTarget), target) << "only the position moves without a target";
     ASSERT_EQ(undo->count(), 1);
     EXPECT_EQ(undo->text(0), QStringLiteral("Pan Active Camera"));
     undo->undo();
-    EXPECT_EQ(Point("position"), start);
+    EXPECT_EQ(Point(project::keys::kPosition), start);
 
     // A key frame at the current time: that key frame changes.
-    project::KeyFrameList& keys = Camera().KeyFrames("position");
+    project::KeyFrameList& keys = Camera().KeyFrames(project::keys::kPosition);
     keys.Add(project::KeyFrame(0, start));
     keys.Add(project::KeyFrame(800, start));
     Drag(NavigationMove, 0, 10);
@@ -114,11 +116,11 @@ TEST_F(ActiveCameraControllerTest, APanEditsPositionAsItIsStored) {
 
 TEST_F(ActiveCameraControllerTest, TowardsItsTargetACameraPansWithItsTarget) {
     camera->SetAutoOrientation(Orient::TowardsTarget);
-    const KtPoint3_32f position = Point("position");
-    const KtPoint3_32f target = Point("target");
+    const KtPoint3_32f position = Point(project::keys::kPosition);
+    const KtPoint3_32f target = Point(project::keys::kTarget);
     Drag(NavigationMove, 10, 0);
-    const KtPoint3_32f p = Point("position");
-    const KtPoint3_32f t = Point("target");
+    const KtPoint3_32f p = Point(project::keys::kPosition);
+    const KtPoint3_32f t = Point(project::keys::kTarget);
     EXPECT_NEAR(p.x - position.x, t.x - target.x, 1e-3);
     EXPECT_NEAR(p.y - position.y, t.y - target.y, 1e-3);
     EXPECT_NEAR(p.z - position.z, t.z - target.z, 1e-3);
@@ -126,59 +128,59 @@ TEST_F(ActiveCameraControllerTest, TowardsItsTargetACameraPansWithItsTarget) {
     ASSERT_EQ(undo->count(), 1);
     EXPECT_EQ(undo->text(0), QStringLiteral("Pan Active Camera"));
     undo->undo();
-    EXPECT_EQ(Point("position"), position);
-    EXPECT_EQ(Point("target"), target);
+    EXPECT_EQ(Point(project::keys::kPosition), position);
+    EXPECT_EQ(Point(project::keys::kTarget), target);
 }
 
 TEST_F(ActiveCameraControllerTest, RotationTurnsAboutTheCamerasAxisInOneStep) {
     camera->SetAutoOrientation(Orient::None);
     Drag(NavigationRotate, 0, 10);
-    EXPECT_NEAR(std::fabs(Angle("rotationX")), 1.0f, 1e-3);
-    EXPECT_NEAR(Angle("rotationY"), 0.0f, 1e-3);
-    EXPECT_NEAR(Angle("rotationZ"), 0.0f, 1e-3);
+    EXPECT_NEAR(std::fabs(Angle(project::keys::kRotationX)), 1.0f, 1e-3);
+    EXPECT_NEAR(Angle(project::keys::kRotationY), 0.0f, 1e-3);
+    EXPECT_NEAR(Angle(project::keys::kRotationZ), 0.0f, 1e-3);
     ASSERT_EQ(undo->count(), 1);
     EXPECT_EQ(undo->text(0), QStringLiteral("Active camera rotation"));
     undo->undo();
-    for (const char* name : {"rotationX", "rotationY", "rotationZ"})
+    for (const char* name : {project::keys::kRotationX, project::keys::kRotationY, project::keys::kRotationZ})
         EXPECT_EQ(Angle(name), 0.0f) << name;
 }
 
 TEST_F(ActiveCameraControllerTest, OrbitingTowardsATargetMakesThePivotTheTarget) {
     camera->SetAutoOrientation(Orient::TowardsTarget);
-    const KtPoint3_32f position = Point("position");
+    const KtPoint3_32f position = Point(project::keys::kPosition);
     const KtPoint3_32f pivot(50, 20, 0);
     OrbitDrag(40, 0, pivot);
-    EXPECT_EQ(Point("target"), pivot);
-    EXPECT_FALSE(Point("position") == position);
+    EXPECT_EQ(Point(project::keys::kTarget), pivot);
+    EXPECT_FALSE(Point(project::keys::kPosition) == position);
     ASSERT_EQ(undo->count(), 1);
     EXPECT_EQ(undo->text(0), QStringLiteral("Camera Orbit"));
     undo->undo();
-    EXPECT_EQ(Point("position"), position);
+    EXPECT_EQ(Point(project::keys::kPosition), position);
 }
 
 TEST_F(ActiveCameraControllerTest, AlongItsMotionPathTheCameraStaysPut) {
     camera->SetAutoOrientation(Orient::AlongMotionPath);
-    const KtPoint3_32f position = Point("position");
+    const KtPoint3_32f position = Point(project::keys::kPosition);
     Drag(NavigationRotate, 10, 10);
     Drag(NavigationDolly, 0, 25);
     OrbitDrag(30, 30, KtPoint3_32f(1, 2, 3));
-    EXPECT_EQ(Point("position"), position);
-    for (const char* name : {"rotationX", "rotationY", "rotationZ"})
+    EXPECT_EQ(Point(project::keys::kPosition), position);
+    for (const char* name : {project::keys::kRotationX, project::keys::kRotationY, project::keys::kRotationZ})
         EXPECT_EQ(Angle(name), 0.0f);
     EXPECT_EQ(undo->count(), 0);
 }
 
 TEST_F(ActiveCameraControllerTest, MovesAndReleasesWithoutTheirPressChangeNothing) {
     camera->SetAutoOrientation(Orient::None);
-    const KtPoint3_32f position = Point("position");
+    const KtPoint3_32f position = Point(project::keys::kPosition);
     controller->Navigate(0, NavigationMove, 10, 10);
     controller->EndNavigation(0, NavigationMove, 0, 0);
-    EXPECT_EQ(Point("position"), position);
+    EXPECT_EQ(Point(project::keys::kPosition), position);
     EXPECT_EQ(undo->count(), 0);
 
     // A dolly straight on along the camera's heading is one command, no transaction.
     Drag(NavigationDolly, 0, 10);
-    EXPECT_NEAR(std::fabs(Point("position").z - position.z), 10.0f, 1e-3);
+    EXPECT_NEAR(std::fabs(Point(project::keys::kPosition).z - position.z), 10.0f, 1e-3);
     EXPECT_EQ(undo->count(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>
 #include <project/LightLayer.h>
+#include <project/PropertyKeys.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,13 +41,13 @@ protected:
         for (const LightLayer::LightType type :
              {LightLayer::Ambient, LightLayer::Point, LightLayer::Spot, LightLayer::Directional}) {
             const project::LightLayerPtr light = LightLayer::Create(L"Light", type);
-            light->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
+            light->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
             AddLayer(light);
             lights.push_back(light);
         }
         for (const project::LayerPtr& each : shot->Layers())
             each->SetEndFrame(250);
-        second->Animation().StaticValue("position") = KtPoint3_32f(100, 0, 0);
+        second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(100, 0, 0);
         LookFrom(800);
     }
     void LookFrom(float z) {
@@ -130,17 +131,17 @@ TEST_F(CameraLayerControlTest, WithoutAnActiveCameraNothingSpatialIsUsable) {
 }
 
 TEST_F(CameraLayerControlTest, TheGlyphKeepsItsSizeAndGoesWhenItReachesBehindTheViewer) {
-    second->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
+    second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
     const auto control = std::make_shared<CameraLayerControl>(ObjectOf(second), manager.get());
     const LineBatch body = control->BuildCameraBody();
     EXPECT_EQ(body.VertexCount(), 2 * (12 + 19 * 2 + 2 + 4)) << "box, two lens rings and four joins";
     const float near = BodyHeight(*control);
     EXPECT_GT(near, 5.0f);
-    second->Animation().StaticValue("position") = KtPoint3_32f(0, 0, -1500);
+    second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, -1500);
     EXPECT_NEAR(BodyHeight(*control), near, 1.0f) << "further away, the same size on screen";
 
     // Partly behind the viewer: no body, but the clipped frustum stays.
-    second->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 800);
+    second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 800);
     EXPECT_EQ(control->BuildCameraBody().VertexCount(), 0);
     const LineBatch frustum = control->BuildFrustum();
     EXPECT_GT(frustum.VertexCount(), 0);
@@ -224,10 +225,10 @@ TEST_F(LightLayerControlTest, TheSpotConeIsDrawnAtMostNearlyAHalfTurnWide) {
         float angle, half;
     } cases[] = {{90, 45}, {179.9f, 89.95f}, {180, 89.95f}, {250, 89.95f}};
     for (const auto& c : cases) {
-        spot->Animation().StaticValue("spotlightAngle") = c.angle;
+        spot->Animation().StaticValue(project::keys::kSpotlightAngle) = c.angle;
         EXPECT_NEAR(RadiansToDegrees(control.HalfAngle()), c.half, 1e-3f) << c.angle;
     }
-    spot->Animation().StaticValue("spotlightAngle") = 60.0f;
+    spot->Animation().StaticValue(project::keys::kSpotlightAngle) = 60.0f;
     const KtPoint3_32f p = control.WorldPosition();
     EXPECT_EQ(control.BuildConeCircle(control.ScreenSizedPoint(p, control.Direction(), 40)).VertexCount(), 150);
     EXPECT_EQ(control.BuildConeLines(control.ScreenSizedPoint(p, control.Direction(), 40)).VertexCount(), 8);
@@ -236,11 +237,11 @@ TEST_F(LightLayerControlTest, TheSpotConeIsDrawnAtMostNearlyAHalfTurnWide) {
 TEST_F(LightLayerControlTest, AReachDragMovesEveryPointLightByTheSameAmount) {
     const project::LightLayerPtr first = Light(LightLayer::Point);
     const project::LightLayerPtr other = LightLayer::Create(L"Other", LightLayer::Point);
-    other->Animation().StaticValue("position") = KtPoint3_32f(-200, 0, 0);
+    other->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(-200, 0, 0);
     other->SetEndFrame(250);
     AddLayer(other);
-    first->Animation().StaticValue("reach") = 150.0f;
-    other->Animation().StaticValue("reach") = 80.0f;
+    first->Animation().StaticValue(project::keys::kReach) = 150.0f;
+    other->Animation().StaticValue(project::keys::kReach) = 80.0f;
     Select({{common::DataTypeLightLayer, {first->ID(), other->ID()}}});
     Make(ControlLightLayer, first);
     Make(ControlLightLayer, other);
@@ -261,29 +262,30 @@ TEST_F(LightLayerControlTest, AReachDragMovesEveryPointLightByTheSameAmount) {
         return oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight), reach.ClipEyeMatrix(true), p).z;
     }());
     const float expected = std::hypot(under.x, under.y, under.z);
-    const float now = Static<float>(first, "reach");
+    const float now = Static<float>(first, project::keys::kReach);
     EXPECT_NEAR(now, expected, 2.0f);
     EXPECT_GT(now, 150.0f);
-    EXPECT_NEAR(Static<float>(other, "reach") - 80.0f, now - 150.0f, 1e-2f) << "the same change";
+    EXPECT_NEAR(Static<float>(other, project::keys::kReach) - 80.0f, now - 150.0f, 1e-2f)
+        << "the same change";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit point light reach"));
     Stack().undo();
-    EXPECT_FLOAT_EQ(Static<float>(first, "reach"), 150.0f);
-    EXPECT_FLOAT_EQ(Static<float>(other, "reach"), 80.0f);
+    EXPECT_FLOAT_EQ(Static<float>(first, project::keys::kReach), 150.0f);
+    EXPECT_FLOAT_EQ(Static<float>(other, project::keys::kReach), 80.0f);
 
     // Onto the light itself: almost nothing.
     ASSERT_TRUE(Drag({Rounded(reach.HandlePosition()), Rounded(centre)}));
-    EXPECT_LT(Static<float>(first, "reach"), 3.0f);
+    EXPECT_LT(Static<float>(first, project::keys::kReach), 3.0f);
 }
 
 TEST_F(LightLayerControlTest, TheTargetFollowsThePointerAtItsOwnDepth) {
     const project::LightLayerPtr spot = Light(LightLayer::Spot);
     spot->SetAutoOrientation(project::AutoOrient::TowardsTarget);
-    spot->Animation().StaticValue("target") = KtPoint3_32f(50, 50, -200);
+    spot->Animation().StaticValue(project::keys::kTarget) = KtPoint3_32f(50, 50, -200);
     const project::LightLayerPtr other = LightLayer::Create(L"Other spot", LightLayer::Spot);
     other->SetAutoOrientation(project::AutoOrient::TowardsTarget);
-    other->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
-    other->Animation().StaticValue("target") = KtPoint3_32f(-100, 0, 0);
+    other->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+    other->Animation().StaticValue(project::keys::kTarget) = KtPoint3_32f(-100, 0, 0);
     other->SetEndFrame(250);
     AddLayer(other);
     Select({{common::DataTypeLightLayer, {spot->ID(), other->ID()}}});
@@ -297,21 +299,21 @@ TEST_F(LightLayerControlTest, TheTargetFollowsThePointerAtItsOwnDepth) {
                                                        target.TargetPosition())
                             .z;
     ASSERT_TRUE(Drag({Rounded(at), Rounded(at) + QPoint(30, -20)}));
-    const KtPoint3_32f now = Static<KtPoint3_32f>(spot, "target");
+    const KtPoint3_32f now = Static<KtPoint3_32f>(spot, project::keys::kTarget);
     const KtPoint2_32f seen = target.WorldToWidget(now);
     EXPECT_NEAR(seen.x, float(Rounded(at).x() + 30), 1.0f);
     EXPECT_NEAR(seen.y, float(Rounded(at).y() - 20), 1.0f);
     EXPECT_NEAR(oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight), target.ClipEyeMatrix(true), now).z,
                 depth, 1e-4f)
         << "at its own depth";
-    const KtPoint3_32f moved = Static<KtPoint3_32f>(other, "target");
+    const KtPoint3_32f moved = Static<KtPoint3_32f>(other, project::keys::kTarget);
     EXPECT_NEAR(moved.x + 100, now.x - 50, 1e-2f) << "the other target moves by the same vector";
     EXPECT_NEAR(moved.y, now.y - 50, 1e-2f);
     EXPECT_NEAR(moved.z, now.z + 200, 1e-2f);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Spot Light Target"));
     Stack().undo();
-    EXPECT_EQ(Static<KtPoint3_32f>(spot, "target"), KtPoint3_32f(50, 50, -200));
+    EXPECT_EQ(Static<KtPoint3_32f>(spot, project::keys::kTarget), KtPoint3_32f(50, 50, -200));
 }
 
 } // namespace

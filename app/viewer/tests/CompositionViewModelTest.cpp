@@ -11,6 +11,7 @@
 
 #include <project/MotionPath.h>
 #include <project/ProjectMetadata.h>
+#include <project/PropertyKeys.h>
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST_F(CompositionViewModelTest, ActivationToolModeAndCurrentTimeAreAnnounced) {
     EXPECT_TRUE(viewModel->IsActivePosition());
     EXPECT_FALSE(CompositionViewModel(model, 0, nullptr).IsActivePosition());
 
-    viewModel->SetToolModeID(1003);
+    viewModel->SetToolModeID(oxel::ui::viewer::ToolText);
     EXPECT_EQ(viewModel->ToolModeID(), 1003);
     EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(), 4700, 0), 1003);
 
@@ -182,15 +183,15 @@ TEST_F(CompositionViewModelTest, PropertyCommandsByMode) {
     const QVariant layer = Hold(project::LayerPtr(asset));
     const int controlType = common::TreeItem::ControlFloat;
     for (int mode : {0, 4}) {
-        viewModel->PushPropertyCommand("opacity", layer, 50.0f, 60.0f, common::DataTypeAssetLayer,
-                                       controlType, 0, mode);
+        viewModel->PushPropertyCommand(project::keys::kOpacity, layer, 50.0f, 60.0f,
+                                       common::DataTypeAssetLayer, controlType, 0, mode);
         EXPECT_EQ(undo->count(), 0) << "mode " << mode;
     }
 
     // Mode 3 over an existing key frame: the live one goes at once, the insert is the undo step.
     opacity().At(400).SetValue(project::PropertyValue(70.0f));
-    viewModel->PushPropertyCommand("opacity", layer, 80.0f, 70.0f, common::DataTypeAssetLayer, controlType,
-                                   400, 3);
+    viewModel->PushPropertyCommand(project::keys::kOpacity, layer, 80.0f, 70.0f, common::DataTypeAssetLayer,
+                                   controlType, 400, 3);
     ASSERT_EQ(undo->count(), 1);
     ASSERT_TRUE(opacity().Exists(400));
     EXPECT_EQ(opacity().CountAt(400), 1u);
@@ -201,9 +202,11 @@ TEST_F(CompositionViewModelTest, PropertyCommandsByMode) {
 
 TEST_F(CompositionViewModelTest, PropertyCommandsForStaticValuesAndKeyFrames) {
     const QVariant layer = Hold(project::LayerPtr(asset));
-    const auto rotation = [&] { return boost::get<float>(asset->Animation().StaticValue("rotationZ")); };
-    asset->Animation().StaticValue("rotationZ") = 30.0f;
-    viewModel->PushPropertyCommand("rotationZ", layer, 0.0f, 30.0f, common::DataTypeAssetLayer,
+    const auto rotation = [&] {
+        return boost::get<float>(asset->Animation().StaticValue(project::keys::kRotationZ));
+    };
+    asset->Animation().StaticValue(project::keys::kRotationZ) = 30.0f;
+    viewModel->PushPropertyCommand(project::keys::kRotationZ, layer, 0.0f, 30.0f, common::DataTypeAssetLayer,
                                    common::TreeItem::ControlAngle, 0, 1);
     ASSERT_EQ(undo->count(), 1);
     undo->undo();
@@ -212,7 +215,7 @@ TEST_F(CompositionViewModelTest, PropertyCommandsForStaticValuesAndKeyFrames) {
     EXPECT_FLOAT_EQ(rotation(), 30.0f);
 
     opacity().At(400).SetValue(project::PropertyValue(60.0f));
-    viewModel->PushPropertyCommand("opacity", layer, 80.0f, 60.0f, common::DataTypeAssetLayer,
+    viewModel->PushPropertyCommand(project::keys::kOpacity, layer, 80.0f, 60.0f, common::DataTypeAssetLayer,
                                    common::TreeItem::ControlFloat, 400, 2);
     ASSERT_EQ(undo->count(), 2);
     EXPECT_TRUE(undo->command(1)->text().contains(QStringLiteral("Keyframe edited")))
@@ -304,7 +307,7 @@ TEST(ToolModes, EachIdMakesItsTool) {
             << c.id;
         EXPECT_EQ(tool->ViewModel(), viewModel);
     }
-    const auto hand = oxel::ui::viewer::CreateToolMode(&scene, viewModel, 1002);
+    const auto hand = oxel::ui::viewer::CreateToolMode(&scene, viewModel, oxel::ui::viewer::ToolHand);
     EXPECT_EQ(hand->IdleCursor().shape(), Qt::OpenHandCursor);
     EXPECT_EQ(hand->PressedCursor().shape(), Qt::ClosedHandCursor);
 }

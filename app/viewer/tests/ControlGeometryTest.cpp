@@ -17,6 +17,7 @@
 #include "SinglePane.h"
 
 #include <glaro/GlaroCamera.h>
+#include <project/PropertyKeys.h>
 
 #include <QImage>
 
@@ -104,7 +105,7 @@ protected:
 };
 
 TEST_F(ControlGeometryTest, PanePointsFindTheLayersPlaneAndComeBack) {
-    grade->Animation().StaticValue("rotationZ") = 30.0f;
+    grade->Animation().StaticValue(project::keys::kRotationZ) = 30.0f;
     const auto control = On(grade);
     const struct {
         double zoom;
@@ -230,10 +231,10 @@ class TrackingOutlineTest : public ControlGeometryTest {
 protected:
     TrackingOutlineTest() {
         primary = tracker->PrimaryTrackingPoint();
-        primary->Animation().StaticValue("featurePosition") = KtPoint2_32f(0, 0);
-        primary->Animation().StaticValue("featureDimensions") = KtPoint2_32f(20, 20);
-        primary->Animation().StaticValue("searchPosition") = KtPoint2_32f(40, 0);
-        primary->Animation().StaticValue("searchDimensions") = KtPoint2_32f(40, 40);
+        primary->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(0, 0);
+        primary->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(20, 20);
+        primary->Animation().StaticValue(project::keys::kSearchPosition) = KtPoint2_32f(40, 0);
+        primary->Animation().StaticValue(project::keys::kSearchDimensions) = KtPoint2_32f(40, 40);
         outline = std::make_shared<Tracking2DOutlineControl>(TimelineObject::Create(project::LayerPtr(asset)),
                                                              manager.get(), primary);
     }
@@ -261,7 +262,7 @@ TEST_F(TrackingOutlineTest, EitherAreaTakesTheClick) {
     EXPECT_FALSE(InsideAt({-20, 0}));
     EXPECT_FALSE(InsideAt({30, 30}));
     // Moving the feature takes the search area along.
-    primary->Animation().StaticValue("featurePosition") = KtPoint2_32f(-60, 0);
+    primary->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(-60, 0);
     EXPECT_TRUE(InsideAt({-20, 10}));
     EXPECT_TRUE(InsideAt({-60, 0}));
     EXPECT_FALSE(InsideAt({40, 10}));

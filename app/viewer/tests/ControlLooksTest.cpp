@@ -15,6 +15,7 @@
 #include "PaneHarness.h"
 
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 #include <pyrel/Deflector.h>
 
 #include <QImage>
@@ -95,7 +96,7 @@ TEST_F(ControlLooksTest, SegmentsAreHighlightBlueAndWhiteWhileHovered) {
 }
 
 TEST_F(ControlLooksTest, PathsOutlinesAndWireframesTakeTheirOwnColours) {
-    project::KeyFrameList& keys = grade->Animation().KeyFrames("position");
+    project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
     keys.Add(project::KeyFrame(0, KtPoint3_32f(-200, 0, 0)));
     keys.Add(project::KeyFrame(4000, KtPoint3_32f(200, 0, 0)));
     const ControlPtr path = Top(ControlMotionPath, grade);
@@ -103,11 +104,14 @@ TEST_F(ControlLooksTest, PathsOutlinesAndWireframesTakeTheirOwnColours) {
     const KtPoint2_32f onPath = pathLines.Vertex(100);
 
     // Clear of the box and the path.
-    tracker->PrimaryTrackingPoint()->Animation().StaticValue("featurePosition") = KtPoint2_32f(0, 200);
-    tracker->PrimaryTrackingPoint()->Animation().StaticValue("featureDimensions") = KtPoint2_32f(80, 80);
+    tracker->PrimaryTrackingPoint()->Animation().StaticValue(project::keys::kFeaturePosition) =
+        KtPoint2_32f(0, 200);
+    tracker->PrimaryTrackingPoint()->Animation().StaticValue(project::keys::kFeatureDimensions) =
+        KtPoint2_32f(80, 80);
     TrackingFeatureAreaControl area(TimelineObject::Create(project::LayerPtr(asset)), manager.get(),
                                     tracker->PrimaryTrackingPoint());
-    const KtPoint2_32f feature = Point2(tracker->PrimaryTrackingPoint()->Animation(), "featurePosition");
+    const KtPoint2_32f feature =
+        Point2(tracker->PrimaryTrackingPoint()->Animation(), project::keys::kFeaturePosition);
     const QPoint side = Pane(asset, KtPoint2_32f(feature.x, feature.y - 40));
     const KtPoint2_32f onSide = area.FlipY(KtPoint2_32f(float(side.x()), float(side.y())));
 

@@ -13,6 +13,7 @@
 #include "SinglePane.h"
 
 #include <glaro/gl/KtTexture.h>
+#include <project/PropertyKeys.h>
 
 #include <QKeyEvent>
 
@@ -327,11 +328,13 @@ TEST_F(ControlsTest, ChildrenJoinAndLeaveTheManagerWithTheirParent) {
 }
 
 TEST_F(ControlsTest, DuringADragOnlyControlsThatAskAreRefreshed) {
+    // A code of no field the program posts, watched by the probes beside the shot's current time.
+    constexpr int kWatchedField = 1703;
     const auto dragged = AddProbe(6);
     const auto watcher = AddProbe(6, QRect(50, 50, 5, 5));
     const auto other = AddProbe(6, QRect(70, 70, 5, 5));
     for (const auto& c : {dragged, watcher, other}) {
-        c->Settings().WatchedFields = {2609, 1703};
+        c->Settings().WatchedFields = {common::DataFieldCompositionCti, kWatchedField};
         c->Settings().RefreshDuringDrag = true;
     }
     other->Settings().RefreshDuringDrag = false;
@@ -339,7 +342,7 @@ TEST_F(ControlsTest, DuringADragOnlyControlsThatAskAreRefreshed) {
     ASSERT_TRUE(manager->MousePress(&state, KtID()));
     dragged->log.clear();
 
-    manager->NotifyDataChanged(KtID(), 0, 2609);
+    manager->NotifyDataChanged(KtID(), 0, common::DataFieldCompositionCti);
     EXPECT_TRUE(dragged->log.isEmpty());
     EXPECT_EQ(watcher->log, QStringList{"field 2609"});
     EXPECT_TRUE(other->log.isEmpty());
@@ -348,12 +351,12 @@ TEST_F(ControlsTest, DuringADragOnlyControlsThatAskAreRefreshed) {
 
     manager->MouseRelease(&state);
     watcher->log.clear();
-    manager->NotifyDataChanged(grade->ID(), 1504, 4000);
+    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, common::DataFieldKeyFrameTime);
     EXPECT_TRUE(watcher->log.isEmpty()) << "a field it does not watch";
-    manager->NotifyDataChanged(grade->ID(), 1504, 1703);
+    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, kWatchedField);
     EXPECT_EQ(watcher->log, QStringList{"field 1703"});
     EXPECT_EQ(other->log, QStringList{"field 1703"});
-    manager->NotifyChanged(KtID::Generate(), 1504);
+    manager->NotifyChanged(KtID::Generate(), common::DataTypeGradeLayer);
     EXPECT_EQ(other->log, QStringList{"field 1703"}) << "another object's change";
 }
 
@@ -363,18 +366,18 @@ TEST_F(ControlsTest, ModifiersAreGatheredOncePerObject) {
     for (const auto& c : {a, b}) {
         c->Select(true);
         c->PropertyModifiers().push_back(
-            c->Animation()->MakePropertyModifier("opacity", viewModel->Delegate()));
+            c->Animation()->MakePropertyModifier(project::keys::kOpacity, viewModel->Delegate()));
         c->PropertyModifiers().push_back(
-            c->Animation()->MakePropertyModifier("position", viewModel->Delegate()));
+            c->Animation()->MakePropertyModifier(project::keys::kPosition, viewModel->Delegate()));
     }
-    const auto opacity = manager->PropertyModifiers("opacity");
+    const auto opacity = manager->PropertyModifiers(project::keys::kOpacity);
     ASSERT_EQ(opacity.size(), 1u);
     EXPECT_EQ(opacity[0], a->PropertyModifiers()[0]);
-    EXPECT_EQ(manager->FlatPropertyModifiers("position").size(), 1u);
-    EXPECT_TRUE(manager->PropertyModifiers3D("position").empty()) << "the grade layer is flat";
+    EXPECT_EQ(manager->FlatPropertyModifiers(project::keys::kPosition).size(), 1u);
+    EXPECT_TRUE(manager->PropertyModifiers3D(project::keys::kPosition).empty()) << "the grade layer is flat";
     b->Select(false);
     a->Select(false);
-    EXPECT_TRUE(manager->PropertyModifiers("opacity").empty());
+    EXPECT_TRUE(manager->PropertyModifiers(project::keys::kOpacity).empty());
 }
 
 TEST_F(ControlsTest, TheRegistryDecidesWhichLayersGetControls) {

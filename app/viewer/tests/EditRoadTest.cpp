@@ -14,6 +14,7 @@
 
 #include <common/model/CommandProcessor.h>
 
+#include <project/PropertyKeys.h>
 #include <pyrel/Deflector.h>
 #include <pyrel/Force.h>
 
@@ -44,13 +45,13 @@ protected:
         auto control = std::make_shared<Control>(manager.get(), TimelineObject::Create(layer), ControlPlain, 6);
         control->Select(true);
         control->PropertyModifiers().push_back(
-            control->Animation()->MakePropertyModifier("position", viewModel->Delegate()));
+            control->Animation()->MakePropertyModifier(project::keys::kPosition, viewModel->Delegate()));
         manager->TopLevelControls().push_back(control);
         manager->Register(control);
         return control;
     }
     static KtPoint3_32f PositionOf(const project::LayerPtr& layer) {
-        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue("position"));
+        return boost::get<KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
     }
     QUndoStack& Stack() { return *common::CommandProcessor::Instance().GetUndoStack(); }
 
@@ -64,16 +65,16 @@ TEST_F(EditRoadTest, ADragIsOneUndoStepAndAClickNone) {
     Mover(grade);
     const KtPoint3_32f start = PositionOf(grade);
 
-    BeginPropertyModifiers("position", 0, *manager);
-    CommitPropertyModifiers("position", "Edit position", *manager);
+    BeginPropertyModifiers(project::keys::kPosition, 0, *manager);
+    CommitPropertyModifiers(project::keys::kPosition, "Edit position", *manager);
     EXPECT_EQ(Stack().count(), 0) << "a click changes nothing";
 
-    BeginPropertyModifiers("position", 0, *manager);
+    BeginPropertyModifiers(project::keys::kPosition, 0, *manager);
     TranslatePositionModifiers(KtVector2_32f(5, -2), KtVector3_32f(100, 100, 100), 0, *manager);
     TranslatePositionModifiers(KtVector2_32f(5, -2), KtVector3_32f(100, 100, 100), 0, *manager);
     EXPECT_EQ(PositionOf(grade), KtPoint3_32f(start.x + 10, start.y - 4, start.z))
         << "a flat layer moves by the flat step and keeps its depth";
-    CommitPropertyModifiers("position", "Edit position", *manager);
+    CommitPropertyModifiers(project::keys::kPosition, "Edit position", *manager);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit position"));
     Stack().undo();
@@ -88,9 +89,9 @@ TEST_F(EditRoadTest, FlatAndSpatialLayersMoveByTheirOwnStepsInOneUndoStep) {
     Mover(asset);
     const KtPoint3_32f flat = PositionOf(grade);
     const KtPoint3_32f spatial = PositionOf(asset);
-    BeginPropertyModifiers("position", 0, *manager);
+    BeginPropertyModifiers(project::keys::kPosition, 0, *manager);
     TranslatePositionModifiers(KtVector2_32f(1, 2), KtVector3_32f(3, 4, 5), 0, *manager);
-    CommitPropertyModifiers("position", "Edit position", *manager);
+    CommitPropertyModifiers(project::keys::kPosition, "Edit position", *manager);
     EXPECT_EQ(PositionOf(grade), KtPoint3_32f(flat.x + 1, flat.y + 2, flat.z));
     EXPECT_EQ(PositionOf(asset), KtPoint3_32f(spatial.x + 3, spatial.y + 4, spatial.z + 5));
     ASSERT_EQ(Stack().count(), 1);
@@ -106,23 +107,25 @@ TEST_F(EditRoadTest, TypedReadsRefuseOtherKinds) {
     EXPECT_EQ(Point3DAt(position, 0), PositionOf(grade));
     EXPECT_THROW(Point2DAt(position, 0), boost::bad_get);
     EXPECT_THROW(ScaleAt(position, 0), boost::bad_get);
-    const auto scale = control->Animation()->MakePropertyModifier("scale", viewModel->Delegate());
+    const auto scale =
+        control->Animation()->MakePropertyModifier(project::keys::kScale, viewModel->Delegate());
     EXPECT_EQ(ScaleAt(*scale, 0), project::Scale3D{});
-    EXPECT_EQ(control->Animation()->ScaleAtTime("scale", nullptr, nullptr), project::Scale3D{});
-    EXPECT_THROW(control->Animation()->Point2DAtTime("scale", nullptr, nullptr), boost::bad_get);
+    EXPECT_EQ(control->Animation()->ScaleAtTime(project::keys::kScale, nullptr, nullptr), project::Scale3D{});
+    EXPECT_THROW(control->Animation()->Point2DAtTime(project::keys::kScale, nullptr, nullptr),
+                 boost::bad_get);
 
     const project::PathPointPtr point = mask0->Path().Points()[1];
-    EXPECT_EQ(StaticPoint2D(point->Animation(), "position"), KtPoint2_32f(10, 5));
+    EXPECT_EQ(StaticPoint2D(point->Animation(), project::keys::kPosition), KtPoint2_32f(10, 5));
     EXPECT_EQ(KeyFramePoint2D(project::KeyFrame(0, KtPoint2_32f(1, 2))), KtPoint2_32f(1, 2));
     EXPECT_THROW(KeyFramePoint2D(project::KeyFrame(0, 1.0f)), boost::bad_get);
 }
 
 TEST_F(EditRoadTest, TrackingAreasAndTheirReset) {
     const project::TrackingPointPtr primary = tracker->PrimaryTrackingPoint();
-    primary->Animation().StaticValue("featurePosition") = KtPoint2_32f(10, 20);
-    primary->Animation().StaticValue("featureDimensions") = KtPoint2_32f(4, 6);
-    primary->Animation().StaticValue("searchPosition") = KtPoint2_32f(1, 1);
-    primary->Animation().StaticValue("searchDimensions") = KtPoint2_32f(10, 10);
+    primary->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(10, 20);
+    primary->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(4, 6);
+    primary->Animation().StaticValue(project::keys::kSearchPosition) = KtPoint2_32f(1, 1);
+    primary->Animation().StaticValue(project::keys::kSearchDimensions) = KtPoint2_32f(10, 10);
     EXPECT_EQ(FeatureAreaCorners(0, primary),
               (std::vector<KtPoint2_32f>{{8, 17}, {12, 17}, {12, 23}, {8, 23}}));
     EXPECT_EQ(SearchAreaCorners(0, primary), (std::vector<KtPoint2_32f>{{-4, -4}, {6, -4}, {6, 6}, {-4, 6}}));
@@ -145,18 +148,22 @@ TEST_F(EditRoadTest, TrackingAreasAndTheirReset) {
         plane->SetHeight(c.height);
         Stack().clear();
         reset(primary);
-        EXPECT_EQ(area(primary, "featurePosition"), KtPoint2_32f(0, 0));
-        EXPECT_EQ(area(primary, "featureDimensions"), KtPoint2_32f(c.feature, c.feature)) << c.width;
-        EXPECT_EQ(area(primary, "searchPosition"), KtPoint2_32f(0, 0));
-        EXPECT_EQ(area(primary, "searchDimensions"), KtPoint2_32f(c.search, c.search)) << c.width;
+        EXPECT_EQ(area(primary, project::keys::kFeaturePosition), KtPoint2_32f(0, 0));
+        EXPECT_EQ(area(primary, project::keys::kFeatureDimensions), KtPoint2_32f(c.feature, c.feature))
+            << c.width;
+        EXPECT_EQ(area(primary, project::keys::kSearchPosition), KtPoint2_32f(0, 0));
+        EXPECT_EQ(area(primary, project::keys::kSearchDimensions), KtPoint2_32f(c.search, c.search))
+            << c.width;
         reset(tracker->SecondaryTrackingPoint());
-        EXPECT_EQ(area(tracker->SecondaryTrackingPoint(), "featurePosition"), KtPoint2_32f(c.secondaryX, 0))
+        EXPECT_EQ(area(tracker->SecondaryTrackingPoint(), project::keys::kFeaturePosition),
+                  KtPoint2_32f(c.secondaryX, 0))
             << c.width;
         EXPECT_EQ(Stack().count(), 2) << "one step per reset";
     }
     Stack().undo();
     Stack().undo();
-    EXPECT_EQ(area(primary, "searchDimensions"), KtPoint2_32f(50, 50)) << "back to the reset before";
+    EXPECT_EQ(area(primary, project::keys::kSearchDimensions), KtPoint2_32f(50, 50))
+        << "back to the reset before";
 }
 
 TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
@@ -179,8 +186,8 @@ TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
     EXPECT_EQ(CreateObjectAnimation(TimelineObject::Create(particles.force->Shape(), 1706), viewModel), nullptr)
         << "a global collider";
 
-    box->Shape()->Animation().StaticValue("position") = KtPoint3_32f(10, 20, 30);
-    particles.layer->Animation().StaticValue("position") = KtPoint3_32f(100, 0, 0);
+    box->Shape()->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(10, 20, 30);
+    particles.layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(100, 0, 0);
     const struct {
         pyrel::ColliderPtr collider;
         int owner;

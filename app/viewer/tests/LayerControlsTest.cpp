@@ -9,6 +9,7 @@
 
 #include "ControlsFixture.h"
 
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 #include <pyrel/Deflector.h>
 #include <pyrel/Force.h>
@@ -154,7 +155,7 @@ TEST_F(LayerControlsTest, ACrossHairDragSetsItsPointToThePixelUnderTheMouse) {
 }
 
 TEST_F(LayerControlsTest, OnAGradeLayerAPointIsInTheShotsOwnSpace) {
-    grade->Animation().StaticValue("position") = KtPoint3_32f(50, 30, 0);
+    grade->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(50, 30, 0);
     Select({{common::DataTypeVisualEffect, onGrade.effect->ID()}});
     const ControlPtr layer = Top(ControlLayer, grade);
     ASSERT_EQ(Types(layer), (std::vector<int>{ControlQuad, ControlEffect2D}));

@@ -8,6 +8,7 @@
 #include "ControlsFixture.h"
 
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
                                          : std::static_pointer_cast<MaskBoundingBoxControl>(layer->Children()[0]);
     }
     KtPoint2_32f Position(int i, int time = 0) const {
-        return Point2(box->Path().Points()[std::size_t(i)]->Animation(), "position", time);
+        return Point2(box->Path().Points()[std::size_t(i)]->Animation(), project::keys::kPosition, time);
     }
     QPoint At(float x, float y) const { return Pane(asset, KtPoint2_32f(x, y)); }
 
@@ -56,8 +57,8 @@ TEST_F(MaskBoundingBoxControlTest, EightHandlesOnTheBoxOfThePathsCurve) {
     EXPECT_EQ(control->Handles()[7]->PathPosition(), KtPoint2_32f(40, 0));
 
     // The box bounds the curve, not its control points.
-    box->Path().Points()[0]->Animation().StaticValue("rightHandle") = KtVector2_32f(0, -40);
-    box->Path().Points()[1]->Animation().StaticValue("leftHandle") = KtVector2_32f(0, -40);
+    box->Path().Points()[0]->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(0, -40);
+    box->Path().Points()[1]->Animation().StaticValue(project::keys::kLeftHandle) = KtVector2_32f(0, -40);
     control->ComputeCorners();
     EXPECT_EQ(control->Corners().Corner(0).y, -50.0f) << "the cubic's peak, three quarters of the handles' reach";
 
@@ -98,7 +99,7 @@ TEST_F(MaskBoundingBoxControlTest, HandlesScaleThePathAboutTheBoxCentre) {
 TEST_F(MaskBoundingBoxControlTest, AltTurnsEveryPointAndHandleAboutTheCentre) {
     box->Path().Points()[1]->SetLinear(false);
     // Along the box's side, so that the box stays as it is.
-    box->Path().Points()[1]->Animation().StaticValue("rightHandle") = KtVector2_32f(0, 10);
+    box->Path().Points()[1]->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(0, 10);
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);
     const QPoint from = At(40, -20);
@@ -112,17 +113,20 @@ TEST_F(MaskBoundingBoxControlTest, AltTurnsEveryPointAndHandleAboutTheCentre) {
     manager->MouseRelease(&state);
     EXPECT_TRUE(Near(Position(0), KtPoint2_32f(20, -40), 0.05f));
     EXPECT_TRUE(Near(Position(1), KtPoint2_32f(20, 40), 0.05f));
-    EXPECT_TRUE(Near(Vector2(box->Path().Points()[1]->Animation(), "rightHandle"), KtVector2_32f(-10, 0), 0.05f));
+    EXPECT_TRUE(Near(Vector2(box->Path().Points()[1]->Animation(), project::keys::kRightHandle),
+                     KtVector2_32f(-10, 0), 0.05f));
     Stack().undo();
     EXPECT_EQ(Position(1), KtPoint2_32f(40, -20));
-    EXPECT_EQ(Vector2(box->Path().Points()[1]->Animation(), "rightHandle"), KtVector2_32f(0, 10));
+    EXPECT_EQ(Vector2(box->Path().Points()[1]->Animation(), project::keys::kRightHandle),
+              KtVector2_32f(0, 10));
 }
 
 TEST_F(MaskBoundingBoxControlTest, ADragInsideMovesAKeyFramedPathAndKeysItsWholeShape) {
     for (const project::PathPointPtr& point : box->Path().Points())
-        for (const char* key : {"position", "leftHandle", "rightHandle"})
+        for (const char* key :
+             {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
             point->Animation().KeyFrames(key).Add(project::KeyFrame(0, point->Animation().StaticValue(key)));
-    box->Animation().KeyFrames("motionPath").Add(project::KeyFrame(0, true));
+    box->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
     viewModel->SetCurrentTimeIndicator(10);
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);
@@ -131,9 +135,10 @@ TEST_F(MaskBoundingBoxControlTest, ADragInsideMovesAKeyFramedPathAndKeysItsWhole
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Position(i, t), Position(i, 0) + KtPoint2_32f(5, 3)) << i;
     const auto keyedAtT = [&] {
-        int keyed = int(box->Animation().KeyFrames("motionPath").Exists(t));
+        int keyed = int(box->Animation().KeyFrames(project::keys::kMotionPath).Exists(t));
         for (const project::PathPointPtr& point : box->Path().Points())
-            for (const char* key : {"position", "leftHandle", "rightHandle"})
+            for (const char* key :
+                 {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
                 keyed += point->Animation().KeyFrames(key).Exists(t);
         return keyed;
     };

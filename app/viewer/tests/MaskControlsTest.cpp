@@ -8,6 +8,7 @@
 
 #include <common/model/PanelType.h>
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 
 namespace {
 
@@ -18,7 +19,9 @@ protected:
     MaskControlsTest() { Open(); }
 
     project::PathPointPtr P(int i) const { return mask0->Path().Points()[std::size_t(i)]; }
-    KtPoint2_32f Position(int i, int time = 0) const { return Point2(P(i)->Animation(), "position", time); }
+    KtPoint2_32f Position(int i, int time = 0) const {
+        return Point2(P(i)->Animation(), project::keys::kPosition, time);
+    }
     QPoint At(const KtPoint2_32f& centred) const { return Pane(asset, centred); }
     // The mask tool's control of layer A editing mask 0.
     std::shared_ptr<MaskControl> EditMask0() {
@@ -30,8 +33,8 @@ protected:
     void MakeCurved(int i, bool locked, const KtVector2_32f& left, const KtVector2_32f& right) {
         P(i)->SetLinear(false);
         P(i)->SetLocked(locked);
-        P(i)->Animation().StaticValue("leftHandle") = left;
-        P(i)->Animation().StaticValue("rightHandle") = right;
+        P(i)->Animation().StaticValue(project::keys::kLeftHandle) = left;
+        P(i)->Animation().StaticValue(project::keys::kRightHandle) = right;
     }
     std::shared_ptr<MaskHandleControl> Handle(int point, int side) {
         for (const ControlPtr& c : manager->FindControls(P(point)->ID(), ControlMaskHandle))
@@ -123,9 +126,10 @@ TEST_F(MaskControlsTest, ADragMovesEverySelectedPointAndOneUndoPutsThemAllBack) 
 
 TEST_F(MaskControlsTest, ADragOnAKeyFramedPathKeysTheWholeShapeAtThatTime) {
     for (const project::PathPointPtr& point : mask0->Path().Points())
-        for (const char* key : {"position", "leftHandle", "rightHandle"})
+        for (const char* key :
+             {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
             point->Animation().KeyFrames(key).Add(project::KeyFrame(0, point->Animation().StaticValue(key)));
-    mask0->Animation().KeyFrames("motionPath").Add(project::KeyFrame(0, true));
+    mask0->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
     viewModel->SetCurrentTimeIndicator(10);
     const std::shared_ptr<MaskControl> mask = EditMask0();
     ASSERT_TRUE(mask);
@@ -138,9 +142,10 @@ TEST_F(MaskControlsTest, ADragOnAKeyFramedPathKeysTheWholeShapeAtThatTime) {
     const auto keyedAtT = [&] {
         int keyed = 0;
         for (const project::PathPointPtr& point : mask0->Path().Points())
-            for (const char* key : {"position", "leftHandle", "rightHandle"})
+            for (const char* key :
+                 {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
                 keyed += point->Animation().KeyFrames(key).Exists(t);
-        return keyed + int(mask0->Animation().KeyFrames("motionPath").Exists(t));
+        return keyed + int(mask0->Animation().KeyFrames(project::keys::kMotionPath).Exists(t));
     };
     EXPECT_EQ(keyedAtT(), 10) << "three properties of three points and the shape";
     ASSERT_EQ(Stack().count(), 1);
@@ -156,13 +161,13 @@ TEST_F(MaskControlsTest, ALockedPointTurnsTheOppositeHandleKeepingItsLength) {
     manager->Refresh();
     const KtPoint2_32f p = Position(1);
     Drag(At(p + KtPoint2_32f(20, 0)), {At(p + KtPoint2_32f(0, 40))});
-    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), "rightHandle"), KtVector2_32f(0, 40)));
-    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), "leftHandle"), KtVector2_32f(0, -10)));
+    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), project::keys::kRightHandle), KtVector2_32f(0, 40)));
+    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), project::keys::kLeftHandle), KtVector2_32f(0, -10)));
     EXPECT_EQ(Position(1), p);
     ASSERT_EQ(Stack().count(), 1);
     Stack().undo();
-    EXPECT_EQ(Vector2(P(1)->Animation(), "rightHandle"), KtVector2_32f(20, 0));
-    EXPECT_EQ(Vector2(P(1)->Animation(), "leftHandle"), KtVector2_32f(-10, 0));
+    EXPECT_EQ(Vector2(P(1)->Animation(), project::keys::kRightHandle), KtVector2_32f(20, 0));
+    EXPECT_EQ(Vector2(P(1)->Animation(), project::keys::kLeftHandle), KtVector2_32f(-10, 0));
 }
 
 TEST_F(MaskControlsTest, CtrlUnlocksThePointAsAStepOfItsOwnThenMovesOneHandle) {
@@ -173,11 +178,11 @@ TEST_F(MaskControlsTest, CtrlUnlocksThePointAsAStepOfItsOwnThenMovesOneHandle) {
     const KtPoint2_32f p = Position(1);
     Drag(At(p + KtPoint2_32f(20, 0)), {At(p + KtPoint2_32f(0, 40))}, Qt::ControlModifier);
     EXPECT_FALSE(P(1)->IsLocked());
-    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), "rightHandle"), KtVector2_32f(0, 40)));
-    EXPECT_EQ(Vector2(P(1)->Animation(), "leftHandle"), KtVector2_32f(-10, 0));
+    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), project::keys::kRightHandle), KtVector2_32f(0, 40)));
+    EXPECT_EQ(Vector2(P(1)->Animation(), project::keys::kLeftHandle), KtVector2_32f(-10, 0));
     ASSERT_EQ(Stack().count(), 2);
     Stack().undo();
-    EXPECT_EQ(Vector2(P(1)->Animation(), "rightHandle"), KtVector2_32f(20, 0));
+    EXPECT_EQ(Vector2(P(1)->Animation(), project::keys::kRightHandle), KtVector2_32f(20, 0));
     EXPECT_FALSE(P(1)->IsLocked());
     Stack().undo();
     EXPECT_TRUE(P(1)->IsLocked());
@@ -191,15 +196,15 @@ TEST_F(MaskControlsTest, MovingBothHandlesMirrorsByTheDraggedLengthUntilTheRelea
     Handle(1, 1)->SetMoveBothHandles(true);
     const KtPoint2_32f p = Position(1);
     Drag(At(p + KtPoint2_32f(20, 0)), {At(p + KtPoint2_32f(0, 40))});
-    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), "leftHandle"), KtVector2_32f(0, -20)))
+    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), project::keys::kLeftHandle), KtVector2_32f(0, -20)))
         << "the dragged handle's length before the move";
     EXPECT_FALSE(Handle(1, 0)->MovesBothHandles());
     EXPECT_FALSE(Handle(1, 1)->MovesBothHandles());
 
     // Unlocked and not mirrored: the other handle stays.
     Drag(At(p + KtPoint2_32f(0, 40)), {At(p + KtPoint2_32f(30, 0))});
-    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), "rightHandle"), KtVector2_32f(30, 0)));
-    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), "leftHandle"), KtVector2_32f(0, -20)));
+    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), project::keys::kRightHandle), KtVector2_32f(30, 0)));
+    EXPECT_TRUE(Near(Vector2(P(1)->Animation(), project::keys::kLeftHandle), KtVector2_32f(0, -20)));
 }
 
 TEST_F(MaskControlsTest, HandlesExistForCurvedPointsAndTakeClicksOnlyWhileShown) {
@@ -212,7 +217,7 @@ TEST_F(MaskControlsTest, HandlesExistForCurvedPointsAndTakeClicksOnlyWhileShown)
     PointSelection() = {P(0)->ID()};
     EXPECT_TRUE(manager->ControlsOfTypeAt(handle.x(), handle.y(), ControlMaskHandle).empty());
     Drag(handle, {handle + QPoint(5, 5)});
-    EXPECT_EQ(Vector2(P(1)->Animation(), "rightHandle"), KtVector2_32f(20, 0));
+    EXPECT_EQ(Vector2(P(1)->Animation(), project::keys::kRightHandle), KtVector2_32f(20, 0));
     PointSelection() = {P(1)->ID()};
     EXPECT_EQ(manager->ControlsOfTypeAt(handle.x(), handle.y(), ControlMaskHandle).size(), 1u);
 }

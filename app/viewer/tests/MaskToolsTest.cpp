@@ -17,6 +17,7 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
+#include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
 
 #include <QPainterPath>
@@ -27,6 +28,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <project/PropertyKeys.h>
+
 namespace {
 
 using namespace comptest;
@@ -36,7 +39,7 @@ using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector2_32f;
 
 KtPoint2_32f PositionOf(const project::PathPointPtr& point) {
-    return boost::get<KtPoint2_32f>(point->Animation().StaticValue("position"));
+    return boost::get<KtPoint2_32f>(point->Animation().StaticValue(project::keys::kPosition));
 }
 KtVector2_32f HandleOf(const project::PathPointPtr& point, const char* side) {
     return boost::get<KtVector2_32f>(point->Animation().StaticValue(side));
@@ -210,8 +213,8 @@ TEST_F(MaskToolsTest, AClickOnAStraightSegmentPutsACornerInTheMiddle) {
     const project::PathPointPtr middle = mask->Path().Points()[1];
     EXPECT_TRUE(Near(PositionOf(middle), {50, 0}));
     EXPECT_TRUE(middle->IsLinear());
-    EXPECT_EQ(HandleOf(middle, "leftHandle"), KtVector2_32f(0, 0));
-    EXPECT_EQ(HandleOf(middle, "rightHandle"), KtVector2_32f(0, 0));
+    EXPECT_EQ(HandleOf(middle, project::keys::kLeftHandle), KtVector2_32f(0, 0));
+    EXPECT_EQ(HandleOf(middle, project::keys::kRightHandle), KtVector2_32f(0, 0));
     EXPECT_EQ(PositionOf(mask->Path().Points()[2]), KtPoint2_32f(100, 0));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Add Bezier point"));
@@ -225,8 +228,8 @@ TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
     const project::PathPointPtr b = mask->Path().Points()[1];
     for (const auto& point : {a, b})
         point->SetLinear(false);
-    a->Animation().StaticValue("rightHandle") = KtVector2_32f(30, 60);
-    b->Animation().StaticValue("leftHandle") = KtVector2_32f(-30, 60);
+    a->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(30, 60);
+    b->Animation().StaticValue(project::keys::kLeftHandle) = KtVector2_32f(-30, 60);
     QPainterPath before(QPointF(0, 0));
     before.cubicTo(QPointF(30, 60), QPointF(70, 60), QPointF(100, 0));
 
@@ -242,7 +245,8 @@ TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
     EXPECT_FALSE(n->IsLinear());
     const auto half = [](const project::PathPointPtr& from, const project::PathPointPtr& to) {
         const KtPoint2_32f p0 = PositionOf(from), p3 = PositionOf(to);
-        const KtVector2_32f h0 = HandleOf(from, "rightHandle"), h1 = HandleOf(to, "leftHandle");
+        const KtVector2_32f h0 = HandleOf(from, project::keys::kRightHandle),
+                            h1 = HandleOf(to, project::keys::kLeftHandle);
         QPainterPath path(QPointF(p0.x, p0.y));
         path.cubicTo(QPointF(p0.x + h0.x, p0.y + h0.y), QPointF(p3.x + h1.x, p3.y + h1.y), QPointF(p3.x, p3.y));
         return path;
@@ -282,7 +286,8 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     const project::PathPointPtr single = lone->Path().Points()[0];
     single->SetLinear(false);
     SetCurvedHandles(lone, single, viewModel, 0);
-    const KtVector2_32f left = HandleOf(single, "leftHandle"), right = HandleOf(single, "rightHandle");
+    const KtVector2_32f left = HandleOf(single, project::keys::kLeftHandle),
+                        right = HandleOf(single, project::keys::kRightHandle);
     EXPECT_LT(left.x, 0.0f);
     EXPECT_NEAR(left.x, -right.x, 1e-4f);
     EXPECT_NEAR(left.y, 0.0f, 1e-4f);
@@ -291,7 +296,7 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     // The last point of an open path mirrors its previous one: its handles lie along that line.
     mask->Path().SetClosed(false);
     SetCurvedHandles(mask, p(2), viewModel, 0);
-    const KtVector2_32f end = HandleOf(p(2), "leftHandle");
+    const KtVector2_32f end = HandleOf(p(2), project::keys::kLeftHandle);
     EXPECT_NEAR(end.x, 0.0f, 1e-3f);
     EXPECT_LT(end.y, 0.0f) << "towards (100, 0)";
 }
@@ -302,25 +307,26 @@ TEST_F(MaskToolsTest, PointTypesInOneStepAndTheirShortcuts) {
     Use(ToolFreehandMask);
     viewModel->SelectedPathPoints() = {point->ID()};
 
-    tool->HandleShortcut(5025);
+    tool->HandleShortcut(common::ShortcutMaskPointsCurved);
     EXPECT_FALSE(point->IsLinear());
     EXPECT_TRUE(point->IsLocked());
-    EXPECT_NE(HandleOf(point, "leftHandle"), KtVector2_32f(0, 0)) << "smooth handles";
+    EXPECT_NE(HandleOf(point, project::keys::kLeftHandle), KtVector2_32f(0, 0)) << "smooth handles";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Set Path Point Type"));
-    tool->HandleShortcut(5025);
+    tool->HandleShortcut(common::ShortcutMaskPointsCurved);
     EXPECT_EQ(Stack().count(), 1) << "nothing to change: no step";
 
-    tool->HandleShortcut(5024);
+    tool->HandleShortcut(common::ShortcutMaskPointsLinear);
     EXPECT_TRUE(point->IsLinear());
-    EXPECT_EQ(HandleOf(point, "leftHandle"), KtVector2_32f(0, 0));
-    EXPECT_EQ(HandleOf(point, "rightHandle"), KtVector2_32f(0, 0));
+    EXPECT_EQ(HandleOf(point, project::keys::kLeftHandle), KtVector2_32f(0, 0));
+    EXPECT_EQ(HandleOf(point, project::keys::kRightHandle), KtVector2_32f(0, 0));
     EXPECT_EQ(Stack().count(), 2);
     Stack().undo();
     EXPECT_FALSE(point->IsLinear());
-    EXPECT_NE(HandleOf(point, "rightHandle"), KtVector2_32f(0, 0));
+    EXPECT_NE(HandleOf(point, project::keys::kRightHandle), KtVector2_32f(0, 0));
 
-    tool->HandleShortcut(4000);
+    constexpr int kNoSuchShortcut = 4000;
+    tool->HandleShortcut(kNoSuchShortcut);
     EXPECT_EQ(Stack().count(), 2) << "other shortcuts do nothing";
     tool.reset();
     EXPECT_TRUE(viewModel->SelectedPathPoints().isEmpty()) << "the point selection ends with the tool";
@@ -328,24 +334,28 @@ TEST_F(MaskToolsTest, PointTypesInOneStepAndTheirShortcuts) {
 
 TEST_F(MaskToolsTest, HandlesAndPositionsGoIntoEveryKeyFrame) {
     const project::MaskPtr mask = MaskOnGrade({{0, 0}, {100, 0}});
-    mask->Animation().KeyFrames("motionPath").Add(project::KeyFrame(0, true));
-    mask->Animation().KeyFrames("motionPath").Add(project::KeyFrame(1000, true));
+    mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
+    mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(1000, true));
     // A new point of an animated path gets key frames at the path's times with its present values.
     Use(ToolFreehandMask);
     const project::PathPointPtr added = project::PathPoint::Create(7, 8, mask->Path().ID());
     InsertPathPoint(added, mask, 2, viewModel, tool->Selection().Controls());
-    for (const char* key : {"position", "leftHandle", "rightHandle"})
+    for (const char* key :
+         {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
         EXPECT_EQ(added->Animation().KeyFrames(key).Locations(), (std::vector<int>{0, 1000})) << key;
-    EXPECT_EQ(boost::get<KtPoint2_32f>(added->Animation().KeyFrames("position").GetByID(
-                  added->Animation().KeyFrames("position").Identifiers()[1]).Value()),
+    EXPECT_EQ(boost::get<KtPoint2_32f>(
+                  added->Animation()
+                      .KeyFrames(project::keys::kPosition)
+                      .GetByID(added->Animation().KeyFrames(project::keys::kPosition).Identifiers()[1])
+                      .Value()),
               KtPoint2_32f(7, 8));
 
     Stack().clear();
     const project::PathPointPtr point = mask->Path().Points()[0];
-    project::KeyFrameList& handles = point->Animation().KeyFrames("rightHandle");
+    project::KeyFrameList& handles = point->Animation().KeyFrames(project::keys::kRightHandle);
     for (const int t : {0, 500, 1000})
         handles.Add(project::KeyFrame(t, KtVector2_32f(float(t), 0)));
-    SetPathPointHandle(KtVector2_32f(3, 4), point, "rightHandle", viewModel, 500);
+    SetPathPointHandle(KtVector2_32f(3, 4), point, project::keys::kRightHandle, viewModel, 500);
     ASSERT_EQ(Stack().count(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Stack().text(i).startsWith(QStringLiteral("Set Path point key frame edited"))) << i;
@@ -461,10 +471,10 @@ TEST_F(MaskShapeTest, AnEllipseHasFourCurvedPointsOnTheSidesMiddles) {
     const float kx = k * (p.x - q.x) / 2, ky = k * (PositionOf(points[3]).y - q.y) / 2;
     for (const project::PathPointPtr& point : points)
         EXPECT_FALSE(point->IsLinear());
-    EXPECT_NEAR(HandleOf(points[0], "leftHandle").y, ky, 0.01f);
-    EXPECT_NEAR(HandleOf(points[0], "rightHandle").y, -ky, 0.01f);
-    EXPECT_NEAR(HandleOf(points[1], "leftHandle").x, kx, 0.01f);
-    EXPECT_NEAR(HandleOf(points[3], "rightHandle").x, kx, 0.01f);
+    EXPECT_NEAR(HandleOf(points[0], project::keys::kLeftHandle).y, ky, 0.01f);
+    EXPECT_NEAR(HandleOf(points[0], project::keys::kRightHandle).y, -ky, 0.01f);
+    EXPECT_NEAR(HandleOf(points[1], project::keys::kLeftHandle).x, kx, 0.01f);
+    EXPECT_NEAR(HandleOf(points[3], project::keys::kRightHandle).x, kx, 0.01f);
     EXPECT_LT(kx, 0.0f) << "dragged left to right: the handles' signs follow";
 }
 

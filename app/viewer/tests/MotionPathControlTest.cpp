@@ -7,6 +7,7 @@
 #include "ControlsFixture.h"
 
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 
 namespace {
 
@@ -15,7 +16,7 @@ using namespace viewertest;
 class MotionPathControlTest : public ::testing::Test, public PaneFixture {
 protected:
     MotionPathControlTest() {
-        project::KeyFrameList& keys = grade->Animation().KeyFrames("position");
+        project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
         for (const auto& [time, value] : {std::pair{0, KtPoint3_32f(0, 0, 0)}, std::pair{1000, KtPoint3_32f(100, 0, 0)},
                                           std::pair{2000, KtPoint3_32f(100, 100, 0)}}) {
             keys.Add(project::KeyFrame(time, value));
@@ -31,7 +32,8 @@ protected:
         return shown;
     }
     KtPoint3_32f Value(int i) const {
-        return boost::get<KtPoint3_32f>(grade->Animation().KeyFrames("position").GetByID(ids[std::size_t(i)]).Value());
+        return boost::get<KtPoint3_32f>(
+            grade->Animation().KeyFrames(project::keys::kPosition).GetByID(ids[std::size_t(i)]).Value());
     }
     std::vector<KtID> ids;
 };
@@ -54,8 +56,8 @@ TEST_F(MotionPathControlTest, ThePathRunsThroughTheKeyFramesAroundTheNearestOne)
     const LineBatch shorter = std::static_pointer_cast<MotionPathControl>(path)->PathLines();
     EXPECT_TRUE(Near(shorter.Vertex(199), widget(KtPoint3_32f(100, 0, 0)), 0.5f));
 
-    grade->Animation().KeyFrames("position").Remove(ids[1]);
-    grade->Animation().KeyFrames("position").Remove(ids[2]);
+    grade->Animation().KeyFrames(project::keys::kPosition).Remove(ids[1]);
+    grade->Animation().KeyFrames(project::keys::kPosition).Remove(ids[2]);
     manager->Refresh();
     EXPECT_TRUE(path->Children().empty()) << "one key frame is no path";
     EXPECT_EQ(std::static_pointer_cast<MotionPathControl>(path)->PathLines().VertexCount(), 0);
@@ -73,7 +75,7 @@ TEST_F(MotionPathControlTest, DraggingAPointMovesOnlyItsKeyFrameAndSurvivesItsOw
     state.Move(from.x() + 10, from.y() + 5, Qt::NoModifier);
     manager->MouseMove(&state);
     manager->NotifyChanged(grade->ID(), common::DataTypeGradeLayer);
-    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, 2609);
+    manager->NotifyDataChanged(grade->ID(), common::DataTypeGradeLayer, common::DataFieldCompositionCti);
     EXPECT_EQ(path->Children()[0], point) << "the grabbed point is not rebuilt under the mouse";
     state.Release(from.x() + 10, from.y() + 5, Qt::LeftButton, Qt::NoModifier);
     manager->MouseRelease(&state);
@@ -84,7 +86,7 @@ TEST_F(MotionPathControlTest, DraggingAPointMovesOnlyItsKeyFrameAndSurvivesItsOw
     EXPECT_EQ(moved.z, 0.0f);
     EXPECT_EQ(Value(0), KtPoint3_32f(0, 0, 0));
     EXPECT_EQ(Value(2), KtPoint3_32f(100, 100, 0));
-    EXPECT_EQ(grade->Animation().KeyFrames("position").GetByID(ids[1]).Time(), 1000);
+    EXPECT_EQ(grade->Animation().KeyFrames(project::keys::kPosition).GetByID(ids[1]).Time(), 1000);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Motion Path Control Point"));
     Stack().undo();
@@ -102,7 +104,7 @@ TEST_F(MotionPathControlTest, WhileAnotherControlIsDraggedThePathStillFollowsThe
     state.Press(inside.x(), inside.y(), Qt::LeftButton, Qt::NoModifier);
     ASSERT_TRUE(manager->MousePress(&state, KtID()));
     const ControlPtr before = path->Children()[0];
-    grade->Animation().KeyFrames("position").Remove(ids[0]);
+    grade->Animation().KeyFrames(project::keys::kPosition).Remove(ids[0]);
     manager->NotifyChanged(grade->ID(), common::DataTypeGradeLayer);
     EXPECT_NE(path->Children()[0], before) << "rebuilt during the other drag";
     EXPECT_EQ(KeyFramesShown(path), (std::vector<KtID>{ids[1], ids[2]}));

@@ -27,6 +27,7 @@
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
+#include <project/PropertyKeys.h>
 #include <project/SequenceTracks.h>
 #include <project/VisualObject.h>
 #include <vimra/PlaybackEngine.h>
@@ -141,13 +142,13 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
     ASSERT_TRUE(timeline.Show());
     timeline.ExpandAll();
     composition::CompositionPropertyTreeControlWidget* opacity =
-        timeline.Cell(model->PropertyItem(redLayer->ID(), "opacity"));
+        timeline.Cell(model->PropertyItem(redLayer->ID(), project::keys::kOpacity));
     ASSERT_NE(opacity, nullptr);
     auto* slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(opacity->ValueControl()));
     ASSERT_NE(slider, nullptr);
     QWidget* scrubber = slider->Scrubber();
     project::PropertyManager& properties = redLayer->Animation();
-    ASSERT_TRUE(properties.IsStatic("opacity"));
+    ASSERT_TRUE(properties.IsStatic(project::keys::kOpacity));
     const PaneRenderLane& lane = *pane->Scene()->RenderLane();
     const std::uint64_t startedBefore = lane.RendersStarted();
     const std::size_t picturesBefore = pane->Scene()->LanePictures().size();
@@ -162,7 +163,7 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &move);
         // The control holds the pointer's value as soon as the move is handled, render or not.
-        values.push_back(boost::get<float>(properties.StaticValue("opacity")));
+        values.push_back(boost::get<float>(properties.StaticValue(project::keys::kOpacity)));
         EXPECT_FLOAT_EQ(float(slider->Value().toDouble()), values.back()) << "step " << step;
         QCoreApplication::processEvents();
     }
@@ -191,9 +192,9 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
     EXPECT_TRUE(kittest::WaitFor([&] { return Near(Centre(PaneImage(pane)), 255); }, 3000))
         << "undone: " << Centre(PaneImage(pane)).name().toStdString() << " after "
         << dragged.name().toStdString() << ", opacity "
-        << boost::get<float>(properties.StaticValue("opacity"));
+        << boost::get<float>(properties.StaticValue(project::keys::kOpacity));
     comptest::Stack().redo();
-    ASSERT_FLOAT_EQ(boost::get<float>(properties.StaticValue("opacity")), values.back());
+    ASSERT_FLOAT_EQ(boost::get<float>(properties.StaticValue(project::keys::kOpacity)), values.back());
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(kittest::WaitFor([&] { return Centre(PaneImage(pane)) == dragged; }, 3000))
         << Centre(PaneImage(pane)).name().toStdString() << " against " << dragged.name().toStdString();

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(Transport, StepsStayBetweenTheFirstFrameAndTheCount) {
-    strip.SetComposition(model, 1);
+    strip.SetComposition(model, ViewModelType::Composition);
     const int count = shot->Settings().FrameCount();
     ASSERT_EQ(count, 50);
     EXPECT_EQ(strip.LengthDisplay()->Frame(), count);
@@ -66,7 +66,7 @@ TEST_F(Transport, StepsStayBetweenTheFirstFrameAndTheCount) {
 }
 
 TEST_F(Transport, InAndOutAreOneUndoStepEachAndNoneWhenNothingChanges) {
-    strip.SetComposition(model, 1);
+    strip.SetComposition(model, ViewModelType::Composition);
     MoveTo(10);
     const int before = Stack().count();
     QTest::mouseClick(strip.InButton(), Qt::LeftButton);
@@ -94,7 +94,7 @@ TEST_F(Transport, InAndOutAreOneUndoStepEachAndNoneWhenNothingChanges) {
 TEST_F(Transport, TheLayerStripCountsFromTheLayersStartAndHasNoPointsOrPlay) {
     redLayer->SetStartFrame(10);
     redLayer->SetEndFrame(31);
-    strip.SetComposition(model, 2);
+    strip.SetComposition(model, ViewModelType::Layer);
     strip.SetLayer(redLayer);
     EXPECT_TRUE(strip.InButton()->isHidden());
     EXPECT_TRUE(strip.OutButton()->isHidden());

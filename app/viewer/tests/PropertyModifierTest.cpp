@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <project/PropertyKeys.h>
+
 namespace {
 
 using namespace comptest;
@@ -50,11 +52,11 @@ protected:
 
 TEST_F(PropertyModifierTest, EditModeFollowsTheKeyFramesAtTheFrame) {
     const project::PropertyManager& properties = asset->Animation();
-    EXPECT_EQ(oxel::ui::viewer::EditModeAt(properties, "rotationZ", 0), EditMode::Static);
-    EXPECT_EQ(oxel::ui::viewer::EditModeAt(properties, "opacity", 400), EditMode::KeyFrame);
-    EXPECT_EQ(oxel::ui::viewer::EditModeAt(properties, "opacity", 200), EditMode::NewKeyFrame);
+    EXPECT_EQ(oxel::ui::viewer::EditModeAt(properties, project::keys::kRotationZ, 0), EditMode::Static);
+    EXPECT_EQ(oxel::ui::viewer::EditModeAt(properties, project::keys::kOpacity, 400), EditMode::KeyFrame);
+    EXPECT_EQ(oxel::ui::viewer::EditModeAt(properties, project::keys::kOpacity, 200), EditMode::NewKeyFrame);
 
-    const auto modifier = Modifier("opacity");
+    const auto modifier = Modifier(project::keys::kOpacity);
     EXPECT_EQ(modifier->Mode(), EditMode::None);
     EXPECT_EQ(modifier->ObjectID(), asset->ID());
     modifier->Begin(200);
@@ -69,20 +71,20 @@ TEST_F(PropertyModifierTest, EditModeFollowsTheKeyFramesAtTheFrame) {
 
 TEST_F(PropertyModifierTest, StaticDragWritesLiveAndLeavesOneUndoStep) {
     // The caller's text need not outlive the modifier.
-    std::string name = "rotationZ";
+    std::string name = project::keys::kRotationZ;
     const auto modifier = Modifier(name.c_str());
     name = "clobbered";
-    EXPECT_STREQ(modifier->PropertyName(), "rotationZ");
+    EXPECT_STREQ(modifier->PropertyName(), project::keys::kRotationZ);
 
     modifier->Begin(0);
     modifier->SetValue(project::PropertyValue(10.0f), true);
     modifier->SetValue(project::PropertyValue(20.0f), false);
     modifier->SetValue(project::PropertyValue(30.0f), true);
-    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue("rotationZ")), 30.0f);
+    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue(project::keys::kRotationZ)), 30.0f);
     const auto posted = recorder.Of(QStringLiteral("property"));
     ASSERT_EQ(posted.size(), 2) << "the quiet move posts nothing";
     for (const Delivery& d : posted) {
-        EXPECT_EQ(d.key, "rotationZ");
+        EXPECT_EQ(d.key, project::keys::kRotationZ);
         EXPECT_EQ(d.field, 1000);
         EXPECT_EQ(d.mode, 0);
         EXPECT_TRUE(d.keyFrame.IsNull());
@@ -96,13 +98,13 @@ TEST_F(PropertyModifierTest, StaticDragWritesLiveAndLeavesOneUndoStep) {
     ASSERT_EQ(undo->count(), 1);
     EXPECT_EQ(undo->text(0), QStringLiteral("Rotate"));
     undo->undo();
-    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue("rotationZ")), 0.0f);
+    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue(project::keys::kRotationZ)), 0.0f);
     undo->redo();
-    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue("rotationZ")), 30.0f);
+    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue(project::keys::kRotationZ)), 30.0f);
 }
 
 TEST_F(PropertyModifierTest, DragOnAKeyFrameEditsThatKeyFrame) {
-    const auto modifier = Modifier("opacity");
+    const auto modifier = Modifier(project::keys::kOpacity);
     const KtID key = opacity().At(400).ID();
     Drag(*modifier, 400, {60.0f, 55.0f});
     EXPECT_EQ(opacity().Count(), 2u);
@@ -117,7 +119,7 @@ TEST_F(PropertyModifierTest, DragOnAKeyFrameEditsThatKeyFrame) {
 }
 
 TEST_F(PropertyModifierTest, DragBetweenKeyFramesInsertsOneUndoableKeyFrame) {
-    const auto modifier = Modifier("opacity");
+    const auto modifier = Modifier(project::keys::kOpacity);
     modifier->Begin(200);
     modifier->SetValue(project::PropertyValue(10.0f), true);
     ASSERT_TRUE(opacity().Exists(200)) << "the first move adds the preview key frame";
@@ -144,7 +146,7 @@ TEST_F(PropertyModifierTest, DragBetweenKeyFramesInsertsOneUndoableKeyFrame) {
 }
 
 TEST_F(PropertyModifierTest, APressWithoutAMoveLeavesNoStepAndASecondCommitASecondCommand) {
-    const auto modifier = Modifier("rotationZ");
+    const auto modifier = Modifier(project::keys::kRotationZ);
     Drag(*modifier, 0, {});
     EXPECT_EQ(undo->count(), 0) << "the empty transaction is dropped";
 
@@ -155,12 +157,13 @@ TEST_F(PropertyModifierTest, APressWithoutAMoveLeavesNoStepAndASecondCommitASeco
     EXPECT_EQ(undo->count(), 2) << "outside a transaction each commit is a step of its own";
     undo->undo();
     undo->undo();
-    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue("rotationZ")), 0.0f);
+    EXPECT_FLOAT_EQ(FloatOf(asset->Animation().StaticValue(project::keys::kRotationZ)), 0.0f);
 }
 
 TEST_F(PropertyModifierTest, AnUnknownObjectCodeIsRefusedAtCreation) {
     EXPECT_EQ(ErrorOf<std::exception>([&] {
-                  PropertyModifier::Create("opacity", Hold(project::LayerPtr(asset)), 1200 + 99, delegate);
+                  PropertyModifier::Create(project::keys::kOpacity, Hold(project::LayerPtr(asset)), 1200 + 99,
+                                           delegate);
               }),
               "Unknown object type");
 }
@@ -170,7 +173,7 @@ TEST_F(PropertyModifierTest, TheCompositeShotDelegateEvaluatesInTheShotAndItsPro
     EXPECT_EQ(delegate->ExpressionEngine(), project->ExpressionEngine());
     const project::KeyFrame keyFrame(600, project::PropertyValue(1.0f));
     std::unique_ptr<common::AbstractCommand> remove(delegate->CreateRemoveKeyFrameCommand(
-        common::DataTypeAssetLayer, Hold(project::LayerPtr(asset)), "opacity", keyFrame));
+        common::DataTypeAssetLayer, Hold(project::LayerPtr(asset)), project::keys::kOpacity, keyFrame));
     EXPECT_NE(remove, nullptr);
 }
 
@@ -213,7 +216,7 @@ protected:
 };
 
 TEST_F(SequencePropertyModifierTest, StaticDragsCommitThroughTheSequenceCommand) {
-    const auto modifier = Modifier("opacity");
+    const auto modifier = Modifier(project::keys::kOpacity);
     modifier->Begin(0);
     EXPECT_EQ(modifier->Mode(), EditMode::Static);
     EXPECT_FLOAT_EQ(FloatOf(modifier->OriginalValue()), 100.0f) << "evaluated without engine or shot";
@@ -236,9 +239,11 @@ TEST_F(SequencePropertyModifierTest, KeyFramesAreRefusedAndAnimatedPropertiesAre
     const project::KeyFrame keyFrame(0, project::PropertyValue(1.0f));
     const project::PropertyValue value(1.0f);
     const std::function<void()> refused[] = {
-        [&] { delegate->CreateSetKeyFrameValueCommand(1203, object, "opacity", value, value, 0); },
-        [&] { delegate->CreateInsertKeyFrameCommand(1203, object, "opacity", keyFrame); },
-        [&] { delegate->CreateRemoveKeyFrameCommand(1203, object, "opacity", keyFrame); },
+        [&] {
+            delegate->CreateSetKeyFrameValueCommand(1203, object, project::keys::kOpacity, value, value, 0);
+        },
+        [&] { delegate->CreateInsertKeyFrameCommand(1203, object, project::keys::kOpacity, keyFrame); },
+        [&] { delegate->CreateRemoveKeyFrameCommand(1203, object, project::keys::kOpacity, keyFrame); },
     };
     for (const auto& call : refused)
         EXPECT_EQ(ErrorOf<std::logic_error>(call), "Keyframes not supported in Sequence");
@@ -246,14 +251,14 @@ TEST_F(SequencePropertyModifierTest, KeyFramesAreRefusedAndAnimatedPropertiesAre
     EXPECT_EQ(delegate->ExpressionEngine(), nullptr);
 
     // An animated property gets no edit at all: neither a preview key frame nor a failing commit.
-    clip->Properties().KeyFrames("opacity").Add(project::KeyFrame(0, 50.0f));
-    clip->Properties().KeyFrames("opacity").Add(project::KeyFrame(400, 80.0f));
-    const auto modifier = Modifier("opacity");
+    clip->Properties().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(0, 50.0f));
+    clip->Properties().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(400, 80.0f));
+    const auto modifier = Modifier(project::keys::kOpacity);
     modifier->Begin(200);
     EXPECT_EQ(modifier->Mode(), EditMode::None);
     modifier->SetValue(project::PropertyValue(10.0f), true);
     EXPECT_NO_THROW(modifier->Commit());
-    EXPECT_EQ(clip->Properties().KeyFrames("opacity").Count(), 2u);
+    EXPECT_EQ(clip->Properties().KeyFrames(project::keys::kOpacity).Count(), 2u);
     EXPECT_TRUE(recorder.log.isEmpty());
     EXPECT_EQ(common::CommandProcessor::Instance().GetUndoStack()->count(), 0);
 }

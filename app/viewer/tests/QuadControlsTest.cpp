@@ -9,6 +9,7 @@
 #include <viewer/QuaternionMath.h>
 
 #include <glaro/GlaroCamera.h>
+#include <project/PropertyKeys.h>
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ QPoint Rounded(const KtPoint2_32f& p) {
 class QuadControlTest : public ManipulatorFixture {
 protected:
     QuadControlTest() {
-        layer->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
+        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
         Select({{common::DataTypeAssetLayer, {layer->ID()}}});
     }
     std::shared_ptr<QuadControl> Quad(const project::LayerPtr& of) {
@@ -57,9 +58,10 @@ TEST_F(QuadControlTest, SettingsPerClass) {
         QSet<int> select, render;
         bool pick;
         std::vector<std::string> modifiers;
-    } cases[] = {{quad.get(), 4, 5, all, spatial, true, {"position"}},
-                 {quad->Handle(0).get(), 5, 3, {}, {}, false, {"rotationZ", "scale"}},
-                 {outline.get(), 15, 6, {}, {}, false, {}}};
+    } cases[] = {
+        {quad.get(), 4, 5, all, spatial, true, {project::keys::kPosition}},
+        {quad->Handle(0).get(), 5, 3, {}, {}, false, {project::keys::kRotationZ, project::keys::kScale}},
+        {outline.get(), 15, 6, {}, {}, false, {}}};
     for (const auto& c : cases) {
         Control& control = const_cast<Control&>(*c.control);
         EXPECT_EQ(control.Type(), c.type);
@@ -92,25 +94,25 @@ TEST_F(QuadControlTest, TheBodyMovesTheLayerAndAFlatLayerTakesClicksInsideItsCor
     EXPECT_TRUE(quad->IsInside(towards(3).x(), towards(3).y())) << "just inside the corner";
     EXPECT_FALSE(quad->IsInside(towards(-3).x(), towards(-3).y())) << "just outside it";
 
-    const KtPoint3_32f start = Static<KtPoint3_32f>(layer, "position");
+    const KtPoint3_32f start = Static<KtPoint3_32f>(layer, project::keys::kPosition);
     ASSERT_TRUE(Drag({inside, inside + QPoint(12, 0), inside + QPoint(12, 8)}));
-    const KtPoint3_32f now = Static<KtPoint3_32f>(layer, "position");
+    const KtPoint3_32f now = Static<KtPoint3_32f>(layer, project::keys::kPosition);
     EXPECT_NEAR(now.x - start.x, 12.0f, 1e-3f);
     EXPECT_NEAR(now.y - start.y, -8.0f, 1e-3f);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit position"));
     Stack().undo();
-    EXPECT_EQ(Static<KtPoint3_32f>(layer, "position"), start);
+    EXPECT_EQ(Static<KtPoint3_32f>(layer, project::keys::kPosition), start);
 
     // A layer scaled to nothing takes no click around where it was.
-    layer->Animation().StaticValue("scale") = project::Scale3D{0, 0, 100};
+    layer->Animation().StaticValue(project::keys::kScale) = project::Scale3D{0, 0, 100};
     for (const QPoint& offset : {QPoint(3, 0), QPoint(0, 3), QPoint(-20, -10), QPoint(40, 20)})
         EXPECT_FALSE(quad->IsInside(inside.x() + offset.x(), inside.y() + offset.y())) << offset.x() << "," << offset.y();
 }
 
 TEST_F(QuadControlTest, ASpatialQuadIsHitInItsPlaneAndSeenWhileACornerIsInFront) {
     layer->SetDimensions(project::LayerDimensions::Plane3D);
-    layer->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
+    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
     LookThroughCamera(KtPoint3_32f(0, 0, 800));
     const auto quad = Quad(layer);
     ASSERT_TRUE(quad->IsActive());
@@ -121,17 +123,17 @@ TEST_F(QuadControlTest, ASpatialQuadIsHitInItsPlaneAndSeenWhileACornerIsInFront)
         << onPlane << " " << local.x << "," << local.y << " at " << centre.x() << "," << centre.y();
 
     // Edge-on: the projected outline has collapsed to a line and rays beside it miss the layer.
-    layer->Animation().StaticValue("orientation") = project::Orientation3D{0, 90, 0};
+    layer->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{0, 90, 0};
     EXPECT_FALSE(quad->IsInside(centre.x() + 1, centre.y() + 1));
     EXPECT_FALSE(quad->IsInside(centre.x() - 2, centre.y() - 5));
-    layer->Animation().StaticValue("orientation") = project::Orientation3D{};
+    layer->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{};
 
     // Behind the viewer, all four corners: not shown; one corner in front is enough.
-    layer->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 1000);
+    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 1000);
     EXPECT_FALSE(quad->IsVisible());
     EXPECT_FALSE(quad->IsActive());
-    layer->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 800 - 1);
-    layer->Animation().StaticValue("orientation") = project::Orientation3D{0, 45, 0};
+    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 800 - 1);
+    layer->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{0, 45, 0};
     EXPECT_TRUE(quad->IsVisible());
 }
 
@@ -182,17 +184,17 @@ TEST_F(QuadHandleControlTest, AFreeDragKeepsTheCornerUnderThePointerAndShiftScal
     QuadHandleControl& corner = *quad->Handle(2);
     const QPoint at = Rounded(corner.ViewCorner());
     ASSERT_TRUE(Drag({at, at + QPoint(20, 0), at + QPoint(50, 0)}));
-    const auto free = Static<project::Scale3D>(layer, "scale");
+    const auto free = Static<project::Scale3D>(layer, project::keys::kScale);
     EXPECT_GT(free.X, 100.0);
     EXPECT_NEAR(free.Y, 100.0, 1e-6) << "the pointer stayed level with the corner";
     EXPECT_NEAR(corner.ViewCorner().x, float(at.x() + 50), 1.0f) << "the corner follows the pointer";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit scale"));
     Stack().undo();
-    EXPECT_EQ(Static<project::Scale3D>(layer, "scale"), project::Scale3D{});
+    EXPECT_EQ(Static<project::Scale3D>(layer, project::keys::kScale), project::Scale3D{});
 
     ASSERT_TRUE(Drag({at, at + QPoint(30, 0)}, Qt::ShiftModifier));
-    const auto uniform = Static<project::Scale3D>(layer, "scale");
+    const auto uniform = Static<project::Scale3D>(layer, project::keys::kScale);
     EXPECT_GT(uniform.X, 100.0);
     EXPECT_NEAR(uniform.X, uniform.Y, 1e-6);
     EXPECT_DOUBLE_EQ(uniform.Z, 100.0);
@@ -214,13 +216,14 @@ TEST_F(QuadHandleControlTest, AltTurnsTheLayerAndTheReleaseCommitsWhatChanged) {
         turn.push_back(Rounded(KtPoint2_32f(c.x + r * std::cos(a), c.y + r * std::sin(a))));
     }
     ASSERT_TRUE(Drag(turn, Qt::AltModifier));
-    const float turned = Static<float>(layer, "rotationZ");
+    const float turned = Static<float>(layer, project::keys::kRotationZ);
     EXPECT_NEAR(std::fabs(turned), 90.0f, 2.0f);
-    EXPECT_EQ(Static<project::Scale3D>(layer, "scale"), project::Scale3D{}) << "no scale while turning";
+    EXPECT_EQ(Static<project::Scale3D>(layer, project::keys::kScale), project::Scale3D{})
+        << "no scale while turning";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit rotation Z"));
     Stack().undo();
-    EXPECT_FLOAT_EQ(Static<float>(layer, "rotationZ"), 0.0f);
+    EXPECT_FLOAT_EQ(Static<float>(layer, project::keys::kRotationZ), 0.0f);
 
     // Turning first and scaling last: one step named by the last mode, undone whole.
     MouseState state;
@@ -233,13 +236,13 @@ TEST_F(QuadHandleControlTest, AltTurnsTheLayerAndTheReleaseCommitsWhatChanged) {
     manager->MouseMove(&state);
     state.Release(now.x() + 20, now.y() + 10, Qt::LeftButton, Qt::NoModifier);
     manager->MouseRelease(&state);
-    EXPECT_NE(Static<float>(layer, "rotationZ"), 0.0f);
-    EXPECT_NE(Static<project::Scale3D>(layer, "scale"), project::Scale3D{});
+    EXPECT_NE(Static<float>(layer, project::keys::kRotationZ), 0.0f);
+    EXPECT_NE(Static<project::Scale3D>(layer, project::keys::kScale), project::Scale3D{});
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit scale"));
     Stack().undo();
-    EXPECT_FLOAT_EQ(Static<float>(layer, "rotationZ"), 0.0f);
-    EXPECT_EQ(Static<project::Scale3D>(layer, "scale"), project::Scale3D{});
+    EXPECT_FLOAT_EQ(Static<float>(layer, project::keys::kRotationZ), 0.0f);
+    EXPECT_EQ(Static<project::Scale3D>(layer, project::keys::kScale), project::Scale3D{});
 }
 
 TEST_F(QuadHandleControlTest, CrossingTheLineBehindTheCentreAddsNoWholeTurn) {
@@ -254,7 +257,7 @@ TEST_F(QuadHandleControlTest, CrossingTheLineBehindTheCentreAddsNoWholeTurn) {
     corner.MousePress(state);
     state.Move(across.x(), across.y(), Qt::AltModifier);
     corner.MouseMove(state);
-    EXPECT_LT(std::fabs(Static<float>(layer, "rotationZ")), 10.0f);
+    EXPECT_LT(std::fabs(Static<float>(layer, project::keys::kRotationZ)), 10.0f);
     corner.MouseRelease(state);
     corner.SetPressed(false);
 }

@@ -11,6 +11,7 @@
 
 #include <common/dialogs/TextSettingsDialog.h>
 #include <glaro/GlaroCamera.h>
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 
 #include <QApplication>
@@ -71,7 +72,7 @@ protected:
         for (const project::TextLayerPtr& t : {text, other}) {
             AddLayer(t);
             t->SetEndFrame(250);
-            t->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
+            t->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
         }
         TextEditOperations& operations = TextOperations();
         operations.ExtendTextSelection = [this](const project::TextLayerPtr& l, const TokenPtr& from, const TokenPtr& to) {
@@ -244,8 +245,8 @@ TEST_F(TextEditControlTest, OutOfEditingOnlyAPressActs) {
 TEST_F(TextEditControlTest, AClickOffThePlaneMapsToTheOrigin) {
     const auto editor = Editor(text);
     text->SetDimensions(project::LayerDimensions::Plane3D);
-    text->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
-    text->Animation().StaticValue("orientation") = project::Orientation3D{0, 90, 0};
+    text->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+    text->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{0, 90, 0};
     viewModel->ViewState().type = PanelState::ViewPerspective;
     viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 800), KtPoint3_32f(), KtPoint3_32f(), 1.0f,
                                                      10000.0f, float(kWidth) / float(kHeight), float(M_PI / 3),
@@ -379,9 +380,9 @@ TEST_F(TextOutlineControlTest, MovesTheLayerAndShowsUnselectedOnlyInSpatialViews
     EXPECT_EQ(outline->Settings().SelectViews, (QSet<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     const QPoint inside = Pane(*outline, KtPoint2_32f((text->MinX() + text->MaxX()) / 2, (text->MinY() + text->MaxY()) / 2));
     ASSERT_TRUE(outline->IsInside(inside.x(), inside.y()));
-    const KtPoint3_32f start = Static<KtPoint3_32f>(text, "position");
+    const KtPoint3_32f start = Static<KtPoint3_32f>(text, project::keys::kPosition);
     ASSERT_TRUE(Drag({inside, inside + QPoint(-7, 4)}));
-    const KtPoint3_32f now = Static<KtPoint3_32f>(text, "position");
+    const KtPoint3_32f now = Static<KtPoint3_32f>(text, project::keys::kPosition);
     EXPECT_NEAR(now.x - start.x, -7.0f, 1e-3f);
     EXPECT_NEAR(now.y - start.y, -4.0f, 1e-3f);
     ASSERT_EQ(Stack().count(), 1);

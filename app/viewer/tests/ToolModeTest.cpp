@@ -20,6 +20,7 @@
 #include <viewer/CameraController.h>
 #include <viewer/ViewportMapping.h>
 
+#include <project/PropertyKeys.h>
 #include <project/TextLayer.h>
 
 #include <QDialog>
@@ -134,7 +135,9 @@ TEST_F(ToolModeTest, TheTextToolTakesThePanelShortcutsAwayAndTheOthersGiveThemBa
     const auto controller = document->GetShortcutsController();
     ASSERT_TRUE(controller);
     ShortcutTarget panel;
-    RegisterShortcutActions(data->panelId, {5000, 5001}, controller.get(), &panel);
+    RegisterShortcutActions(data->panelId,
+                            {common::ShortcutViewerSelectionTool, common::ShortcutViewerHandTool},
+                            controller.get(), &panel);
     data->shortcutActions = panel.actions();
     ASSERT_EQ(data->shortcutActions.size(), 2);
     const QList<QKeySequence> keys = data->shortcutActions[0]->shortcuts();
@@ -251,7 +254,7 @@ TEST_F(ToolModeTest, TheOrbitTurnsAboutWhatIsUnderThePointer) {
 
     // A 3D layer under the pointer gives the pivot on its plane.
     grade->SetDimensions(project::LayerDimensions::Plane3D);
-    grade->Animation().StaticValue("position") = KtPoint3_32f(0, 0, -200);
+    grade->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, -200);
     asset->SetVisible(false);
     shotPane->HandOverToGlaro();
     const KtPoint3_32f hit = active.PickPivot(shot->Width() / 2, shot->Height() / 2);
@@ -295,7 +298,8 @@ TEST_F(ToolModeTest, TheTextToolMakesNewTextFromTheDialogOrARubberBand) {
     const KtPoint3_32f corner = MapWidgetToWorld(KtPoint3_32f(100, 80, 0), shot->Width(), shot->Height(),
                                                  shot->Width(), shot->Height(), {0, 0}, 1.0f,
                                                  shotPane->PixelAspectRatio(), shotPane->ClipEyeMatrix(true));
-    const KtPoint3_32f position = boost::get<KtPoint3_32f>(made->Animation().StaticValue("position"));
+    const KtPoint3_32f position =
+        boost::get<KtPoint3_32f>(made->Animation().StaticValue(project::keys::kPosition));
     EXPECT_NEAR(position.x, corner.x + 200, 0.01f) << "the box's top-left corner is the click";
     EXPECT_NEAR(position.y, corner.y - 200, 0.01f);
     EXPECT_EQ(made->MinX(), -200.0f);

@@ -9,6 +9,7 @@
 #include "ControlsFixture.h"
 
 #include <project/KeyFrameList.h>
+#include <project/PropertyKeys.h>
 #include <project/Tracker.h>
 
 namespace {
@@ -18,11 +19,11 @@ using namespace viewertest;
 class TrackingControlsTest : public ::testing::Test, public PaneFixture {
 protected:
     TrackingControlsTest() {
-        primary()->Animation().StaticValue("featurePosition") = KtPoint2_32f(10, 10);
-        primary()->Animation().StaticValue("featureDimensions") = KtPoint2_32f(20, 20);
-        primary()->Animation().StaticValue("searchPosition") = KtPoint2_32f(0, 0);
-        primary()->Animation().StaticValue("searchDimensions") = KtPoint2_32f(40, 40);
-        primary()->Animation().StaticValue("featureOffset") = KtPoint2_32f(0, 0);
+        primary()->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(10, 10);
+        primary()->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(20, 20);
+        primary()->Animation().StaticValue(project::keys::kSearchPosition) = KtPoint2_32f(0, 0);
+        primary()->Animation().StaticValue(project::keys::kSearchDimensions) = KtPoint2_32f(40, 40);
+        primary()->Animation().StaticValue(project::keys::kFeatureOffset) = KtPoint2_32f(0, 0);
         Open(true);
     }
     const project::TrackingPointPtr& primary() const { return tracker->PrimaryTrackingPoint(); }
@@ -69,17 +70,18 @@ TEST_F(TrackingControlsTest, TheLayerPaneShowsTheTrackingControlsTheSelectionAsk
 }
 
 TEST_F(TrackingControlsTest, APressOnAFaultyPointResetsItInOneStepAndDragsNothing) {
-    primary()->Animation().StaticValue("featureDimensions") = KtPoint2_32f(400, 400);
+    primary()->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(400, 400);
     ASSERT_TRUE(EditPrimary());
     Drag(At(60, 60), {At(80, 80)});
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Reset Tracking Point"));
     EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 4);
-    EXPECT_EQ(Value("featurePosition"), KtPoint2_32f(0, 0)) << "the default, and the drag moved nothing";
-    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(30, 30));
+    EXPECT_EQ(Value(project::keys::kFeaturePosition), KtPoint2_32f(0, 0))
+        << "the default, and the drag moved nothing";
+    EXPECT_EQ(Value(project::keys::kFeatureDimensions), KtPoint2_32f(30, 30));
 
     // On a handle the reset also lets go of the mouse.
-    primary()->Animation().StaticValue("featureDimensions") = KtPoint2_32f(400, 400);
+    primary()->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(400, 400);
     manager->Refresh();
     const ControlPtr handle = manager->FindControls(asset->ID(), ControlTrackingFeatureAreaHandle)[2];
     const KtPoint2_32f corner = std::static_pointer_cast<TrackingAreaHandleControl>(handle)->WidgetPosition();
@@ -93,29 +95,31 @@ TEST_F(TrackingControlsTest, APressOnAFaultyPointResetsItInOneStepAndDragsNothin
 TEST_F(TrackingControlsTest, TheFeatureAreaMovesUnderTheRulesAndCarriesTheSearchArea) {
     ASSERT_TRUE(EditPrimary());
     Drag(At(17, 10), {At(-300, 12)});
-    EXPECT_EQ(Value("featurePosition"), KtPoint2_32f(-150, 12)) << "stops at ceil(-160 + 10)";
-    EXPECT_EQ(Value("searchPosition"), KtPoint2_32f(0, 0)) << "the search area is relative to it";
+    EXPECT_EQ(Value(project::keys::kFeaturePosition), KtPoint2_32f(-150, 12)) << "stops at ceil(-160 + 10)";
+    EXPECT_EQ(Value(project::keys::kSearchPosition), KtPoint2_32f(0, 0))
+        << "the search area is relative to it";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Feature Area"));
     Stack().undo();
-    EXPECT_EQ(Value("featurePosition"), KtPoint2_32f(10, 10));
+    EXPECT_EQ(Value(project::keys::kFeaturePosition), KtPoint2_32f(10, 10));
 }
 
 TEST_F(TrackingControlsTest, AFeatureHandleResizesAboutTheCentreAndGrowsTheSearchArea) {
     ASSERT_TRUE(EditPrimary());
     Drag(At(20, 20), {At(40, 40), At(25, 25)});
-    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(30, 30));
-    EXPECT_EQ(Value("searchDimensions"), KtPoint2_32f(60, 60)) << "as large as it became, not smaller";
+    EXPECT_EQ(Value(project::keys::kFeatureDimensions), KtPoint2_32f(30, 30));
+    EXPECT_EQ(Value(project::keys::kSearchDimensions), KtPoint2_32f(60, 60))
+        << "as large as it became, not smaller";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Feature Area"));
     Stack().undo();
-    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(20, 20));
-    EXPECT_EQ(Value("searchDimensions"), KtPoint2_32f(40, 40));
+    EXPECT_EQ(Value(project::keys::kFeatureDimensions), KtPoint2_32f(20, 20));
+    EXPECT_EQ(Value(project::keys::kSearchDimensions), KtPoint2_32f(40, 40));
 
     // A search handle sizes the search area alone.
     Drag(At(30, 30), {At(40, 40)});
-    EXPECT_EQ(Value("searchDimensions"), KtPoint2_32f(60, 60));
-    EXPECT_EQ(Value("featureDimensions"), KtPoint2_32f(20, 20));
+    EXPECT_EQ(Value(project::keys::kSearchDimensions), KtPoint2_32f(60, 60));
+    EXPECT_EQ(Value(project::keys::kFeatureDimensions), KtPoint2_32f(20, 20));
     EXPECT_EQ(Stack().text(Stack().count() - 1), QStringLiteral("Edit Search Area"));
 }
 
@@ -124,7 +128,7 @@ TEST_F(TrackingControlsTest, TheOffsetCrossFollowsTheMouseFromTheFeatureCentre) 
     Drag(At(10, 10), {});
     EXPECT_EQ(Stack().count(), 0) << "a click changes nothing";
     Drag(At(10, 10), {At(17, 7)});
-    EXPECT_EQ(Value("featureOffset"), KtPoint2_32f(7, -3));
+    EXPECT_EQ(Value(project::keys::kFeatureOffset), KtPoint2_32f(7, -3));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Feature Offset"));
 }
@@ -133,7 +137,7 @@ TEST_F(TrackingControlsTest, ThePathJoinsTheTrackedPositionsWithACrossOnEach) {
     TrackingPathControl path(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), primary());
     EXPECT_EQ(path.PathLines().VertexCount(), 0);
     EXPECT_TRUE(path.Crosses().empty());
-    project::KeyFrameList& keys = primary()->Animation().KeyFrames("featurePosition");
+    project::KeyFrameList& keys = primary()->Animation().KeyFrames(project::keys::kFeaturePosition);
     keys.Add(project::KeyFrame(0, KtPoint2_32f(0, 0)));
     EXPECT_EQ(path.PathLines().VertexCount(), 0);
     EXPECT_EQ(path.Crosses().size(), 1u);

@@ -9,6 +9,7 @@
 #include <viewer/TransformControls.h>
 
 #include <glaro/GlaroCamera.h>
+#include <project/PropertyKeys.h>
 
 #include <cmath>
 
@@ -38,7 +39,7 @@ class SpatialPane : public ManipulatorFixture {
 protected:
     void Spatial(PanelState::ViewType view) {
         layer->SetDimensions(project::LayerDimensions::Plane3D);
-        layer->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
+        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
         viewModel->ViewState().type = view;
         const float w = float(kWidth), h = float(kHeight);
         if (view == PanelState::ViewPerspective)
@@ -85,7 +86,7 @@ TEST(QuaternionMathTest, AnglesWrapAndVectorsTurn) {
 class ArrowControlTest : public SpatialPane {
 protected:
     ArrowControlTest() {
-        layer->Animation().StaticValue("position") = KtPoint3_32f(-100, 60, 0);
+        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(-100, 60, 0);
         Select({{common::DataTypeAssetLayer, {layer->ID()}}, {common::DataTypeGradeLayer, {grade->ID()}}});
         // An arrow moves the "position" that the layers' other controls hold, as their containers do.
         for (const project::LayerPtr& each : {project::LayerPtr(layer), project::LayerPtr(grade)})
@@ -109,23 +110,24 @@ TEST_F(ArrowControlTest, DragsTheSelectedLayersAlongItsAxisInOneUndoStep) {
     EXPECT_EQ(x.Type(), 6);
     EXPECT_EQ(x.Order(), 1);
     EXPECT_TRUE(x.Settings().HideWhileSiblingDragged);
-    const KtPoint3_32f start = Static<KtPoint3_32f>(layer, "position");
-    const KtPoint3_32f gradeStart = Static<KtPoint3_32f>(grade, "position");
+    const KtPoint3_32f start = Static<KtPoint3_32f>(layer, project::keys::kPosition);
+    const KtPoint3_32f gradeStart = Static<KtPoint3_32f>(grade, project::keys::kPosition);
     const QPoint head = Rounded(Head(x));
 
     // Only the part of the step along the arrow counts, in both directions.
     ASSERT_TRUE(Drag({head, head + QPoint(30, 30)}));
-    KtPoint3_32f now = Static<KtPoint3_32f>(layer, "position");
+    KtPoint3_32f now = Static<KtPoint3_32f>(layer, project::keys::kPosition);
     EXPECT_NEAR(now.x - start.x, 30.0f, 0.5f);
     EXPECT_FLOAT_EQ(now.y, start.y);
-    EXPECT_NEAR(Static<KtPoint3_32f>(grade, "position").x - gradeStart.x, now.x - start.x, 1e-3f)
+    EXPECT_NEAR(Static<KtPoint3_32f>(grade, project::keys::kPosition).x - gradeStart.x, now.x - start.x,
+                1e-3f)
         << "the other selected layer takes the same step";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit position"));
 
     const QPoint moved = Rounded(Head(x));
     ASSERT_TRUE(Drag({moved, moved + QPoint(-20, 5), moved + QPoint(-40, 5)}));
-    EXPECT_NEAR(Static<KtPoint3_32f>(layer, "position").x - now.x, -40.0f, 0.5f);
+    EXPECT_NEAR(Static<KtPoint3_32f>(layer, project::keys::kPosition).x - now.x, -40.0f, 0.5f);
     ASSERT_EQ(Stack().count(), 2);
 
     ASSERT_TRUE(Drag({Rounded(Head(x))}));
@@ -133,8 +135,8 @@ TEST_F(ArrowControlTest, DragsTheSelectedLayersAlongItsAxisInOneUndoStep) {
 
     Stack().undo();
     Stack().undo();
-    EXPECT_EQ(Static<KtPoint3_32f>(layer, "position"), start);
-    EXPECT_EQ(Static<KtPoint3_32f>(grade, "position"), gradeStart);
+    EXPECT_EQ(Static<KtPoint3_32f>(layer, project::keys::kPosition), start);
+    EXPECT_EQ(Static<KtPoint3_32f>(grade, project::keys::kPosition), gradeStart);
 }
 
 TEST_F(ArrowControlTest, ScreenSizedShapeAndHitAroundTheHeadsMiddle) {
@@ -170,7 +172,7 @@ TEST_F(ArrowControlTest, AnArrowSeenEndOnStillMovesOnAVerticalDrag) {
     EXPECT_LT(Distance(z.PositionToWidget(), z.WorldToWidget(z.ArrowPoint(40))), 1e-3f) << "end-on";
     const QPoint at = Rounded(Head(z));
     ASSERT_TRUE(Drag({at, at + QPoint(0, 20)}));
-    const KtPoint3_32f now = Static<KtPoint3_32f>(layer, "position");
+    const KtPoint3_32f now = Static<KtPoint3_32f>(layer, project::keys::kPosition);
     EXPECT_GT(std::fabs(now.z), 5.0f) << "the step went along z";
     EXPECT_NEAR(now.x, 0, 1e-3f);
     EXPECT_NEAR(now.y, 0, 1e-3f);
@@ -199,7 +201,7 @@ TEST_F(ArrowControlTest, SiblingsGiveWayWhileOneIsDragged) {
 }
 
 TEST_F(ArrowControlTest, RedAtRestLighterWithAFadingGuideWhenHovered) {
-    layer->Animation().StaticValue("position") = KtPoint3_32f(0, 60, 0);
+    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 60, 0);
     const ControlPtr group = Group(ControlArrowGroup);
     ArrowControl& x = ArrowOf(group, 0);
     const KtPoint2_32f origin = x.PositionToGL();
@@ -235,7 +237,7 @@ TEST_F(ArrowControlTest, RedAtRestLighterWithAFadingGuideWhenHovered) {
 class RotationHandleControlTest : public SpatialPane {
 protected:
     RotationHandleControlTest() {
-        layer->Animation().StaticValue("position") = KtPoint3_32f(0, 60, 0);
+        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 60, 0);
         Select({{common::DataTypeAssetLayer, {layer->ID()}}, {common::DataTypeGradeLayer, {grade->ID()}}});
     }
     // The other selected layer's own handle holds its modifiers.
@@ -282,26 +284,27 @@ TEST_F(RotationHandleControlTest, AQuarterTurnOfAFlatLayerIsNinetyDegreesOfRotat
     EXPECT_EQ(Stack().count(), 0) << "a click turns nothing";
 
     ASSERT_TRUE(Drag(Sweep(z, 90, 9)));
-    const float turned = Static<float>(layer, "rotationZ");
+    const float turned = Static<float>(layer, project::keys::kRotationZ);
     EXPECT_NEAR(std::fabs(turned), 90.0f, 1.0f);
-    EXPECT_NEAR(Static<float>(grade, "rotationZ"), turned, 1e-3f) << "the other selected layer turns the same";
+    EXPECT_NEAR(Static<float>(grade, project::keys::kRotationZ), turned, 1e-3f)
+        << "the other selected layer turns the same";
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit rotation Z"));
     Stack().undo();
-    EXPECT_FLOAT_EQ(Static<float>(layer, "rotationZ"), 0.0f);
-    EXPECT_FLOAT_EQ(Static<float>(grade, "rotationZ"), 0.0f);
+    EXPECT_FLOAT_EQ(Static<float>(layer, project::keys::kRotationZ), 0.0f);
+    EXPECT_FLOAT_EQ(Static<float>(grade, project::keys::kRotationZ), 0.0f);
 }
 
 TEST_F(RotationHandleControlTest, TheDraggedLayerReadsTheEulerAnglesOfTheWholeTurn) {
     // Kept as the rule stands: 350 reads about -10 after a small step, and the other layer takes
     // that step unwrapped.
-    layer->Animation().StaticValue("rotationZ") = 350.0f;
+    layer->Animation().StaticValue(project::keys::kRotationZ) = 350.0f;
     const ControlPtr rings = Rings();
     RotationHandleControl& z = HandleOf(rings, 0);
     ASSERT_TRUE(Drag(Sweep(z, 5, 1)));
-    const float now = Static<float>(layer, "rotationZ");
+    const float now = Static<float>(layer, project::keys::kRotationZ);
     EXPECT_NEAR(now, -10.0f, 6.0f);
-    EXPECT_NEAR(Static<float>(grade, "rotationZ"), now - 350.0f, 1e-2f);
+    EXPECT_NEAR(Static<float>(grade, project::keys::kRotationZ), now - 350.0f, 1e-2f);
 }
 
 TEST_F(RotationHandleControlTest, ASpatialLayerTurnsItsOrientationWithinAWholeTurn) {
@@ -317,19 +320,19 @@ TEST_F(RotationHandleControlTest, ASpatialLayerTurnsItsOrientationWithinAWholeTu
     // Turning both ways writes every component into [0, 360).
     for (const float degrees : {30.0f, -60.0f}) {
         ASSERT_TRUE(Drag(Sweep(z, degrees, 6)));
-        const auto o = Static<project::Orientation3D>(layer, "orientation");
+        const auto o = Static<project::Orientation3D>(layer, project::keys::kOrientation);
         for (const float component : {o.X, o.Y, o.Z}) {
             EXPECT_GE(component, 0.0f) << degrees;
             EXPECT_LT(component, 360.0f) << degrees;
         }
     }
-    const auto o = Static<project::Orientation3D>(layer, "orientation");
+    const auto o = Static<project::Orientation3D>(layer, project::keys::kOrientation);
     EXPECT_GT(std::fabs(o.Z - 180.0f), 100.0f) << "about 30 degrees either side of 0: " << o.Z;
     ASSERT_EQ(Stack().count(), 2);
     EXPECT_EQ(Stack().text(1), QStringLiteral("Edit orientation"));
     Stack().undo();
     Stack().undo();
-    EXPECT_EQ(Static<project::Orientation3D>(layer, "orientation"), project::Orientation3D{});
+    EXPECT_EQ(Static<project::Orientation3D>(layer, project::keys::kOrientation), project::Orientation3D{});
 }
 
 TEST_F(RotationHandleControlTest, TheBandShowsWhileHovered) {
@@ -419,20 +422,20 @@ TEST_F(OriginControlTest, UnselectedOriginsShowInSpatialViewsForSpatialLayersOnl
 
 TEST_F(OriginControlTest, DraggingInTheFrontViewKeepsTheDepth) {
     Spatial(PanelState::ViewFront);
-    layer->Animation().StaticValue("position") = KtPoint3_32f(10, 20, -30);
+    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(10, 20, -30);
     Select({{common::DataTypeAssetLayer, {layer->ID()}}});
     const auto origin = Add(std::make_shared<OriginControl>(ObjectOf(layer), manager.get(), CrossHair));
     ASSERT_TRUE(origin->IsActive());
     const QPoint at = Rounded(origin->PositionToWidget());
     ASSERT_TRUE(Drag({at, at + QPoint(15, -10), at + QPoint(25, -10)}));
-    const KtPoint3_32f now = Static<KtPoint3_32f>(layer, "position");
+    const KtPoint3_32f now = Static<KtPoint3_32f>(layer, project::keys::kPosition);
     EXPECT_NEAR(now.x, 35.0f, 0.5f);
     EXPECT_NEAR(now.y, 30.0f, 0.5f) << "up the pane is up the world";
     EXPECT_NEAR(now.z, -30.0f, 1e-3f);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit position"));
     Stack().undo();
-    EXPECT_EQ(Static<KtPoint3_32f>(layer, "position"), KtPoint3_32f(10, 20, -30));
+    EXPECT_EQ(Static<KtPoint3_32f>(layer, project::keys::kPosition), KtPoint3_32f(10, 20, -30));
 }
 
 } // namespace

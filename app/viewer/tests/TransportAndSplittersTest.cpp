@@ -128,9 +128,9 @@ TEST_F(ViewerPanelUpsets, WhenTheEngineRefusesToPlayTheStripStaysStoppedAndTakes
     PressPlay(viewer, now);
     EXPECT_FALSE(viewer->IsPlaying());
     EXPECT_EQ(viewer->Playback()->PlayIcon(), QStringLiteral(":/Icons/16/play.png"));
-    EXPECT_TRUE(Noticed(5510)) << "playback was announced";
-    EXPECT_TRUE(Noticed(5512)) << "and taken back";
-    EXPECT_FALSE(Noticed(5511)) << "it never started";
+    EXPECT_TRUE(Noticed(common::DataFieldPlaybackStarting)) << "playback was announced";
+    EXPECT_TRUE(Noticed(common::DataFieldPlaybackStopped)) << "and taken back";
+    EXPECT_FALSE(Noticed(common::DataFieldPlaybackStarted)) << "it never started";
 
     // From a frame inside the shot the same button plays.
     shot->SetCurrentTimeIndicator(0);
@@ -156,8 +156,8 @@ TEST_F(ViewerPanelUpsets, PlaybackThatEndsAfterThePanelIsGoneTouchesNothing) {
     EXPECT_TRUE(kittest::WaitFor([&] { return !engine->IsPlaying(); }, 3000));
     QTest::qWait(100);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Noticed(5512));
-    EXPECT_FALSE(Noticed(2609));
+    EXPECT_FALSE(Noticed(common::DataFieldPlaybackStopped));
+    EXPECT_FALSE(Noticed(common::DataFieldCompositionCti));
 }
 
 TEST_F(ViewerPanelUpsets, ADraggedDividerIsKeptByTheShotAndRestoredWithThePanes) {

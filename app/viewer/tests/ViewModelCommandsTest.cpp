@@ -18,6 +18,8 @@
 
 #include <stdexcept>
 
+#include <project/PropertyKeys.h>
+
 namespace {
 
 using namespace comptest;
@@ -127,10 +129,14 @@ TEST_F(ViewModelCommandsTest, TheCommandsTexts) {
         {new MotionPathSetClosedCmd(viewModel, mask0, true), "Convert path closed type"},
         {new SetPathPointLockedCmd(viewModel, Point(0), false), "Convert Path Point Locked"},
         {new SetPathPointLinearCmd(viewModel, Point(0), mask0, 0, false), "Convert Path Point type"},
-        {new SetStaticValueCmd(viewModel, 1602, point, 1003, "leftHandle", {}, {}), "Set Static Property Data"},
-        {new SetKeyFrameValueCmd(viewModel, "position", 1001, "Moved", KtID(), 1602, point, {}, {}),
+        {new SetStaticValueCmd(viewModel, 1602, point, 1003, project::keys::kLeftHandle, {}, {}),
+         "Set Static Property Data"},
+        {new SetKeyFrameValueCmd(viewModel, project::keys::kPosition, 1001, "Moved", KtID(), 1602, point, {},
+                                 {}),
          "Set Key Frame Data"},
-        {new SetDataCmd(viewModel, 1600, 3500, Hold(mask0), QStringLiteral("Renamed")), "SetData(Renamed)"},
+        {new SetDataCmd(viewModel, common::DataTypeMask, common::DataFieldMaskName, Hold(mask0),
+                        QStringLiteral("Renamed")),
+         "SetData(Renamed)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.command->text(), QString::fromLatin1(c.text));
@@ -152,30 +158,33 @@ TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
               "Property key does not exist");
 
     recorder.Clear();
-    Processor().Push(new SetStaticValueCmd(viewModel, 1602, object, 1003, "leftHandle",
+    Processor().Push(new SetStaticValueCmd(viewModel, 1602, object, 1003, project::keys::kLeftHandle,
                                            QVariant::fromValue(KtVector2_32f(3, 4)),
                                            QVariant::fromValue(KtVector2_32f(0, 0))));
-    EXPECT_EQ(boost::get<KtVector2_32f>(point->Animation().StaticValue("leftHandle")), KtVector2_32f(3, 4));
+    EXPECT_EQ(boost::get<KtVector2_32f>(point->Animation().StaticValue(project::keys::kLeftHandle)),
+              KtVector2_32f(3, 4));
     const QString text = Stack().text(0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Set PathPoint  ("))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QLatin1Char(')')) && text.contains(QLatin1Char('3')) && text.contains(QLatin1Char('4')))
         << text.toStdString();
     const QList<Delivery> changed = recorder.Of(QStringLiteral("property"));
     ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed[0].key, "leftHandle");
+    EXPECT_EQ(changed[0].key, project::keys::kLeftHandle);
     EXPECT_EQ(changed[0].field, 1000);
     EXPECT_TRUE(changed[0].keyFrame.IsNull());
     Stack().undo();
-    EXPECT_EQ(boost::get<KtVector2_32f>(point->Animation().StaticValue("leftHandle")), KtVector2_32f(0, 0));
+    EXPECT_EQ(boost::get<KtVector2_32f>(point->Animation().StaticValue(project::keys::kLeftHandle)),
+              KtVector2_32f(0, 0));
 
     // Two edits of one key frame are two steps.
     Stack().clear();
-    project::KeyFrameList& keys = point->Animation().KeyFrames("position");
+    project::KeyFrameList& keys = point->Animation().KeyFrames(project::keys::kPosition);
     const project::KeyFrame key(0, KtPoint2_32f(10, 5));
     keys.Add(key);
     const auto edit = [&](KtPoint2_32f from, KtPoint2_32f to) {
-        Processor().Push(new SetKeyFrameValueCmd(viewModel, "position", 1001, "Moved", key.ID(), 1602, object,
-                                                 QVariant::fromValue(to), QVariant::fromValue(from)));
+        Processor().Push(new SetKeyFrameValueCmd(viewModel, project::keys::kPosition, 1001, "Moved", key.ID(),
+                                                 1602, object, QVariant::fromValue(to),
+                                                 QVariant::fromValue(from)));
     };
     recorder.Clear();
     edit({10, 5}, {11, 5});
@@ -201,8 +210,8 @@ TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
 }
 
 TEST_F(ViewModelCommandsTest, FieldsTakeTheirOwnTextOnceRedone) {
-    auto* rename = new SetDataCmd(viewModel, 1600, 3500, Hold(mask1), QStringLiteral("Outline"),
-                                  QStringLiteral("M1"));
+    auto* rename = new SetDataCmd(viewModel, common::DataTypeMask, common::DataFieldMaskName, Hold(mask1),
+                                  QStringLiteral("Outline"), QStringLiteral("M1"));
     EXPECT_EQ(rename->text(), QStringLiteral("SetData(Outline)"));
     recorder.Clear();
     Processor().Push(rename);
@@ -213,7 +222,8 @@ TEST_F(ViewModelCommandsTest, FieldsTakeTheirOwnTextOnceRedone) {
     EXPECT_EQ(recorder.Lines(QStringLiteral("data")), (QStringList{"data 1600 f3500", "data 1600 f3500"}));
 
     // The form without the old value reads it now.
-    Processor().Push(new SetDataCmd(viewModel, 1600, 3500, Hold(mask1), QStringLiteral("Edge")));
+    Processor().Push(new SetDataCmd(viewModel, common::DataTypeMask, common::DataFieldMaskName, Hold(mask1),
+                                    QStringLiteral("Edge")));
     Stack().undo();
     EXPECT_EQ(mask1->Name(), L"M1");
 }

@@ -88,7 +88,7 @@ TEST_F(LayerViewModelTest, FramesToolAndTimeAreTheLayerPanels) {
     EXPECT_EQ(recorder.log[0].Line(), QStringLiteral("data 1404 f2609")) << "whatever the setting says";
 
     project->Metadata().SetIntegerValue(project->ID(), 4700, 1001);
-    viewModel->SetToolModeID(1003);
+    viewModel->SetToolModeID(oxel::ui::viewer::ToolText);
     EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(), 6100, 0), 1003);
     EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(), 4700, 0), 1001);
 

@@ -18,12 +18,21 @@
 namespace {
 
 using namespace oxel::ui::viewer;
+namespace common = oxel::ui::common;
 using Panel = oxel::project::PanelRenderState;
 
 TEST(ViewEventRules, ThePanesIgnoreTheFieldsNoPictureDependsOn) {
-    for (const int field : {1201, 1202, 1705, 2607, 2608, 2619, 3000, 3002, 3003, 5013, 5300, 6000, 6001})
+    for (const int field :
+         {common::DataFieldSequenceInPoint, common::DataFieldSequenceOutPoint, common::DataFieldViewerLayout,
+          common::DataFieldCompositionInPoint, common::DataFieldCompositionOutPoint,
+          common::DataFieldCompositionSnapMode, common::DataFieldLayerName, common::DataFieldLayerMuted,
+          common::DataFieldLayerLocked, common::DataFieldToolMode, common::DataFieldIgnored,
+          common::DataFieldPluginUIValue, common::DataFieldPluginUIStoredValue})
         EXPECT_TRUE(ViewEvent(1404, {}, field, 1).IsIgnored()) << field;
-    for (const int field : {1000, 1203, 1710, 2602, 2609, 3001, 5550})
+    for (const int field :
+         {common::DataFieldNone, common::DataFieldSequenceCti, common::DataFieldViewerActivePane,
+          common::DataFieldCompositionWidth, common::DataFieldCompositionCti, common::DataFieldLayerVisible,
+          common::DataFieldSequenceViewerCti})
         EXPECT_FALSE(ViewEvent(1404, {}, field, 1).IsIgnored()) << field;
 }
 
@@ -69,8 +78,8 @@ TEST_F(Responder, ATimeMoveHeardTwiceRendersOnce) {
 TEST_F(Responder, AnUndoStepRendersOnceAtItsEnd) {
     {
         const oxel::ui::common::ScopedTransaction step(QStringLiteral("Move"));
-        oxel::ui::common::CommandProcessor::Instance().Push(
-            new oxel::ui::composition::SetDataCmd(model, 1404, shot->ID(), 2607, 7));
+        oxel::ui::common::CommandProcessor::Instance().Push(new oxel::ui::composition::SetDataCmd(
+            model, common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionInPoint, 7));
         responder->PropertyChanged(ViewEvent(1500, redLayer->ID(), 3001, 1));
         responder->DataChanged(ViewEvent(1500, redLayer->ID(), 3001, 1));
         EXPECT_FALSE(Repainted()) << "nothing is drawn while the step is open";

@@ -328,7 +328,8 @@ TEST(ViewerToolBarModes, EachModeShowsItsTools) {
     EXPECT_EQ(bar.ToolActions()[0]->text(), QStringLiteral("Selection Tool"));
     QSignalSpy chosen(&bar, &ViewerToolBar::ToolModeChanged);
     bar.CheckToolMode(ToolHand);
-    bar.CheckToolMode(4711);
+    constexpr int kNoSuchToolMode = 4711;
+    bar.CheckToolMode(kNoSuchToolMode);
     EXPECT_TRUE(bar.ToolActions()[1]->isChecked());
     EXPECT_TRUE(chosen.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include <project/CompositionAsset.h>
 #include <project/LayerHelper.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/TransformationHelper.h>
 #include <project/XmlHelpers.h>
@@ -418,7 +419,7 @@ PropertyValue AbstractLayer::PropertyAtTime(const char* key, int time, const Pro
 }
 
 KtMatrix AbstractLayer::PositionTranslation(int time, const ProjectPtr& project) const {
-    const auto position = boost::get<KtPoint3_32f>(PropertyAtTime("position", time, project));
+    const auto position = boost::get<KtPoint3_32f>(PropertyAtTime(keys::kPosition, time, project));
     return KtMatrix::Translation(position.x, position.y, position.z);
 }
 
@@ -445,7 +446,7 @@ KtMatrix AbstractLayer::AlongMotion(AutoOrient mode, const KtMatrix& world, int 
 }
 
 KtMatrix AbstractLayer::AnchorTranslation(int time, const ProjectPtr& project) const {
-    const auto anchor = boost::get<KtPoint3_32f>(PropertyAtTime("anchorPoint", time, project));
+    const auto anchor = boost::get<KtPoint3_32f>(PropertyAtTime(keys::kAnchorPoint, time, project));
     // The anchor's z enters with its own sign in every layer kind.
     return KtMatrix::Translation(-anchor.x, -anchor.y, anchor.z);
 }

@@ -3,6 +3,7 @@
 #include "layers/LayerKinds.h"
 
 #include <project/LayerHelper.h>
+#include <project/PropertyKeys.h>
 #include <project/XmlHelpers.h>
 
 #include <QDomDocument>
@@ -26,8 +27,9 @@ namespace {
 // The clip distances the camera settings take.
 constexpr float kMinClip = 0.1f;
 constexpr float kMaxClip = 100000.0f;
-const char* const kCameraProperties[] = {"position",  "target",   "orientation", "rotationX",     "rotationY",
-                                         "rotationZ", "aperture", "zoom",        "focusDistance", "blurDoF"};
+const char* const kCameraProperties[] = {
+    keys::kPosition,  keys::kTarget,   keys::kOrientation, keys::kRotationX,     keys::kRotationY,
+    keys::kRotationZ, keys::kAperture, keys::kZoom,        keys::kFocusDistance, keys::kBlurDoF};
 } // namespace
 
 CameraLayer::CameraLayer(const std::wstring& name, float aperture, float zoom, float focusDistance,
@@ -35,16 +37,16 @@ CameraLayer::CameraLayer(const std::wstring& name, float aperture, float zoom, f
     : AbstractLayer(name), impl_(std::make_unique<CameraLayer_Impl>()) {
     using PM = PropertyManager;
     CreateProperties(Animation(), {
-                                      {"position", KtPoint3_32f(0, 0, zoom), PM::Animatable, true},
-                                      {"target", KtPoint3_32f(0, 0, 0), PM::Animatable, true},
-                                      {"orientation", Orientation3D{0, 0, 0}, PM::Animatable, false},
-                                      {"rotationX", 0.0f, PM::Animatable, false},
-                                      {"rotationY", 0.0f, PM::Animatable, false},
-                                      {"rotationZ", 0.0f, PM::Animatable, false},
-                                      {"aperture", aperture, PM::Animatable, false},
-                                      {"zoom", zoom, PM::Animatable, false},
-                                      {"focusDistance", focusDistance, PM::Animatable, false},
-                                      {"blurDoF", blurDoF, PM::Animatable, false},
+                                      {keys::kPosition, KtPoint3_32f(0, 0, zoom), PM::Animatable, true},
+                                      {keys::kTarget, KtPoint3_32f(0, 0, 0), PM::Animatable, true},
+                                      {keys::kOrientation, Orientation3D{0, 0, 0}, PM::Animatable, false},
+                                      {keys::kRotationX, 0.0f, PM::Animatable, false},
+                                      {keys::kRotationY, 0.0f, PM::Animatable, false},
+                                      {keys::kRotationZ, 0.0f, PM::Animatable, false},
+                                      {keys::kAperture, aperture, PM::Animatable, false},
+                                      {keys::kZoom, zoom, PM::Animatable, false},
+                                      {keys::kFocusDistance, focusDistance, PM::Animatable, false},
+                                      {keys::kBlurDoF, blurDoF, PM::Animatable, false},
                                   });
 }
 

@@ -1,6 +1,7 @@
 #include <project/LayerHelper.h>
 
 #include <project/AbstractExpressionEngine.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <boost/variant/get.hpp>
@@ -94,12 +95,13 @@ KtMatrix44_32f AutoOrientationMatrix(int mode, const PropertyManager& properties
     if (mode != 4)
         return KtMatrix44_32f();
     // An asset layer read with mode 4 keeps it for the file's sake but has no target to turn to.
-    if (!properties.HasProperty("position") || !properties.HasProperty("target"))
+    if (!properties.HasProperty(keys::kPosition) || !properties.HasProperty(keys::kTarget))
         return KtMatrix44_32f();
     std::shared_ptr<AbstractExpressionEngine> noEngine;
     const auto position =
-        boost::get<KtPoint3_32f>(properties.ValueAtTime("position", time, noEngine, nullptr));
-    const auto target = boost::get<KtPoint3_32f>(properties.ValueAtTime("target", time, noEngine, nullptr));
+        boost::get<KtPoint3_32f>(properties.ValueAtTime(keys::kPosition, time, noEngine, nullptr));
+    const auto target =
+        boost::get<KtPoint3_32f>(properties.ValueAtTime(keys::kTarget, time, noEngine, nullptr));
     if (position == target)
         return KtMatrix44_32f();
     KtMatrix44_32f m = kcore::matl::LookAt(Vector(target) - Vector(position), KtVector3_32f(0, 1, 0));

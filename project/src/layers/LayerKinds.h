@@ -2,6 +2,7 @@
 // What the layer kinds share in building and checking their property managers.
 
 #include <project/Exceptions.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <kcore/KtColor.h>
@@ -51,7 +52,7 @@ inline void RequireProperties(const PropertyManager& manager, std::initializer_l
 inline const std::vector<PropertySpec>& LateShadowProperties() {
     static const std::vector<PropertySpec> specs = {
         {"shadowColor", KtColorRGBA_32f{0, 0, 0, 1}, PropertyManager::Animatable, false},
-        {"castShadowsIfLayerDisabled", false, PropertyManager::StaticSwitch, false},
+        {keys::kCastShadowsIfLayerDisabled, false, PropertyManager::StaticSwitch, false},
     };
     return specs;
 }
@@ -61,19 +62,19 @@ inline const std::vector<PropertySpec>& LateShadowProperties() {
 inline std::vector<PropertySpec> TransformProperties() {
     using PM = PropertyManager;
     return {
-        {"anchorPoint", KtPoint3_32f(0, 0, 0), PM::Animatable, true},
-        {"position", KtPoint3_32f(0, 0, 0), PM::Animatable, true},
-        {"scale", Scale3D{100, 100, 100}, PM::Animatable, false},
-        {"scaleLinked", true, PM::StaticSwitch, false},
-        {"orientation", Orientation3D{0, 0, 0}, PM::Animatable, false},
-        {"rotationX", 0.0f, PM::Animatable, false},
-        {"rotationY", 0.0f, PM::Animatable, false},
-        {"rotationZ", 0.0f, PM::Animatable, false},
+        {keys::kAnchorPoint, KtPoint3_32f(0, 0, 0), PM::Animatable, true},
+        {keys::kPosition, KtPoint3_32f(0, 0, 0), PM::Animatable, true},
+        {keys::kScale, Scale3D{100, 100, 100}, PM::Animatable, false},
+        {keys::kScaleLinked, true, PM::StaticSwitch, false},
+        {keys::kOrientation, Orientation3D{0, 0, 0}, PM::Animatable, false},
+        {keys::kRotationX, 0.0f, PM::Animatable, false},
+        {keys::kRotationY, 0.0f, PM::Animatable, false},
+        {keys::kRotationZ, 0.0f, PM::Animatable, false},
     };
 }
 
 inline PropertySpec OpacityProperty() {
-    return {"opacity", 100.0f, PropertyManager::Animatable, false};
+    return {keys::kOpacity, 100.0f, PropertyManager::Animatable, false};
 }
 
 // The keys of a list of properties, for the required-property check of a reader.
@@ -89,22 +90,23 @@ inline std::vector<const char*> KeysOf(const std::vector<PropertySpec>& specs) {
 inline std::vector<PropertySpec> SurfaceProperties(bool withAudioLevel) {
     using PM = PropertyManager;
     std::vector<PropertySpec> specs = TransformProperties();
-    specs.insert(specs.end(), {
-                                  OpacityProperty(),
-                                  {"audioLevel", 0.0f, PM::Animatable, false},
-                                  {"illuminated", true, PM::StaticSwitch, false},
-                                  {"receiveShadows", true, PM::StaticSwitch, false},
-                                  LateShadowProperties()[0],
-                                  {"castShadows", false, PM::StaticSwitch, false},
-                                  LateShadowProperties()[1],
-                                  {"billboardedShadows", false, PM::StaticSwitch, false},
-                                  {"billboardedLights", false, PM::StaticSwitch, false},
-                                  {"matAmbient", 100.0f, PM::Animatable, false},
-                                  {"matDiffuse", 50.0f, PM::Animatable, false},
-                                  {"matSpecular", 50.0f, PM::Animatable, false},
-                                  {"matShininess", 100.0f, PM::Animatable, false},
-                                  {"matEmissiveColor", KtColorRGBA_32f{0, 0, 0, 1}, PM::Animatable, false},
-                              });
+    specs.insert(specs.end(),
+                 {
+                     OpacityProperty(),
+                     {keys::kAudioLevel, 0.0f, PM::Animatable, false},
+                     {keys::kIlluminated, true, PM::StaticSwitch, false},
+                     {keys::kReceiveShadows, true, PM::StaticSwitch, false},
+                     LateShadowProperties()[0],
+                     {keys::kCastShadows, false, PM::StaticSwitch, false},
+                     LateShadowProperties()[1],
+                     {keys::kBillboardedShadows, false, PM::StaticSwitch, false},
+                     {keys::kBillboardedLights, false, PM::StaticSwitch, false},
+                     {keys::kMatAmbient, 100.0f, PM::Animatable, false},
+                     {keys::kMatDiffuse, 50.0f, PM::Animatable, false},
+                     {keys::kMatSpecular, 50.0f, PM::Animatable, false},
+                     {keys::kMatShininess, 100.0f, PM::Animatable, false},
+                     {keys::kMatEmissiveColor, KtColorRGBA_32f{0, 0, 0, 1}, PM::Animatable, false},
+                 });
     if (!withAudioLevel)
         specs.erase(specs.begin() + 9);
     return specs;
@@ -115,7 +117,7 @@ inline std::vector<const char*> RequiredSurfaceKeys(bool withAudioLevel) {
     std::vector<const char*> keys;
     for (const PropertySpec& spec : SurfaceProperties(withAudioLevel))
         if (std::strcmp(spec.key, "shadowColor") != 0 &&
-            std::strcmp(spec.key, "castShadowsIfLayerDisabled") != 0)
+            std::strcmp(spec.key, keys::kCastShadowsIfLayerDisabled) != 0)
             keys.push_back(spec.key);
     return keys;
 }
@@ -124,6 +126,6 @@ inline std::vector<const char*> RequiredSurfaceKeys(bool withAudioLevel) {
 inline void UpgradeShadowProperties(PropertyManager& manager, unsigned version) {
     if (version == 0)
         CreateProperties(manager, LateShadowProperties());
-    RequireProperties(manager, {"shadowColor", "castShadowsIfLayerDisabled"});
+    RequireProperties(manager, {"shadowColor", keys::kCastShadowsIfLayerDisabled});
 }
 } // namespace oxel::project

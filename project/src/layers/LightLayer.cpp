@@ -3,6 +3,7 @@
 #include "layers/LayerKinds.h"
 
 #include <project/LayerHelper.h>
+#include <project/PropertyKeys.h>
 #include <project/XmlHelpers.h>
 
 #include <QDomDocument>
@@ -18,9 +19,10 @@ struct LightLayer::LightLayer_Impl {
 
 namespace {
 const char* const kLightProperties[] = {
-    "position",  "target",         "orientation",      "rotationX",     "rotationY",
-    "rotationZ", "color",          "intensity",        "castShadows",   "falloff",
-    "reach",     "spotlightAngle", "spotlightFeather", "shadowOpacity", "shadowDiffusion"};
+    keys::kPosition,         keys::kTarget,        keys::kOrientation,    keys::kRotationX,
+    keys::kRotationY,        keys::kRotationZ,     keys::kColor,          "intensity",
+    keys::kCastShadows,      keys::kFalloff,       keys::kReach,          keys::kSpotlightAngle,
+    keys::kSpotlightFeather, keys::kShadowOpacity, keys::kShadowDiffusion};
 } // namespace
 
 LightLayer::LightLayer(const std::wstring& name, LightType type)
@@ -29,21 +31,21 @@ LightLayer::LightLayer(const std::wstring& name, LightType type)
     impl_->lightType = type;
     const Orientation3D orientation = type == Spot ? Orientation3D{90, 0, 0} : Orientation3D{0, 0, 0};
     CreateProperties(Animation(), {
-                                      {"position", KtPoint3_32f(0, 400, 0), PM::Animatable, true},
-                                      {"target", KtPoint3_32f(0, 0, 0), PM::Animatable, true},
-                                      {"orientation", orientation, PM::Animatable, false},
-                                      {"rotationX", 0.0f, PM::Animatable, false},
-                                      {"rotationY", 0.0f, PM::Animatable, false},
-                                      {"rotationZ", 0.0f, PM::Animatable, false},
-                                      {"color", KtColorRGBA_32f{1, 1, 1, 1}, PM::Animatable, false},
+                                      {keys::kPosition, KtPoint3_32f(0, 400, 0), PM::Animatable, true},
+                                      {keys::kTarget, KtPoint3_32f(0, 0, 0), PM::Animatable, true},
+                                      {keys::kOrientation, orientation, PM::Animatable, false},
+                                      {keys::kRotationX, 0.0f, PM::Animatable, false},
+                                      {keys::kRotationY, 0.0f, PM::Animatable, false},
+                                      {keys::kRotationZ, 0.0f, PM::Animatable, false},
+                                      {keys::kColor, KtColorRGBA_32f{1, 1, 1, 1}, PM::Animatable, false},
                                       {"intensity", 100.0f, PM::Animatable, false},
-                                      {"castShadows", false, PM::StaticSwitch, false},
-                                      {"falloff", 1, PM::StaticSwitch, false},
-                                      {"reach", 1000.0f, PM::Animatable, false},
-                                      {"spotlightAngle", 15.0f, PM::Animatable, false},
-                                      {"spotlightFeather", 50.0f, PM::Animatable, false},
-                                      {"shadowOpacity", 50.0f, PM::Animatable, false},
-                                      {"shadowDiffusion", 0.0f, PM::Animatable, false},
+                                      {keys::kCastShadows, false, PM::StaticSwitch, false},
+                                      {keys::kFalloff, 1, PM::StaticSwitch, false},
+                                      {keys::kReach, 1000.0f, PM::Animatable, false},
+                                      {keys::kSpotlightAngle, 15.0f, PM::Animatable, false},
+                                      {keys::kSpotlightFeather, 50.0f, PM::Animatable, false},
+                                      {keys::kShadowOpacity, 50.0f, PM::Animatable, false},
+                                      {keys::kShadowDiffusion, 0.0f, PM::Animatable, false},
                                   });
 }
 

@@ -4,6 +4,7 @@
 #include <project/AssetLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/TransformationHelper.h>
 
@@ -97,27 +98,27 @@ void ParentHelper::UpdatePosition(const ProjectPtr& project, int time, const Lay
             layer->RelativeTimeToLayerRelativeTime(time, newParent, project), project, true);
     PropertyManager& properties = layer->Animation();
 
-    if (properties.HasProperty("position")) {
+    if (properties.HasProperty(keys::kPosition)) {
         const KtMatrix origin = layer->OriginAtTime(time, project);
         if (IsSingular(origin) || IsSingular(parent))
             return;
         const KtMatrix ownSpace = OwnSpaceInWorld(*layer, world, origin, time, project);
         const KtPoint3_32f p = kcore::matl::TransformPoint3(
             parent.Inverted(), kcore::matl::TransformPoint3(ownSpace, KtPoint3_32f(0, 0, 0)));
-        const KtPoint3_32f current = ValueAt<KtPoint3_32f>(properties, "position", time);
+        const KtPoint3_32f current = ValueAt<KtPoint3_32f>(properties, keys::kPosition, time);
         const KtPoint3_32f shift = p - current;
-        Rewrite<KtPoint3_32f>(properties, "position", p,
+        Rewrite<KtPoint3_32f>(properties, keys::kPosition, p,
                               [&shift](const KtPoint3_32f& v) { return v + shift; });
     }
 
-    if (properties.HasProperty("scale")) {
+    if (properties.HasProperty(keys::kScale)) {
         const KtVector3_32f worldScale = ColumnLengths(world);
         const KtVector3_32f parentScale = ColumnLengths(parent);
         KtVector3_32f r = worldScale;
         for (int i = 0; i < 3; ++i)
             if (parentScale[i] != 0.0f)
                 r[i] = worldScale[i] / parentScale[i];
-        const Scale3D current = ValueAt<Scale3D>(properties, "scale", time);
+        const Scale3D current = ValueAt<Scale3D>(properties, keys::kScale, time);
         const double currents[3] = {current.X, current.Y, current.Z};
         double factors[3];
         for (int i = 0; i < 3; ++i) {
@@ -126,15 +127,15 @@ void ParentHelper::UpdatePosition(const ProjectPtr& project, int time, const Lay
             factors[i] = double(r[i]) / effective;
         }
         const Scale3D staticValue{double(r.x * 100.0f), double(r.y * 100.0f), double(r.z * 100.0f)};
-        Rewrite<Scale3D>(properties, "scale", staticValue, [&factors](const Scale3D& v) {
+        Rewrite<Scale3D>(properties, keys::kScale, staticValue, [&factors](const Scale3D& v) {
             return Scale3D{v.X * factors[0], v.Y * factors[1], v.Z * factors[2]};
         });
     }
 
     if (layer->Dimensions() != LayerDimensions::Dimensions2D) {
-        if (!properties.HasProperty("orientation"))
+        if (!properties.HasProperty(keys::kOrientation))
             return;
-        const Orientation3D o = ValueAt<Orientation3D>(properties, "orientation", time);
+        const Orientation3D o = ValueAt<Orientation3D>(properties, keys::kOrientation, time);
         KtMatrix own;
         own.RotateByQuaternion(TransformationHelper::OrientationQuaternion(o));
         const KtMatrix parentRotation = kcore::matl::RotationPart(parent);
@@ -153,21 +154,21 @@ void ParentHelper::UpdatePosition(const ProjectPtr& project, int time, const Lay
         const Orientation3D n{(0.0f - e.x) * kRadiansToDegrees, (0.0f - e.y) * kRadiansToDegrees,
                               (0.0f - e.z) * kRadiansToDegrees};
         const Orientation3D d{n.X - o.X, n.Y - o.Y, n.Z - o.Z};
-        Rewrite<Orientation3D>(properties, "orientation", n, [&d](const Orientation3D& v) {
+        Rewrite<Orientation3D>(properties, keys::kOrientation, n, [&d](const Orientation3D& v) {
             return Orientation3D{v.X + d.X, v.Y + d.Y, v.Z + d.Z};
         });
         return;
     }
 
-    if (!properties.HasProperty("rotationZ"))
+    if (!properties.HasProperty(keys::kRotationZ))
         return;
     const KtMatrix worldRotation = kcore::matl::RotationPart(world);
     const KtMatrix parentRotation = kcore::matl::RotationPart(parent);
     if (IsSingular(parentRotation))
         return;
     const float n = (0.0f - EulerOf(parentRotation.Inverted() * worldRotation).z) * kRadiansToDegrees;
-    const float d = n - ValueAt<float>(properties, "rotationZ", time);
-    Rewrite<float>(properties, "rotationZ", n, [d](float v) { return v + d; });
+    const float d = n - ValueAt<float>(properties, keys::kRotationZ, time);
+    Rewrite<float>(properties, keys::kRotationZ, n, [d](float v) { return v + d; });
 }
 
 } // namespace oxel::project

@@ -1,6 +1,7 @@
 #include <project/TransformationHelper.h>
 
 #include <project/AbstractLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyValue.h>
 
 #include <boost/variant/get.hpp>
@@ -18,7 +19,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 KtMatrix44_32f TransformationHelper::Scale(const AbstractLayer* layer,
                                            const std::shared_ptr<Project>& project, int time,
                                            bool invertible) {
-    const auto scale = boost::get<Scale3D>(layer->PropertyAtTime("scale", time, project));
+    const auto scale = boost::get<Scale3D>(layer->PropertyAtTime(keys::kScale, time, project));
     double factors[3] = {scale.X * 0.01, scale.Y * 0.01, scale.Z * 0.01};
     if (invertible)
         for (double& f : factors)
@@ -35,14 +36,14 @@ KtMatrix44_32f TransformationHelper::Rotation(const AbstractLayer* layer,
                                               const std::shared_ptr<Project>& project, int time) {
     KtMatrix44_32f r;
     if (layer->Dimensions() != LayerDimensions::Dimensions2D) {
-        const auto o = boost::get<Orientation3D>(layer->PropertyAtTime("orientation", time, project));
-        const float rx = boost::get<float>(layer->PropertyAtTime("rotationX", time, project));
-        const float ry = boost::get<float>(layer->PropertyAtTime("rotationY", time, project));
+        const auto o = boost::get<Orientation3D>(layer->PropertyAtTime(keys::kOrientation, time, project));
+        const float rx = boost::get<float>(layer->PropertyAtTime(keys::kRotationX, time, project));
+        const float ry = boost::get<float>(layer->PropertyAtTime(keys::kRotationY, time, project));
         r.RotateByQuaternion(OrientationQuaternion(o));
         r.Rotate(1, 0, 0, 0.0f - rx * kDegreesToRadians);
         r.Rotate(0, 1, 0, 0.0f - ry * kDegreesToRadians);
     }
-    const float rz = boost::get<float>(layer->PropertyAtTime("rotationZ", time, project));
+    const float rz = boost::get<float>(layer->PropertyAtTime(keys::kRotationZ, time, project));
     r.Rotate(0, 0, 1, (0.0f - rz) * kDegreesToRadians);
     return r;
 }

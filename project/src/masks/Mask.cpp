@@ -2,6 +2,7 @@
 
 #include "layers/LayerKinds.h"
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
@@ -24,8 +25,8 @@ struct Mask::Mask_Impl {
 };
 
 namespace {
-const char* const kMaskKeys[] = {"opacity",     "expansion", "feather",   "roundness",
-                                 "featherMode", "inverted",  "blendMode", "motionPath"};
+const char* const kMaskKeys[] = {keys::kOpacity,     keys::kExpansion, keys::kFeather,   "roundness",
+                                 keys::kFeatherMode, keys::kInverted,  keys::kBlendMode, keys::kMotionPath};
 }
 
 Mask::Mask() : impl_(std::make_unique<Mask_Impl>()) {}
@@ -36,16 +37,17 @@ Mask::Mask(const std::wstring& name) : Mask() {
     impl_->animation = PropertyManager::Create();
     impl_->path.SetParentID(impl_->id);
     using PM = PropertyManager;
-    CreateProperties(*impl_->animation, {
-                                            {"opacity", 100.0f, PM::Animatable, false},
-                                            {"expansion", 0.0f, PM::Animatable, false},
-                                            {"feather", 0.0f, PM::Animatable, false},
-                                            {"roundness", 0.0f, PM::Animatable, false},
-                                            {"featherMode", int(MaskFeatherBoth), PM::StaticSwitch, false},
-                                            {"inverted", false, PM::StaticSwitch, false},
-                                            {"blendMode", int(MaskBlendAdd), PM::StaticSwitch, false},
-                                            {"motionPath", true, PM::Animatable, false},
-                                        });
+    CreateProperties(*impl_->animation,
+                     {
+                         {keys::kOpacity, 100.0f, PM::Animatable, false},
+                         {keys::kExpansion, 0.0f, PM::Animatable, false},
+                         {keys::kFeather, 0.0f, PM::Animatable, false},
+                         {"roundness", 0.0f, PM::Animatable, false},
+                         {keys::kFeatherMode, int(MaskFeatherBoth), PM::StaticSwitch, false},
+                         {keys::kInverted, false, PM::StaticSwitch, false},
+                         {keys::kBlendMode, int(MaskBlendAdd), PM::StaticSwitch, false},
+                         {keys::kMotionPath, true, PM::Animatable, false},
+                     });
 }
 
 Mask::Mask(const void* element, Deserializer) : Mask() {
@@ -95,22 +97,22 @@ const PropertyManager& Mask::Animation() const {
     return *impl_->animation;
 }
 MaskBlend Mask::BlendMode() const {
-    return static_cast<MaskBlend>(boost::get<int>(impl_->animation->StaticValue("blendMode")));
+    return static_cast<MaskBlend>(boost::get<int>(impl_->animation->StaticValue(keys::kBlendMode)));
 }
 void Mask::SetBlendMode(MaskBlend mode) {
-    impl_->animation->StaticValue("blendMode") = int(mode);
+    impl_->animation->StaticValue(keys::kBlendMode) = int(mode);
 }
 MaskFeather Mask::FeatherMode() const {
-    return static_cast<MaskFeather>(boost::get<int>(impl_->animation->StaticValue("featherMode")));
+    return static_cast<MaskFeather>(boost::get<int>(impl_->animation->StaticValue(keys::kFeatherMode)));
 }
 void Mask::SetFeatherMode(MaskFeather mode) {
-    impl_->animation->StaticValue("featherMode") = int(mode);
+    impl_->animation->StaticValue(keys::kFeatherMode) = int(mode);
 }
 bool Mask::IsInverted() const {
-    return boost::get<bool>(impl_->animation->StaticValue("inverted"));
+    return boost::get<bool>(impl_->animation->StaticValue(keys::kInverted));
 }
 void Mask::SetInverted(bool inverted) {
-    impl_->animation->StaticValue("inverted") = inverted;
+    impl_->animation->StaticValue(keys::kInverted) = inverted;
 }
 bool Mask::IsVisible() const {
     return impl_->visible;

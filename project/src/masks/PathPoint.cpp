@@ -2,6 +2,7 @@
 
 #include "layers/LayerKinds.h"
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
@@ -21,7 +22,7 @@ struct PathPoint::PathPoint_Impl {
 };
 
 namespace {
-const char* const kPointKeys[] = {"position", "leftHandle", "rightHandle"};
+const char* const kPointKeys[] = {keys::kPosition, keys::kLeftHandle, keys::kRightHandle};
 }
 
 PathPoint::PathPoint(float x, float y, const KtID& parentPathID) : impl_(std::make_unique<PathPoint_Impl>()) {
@@ -30,9 +31,9 @@ PathPoint::PathPoint(float x, float y, const KtID& parentPathID) : impl_(std::ma
     impl_->animation = PropertyManager::Create();
     CreateProperties(*impl_->animation,
                      {
-                         {"position", KtPoint2_32f(x, y), PropertyManager::Animatable, false},
-                         {"leftHandle", KtVector2_32f(0, 0), PropertyManager::Animatable, false},
-                         {"rightHandle", KtVector2_32f(0, 0), PropertyManager::Animatable, false},
+                         {keys::kPosition, KtPoint2_32f(x, y), PropertyManager::Animatable, false},
+                         {keys::kLeftHandle, KtVector2_32f(0, 0), PropertyManager::Animatable, false},
+                         {keys::kRightHandle, KtVector2_32f(0, 0), PropertyManager::Animatable, false},
                      });
 }
 

@@ -1,5 +1,6 @@
 #include <project/AudioObject.h>
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include "layers/AssetPlacement.h"
@@ -56,10 +57,10 @@ void AudioObject::Serialize(void* doc, void* parent) const {
 }
 
 float AudioObject::Levels() const {
-    return boost::get<float>(data_->properties->StaticValue("audioLevel"));
+    return boost::get<float>(data_->properties->StaticValue(keys::kAudioLevel));
 }
 void AudioObject::SetLevels(float level) {
-    data_->properties->StaticValue("audioLevel") = level;
+    data_->properties->StaticValue(keys::kAudioLevel) = level;
 }
 bool AudioObject::IsMuted() const {
     return data_->muted;

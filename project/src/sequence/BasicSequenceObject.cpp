@@ -3,6 +3,7 @@
 #include <project/EditorSequence.h>
 #include <project/EffectsHelper.h>
 #include <project/Exceptions.h>
+#include <project/PropertyKeys.h>
 #include <project/Transition.h>
 #include <project/XmlHelpers.h>
 
@@ -237,10 +238,10 @@ const EffectInstanceList& BasicSequenceObject::Effects() const {
     return data_->effects;
 }
 double BasicSequenceObject::Speed() const {
-    return boost::get<double>(data_->properties->StaticValue("speed"));
+    return boost::get<double>(data_->properties->StaticValue(keys::kSpeed));
 }
 void BasicSequenceObject::SetSpeed(double speed) {
-    data_->properties->StaticValue("speed") = speed;
+    data_->properties->StaticValue(keys::kSpeed) = speed;
 }
 const KtID& BasicSequenceObject::ParentTrackID() const {
     return data_->parentTrackId;

@@ -1,5 +1,6 @@
 #include "sequence/ClipKinds.h"
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyValue.h>
 
 namespace oxel::project {
@@ -20,18 +21,18 @@ const ClipKind& KindOf(ObjectType kind) {
     static const ClipKind visual(
         QStringLiteral("VisualObject"),
         {
-            {"opacity", 100.0f, PropertyManager::Animatable, false},
-            {"anchorPoint", KtPoint2_32f(0, 0), PropertyManager::Animatable, false},
-            {"position", KtPoint2_32f(0, 0), PropertyManager::Animatable, false},
-            {"scale", Scale3D{100.0, 100.0, 100.0}, PropertyManager::Animatable, false},
-            {"scaleLinked", true, PropertyManager::StaticSwitch, false},
-            {"rotationZ", 0.0f, PropertyManager::Animatable, false},
-            {"speed", 1.0, PropertyManager::Animatable, false},
+            {keys::kOpacity, 100.0f, PropertyManager::Animatable, false},
+            {keys::kAnchorPoint, KtPoint2_32f(0, 0), PropertyManager::Animatable, false},
+            {keys::kPosition, KtPoint2_32f(0, 0), PropertyManager::Animatable, false},
+            {keys::kScale, Scale3D{100.0, 100.0, 100.0}, PropertyManager::Animatable, false},
+            {keys::kScaleLinked, true, PropertyManager::StaticSwitch, false},
+            {keys::kRotationZ, 0.0f, PropertyManager::Animatable, false},
+            {keys::kSpeed, 1.0, PropertyManager::Animatable, false},
         });
     static const ClipKind audio(QStringLiteral("AudioObject"),
                                 {
-                                    {"audioLevel", 0.0f, PropertyManager::Animatable, false},
-                                    {"speed", 1.0, PropertyManager::Animatable, false},
+                                    {keys::kAudioLevel, 0.0f, PropertyManager::Animatable, false},
+                                    {keys::kSpeed, 1.0, PropertyManager::Animatable, false},
                                 });
     return kind == ObjectType_Audio ? audio : visual;
 }

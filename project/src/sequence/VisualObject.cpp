@@ -2,6 +2,7 @@
 
 #include <project/ImageAsset.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include "layers/AssetPlacement.h"
@@ -75,63 +76,63 @@ void VisualObject::Serialize(void* doc, void* parent) const {
 // --- placement properties -----------------------------------------------------------------------
 
 float VisualObject::Opacity() const {
-    return Get<float>(*data_->properties, "opacity");
+    return Get<float>(*data_->properties, keys::kOpacity);
 }
 void VisualObject::SetOpacity(float opacity) {
     // In this order a value that is not a number ends at 0.
-    data_->properties->StaticValue("opacity") = std::min(100.0f, std::max(0.0f, opacity));
+    data_->properties->StaticValue(keys::kOpacity) = std::min(100.0f, std::max(0.0f, opacity));
 }
 KtPoint2_32f VisualObject::AnchorPoint() const {
-    return Get<KtPoint2_32f>(*data_->properties, "anchorPoint");
+    return Get<KtPoint2_32f>(*data_->properties, keys::kAnchorPoint);
 }
 void VisualObject::SetAnchorPoint(const KtPoint2_32f& point) {
-    data_->properties->StaticValue("anchorPoint") = point;
+    data_->properties->StaticValue(keys::kAnchorPoint) = point;
 }
 KtPoint2_32f VisualObject::Position() const {
-    return Get<KtPoint2_32f>(*data_->properties, "position");
+    return Get<KtPoint2_32f>(*data_->properties, keys::kPosition);
 }
 void VisualObject::SetPosition(const KtPoint2_32f& point) {
-    data_->properties->StaticValue("position") = point;
+    data_->properties->StaticValue(keys::kPosition) = point;
 }
 bool VisualObject::IsScaleLinked() const {
-    return Get<bool>(*data_->properties, "scaleLinked");
+    return Get<bool>(*data_->properties, keys::kScaleLinked);
 }
 void VisualObject::SetScaleLinked(bool linked) {
-    data_->properties->StaticValue("scaleLinked") = linked;
+    data_->properties->StaticValue(keys::kScaleLinked) = linked;
 }
 double VisualObject::ScaleX() const {
-    return Get<Scale3D>(*data_->properties, "scale").X;
+    return Get<Scale3D>(*data_->properties, keys::kScale).X;
 }
 void VisualObject::SetScaleX(double scale) {
-    Scale3D value = Get<Scale3D>(*data_->properties, "scale");
+    Scale3D value = Get<Scale3D>(*data_->properties, keys::kScale);
     value.X = scale;
-    data_->properties->StaticValue("scale") = value;
+    data_->properties->StaticValue(keys::kScale) = value;
 }
 double VisualObject::ScaleY() const {
-    return Get<Scale3D>(*data_->properties, "scale").Y;
+    return Get<Scale3D>(*data_->properties, keys::kScale).Y;
 }
 void VisualObject::SetScaleY(double scale) {
-    Scale3D value = Get<Scale3D>(*data_->properties, "scale");
+    Scale3D value = Get<Scale3D>(*data_->properties, keys::kScale);
     value.Y = scale;
-    data_->properties->StaticValue("scale") = value;
+    data_->properties->StaticValue(keys::kScale) = value;
 }
 float VisualObject::Rotation() const {
-    return Get<float>(*data_->properties, "rotationZ");
+    return Get<float>(*data_->properties, keys::kRotationZ);
 }
 void VisualObject::SetRotation(float radians) {
-    data_->properties->StaticValue("rotationZ") = radians * kDegreesPerRadian;
+    data_->properties->StaticValue(keys::kRotationZ) = radians * kDegreesPerRadian;
 }
 void VisualObject::SetRotation(unsigned int turns, float degrees) {
-    data_->properties->StaticValue("rotationZ") = float(double(turns) * 360.0 + degrees);
+    data_->properties->StaticValue(keys::kRotationZ) = float(double(turns) * 360.0 + degrees);
 }
 
 // --- matrices -----------------------------------------------------------------------------------
 
 KtMatrix44_32f VisualObject::Transformation(const ProjectPtr&) const {
     const PropertyManager& properties = *data_->properties;
-    const KtPoint2_32f position = Get<KtPoint2_32f>(properties, "position");
-    const float rotation = Get<float>(properties, "rotationZ");
-    const Scale3D& scale = Get<Scale3D>(properties, "scale");
+    const KtPoint2_32f position = Get<KtPoint2_32f>(properties, keys::kPosition);
+    const float rotation = Get<float>(properties, keys::kRotationZ);
+    const Scale3D& scale = Get<Scale3D>(properties, keys::kScale);
     KtMatrix44_32f m;
     m.Translate(position.x, position.y, 0);
     m.Rotate(0, 0, 1, (0.0f - rotation) * kRadiansPerDegree);
@@ -140,7 +141,7 @@ KtMatrix44_32f VisualObject::Transformation(const ProjectPtr&) const {
 }
 
 KtMatrix44_32f VisualObject::OriginTransformation(const ProjectPtr& project) const {
-    const KtPoint2_32f anchor = Get<KtPoint2_32f>(*data_->properties, "anchorPoint");
+    const KtPoint2_32f anchor = Get<KtPoint2_32f>(*data_->properties, keys::kAnchorPoint);
     AssetFrame frame;
     if (const AssetPtr asset = Asset(project->Assets())) {
         frame = FrameOf(asset);

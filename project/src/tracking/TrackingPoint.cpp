@@ -1,6 +1,7 @@
 #include <project/TrackingPoint.h>
 
 #include <project/Exceptions.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
@@ -15,8 +16,9 @@ namespace {
 constexpr unsigned kHighestVersion = 0;
 
 // Created in this order; a point read from a file must hold all five.
-constexpr const char* kPropertyNames[] = {"featurePosition", "featureDimensions", "featureOffset",
-                                          "searchPosition", "searchDimensions"};
+constexpr const char* kPropertyNames[] = {keys::kFeaturePosition, keys::kFeatureDimensions,
+                                          keys::kFeatureOffset, keys::kSearchPosition,
+                                          keys::kSearchDimensions};
 } // namespace
 
 struct TrackingPoint::TrackingPoint_Impl {

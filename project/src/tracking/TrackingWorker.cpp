@@ -2,6 +2,7 @@
 
 #include "tracking/TrackPointStep.h"
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 
@@ -55,10 +56,10 @@ PointStepResult Step(const TrackingRunInput& input, const TrackingPointState& st
 TrackingPointState ReadTrackingPointState(const TrackingPoint& point, int time) {
     const PropertyManager& animation = point.Animation();
     TrackingPointState state;
-    const KtPoint2_32f position = PointAt(animation, "featurePosition", time);
-    const KtPoint2_32f feature = PointAt(animation, "featureDimensions", time);
-    const KtPoint2_32f search = PointAt(animation, "searchPosition", time);
-    const KtPoint2_32f searchSize = PointAt(animation, "searchDimensions", time);
+    const KtPoint2_32f position = PointAt(animation, keys::kFeaturePosition, time);
+    const KtPoint2_32f feature = PointAt(animation, keys::kFeatureDimensions, time);
+    const KtPoint2_32f search = PointAt(animation, keys::kSearchPosition, time);
+    const KtPoint2_32f searchSize = PointAt(animation, keys::kSearchDimensions, time);
     state.featureX = position.x;
     state.featureY = position.y;
     state.featureWidth = feature.x;

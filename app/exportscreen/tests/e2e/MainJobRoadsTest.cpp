@@ -59,14 +59,15 @@
 
 #include <project/AbstractSequenceObject.h>
 #include <project/AssetLayer.h>
-#include <project/CompositionAsset.h>
-#include <project/Effect3DLayer.h>
-#include <project/TextLayer.h>
 #include <project/AssetList.h>
+#include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/Effect3DLayer.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
+#include <project/PropertyKeys.h>
 #include <project/SequenceTracks.h>
+#include <project/TextLayer.h>
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -1021,14 +1022,16 @@ protected:
         const kcore::matl::KtPoint2_32f head =
             arrow->WorldToWidget(kcore::matl::KtPoint3_32f((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
         const QPoint at(int(std::lround(head.x)), int(std::lround(head.y)));
-        const auto start = boost::get<kcore::matl::KtPoint3_32f>(plane->Animation().StaticValue("position"));
+        const auto start = boost::get<kcore::matl::KtPoint3_32f>(
+            plane->Animation().StaticValue(oxel::project::keys::kPosition));
         const QByteArray before = Snapshot();
         const int steps = Stack().count();
         QTest::mousePress(viewport, Qt::LeftButton, {}, at);
         for (int dx = 10; dx <= 200; dx += 10)
             QTest::mouseMove(viewport, at + QPoint(dx, 0));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(200, 0));
-        const auto moved = boost::get<kcore::matl::KtPoint3_32f>(plane->Animation().StaticValue("position"));
+        const auto moved = boost::get<kcore::matl::KtPoint3_32f>(
+            plane->Animation().StaticValue(oxel::project::keys::kPosition));
         EXPECT_GT(moved.x - start.x, 50) << "dragged to the right along its x arrow";
         EXPECT_FLOAT_EQ(moved.y, start.y);
         ASSERT_EQ(Stack().count(), steps + 1);
