@@ -95,6 +95,19 @@ template <typename V> void CacheInsert(QHash<KtID, V>& cache, const KtID& key, c
     cache.insert(key, value);
 }
 
+// Enters an object into its cache and runs what places its row; when that throws, the cache is as it
+// was, so that a notice the model could not take leaves no half-entered object behind.
+template <typename V, typename Place>
+void CacheInsertWhile(QHash<KtID, V>& cache, const KtID& key, const V& value, Place&& place) {
+    CacheInsert(cache, key, value, true);
+    try {
+        place();
+    } catch (...) {
+        cache.remove(key);
+        throw;
+    }
+}
+
 template <typename V> V CacheTake(QHash<KtID, V>& cache, const KtID& key, bool strict) {
     const auto it = cache.find(key);
     if (it == cache.end()) {
@@ -769,15 +782,11 @@ void CompositionModel::EnterEffect3D(const Notification& n) {
     const DataType type = n.type;
     const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
     const TreeItemPtr layerRow = d.items.Item(effect->ParentLayerID());
-    CacheInsert(d.effects3D, n.id, effect, true);
-    try {
+    CacheInsertWhile(d.effects3D, n.id, effect, [&] {
         const TreeItemPtr row = CompositionFactory::CreateEffect3DItem(effect);
         row->SetExpanded(true);
         d.PlaceObjectRow(layerRow, std::nullopt, row, type, n.value);
-    } catch (...) {
-        d.effects3D.remove(n.id);
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterEffectInstance(const Notification& n) {
@@ -786,16 +795,12 @@ void CompositionModel::EnterEffectInstance(const Notification& n) {
     const auto effect = ObjectOf<project::EffectInstance>(n.value);
     const project::LayerPtr layer = GetLayer(effect->ParentID());
     const qsizetype index = IndexOrThrow(du::GetLayerEffects(layer), effect, "index invalid");
-    CacheInsert(d.effectInstances, n.id, effect, true);
-    try {
+    CacheInsertWhile(d.effectInstances, n.id, effect, [&] {
         effect->SetHostInstanceData(
             static_cast<common::PluginHostServices::InstanceCallbackData*>(d.pluginData.get()));
         d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeEffectsGroup), index,
                          CompositionFactory::CreateEffectInstanceItem(effect), type, n.value);
-    } catch (...) {
-        d.effectInstances.remove(n.id);
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterTracker(const Notification& n) {
@@ -804,14 +809,10 @@ void CompositionModel::EnterTracker(const Notification& n) {
     const auto tracker = ObjectOf<project::Tracker>(n.value);
     const project::LayerPtr layer = GetLayer(tracker->ParentLayerID());
     const qsizetype index = IndexOrThrow(du::GetLayerTrackers(layer), tracker, "index invalid");
-    CacheInsert(d.trackers, n.id, tracker, true);
-    try {
+    CacheInsertWhile(d.trackers, n.id, tracker, [&] {
         d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeTracksGroup), index,
                          CompositionFactory::CreateTrackerItem(tracker), type, n.value);
-    } catch (...) {
-        d.trackers.remove(n.id);
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterTrackingPoint(const Notification& n) {
@@ -820,17 +821,13 @@ void CompositionModel::EnterTrackingPoint(const Notification& n) {
     const auto point = ObjectOf<project::TrackingPoint>(n.value);
     const project::TrackerPtr tracker = GetTracker(point->ParentTrackerID());
     const TreeItemPtr trackerRow = d.items.Item(tracker->ID());
-    CacheInsert(d.trackingPoints, point->ID(), point, true);
-    try {
+    CacheInsertWhile(d.trackingPoints, point->ID(), point, [&] {
         const TreeItemPtr row = TrackingPointFactory::CreateTrackingPointItem(point, tracker->ID());
         row->SetName(tracker->PrimaryTrackingPoint() == point ? tr("Tracking Point 1")
                                                               : tr("Tracking Point 2"));
         d.PlaceObjectRow(trackerRow, std::nullopt, row, type, n.value);
         row->SetVisible(point->IsVisible());
-    } catch (...) {
-        d.trackingPoints.remove(point->ID());
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterEmitterSystem(const Notification& n) {
@@ -852,14 +849,10 @@ void CompositionModel::EnterEmitterSystem(const Notification& n) {
         parent = d.items.Item(system->ParentID());
         holder = parent;
     }
-    CacheInsert(d.emitterSystems, system->ID(), system, true);
-    try {
+    CacheInsertWhile(d.emitterSystems, system->ID(), system, [&] {
         d.PlaceObjectRow(parent, index, Particle3DEffectGroupFactory::CreateEmitterSystemItem(holder, system),
                          type, n.value);
-    } catch (...) {
-        d.emitterSystems.remove(system->ID());
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterEmitterShape(const Notification& n) {
@@ -897,18 +890,14 @@ void CompositionModel::EnterParticleSystem(const Notification& n) {
     const bool free = type == common::DataTypeFreeParticleSystem;
     const qsizetype index =
         IndexOrThrow(free ? system->FreeEmitters() : system->ParticleSystems(), particles, "Index invalid");
-    CacheInsert(d.particleSystems, particles->ID(), particles, true);
-    try {
+    CacheInsertWhile(d.particleSystems, particles->ID(), particles, [&] {
         if (free && particles->FreeEmitterSystem())
             particles->FreeEmitterSystem()->SetParentID(particles->ID());
         d.PlaceObjectRow(d.GroupOf(system->ID(), free ? common::DataTypeMobileEmittersGroup
                                                       : common::DataTypeParticleSystemsGroup),
                          index, Particle3DEffectGroupFactory::CreateParticleSystemItem(system, particles),
                          type, n.value);
-    } catch (...) {
-        d.particleSystems.remove(particles->ID());
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterForce(const Notification& n) {
@@ -918,14 +907,10 @@ void CompositionModel::EnterForce(const Notification& n) {
     const qsizetype index =
         IndexOrThrow(effect ? effect->Forces() : pyrel::ForcePtrList(), force, "index invalid");
     const TreeItemPtr group = d.LayerGroupOf(force->ParentID(), common::DataTypeForcesGroup);
-    CacheInsert(d.forces, force->ID(), force, true);
-    try {
+    CacheInsertWhile(d.forces, force->ID(), force, [&] {
         d.PlaceObjectRow(group, index, Particle3DEffectGroupFactory::CreateForceItem(effect, force), n.type,
                          n.value);
-    } catch (...) {
-        d.forces.remove(force->ID());
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterDeflector(const Notification& n) {
@@ -935,14 +920,10 @@ void CompositionModel::EnterDeflector(const Notification& n) {
     const qsizetype index =
         IndexOrThrow(effect ? effect->Deflectors() : pyrel::DeflectorPtrList(), deflector, "Index invalid");
     const TreeItemPtr group = d.LayerGroupOf(deflector->ParentID(), common::DataTypeDeflectorsGroup);
-    CacheInsert(d.deflectors, deflector->ID(), deflector, true);
-    try {
+    CacheInsertWhile(d.deflectors, deflector->ID(), deflector, [&] {
         d.PlaceObjectRow(group, index, Particle3DEffectGroupFactory::CreateDeflectorItem(effect, deflector),
                          n.type, n.value);
-    } catch (...) {
-        d.deflectors.remove(deflector->ID());
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterCollider(const Notification& n) {
@@ -950,16 +931,12 @@ void CompositionModel::EnterCollider(const Notification& n) {
     const DataType type = n.type;
     const auto collider = ObjectOf<pyrel::Collider>(n.value);
     const TreeItemPtr ownerRow = d.items.Item(collider->ParentID());
-    CacheInsert(d.colliders, collider->ID(), collider, true);
-    try {
+    CacheInsertWhile(d.colliders, collider->ID(), collider, [&] {
         d.PlaceObjectRow(
             ownerRow, type == common::DataTypeDeflectorCollider ? std::nullopt : std::optional<qsizetype>(1),
             Particle3DEffectGroupFactory::CreateColliderItem(type, collider->ParentID(), collider), type,
             n.value);
-    } catch (...) {
-        d.colliders.remove(collider->ID());
-        throw;
-    }
+    });
 }
 
 void CompositionModel::EnterForceStrategy(const Notification& n) {
@@ -967,15 +944,11 @@ void CompositionModel::EnterForceStrategy(const Notification& n) {
     const DataType type = n.type;
     const auto strategy = ObjectOf<pyrel::ForceStrategy>(n.value);
     const pyrel::ForcePtr force = GetForce(strategy->ParentID());
-    CacheInsert(d.forceStrategies, strategy->ID(), strategy, true);
-    try {
+    CacheInsertWhile(d.forceStrategies, strategy->ID(), strategy, [&] {
         d.PlaceObjectRow(d.items.Item(force->ID()), 2,
                          Particle3DEffectGroupFactory::CreateForceStrategyItem(strategy, force), type,
                          n.value);
-    } catch (...) {
-        d.forceStrategies.remove(strategy->ID());
-        throw;
-    }
+    });
 }
 
 void CompositionModel::AfterInserted(const Notification& n) {
