@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path arg(argv[i]);
         if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
-                if (entry.is_regular_file()) failures += RunFile(entry.path()), ++runs;
+                if (entry.is_regular_file())
+                    failures += RunFile(entry.path()), ++runs;
         } else {
             failures += RunFile(arg), ++runs;
         }

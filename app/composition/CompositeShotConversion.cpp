@@ -11,11 +11,11 @@
 #include <project/AssetLayer.h>
 #include <project/CompositionRenderSettings.h>
 #include <project/EffectInstance.h>
+#include <project/ImageAsset.h>
 #include <project/LayerReferences.h>
 #include <project/Mask.h>
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
-#include <project/ImageAsset.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
@@ -85,7 +85,8 @@ QString ProposedCompositeShotName(const CompositionModelPtr& model, const QList<
     const auto tr = [](const char* text) { return QCoreApplication::translate("CompositionActions", text); };
     if (layers.size() > 1) {
         const project::ProjectPtr project = model->Project();
-        const std::size_t shots = project ? project->Assets().GetByType(project::AssetType::CompositionAsset).Count() : 0;
+        const std::size_t shots =
+            project ? project->Assets().GetByType(project::AssetType::CompositionAsset).Count() : 0;
         return QStringLiteral("%1 %2").arg(tr("Composite Shot")).arg(shots + 1);
     }
     if (layers.isEmpty())
@@ -170,7 +171,8 @@ void ApplyNewCompositeShotSettings(const CompositionModelPtr& model, const proje
 }
 
 void MoveLayerAttributes(const project::LayerPtr& converted, const project::LayerPtr& shotLayer) {
-    if (converted->Type() != project::LayerType::AssetLayer || shotLayer->Type() != project::LayerType::AssetLayer)
+    if (converted->Type() != project::LayerType::AssetLayer ||
+        shotLayer->Type() != project::LayerType::AssetLayer)
         return;
     auto& from = static_cast<project::AssetLayer&>(*converted);
     auto& to = static_cast<project::AssetLayer&>(*shotLayer);
@@ -222,7 +224,8 @@ project::CompositionAssetPtr ConvertLayersToComposition(const CompositionModelPt
         name.toStdWString(), AudioVideoSettings::Preset_None, several ? shotFrames : single->Length());
     ApplyNewCompositeShotSettings(model, single, shot, source);
 
-    common::ScopedTransaction transaction(QCoreApplication::translate("CompositionActions", "Make Composite Shot"));
+    common::ScopedTransaction transaction(
+        QCoreApplication::translate("CompositionActions", "Make Composite Shot"));
     Push(new InsertAssetCmd(model, shot));
 
     QList<project::LayerPtr> children;
@@ -250,7 +253,8 @@ project::CompositionAssetPtr ConvertLayersToComposition(const CompositionModelPt
         const bool is3D = layer->Dimensions() != project::LayerDimensions::Dimensions2D;
         if (layer->Type() == project::LayerType::Effect3DLayer ||
             (layer->Type() != project::LayerType::AssetLayer && is3D) ||
-            (layer->Type() == project::LayerType::AssetLayer && is3D && attributes == ConvertMovingAttributes))
+            (layer->Type() == project::LayerType::AssetLayer && is3D &&
+             attributes == ConvertMovingAttributes))
             needsCamera = true;
     }
     int next = 0;

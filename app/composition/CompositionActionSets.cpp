@@ -56,7 +56,8 @@ QAction* ActionSetContext::Make(const QString& text, const QIcon& icon, QObject*
 
 ToolActions::ToolActions(const ActionSetContext& c) : group(new QActionGroup(c.owner)) {
     group->setExclusive(true);
-    const auto tool = [&](const char* text, const char* icon, int shortcut, common::CompositionToolMode mode) {
+    const auto tool = [&](const char* text, const char* icon, int shortcut,
+                          common::CompositionToolMode mode) {
         QAction* action = c.Make(Tr(text), QIcon(QString::fromLatin1(icon)), group, shortcut, true);
         action->setCheckable(true);
         action->setData(QVariant::fromValue(mode));
@@ -67,18 +68,20 @@ ToolActions::ToolActions(const ActionSetContext& c) : group(new QActionGroup(c.o
     hand = tool(QT_TR_NOOP("Hand Tool"), ":/Icons/16/hand.png", 3001, common::CompositionToolHand);
     slice = tool(QT_TR_NOOP("Slice Tool"), ":/Icons/16/edit_slice.png", 3002, common::CompositionToolSlice);
     QObject::connect(group, &QActionGroup::triggered, c.owner, &CompositionActions::SlotSetToolMode);
-    snap = c.Make(Tr("Toggle Object Snapping"), QIcon(QStringLiteral(":/Icons/16/magnet.png")), c.owner, 3003, true);
+    snap = c.Make(Tr("Toggle Object Snapping"), QIcon(QStringLiteral(":/Icons/16/magnet.png")), c.owner, 3003,
+                  true);
     snap->setCheckable(true);
     QObject::connect(snap, &QAction::triggered, c.owner, &CompositionActions::SlotSetSnapMode);
 }
 
 LayerActions::LayerActions(const ActionSetContext& c)
     : newLayerGroup(new QActionGroup(c.owner)), newLayerMenu(Tr("New Layer")), dimensionMenu(Tr("Dimension")),
-      transformMenu(Tr("Transform")), optionsMenu(Tr("Options")), blendMenu(Tr("Blend")), parentMenu(Tr("Parent")),
-      parentGroup(new QActionGroup(c.owner)) {
+      transformMenu(Tr("Transform")), optionsMenu(Tr("Options")), blendMenu(Tr("Blend")),
+      parentMenu(Tr("Parent")), parentGroup(new QActionGroup(c.owner)) {
     CompositionActions* owner = c.owner;
     openNewLayerMenu = c.Make(QString(), QIcon(), owner, 3004, true);
-    QObject::connect(openNewLayerMenu, &QAction::triggered, owner, &CompositionActions::SignalOpenNewLayerMenu);
+    QObject::connect(openNewLayerMenu, &QAction::triggered, owner,
+                     &CompositionActions::SignalOpenNewLayerMenu);
     alignToPlayhead = c.Make(Tr("Align to Playhead"), QIcon(), owner, 3014, true);
     QObject::connect(alignToPlayhead, &QAction::triggered, owner, &CompositionActions::SlotAlignToPlayhead);
 
@@ -93,8 +96,10 @@ LayerActions::LayerActions(const ActionSetContext& c)
     } layers[] = {
         {QT_TR_NOOP("Plane"), ":/Icons/Special/plane.png", ":/Icons/16/layer.png", 3005, T::AssetLayer},
         {QT_TR_NOOP("Text"), ":/Icons/Special/text.png", ":/Icons/16/edit.png", 3009, T::TextLayer},
-        {QT_TR_NOOP("Grade"), ":/Icons/Special/interface.png", ":/Icons/16/equalizer.png", 3008, T::GradeLayer},
-        {QT_TR_NOOP("Camera"), ":/Icons/Special/camera.png", ":/Icons/16/camera_lens.png", 3006, T::CameraLayer},
+        {QT_TR_NOOP("Grade"), ":/Icons/Special/interface.png", ":/Icons/16/equalizer.png", 3008,
+         T::GradeLayer},
+        {QT_TR_NOOP("Camera"), ":/Icons/Special/camera.png", ":/Icons/16/camera_lens.png", 3006,
+         T::CameraLayer},
         {QT_TR_NOOP("Light"), ":/Icons/Special/light.png", ":/Icons/16/light_bulb.png", 3007, T::LightLayer},
         {QT_TR_NOOP("Point"), ":/Icons/Special/point_large.png", ":/Icons/16/point.png", 3010, T::PointLayer},
     };
@@ -108,7 +113,8 @@ LayerActions::LayerActions(const ActionSetContext& c)
     properties = c.Make(Tr("Properties"), QIcon(), owner, 0, true);
     QObject::connect(properties, &QAction::triggered, owner, &CompositionActions::SlotSetProperties);
     makeCompositeShot = c.Make(Tr("Make Composite Shot"), QIcon(), owner, 0, true);
-    QObject::connect(makeCompositeShot, &QAction::triggered, owner, &CompositionActions::SlotConvertToComposition);
+    QObject::connect(makeCompositeShot, &QAction::triggered, owner,
+                     &CompositionActions::SlotConvertToComposition);
 
     auto* blendGroup = new QActionGroup(owner);
     blendGroup->setExclusive(true);
@@ -146,7 +152,8 @@ LayerActions::LayerActions(const ActionSetContext& c)
         entry->setData(i);
         dimensionMenu.addAction(entry);
     }
-    QObject::connect(dimensionGroup, &QActionGroup::triggered, owner, &CompositionActions::SlotSetLayerDimension);
+    QObject::connect(dimensionGroup, &QActionGroup::triggered, owner,
+                     &CompositionActions::SlotSetLayerDimension);
 
     auto* transformGroup = new QActionGroup(owner);
     transformGroup->setExclusive(false);
@@ -236,7 +243,8 @@ KeyFrameActions::KeyFrameActions(const ActionSetContext& c)
     };
     interpolationGroup->setExclusive(false);
     for (const auto& entry : entries) {
-        auto* action = new QAction(QIcon(QString::fromLatin1(entry.icon)), Tr(entry.text), interpolationGroup);
+        auto* action =
+            new QAction(QIcon(QString::fromLatin1(entry.icon)), Tr(entry.text), interpolationGroup);
         action->setData(QVariant::fromValue(entry.type));
         interpolationMenu.addAction(action);
     }
@@ -271,13 +279,15 @@ OperationActions::OperationActions(const ActionSetContext& c) : moveGroup(new QA
         auto* action = new common::Action(moveGroup);
         action->setData(direction);
         c.Register(action, shortcut, true);
-        QObject::connect(action, &common::Action::SignalKeyReleased, owner, &CompositionActions::SlotMoveObjectCommit);
+        QObject::connect(action, &common::Action::SignalKeyReleased, owner,
+                         &CompositionActions::SlotMoveObjectCommit);
     }
     QObject::connect(moveGroup, &QActionGroup::triggered, owner, &CompositionActions::SlotMoveObject);
 }
 
 QList<QAction*> OperationActions::Actions() const {
-    return QList<QAction*>{cut, copy, paste, duplicate, reset, rename, remove, selectAll} + moveGroup->actions();
+    return QList<QAction*>{cut, copy, paste, duplicate, reset, rename, remove, selectAll} +
+           moveGroup->actions();
 }
 
 PresetActions::PresetActions(const ActionSetContext& c) {

@@ -31,7 +31,8 @@ struct ActionSetContext {
     common::ShortcutsController* shortcuts = nullptr;
 
     // An action under parent; registered under shortcutId (0: none) and added to the panel when asked.
-    QAction* Make(const QString& text, const QIcon& icon, QObject* parent, int shortcutId, bool toPanel) const;
+    QAction* Make(const QString& text, const QIcon& icon, QObject* parent, int shortcutId,
+                  bool toPanel) const;
     void Register(QAction* action, int shortcutId, bool toPanel) const;
 };
 
@@ -63,7 +64,8 @@ struct LayerActions : AbstractActionSet {
     QList<QAction*> SuspendedWhileTyping() const override;
     QList<QAction*> Actions() const override { return {makeCompositeShot, properties, openNewLayerMenu}; }
     // Offers "None" and the shot's layers (all but the one selected layer) as parents.
-    void RebuildParentMenu(const std::shared_ptr<CompositionModel>& model, const QList<kcore::KtID>& selected);
+    void RebuildParentMenu(const std::shared_ptr<CompositionModel>& model,
+                           const QList<kcore::KtID>& selected);
 
     QActionGroup* newLayerGroup;
     QAction* makeCompositeShot;

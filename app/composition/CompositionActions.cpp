@@ -80,7 +80,8 @@ QList<project::LayerPtr> SelectedLayers(const std::shared_ptr<CompositionModel>&
 }
 
 // As SelectedLayers, passing over identifiers the model no longer holds.
-QList<project::LayerPtr> HeldLayers(const std::shared_ptr<CompositionModel>& model, const QList<kcore::KtID>& ids) {
+QList<project::LayerPtr> HeldLayers(const std::shared_ptr<CompositionModel>& model,
+                                    const QList<kcore::KtID>& ids) {
     QList<project::LayerPtr> layers;
     for (const kcore::KtID& id : ids)
         if (model->ObjectIndex().Contains(id))
@@ -90,8 +91,8 @@ QList<project::LayerPtr> HeldLayers(const std::shared_ptr<CompositionModel>& mod
 }
 
 QList<project::LayerPtr> AllSelectedLayers(const std::shared_ptr<CompositionModel>& model) {
-    return SelectedLayers(model, {T::AssetLayer, T::Effect3DLayer, T::CameraLayer, T::LightLayer, T::GradeLayer,
-                                  T::PointLayer, T::TextLayer});
+    return SelectedLayers(model, {T::AssetLayer, T::Effect3DLayer, T::CameraLayer, T::LightLayer,
+                                  T::GradeLayer, T::PointLayer, T::TextLayer});
 }
 
 QList<project::LayerPtr> PictureLayers(const std::shared_ptr<CompositionModel>& model) {
@@ -175,12 +176,29 @@ CompositionActions::CompositionActions(const std::shared_ptr<CompositionModel>& 
     }
     LayerActions& l = d->layers;
     OperationActions& o = d->operations;
-    d->contextMenu.addActions({l.newLayerMenu.menuAction(), d->separators[0], l.blendMenu.menuAction(),
-                               l.optionsMenu.menuAction(), l.dimensionMenu.menuAction(),
-                               l.transformMenu.menuAction(), l.parentMenu.menuAction(), l.effectsMenu->menuAction(),
-                               d->separators[1], o.cut, o.copy, o.paste, o.duplicate, l.makeCompositeShot,
-                               l.alignToPlayhead, d->presets.createPreset, d->presets.create3DPreset,
-                               d->separators[2], o.reset, o.remove, o.rename, d->separators[3], l.properties,
+    d->contextMenu.addActions({l.newLayerMenu.menuAction(),
+                               d->separators[0],
+                               l.blendMenu.menuAction(),
+                               l.optionsMenu.menuAction(),
+                               l.dimensionMenu.menuAction(),
+                               l.transformMenu.menuAction(),
+                               l.parentMenu.menuAction(),
+                               l.effectsMenu->menuAction(),
+                               d->separators[1],
+                               o.cut,
+                               o.copy,
+                               o.paste,
+                               o.duplicate,
+                               l.makeCompositeShot,
+                               l.alignToPlayhead,
+                               d->presets.createPreset,
+                               d->presets.create3DPreset,
+                               d->separators[2],
+                               o.reset,
+                               o.remove,
+                               o.rename,
+                               d->separators[3],
+                               l.properties,
                                d->keyFrames.interpolationMenu.menuAction()});
 }
 
@@ -232,8 +250,9 @@ QList<QAction*> CompositionActions::PanelActions() const {
 }
 
 QList<QAction*> CompositionActions::SuspendedWhileTyping() const {
-    return d->tools.SuspendedWhileTyping() + d->layers.SuspendedWhileTyping() + d->keyFrames.SuspendedWhileTyping() +
-           d->operations.SuspendedWhileTyping() + d->presets.SuspendedWhileTyping();
+    return d->tools.SuspendedWhileTyping() + d->layers.SuspendedWhileTyping() +
+           d->keyFrames.SuspendedWhileTyping() + d->operations.SuspendedWhileTyping() +
+           d->presets.SuspendedWhileTyping();
 }
 
 void CompositionActions::SyncToolMode(int mode) {
@@ -270,7 +289,8 @@ CompositionActions::PrepareContextMenu(int type, const std::shared_ptr<common::T
         return nullptr;
     OperationActions& o = d->operations;
     LayerActions& l = d->layers;
-    auto prepared = std::make_unique<PreparedMenu>(QList<QAction*>{o.paste, o.reset, o.cut}, d->contextMenu.actions());
+    auto prepared =
+        std::make_unique<PreparedMenu>(QList<QAction*>{o.paste, o.reset, o.cut}, d->contextMenu.actions());
     o.paste->setEnabled(CanPaste(model, row));
     o.reset->setEnabled(CanReset(model));
     o.cut->setEnabled(CanCut(model));
@@ -346,8 +366,10 @@ void CompositionActions::PrepareLayerMenu(int type) {
         return layers;
     };
     const QList<project::LayerPtr> blendable = only({T::AssetLayer, T::GradeLayer, T::TextLayer});
-    const QList<project::LayerPtr> dimensional = only({T::AssetLayer, T::GradeLayer, T::PointLayer, T::TextLayer});
-    const QList<project::LayerPtr> blurrable = only({T::AssetLayer, T::Effect3DLayer, T::GradeLayer, T::TextLayer});
+    const QList<project::LayerPtr> dimensional =
+        only({T::AssetLayer, T::GradeLayer, T::PointLayer, T::TextLayer});
+    const QList<project::LayerPtr> blurrable =
+        only({T::AssetLayer, T::Effect3DLayer, T::GradeLayer, T::TextLayer});
     const bool single = all.size() == 1;
     const auto check = [](QAction* entry, const QVariant& value) { entry->setChecked(value.toBool()); };
     const auto dimensions = [](const project::LayerPtr& layer) { return QVariant(int(layer->Dimensions())); };
@@ -361,7 +383,8 @@ void CompositionActions::PrepareLayerMenu(int type) {
             flat << layer;
     if (!flat.isEmpty()) {
         l.blendMenu.menuAction()->setVisible(true);
-        const QVariant blend = Shared(flat, [](const project::LayerPtr& x) { return QVariant(int(x->BlendMode())); });
+        const QVariant blend =
+            Shared(flat, [](const project::LayerPtr& x) { return QVariant(int(x->BlendMode())); });
         if (blend.isValid())
             Mark(l.noBlend->actionGroup()->actions(), common::TreeItem::ControlInteger, blend);
     }
@@ -369,7 +392,8 @@ void CompositionActions::PrepareLayerMenu(int type) {
     l.optionsMenu.menuAction()->setVisible(true);
     l.motionBlur->setVisible(!blurrable.isEmpty());
     check(l.visible, Shared(all, [](const project::LayerPtr& x) { return QVariant(x->IsVisible()); }));
-    check(l.motionBlur, Shared(all, [](const project::LayerPtr& x) { return QVariant(x->IsMotionBlurEnabled()); }));
+    check(l.motionBlur,
+          Shared(all, [](const project::LayerPtr& x) { return QVariant(x->IsMotionBlurEnabled()); }));
 
     l.dimensionMenu.menuAction()->setVisible(!dimensional.isEmpty());
     l.noDimension->setChecked(true);
@@ -393,7 +417,8 @@ void CompositionActions::PrepareLayerMenu(int type) {
     for (const project::LayerPtr& layer : all)
         held << layer->ID();
     l.RebuildParentMenu(model, held);
-    const QVariant parent = Shared(all, [](const project::LayerPtr& x) { return QVariant::fromValue(x->ParentLayerID()); });
+    const QVariant parent =
+        Shared(all, [](const project::LayerPtr& x) { return QVariant::fromValue(x->ParentLayerID()); });
     if (parent.isValid()) {
         // "None" carries the empty identifier, the parent of a layer without one.
         for (QAction* entry : l.parentGroup->actions())
@@ -403,7 +428,8 @@ void CompositionActions::PrepareLayerMenu(int type) {
             }
     }
 
-    for (QAction* entry : {s[0], s[1], o.cut, o.copy, o.paste, o.duplicate, l.alignToPlayhead, s[2], o.reset, o.remove})
+    for (QAction* entry :
+         {s[0], s[1], o.cut, o.copy, o.paste, o.duplicate, l.alignToPlayhead, s[2], o.reset, o.remove})
         entry->setVisible(true);
     o.rename->setVisible(single);
     d->presets.create3DPreset->setVisible(single && type == common::DataType3DEffectLayer);
@@ -476,8 +502,9 @@ void CompositionActions::SlotInsertLayer(QAction* action) {
         switch (common::EnumFromVariant<project::LayerType>(action->data())) {
         case int(T::AssetLayer): {
             auto* dialog = new common::PlaneSettingsDialog(model->Project(), nullptr, d->panel);
-            connect(dialog, &common::PlaneSettingsDialog::SignalFinished, this,
-                    [this](const kcore::KtID&, const common::SolidAssetInfo& info) { InsertSolidAsset(info); });
+            connect(
+                dialog, &common::PlaneSettingsDialog::SignalFinished, this,
+                [this](const kcore::KtID&, const common::SolidAssetInfo& info) { InsertSolidAsset(info); });
             dialog->open();
             break;
         }
@@ -486,12 +513,14 @@ void CompositionActions::SlotInsertLayer(QAction* action) {
             break;
         case int(T::LightLayer):
             if (!shot->Is3D()) {
-                const QMessageBox::StandardButton answer = common::AskQuestion(
-                    PromptParent(model),
-                    tr("To create this light layer you need to add a camera.\n\nDo you want to add a camera?"),
-                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+                const QMessageBox::StandardButton answer =
+                    common::AskQuestion(PromptParent(model),
+                                        tr("To create this light layer you need to add a camera.\n\nDo you "
+                                           "want to add a camera?"),
+                                        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
                 // No light without the camera it needs.
-                if (answer != QMessageBox::Yes || !insert(common::CreateNewCameraLayer(shot, 17.72f, 100.0f), false))
+                if (answer != QMessageBox::Yes ||
+                    !insert(common::CreateNewCameraLayer(shot, 17.72f, 100.0f), false))
                     return;
             }
             insert(common::CreateLightLayer(tr("New Light"), project::LightLayer::Point), true);
@@ -542,8 +571,8 @@ void CompositionActions::InsertTextLayer(const common::TextLayerInfo& info) {
     if (!model)
         return;
     RunGuardedStep(tr("Insert Layer"), [&] {
-        const project::TextLayerPtr layer = common::CreateTextLayer(tr("New Text"), model->TextJustification(),
-                                                                    int(info.width), int(info.height));
+        const project::TextLayerPtr layer = common::CreateTextLayer(
+            tr("New Text"), model->TextJustification(), int(info.width), int(info.height));
         layer->SetEndFrame(FrameCount(model));
         Push(new InsertLayerCmd(model, layer, 0));
     });
@@ -566,8 +595,8 @@ void CompositionActions::SlotSetProperties() {
         using Hub = common::SignalSlotController;
         switch (layer->Type()) {
         case T::CameraLayer: {
-            auto* dialog =
-                new common::CameraSettingsDialog(std::static_pointer_cast<project::CameraLayer>(layer), d->panel);
+            auto* dialog = new common::CameraSettingsDialog(
+                std::static_pointer_cast<project::CameraLayer>(layer), d->panel);
             connect(dialog, &common::CameraSettingsDialog::SignalFinished, this,
                     [this, id](const common::CameraLayerInfo& info) { CommitCameraFields(id, info); });
             dialog->open();
@@ -644,7 +673,8 @@ void CompositionActions::SlotCommitCameraFields(common::CameraLayerInfo cameraIn
         CommitCameraFields(cameras.first()->ID(), cameraInfo);
 }
 
-void CompositionActions::CommitCameraFields(const kcore::KtID& cameraId, const common::CameraLayerInfo& info) {
+void CompositionActions::CommitCameraFields(const kcore::KtID& cameraId,
+                                            const common::CameraLayerInfo& info) {
     const std::shared_ptr<CompositionModel> model = Model();
     if (!model)
         return;
@@ -689,7 +719,8 @@ void CompositionActions::SlotShowCompositionSettings() {
     if (!hub)
         return;
     RunGuarded(tr("Properties"), [&] {
-        auto* dialog = new common::CompositionSettingsDialog(model->Project(), model->Composition(), true, d->panel);
+        auto* dialog =
+            new common::CompositionSettingsDialog(model->Project(), model->Composition(), true, d->panel);
         connect(dialog, &common::CompositionSettingsDialog::SignalFinished, hub.get(),
                 &common::SignalSlotController::SignalUpdateCompositionSettings);
         dialog->open();
@@ -705,7 +736,8 @@ void CompositionActions::SlotInsertEffect(QAction* action) {
         return;
     const common::OxelDocumentPtr document = model->Document();
     const auto plugins = document ? document->GetPluginManager() : nullptr;
-    const auto plugin = plugins ? plugins->PluginByID(data.value<common::MenuUtilities::ActionData>().pluginId) : nullptr;
+    const auto plugin =
+        plugins ? plugins->PluginByID(data.value<common::MenuUtilities::ActionData>().pluginId) : nullptr;
     if (!plugin)
         return;
     RunGuardedStep(tr("Insert Effect(s)"), [&] {
@@ -722,7 +754,8 @@ void CompositionActions::SlotStressTest() {
     RunGuardedStep(tr("Stress Test"), [&] {
         const project::CompositionAssetPtr shot = model->Composition();
         for (unsigned i = 0; i < 10; ++i) {
-            const project::GradeLayerPtr grade = common::CreateGradeLayer(tr("New Grade"), shot->Width(), shot->Height());
+            const project::GradeLayerPtr grade =
+                common::CreateGradeLayer(tr("New Grade"), shot->Width(), shot->Height());
             grade->SetEndFrame(FrameCount(model));
             for (int m = 0; m < 5; ++m)
                 grade->Masks().Append(project::Mask::Create(L"New Mask"));
@@ -743,9 +776,9 @@ void CompositionActions::SlotConvertToComposition() {
     QList<kcore::KtID> ids;
     for (const project::LayerPtr& layer : layers)
         ids << layer->ID();
-    auto* dialog = new common::ConvertToCompositionDialog(ProposedCompositeShotName(model, ids),
-                                                          int(layers.first()->Type()), common::DataTypeCompositionAsset,
-                                                          layers.size() > 1, d->panel);
+    auto* dialog = new common::ConvertToCompositionDialog(
+        ProposedCompositeShotName(model, ids), int(layers.first()->Type()), common::DataTypeCompositionAsset,
+        layers.size() > 1, d->panel);
     connect(dialog, &common::ConvertToCompositionDialog::SignalConvertLayerToComp, this,
             [this, ids](const QString& name, int32_t source, int32_t attributes) {
                 const std::shared_ptr<CompositionModel> model = Model();
@@ -763,11 +796,13 @@ void CompositionActions::SlotConvertToComposition() {
 void CompositionActions::SlotConvertLayerToComp(QString newCompName, int32_t convertFromType,
                                                 int32_t convertAttributesType) {
     if (const std::shared_ptr<CompositionModel> model = Model())
-        ConvertLayers(model, model->SelectedIds(LayerTypes()), newCompName, convertFromType, convertAttributesType);
+        ConvertLayers(model, model->SelectedIds(LayerTypes()), newCompName, convertFromType,
+                      convertAttributesType);
 }
 
-void CompositionActions::ConvertLayers(const std::shared_ptr<CompositionModel>& model, const QList<kcore::KtID>& ids,
-                                       const QString& name, int32_t source, int32_t attributes) {
+void CompositionActions::ConvertLayers(const std::shared_ptr<CompositionModel>& model,
+                                       const QList<kcore::KtID>& ids, const QString& name, int32_t source,
+                                       int32_t attributes) {
     project::CompositionAssetPtr shot;
     RunGuarded(tr("Make Composite Shot"), [&] {
         shot = ConvertLayersToComposition(model, model->Composition(), ids, name, source, attributes);
@@ -795,7 +830,8 @@ void CompositionActions::SlotCreate2DPreset() {
     if (effects.isEmpty())
         return;
     auto* dialog = new common::PresetDialog(effects, d->panel);
-    connect(dialog, &common::PresetDialog::SignalFinished, this, &CompositionActions::SlotPresetDialogFinished);
+    connect(dialog, &common::PresetDialog::SignalFinished, this,
+            &CompositionActions::SlotPresetDialogFinished);
     dialog->open();
 }
 
@@ -807,12 +843,13 @@ void CompositionActions::SlotCreate3DPreset() {
     if (layers.isEmpty())
         return;
     auto* dialog = new common::PresetDialog({QVariant::fromValue(layers.first())}, d->panel);
-    connect(dialog, &common::PresetDialog::SignalFinished, this, &CompositionActions::SlotPresetDialogFinished);
+    connect(dialog, &common::PresetDialog::SignalFinished, this,
+            &CompositionActions::SlotPresetDialogFinished);
     dialog->open();
 }
 
-void CompositionActions::SlotPresetDialogFinished(QString folderPath, QString presetName, QList<QVariant> effects,
-                                                  bool encodeLayer) {
+void CompositionActions::SlotPresetDialogFinished(QString folderPath, QString presetName,
+                                                  QList<QVariant> effects, bool encodeLayer) {
     const std::shared_ptr<CompositionModel> model = Model();
     const common::OxelDocumentPtr document = model ? model->Document() : nullptr;
     if (!document || effects.isEmpty())
@@ -875,7 +912,8 @@ void CompositionActions::SlotMoveObjectCommit() {
 
 void CompositionActions::SlotSetLayerVisibility(bool isVisible) {
     if (const std::shared_ptr<CompositionModel> model = Model())
-        RunGuardedStep(tr("Set Layer Visibility"), [&] { SetLayersVisibility(model, AllSelectedLayers(model), isVisible); });
+        RunGuardedStep(tr("Set Layer Visibility"),
+                       [&] { SetLayersVisibility(model, AllSelectedLayers(model), isVisible); });
 }
 
 void CompositionActions::SlotSetLayerMotionBlur(bool blurEnabled) {
@@ -883,8 +921,9 @@ void CompositionActions::SlotSetLayerMotionBlur(bool blurEnabled) {
     if (!model)
         return;
     RunGuardedStep(tr("Set Layer Motion Blur"), [&] {
-        SetLayersMotionBlur(model, SelectedLayers(model, {T::AssetLayer, T::Effect3DLayer, T::GradeLayer, T::TextLayer}),
-                            blurEnabled);
+        SetLayersMotionBlur(
+            model, SelectedLayers(model, {T::AssetLayer, T::Effect3DLayer, T::GradeLayer, T::TextLayer}),
+            blurEnabled);
     });
 }
 
@@ -910,7 +949,8 @@ void CompositionActions::SlotSetLayerDimension(QAction* action) {
     if (!model || action == nullptr)
         return;
     RunGuardedStep(tr("Set Layer Dimensions(s)"), [&] {
-        SetLayersDimension(model, SelectedLayers(model, {T::AssetLayer, T::GradeLayer, T::PointLayer, T::TextLayer}),
+        SetLayersDimension(model,
+                           SelectedLayers(model, {T::AssetLayer, T::GradeLayer, T::PointLayer, T::TextLayer}),
                            action->data().toInt());
     });
 }
@@ -921,7 +961,8 @@ void CompositionActions::SlotSetLayerFitToFrame() {
     if (!model || action == nullptr)
         return;
     const int mode = action->data().toInt();
-    const char* const texts[] = {QT_TR_NOOP("Fit Layer(s) To Frame"), QT_TR_NOOP("Fit Layer(s) To Frame Width"),
+    const char* const texts[] = {QT_TR_NOOP("Fit Layer(s) To Frame"),
+                                 QT_TR_NOOP("Fit Layer(s) To Frame Width"),
                                  QT_TR_NOOP("Fit Layer(s) To Frame Height")};
     RunGuardedStep(tr(texts[mode >= 0 && mode <= 2 ? mode : 0]), [&] {
         for (const project::LayerPtr& layer : PictureLayers(model))

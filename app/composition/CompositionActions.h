@@ -43,7 +43,8 @@ public:
     // panel's key under which the shortcuts controller files the actions.
     static std::shared_ptr<CompositionActions> Create(const std::shared_ptr<CompositionModel>& model,
                                                       QWidget* panel, const kcore::KtID& scope);
-    CompositionActions(const std::shared_ptr<CompositionModel>& model, QWidget* panel, const kcore::KtID& scope);
+    CompositionActions(const std::shared_ptr<CompositionModel>& model, QWidget* panel,
+                       const kcore::KtID& scope);
     // Commits a move by key still under way.
     ~CompositionActions() override;
 
@@ -69,7 +70,8 @@ public:
     // The context menu for an object kind (a DataType code) and the row it was opened on, run at
     // the screen position; a kind without entries, or without a selection where it needs one, shows
     // nothing.
-    void ShowContextMenu(int type, const std::shared_ptr<common::TreeItem>& row, const QPoint& globalPosition);
+    void ShowContextMenu(int type, const std::shared_ptr<common::TreeItem>& row,
+                         const QPoint& globalPosition);
     // The context menu as ShowContextMenu runs it: while the returned guard lives only the kind's
     // entries are visible and Cut, Paste and Reset are enabled as the selection allows; when it
     // ends every entry is visible and enabled again. Null when the kind shows no menu.
@@ -119,7 +121,8 @@ public slots:
     void SlotConvertLayerToComp(QString newCompName, int32_t convertFromType, int32_t convertAttributesType);
     void SlotCreate2DPreset();
     void SlotCreate3DPreset();
-    void SlotPresetDialogFinished(QString folderPath, QString presetName, QList<QVariant> effects, bool encodeLayer);
+    void SlotPresetDialogFinished(QString folderPath, QString presetName, QList<QVariant> effects,
+                                  bool encodeLayer);
     void SlotSetToolMode(QAction* action);
     void SlotSetSnapMode();
     // Ten grade layers with five masks each, as one step: a load for trying the program out.

@@ -79,10 +79,11 @@ void CompositionTimebarGpxView::CommitInOut(int newIn, int newOut, int oldIn, in
     const kcore::KtID id = model->Composition()->ID();
     common::ScopedTransaction transaction(QObject::tr("Set In/Out Points (%1/%2)").arg(newIn).arg(newOut));
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
-    processor.Push(new SetDataCmd(model, common::DataTypeCompositionAsset, id, common::DataFieldCompositionInPoint,
-                                  QVariant(newIn), QVariant(oldIn), 0));
     processor.Push(new SetDataCmd(model, common::DataTypeCompositionAsset, id,
-                                  common::DataFieldCompositionOutPoint, QVariant(newOut), QVariant(oldOut), 0));
+                                  common::DataFieldCompositionInPoint, QVariant(newIn), QVariant(oldIn), 0));
+    processor.Push(new SetDataCmd(model, common::DataTypeCompositionAsset, id,
+                                  common::DataFieldCompositionOutPoint, QVariant(newOut), QVariant(oldOut),
+                                  0));
 }
 
 void CompositionTimebarGpxView::PlayForwardsPause() {

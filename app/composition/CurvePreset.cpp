@@ -99,15 +99,17 @@ SetPresetCmd::SetPresetCmd(const CompositionModelPtr& model, int type, const QVa
                                     parent)),
       m_type(type), m_object(object), m_key(key), m_new(newKeyFrames) {
     setText(QStringLiteral("Set Preset for %1").arg(QString::fromStdString(key)));
-    m_old = oldKeyFrames.IsEmpty() ? common::DataUtilities::GetPropertyManager(common::DataType(type), object)
-                                         .KeyFrames(key.c_str())
-                                   : oldKeyFrames;
+    m_old =
+        oldKeyFrames.IsEmpty()
+            ? common::DataUtilities::GetPropertyManager(common::DataType(type), object).KeyFrames(key.c_str())
+            : oldKeyFrames;
 }
 
 SetPresetCmd::~SetPresetCmd() = default;
 
 void SetPresetCmd::Install(const project::KeyFrameList& keyFrames) {
-    project::KeyFrameList& target = common::DataUtilities::GetKeyFrames(common::DataType(m_type), m_object, m_key);
+    project::KeyFrameList& target =
+        common::DataUtilities::GetKeyFrames(common::DataType(m_type), m_object, m_key);
     target.Clear();
     std::vector<int> times = keyFrames.Locations();
     std::sort(times.begin(), times.end());

@@ -36,9 +36,10 @@ struct FeatureTrackingManager::TrackingPassState {
         // The worker's callbacks run on its thread: they only emit, and the queued connections carry
         // the reports to the manager's thread in the order they were made.
         : worker(
-              [manager](int frame, const kcore::KtPoint<2, float>& primary, const kcore::KtPoint<2, float>& secondary) {
+              [manager](int frame, const kcore::KtPoint<2, float>& primary,
+                        const kcore::KtPoint<2, float>& secondary) {
                   emit manager->SignalTrackingProgressCallback(frame, QPointF(primary.x, primary.y),
-                                                              QPointF(secondary.x, secondary.y));
+                                                               QPointF(secondary.x, secondary.y));
               },
               [manager](TrackingActiveObject::FinishReason reason) {
                   emit manager->SignalTrackingFinishedCallback(int(reason));
@@ -125,11 +126,11 @@ bool FeatureTrackingManager::IsTracking() const {
     return m_state->tracking;
 }
 
-TrackingActiveObject::StartResult FeatureTrackingManager::BeginTracking(const CompositionModelPtr& model,
-                                                                       const project::TrackerPtr& tracker,
-                                                                       const project::TrackingOptions& options,
-                                                                       TrackingActiveObject::Direction direction,
-                                                                       TrackingActiveObject::Duration duration) {
+TrackingActiveObject::StartResult
+FeatureTrackingManager::BeginTracking(const CompositionModelPtr& model, const project::TrackerPtr& tracker,
+                                      const project::TrackingOptions& options,
+                                      TrackingActiveObject::Direction direction,
+                                      TrackingActiveObject::Duration duration) {
     TrackingPassState& s = *m_state;
     s.model = model;
     s.tracker = tracker;
@@ -141,8 +142,8 @@ TrackingActiveObject::StartResult FeatureTrackingManager::BeginTracking(const Co
     model->Document()->SetTracking(true);
     s.tracking = true;
     const TrackingActiveObject::StartResult result =
-        s.worker.Start(direction, duration, model->Project(), std::dynamic_pointer_cast<project::AssetLayer>(layer),
-                       startFrame, tracker, options);
+        s.worker.Start(direction, duration, model->Project(),
+                       std::dynamic_pointer_cast<project::AssetLayer>(layer), startFrame, tracker, options);
     if (result == TrackingActiveObject::Started) {
         emit SignalTrackingStarted(direction, duration);
     } else {
@@ -153,7 +154,8 @@ TrackingActiveObject::StartResult FeatureTrackingManager::BeginTracking(const Co
     return result;
 }
 
-void FeatureTrackingManager::SlotTrackingProgressCallback(int frame, QPointF primaryPoint, QPointF secondaryPoint) {
+void FeatureTrackingManager::SlotTrackingProgressCallback(int frame, QPointF primaryPoint,
+                                                          QPointF secondaryPoint) {
     TrackingPassState& s = *m_state;
     if (!s.tracking)
         return;
@@ -166,16 +168,17 @@ void FeatureTrackingManager::SlotTrackingProgressCallback(int frame, QPointF pri
         shot->SetCurrentTimeIndicator(frame + s.TrackedLayer()->StartFrame());
         {
             const FollowPlayheadGuard follow(*model);
-            model->PostDataChanged(common::CommonModel::Notification{common::DataTypeCompositionAsset, shot->ID(),
-                                                                     QVariant::fromValue(shot), kCurrentTimeField,
-                                                                     std::string(), kcore::KtID(), 0});
+            model->PostDataChanged(common::CommonModel::Notification{
+                common::DataTypeCompositionAsset, shot->ID(), QVariant::fromValue(shot), kCurrentTimeField,
+                std::string(), kcore::KtID(), 0});
         }
         s.RecordTrackedKeyFrame(s.tracker->PrimaryTrackingPoint(), kFeaturePosition,
                                 kcore::matl::KtPoint2_32f(float(primaryPoint.x()), float(primaryPoint.y())));
         const project::TrackingPointPtr& secondary = s.tracker->SecondaryTrackingPoint();
         if (secondary && secondary->IsVisible())
-            s.RecordTrackedKeyFrame(secondary, kFeaturePosition,
-                                    kcore::matl::KtPoint2_32f(float(secondaryPoint.x()), float(secondaryPoint.y())));
+            s.RecordTrackedKeyFrame(
+                secondary, kFeaturePosition,
+                kcore::matl::KtPoint2_32f(float(secondaryPoint.x()), float(secondaryPoint.y())));
     } catch (const std::exception& error) {
         qWarning("Tracking stopped: %s", error.what());
         s.worker.Stop();
@@ -228,7 +231,8 @@ bool FeatureTrackingManager::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void FeatureTrackingManager::ApplyTrackingData(const CompositionModelPtr& model, const project::TrackerPtr& tracker) {
+void FeatureTrackingManager::ApplyTrackingData(const CompositionModelPtr& model,
+                                               const project::TrackerPtr& tracker) {
     const SelectsOnTransactionEndBlocker blocker(*model);
     common::ScopedTransaction transaction(QStringLiteral("Apply Tracking Data"));
     bool applied = true;

@@ -27,11 +27,10 @@ public:
     // A pass still running is stopped and what it tracked is committed first.
     ~FeatureTrackingManager() override;
 
-    project::TrackingActiveObject::StartResult BeginTracking(const CompositionModelPtr& model,
-                                                             const project::TrackerPtr& tracker,
-                                                             const project::TrackingOptions& options,
-                                                             project::TrackingActiveObject::Direction direction,
-                                                             project::TrackingActiveObject::Duration duration);
+    project::TrackingActiveObject::StartResult
+    BeginTracking(const CompositionModelPtr& model, const project::TrackerPtr& tracker,
+                  const project::TrackingOptions& options, project::TrackingActiveObject::Direction direction,
+                  project::TrackingActiveObject::Duration duration);
     // One "Apply Tracking Data" step; nothing when there is nothing to apply.
     void ApplyTrackingData(const CompositionModelPtr& model, const project::TrackerPtr& tracker);
     bool IsTracking() const;

@@ -62,15 +62,17 @@ bool CanApplyTracking(const CompositionModelPtr& model, const project::TrackerPt
         return false;
     if (tracker->Purpose() != Tracker::Transform)
         return true;
-    return !tracker->DestinationLayerID().IsNull() && model->ObjectIndex().Contains(tracker->DestinationLayerID());
+    return !tracker->DestinationLayerID().IsNull() &&
+           model->ObjectIndex().Contains(tracker->DestinationLayerID());
 }
 
 QList<project::TrackerPtr> SelectedTrackers(const CompositionModelPtr& model) {
     QList<project::TrackerPtr> trackers;
     if (!model)
         return trackers;
-    for (const kcore::KtID& id : model->SelectedIds({common::DataTypeTracker, common::DataTypeTrackingPoint,
-                                                    common::DataTypePropertyRow, common::DataTypePropertyGroup})) {
+    for (const kcore::KtID& id :
+         model->SelectedIds({common::DataTypeTracker, common::DataTypeTrackingPoint,
+                             common::DataTypePropertyRow, common::DataTypePropertyGroup})) {
         const common::TreeItemPtr row =
             common::FindAncestorOfType(model->FindObjectInfo(id), common::DataTypeTracker);
         if (!row)
@@ -251,10 +253,14 @@ FeatureTrackingPanelWidget::FeatureTrackingPanelWidget(QWidget* parent)
     d.reset1 = new common::WidgetResetManager(this);
     d.reset2 = new common::WidgetResetManager(this);
     connect(d.actions, &QActionGroup::triggered, this, &FeatureTrackingPanelWidget::SlotBeginTracking);
-    connect(d.step1->ResetButton(), &QPushButton::clicked, d.reset1, &common::WidgetResetManager::SlotResetAll);
-    connect(d.step2->ResetButton(), &QPushButton::clicked, d.reset2, &common::WidgetResetManager::SlotResetAll);
-    connect(d.reset1, &common::WidgetResetManager::SignalEnableReset, d.step1->ResetButton(), &QWidget::setEnabled);
-    connect(d.reset2, &common::WidgetResetManager::SignalEnableReset, d.step2->ResetButton(), &QWidget::setEnabled);
+    connect(d.step1->ResetButton(), &QPushButton::clicked, d.reset1,
+            &common::WidgetResetManager::SlotResetAll);
+    connect(d.step2->ResetButton(), &QPushButton::clicked, d.reset2,
+            &common::WidgetResetManager::SlotResetAll);
+    connect(d.reset1, &common::WidgetResetManager::SignalEnableReset, d.step1->ResetButton(),
+            &QWidget::setEnabled);
+    connect(d.reset2, &common::WidgetResetManager::SignalEnableReset, d.step2->ResetButton(),
+            &QWidget::setEnabled);
     connect(d.type, &QComboBox::currentIndexChanged, this, &FeatureTrackingPanelWidget::SlotSetTrackerType);
     connect(d.method, &QComboBox::currentIndexChanged, this, &FeatureTrackingPanelWidget::SlotSetMethod);
     connect(d.purpose, &QComboBox::currentIndexChanged, this, &FeatureTrackingPanelWidget::SlotSetPurpose);
@@ -339,7 +345,8 @@ void FeatureTrackingPanelWidget::RefreshField(int field) {
     const CompositionModelPtr model = Shot();
     if (!d.tracker || !model)
         return;
-    const common::SignalBlocker block({d.type, d.method, d.purpose, d.destination, d.x, d.y, d.rotation, d.scale});
+    const common::SignalBlocker block(
+        {d.type, d.method, d.purpose, d.destination, d.x, d.y, d.rotation, d.scale});
     const Tracker& tracker = *d.tracker;
     project::LayerPtr layer;
     try {
@@ -373,7 +380,8 @@ void FeatureTrackingPanelWidget::RefreshField(int field) {
         d.purpose->SetValue(int(tracker.Purpose()));
         const bool transform = tracker.Purpose() == Tracker::Transform;
         d.destination->setEnabled(transform);
-        d.destination->SetOverrideText(transform || !layer ? QString() : QString::fromStdWString(layer->Name()));
+        d.destination->SetOverrideText(transform || !layer ? QString()
+                                                           : QString::fromStdWString(layer->Name()));
         d.destination->update();
         break;
     }
@@ -384,7 +392,8 @@ void FeatureTrackingPanelWidget::RefreshField(int field) {
         const unsigned bits = tracker.TransformationOptions();
         d.x->setChecked(bits & Tracker::TransformPositionX);
         d.y->setChecked(bits & Tracker::TransformPositionY);
-        d.rotation->setChecked(tracker.Type() == Tracker::DoublePoint && (bits & Tracker::TransformRotationZ));
+        d.rotation->setChecked(tracker.Type() == Tracker::DoublePoint &&
+                               (bits & Tracker::TransformRotationZ));
         d.scale->setChecked(tracker.Type() == Tracker::DoublePoint && (bits & Tracker::TransformScaleXY));
         break;
     }
@@ -410,7 +419,8 @@ void FeatureTrackingPanelWidget::CheckResets() {
     m_d->reset2->SlotCheckValues();
 }
 
-void FeatureTrackingPanelWidget::OnModelChanged(const CompositionModelPtr&, const CompositionModelPtr& newModel) {
+void FeatureTrackingPanelWidget::OnModelChanged(const CompositionModelPtr&,
+                                                const CompositionModelPtr& newModel) {
     if (!newModel) {
         m_d->tracker.reset();
         m_d->pages->setCurrentWidget(m_d->emptyPage);
@@ -425,20 +435,21 @@ void FeatureTrackingPanelWidget::OnSelectionChanged(const common::CommonModel::D
     RefreshEnabledState();
 }
 
-void FeatureTrackingPanelWidget::OnDataChanged(common::DataType, const kcore::KtID&, common::DataField field) {
+void FeatureTrackingPanelWidget::OnDataChanged(common::DataType, const kcore::KtID&,
+                                               common::DataField field) {
     RefreshField(int(field));
     RefreshEnabledState();
     CheckResets();
 }
 
-void FeatureTrackingPanelWidget::OnKeyFrameInserted(common::DataType type, const kcore::KtID&, const std::string&,
-                                                    const kcore::KtID&) {
+void FeatureTrackingPanelWidget::OnKeyFrameInserted(common::DataType type, const kcore::KtID&,
+                                                    const std::string&, const kcore::KtID&) {
     if (type == common::DataTypeTrackingPoint)
         RefreshEnabledState();
 }
 
-void FeatureTrackingPanelWidget::OnKeyFrameRemoved(common::DataType type, const kcore::KtID&, const std::string&,
-                                                   const kcore::KtID&) {
+void FeatureTrackingPanelWidget::OnKeyFrameRemoved(common::DataType type, const kcore::KtID&,
+                                                   const std::string&, const kcore::KtID&) {
     if (type == common::DataTypeTrackingPoint)
         RefreshEnabledState();
 }
@@ -510,7 +521,8 @@ void FeatureTrackingPanelWidget::SlotBeginTracking(QAction* action) {
         return;
     const project::LayerPtr layer = model->GetLayer(d.tracker->ParentLayerID());
     const int time = layer->PlayheadRelativeTime(model->Project()->Assets());
-    const int problems = common::TrackingUtilities::ValidateTracker(time, d.tracker, layer, model->Document());
+    const int problems =
+        common::TrackingUtilities::ValidateTracker(time, d.tracker, layer, model->Document());
     const struct {
         int flag;
         const char* reason;
@@ -520,16 +532,18 @@ void FeatureTrackingPanelWidget::SlotBeginTracking(QAction* action) {
         {common::NegativeDimensions, QT_TR_NOOP("the feature or search area is too small.")},
         {common::FeatureTooSmall, QT_TR_NOOP("the feature area is too small.")},
         {common::FeatureOutsideLayer, QT_TR_NOOP("the feature area is outside of the layer.")},
-        {common::SearchNotLarger, QT_TR_NOOP("the search area is too small.\n\nThe search area must be larger than "
-                                             "the feature area and must also contain the feature area.")},
+        {common::SearchNotLarger,
+         QT_TR_NOOP("the search area is too small.\n\nThe search area must be larger than "
+                    "the feature area and must also contain the feature area.")},
         {common::FeatureOutsideSearch, QT_TR_NOOP("the feature area is not inside the search area.")},
     };
     for (const auto& r : reasons) {
         if (!(problems & r.flag))
             continue;
         // A layer under 3 x 3 pixels has no room for a feature area at all.
-        common::ShowWarning(this, r.reason ? tr("Tracking could not start because %1").arg(tr(r.reason))
-                                           : tr("Tracking could not be started because the layer is too small."));
+        common::ShowWarning(this, r.reason
+                                      ? tr("Tracking could not start because %1").arg(tr(r.reason))
+                                      : tr("Tracking could not be started because the layer is too small."));
         return;
     }
     TrackingActiveObject::Direction direction = TrackingActiveObject::Forward;
@@ -547,7 +561,8 @@ void FeatureTrackingPanelWidget::SlotBeginTracking(QAction* action) {
     const TrackingActiveObject::StartResult result =
         d.manager.BeginTracking(model, d.tracker, common::LoadTrackingOptions(), direction, duration);
     if (result != TrackingActiveObject::Started)
-        common::ShowWarning(this, tr("Tracking could not be started because %1").arg(TrackingStartResultText(result)));
+        common::ShowWarning(
+            this, tr("Tracking could not be started because %1").arg(TrackingStartResultText(result)));
 }
 
 void FeatureTrackingPanelWidget::SlotTrackingStarted(TrackingActiveObject::Direction direction,

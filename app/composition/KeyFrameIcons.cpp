@@ -21,8 +21,8 @@ int KeyFrameIconOffset(int interpolationType) {
 }
 
 QString KeyFrameIconPath(int number) {
-    static const char* const kinds[5] = {"keyframe", "keyframe_constant", "keyframe_smooth_in_out", "keyframe_smooth_in",
-                                         "keyframe_smooth_out"};
+    static const char* const kinds[5] = {"keyframe", "keyframe_constant", "keyframe_smooth_in_out",
+                                         "keyframe_smooth_in", "keyframe_smooth_out"};
     static const char* const states[4] = {"", "_over", "_selected", "_selected_inactive"};
     if (number < 1000 || number > 1019)
         throw std::domain_error("incorrect keyframe icon enumeration");

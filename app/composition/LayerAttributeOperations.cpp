@@ -97,7 +97,8 @@ SquareSize SquarePixelSize(const CompositionModelPtr& model, const project::Laye
             std::static_pointer_cast<project::ImageAsset>(asset)->PixelAspectRatio());
         break;
     case project::AssetType::CompositionAsset:
-        ratio = std::static_pointer_cast<project::CompositionAsset>(asset)->Settings().PixelAspectRatioValue();
+        ratio =
+            std::static_pointer_cast<project::CompositionAsset>(asset)->Settings().PixelAspectRatioValue();
         break;
     case project::AssetType::MediaAsset: {
         if (asset->IsOffline())
@@ -117,13 +118,15 @@ SquareSize SquarePixelSize(const CompositionModelPtr& model, const project::Laye
 
 } // namespace
 
-void SetLayersVisibility(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers, bool visible) {
+void SetLayersVisibility(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers,
+                         bool visible) {
     for (const project::LayerPtr& layer : layers)
         if (layer->IsVisible() != visible)
             PushLayerField(model, layer, common::DataFieldLayerVisible, visible);
 }
 
-void SetLayersMotionBlur(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers, bool enabled) {
+void SetLayersMotionBlur(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers,
+                         bool enabled) {
     for (const project::LayerPtr& layer : layers)
         if (layer->IsMotionBlurEnabled() != enabled)
             PushLayerField(model, layer, common::DataFieldLayerMotionBlur, enabled);
@@ -153,12 +156,14 @@ bool SetLayersParent(const CompositionModelPtr& model, const QList<project::Laye
         Push(new SetParentLayerCmd(model, layer, parentLayer));
     }
     if (refused)
-        common::ShowWarning(PromptParent(model), Tr("At least one parent layer could not be set as this would "
-                                                    "have led to a cyclical dependency."));
+        common::ShowWarning(PromptParent(model),
+                            Tr("At least one parent layer could not be set as this would "
+                               "have led to a cyclical dependency."));
     return !refused;
 }
 
-bool SetLayersDimension(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers, int dimension) {
+bool SetLayersDimension(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers,
+                        int dimension) {
     const project::CompositionAssetPtr composition = model->Composition();
     if (dimension != int(project::LayerDimensions::Dimensions2D) && !composition->Is3D()) {
         const QMessageBox::StandardButton answer = common::AskQuestion(
@@ -174,7 +179,8 @@ bool SetLayersDimension(const CompositionModelPtr& model, const QList<project::L
             continue;
         if (layer->Type() == project::LayerType::AssetLayer &&
             dimension == int(project::LayerDimensions::Unrolled3D) &&
-            static_cast<const project::AssetLayer&>(*layer).AssetType() != project::AssetType::CompositionAsset)
+            static_cast<const project::AssetLayer&>(*layer).AssetType() !=
+                project::AssetType::CompositionAsset)
             continue;
         Push(new SetLayerDimensionsCmd(model, layer, dimension));
     }
@@ -219,7 +225,8 @@ void CenterLayerInFrame(const CompositionModelPtr& model, const project::LayerPt
                QVariant::fromValue(KtPoint3_32f(0, 0, 0)));
 }
 
-void AlignLayersToPlayhead(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers, int frame) {
+void AlignLayersToPlayhead(const CompositionModelPtr& model, const QList<project::LayerPtr>& layers,
+                           int frame) {
     common::ScopedTransaction transaction(Tr("Align Layers to Playhead"));
     for (const project::LayerPtr& layer : layers)
         if (layer->StartFrame() != frame)

@@ -31,7 +31,8 @@ QStringList Formats(std::initializer_list<const char*> kinds) {
 }
 
 const QStringList& LayerFormats() {
-    static const QStringList formats = Formats({kind::MediaTree, kind::MediaTrimmer, kind::Effect3D, kind::Preset3D});
+    static const QStringList formats =
+        Formats({kind::MediaTree, kind::MediaTrimmer, kind::Effect3D, kind::Preset3D});
     return formats;
 }
 
@@ -49,7 +50,8 @@ const QStringList& AudioFormats() {
 
 DragKind KindOf(const QStringList& present) {
     const auto any = [&](const QStringList& formats) {
-        return std::any_of(formats.begin(), formats.end(), [&](const QString& f) { return present.contains(f); });
+        return std::any_of(formats.begin(), formats.end(),
+                           [&](const QString& f) { return present.contains(f); });
     };
     if (any(LayerFormats()))
         return DragKind::Layers;
@@ -88,8 +90,9 @@ project::LayerPtr TargetLayer(const LayerTimelineGpxView* view, const QPoint& gl
 
 QStringList LayerTimelineDropValidator::AcceptedFormats() {
     return Formats({kind::MediaTree, kind::MediaTrimmer, kind::VisualEffect, kind::VisualEffectCompOnly,
-                    kind::VisualPreset, kind::VisualPresetCompOnly, kind::AudioEffect, kind::AudioEffectCompOnly,
-                    kind::AudioPreset, kind::AudioPresetCompOnly, kind::Effect3D, kind::Preset3D});
+                    kind::VisualPreset, kind::VisualPresetCompOnly, kind::AudioEffect,
+                    kind::AudioEffectCompOnly, kind::AudioPreset, kind::AudioPresetCompOnly, kind::Effect3D,
+                    kind::Preset3D});
 }
 
 bool LayerTimelineDropValidator::IsValidDrop(DropManager::DropData& data) {
@@ -124,8 +127,9 @@ void LayerTimelineDropValidator::BuildDropRows() {
     const CompositionModelPtr model = m_view->TimelineModel();
     if (!model)
         return;
-    const int width = int(common::FramesToPixels(model->Composition()->Settings().FrameCount(), common::kPixelsPerFrame) *
-                          m_view->RootItem()->transform().m11());
+    const int width =
+        int(common::FramesToPixels(model->Composition()->Settings().FrameCount(), common::kPixelsPerFrame) *
+            m_view->RootItem()->transform().m11());
     int index = 0;
     for (const QGraphicsItem* row : std::as_const(m_rows)) {
         if (IsLayerRow(row)) {
@@ -158,21 +162,24 @@ int LayerTimelineDropValidator::DropIndex(DropManager::DropData& data) {
         }
         if (m_dropRows.isEmpty())
             return 0;
-        data.IndicatorPosition.setY(common::MapSceneToGlobal(m_dropRows.last().rect.bottomLeft(), m_view).y());
+        data.IndicatorPosition.setY(
+            common::MapSceneToGlobal(m_dropRows.last().rect.bottomLeft(), m_view).y());
         return int(shot->Layers().Count());
     }
     if (drag == DragKind::Other)
         return 0;
     // Before the last effect, as the sequence editor places a dropped effect.
     const project::LayerPtr layer = TargetLayer(m_view, data.GlobalPosition);
-    const int effects = layer && HasEffectList(layer) ? int(common::DataUtilities::GetLayerEffects(layer).Count()) : 0;
+    const int effects =
+        layer && HasEffectList(layer) ? int(common::DataUtilities::GetLayerEffects(layer).Count()) : 0;
     return effects == 0 ? 0 : effects - 1;
 }
 
 int LayerTimelineDropValidator::DropFrame(DropManager::DropData& data) {
     if (KindOf(data.Formats) != DragKind::Layers)
         return 0;
-    const int frame = common::SceneXToItemFrame(common::MapGlobalToScene(data.GlobalPosition, m_view), m_view->RootItem());
+    const int frame =
+        common::SceneXToItemFrame(common::MapGlobalToScene(data.GlobalPosition, m_view), m_view->RootItem());
     int snapped = frame;
     m_view->SnapStart(frame, 0, 0, snapped, false);
     data.IndicatorPosition.setX(

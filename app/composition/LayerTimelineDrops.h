@@ -55,7 +55,8 @@ class LORVEX_APP_API LayerTimelineDropDelegate : public common::DropManager::Del
 public:
     explicit LayerTimelineDropDelegate(LayerTimelineGpxView* view) : m_view(view) {}
 
-    void Insert(const QHash<int, QList<QVariant>>& objects, const common::DropManager::DropData& data) override;
+    void Insert(const QHash<int, QList<QVariant>>& objects,
+                const common::DropManager::DropData& data) override;
 
 private:
     LayerTimelineGpxView* m_view;

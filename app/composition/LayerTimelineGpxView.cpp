@@ -73,7 +73,8 @@ template <typename Call> void Guarded(const char* what, Call&& call) {
     }
 }
 
-template <typename Item> void InsertStrict(QHash<kcore::KtID, Item*>& cache, const kcore::KtID& id, Item* item) {
+template <typename Item>
+void InsertStrict(QHash<kcore::KtID, Item*>& cache, const kcore::KtID& id, Item* item) {
     if (cache.contains(id))
         throw std::domain_error("item already cached");
     cache.insert(id, item);
@@ -99,14 +100,16 @@ LayerTimelineGpxView::LayerTimelineGpxView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFrameShape(QFrame::NoFrame);
     SetRootItem(nullptr);
-    m_d->dropManager = std::make_unique<common::DropManager>(kcore::KtID(), &m_d->validator, &m_d->delegate, this);
+    m_d->dropManager =
+        std::make_unique<common::DropManager>(kcore::KtID(), &m_d->validator, &m_d->delegate, this);
     m_d->layerManager = std::make_unique<LayerManager>(*this);
     m_d->keyFrameManager = std::make_unique<KeyFrameManager>(*this);
     m_d->overlay = new common::SnappingOverlayWidget(this);
     viewport()->installEventFilter(m_d->dropManager.get());
     // Installed last, so it runs first.
     viewport()->installEventFilter(this);
-    connect(m_d->dropManager.get(), &common::DropManager::SignalDragMoved, this, &LayerTimelineGpxView::SlotDragMoved);
+    connect(m_d->dropManager.get(), &common::DropManager::SignalDragMoved, this,
+            &LayerTimelineGpxView::SlotDragMoved);
     connect(m_d->dropManager.get(), &common::DropManager::SignalDragAccepted, this,
             &LayerTimelineGpxView::SlotDragAccepted);
     connect(m_d->dropManager.get(), &common::DropManager::SignalDragRejected, this,
@@ -291,8 +294,8 @@ bool LayerTimelineGpxView::AncestorsOpen(const common::TreeItemPtr& row) const {
     for (common::TreeItemPtr parent = row->Parent().lock(); parent; parent = parent->Parent().lock()) {
         if (!parent->Parent().lock())
             return true; // the root
-        if ((parent->RowOptions() & common::TreeItem::ShownInListTree) && m_d->tracks.contains(parent->ObjectID()) &&
-            !(parent->IsVisible() && parent->IsExpanded()))
+        if ((parent->RowOptions() & common::TreeItem::ShownInListTree) &&
+            m_d->tracks.contains(parent->ObjectID()) && !(parent->IsVisible() && parent->IsExpanded()))
             return false;
     }
     return true;
@@ -337,7 +340,8 @@ void LayerTimelineGpxView::SlotTransactionEnd() {
                 const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
                 const QVariant object = model->ObjectAsVariant(row->OwnerID());
                 project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
-                common::KeyFrameUtilities::RecalculateAutoControlPoints(manager.KeyFrames(row->Key().c_str()));
+                common::KeyFrameUtilities::RecalculateAutoControlPoints(
+                    manager.KeyFrames(row->Key().c_str()));
                 const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
                 PlaceKeyFrames(manager, layer ? layer->StartFrame() : 0, rate);
             }
@@ -357,7 +361,9 @@ const project::KeyFrame& LayerTimelineGpxView::KeyFrameOf(const KeyFrameGpxItem&
     const common::TreeItemPtr owner = model->ObjectIndex().Item(row->OwnerID());
     const QVariant object = model->ObjectAsVariant(row->OwnerID());
     layer = model->OwnerLayer(owner->ObjectType(), object);
-    return du::GetPropertyManager(owner->ObjectType(), object).KeyFrames(row->Key().c_str()).GetByID(icon.KeyFrameId());
+    return du::GetPropertyManager(owner->ObjectType(), object)
+        .KeyFrames(row->Key().c_str())
+        .GetByID(icon.KeyFrameId());
 }
 
 // --- model notices ------------------------------------------------------------------------------
@@ -554,7 +560,8 @@ void LayerTimelineGpxView::OnSelectionChanged(const CommonModel::SelectionByType
             } else {
                 for (const kcore::KtID& id : it.value())
                     if (model->ObjectIndex().Contains(id))
-                        if (const common::TreeItemPtr top = model->ObjectIndex().Item(id)->TopLevelItem().lock())
+                        if (const common::TreeItemPtr top =
+                                model->ObjectIndex().Item(id)->TopLevelItem().lock())
                             holders.insert(top->ObjectID());
             }
         }
@@ -663,8 +670,9 @@ void LayerTimelineGpxView::ShowSnap(bool atStart, const QPoint& globalPoint) {
             atStart ? overlay->HideStartSnap() : overlay->HideEndSnap();
             return;
         }
-        const QColor color = (record.flags & (common::SnapInPoint | common::SnapOutPoint)) ? QColor(0, 0, 255, 255)
-                                                                                           : QColor(255, 0, 0, 255);
+        const QColor color = (record.flags & (common::SnapInPoint | common::SnapOutPoint))
+                                 ? QColor(0, 0, 255, 255)
+                                 : QColor(255, 0, 0, 255);
         atStart ? overlay->ShowStartSnap(point, color) : overlay->ShowEndSnap(point, color);
     });
 }
@@ -678,7 +686,9 @@ QList<common::SnapIndicator> LayerTimelineGpxView::SnapMarkers(const SnapState& 
     const int w = size.width();
     const int h = size.height();
     const QRect visible = viewport()->geometry();
-    const auto inView = [this](const QPoint& viewportPoint) { return viewport()->mapTo(this, viewportPoint); };
+    const auto inView = [this](const QPoint& viewportPoint) {
+        return viewport()->mapTo(this, viewportPoint);
+    };
     const auto fits = [&](const QPoint& at) { return visible.contains(QRect(at, size)); };
     if (record.flags & common::SnapLayer) {
         for (const kcore::KtID& id : record.ids) {
@@ -687,7 +697,8 @@ QList<common::SnapIndicator> LayerTimelineGpxView::SnapMarkers(const SnapState& 
                 continue;
             const LayerBarGpxItem* bar = row->Bar();
             const QPoint topLeft = inView(mapFromScene(bar->scenePos()));
-            const QRect r(topLeft, QSize(int(bar->boundingRect().width()), int(bar->boundingRect().height())));
+            const QRect r(topLeft,
+                          QSize(int(bar->boundingRect().width()), int(bar->boundingRect().height())));
             const project::LayerPtr layer = model->GetLayer(id);
             int x0 = 0;
             if (layer->StartFrame() == record.frame)
@@ -717,8 +728,8 @@ QList<common::SnapIndicator> LayerTimelineGpxView::SnapMarkers(const SnapState& 
         }
     }
     const project::CompositionAssetPtr shot = model->Composition();
-    for (const auto& [flag, frame] : {std::pair{common::SnapInPoint, shot->InPoint()},
-                                      std::pair{common::SnapOutPoint, shot->OutPoint()}})
+    for (const auto& [flag, frame] :
+         {std::pair{common::SnapInPoint, shot->InPoint()}, std::pair{common::SnapOutPoint, shot->OutPoint()}})
         if (record.flags & flag)
             markers << common::SnapIndicator{
                 1, QPoint(int(inView(common::ItemFrameToView(frame, this, RootItem())).x() - w / 2.0), 0)};
@@ -735,8 +746,12 @@ int LayerTimelineGpxView::SnapEnd(int frame, int start, int end, int& snapped, b
 
 int LayerTimelineGpxView::Snap(bool atStart, int frame, int start, int end, int& snapped, bool resize) {
     // The edge being snapped ("this") and the opposite edge of the edited range ("other").
-    const auto showThis = [&](int flags, int at) { atStart ? ShowStartSnap(flags, at) : ShowEndSnap(flags, at); };
-    const auto showOther = [&](int flags, int at) { atStart ? ShowEndSnap(flags, at) : ShowStartSnap(flags, at); };
+    const auto showThis = [&](int flags, int at) {
+        atStart ? ShowStartSnap(flags, at) : ShowEndSnap(flags, at);
+    };
+    const auto showOther = [&](int flags, int at) {
+        atStart ? ShowEndSnap(flags, at) : ShowStartSnap(flags, at);
+    };
     SnapState& thisRecord = atStart ? StartSnapFlags() : EndSnapFlags();
     SnapState& otherRecord = atStart ? EndSnapFlags() : StartSnapFlags();
 
@@ -763,7 +778,8 @@ int LayerTimelineGpxView::Snap(bool atStart, int frame, int start, int end, int&
 
     const project::CompositionAssetPtr shot = TimelineModel()->Composition();
     if (flags & common::SnapLayer) {
-        const int other = resize ? (atStart ? end : start) : (atStart ? found + (end - start) : found - (end - start));
+        const int other =
+            resize ? (atStart ? end : start) : (atStart ? found + (end - start) : found - (end - start));
         const int length = resize ? (atStart ? end - found : found - start) : end - start;
         int otherFlags = 0;
         QList<kcore::KtID> coinciding;
@@ -854,7 +870,8 @@ QGraphicsItem* LayerTimelineGpxView::ItemUnder(const QPoint& viewportPoint) cons
         if (item->type() == QGraphicsItem::UserType + common::kAutoScrollItemKind)
             continue;
         if (item->type() == common::TrackObjectHandleItem::Type)
-            if (common::AbstractTrackObject* owner = static_cast<common::TrackObjectHandleItem*>(item)->Owner())
+            if (common::AbstractTrackObject* owner =
+                    static_cast<common::TrackObjectHandleItem*>(item)->Owner())
                 return owner;
         return item;
     }
@@ -911,7 +928,8 @@ bool LayerTimelineGpxView::HandlePress(QMouseEvent* event) {
     int snapped = frame;
     QList<project::LayerPtr> targets;
     // Near its own edge the pointer's frame is meant: a cut at an edge would change nothing.
-    if (FindSnap(frame, {}, snapped, targets) != 0 && snapped != layer->StartFrame() && snapped != layer->EndFrame())
+    if (FindSnap(frame, {}, snapped, targets) != 0 && snapped != layer->StartFrame() &&
+        snapped != layer->EndFrame())
         cut = snapped;
     if (event->modifiers() & Qt::AltModifier) {
         const common::ScopedTransaction transaction(tr("Slice All Layers"));
@@ -939,10 +957,12 @@ void LayerTimelineGpxView::ShowSliceIndicator(const QPoint& viewportPoint) {
         return;
     int snapped = 0;
     QList<project::LayerPtr> targets;
-    if (FindSnap(common::SceneXToItemFrame(mapToScene(viewportPoint), RootItem()), {}, snapped, targets) == 0 ||
+    if (FindSnap(common::SceneXToItemFrame(mapToScene(viewportPoint), RootItem()), {}, snapped, targets) ==
+            0 ||
         snapped <= layer->StartFrame() || snapped >= layer->EndFrame())
         return;
-    m_d->overlay->ShowStartSnap(viewport()->mapTo(this, common::ItemFrameToView(snapped, this, RootItem())), Qt::red);
+    m_d->overlay->ShowStartSnap(viewport()->mapTo(this, common::ItemFrameToView(snapped, this, RootItem())),
+                                Qt::red);
 }
 
 void LayerTimelineGpxView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -964,7 +984,8 @@ void LayerTimelineGpxView::JumpToKeyFrame(const KeyFrameGpxItem& icon) {
         return;
     const project::CompositionAssetPtr shot = model->Composition();
     const double rate = shot->Settings().FrameRate();
-    int frame = qRound(layer->RelativeTimeToGlobalFrameF(key.Time(), model->Document()->GetProject()->Assets()));
+    int frame =
+        qRound(layer->RelativeTimeToGlobalFrameF(key.Time(), model->Document()->GetProject()->Assets()));
     // Between two frames the icon's place is the frame the user sees it on.
     if (common::KeyFrameUtilities::KeyFrameOffFrameGrid(key, rate))
         frame = common::PixelsToFrames(
@@ -972,7 +993,8 @@ void LayerTimelineGpxView::JumpToKeyFrame(const KeyFrameGpxItem& icon) {
             common::kPixelsPerFrame);
     frame = std::clamp(frame, 0, shot->Settings().FrameCount());
     shot->SetCurrentTimeIndicator(frame);
-    model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionCti, 1, frame);
+    model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionCti, 1,
+                             frame);
 }
 
 void LayerTimelineGpxView::contextMenuEvent(QContextMenuEvent* event) {
@@ -992,15 +1014,16 @@ void LayerTimelineGpxView::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-UpdateKeyFrameFlyweightFunctor::UpdateKeyFrameFlyweightFunctor(const LayerTimelineGpxView::KeyFrameCache& cache,
-                                                               int layerStartFrame, double frameRate)
+UpdateKeyFrameFlyweightFunctor::UpdateKeyFrameFlyweightFunctor(
+    const LayerTimelineGpxView::KeyFrameCache& cache, int layerStartFrame, double frameRate)
     : m_cache(&cache), m_startFrame(layerStartFrame), m_frameRate(frameRate) {}
 
 void UpdateKeyFrameFlyweightFunctor::operator()(const project::KeyFrame& keyFrame) const {
     KeyFrameGpxItem* item = LayerTimelineGpxView::FindItem(*m_cache, keyFrame.ID(), false);
     if (item == nullptr)
         return;
-    item->setX(common::KeyFrameTimeToPixels(keyFrame.Time(), m_startFrame, m_frameRate, common::kPixelsPerFrame));
+    item->setX(
+        common::KeyFrameTimeToPixels(keyFrame.Time(), m_startFrame, m_frameRate, common::kPixelsPerFrame));
     item->SetInterpolation(int(keyFrame.Type()));
 }
 

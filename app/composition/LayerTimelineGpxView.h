@@ -107,7 +107,9 @@ public:
 
     CommonModel::Observer& TimelineObserver() override { return *this; }
     KeyFrameManager& TimelineKeyFrameManager() override { return GetKeyFrameManager(); }
-    void ShowStartSnap(int flags, int frame) override { AbstractTimelineGpxView::ShowStartSnap(flags, frame); }
+    void ShowStartSnap(int flags, int frame) override {
+        AbstractTimelineGpxView::ShowStartSnap(flags, frame);
+    }
     void ShowEndSnap(int flags, int frame) override { AbstractTimelineGpxView::ShowEndSnap(flags, frame); }
 
     common::SnappingOverlayWidget* SnapOverlay() const;
@@ -157,7 +159,8 @@ private:
     project::LayerPtr LayerAt(const QPoint& viewportPoint) const;
     // The nearest snap target of the frame, leaving out the excluded layers; no flags while the
     // shot's snapping is off.
-    int FindSnap(int frame, const QList<kcore::KtID>& excluded, int& snapped, QList<project::LayerPtr>& layers) const;
+    int FindSnap(int frame, const QList<kcore::KtID>& excluded, int& snapped,
+                 QList<project::LayerPtr>& layers) const;
     // True when the press was the view's own (a right press on a row, a cut with the slice tool).
     bool HandlePress(QMouseEvent* event);
     void ShowSliceIndicator(const QPoint& viewportPoint);

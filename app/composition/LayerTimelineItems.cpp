@@ -113,7 +113,9 @@ void LayerTrackGpxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
 
 class LayerBarGpxItem::Applying {
 public:
-    explicit Applying(LayerBarGpxItem& bar) : m_bar(bar), m_previous(bar.m_applying) { bar.m_applying = true; }
+    explicit Applying(LayerBarGpxItem& bar) : m_bar(bar), m_previous(bar.m_applying) {
+        bar.m_applying = true;
+    }
     ~Applying() { m_bar.m_applying = m_previous; }
     Applying(const Applying&) = delete;
     Applying& operator=(const Applying&) = delete;
@@ -125,7 +127,8 @@ private:
 
 LayerBarGpxItem::LayerBarGpxItem(const project::LayerPtr& layer, LayerTimelineGpxView* view,
                                  QGraphicsItem* parent)
-    : AbstractTrackObject(view, LiveUpdates, parent), LayerFlyweight(layer, view->TimelineModel()), m_view(view) {
+    : AbstractTrackObject(view, LiveUpdates, parent), LayerFlyweight(layer, view->TimelineModel()),
+      m_view(view) {
     UpdateSourceLength();
     setData(common::kItemIdDataKey, QVariant::fromValue(layer->ID()));
     setFlag(ItemUsesExtendedStyleOption, true);
@@ -233,12 +236,14 @@ int LayerBarGpxItem::type() const {
 
 void LayerBarGpxItem::ConstrainStart(int& frame) {
     const LayerManager& manager = m_view->GetLayerManager();
-    frame = std::clamp(frame, DragStartFrame() - manager.FramesBefore(), DragStartFrame() + manager.FramesAfter());
+    frame = std::clamp(frame, DragStartFrame() - manager.FramesBefore(),
+                       DragStartFrame() + manager.FramesAfter());
 }
 
 void LayerBarGpxItem::ConstrainEnd(int& frame) {
     const LayerManager& manager = m_view->GetLayerManager();
-    frame = std::clamp(frame, DragEndFrame() - manager.FramesBefore(), DragEndFrame() + manager.FramesAfter());
+    frame =
+        std::clamp(frame, DragEndFrame() - manager.FramesBefore(), DragEndFrame() + manager.FramesAfter());
 }
 
 void LayerBarGpxItem::ConstrainMove(int& frame) {
@@ -283,15 +288,15 @@ void LayerBarGpxItem::HandleDragFinished(int kind) {
 
 void LayerBarGpxItem::StartChanged(int state) {
     Applying applying(*this);
-    Guarded("layer start drag", [&] {
-        m_view->GetLayerManager().ResizeStart(Data(), StartFrame(), DragStartFrame(), state);
-    });
+    Guarded("layer start drag",
+            [&] { m_view->GetLayerManager().ResizeStart(Data(), StartFrame(), DragStartFrame(), state); });
 }
 
 void LayerBarGpxItem::StartCommitted() {
     Applying applying(*this);
     Guarded("layer start commit", [&] {
-        m_view->GetLayerManager().CommitResizeStart(Data(), StartFrame(), DragStartFrame(), m_dragSourceStart);
+        m_view->GetLayerManager().CommitResizeStart(Data(), StartFrame(), DragStartFrame(),
+                                                    m_dragSourceStart);
     });
 }
 

@@ -102,7 +102,9 @@ LifeTimeColor::LifeTimeColor(const kcore::KtID&, OverlifeListWidget* list, QWidg
     : QWidget(parent), m_d(std::make_unique<Private>()) {
     Private& d = *m_d;
     d.list = list;
-    d.labels = {{1000, tr("Type:")}, {1001, tr("Mix With Appearance:")}, {1002, tr("Loop Number:")},
+    d.labels = {{1000, tr("Type:")},
+                {1001, tr("Mix With Appearance:")},
+                {1002, tr("Loop Number:")},
                 {1003, tr("Key Frame Only:")}};
     d.types = {{0, tr("Off")}, {1, tr("Gradient")}, {2, tr("Random")}};
     d.mixes = {{0, tr("Off")}, {2, tr("First Key Frame")}, {3, tr("Last Key Frame")}};
@@ -173,12 +175,16 @@ LifeTimeColor::LifeTimeColor(const kcore::KtID&, OverlifeListWidget* list, QWidg
     connect(d.typeBox, &QComboBox::currentIndexChanged, this, &LifeTimeColor::SlotTypeChanged);
     connect(d.mixBox, &QComboBox::currentIndexChanged, this, &LifeTimeColor::SlotMixChanged);
     connect(d.loops, &common::LabelScrubber::SignalValueChanged, this, &LifeTimeColor::SlotLoopValueChanged);
-    connect(d.loops, &common::LabelScrubber::SignalEditingFinished, this, &LifeTimeColor::SlotLoopEditingFinished);
+    connect(d.loops, &common::LabelScrubber::SignalEditingFinished, this,
+            &LifeTimeColor::SlotLoopEditingFinished);
     connect(d.useKey, &QCheckBox::toggled, this, &LifeTimeColor::SlotUseKeyCheckBoxChanged);
     for (common::ColorGradientWidget* gradient : {d.colour, d.alpha}) {
-        connect(gradient, &common::ColorGradientWidget::SignalColorChanged, this, &LifeTimeColor::SlotColorChanged);
-        connect(gradient, &common::ColorGradientWidget::SignalInsertStop, this, &LifeTimeColor::SlotInsertStop);
-        connect(gradient, &common::ColorGradientWidget::SignalDeleteStop, this, &LifeTimeColor::SlotDeleteStop);
+        connect(gradient, &common::ColorGradientWidget::SignalColorChanged, this,
+                &LifeTimeColor::SlotColorChanged);
+        connect(gradient, &common::ColorGradientWidget::SignalInsertStop, this,
+                &LifeTimeColor::SlotInsertStop);
+        connect(gradient, &common::ColorGradientWidget::SignalDeleteStop, this,
+                &LifeTimeColor::SlotDeleteStop);
         connect(gradient, &common::ColorGradientWidget::SignalMoveStop, this, &LifeTimeColor::SlotMoveStop);
     }
     d.alpha->hide();
@@ -299,7 +305,6 @@ struct LifeTimeColor::Ops {
     }
 };
 
-
 void LifeTimeColor::SlotListSelectionChanged(std::string propertyKey) {
     Private& d = *m_d;
     if (!Shot() || !d.system || (propertyKey != kColorKey && propertyKey != kAlphaKey))
@@ -310,8 +315,9 @@ void LifeTimeColor::SlotListSelectionChanged(std::string propertyKey) {
     Ops ops{d, *this};
     project::KeyFrameList& curve = d.Curve();
     if (curve.IsEmpty()) {
-        project::KeyFrame first(500, d.IsAlpha() ? project::PropertyValue(1.0f)
-                                                 : project::PropertyValue(kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f}));
+        project::KeyFrame first(
+            500, d.IsAlpha() ? project::PropertyValue(1.0f)
+                             : project::PropertyValue(kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f}));
         curve.Add(first);
         ops.RefreshGradient();
         d.Visible()->SelectStop(50);
@@ -350,16 +356,16 @@ void LifeTimeColor::SlotLoopValueChanged(int32_t notifyChangedType) {
     const unsigned loops = d.loops->Value().toUInt();
     (d.IsAlpha() ? d.system->Color().AlphaLoops : d.system->Color().ColorLoops) = loops;
     Shot()->NotifyDataChanged(common::DataTypeParticleSystem, d.system->ID(), d.CurrentChannel().loops,
-                               notifyChangedType, QVariant());
+                              notifyChangedType, QVariant());
 }
 
 void LifeTimeColor::SlotLoopEditingFinished() {
     Private& d = *m_d;
     if (d.updating || !d.Ready() || !Shot())
         return;
-    common::CommandProcessor::Instance().Push(new SetDataCmd(Shot(), common::DataTypeParticleSystem, d.system->ID(),
-                                                             d.CurrentChannel().loops, d.loops->Value(),
-                                                             d.loops->CommittedValue(), 0));
+    common::CommandProcessor::Instance().Push(new SetDataCmd(Shot(), common::DataTypeParticleSystem,
+                                                             d.system->ID(), d.CurrentChannel().loops,
+                                                             d.loops->Value(), d.loops->CommittedValue(), 0));
 }
 
 void LifeTimeColor::SlotColorChanged(QColor color, int32_t index) {
@@ -376,9 +382,9 @@ void LifeTimeColor::SlotColorChanged(QColor color, int32_t index) {
         return;
     QScopedValueRollback<bool> editing(d.editing, true);
     common::CommandProcessor::Instance().Push(new SetKeyFrameDataCmd(
-        Shot(), d.IsAlpha() ? kAlphaControl : kColourControl, d.key, d.list ? d.list->LabelOf(d.key) : QString(),
-        life, common::DataTypeParticleSystemLifeTime, d.Object(), common::DataFieldKeyFrameData, d.StopValue(color),
-        d.StopValue(stored)));
+        Shot(), d.IsAlpha() ? kAlphaControl : kColourControl, d.key,
+        d.list ? d.list->LabelOf(d.key) : QString(), life, common::DataTypeParticleSystemLifeTime, d.Object(),
+        common::DataFieldKeyFrameData, d.StopValue(color), d.StopValue(stored)));
 }
 
 void LifeTimeColor::SlotInsertStop(int32_t index, QColor color) {

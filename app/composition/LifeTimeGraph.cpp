@@ -29,9 +29,9 @@ namespace oxel::ui::composition {
 
 namespace {
 
+using kcore::matl::KtPoint2_32f;
 using project::KeyFrame;
 using project::KeyFrameList;
-using kcore::matl::KtPoint2_32f;
 
 constexpr int kOffset = 3;
 constexpr int kDeleteShortcut = 9;
@@ -516,7 +516,8 @@ struct LifeTimeGraph::Ops {
             return;
         Push(new SetKeyFrameDataCmd(Shot(), common::TreeItem::ControlFloat, d.key, d.Name(), stored.Time(),
                                     common::DataTypeParticleSystemLifeTime, d.Object(),
-                                    incoming ? common::DataFieldKeyFrameIncoming : common::DataFieldKeyFrameOutgoing,
+                                    incoming ? common::DataFieldKeyFrameIncoming
+                                             : common::DataFieldKeyFrameOutgoing,
                                     PointValue(now), PointValue(was)));
     }
 
@@ -534,8 +535,8 @@ struct LifeTimeGraph::Ops {
         CommitPoint(edited, stored, incomingFirst);
         CommitPoint(edited, stored, !incomingFirst);
         if (IsUnset(edited.IncomingPoint()) && IsUnset(edited.OutgoingPoint()) && stored.Type() != kLinear)
-            Push(new SetKeyFrameDataCmd(Shot(), common::TreeItem::ControlFloat, d.key, d.Name(), stored.Time(),
-                                        common::DataTypeParticleSystemLifeTime, d.Object(),
+            Push(new SetKeyFrameDataCmd(Shot(), common::TreeItem::ControlFloat, d.key, d.Name(),
+                                        stored.Time(), common::DataTypeParticleSystemLifeTime, d.Object(),
                                         common::DataFieldKeyFrameType, QVariant::fromValue(KeyFrame::Linear),
                                         QVariant::fromValue(KeyFrame::KeyFrameType(stored.Type()))));
     }
@@ -551,7 +552,8 @@ struct LifeTimeGraph::Ops {
                                  newKeyFrame, d.unedited));
     }
     void PushInsert(const KeyFrame& keyFrame) {
-        Push(new InsertKeyFrameCmd(Shot(), common::DataTypeParticleSystemLifeTime, d.Object(), d.key, keyFrame));
+        Push(new InsertKeyFrameCmd(Shot(), common::DataTypeParticleSystemLifeTime, d.Object(), d.key,
+                                   keyFrame));
     }
 
     // Control points of Convert to Smooth: horizontal, as long as the nearer neighbour allows.
@@ -631,7 +633,6 @@ struct LifeTimeGraph::Ops {
     }
 };
 
-
 void LifeTimeGraph::SetParticleSystem(const pyrel::ParticleSystemPtr& system) {
     Ops ops{*m_d, *this};
     ops.PutBackUnedited();
@@ -701,9 +702,9 @@ void LifeTimeGraph::paintEvent(QPaintEvent*) {
     std::sort(times.begin(), times.end());
     const bool single = times.size() == 1;
     const int singleTime = single ? times.front() : -1;
-    const bool editedOut = d.IsSelected() && ((d.mode >= ModePressed && d.mode <= ModeDragKeyFrame) ||
-                                              ((d.mode == ModeDragIncoming || d.mode == ModeDragOutgoing) &&
-                                               d.newKeyPending));
+    const bool editedOut =
+        d.IsSelected() && ((d.mode >= ModePressed && d.mode <= ModeDragKeyFrame) ||
+                           ((d.mode == ModeDragIncoming || d.mode == ModeDragOutgoing) && d.newKeyPending));
     if (editedOut) {
         times.push_back(d.selected.Time());
         std::sort(times.begin(), times.end());
@@ -746,7 +747,8 @@ void LifeTimeGraph::paintEvent(QPaintEvent*) {
         } else {
             const KeyFrame& p = previousMark->keyFrame;
             const QPoint c1 = ops.PointPixel(p.Time(), FloatOf(p), p.OutgoingPoint()) + QPoint(3, 3);
-            const QPoint c2 = ops.PointPixel(m.time, FloatOf(m.keyFrame), m.keyFrame.IncomingPoint()) + QPoint(3, 3);
+            const QPoint c2 =
+                ops.PointPixel(m.time, FloatOf(m.keyFrame), m.keyFrame.IncomingPoint()) + QPoint(3, 3);
             path.cubicTo(c1, c2, QPointF(m.x + 3, m.y + 3));
         }
         if (i + 1 == marks.size() && m.x < W)
@@ -773,7 +775,8 @@ void LifeTimeGraph::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         const QPoint c(m.x + 3, m.y + 3);
         const bool inActive = d.hoveredHandle == ModeDragIncoming || d.mode == ModeDragIncoming;
-        const bool outActive = !inActive && (d.hoveredHandle == ModeDragOutgoing || d.mode == ModeDragOutgoing);
+        const bool outActive =
+            !inActive && (d.hoveredHandle == ModeDragOutgoing || d.mode == ModeDragOutgoing);
         for (const bool incoming : {true, false}) {
             if ((incoming && m.time == firstTime) || (!incoming && m.time == lastTime))
                 continue;
@@ -797,7 +800,8 @@ void LifeTimeGraph::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing, false);
     };
     // The edited key frame last, so that it stays on top of a key frame it is dropped onto.
-    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return !a.edited && b.edited; });
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Mark& a, const Mark& b) { return !a.edited && b.edited; });
     for (const Mark& m : marks) {
         const bool inDraggedColumn = d.mode == ModeDragKeyFrame && m.x == selectedColumn;
         const bool isPrevious = m.time == d.previous.Time();
@@ -881,9 +885,10 @@ void LifeTimeGraph::OnModelChanged(const CompositionModelPtr&, const Composition
         return;
     m_d->menuBuilt = true;
     m_d->deleteAction = new QAction(tr("Delete"), this);
-    m_d->smoothAction = new QAction(QIcon(QStringLiteral(":/Icons/16/layer_vector.png")), tr("Convert to Smooth"), this);
-    m_d->cornerAction =
-        new QAction(QIcon(QStringLiteral(":/Icons/16/layer_select_point.png")), tr("Convert to Corner"), this);
+    m_d->smoothAction =
+        new QAction(QIcon(QStringLiteral(":/Icons/16/layer_vector.png")), tr("Convert to Smooth"), this);
+    m_d->cornerAction = new QAction(QIcon(QStringLiteral(":/Icons/16/layer_select_point.png")),
+                                    tr("Convert to Corner"), this);
     m_d->resetAction = new QAction(QIcon(QStringLiteral(":/Icons/16/layer_vector.png")), tr("Reset"), this);
     for (QAction* action : {m_d->deleteAction, m_d->smoothAction, m_d->cornerAction, m_d->resetAction})
         addAction(action);
@@ -973,9 +978,9 @@ void LifeTimeGraph::SlotConvertCornerAction() {
     {
         common::ScopedTransaction transaction(QStringLiteral("SetKeyFrameControlPoint"));
         const auto push = [&](int field, const QVariant& newValue, const QVariant& oldValue) {
-            ops.Push(new SetKeyFrameDataCmd(ops.Shot(), common::TreeItem::ControlFloat, d.key, d.Name(), k.Time(),
-                                            common::DataTypeParticleSystemLifeTime, d.Object(), field, newValue,
-                                            oldValue));
+            ops.Push(new SetKeyFrameDataCmd(ops.Shot(), common::TreeItem::ControlFloat, d.key, d.Name(),
+                                            k.Time(), common::DataTypeParticleSystemLifeTime, d.Object(),
+                                            field, newValue, oldValue));
         };
         if (!SamePoint(k.IncomingPoint(), d.unedited.IncomingPoint()))
             push(common::DataFieldKeyFrameIncoming, PointValue(k.IncomingPoint()),
@@ -1021,9 +1026,9 @@ void LifeTimeGraph::SlotDeleteKeyFrameAction() {
                     remaining = &curve.GetByID(id);
         const KeyFrame r = *remaining;
         const auto push = [&](int field, const QVariant& newValue, const QVariant& oldValue) {
-            ops.Push(new SetKeyFrameDataCmd(ops.Shot(), common::TreeItem::ControlFloat, d.key, d.Name(), r.ID(),
-                                            common::DataTypeParticleSystemLifeTime, d.Object(), field, newValue,
-                                            oldValue));
+            ops.Push(new SetKeyFrameDataCmd(ops.Shot(), common::TreeItem::ControlFloat, d.key, d.Name(),
+                                            r.ID(), common::DataTypeParticleSystemLifeTime, d.Object(), field,
+                                            newValue, oldValue));
         };
         if (!IsUnset(r.IncomingPoint()))
             push(common::DataFieldKeyFrameIncoming, PointValue(KtPoint2_32f(0.0f, 0.0f)),
@@ -1035,7 +1040,8 @@ void LifeTimeGraph::SlotDeleteKeyFrameAction() {
              QVariant::fromValue(KeyFrame::FreeControlPoints));
     }
     emit SignalSelectedKeyFrameChanged(-1, 0.0f);
-    ops.Push(new RemoveKeyFrameCmd(ops.Shot(), common::DataTypeParticleSystemLifeTime, d.Object(), d.key, doomed));
+    ops.Push(
+        new RemoveKeyFrameCmd(ops.Shot(), common::DataTypeParticleSystemLifeTime, d.Object(), d.key, doomed));
     d.selected = NoKeyFrame();
     update();
 }
@@ -1131,7 +1137,8 @@ void LifeTimeGraph::mousePressEvent(QMouseEvent* event) {
     d.press = position;
     if (button == Qt::LeftButton)
         d.leftDown = true;
-    if (button == Qt::LeftButton && d.hovered.Time() == -1 && d.IsSelected() && d.selected.Type() != kLinear) {
+    if (button == Qt::LeftButton && d.hovered.Time() == -1 && d.IsSelected() &&
+        d.selected.Type() != kLinear) {
         const KeyFrame& k = d.selected;
         int hit = 0;
         if (!IsUnset(k.IncomingPoint()) &&

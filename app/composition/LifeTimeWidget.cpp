@@ -70,7 +70,8 @@ LifeTimeWidget::LifeTimeWidget(const kcore::KtID& panelId, QWidget* parent)
     d.editorPage = new QWidget(d.pages);
     d.promptPage = new QWidget(d.pages);
     auto* promptLayout = new QVBoxLayout(d.promptPage);
-    auto* prompt = new common::InformationWidget({tr("Select a Particle System or Mobile Emitter")}, d.promptPage);
+    auto* prompt =
+        new common::InformationWidget({tr("Select a Particle System or Mobile Emitter")}, d.promptPage);
     promptLayout->addWidget(prompt, 0, Qt::AlignTop | Qt::AlignHCenter);
     d.pages->addWidget(d.editorPage);
     d.pages->addWidget(d.promptPage);
@@ -172,13 +173,16 @@ LifeTimeWidget::LifeTimeWidget(const kcore::KtID& panelId, QWidget* parent)
     layout->addWidget(d.pages);
 
     d.graph->installEventFilter(this);
-    connect(d.list, &OverlifeListWidget::SignalSelectionChanged, this, &LifeTimeWidget::SlotListSelectionChanged);
+    connect(d.list, &OverlifeListWidget::SignalSelectionChanged, this,
+            &LifeTimeWidget::SlotListSelectionChanged);
     connect(d.list, &OverlifeListWidget::SignalCheckChanged, this, &LifeTimeWidget::SlotListCheckChanged);
     connect(d.graph, &LifeTimeGraph::SignalSelectedKeyFrameChanged, this,
             &LifeTimeWidget::SlotSelectedKeyFrameChanged);
-    connect(d.list, &OverlifeListWidget::SignalSelectionChanged, d.graph, &LifeTimeGraph::SlotListSelectionChanged);
+    connect(d.list, &OverlifeListWidget::SignalSelectionChanged, d.graph,
+            &LifeTimeGraph::SlotListSelectionChanged);
     connect(d.list, &OverlifeListWidget::SignalCheckChanged, d.graph, &LifeTimeGraph::SlotListCheckChanged);
-    connect(d.list, &OverlifeListWidget::SignalSelectionChanged, d.colour, &LifeTimeColor::SlotListSelectionChanged);
+    connect(d.list, &OverlifeListWidget::SignalSelectionChanged, d.colour,
+            &LifeTimeColor::SlotListSelectionChanged);
     for (common::LabelScrubber* field : {d.location, d.value}) {
         connect(field, &common::LabelScrubber::SignalEditingFinished, this,
                 &LifeTimeWidget::SlotLabelScrubberEditingFinished);
@@ -186,7 +190,8 @@ LifeTimeWidget::LifeTimeWidget(const kcore::KtID& panelId, QWidget* parent)
                 &LifeTimeWidget::SlotLabelScrubberValueChanged);
     }
     for (CurveButton* button : d.presets)
-        connect(button, &CurveButton::SignalPresetCurveSelected, this, &LifeTimeWidget::SlotPresetCurveSelected);
+        connect(button, &CurveButton::SignalPresetCurveSelected, this,
+                &LifeTimeWidget::SlotPresetCurveSelected);
 }
 
 LifeTimeWidget::~LifeTimeWidget() {
@@ -241,7 +246,7 @@ std::array<CurveButton*, 4> LifeTimeWidget::PresetButtons() const {
 }
 
 QList<pyrel::ParticleSystemPtr> LifeTimeWidget::SelectedParticleSystems(const CompositionModelPtr& model,
-                                                                       int kind) const {
+                                                                        int kind) const {
     QList<pyrel::ParticleSystemPtr> systems;
     if (!model)
         return systems;
@@ -263,7 +268,8 @@ QList<pyrel::ParticleSystemPtr> LifeTimeWidget::SelectedParticleSystems(const Co
 
 void LifeTimeWidget::UpdateFromSelection(const CompositionModelPtr& model) {
     const QList<pyrel::ParticleSystemPtr> a = SelectedParticleSystems(model, common::DataTypeParticleSystem);
-    const QList<pyrel::ParticleSystemPtr> b = SelectedParticleSystems(model, common::DataTypeFreeParticleSystem);
+    const QList<pyrel::ParticleSystemPtr> b =
+        SelectedParticleSystems(model, common::DataTypeFreeParticleSystem);
     pyrel::ParticleSystemPtr shown;
     bool prompt = false;
     if (a.isEmpty() && b.isEmpty()) {
@@ -322,7 +328,8 @@ void LifeTimeWidget::UpdateBreadCrumbs() {
     d.trail->SetCrumbs(crumbs);
 }
 
-void LifeTimeWidget::OnModelChanged(const CompositionModelPtr& oldModel, const CompositionModelPtr& newModel) {
+void LifeTimeWidget::OnModelChanged(const CompositionModelPtr& oldModel,
+                                    const CompositionModelPtr& newModel) {
     Private& d = *m_d;
     const CompositionModelPtr model = Shot();
     d.graph->SetModel(model, {common::DataTypeParticleSystemLifeTime}, CommonModel::kDeferredObserver);

@@ -54,7 +54,8 @@ const QColor kSelectedColor(64, 127, 255);
 
 } // namespace
 
-OverlifeListLabel::OverlifeListLabel(const QString& text, const QFont& font, QListWidgetItem* item, QWidget* parent)
+OverlifeListLabel::OverlifeListLabel(const QString& text, const QFont& font, QListWidgetItem* item,
+                                     QWidget* parent)
     : common::Label(text, font, parent), m_item(item) {
     setIndent(4);
 }
@@ -192,10 +193,13 @@ struct OverlifeListWidget::Private {
     QList<OverlifeWidget*> rows;
     int freeEmitterMode = 0;
 
-    bool Hidden(const std::string& key) const { return freeEmitterMode == 1 && freeEmitterHidden.contains(key); }
+    bool Hidden(const std::string& key) const {
+        return freeEmitterMode == 1 && freeEmitterHidden.contains(key);
+    }
 };
 
-OverlifeListWidget::OverlifeListWidget(QWidget* parent) : QListWidget(parent), m_d(std::make_unique<Private>()) {
+OverlifeListWidget::OverlifeListWidget(QWidget* parent)
+    : QListWidget(parent), m_d(std::make_unique<Private>()) {
     qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<QList<std::string>>("QList<std::string>");
     for (const OverlifeProperty& property : kProperties) {

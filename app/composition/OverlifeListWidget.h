@@ -38,7 +38,8 @@ class OverlifeListLabel : public common::Label {
     Q_OBJECT
 
 public:
-    OverlifeListLabel(const QString& text, const QFont& font, QListWidgetItem* item, QWidget* parent = nullptr);
+    OverlifeListLabel(const QString& text, const QFont& font, QListWidgetItem* item,
+                      QWidget* parent = nullptr);
     ~OverlifeListLabel() override;
 
 protected:
@@ -122,4 +123,3 @@ private:
 };
 
 } // namespace oxel::ui::composition
-

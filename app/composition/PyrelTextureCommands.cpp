@@ -25,7 +25,8 @@ void Append(const CompositionModelPtr& model, const pyrel::TextureListPtr& list,
     model->NotifyInserted(common::DataTypeParticleTexture, texture->ID(), QVariant::fromValue(texture));
 }
 
-void Take(const CompositionModelPtr& model, const pyrel::TextureListPtr& list, const pyrel::PyrelTexturePtr& texture) {
+void Take(const CompositionModelPtr& model, const pyrel::TextureListPtr& list,
+          const pyrel::PyrelTexturePtr& texture) {
     list->Textures().Remove(texture);
     model->NotifyRemoved(common::DataTypeParticleTexture, texture->ID(), QVariant::fromValue(texture));
     texture->ClearParentID();
@@ -40,7 +41,8 @@ QUndoCommand* Checked(const CompositionModelPtr& model, const pyrel::TextureList
 
 } // namespace
 
-InsertPyrelTextureCmd::InsertPyrelTextureCmd(const CompositionModelPtr& model, const pyrel::TextureListPtr& list,
+InsertPyrelTextureCmd::InsertPyrelTextureCmd(const CompositionModelPtr& model,
+                                             const pyrel::TextureListPtr& list,
                                              const pyrel::PyrelTexturePtr& texture, QUndoCommand* parent)
     : CompositionCommand(model, Checked(model, list, texture, parent)), m_list(list), m_texture(texture) {
     setText(tr("Insert Texture ('%1')").arg(PathOf(texture)));
@@ -58,7 +60,8 @@ void InsertPyrelTextureCmd::Revert() {
     Take(Model(), m_list, m_texture);
 }
 
-RemovePyrelTextureCmd::RemovePyrelTextureCmd(const CompositionModelPtr& model, const pyrel::TextureListPtr& list,
+RemovePyrelTextureCmd::RemovePyrelTextureCmd(const CompositionModelPtr& model,
+                                             const pyrel::TextureListPtr& list,
                                              const pyrel::PyrelTexturePtr& texture, QUndoCommand* parent)
     : CompositionCommand(model, Checked(model, list, texture, parent)), m_list(list), m_texture(texture) {
     setText(tr("Remove Texture ('%1')").arg(PathOf(texture)));

@@ -85,7 +85,8 @@ bool HasTextSelection(const project::TextLayerPtr& layer) {
     return bool(layer->SelectionStart());
 }
 
-void CollectSelectedTokens(const project::TextLayerPtr& layer, TextTokenVector& tokens, const QList<int>& kinds) {
+void CollectSelectedTokens(const project::TextLayerPtr& layer, TextTokenVector& tokens,
+                           const QList<int>& kinds) {
     const TokenPtr& last = layer->SelectionEnd();
     for (TokenPtr token = layer->SelectionStart(); token; token = token->Next) {
         if (kinds.isEmpty() || kinds.contains(int(token->Type)))
@@ -149,16 +150,17 @@ void InsertParagraph(const CompositionModelPtr& model, const project::TextLayerP
     Push(new InsertTokenCmd(model, layer, {token}));
 }
 
-void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerPtr& layer, const QString& text) {
+void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                     const QString& text) {
     if (text.isEmpty())
         return;
     TextTokenVector tokens;
     tokens.reserve(std::size_t(text.size()));
     TokenPtr previous = layer->CursorPosition();
     for (const QChar unit : text) {
-        const TokenPtr token = unit.unicode() == 10
-                                   ? TextLayer::CreateParagraphToken(CurrentJustification(model), kcore::KtID())
-                                   : TextLayer::CreateCharToken(unit.unicode(), TypingFormat(), kcore::KtID());
+        const TokenPtr token =
+            unit.unicode() == 10 ? TextLayer::CreateParagraphToken(CurrentJustification(model), kcore::KtID())
+                                 : TextLayer::CreateCharToken(unit.unicode(), TypingFormat(), kcore::KtID());
         token->Previous = previous;
         tokens.push_back(token);
         previous = token;
@@ -218,9 +220,9 @@ void UpdateTypingFormat(const CompositionModelPtr& model, const project::TextLay
         return;
     state.seen = true;
     state.id = current.id;
-    state.format = layer->TextFormat(current.family, current.style, int(std::lround(current.size)),
-                                     current.fillColor, current.strokeColor, current.strokeWidth,
-                                     current.tracking, current.leading);
+    state.format =
+        layer->TextFormat(current.family, current.style, int(std::lround(current.size)), current.fillColor,
+                          current.strokeColor, current.strokeWidth, current.tracking, current.leading);
 }
 
 TextLayer::FormatPtr TypingFormat() {
@@ -229,7 +231,8 @@ TextLayer::FormatPtr TypingFormat() {
 
 // --- caret and selection ---------------------------------------------------------------------------
 
-void ExtendTextSelection(const project::TextLayerPtr& layer, const TokenPtr& oldCaret, const TokenPtr& newCaret) {
+void ExtendTextSelection(const project::TextLayerPtr& layer, const TokenPtr& oldCaret,
+                         const TokenPtr& newCaret) {
     TextLayer& l = *layer;
     const int o = l.GetTokenIndex(oldCaret);
     const int n = l.GetTokenIndex(newCaret);
@@ -295,15 +298,15 @@ void MoveCaretToLineEdge(const CompositionModelPtr& model, const project::TextLa
 }
 
 void MoveCaretLine(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                   Qt::KeyboardModifiers modifiers, const TokenPtr& target, TextLayer::CursorPositionType type,
-                   bool down) {
+                   Qt::KeyboardModifiers modifiers, const TokenPtr& target,
+                   TextLayer::CursorPositionType type, bool down) {
     const TokenPtr old = layer->CursorPosition();
     layer->SetCursorPosition(target, type);
     if (!(modifiers & Qt::ShiftModifier)) {
         layer->ClearSelection();
     } else if (target != old) {
-        const bool backOnAnchor = down ? SameId(layer->SelectionEnd(), target)
-                                       : SameId(layer->SelectionStart(), After(target));
+        const bool backOnAnchor =
+            down ? SameId(layer->SelectionEnd(), target) : SameId(layer->SelectionStart(), After(target));
         if (backOnAnchor)
             layer->ClearSelection();
         else if (!HasTextSelection(layer))
@@ -317,22 +320,26 @@ void MoveCaretLine(const CompositionModelPtr& model, const project::TextLayerPtr
 } // namespace
 
 void MoveCaretHome(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                   Qt::KeyboardModifiers modifiers, const TokenPtr& target, TextLayer::CursorPositionType type) {
+                   Qt::KeyboardModifiers modifiers, const TokenPtr& target,
+                   TextLayer::CursorPositionType type) {
     MoveCaretToLineEdge(model, layer, modifiers, target, type, layer->Text().First);
 }
 
 void MoveCaretEnd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                  Qt::KeyboardModifiers modifiers, const TokenPtr& target, TextLayer::CursorPositionType type) {
+                  Qt::KeyboardModifiers modifiers, const TokenPtr& target,
+                  TextLayer::CursorPositionType type) {
     MoveCaretToLineEdge(model, layer, modifiers, target, type, layer->Text().Last.lock());
 }
 
 void MoveCaretUp(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                 Qt::KeyboardModifiers modifiers, const TokenPtr& target, TextLayer::CursorPositionType type) {
+                 Qt::KeyboardModifiers modifiers, const TokenPtr& target,
+                 TextLayer::CursorPositionType type) {
     MoveCaretLine(model, layer, modifiers, target, type, false);
 }
 
 void MoveCaretDown(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                   Qt::KeyboardModifiers modifiers, const TokenPtr& target, TextLayer::CursorPositionType type) {
+                   Qt::KeyboardModifiers modifiers, const TokenPtr& target,
+                   TextLayer::CursorPositionType type) {
     MoveCaretLine(model, layer, modifiers, target, type, true);
 }
 

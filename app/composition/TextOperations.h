@@ -42,7 +42,8 @@ void InsertCharacter(const CompositionModelPtr& model, const project::TextLayerP
                      const project::TextLayer::FormatPtr& format);
 void InsertParagraph(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
 // A line feed becomes a paragraph; every other UTF-16 unit a character in the typing format.
-void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerPtr& layer, const QString& text);
+void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                     const QString& text);
 // Inserts tokens already linked to each other after the caret, as one step.
 void InsertTokenChain(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                       const project::TextLayer::TokenList& chain);

@@ -39,12 +39,12 @@ Q_DECLARE_METATYPE(oxel::project::TextLayer::JustificationType)
 
 namespace oxel::ui::composition {
 
-using project::TextLayer;
 using common::ColorBlockWidget;
 using common::ComboBox;
 using common::LabelScrubber;
 using common::PipetteButton;
 using common::ToolButton;
+using project::TextLayer;
 
 namespace {
 
@@ -143,8 +143,8 @@ struct TextPanelWidget::Private {
     common::InformationWidget* information = nullptr;
 
     QList<QWidget*> Controls() const {
-        return {family,     style,          size,          tracking,     leading, strokeWidth,
-                sizeButton, trackingButton, leadingButton, strokeButton, autoLabel, fill,
+        return {family,     style,          size,          tracking,     leading,    strokeWidth,
+                sizeButton, trackingButton, leadingButton, strokeButton, autoLabel,  fill,
                 stroke,     fillPipette,    strokePipette, fillNone,     strokeNone, justificationButtons};
     }
 };
@@ -162,17 +162,20 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
         const char* disabled;
         TextLayer::JustificationType value;
     } justifications[] = {
-        {&d.left, QT_TRANSLATE_NOOP("ActionSupport", "Left Alignment"), ":/Icons/16/left_align_text_white.png",
-         ":/Icons/16/left_align_text_white_disabled.png", TextLayer::Left},
+        {&d.left, QT_TRANSLATE_NOOP("ActionSupport", "Left Alignment"),
+         ":/Icons/16/left_align_text_white.png", ":/Icons/16/left_align_text_white_disabled.png",
+         TextLayer::Left},
         {&d.center, QT_TRANSLATE_NOOP("ActionSupport", "Center Alignment"),
          ":/Icons/16/centre_text_align_white.png", ":/Icons/16/centre_text_align_white_disabled.png",
          TextLayer::Center},
-        {&d.right, QT_TRANSLATE_NOOP("ActionSupport", "Right Alignment"), ":/Icons/16/right_align_text_white.png",
-         ":/Icons/16/right_align_text_white_disabled.png", TextLayer::Right},
+        {&d.right, QT_TRANSLATE_NOOP("ActionSupport", "Right Alignment"),
+         ":/Icons/16/right_align_text_white.png", ":/Icons/16/right_align_text_white_disabled.png",
+         TextLayer::Right},
     };
     for (const auto& j : justifications) {
-        *j.action = new QAction(IconWithDisabled(QString::fromLatin1(j.icon), QString::fromLatin1(j.disabled)),
-                                QCoreApplication::translate("ActionSupport", j.text), d.justification);
+        *j.action =
+            new QAction(IconWithDisabled(QString::fromLatin1(j.icon), QString::fromLatin1(j.disabled)),
+                        QCoreApplication::translate("ActionSupport", j.text), d.justification);
         (*j.action)->setCheckable(true);
         (*j.action)->setData(QVariant::fromValue(j.value));
     }
@@ -212,18 +215,20 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
         button->setMenu(menu);
         return button;
     };
-    d.sizeMenu = PresetMenu(Numbers({"6", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26",
-                                     "28", "36", "48", "72"}),
+    d.sizeMenu = PresetMenu(Numbers({"6", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24",
+                                     "26", "28", "36", "48", "72"}),
                             this);
     d.trackingMenu = PresetMenu(
-        Numbers({"-100", "-75", "-50", "-25", "-10", "-5", "0", "5", "10", "25", "50", "75", "100", "200"}), this);
-    d.leadingMenu = PresetMenu(QStringList{d.autoLabel->text()} + Numbers({"8", "9", "10", "11", "12", "14", "16",
-                                                                           "18", "20", "22", "24", "26", "28",
-                                                                           "36", "48", "72"}),
+        Numbers({"-100", "-75", "-50", "-25", "-10", "-5", "0", "5", "10", "25", "50", "75", "100", "200"}),
+        this);
+    d.leadingMenu = PresetMenu(QStringList{d.autoLabel->text()} +
+                                   Numbers({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24",
+                                            "26", "28", "36", "48", "72"}),
                                this);
-    d.strokeMenu = PresetMenu(Numbers({"0", "0.25", "0.50", "0.75", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                       "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}),
-                              this);
+    d.strokeMenu =
+        PresetMenu(Numbers({"0", "0.25", "0.50", "0.75", "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",
+                            "9", "10",   "20",   "30",   "40", "50", "60", "70", "80", "90", "100"}),
+                   this);
     d.sizeButton = presetButton(d.sizeMenu);
     d.trackingButton = presetButton(d.trackingMenu);
     d.leadingButton = presetButton(d.leadingMenu);
@@ -286,9 +291,9 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
     grid->addWidget(d.family, 0, 1);
     grid->addWidget(d.style, 0, 2);
     grid->addWidget(sizeIcon, 1, 0, right);
-    grid->addLayout(row({{d.size, 0}, {nullptr, 10}, {d.sizeButton, 0}, {nullptr, 0}, {nullptr, 10},
-                         {leadingIcon, 0}}),
-                    1, 1, leftAlign);
+    grid->addLayout(
+        row({{d.size, 0}, {nullptr, 10}, {d.sizeButton, 0}, {nullptr, 0}, {nullptr, 10}, {leadingIcon, 0}}),
+        1, 1, leftAlign);
     {
         auto* leadingRow = new QHBoxLayout;
         leadingRow->setContentsMargins(0, 0, 0, 0);
@@ -301,13 +306,23 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
         grid->addLayout(leadingRow, 1, 2, leftAlign);
     }
     grid->addWidget(trackingIcon, 2, 0, right);
-    grid->addLayout(row({{d.tracking, 0}, {nullptr, 10}, {d.trackingButton, 0}, {nullptr, 0}, {nullptr, 10},
+    grid->addLayout(row({{d.tracking, 0},
+                         {nullptr, 10},
+                         {d.trackingButton, 0},
+                         {nullptr, 0},
+                         {nullptr, 10},
                          {strokeWidthIcon, 0}}),
                     2, 1, leftAlign);
-    grid->addLayout(row({{d.strokeWidth, 0}, {nullptr, 10}, {d.strokeButton, 0}, {nullptr, 0}}), 2, 2, leftAlign);
+    grid->addLayout(row({{d.strokeWidth, 0}, {nullptr, 10}, {d.strokeButton, 0}, {nullptr, 0}}), 2, 2,
+                    leftAlign);
     grid->addWidget(fillIcon, 3, 0, right);
-    grid->addLayout(row({{d.fill, 0}, {nullptr, 5}, {d.fillPipette, 0}, {d.fillNone, 0}, {nullptr, 0},
-                         {nullptr, 10}, {strokeIcon, 0}}),
+    grid->addLayout(row({{d.fill, 0},
+                         {nullptr, 5},
+                         {d.fillPipette, 0},
+                         {d.fillNone, 0},
+                         {nullptr, 0},
+                         {nullptr, 10},
+                         {strokeIcon, 0}}),
                     3, 1, leftAlign);
     grid->addLayout(row({{d.stroke, 0}, {nullptr, 5}, {d.strokePipette, 0}, {d.strokeNone, 0}, {nullptr, 0}}),
                     3, 2, leftAlign);
@@ -343,8 +358,10 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
     connect(d.trackingMenu, &QMenu::triggered, this, &TextPanelWidget::SlotTrackingActionChanged);
     connect(d.leadingMenu, &QMenu::triggered, this, &TextPanelWidget::SlotLeadingActionChanged);
     connect(d.strokeMenu, &QMenu::triggered, this, &TextPanelWidget::SlotStrokeActionChanged);
-    connect(d.fillPipette, &PipetteButton::SignalCurrentColor, d.fill, &ColorBlockWidget::SlotSetCurrentColor);
-    connect(d.strokePipette, &PipetteButton::SignalCurrentColor, d.stroke, &ColorBlockWidget::SlotSetCurrentColor);
+    connect(d.fillPipette, &PipetteButton::SignalCurrentColor, d.fill,
+            &ColorBlockWidget::SlotSetCurrentColor);
+    connect(d.strokePipette, &PipetteButton::SignalCurrentColor, d.stroke,
+            &ColorBlockWidget::SlotSetCurrentColor);
     for (LabelScrubber* s : {d.size, d.leading, d.tracking, d.strokeWidth})
         connect(s, &LabelScrubber::SignalValueChanged, this, &TextPanelWidget::SlotLabelScrubberValueChanged);
     for (PipetteButton* p : {d.fillPipette, d.strokePipette})
@@ -833,7 +850,8 @@ void TextPanelWidget::SlotSetJustification(QAction* action) {
     for (const TextLayer::TokenPtr& p : paragraphs)
         differs = differs || int(p->Justification) != j;
     if (differs)
-        common::CommandProcessor::Instance().Push(new SetJustificationTokenCmd(model, d.textLayer, paragraphs, j));
+        common::CommandProcessor::Instance().Push(
+            new SetJustificationTokenCmd(model, d.textLayer, paragraphs, j));
     d.syncSuppressed = false;
 }
 
@@ -850,9 +868,9 @@ void TextPanelWidget::SetNoColor(bool fill) {
     // As every other edit, this one does not re-read the text it writes: the caret's characters
     // would otherwise give the swatch its colour back at once.
     d.syncSuppressed = true;
-    common::CommandProcessor::Instance().Push(new SetFormatTokenCmd(Shot(), d.textLayer, tokens, before,
-                                                                    fill ? TextFieldFillColor : TextFieldStrokeColor,
-                                                                    QColor(Qt::transparent)));
+    common::CommandProcessor::Instance().Push(
+        new SetFormatTokenCmd(Shot(), d.textLayer, tokens, before,
+                              fill ? TextFieldFillColor : TextFieldStrokeColor, QColor(Qt::transparent)));
     d.syncSuppressed = false;
     d.formatsBeforeEdit.clear();
 }
@@ -878,8 +896,9 @@ bool TextPanelWidget::eventFilter(QObject* watched, QEvent* event) {
     const bool noColorLabel = watched == d.fillNone || watched == d.strokeNone;
     if (noColorLabel && event->type() == QEvent::EnabledChange) {
         auto* label = static_cast<QLabel*>(watched);
-        label->setPixmap(QPixmap(label->isEnabled() ? QStringLiteral(":/Icons/Special/transparent_block.png")
-                                                    : QStringLiteral(":/Icons/Special/transparent_block_disabled.png")));
+        label->setPixmap(QPixmap(label->isEnabled()
+                                     ? QStringLiteral(":/Icons/Special/transparent_block.png")
+                                     : QStringLiteral(":/Icons/Special/transparent_block_disabled.png")));
     }
     if (!Model())
         return QWidget::eventFilter(watched, event);

@@ -92,8 +92,8 @@ void AppendToken(TextLayer::TokenList& list, const TokenPtr& token) {
 
 // --- formats ---------------------------------------------------------------------------------------
 
-void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerPtr& layer, const TokenPtr& token,
-                           int field, const QVariant& value) {
+void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerPtr& layer,
+                           const TokenPtr& token, int field, const QVariant& value) {
     TextLayer::Format f = token->Format ? *token->Format : TextLayer::Format();
     switch (field) {
     case TextFieldFamily:
@@ -164,9 +164,10 @@ void SetFormatTokenCmd::Revert() {
 
 SetJustificationTokenCmd::SetJustificationTokenCmd(const CompositionModelPtr& model,
                                                    const project::TextLayerPtr& layer,
-                                                   const TextTokenVector& paragraphs, const int& justification,
-                                                   QUndoCommand* parent)
-    : CompositionCommand(model, parent), m_layer(layer), m_tokens(paragraphs), m_justification(justification) {
+                                                   const TextTokenVector& paragraphs,
+                                                   const int& justification, QUndoCommand* parent)
+    : CompositionCommand(model, parent), m_layer(layer), m_tokens(paragraphs),
+      m_justification(justification) {
     m_previous.reserve(m_tokens.size());
     for (const TokenPtr& token : m_tokens)
         m_previous.push_back(int(token->Justification));
@@ -260,7 +261,8 @@ void RemoveTokensCmd::RestoreCaretAndSelection() {
 }
 
 BackspaceTokenCmd::BackspaceTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                                     const TextTokenVector& tokens, const TokenPtr& caret, QUndoCommand* parent)
+                                     const TextTokenVector& tokens, const TokenPtr& caret,
+                                     QUndoCommand* parent)
     : RemoveTokensCmd(model, layer, tokens, caret, parent) {
     setText(AbstractCommand::tr("Backspace Token"));
 }

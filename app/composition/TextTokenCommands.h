@@ -120,7 +120,8 @@ public:
 
 protected:
     RemoveTokensCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                    const TextTokenVector& tokens, const project::TextLayer::TokenPtr& caret, QUndoCommand* parent);
+                    const TextTokenVector& tokens, const project::TextLayer::TokenPtr& caret,
+                    QUndoCommand* parent);
     // The merge identifier while merging is on and no selection was removed, else -1.
     int MergeId(int id) const;
     // Appends the tokens of next, another removal of the same kind.

@@ -19,8 +19,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStandardPaths>
@@ -136,12 +136,14 @@ TextureListWidget::TextureListWidget(const CompositionModelPtr& model, const pyr
     d.view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     d.view->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     d.view->setStyleSheet(QStringLiteral(
-        "QTreeView { color: rgb(255,255,255); background-color: rgb(70, 70, 70); border: 1px solid rgb(64,64,64); }"
+        "QTreeView { color: rgb(255,255,255); background-color: rgb(70, 70, 70); border: 1px solid "
+        "rgb(64,64,64); }"
         "QTreeView::item { height:21px; }"
         "QTreeView::item:selected:active { color: rgb(255,255,255); background-color: rgb(64, 128, 255); }"
         "QTreeView::item:selected:!active { color: rgb(255,255,255); background-color: rgb(126, 126, 126); }"
         "QTreeView::item:hover { color: rgb(255,255,255); background-color: rgb(122, 122, 122); }"
-        "QTreeView::item:selected:hover:active { color: rgb(255,255,255); background-color: rgb(112, 160, 255); }"));
+        "QTreeView::item:selected:hover:active { color: rgb(255,255,255); background-color: rgb(112, 160, "
+        "255); }"));
 
     auto* buttons = new QVBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -231,7 +233,8 @@ void TextureListWidget::SlotImportTextures() {
     if (!d.model || !d.textures)
         return;
     if (d.byId.size() >= kMaximumTextures) {
-        common::ShowWarning(this, tr("Unable to import any more textures, maximum allowance has been reached."));
+        common::ShowWarning(this,
+                            tr("Unable to import any more textures, maximum allowance has been reached."));
         return;
     }
     const QStringList files =
@@ -264,7 +267,8 @@ void TextureListWidget::SlotImportTextures() {
     if (tooLarge || full) {
         QString text;
         if (tooLarge)
-            text += tr("Some textures could not be imported because their dimensions exceed maximum allowed.\n");
+            text +=
+                tr("Some textures could not be imported because their dimensions exceed maximum allowed.\n");
         if (full)
             text += tr("Unable to import any more textures, maximum allowance has been reached.");
         common::ShowWarning(this, text);
@@ -309,8 +313,8 @@ void TextureListWidget::SlotRelink() {
     const pyrel::PyrelTexturePtr old = d.TextureOf(row);
     if (!old)
         return;
-    const QString file = common::ChooseOpenFileName(this, tr("Choose a file to relink '%1'").arg(row->text(0)),
-                                                    d.StartFolder(), ImageFilter());
+    const QString file = common::ChooseOpenFileName(
+        this, tr("Choose a file to relink '%1'").arg(row->text(0)), d.StartFolder(), ImageFilter());
     if (file.isEmpty())
         return;
     d.RememberFolder(file);

@@ -34,8 +34,8 @@ project::PropertyValue CurrentValue(const project::PropertyManager& manager, con
 }
 
 // Writes value at time into the layer's key frames of key, taking out a key frame that stands there.
-void ReplaceKeyFrame(const CompositionModelPtr& model, const project::LayerPtr& layer, const char* key, int time,
-                     const project::PropertyValue& value) {
+void ReplaceKeyFrame(const CompositionModelPtr& model, const project::LayerPtr& layer, const char* key,
+                     int time, const project::PropertyValue& value) {
     const int type = int(du::LayerObjectType(std::uint32_t(layer->Type())));
     const QVariant object = QVariant::fromValue(layer);
     project::KeyFrameList& list = layer->Animation().KeyFrames(key);
@@ -71,14 +71,15 @@ int RoundHalfUp(float value) {
     return int(std::floor(value + 0.5f));
 }
 
-
-constexpr unsigned kPositionBits = project::Tracker::TransformPositionX | project::Tracker::TransformPositionY;
+constexpr unsigned kPositionBits =
+    project::Tracker::TransformPositionX | project::Tracker::TransformPositionY;
 
 // Walks the locations both points were tracked at, from the first they share, whose line between
 // the points is the reference. map takes a location and a point to the plane in which angles and
 // lengths are measured.
 template <class Map, class Each>
-void ForEachTrackedPair(const project::TrackerPtr& tracker, const std::vector<int>& locations, Map map, Each each) {
+void ForEachTrackedPair(const project::TrackerPtr& tracker, const std::vector<int>& locations, Map map,
+                        Each each) {
     const project::TrackingPointPtr& primary = tracker->PrimaryTrackingPoint();
     const project::TrackingPointPtr& secondary = tracker->SecondaryTrackingPoint();
     const project::KeyFrameList& second = secondary->Animation().KeyFrames(project::keys::kFeaturePosition);
@@ -110,8 +111,8 @@ bool FirstCommonKeyFrameIndex(const project::KeyFrameList& first, const project:
     return false;
 }
 
-KtPoint3_32f LayerPointToWorld(const CompositionModelPtr& model, const project::AssetLayerPtr& layer, int time,
-                               const KtPoint3_32f& point) {
+KtPoint3_32f LayerPointToWorld(const CompositionModelPtr& model, const project::AssetLayerPtr& layer,
+                               int time, const KtPoint3_32f& point) {
     const project::ProjectPtr project = model->Project();
     const project::AssetPtr asset = layer->Asset(project->Assets());
     const float w = asset ? float(asset->Width()) : 0.0f;
@@ -131,8 +132,8 @@ KtPoint3_32f WorldPointToCompositionScreen(const CompositionModelPtr& model, flo
     const glaro::GlaroCameraPtr view = glaro::GlaroCamera::Create(
         std::uint32_t(shot->Width()), std::uint32_t(shot->Height()), float(settings.PixelAspectRatioValue()),
         camera, model->Project(), frame, project::AudioVideoSettings::MsPerFrame(settings.FrameRate()));
-    const KtPoint3_32f s = ProjectToViewport(view->ImagePlaneWidth(), view->ImagePlaneHeight(),
-                                             view->ClipEyeMatrix(), point);
+    const KtPoint3_32f s =
+        ProjectToViewport(view->ImagePlaneWidth(), view->ImagePlaneHeight(), view->ClipEyeMatrix(), point);
     return KtPoint3_32f(s.x - float(settings.Width()) * 0.5f, s.y - float(settings.Height()) * 0.5f, s.z);
 }
 
@@ -140,9 +141,9 @@ void ApplyTrackedAnchorPoint(const CompositionModelPtr& model, unsigned options,
                              const project::LayerPtr& layer, float pixelAspectRatio, int time) {
     const KtPoint3_32f current =
         boost::get<KtPoint3_32f>(CurrentValue(layer->Animation(), project::keys::kAnchorPoint, time));
-    const KtPoint3_32f value(options & project::Tracker::TransformPositionX ? feature.x * pixelAspectRatio
-                                                                            : current.x,
-                             options & project::Tracker::TransformPositionY ? feature.y : current.y, current.z);
+    const KtPoint3_32f value(
+        options & project::Tracker::TransformPositionX ? feature.x * pixelAspectRatio : current.x,
+        options & project::Tracker::TransformPositionY ? feature.y : current.y, current.z);
     ReplaceKeyFrame(model, layer, project::keys::kAnchorPoint, time, value);
 }
 
@@ -160,8 +161,9 @@ void ApplyTrackedPosition(const CompositionModelPtr& model, unsigned options, co
     ReplaceKeyFrame(model, destination, project::keys::kPosition, destinationTime, value);
 }
 
-void ApplyTrackedRotation(const CompositionModelPtr& model, const project::TrackerPtr& tracker, float referenceAngle,
-                          const KtPoint2_32f& a, const KtPoint2_32f& b, const project::LayerPtr& layer, int time) {
+void ApplyTrackedRotation(const CompositionModelPtr& model, const project::TrackerPtr& tracker,
+                          float referenceAngle, const KtPoint2_32f& a, const KtPoint2_32f& b,
+                          const project::LayerPtr& layer, int time) {
     const float angle = Angle(a, b);
     const float change =
         tracker->Purpose() == project::Tracker::Transform ? referenceAngle - angle : angle - referenceAngle;
@@ -211,8 +213,8 @@ bool StabilizeLayer(const CompositionModelPtr& model, const project::TrackerPtr&
     }
     const auto same = [](int, const KtPoint2_32f& p) { return p; };
     ForEachTrackedPair(tracker, locations, same,
-                       [&](int t, const KtPoint2_32f& a, const KtPoint2_32f& b, const KtVector2_32f& reference,
-                           float referenceAngle) {
+                       [&](int t, const KtPoint2_32f& a, const KtPoint2_32f& b,
+                           const KtVector2_32f& reference, float referenceAngle) {
                            if (options & kPositionBits)
                                ApplyTrackedAnchorPoint(model, options, a, layer, aspect, t);
                            if (options & project::Tracker::TransformRotationZ)
@@ -225,7 +227,8 @@ bool StabilizeLayer(const CompositionModelPtr& model, const project::TrackerPtr&
 
 bool TransformLayer(const CompositionModelPtr& model, const project::TrackerPtr& tracker) {
     const project::LayerPtr destination = model->GetLayer(tracker->DestinationLayerID());
-    const auto tracked = std::dynamic_pointer_cast<project::AssetLayer>(model->GetLayer(tracker->ParentLayerID()));
+    const auto tracked =
+        std::dynamic_pointer_cast<project::AssetLayer>(model->GetLayer(tracker->ParentLayerID()));
     const project::AssetList& assets = model->Project()->Assets();
     if (!tracked || !tracked->Asset(assets))
         return false;
@@ -235,8 +238,12 @@ bool TransformLayer(const CompositionModelPtr& model, const project::TrackerPtr&
     const std::vector<int> locations = first.Locations();
     if (locations.empty())
         return true;
-    const auto globalFrame = [&](int t) { return float(RoundHalfUp(tracked->RelativeTimeToGlobalFrameF(t, assets))); };
-    const auto destinationTime = [&](float g) { return destination->GlobalFrameToRelativeTime(int(g), assets); };
+    const auto globalFrame = [&](int t) {
+        return float(RoundHalfUp(tracked->RelativeTimeToGlobalFrameF(t, assets)));
+    };
+    const auto destinationTime = [&](float g) {
+        return destination->GlobalFrameToRelativeTime(int(g), assets);
+    };
     const bool toScreen = tracked->Dimensions() == project::LayerDimensions::Plane3D &&
                           destination->Dimensions() == project::LayerDimensions::Dimensions2D;
     const auto world = [&](int t, const KtPoint2_32f& p) {
@@ -255,8 +262,8 @@ bool TransformLayer(const CompositionModelPtr& model, const project::TrackerPtr&
         return true;
     }
     ForEachTrackedPair(tracker, locations, world,
-                       [&](int t, const KtPoint2_32f& a, const KtPoint2_32f& b, const KtVector2_32f& reference,
-                           float referenceAngle) {
+                       [&](int t, const KtPoint2_32f& a, const KtPoint2_32f& b,
+                           const KtVector2_32f& reference, float referenceAngle) {
                            const float g = globalFrame(t);
                            const int dt = destinationTime(g);
                            // The position maps the tracked point itself; angles and lengths are
@@ -267,8 +274,8 @@ bool TransformLayer(const CompositionModelPtr& model, const project::TrackerPtr&
                                ApplyTrackedRotation(model, tracker, referenceAngle, world(t, a), world(t, b),
                                                     destination, dt);
                            if (options & project::Tracker::TransformScaleXY)
-                               ApplyTrackedScale(model, tracker, reference, world(t, a), world(t, b), destination,
-                                                 dt);
+                               ApplyTrackedScale(model, tracker, reference, world(t, a), world(t, b),
+                                                 destination, dt);
                        });
     return true;
 }

@@ -24,9 +24,10 @@ bool TransformLayer(const CompositionModelPtr& model, const project::TrackerPtr&
 void ApplyTrackedAnchorPoint(const CompositionModelPtr& model, unsigned options,
                              const kcore::matl::KtPoint2_32f& feature, const project::LayerPtr& layer,
                              float pixelAspectRatio, int time);
-void ApplyTrackedPosition(const CompositionModelPtr& model, unsigned options, const kcore::matl::KtPoint2_32f& feature,
-                          const project::AssetLayerPtr& tracked, const project::LayerPtr& destination,
-                          float globalFrame, int trackedTime, int destinationTime);
+void ApplyTrackedPosition(const CompositionModelPtr& model, unsigned options,
+                          const kcore::matl::KtPoint2_32f& feature, const project::AssetLayerPtr& tracked,
+                          const project::LayerPtr& destination, float globalFrame, int trackedTime,
+                          int destinationTime);
 void ApplyTrackedRotation(const CompositionModelPtr& model, const project::TrackerPtr& tracker,
                           float referenceAngle, const kcore::matl::KtPoint2_32f& a,
                           const kcore::matl::KtPoint2_32f& b, const project::LayerPtr& layer, int time);

@@ -291,8 +291,10 @@ void ContainerLayout::WriteXml(QXmlStreamWriter& writer) const {
         const QString stretch = QString::number(entry->stretch, 'g', 6);
         if (const auto* container = qobject_cast<const Container*>(widget)) {
             writer.writeStartElement(QStringLiteral("Container"));
-            writer.writeAttribute(QStringLiteral("IsUndocked"), container->IsFloating() ? QStringLiteral("1") : QStringLiteral("0"));
-            writer.writeAttribute(QStringLiteral("HasFocus"), container->HasFocusFlag() ? QStringLiteral("1") : QStringLiteral("0"));
+            writer.writeAttribute(QStringLiteral("IsUndocked"),
+                                  container->IsFloating() ? QStringLiteral("1") : QStringLiteral("0"));
+            writer.writeAttribute(QStringLiteral("HasFocus"),
+                                  container->HasFocusFlag() ? QStringLiteral("1") : QStringLiteral("0"));
             writer.writeAttribute(QStringLiteral("Stretch"), stretch);
             container->WritePanelsXml(writer);
             writer.writeEndElement();

@@ -87,8 +87,8 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
     connect(m_d->aspect, &QComboBox::currentIndexChanged, this, &AVIVideoProperty::SlotAspectRatioChanged);
 }
 
-AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
-                                   QWidget* parent)
+AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId,
+                                   const project::ProjectPtr& project, QWidget* parent)
     : AVIVideoProperty(sourceType, sourceId, parent) {
     Frame().loading = true;
     ResetFromSource(project);
@@ -96,8 +96,9 @@ AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, 
     Frame().loading = false;
 }
 
-AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
-                                   QXmlStreamReader& reader, QWidget* parent)
+AVIVideoProperty::AVIVideoProperty(int sourceType, const kcore::KtID& sourceId,
+                                   const project::ProjectPtr& project, QXmlStreamReader& reader,
+                                   QWidget* parent)
     : AVIVideoProperty(sourceType, sourceId, parent) {
     ReadXml(project, reader);
 }
@@ -129,7 +130,8 @@ void AVIVideoProperty::ResetFromSource(const project::ProjectPtr& project) {
             codec = kNTSC;
             m_d->dvSystem = 1;
             m_d->dvAspect = aspect == 2 ? 1 : 0;
-        } else if ((aspect == 3 || aspect == 4) && width == 720 && height == 576 && qFuzzyCompare(rate, 25.0)) {
+        } else if ((aspect == 3 || aspect == 4) && width == 720 && height == 576 &&
+                   qFuzzyCompare(rate, 25.0)) {
             codec = kPAL;
             m_d->dvSystem = 0;
             m_d->dvAspect = aspect == 4 ? 1 : 0;
@@ -208,15 +210,17 @@ void AVIVideoProperty::CheckDV() {
         message = pal ? tr("In order to export to DV PAL, the settings must be 720x576 @ 25.0fps")
                       : tr("In order to export to DV NTSC, the settings must be 720x480 @ 29.97fps");
     }
-    const auto mode = [](bool bad) { return bad ? common::LineEdit::AlertDisplay : common::LineEdit::NormalDisplay; };
+    const auto mode = [](bool bad) {
+        return bad ? common::LineEdit::AlertDisplay : common::LineEdit::NormalDisplay;
+    };
     Frame().width->SetDisplayMode(mode(wrong[0]));
     Frame().height->SetDisplayMode(mode(wrong[1]));
     m_d->frameRate->SetDisplayMode(mode(wrong[2]));
     const bool invalid = wrong[0] || wrong[1] || wrong[2];
     for (int i = 0; i < 3; ++i) {
         if (invalid)
-            m_d->warnings[i]->SetTooltipContent(message,
-                                                QPixmap(QStringLiteral(":/Icons/Special/exclamation_large.png")));
+            m_d->warnings[i]->SetTooltipContent(
+                message, QPixmap(QStringLiteral(":/Icons/Special/exclamation_large.png")));
         m_d->warnings[i]->setVisible(wrong[i]);
     }
     EmitPropertyIsInvalid(invalid);
@@ -231,8 +235,10 @@ void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
         throw refuse();
     common::ReadVersionAttribute(reader, 1);
     Frame().Bind(project);
-    SelectCode(Frame().scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
-    const int codec = static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Codec"), kPAL, kUncompressed));
+    SelectCode(Frame().scaleMode,
+               static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    const int codec =
+        static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Codec"), kPAL, kUncompressed));
     const int fieldType = static_cast<int>(ReadFieldTypeAttribute(reader, QStringLiteral("FieldType")));
     const int aspect = static_cast<int>(ReadAspectRatioAttribute(reader, QStringLiteral("AspectRatio")));
     const int colorDepth = static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth")));
@@ -249,7 +255,8 @@ void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
     } else {
         SelectCode(m_d->fieldType, fieldType);
         Frame().ReadSize(reader);
-        const double rate = common::ReadDoubleAttribute(reader, QStringLiteral("FrameRate"), 0, DBL_MAX, false);
+        const double rate =
+            common::ReadDoubleAttribute(reader, QStringLiteral("FrameRate"), 0, DBL_MAX, false);
         WriteSize(Frame().Width(), Frame().Height(), rate);
         SelectCode(m_d->codec, codec);
         CodecChange();
@@ -258,7 +265,8 @@ void AVIVideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
     Frame().loading = false;
 }
 
-void AVIVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) {
+void AVIVideoProperty::SetSource(const project::ProjectPtr& project, int sourceType,
+                                 const kcore::KtID& sourceId) {
     Frame().Rebind(sourceType, sourceId);
     ResetFromSource(project);
     Frame().UpdateScaleModeEnabled();

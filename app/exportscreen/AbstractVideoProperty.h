@@ -32,7 +32,8 @@ public:
     virtual int ExportFormat() const = 0;
     virtual void WriteXml(QXmlStreamWriter& writer) const = 0;
     // Binds the form to the timeline and resets what follows from it.
-    virtual void SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) = 0;
+    virtual void SetSource(const project::ProjectPtr& project, int sourceType,
+                           const kcore::KtID& sourceId) = 0;
     // Emits the concrete form's SignalPropertyIsInvalid.
     virtual void EmitPropertyIsInvalid(bool isInvalid);
     virtual int Width() const;

@@ -77,13 +77,15 @@ AVIAudioProperty::AVIAudioProperty(QWidget* parent)
     FinishSettingsGrid(m_d->page.grid, 2, 3);
 }
 
-AVIAudioProperty::AVIAudioProperty(const project::ProjectPtr& project, QWidget* parent) : AVIAudioProperty(parent) {
+AVIAudioProperty::AVIAudioProperty(const project::ProjectPtr& project, QWidget* parent)
+    : AVIAudioProperty(parent) {
     SelectCode(m_d->codecBox, kPCM);
     m_d->sampleRateCode = ProjectSampleRateCode(project);
     m_d->sampleRateLabel->setText(RateTextOf<AVIAudioProperty>(m_d->sampleRateCode));
 }
 
-AVIAudioProperty::AVIAudioProperty(const project::ProjectPtr& project, QXmlStreamReader& reader, QWidget* parent)
+AVIAudioProperty::AVIAudioProperty(const project::ProjectPtr& project, QXmlStreamReader& reader,
+                                   QWidget* parent)
     : AVIAudioProperty(parent) {
     ReadAudioHeader(reader, m_d->codecBox);
     m_d->sampleRateCode = ProjectSampleRateCode(project);
@@ -150,25 +152,28 @@ MP4AudioProperty::MP4AudioProperty(QWidget* parent)
     m_d->bitrateBox = MakeCodeList(m_d->page.content);
     for (int code = 0; code <= 16; ++code)
         AddCodeEntry(m_d->bitrateBox, tr("%1 Kbps").arg(AacBitrateFromCode(code) / 1000), code);
-    m_d->warningButton =
-        MakeWarningButton(tr("The Bitrate is too high to support the specified Sample Rate."), m_d->page.content);
+    m_d->warningButton = MakeWarningButton(
+        tr("The Bitrate is too high to support the specified Sample Rate."), m_d->page.content);
     AddSettingsRow(m_d->page.grid, 2, MakeCaption(tr("Bitrate:"), m_d->page.content), m_d->bitrateBox,
                    m_d->warningButton);
     FinishSettingsGrid(m_d->page.grid, 3, 4);
     connect(m_d->bitrateBox, &QComboBox::currentIndexChanged, this, &MP4AudioProperty::SlotBitrateChanged);
 }
 
-MP4AudioProperty::MP4AudioProperty(const project::ProjectPtr& project, QWidget* parent) : MP4AudioProperty(parent) {
+MP4AudioProperty::MP4AudioProperty(const project::ProjectPtr& project, QWidget* parent)
+    : MP4AudioProperty(parent) {
     SelectCode(m_d->codecBox, kAAC);
     m_d->sampleRateCode = ProjectSampleRateCode(project);
     m_d->sampleRateLabel->setText(RateTextOf<MP4AudioProperty>(m_d->sampleRateCode));
     SelectCode(m_d->bitrateBox, 6);
 }
 
-MP4AudioProperty::MP4AudioProperty(const project::ProjectPtr& project, QXmlStreamReader& reader, QWidget* parent)
+MP4AudioProperty::MP4AudioProperty(const project::ProjectPtr& project, QXmlStreamReader& reader,
+                                   QWidget* parent)
     : MP4AudioProperty(parent) {
     ReadAudioHeader(reader, m_d->codecBox);
-    SelectCode(m_d->bitrateBox, static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Bitrate"), 0, 16)));
+    SelectCode(m_d->bitrateBox,
+               static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Bitrate"), 0, 16)));
     // The rate always follows the project; a stored "SampleRate" is not read.
     m_d->sampleRateCode = ProjectSampleRateCode(project);
     m_d->sampleRateLabel->setText(RateTextOf<MP4AudioProperty>(m_d->sampleRateCode));
@@ -179,7 +184,8 @@ MP4AudioProperty::~MP4AudioProperty() = default;
 void MP4AudioProperty::CheckBitrate() {
     const int chosen = AacBitrateFromCode(BitrateCode());
     const int limit = kstw::media::KtEncoderAAC::MaxBitrate(
-        kstw::media::KtEncoderAAC::Stereo, static_cast<kstw::media::KtEncoderAAC::SampleRate>(m_d->sampleRateCode));
+        kstw::media::KtEncoderAAC::Stereo,
+        static_cast<kstw::media::KtEncoderAAC::SampleRate>(m_d->sampleRateCode));
     const bool valid = !m_d->bitrateCheckActive || chosen <= limit;
     m_d->bitrateBox->SetDisplayMode(valid ? common::LineEdit::NormalDisplay : common::LineEdit::AlertDisplay);
     m_d->warningButton->setVisible(!valid);

@@ -160,12 +160,15 @@ struct ComputerPane::Private {
 ComputerPane::ComputerPane(QWidget* parent) : QWidget(parent), m_d(std::make_unique<Private>()) {
     Private& d = *m_d;
     d.propertyManager = std::make_shared<ExportPropertyManager>(this);
-    d.areaTexts = {{EntireTimeline, tr("Entire Timeline")}, {WorkArea, tr("Work Area")},
+    d.areaTexts = {{EntireTimeline, tr("Entire Timeline")},
+                   {WorkArea, tr("Work Area")},
                    {ContentArea, tr("Content Area")}};
-    d.formatTexts = {{kMP4, tr("MP4")}, {kAVI, tr("AVI")}, {kQuickTime, tr("QuickTime")},
+    d.formatTexts = {{kMP4, tr("MP4")},
+                     {kAVI, tr("AVI")},
+                     {kQuickTime, tr("QuickTime")},
                      {kImageSequence, tr("Image Sequence")}};
-    d.labelTexts = {{TimelineLabel, tr("Timeline:")}, {AreaLabel, tr("Export Area:")},
-                    {LengthLabelKey, tr("Length:")},  {FormatLabel, tr("Format:")},
+    d.labelTexts = {{TimelineLabel, tr("Timeline:")},  {AreaLabel, tr("Export Area:")},
+                    {LengthLabelKey, tr("Length:")},   {FormatLabel, tr("Format:")},
                     {VideoLabel, tr("Export Video:")}, {AudioLabel, tr("Export Audio:")}};
 
     d.timelineList = new common::ComboBox(common::ComboBox::IdData, common::ComboBox::NotEditable, this);
@@ -284,7 +287,8 @@ void ComputerPane::Refresh() {
                 AddTimelineItem(list, QString::fromStdWString(asset->Name()), kComposition, asset->ID());
             }
         };
-        const project::AssetPtrList compositions = project->Assets().GetByType(project::AssetType::CompositionAsset);
+        const project::AssetPtrList compositions =
+            project->Assets().GetByType(project::AssetType::CompositionAsset);
         std::for_each(compositions.begin(), compositions.end(), InsertCompositionFunctor{d.timelineList});
     }
     AdoptRequestedTimeline(project, true);
@@ -381,10 +385,12 @@ void ComputerPane::SlotExportFormatChanged(int index) {
         stack->addWidget(form);
         stack->setCurrentWidget(form);
     };
-    if (AbstractVideoProperty* video = d.propertyManager->GetVideoProperty(format, project, d.timelineType, d.timelineId)) {
+    if (AbstractVideoProperty* video =
+            d.propertyManager->GetVideoProperty(format, project, d.timelineType, d.timelineId)) {
         if (!d.connectedVideo.contains(video->ID())) {
             d.connectedVideo.insert(video->ID());
-            connect(video, SIGNAL(SignalPropertyIsInvalid(bool)), this, SLOT(SlotVideoPropertyIsInvalid(bool)));
+            connect(video, SIGNAL(SignalPropertyIsInvalid(bool)), this,
+                    SLOT(SlotVideoPropertyIsInvalid(bool)));
         }
         show(d.videoStack, video);
         video->SetSource(project, d.timelineType, d.timelineId);
@@ -400,7 +406,8 @@ void ComputerPane::SlotExportFormatChanged(int index) {
     if (AbstractAudioProperty* audio = d.propertyManager->GetAudioProperty(format, project)) {
         if (!d.connectedAudio.contains(audio->ID())) {
             d.connectedAudio.insert(audio->ID());
-            connect(audio, SIGNAL(SignalPropertyIsInvalid(bool)), this, SLOT(SlotAudioPropertyIsInvalid(bool)));
+            connect(audio, SIGNAL(SignalPropertyIsInvalid(bool)), this,
+                    SLOT(SlotAudioPropertyIsInvalid(bool)));
         }
         show(d.audioStack, audio);
         audio->UpdateFromTimeline(project);
@@ -485,7 +492,8 @@ bool ComputerPane::ExportMovie(int format, const QString& target) {
         format == kMP4 ? CreateMP4WriterAdapter(target, &result) : CreateAVIWriterAdapter(target, &result);
     if (result != 0)
         return fail(1);
-    AbstractVideoProperty* settings = d.propertyManager->GetVideoProperty(format, project, kSequence, kcore::KtID());
+    AbstractVideoProperty* settings =
+        d.propertyManager->GetVideoProperty(format, project, kSequence, kcore::KtID());
     AbstractAudioProperty* audioSettings = d.propertyManager->GetAudioProperty(format, project);
     std::shared_ptr<kstw::media::KtAbstractVideoEncoder> videoEncoder;
     std::shared_ptr<kstw::media::KtAbstractAudioEncoder> audioEncoder;
@@ -518,7 +526,8 @@ bool ComputerPane::ExportMovie(int format, const QString& target) {
             }
         }
         if (IsAudioEnabled()) {
-            audioEncoder = CreatePCMEncoder(aviWriter, static_cast<const AVIAudioProperty&>(*audioSettings), &result);
+            audioEncoder =
+                CreatePCMEncoder(aviWriter, static_cast<const AVIAudioProperty&>(*audioSettings), &result);
             if (result != 0)
                 return fail(15);
         }
@@ -601,8 +610,10 @@ void ComputerPane::SaveXml(QXmlStreamWriter& writer) const {
     writer.writeAttribute(QStringLiteral("TimelineId"), QString::fromStdString(d.timelineId.ToStdString()));
     writer.writeAttribute(QStringLiteral("ExportArea"), QString::number(CurrentExportArea()));
     writer.writeAttribute(QStringLiteral("ExportFormat"), QString::number(CurrentExportFormat()));
-    writer.writeAttribute(QStringLiteral("ExportVideoEnabled"), IsVideoEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
-    writer.writeAttribute(QStringLiteral("ExportAudioEnabled"), IsAudioEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+    writer.writeAttribute(QStringLiteral("ExportVideoEnabled"),
+                          IsVideoEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+    writer.writeAttribute(QStringLiteral("ExportAudioEnabled"),
+                          IsAudioEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
     writer.writeStartElement(QStringLiteral("Encoders"));
     const project::ProjectPtr project = ProjectOf(*this);
     for (auto it = d.formatTexts.cbegin(); it != d.formatTexts.cend(); ++it) {

@@ -42,35 +42,40 @@ std::shared_ptr<KtEncoderH264> CreateH264Encoder(const MP4VideoProperty& setting
     Store(result, encoder->Initialize(static_cast<KtEncoderH264::Profile>(settings.Profile()),
                                       static_cast<KtEncoderH264::Level>(settings.Level()),
                                       static_cast<KtEncoderH264::BitrateMode>(settings.BitrateMode()),
-                                      settings.Bitrate(), settings.MaxBitrate(), settings.Width(), settings.Height(),
-                                      settings.FrameRate(), static_cast<kstw::media::KtVideoFields>(settings.FieldType()),
+                                      settings.Bitrate(), settings.MaxBitrate(), settings.Width(),
+                                      settings.Height(), settings.FrameRate(),
+                                      static_cast<kstw::media::KtVideoFields>(settings.FieldType()),
                                       static_cast<kstw::media::KtPixelAspectRatio>(settings.AspectRatio())));
     return encoder;
 }
 
-std::shared_ptr<kstw::media::KtEncoderAVI_Uncompressed> CreateAVIUncompressedEncoder(
-    const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer, const AVIVideoProperty& settings, int* result) {
+std::shared_ptr<kstw::media::KtEncoderAVI_Uncompressed>
+CreateAVIUncompressedEncoder(const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer,
+                             const AVIVideoProperty& settings, int* result) {
     auto encoder = std::make_shared<kstw::media::KtEncoderAVI_Uncompressed>();
-    Store(result,
-          encoder->Initialize(writer.get(), settings.Width(), settings.Height(), settings.FrameRate(),
-                              static_cast<kstw::media::KtEncoderAVI_Uncompressed::BitDepth>(settings.BitsPerPixel())));
+    Store(result, encoder->Initialize(writer.get(), settings.Width(), settings.Height(), settings.FrameRate(),
+                                      static_cast<kstw::media::KtEncoderAVI_Uncompressed::BitDepth>(
+                                          settings.BitsPerPixel())));
     return encoder;
 }
 
-std::shared_ptr<kstw::media::KtEncoderAVI_DV> CreateAVIDVEncoder(
-    const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer, const AVIVideoProperty& settings, int* result) {
+std::shared_ptr<kstw::media::KtEncoderAVI_DV>
+CreateAVIDVEncoder(const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer,
+                   const AVIVideoProperty& settings, int* result) {
     auto encoder = std::make_shared<kstw::media::KtEncoderAVI_DV>();
-    Store(result,
-          encoder->Initialize(writer.get(), static_cast<kstw::media::KtEncoderAVI_DV::Type>(settings.DVType()),
-                              static_cast<kstw::media::KtEncoderAVI_DV::FrameAspectRatio>(settings.DVAspectRatio())));
+    Store(result, encoder->Initialize(
+                      writer.get(), static_cast<kstw::media::KtEncoderAVI_DV::Type>(settings.DVType()),
+                      static_cast<kstw::media::KtEncoderAVI_DV::FrameAspectRatio>(settings.DVAspectRatio())));
     return encoder;
 }
 
-std::shared_ptr<kstw::media::KtEncoderAVI_PCM> CreatePCMEncoder(
-    const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer, const AVIAudioProperty& settings, int* result) {
+std::shared_ptr<kstw::media::KtEncoderAVI_PCM>
+CreatePCMEncoder(const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer,
+                 const AVIAudioProperty& settings, int* result) {
     auto encoder = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
-    Store(result, encoder->Initialize(writer.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
-                                      static_cast<kstw::media::KtEncoderAVI_PCM::SampleRate>(settings.SampleRateCode())));
+    Store(result, encoder->Initialize(
+                      writer.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
+                      static_cast<kstw::media::KtEncoderAVI_PCM::SampleRate>(settings.SampleRateCode())));
     return encoder;
 }
 
@@ -102,24 +107,26 @@ UploadVideoSettings UploadH264Settings(int resolution, const QSize& sourceSize, 
 }
 
 std::shared_ptr<KtEncoderH264> CreateUploadH264Encoder(int resolution, const QSize& sourceSize,
-                                                       double pixelAspectRatio, double frameRate, QSize* chosenSize,
-                                                       int* result) {
+                                                       double pixelAspectRatio, double frameRate,
+                                                       QSize* chosenSize, int* result) {
     const UploadVideoSettings chosen = UploadH264Settings(resolution, sourceSize, pixelAspectRatio, frameRate,
                                                           chosenSize != nullptr ? *chosenSize : QSize());
     if (chosenSize != nullptr)
         *chosenSize = chosen.size;
     auto encoder = std::make_shared<KtEncoderH264>();
-    Store(result, encoder->Initialize(static_cast<KtEncoderH264::Profile>(chosen.profile),
-                                      static_cast<KtEncoderH264::Level>(chosen.level), KtEncoderH264::VariableBitrate,
-                                      chosen.bitrate, chosen.maxBitrate, chosen.size.width(), chosen.size.height(),
-                                      frameRate, kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare));
+    Store(result,
+          encoder->Initialize(static_cast<KtEncoderH264::Profile>(chosen.profile),
+                              static_cast<KtEncoderH264::Level>(chosen.level), KtEncoderH264::VariableBitrate,
+                              chosen.bitrate, chosen.maxBitrate, chosen.size.width(), chosen.size.height(),
+                              frameRate, kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare));
     return encoder;
 }
 
 std::shared_ptr<KtEncoderAAC> CreateUploadAACEncoder(int sampleRateCode, int* result) {
     auto encoder = std::make_shared<KtEncoderAAC>();
     Store(result, encoder->Initialize(KtEncoderAAC::ProfileLC, KtEncoderAAC::Stereo,
-                                      static_cast<KtEncoderAAC::SampleRate>(sampleRateCode), KtEncoderAAC::Bitrate64k));
+                                      static_cast<KtEncoderAAC::SampleRate>(sampleRateCode),
+                                      KtEncoderAAC::Bitrate64k));
     return encoder;
 }
 

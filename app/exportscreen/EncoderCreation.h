@@ -37,8 +37,9 @@ LORVEX_APP_API std::shared_ptr<kstw::media::KtEncoderH264> CreateH264Encoder(con
 LORVEX_APP_API std::shared_ptr<kstw::media::KtEncoderAVI_Uncompressed>
 CreateAVIUncompressedEncoder(const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer,
                              const AVIVideoProperty& settings, int* result);
-std::shared_ptr<kstw::media::KtEncoderAVI_DV> CreateAVIDVEncoder(
-    const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer, const AVIVideoProperty& settings, int* result);
+std::shared_ptr<kstw::media::KtEncoderAVI_DV>
+CreateAVIDVEncoder(const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer,
+                   const AVIVideoProperty& settings, int* result);
 // Two 16-bit channels at the form's rate.
 LORVEX_APP_API std::shared_ptr<kstw::media::KtEncoderAVI_PCM>
 CreatePCMEncoder(const std::shared_ptr<kstw::media::KtMediaFileWriterAVI>& writer,

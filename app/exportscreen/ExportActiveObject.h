@@ -151,8 +151,9 @@ public:
     // job renders on the program's context as with 1.
     ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
                        const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
-                       const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder, Callback callback,
-                       std::shared_ptr<ExportEngines> engines = nullptr, int depth = kPipelineDepth, int lanes = 1);
+                       const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
+                       Callback callback, std::shared_ptr<ExportEngines> engines = nullptr,
+                       int depth = kPipelineDepth, int lanes = 1);
     // Joins the worker thread (the queued job runs to its end first), then makes the render context
     // current on the GUI thread again.
     ~ExportActiveObject();
@@ -163,10 +164,10 @@ public:
     // audio encoder nothing is mixed.
     void ExportVideo(const project::EditorSequencePtr& timeline, ExportArea area, const VideoFrameData& video,
                      const AudioFrameData& audio);
-    void ExportVideo(const project::CompositionAssetPtr& timeline, ExportArea area, const VideoFrameData& video,
-                     const AudioFrameData& audio);
-    void ExportImageSequence(const project::EditorSequencePtr& timeline, const QString& folder, ExportArea area,
-                             const ImageSequenceData& images);
+    void ExportVideo(const project::CompositionAssetPtr& timeline, ExportArea area,
+                     const VideoFrameData& video, const AudioFrameData& audio);
+    void ExportImageSequence(const project::EditorSequencePtr& timeline, const QString& folder,
+                             ExportArea area, const ImageSequenceData& images);
     void ExportImageSequence(const project::CompositionAssetPtr& timeline, const QString& folder,
                              ExportArea area, const ImageSequenceData& images);
 
@@ -193,7 +194,7 @@ private:
     int m_depth;
     std::atomic<bool> m_cancel{false};
     std::vector<std::unique_ptr<common::RenderLane>> m_lanes; // made and destroyed on the GUI thread
-    std::unique_ptr<common::ActiveObject> m_worker; // last: its thread uses the members above
+    std::unique_ptr<common::ActiveObject> m_worker;           // last: its thread uses the members above
 };
 
 } // namespace oxel::ui::exportscreen

@@ -94,8 +94,8 @@ struct ExportLanes::Shared {
             if (!source.expressions)
                 copy->SetExpressionEngine(nullptr);
             const int share = std::max(source.lanes, 1);
-            lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey, 50,
-                                                source.engineLog, 100, 70, std::max(128 / share, 16),
+            lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey,
+                                                50, source.engineLog, 100, 70, std::max(128 / share, 16),
                                                 std::max(500 / share, 64)));
             lane.Engine()->ShareSourceReads(reads);
             laneEngines = engines->ForLane(lane.Engine(), lane.Index());

@@ -37,7 +37,8 @@ public:
     // On a lane's thread, once its copy, its engine and its engines exist (the engines in their
     // export mode): renders a frame of the copy into the pixels.
     using RenderFrame = std::function<void(int frame, std::vector<std::uint8_t>& pixels)>;
-    using Prepare = std::function<RenderFrame(ExportEngines& engines, const std::shared_ptr<project::Project>& copy)>;
+    using Prepare =
+        std::function<RenderFrame(ExportEngines& engines, const std::shared_ptr<project::Project>& copy)>;
 
     struct Source {
         std::wstring projectXml;
@@ -54,8 +55,8 @@ public:
     // On the job's thread: every lane reads its copy, makes its engine and its engines (through
     // engines.ForLane) and begins its export. Returns once every lane is ready; when one is not,
     // every lane is stopped and the first failure thrown.
-    ExportLanes(const std::vector<common::RenderLane*>& lanes, Source source, std::shared_ptr<ExportEngines> engines,
-                Prepare prepare);
+    ExportLanes(const std::vector<common::RenderLane*>& lanes, Source source,
+                std::shared_ptr<ExportEngines> engines, Prepare prepare);
     // Stop.
     ~ExportLanes();
     ExportLanes(const ExportLanes&) = delete;

@@ -186,8 +186,8 @@ struct ExportProgressDialog::Private {
     QVBoxLayout* headerColumn = nullptr;
 };
 
-ExportProgressDialog::ExportProgressDialog(const std::shared_ptr<project::Project>& project, const QString& title,
-                                           int options, QWidget* parent)
+ExportProgressDialog::ExportProgressDialog(const std::shared_ptr<project::Project>& project,
+                                           const QString& title, int options, QWidget* parent)
     : common::FloatingWindow(Qt::FramelessWindowHint, title, parent, 1001, false, false),
       m_d(std::make_unique<Private>()) {
     m_d->project = project;
@@ -257,7 +257,8 @@ ExportProgressDialog::ExportProgressDialog(const std::shared_ptr<project::Projec
     m_d->contentsLayout = new QVBoxLayout(m_d->contents);
     m_d->contentsLayout->setContentsMargins(20, 0, 20, 20);
     m_d->contentsLayout->setSpacing(0);
-    for (QWidget* group : {m_d->timesGroup, m_d->progressGroup, m_d->messageGroup, m_d->pathRow, m_d->buttonRow})
+    for (QWidget* group :
+         {m_d->timesGroup, m_d->progressGroup, m_d->messageGroup, m_d->pathRow, m_d->buttonRow})
         m_d->contentsLayout->addWidget(group);
 
     m_d->overlay = new FadeOverlay(this);
@@ -295,9 +296,9 @@ void ExportProgressDialog::UpdateRemainingTime() {
         return;
     const double estimate = static_cast<double>(elapsed) / percent * (100.0 - percent);
     const qint64 remaining = std::isfinite(estimate) ? static_cast<qint64>(std::max(estimate, 0.0)) : 0;
-    const QString left = remaining <= 10000
-                             ? QStringLiteral("less than 10 seconds")
-                             : FormatDuration(static_cast<unsigned>(std::min<qint64>(remaining, 0xFFFFFFFFLL)));
+    const QString left =
+        remaining <= 10000 ? QStringLiteral("less than 10 seconds")
+                           : FormatDuration(static_cast<unsigned>(std::min<qint64>(remaining, 0xFFFFFFFFLL)));
     m_d->remainingLabel->setText(Tr("Time Remaining: ") + left);
 }
 
@@ -419,7 +420,8 @@ int ExportProgressDialog::ContentsTop() const {
 }
 
 void ExportProgressDialog::PlaceContents() {
-    m_d->contents->setGeometry(10, ContentsTop(), ContentWidget()->width(), m_d->contents->sizeHint().height());
+    m_d->contents->setGeometry(10, ContentsTop(), ContentWidget()->width(),
+                               m_d->contents->sizeHint().height());
 }
 
 void ExportProgressDialog::showEvent(QShowEvent* event) {
@@ -433,7 +435,8 @@ void ExportProgressDialog::showEvent(QShowEvent* event) {
         return;
     }
     m_d->shown = true;
-    m_d->startLabel->setText(Tr("Time Started: %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm ap"))));
+    m_d->startLabel->setText(
+        Tr("Time Started: %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm ap"))));
     m_d->clock->start(1000);
     m_d->startTime = Now();
     m_d->overlay->SetMargins(10, ContentsTop(), 10, 10);
@@ -470,7 +473,8 @@ void ExportProgressDialog::done(int result) {
 }
 
 void ExportProgressDialog::SlotUpdateElapsedTime() {
-    m_d->elapsedLabel->setText(Tr("Time Elapsed: ") + FormatDuration(static_cast<unsigned>(Now() - m_d->startTime)));
+    m_d->elapsedLabel->setText(Tr("Time Elapsed: ") +
+                               FormatDuration(static_cast<unsigned>(Now() - m_d->startTime)));
 }
 
 void ExportProgressDialog::SlotExecuteMedia() {

@@ -32,7 +32,8 @@ bool ExportPropertyManager::HasAudioProperty(int format) const {
 }
 
 AbstractVideoProperty* ExportPropertyManager::GetVideoProperty(int format, const project::ProjectPtr& project,
-                                                               int timelineType, const kcore::KtID& timelineId) {
+                                                               int timelineType,
+                                                               const kcore::KtID& timelineId) {
     if (const auto found = m_d->video.constFind(format); found != m_d->video.constEnd())
         return found.value();
     AbstractVideoProperty* made = nullptr;
@@ -53,7 +54,8 @@ AbstractVideoProperty* ExportPropertyManager::GetVideoProperty(int format, const
     return made;
 }
 
-AbstractAudioProperty* ExportPropertyManager::GetAudioProperty(int format, const project::ProjectPtr& project) {
+AbstractAudioProperty* ExportPropertyManager::GetAudioProperty(int format,
+                                                               const project::ProjectPtr& project) {
     if (const auto found = m_d->audio.constFind(format); found != m_d->audio.constEnd())
         return found.value();
     AbstractAudioProperty* made = nullptr;
@@ -71,8 +73,9 @@ AbstractAudioProperty* ExportPropertyManager::GetAudioProperty(int format, const
     return made;
 }
 
-void ExportPropertyManager::LoadVideoProperty(int format, QXmlStreamReader& reader, const project::ProjectPtr& project,
-                                              int timelineType, const kcore::KtID& timelineId) {
+void ExportPropertyManager::LoadVideoProperty(int format, QXmlStreamReader& reader,
+                                              const project::ProjectPtr& project, int timelineType,
+                                              const kcore::KtID& timelineId) {
     AbstractVideoProperty* made = nullptr;
     switch (format) {
     case ExportFormatMP4:

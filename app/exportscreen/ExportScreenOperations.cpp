@@ -37,7 +37,8 @@ namespace oxel::ui::exportscreen {
 
 namespace {
 
-unsigned ReadOneOf(const QXmlStreamReader& reader, const QString& name, std::initializer_list<unsigned> accepted) {
+unsigned ReadOneOf(const QXmlStreamReader& reader, const QString& name,
+                   std::initializer_list<unsigned> accepted) {
     const unsigned value = common::ReadUIntAttribute(reader, name);
     for (const unsigned allowed : accepted)
         if (value == allowed)
@@ -200,8 +201,9 @@ void RemoveTemporaryExport(const QString& path) {
 QString ExportErrorText(int code) {
     static constexpr std::array<const char*, 17> texts = {
         QT_TRANSLATE_NOOP("QObject", "No error."),
-        QT_TRANSLATE_NOOP("QObject", "Cannot initialize for export.\n\nThe file might be open in another program or "
-                                     "you might not have the correct permissions to write to it."),
+        QT_TRANSLATE_NOOP("QObject",
+                          "Cannot initialize for export.\n\nThe file might be open in another program or "
+                          "you might not have the correct permissions to write to it."),
         QT_TRANSLATE_NOOP("QObject", "Cannot connect the video encoder to muxer."),
         QT_TRANSLATE_NOOP("QObject", "Cannot connect the audio encoder to muxer."),
         QT_TRANSLATE_NOOP("QObject", "Error when finalizing video encoding."),
@@ -257,7 +259,8 @@ unsigned ReadUIntAttributeInRange(const QXmlStreamReader& reader, const QString&
                                   unsigned maximum) {
     const unsigned value = common::ReadUIntAttribute(reader, name);
     if (value < minimum || value > maximum)
-        throw common::ScreenXmlException(reader.lineNumber(), QStringLiteral("Invalid attribute value"), name);
+        throw common::ScreenXmlException(reader.lineNumber(), QStringLiteral("Invalid attribute value"),
+                                         name);
     return value;
 }
 

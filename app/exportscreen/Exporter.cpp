@@ -62,7 +62,8 @@ QString FrameStatusMessage(int frameStatus, int frame) {
         text = QT_TR_NOOP("Failed to write frame %1 to disk.");
         break;
     case ExportActiveObject::OutOfVideoMemory:
-        text = QT_TR_NOOP("Failed to render frame %1.\n\nThe GPU does not have enough video memory available.");
+        text =
+            QT_TR_NOOP("Failed to render frame %1.\n\nThe GPU does not have enough video memory available.");
         break;
     case ExportActiveObject::OutOfMemory:
         text = QT_TR_NOOP("Failed to render frame %1.\n\nThere is not enough memory available.  Please close "
@@ -131,8 +132,8 @@ struct Exporter::ExporterPrivate {
         if (timelineType == common::DataTypeSequence)
             return project->Sequence();
         if (timelineType == common::DataTypeCompositionAsset) {
-            if (auto composition =
-                    std::dynamic_pointer_cast<project::CompositionAsset>(project->Assets().GetByID(compositionId)))
+            if (auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
+                    project->Assets().GetByID(compositionId)))
                 return composition;
         }
         return {};
@@ -203,7 +204,8 @@ bool Exporter::ExportToWriter(const std::shared_ptr<AbstractWriterAdapter>& writ
         if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))
             worker.ExportVideo(*sequence, m_d->exportArea, video, audio);
         else
-            worker.ExportVideo(std::get<project::CompositionAssetPtr>(timeline), m_d->exportArea, video, audio);
+            worker.ExportVideo(std::get<project::CompositionAssetPtr>(timeline), m_d->exportArea, video,
+                               audio);
     });
 }
 
@@ -225,8 +227,8 @@ bool Exporter::ExportImageSequence(const QString& folder, const ImageSequenceDat
         if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))
             worker.ExportImageSequence(*sequence, folder, m_d->exportArea, images);
         else
-            worker.ExportImageSequence(std::get<project::CompositionAssetPtr>(timeline), folder, m_d->exportArea,
-                                       images);
+            worker.ExportImageSequence(std::get<project::CompositionAssetPtr>(timeline), folder,
+                                       m_d->exportArea, images);
     });
 }
 
@@ -261,8 +263,9 @@ template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&
             AbortAll();
         return false;
     }
-    const ExportActiveObject::Callback callback = [this](ExportActiveObject::ProgressStatus status, double percent,
-                                                         int frame, ExportActiveObject::FrameStatus detail) {
+    const ExportActiveObject::Callback callback = [this](ExportActiveObject::ProgressStatus status,
+                                                         double percent, int frame,
+                                                         ExportActiveObject::FrameStatus detail) {
         EmitExportCallback(status, percent, frame, detail);
     };
     try {
@@ -272,14 +275,16 @@ template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&
                                       ExportActiveObject::kPipelineDepth, ExportLaneCount());
     } catch (const std::exception& error) {
         m_d->worker.reset();
-        ShowExportMessage(tr("Could not initialise the export renderer.\n\n%1").arg(QString::fromUtf8(error.what())),
-                          m_d->parentWidget);
+        ShowExportMessage(
+            tr("Could not initialise the export renderer.\n\n%1").arg(QString::fromUtf8(error.what())),
+            m_d->parentWidget);
         if (abortOnFailure)
             AbortAll();
         return false;
     }
     if (!m_d->worker) {
-        ShowExportMessage(tr("Could not initialise the export renderer.\n\n%1").arg(QString()), m_d->parentWidget);
+        ShowExportMessage(tr("Could not initialise the export renderer.\n\n%1").arg(QString()),
+                          m_d->parentWidget);
         if (abortOnFailure)
             AbortAll();
         return false;
@@ -300,7 +305,8 @@ void Exporter::EmitExportCallback(ExportActiveObject::ProgressStatus progressSta
     emit SignalExportCallback(progressStatus, percentComplete, currentFrame, frameStatus);
 }
 
-void Exporter::SlotExportCallback(int progressStatus, double percentComplete, int currentFrame, int frameStatus) {
+void Exporter::SlotExportCallback(int progressStatus, double percentComplete, int currentFrame,
+                                  int frameStatus) {
     ExportProgressDialog* dialog = m_d->progressDialog;
     switch (progressStatus) {
     case ExportActiveObject::Progress:

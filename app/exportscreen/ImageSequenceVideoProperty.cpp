@@ -15,7 +15,6 @@
 #include <QRegularExpressionValidator>
 #include <QXmlStreamWriter>
 
-
 namespace oxel::ui::exportscreen {
 
 namespace {
@@ -27,14 +26,18 @@ struct CodeText {
 
 constexpr CodeText kCodecs[] = {
     {ImageFormatPNG, "PNG"}, {ImageFormatJPEG, "JPG"}, {ImageFormatBMP, "BMP"}, {ImageFormatEXR, "EXR"}};
-constexpr CodeText kCompressions[] = {{1000, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "None")},
-                                      {1001, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "RLE (run length encoding)")},
-                                      {1002, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "Zip (per scanline)")},
-                                      {1003, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "Zip (16 scanline blocks)")},
-                                      {1004, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "PIZ (wavelet compression)")},
-                                      {1005, "PXR24"},
-                                      {1006, "B44"},
-                                      {1007, "B44A"}};
+constexpr CodeText kCompressions[] = {
+    {1000, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "None")},
+    {1001,
+     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "RLE (run length encoding)")},
+    {1002, QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "Zip (per scanline)")},
+    {1003,
+     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "Zip (16 scanline blocks)")},
+    {1004,
+     QT_TRANSLATE_NOOP("oxel::ui::exportscreen::ImageSequenceVideoProperty", "PIZ (wavelet compression)")},
+    {1005, "PXR24"},
+    {1006, "B44"},
+    {1007, "B44A"}};
 
 constexpr int kPrefixLength = 20;
 
@@ -79,7 +82,8 @@ struct ImageSequenceVideoProperty::Private {
     int frameTotal = -1;
 };
 
-ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId, QWidget* parent)
+ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
+                                                       QWidget* parent)
     : AbstractVideoProperty(this, sourceType, sourceId, parent), m_d(std::make_unique<Private>()) {
     Page() = BuildSettingsPage(this);
     QWidget* content = Page().content;
@@ -114,7 +118,8 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
     FinishSettingsGrid(grid, 8, 9);
 
     connect(m_d->prefix, &QLineEdit::textChanged, this, &ImageSequenceVideoProperty::SlotPrefixTextChanged);
-    connect(m_d->prefix, &QLineEdit::editingFinished, this, &ImageSequenceVideoProperty::SlotPrefixEditingFinished);
+    connect(m_d->prefix, &QLineEdit::editingFinished, this,
+            &ImageSequenceVideoProperty::SlotPrefixEditingFinished);
     connect(m_d->codec, &QComboBox::currentIndexChanged, this, &ImageSequenceVideoProperty::SlotCodecChanged);
     ConnectFrameFields(this, Frame());
 }
@@ -126,8 +131,8 @@ ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kco
 }
 
 ImageSequenceVideoProperty::ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
-                                                       const project::ProjectPtr& project, QXmlStreamReader& reader,
-                                                       QWidget* parent)
+                                                       const project::ProjectPtr& project,
+                                                       QXmlStreamReader& reader, QWidget* parent)
     : ImageSequenceVideoProperty(sourceType, sourceId, parent) {
     ReadXml(project, reader);
 }
@@ -160,7 +165,8 @@ void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXm
         throw common::ScreenXmlException(0, QStringLiteral("Failed to load video encoder"), QString());
     const unsigned version = common::ReadVersionAttribute(reader, 1);
     Frame().Bind(project);
-    const QString prefix = QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Prefix")));
+    const QString prefix =
+        QString::fromStdWString(common::ReadStringAttribute(reader, QStringLiteral("Prefix")));
     // A saved prefix goes where a typed one goes: it must be one that could have been typed.
     if (!IsTypablePrefix(prefix))
         throw common::ScreenXmlException(reader.lineNumber(), QStringLiteral("Invalid attribute value"),
@@ -172,10 +178,13 @@ void ImageSequenceVideoProperty::ReadXml(const project::ProjectPtr& project, QXm
     SelectCode(m_d->codec, static_cast<int>(ReadCodecAttribute(reader, QStringLiteral("Codec"))));
     CodecChange();
     Frame().ReadSize(reader);
-    SelectCode(Frame().scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
-    SelectCode(m_d->colorDepth, static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth"))));
+    SelectCode(Frame().scaleMode,
+               static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    SelectCode(m_d->colorDepth,
+               static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth"))));
     const int compression =
-        version >= 1 ? static_cast<int>(ReadExrCompressionAttribute(reader, QStringLiteral("ExrCompression"))) : 1004;
+        version >= 1 ? static_cast<int>(ReadExrCompressionAttribute(reader, QStringLiteral("ExrCompression")))
+                     : 1004;
     SelectCode(m_d->compression, compression);
     Frame().loading = false;
 }

@@ -24,11 +24,11 @@ class LORVEX_APP_API ImageSequenceVideoProperty : public AbstractVideoProperty {
 
 public:
     // With the defaults: prefix "image", PNG, the timeline's size, "Keep Aspect Ratio", 24-bit, PIZ.
-    ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
-                               QWidget* parent);
+    ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
+                               const project::ProjectPtr& project, QWidget* parent);
     // From the "Video" element the reader stands on; throws ScreenXmlException.
-    ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
-                               QXmlStreamReader& reader, QWidget* parent);
+    ImageSequenceVideoProperty(int sourceType, const kcore::KtID& sourceId,
+                               const project::ProjectPtr& project, QXmlStreamReader& reader, QWidget* parent);
     ~ImageSequenceVideoProperty() override;
 
     int ExportFormat() const override;

@@ -71,7 +71,8 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
         tr("The H.264 Level is not compatible with the combination of width, height and frame rate.");
     for (common::ToolButton*& warning : m_d->warnings)
         warning = MakeWarningButton(levelWarning, this);
-    const char* captions[] = {QT_TR_NOOP("Bitrate:"), QT_TR_NOOP("Target Bitrate:"), QT_TR_NOOP("Max Bitrate:")};
+    const char* captions[] = {QT_TR_NOOP("Bitrate:"), QT_TR_NOOP("Target Bitrate:"),
+                              QT_TR_NOOP("Max Bitrate:")};
     for (int i = 0; i < 3; ++i)
         m_d->bitrateCaptions[i] = MakeCaption(tr(captions[i]), this);
 
@@ -111,18 +112,20 @@ MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, 
     ConnectFrameRateBox(this, m_d->frameRate);
     connect(m_d->profile, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotProfileTypeChanged);
     connect(m_d->level, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotLevelTypeChanged);
-    connect(m_d->encoding, &QComboBox::currentIndexChanged, this, &MP4VideoProperty::SlotBitrateModeTypeChanged);
+    connect(m_d->encoding, &QComboBox::currentIndexChanged, this,
+            &MP4VideoProperty::SlotBitrateModeTypeChanged);
     ShowBitrateRows(BitrateMode());
 }
 
-MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
-                                   QWidget* parent)
+MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId,
+                                   const project::ProjectPtr& project, QWidget* parent)
     : MP4VideoProperty(sourceType, sourceId, parent) {
     ApplyDefaults(project);
 }
 
-MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId, const project::ProjectPtr& project,
-                                   QXmlStreamReader& reader, QWidget* parent)
+MP4VideoProperty::MP4VideoProperty(int sourceType, const kcore::KtID& sourceId,
+                                   const project::ProjectPtr& project, QXmlStreamReader& reader,
+                                   QWidget* parent)
     : MP4VideoProperty(sourceType, sourceId, parent) {
     ReadXml(project, reader);
 }
@@ -161,7 +164,8 @@ void MP4VideoProperty::ApplyTimelineSettings(const project::ProjectPtr& project)
     SelectCode(m_d->aspect, par >= 0 && par <= 7 ? par : 0);
 }
 
-void MP4VideoProperty::SetSource(const project::ProjectPtr& project, int sourceType, const kcore::KtID& sourceId) {
+void MP4VideoProperty::SetSource(const project::ProjectPtr& project, int sourceType,
+                                 const kcore::KtID& sourceId) {
     Frame().Rebind(sourceType, sourceId);
     ApplyTimelineSettings(project);
     Frame().UpdateScaleModeEnabled();
@@ -199,10 +203,9 @@ void MP4VideoProperty::RebuildBitrateControls(double minimum, double maximum) {
             Page().grid->removeWidget(old);
             delete old;
         }
-        auto* control = new common::SliderControl(common::LabelScrubber::DoubleType,
-                                                  common::SliderControl::SliderAndScrubber, minimum, maximum,
-                                                  QString(), tr("Mbps"), {0.0, 0.5, 1.0}, QColor(), QColor(),
-                                                  Page().content);
+        auto* control = new common::SliderControl(
+            common::LabelScrubber::DoubleType, common::SliderControl::SliderAndScrubber, minimum, maximum,
+            QString(), tr("Mbps"), {0.0, 0.5, 1.0}, QColor(), QColor(), Page().content);
         control->Scrubber()->SetDecimals(3);
         control->SetValue(std::clamp(value, minimum, std::max(minimum, maximum)));
         Page().grid->addWidget(control, 11 + i, 2);
@@ -231,24 +234,30 @@ void MP4VideoProperty::ReadXml(const project::ProjectPtr& project, QXmlStreamRea
     Frame().Bind(project);
     SelectCode(m_d->codec, static_cast<int>(ReadCodecAttribute(reader, QStringLiteral("Codec"))));
     Frame().ReadSize(reader);
-    SelectCode(Frame().scaleMode, static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
+    SelectCode(Frame().scaleMode,
+               static_cast<int>(ReadScaleModeAttribute(reader, QStringLiteral("ScaleMode"))));
     const double rate = common::ReadDoubleAttribute(reader, QStringLiteral("FrameRate"), 0, DBL_MAX, false);
     {
         const common::SignalBlocker blocker(m_d->frameRate);
         m_d->frameRate->setEditText(common::FrameRateText(rate));
     }
     SelectCode(m_d->fieldType, static_cast<int>(ReadFieldTypeAttribute(reader, QStringLiteral("FieldType"))));
-    SelectCode(m_d->aspect, static_cast<int>(ReadAspectRatioAttribute(reader, QStringLiteral("AspectRatio"))));
-    SelectCode(m_d->colorDepth, static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth"))));
-    SelectCode(m_d->profile, static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Profile"), 0, 2)));
-    SelectCode(m_d->level, static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Level"), 0, 14)));
+    SelectCode(m_d->aspect,
+               static_cast<int>(ReadAspectRatioAttribute(reader, QStringLiteral("AspectRatio"))));
+    SelectCode(m_d->colorDepth,
+               static_cast<int>(ReadColorDepthAttribute(reader, QStringLiteral("ColorDepth"))));
+    SelectCode(m_d->profile,
+               static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Profile"), 0, 2)));
+    SelectCode(m_d->level,
+               static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("Level"), 0, 14)));
     const int mode = static_cast<int>(ReadUIntAttributeInRange(reader, QStringLiteral("BitrateMode"), 0, 1));
     SelectCode(m_d->encoding, mode);
     ShowBitrateRows(mode);
     const char* names[] = {"Bitrate", "TargetBitrate", "MaxBitrate"};
     double values[3];
     for (int i = 0; i < 3; ++i)
-        values[i] = common::ReadDoubleAttribute(reader, QString::fromLatin1(names[i]), -DBL_MAX, DBL_MAX, false);
+        values[i] =
+            common::ReadDoubleAttribute(reader, QString::fromLatin1(names[i]), -DBL_MAX, DBL_MAX, false);
     for (int i = 0; i < 3; ++i)
         m_d->bitrates[i]->SetValue(values[i]);
     ApplyBitrateRange(Profile(), Level());
@@ -324,7 +333,8 @@ void MP4VideoProperty::WriteXml(QXmlStreamWriter& writer) const {
     writer.writeAttribute(QStringLiteral("BitrateMode"), QString::number(BitrateMode()));
     const char* names[] = {"Bitrate", "TargetBitrate", "MaxBitrate"};
     for (int i = 0; i < 3; ++i)
-        writer.writeAttribute(QString::fromLatin1(names[i]), QString::number(m_d->bitrates[i]->Value().toDouble(), 'g', 6));
+        writer.writeAttribute(QString::fromLatin1(names[i]),
+                              QString::number(m_d->bitrates[i]->Value().toDouble(), 'g', 6));
     writer.writeEndElement();
 }
 

@@ -128,8 +128,9 @@ common::Label* MakeCaption(const QString& text, QWidget* parent) {
 }
 
 common::ComboBox* MakeCodeList(QWidget* parent, bool editable) {
-    auto* list = new common::ComboBox(common::ComboBox::IntegerData,
-                                      editable ? common::ComboBox::Editable : common::ComboBox::NotEditable, parent);
+    auto* list =
+        new common::ComboBox(common::ComboBox::IntegerData,
+                             editable ? common::ComboBox::Editable : common::ComboBox::NotEditable, parent);
     list->SetCompact(true);
     list->setFixedWidth(220);
     return list;

@@ -56,7 +56,8 @@ MP4WriterAdapter::~MP4WriterAdapter() = default;
 int MP4WriterAdapter::Initialize(const QVariant& settings) {
     const MP4WriterData data = qvariant_cast<MP4WriterData>(settings);
     return m_writer->Initialize(
-        data.fileName, static_cast<kstw::media::KtMediaFileWriterMP4::StreamCompatibility>(data.compatibility),
+        data.fileName,
+        static_cast<kstw::media::KtMediaFileWriterMP4::StreamCompatibility>(data.compatibility),
         data.noOverwrite);
 }
 

@@ -85,10 +85,11 @@ struct FuzzShot {
         particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect3D);
         const project::TextLayer::FormatPtr format =
             text->TextFormat(L"Sans", L"Sans", 12, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f, 0.0f, -1.0f);
-        text->Text().Append(project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID()));
+        text->Text().Append(
+            project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID()));
         for (const wchar_t c : std::wstring(L"ab"))
-            text->Text().Append(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), format,
-                                                                    kcore::KtID()));
+            text->Text().Append(
+                project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), format, kcore::KtID()));
         text->SetCursorPosition(text->Text().Last.lock(), project::TextLayer::AfterToken);
         text->SetEditingMode(true);
         for (const project::LayerPtr& layer :

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
         return 1;
     }
-    file.write(QByteArray(1, char(formats.indexOf(textFormat))) + QApplication::clipboard()->mimeData()->data(textFormat));
+    file.write(QByteArray(1, char(formats.indexOf(textFormat))) +
+               QApplication::clipboard()->mimeData()->data(textFormat));
     return 0;
 }

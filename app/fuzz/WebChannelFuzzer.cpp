@@ -11,7 +11,6 @@
 #include <common/web/AbstractWebWidget.h>
 #include <common/web/OxelWebAssistant.h>
 
-
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>

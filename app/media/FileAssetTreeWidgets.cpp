@@ -262,7 +262,8 @@ void ImageAssetTreeWidget::ShowTypeIcon() {
 }
 
 void ImageAssetTreeWidget::ShowErrorLook() {
-    m_parts.infoLabel->setText(OfflineReasonWords(OfflineReasonOf(QString::fromStdWString(Data()->Filename()))));
+    m_parts.infoLabel->setText(
+        OfflineReasonWords(OfflineReasonOf(QString::fromStdWString(Data()->Filename()))));
     Thumbnail()->SetStaticPixmap(m_offline);
     m_parts.typeIcon->setPixmap(m_imageError);
 }

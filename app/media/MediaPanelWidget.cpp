@@ -476,5 +476,4 @@ void MediaPanelWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataF
     }
 }
 
-
 } // namespace oxel::ui::media

@@ -53,8 +53,8 @@ QSize MediaRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     if (row == nullptr)
         return QStyledItemDelegate::sizeHint(option, index);
     // The view asks every row's height at each layout: the name's width is estimated, not shaped.
-    const int width = option.fontMetrics.averageCharWidth() * static_cast<int>(row->Name().size()) +
-                      kFolderNameLeft + 8;
+    const int width =
+        option.fontMetrics.averageCharWidth() * static_cast<int>(row->Name().size()) + kFolderNameLeft + 8;
     if (row->IsFolder())
         return QSize(width, BinFolderTreeWidget::kFolderRowHeight);
     const bool icons = m_tree->ViewMode() == AssetRowParts::kIconMode;

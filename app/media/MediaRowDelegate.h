@@ -18,7 +18,8 @@ public:
     explicit MediaRowDelegate(MediaTreeWidget* tree);
     ~MediaRowDelegate() override;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // How many rows it has drawn since it was made.

@@ -829,7 +829,8 @@ void MediaTreeWidget::SlotCheckOfflineAssets(bool active) {
                 if (auto* widget = dynamic_cast<MediaAssetTreeWidget*>(ExistingWidget(asset->ID())))
                     widget->SetFileStatus(status);
                 if (asset->ID() == selected)
-                    Notify(common::DataTypeMediaPanelState, asset->ID(), common::DataFieldMediaPanelPreviewAsset);
+                    Notify(common::DataTypeMediaPanelState, asset->ID(),
+                           common::DataFieldMediaPanelPreviewAsset);
             } else if (media->IsDirty() && ExistingWidget(asset->ID()) != nullptr) {
                 m_d->worker->LoadAssetThumbnail(asset, kThumbnailBox, callback);
             }
@@ -839,7 +840,8 @@ void MediaTreeWidget::SlotCheckOfflineAssets(bool active) {
                 if (auto* widget = dynamic_cast<ImageAssetTreeWidget*>(ExistingWidget(asset->ID())))
                     widget->SetFileStatus(9);
                 if (asset->ID() == selected)
-                    Notify(common::DataTypeMediaPanelState, asset->ID(), common::DataFieldMediaPanelPreviewAsset);
+                    Notify(common::DataTypeMediaPanelState, asset->ID(),
+                           common::DataFieldMediaPanelPreviewAsset);
             } else if (still->IsDirty() && ExistingWidget(asset->ID()) != nullptr) {
                 m_d->worker->LoadAssetThumbnail(asset, kThumbnailBox, callback);
             }

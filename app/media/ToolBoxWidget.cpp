@@ -92,7 +92,8 @@ bool ToolBoxWidgetHeader::RefusesTreeDrags() const {
     if (!project)
         return false;
     const project::ProjectMetadata& metadata = project->Metadata();
-    return metadata.IntegerValue(project->ID(), common::DataFieldMediaPanelGroupMode) == MediaTreeWidget::kGroupByMedia ||
+    return metadata.IntegerValue(project->ID(), common::DataFieldMediaPanelGroupMode) ==
+               MediaTreeWidget::kGroupByMedia ||
            metadata.BooleanValue(project->ID(), common::DataFieldMediaPanelSearching);
 }
 

@@ -67,7 +67,8 @@ kcore::KtID CompositionTimelinePanel::CompositionId() const {
 
 void CompositionTimelinePanel::WritePanelAttributes(QXmlStreamWriter& writer) const {
     if (GetPanelType() == common::PanelTypeCompositionTimeline)
-        writer.writeAttribute(QStringLiteral("CompositionId"), QString::fromStdString(CompositionId().ToStdString()));
+        writer.writeAttribute(QStringLiteral("CompositionId"),
+                              QString::fromStdString(CompositionId().ToStdString()));
 }
 
 QList<QAction*> CompositionTimelinePanel::SharedActions() const {

@@ -91,7 +91,8 @@ public:
     kcore::KtID Id() const override { return id; }
     bool IsEmpty() const override { return panels.empty(); }
     bool IsValid() const override {
-        return std::any_of(panels.begin(), panels.end(), [](const NPanelPtr& p) { return p->IsCurrentPanel; });
+        return std::any_of(panels.begin(), panels.end(),
+                           [](const NPanelPtr& p) { return p->IsCurrentPanel; });
     }
     void AddPanel(const NPanelPtr& panel) override {
         panel->owner = id;
@@ -107,7 +108,8 @@ public:
             panel->IsCurrentPanel = panel->id == panelNodeId;
     }
     void Read(QXmlStreamReader& reader) override {
-        marshall->ReadPanels(reader, *this, QStringLiteral("Container"), QStringLiteral("Failed to load container panels"));
+        marshall->ReadPanels(reader, *this, QStringLiteral("Container"),
+                             QStringLiteral("Failed to load container panels"));
     }
     void Build(QWidget* parent) override {
         auto* layout = qobject_cast<ContainerLayout*>(parent->layout());
@@ -193,7 +195,8 @@ public:
 };
 
 bool EffectsLayoutMarshall::NLayout::IsEmpty() const {
-    return std::all_of(children.begin(), children.end(), [](const NAbstractContainerPtr& c) { return c->IsEmpty(); });
+    return std::all_of(children.begin(), children.end(),
+                       [](const NAbstractContainerPtr& c) { return c->IsEmpty(); });
 }
 
 bool EffectsLayoutMarshall::NLayout::Validate() {
@@ -215,8 +218,8 @@ EffectsLayoutMarshall::EffectsLayoutMarshall(const std::shared_ptr<common::OxelD
                                              const WindowSystemModelPtr& model,
                                              const std::shared_ptr<ContainerManager>& containerManager,
                                              const std::shared_ptr<EffectsPanelManager>& panelManager)
-    : m_document(document), m_model(model), m_containerManager(containerManager), m_panelManager(panelManager),
-      m_root(std::make_shared<NLayout>(this)) {}
+    : m_document(document), m_model(model), m_containerManager(containerManager),
+      m_panelManager(panelManager), m_root(std::make_shared<NLayout>(this)) {}
 
 EffectsLayoutMarshall::~EffectsLayoutMarshall() = default;
 
@@ -237,7 +240,8 @@ void EffectsLayoutMarshall::SetTimelineMetadata(int kind, const kcore::KtID& id)
     project->Metadata().SetIntegerValue(project->ID(), kActivePanelType, kind == kSequenceKind ? 16 : 64);
 }
 
-void EffectsLayoutMarshall::LoadText(const QString& text, const OpenCompositeShotsRecord& record, bool flags) {
+void EffectsLayoutMarshall::LoadText(const QString& text, const OpenCompositeShotsRecord& record,
+                                     bool flags) {
     ReadScreen(text);
     ApplyOpenCompositeShots(record, flags, flags);
     DropUnknownCompositions();
@@ -355,8 +359,8 @@ void EffectsLayoutMarshall::ReadLayoutChildren(QXmlStreamReader& reader, const N
     Fail(QStringLiteral("Failed to load layout"));
 }
 
-void EffectsLayoutMarshall::ReadPanels(QXmlStreamReader& reader, NAbstractContainer& node, const QString& endElement,
-                                       const QString& failure) {
+void EffectsLayoutMarshall::ReadPanels(QXmlStreamReader& reader, NAbstractContainer& node,
+                                       const QString& endElement, const QString& failure) {
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
         if (reader.isEndElement() && reader.name() == endElement)
@@ -400,7 +404,8 @@ OpenCompositeShotsRecord EffectsLayoutMarshall::ReadOpenCompositeShots(const QSt
             record.TimelineId = common::ReadIDAttribute(reader, QStringLiteral("TimelineId"), true);
         } else if (reader.name() == QLatin1String("CompositeShot")) {
             common::ReadStringAttribute(reader, QStringLiteral("Name"));
-            record.compositions.append(common::ReadIDAttribute(reader, QStringLiteral("CompositionId"), false));
+            record.compositions.append(
+                common::ReadIDAttribute(reader, QStringLiteral("CompositionId"), false));
         }
     }
     if (reader.hasError())
@@ -443,8 +448,8 @@ void EffectsLayoutMarshall::SetPanelState(int mode, int type, const kcore::KtID&
         owner->second->SetCurrentPanel(nodeId);
 }
 
-void EffectsLayoutMarshall::ApplyOpenCompositeShots(const OpenCompositeShotsRecord& record, bool makeMediaActive,
-                                                    bool makeViewerCurrent) {
+void EffectsLayoutMarshall::ApplyOpenCompositeShots(const OpenCompositeShotsRecord& record,
+                                                    bool makeMediaActive, bool makeViewerCurrent) {
     const std::shared_ptr<project::Project> project = m_document ? m_document->GetProject() : nullptr;
     if (record.compositions.isEmpty()) {
         if (project && project->Metadata().IntegerValue(project->ID(), kTimelineKind) == kCompositionKind &&
@@ -559,8 +564,9 @@ void EffectsLayoutMarshall::BuildPanels(Container* container, const std::vector<
 
 void EffectsLayoutMarshall::Build(EffectsScreen* screen) {
     m_screen = screen;
-    screen->SetLayoutProperties(QMargins(m_root->marginLeft, m_root->marginTop, m_root->marginRight, m_root->marginBottom),
-                                m_root->orientation, m_root->spacing);
+    screen->SetLayoutProperties(
+        QMargins(m_root->marginLeft, m_root->marginTop, m_root->marginRight, m_root->marginBottom),
+        m_root->orientation, m_root->spacing);
     m_panelManager->Panel(common::PanelTypeMedia);
     for (const NAbstractContainerPtr& child : m_root->children)
         child->Build(screen);
@@ -582,16 +588,18 @@ bool IsValidTypeText(const QString& text) {
 // directly under Screen.
 void VisitPanelHolders(QDomElement screen, const std::function<void(QDomElement)>& visit) {
     std::function<void(QDomElement)> walkLayout = [&](QDomElement layout) {
-        for (QDomElement child = layout.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        for (QDomElement child = layout.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement()) {
             if (child.tagName() == QLatin1String("Container"))
                 visit(child);
             else if (child.tagName() == QLatin1String("ContainerGroup"))
-                for (QDomElement inner = child.firstChildElement(QStringLiteral("ContainerLayout")); !inner.isNull();
-                     inner = inner.nextSiblingElement(QStringLiteral("ContainerLayout")))
+                for (QDomElement inner = child.firstChildElement(QStringLiteral("ContainerLayout"));
+                     !inner.isNull(); inner = inner.nextSiblingElement(QStringLiteral("ContainerLayout")))
                     walkLayout(inner);
         }
     };
-    for (QDomElement child = screen.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = screen.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         if (child.tagName() == QLatin1String("ScreenLayout"))
             walkLayout(child);
         else if (child.tagName() == QLatin1String("FloatingWindow"))
@@ -623,8 +631,8 @@ bool PruneLayout(QDomElement layout) {
                 keepsAny = true;
         } else if (child.tagName() == QLatin1String("ContainerGroup")) {
             bool groupKeeps = false;
-            for (QDomElement inner = child.firstChildElement(QStringLiteral("ContainerLayout")); !inner.isNull();
-                 inner = inner.nextSiblingElement(QStringLiteral("ContainerLayout")))
+            for (QDomElement inner = child.firstChildElement(QStringLiteral("ContainerLayout"));
+                 !inner.isNull(); inner = inner.nextSiblingElement(QStringLiteral("ContainerLayout")))
                 groupKeeps = PruneLayout(inner) || groupKeeps;
             if (!groupKeeps)
                 layout.removeChild(child);
@@ -667,15 +675,20 @@ QString MarkSequencePanelActive(const QString& layoutXml) {
             return !IsValidTypeText(panel.attribute(QStringLiteral("Type")));
         });
         bool holdsSequence = false;
-        for (QDomElement panel = holder.firstChildElement(); !panel.isNull(); panel = panel.nextSiblingElement()) {
-            const bool sequence = panel.attribute(QStringLiteral("Type")).toInt() == common::PanelTypeSequenceTimeline;
-            panel.setAttribute(QStringLiteral("IsActive"), sequence ? QStringLiteral("1") : QStringLiteral("0"));
+        for (QDomElement panel = holder.firstChildElement(); !panel.isNull();
+             panel = panel.nextSiblingElement()) {
+            const bool sequence =
+                panel.attribute(QStringLiteral("Type")).toInt() == common::PanelTypeSequenceTimeline;
+            panel.setAttribute(QStringLiteral("IsActive"),
+                               sequence ? QStringLiteral("1") : QStringLiteral("0"));
             holdsSequence = holdsSequence || sequence;
         }
         if (holdsSequence)
-            for (QDomElement panel = holder.firstChildElement(); !panel.isNull(); panel = panel.nextSiblingElement())
+            for (QDomElement panel = holder.firstChildElement(); !panel.isNull();
+                 panel = panel.nextSiblingElement())
                 panel.setAttribute(QStringLiteral("IsCurrentPanel"),
-                                   panel.attribute(QStringLiteral("Type")).toInt() == common::PanelTypeSequenceTimeline
+                                   panel.attribute(QStringLiteral("Type")).toInt() ==
+                                           common::PanelTypeSequenceTimeline
                                        ? QStringLiteral("1")
                                        : QStringLiteral("0"));
     });

@@ -93,7 +93,8 @@ public:
     class NFloatingContainer;
     class NContainerGroup;
 
-    EffectsLayoutMarshall(const std::shared_ptr<common::OxelDocument>& document, const WindowSystemModelPtr& model,
+    EffectsLayoutMarshall(const std::shared_ptr<common::OxelDocument>& document,
+                          const WindowSystemModelPtr& model,
                           const std::shared_ptr<ContainerManager>& containerManager,
                           const std::shared_ptr<EffectsPanelManager>& panelManager);
     ~EffectsLayoutMarshall();
@@ -111,7 +112,8 @@ public:
 
     void ReadScreen(const QString& text);
     static OpenCompositeShotsRecord ReadOpenCompositeShots(const QString& text);
-    void ApplyOpenCompositeShots(const OpenCompositeShotsRecord& record, bool makeMediaActive, bool makeViewerCurrent);
+    void ApplyOpenCompositeShots(const OpenCompositeShotsRecord& record, bool makeMediaActive,
+                                 bool makeViewerCurrent);
     void Validate();
     kcore::KtID FindPanelNode(int type, const kcore::KtID& compositionId) const;
     void AddPanelBeside(const NPanelPtr& panel, int anchorType);

@@ -637,9 +637,9 @@ void EffectsScreen::SlotOpenCompositionPanel(kcore::KtID compositionId) {
         // A shot whose layers point at assets the project lacks (a damaged file) cannot be
         // edited; say so rather than leave the double click unanswered.
         common::RestoreOverrideCursor();
-        common::ShowApplicationMessage(QMessageBox::Warning, this,
-                                       tr("The composite shot cannot be opened.\n\n%1")
-                                           .arg(QString::fromUtf8(e.what())));
+        common::ShowApplicationMessage(
+            QMessageBox::Warning, this,
+            tr("The composite shot cannot be opened.\n\n%1").arg(QString::fromUtf8(e.what())));
         return;
     }
     common::RestoreOverrideCursor();

@@ -144,7 +144,8 @@ void ExportScreen::LoadXml(const QString& xml) {
                     continue;
                 if (reader.name() == QLatin1String("Screen")) {
                     common::ReadVersionAttribute(reader, 1);
-                    const unsigned destination = common::ReadUIntAttribute(reader, QStringLiteral("Destination"));
+                    const unsigned destination =
+                        common::ReadUIntAttribute(reader, QStringLiteral("Destination"));
                     if (destination != DestinationVideoSharing && destination != DestinationComputer)
                         throw common::ScreenXmlException(reader.lineNumber(),
                                                          QStringLiteral("Invalid attribute value"),

@@ -36,8 +36,8 @@
 #include <QDataStream>
 #include <QIcon>
 #include <QMenu>
-#include <QTreeWidget>
 #include <QMimeData>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -318,7 +318,8 @@ bool SequenceActions::eventFilter(QObject* watched, QEvent* event) {
         auto* tree = qobject_cast<QTreeWidget*>(m_d->propertyTree);
         if (tree && watched == tree->viewport()) {
             auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-            common::GuardedCall("Property tree menu", [&] { TreeMenu(menuEvent->pos(), menuEvent->globalPos()); });
+            common::GuardedCall("Property tree menu",
+                                [&] { TreeMenu(menuEvent->pos(), menuEvent->globalPos()); });
             return QObject::eventFilter(watched, event);
         }
     }
@@ -347,7 +348,8 @@ void SequenceActions::TreeMenu(const QPoint& position, const QPoint& globalPosit
         return;
     const int type = row->data(0, Qt::UserRole).toInt();
     const kcore::KtID id = row->data(1, Qt::UserRole).value<kcore::KtID>();
-    const common::TreeItemPtr item = m_model->ObjectCache().Contains(id) ? m_model->FindCachedObject(id) : nullptr;
+    const common::TreeItemPtr item =
+        m_model->ObjectCache().Contains(id) ? m_model->FindCachedObject(id) : nullptr;
     if (!item)
         return;
     const auto action = [this](const char* text) { return FindAction(QString::fromLatin1(text)); };

@@ -112,9 +112,10 @@ QWidget* TrackListHeader() {
 QWidget* CrumbArea(const char* name, const char* sides) {
     auto* area = new QWidget;
     area->setObjectName(QString::fromLatin1(name));
-    area->setStyleSheet(QStringLiteral("QWidget#%1 { background-color: rgb(89, 89, 89); border-style: solid; %2 "
-                                       "border-color: rgb(64, 64, 64); }")
-                            .arg(QString::fromLatin1(name), QString::fromLatin1(sides)));
+    area->setStyleSheet(
+        QStringLiteral("QWidget#%1 { background-color: rgb(89, 89, 89); border-style: solid; %2 "
+                       "border-color: rgb(64, 64, 64); }")
+            .arg(QString::fromLatin1(name), QString::fromLatin1(sides)));
     return area;
 }
 
@@ -333,10 +334,12 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
             &SequenceEditorPanel::SlotScrolledYVideoTimeline);
     for (common::AbstractTimelineGpxView* view :
          std::initializer_list<common::AbstractTimelineGpxView*>{m_timebar, m_videoTimeline, m_audioTimeline})
-        connect(view, &common::AbstractTimelineGpxView::SignalScrolledX, this, &AbstractTimelinePanel::SlotScrollX);
+        connect(view, &common::AbstractTimelineGpxView::SignalScrolledX, this,
+                &AbstractTimelinePanel::SlotScrollX);
     for (common::AbstractTimelineGpxView* view :
          std::initializer_list<common::AbstractTimelineGpxView*>{m_timebar, m_videoTimeline, m_audioTimeline})
-        connect(this, &AbstractTimelinePanel::SignalScrolledX, view, &common::AbstractTimelineGpxView::SlotScrollX);
+        connect(this, &AbstractTimelinePanel::SignalScrolledX, view,
+                &common::AbstractTimelineGpxView::SlotScrollX);
     connect(this, &AbstractTimelinePanel::SignalScrolledX, m_d->playheadOverlay,
             &common::PlayheadOverlayWidget::SlotScrollX);
     connect(this, &AbstractTimelinePanel::SignalScrolledX, this, &SequenceEditorPanel::SlotScrolledX);
@@ -344,16 +347,19 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
             &AbstractTimelinePanel::SlotSetScale);
     for (common::AbstractTimelineGpxView* view :
          std::initializer_list<common::AbstractTimelineGpxView*>{m_timebar, m_videoTimeline, m_audioTimeline})
-        connect(this, &AbstractTimelinePanel::SignalScaled, view, &common::AutoScrollingGpxView::SlotSetScale);
+        connect(this, &AbstractTimelinePanel::SignalScaled, view,
+                &common::AutoScrollingGpxView::SlotSetScale);
     connect(this, &AbstractTimelinePanel::SignalScaled, m_d->playheadOverlay,
             &common::PlayheadOverlayWidget::SlotSetScale);
     connect(this, &AbstractTimelinePanel::SignalScaled, this, &SequenceEditorPanel::SlotScaled);
     connect(m_timebar, &common::AbstractTimebarGpxView::SignalPlayheadTimeChanged, m_d->playheadOverlay,
             &common::PlayheadOverlayWidget::SlotSetPlayheadTime);
-    connect(m_videoTrackList, &TrackListGpxView::SignalValidDrop, this, &SequenceEditorPanel::SlotVideoValidDrop);
+    connect(m_videoTrackList, &TrackListGpxView::SignalValidDrop, this,
+            &SequenceEditorPanel::SlotVideoValidDrop);
     connect(m_videoTrackList, &TrackListGpxView::SignalInvalidDrop, this,
             &SequenceEditorPanel::SlotVideoInvalidDrop);
-    connect(m_audioTrackList, &TrackListGpxView::SignalValidDrop, this, &SequenceEditorPanel::SlotAudioValidDrop);
+    connect(m_audioTrackList, &TrackListGpxView::SignalValidDrop, this,
+            &SequenceEditorPanel::SlotAudioValidDrop);
     connect(m_audioTrackList, &TrackListGpxView::SignalInvalidDrop, this,
             &SequenceEditorPanel::SlotAudioInvalidDrop);
     for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline}) {
@@ -370,10 +376,12 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     if (hub)
         connect(hub, &common::SignalSlotController::SignalExternalDragComplete, this,
                 &SequenceEditorPanel::SlotExternalDragComplete);
-    connect(m_timeEdit, &common::FrameTimeEdit::SignalTimeWasChanged, this, &SequenceEditorPanel::SlotTimeWasChanged);
+    connect(m_timeEdit, &common::FrameTimeEdit::SignalTimeWasChanged, this,
+            &SequenceEditorPanel::SlotTimeWasChanged);
     connect(m_d->exportLink, &QPushButton::clicked, this, &SequenceEditorPanel::SlotHyperlinkToExport);
     for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline})
-        connect(view, &TimelineGpxView::SignalDropAccepted, this, &SequenceEditorPanel::SlotTimelineDropAccepted);
+        connect(view, &TimelineGpxView::SignalDropAccepted, this,
+                &SequenceEditorPanel::SlotTimelineDropAccepted);
     for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline})
         view->viewport()->installEventFilter(this);
     m_d->bandHost->setStyle(m_d->bandStyle.get());
@@ -381,7 +389,8 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
 
     CreateTimelineActions(shortcuts, panelId);
     m_actions = new SequenceActions(model, nullptr, m_videoTimeline, m_audioTimeline, panelId, this);
-    connect(m_actions, &SequenceActions::SignalJumpToTimeAction, this, &SequenceEditorPanel::SlotJumpToTimeAction);
+    connect(m_actions, &SequenceActions::SignalJumpToTimeAction, this,
+            &SequenceEditorPanel::SlotJumpToTimeAction);
     connect(m_d->compositeLink, &QPushButton::clicked, m_actions, &SequenceActions::SlotConvertToComposition);
     // After the panel's own filter, so that the panel sees the events first.
     for (TimelineGpxView* view : {m_videoTimeline, m_audioTimeline})
@@ -516,8 +525,8 @@ void SequenceEditorPanel::LayOut() {
 void SequenceEditorPanel::PlaceDropHosts() {
     const auto place = [this](QWidget* host, TrackListGpxView* headers, TimelineGpxView* clips) {
         const QPoint from = mapFromGlobal(headers->viewport()->mapToGlobal(QPoint(0, 0)));
-        const QPoint to =
-            mapFromGlobal(clips->viewport()->mapToGlobal(clips->viewport()->rect().bottomRight() + QPoint(0, 2)));
+        const QPoint to = mapFromGlobal(
+            clips->viewport()->mapToGlobal(clips->viewport()->rect().bottomRight() + QPoint(0, 2)));
         host->setGeometry(QRect(from, to));
         host->raise();
     };
@@ -695,8 +704,8 @@ void SequenceEditorPanel::OnDataChanged(const common::CommonModel::Notification&
             break;
         RefreshPlayback(false);
         const int frames = sequence->Settings().FrameCount();
-        for (common::AbstractTimelineGpxView* view :
-             std::initializer_list<common::AbstractTimelineGpxView*>{m_timebar, m_videoTimeline, m_audioTimeline})
+        for (common::AbstractTimelineGpxView* view : std::initializer_list<common::AbstractTimelineGpxView*>{
+                 m_timebar, m_videoTimeline, m_audioTimeline})
             view->SetLength(frames);
         SetTimelineWidth(common::FramesToPixels(frames, common::kPixelsPerFrame));
         m_videoTimeline->RebuildTrackRows();
@@ -772,7 +781,8 @@ bool SequenceEditorPanel::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Timer: {
         auto* timerEvent = static_cast<QTimerEvent*>(event);
-        if (timerEvent->timerId() == m_d->band.timer.timerId() && m_d->band.active && m_d->band.timer.isActive()) {
+        if (timerEvent->timerId() == m_d->band.timer.timerId() && m_d->band.active &&
+            m_d->band.timer.isActive()) {
             const QPoint p = m_d->bandHost->mapFromGlobal(QCursor::pos());
             AutoScrollStep(p);
             UpdateBand(p);
@@ -820,8 +830,8 @@ void SequenceEditorPanel::BeginBand(QMouseEvent* event, int viewType) {
     band.active = true;
     band.ids.clear();
     band.modifiers = Qt::NoModifier;
-    band.scrollAtStart =
-        QPoint(m_videoTimeline->horizontalScrollBar()->value(), m_videoTimeline->verticalScrollBar()->value());
+    band.scrollAtStart = QPoint(m_videoTimeline->horizontalScrollBar()->value(),
+                                m_videoTimeline->verticalScrollBar()->value());
     band.band->setGeometry(QRect(band.origin, QSize()));
     band.band->show();
 }
@@ -845,15 +855,18 @@ void SequenceEditorPanel::UpdateBand(const QPoint& point) {
         rect.setBottom(maxBottom);
     band.band->setGeometry(rect);
 
-    const QRect global(m_d->bandHost->mapToGlobal(rect.topLeft()), m_d->bandHost->mapToGlobal(rect.bottomRight()));
+    const QRect global(m_d->bandHost->mapToGlobal(rect.topLeft()),
+                       m_d->bandHost->mapToGlobal(rect.bottomRight()));
     const auto touched = [&global](TimelineGpxView* view, bool video) {
         const QRectF scene = view->sceneRect();
         const QPoint viewportTop = view->viewport()->mapToGlobal(QPoint(0, 0));
         const QPoint viewportBottom = view->viewport()->mapToGlobal(view->viewport()->rect().bottomLeft());
-        const QPoint from = video ? common::MapSceneToGlobal(scene.topLeft(), view)
-                                  : QPoint(common::MapSceneToGlobal(scene.topLeft(), view).x(), viewportTop.y());
-        const QPoint to = video ? QPoint(common::MapSceneToGlobal(scene.bottomRight(), view).x(), viewportBottom.y())
-                                : common::MapSceneToGlobal(scene.bottomRight(), view);
+        const QPoint from =
+            video ? common::MapSceneToGlobal(scene.topLeft(), view)
+                  : QPoint(common::MapSceneToGlobal(scene.topLeft(), view).x(), viewportTop.y());
+        const QPoint to =
+            video ? QPoint(common::MapSceneToGlobal(scene.bottomRight(), view).x(), viewportBottom.y())
+                  : common::MapSceneToGlobal(scene.bottomRight(), view);
         const QRect area = QRect(from, to).intersected(global);
         if (area.isEmpty())
             return QList<QGraphicsItem*>();
@@ -901,7 +914,8 @@ void SequenceEditorPanel::EndBand() {
     m_d->band.timer.stop();
 }
 
-QList<common::SnapIndicator> SequenceEditorPanel::SnapMarkers(const common::AbstractTimelineGpxView::SnapState& record) const {
+QList<common::SnapIndicator>
+SequenceEditorPanel::SnapMarkers(const common::AbstractTimelineGpxView::SnapState& record) const {
     QList<common::SnapIndicator> markers;
     const QSize size = m_d->snappingOverlay->IndicatorSize();
     const int w = size.width();
@@ -917,8 +931,9 @@ QList<common::SnapIndicator> SequenceEditorPanel::SnapMarkers(const common::Abst
             const QRectF scene = view->ObjectSceneRect(object->ID());
             const QRect c(host->mapFromGlobal(common::MapSceneToGlobal(scene.topLeft(), view)),
                           host->mapFromGlobal(common::MapSceneToGlobal(scene.bottomRight(), view)));
-            const QRect visible(host->mapFromGlobal(view->viewport()->mapToGlobal(view->viewport()->rect().topLeft())),
-                                host->mapFromGlobal(view->viewport()->mapToGlobal(view->viewport()->rect().bottomRight())));
+            const QRect visible(
+                host->mapFromGlobal(view->viewport()->mapToGlobal(view->viewport()->rect().topLeft())),
+                host->mapFromGlobal(view->viewport()->mapToGlobal(view->viewport()->rect().bottomRight())));
             double e = 0;
             if (object->StartFrame() == record.frame)
                 e = c.left();
@@ -981,8 +996,9 @@ void SequenceEditorPanel::ShowSnap(int gpxViewType, const QPoint& globalPt, bool
             overlay->HideEndSnap();
         return;
     }
-    const QColor color = (record.flags & (common::SnapInPoint | common::SnapOutPoint)) ? QColor(0, 0, 255, 255)
-                                                                                         : QColor(255, 0, 0, 255);
+    const QColor color = (record.flags & (common::SnapInPoint | common::SnapOutPoint))
+                             ? QColor(0, 0, 255, 255)
+                             : QColor(255, 0, 0, 255);
     if (start)
         overlay->ShowStartSnap(p, color);
     else
@@ -1014,7 +1030,8 @@ void SequenceEditorPanel::ShowSliceSnap(const QPoint& viewportPoint, TimelineGpx
     common::FindSequenceSnap(sequence, scale != 0 ? 1.0 / scale : 1.0, frame, snapped, objects);
     if (snapped == -1 || snapped <= object->StartFrame() || snapped >= object->EndFrame())
         return;
-    const QPoint at = m_d->bandHost->mapFromGlobal(common::MapSceneToGlobal(common::ItemFrameToScene(snapped, root), view));
+    const QPoint at =
+        m_d->bandHost->mapFromGlobal(common::MapSceneToGlobal(common::ItemFrameToScene(snapped, root), view));
     m_d->snappingOverlay->ShowStartSnap(at, Qt::red);
 }
 

@@ -79,7 +79,8 @@ public:
     }
 
     bool IsValidDrop(DropManager::DropData& data) override {
-        const common::TreeItemPtr item = m_tree->ObjectAtPoint(m_tree->viewport()->mapFromGlobal(data.GlobalPosition));
+        const common::TreeItemPtr item =
+            m_tree->ObjectAtPoint(m_tree->viewport()->mapFromGlobal(data.GlobalPosition));
         if (!item || item->ObjectType() == common::DataTypeNone)
             return false;
         const common::TreeItemPtr top = item->TopLevelItem().lock();
@@ -181,7 +182,8 @@ public:
             common::ScopedTransaction transaction(QObject::tr("Copy Effect(s)"));
             int n = 0;
             for (const project::EffectInstancePtr& effect : effects)
-                Push(new InsertEffectCmd(model, target, project::EffectInstance::Copy(effect), data.DropIndex + n++));
+                Push(new InsertEffectCmd(model, target, project::EffectInstance::Copy(effect),
+                                         data.DropIndex + n++));
         }
     }
 
@@ -194,7 +196,8 @@ private:
         // Only the effects of the clip's kind go into it: a preset may carry both kinds.
         std::vector<project::EffectInstancePtr> effects;
         for (const QVariant& value : instances)
-            if (const auto effect = value.value<project::EffectInstancePtr>(); effect && Suits(effect, target))
+            if (const auto effect = value.value<project::EffectInstancePtr>();
+                effect && Suits(effect, target))
                 effects.push_back(effect);
         if (effects.empty())
             return;
@@ -202,7 +205,8 @@ private:
         int at = index;
         for (const project::EffectInstancePtr& effect : effects)
             Push(new InsertEffectCmd(model, target, effect, at++));
-        QList<KtID> selected = model->SelectedIds({common::DataTypeVisualObject, common::DataTypeAudioObject});
+        QList<KtID> selected =
+            model->SelectedIds({common::DataTypeVisualObject, common::DataTypeAudioObject});
         if (!selected.removeAll(target->ID()))
             return;
         for (const KtID& id : selected) {
@@ -311,7 +315,9 @@ project::SequenceObjectPtr SequenceObjectPropertyTree::TargetObject(const QPoint
     if (!item || item->ObjectType() == common::DataTypeNone)
         return nullptr;
     const common::TreeItemPtr top = item->TopLevelItem().lock();
-    if (!top || (top->ObjectType() != common::DataTypeVisualObject && top->ObjectType() != common::DataTypeAudioObject) ||
+    if (!top ||
+        (top->ObjectType() != common::DataTypeVisualObject &&
+         top->ObjectType() != common::DataTypeAudioObject) ||
         !model->ContainsObject(top->ObjectID()))
         return nullptr;
     return model->GetSequenceObject(top->ObjectID());
@@ -334,7 +340,8 @@ void SequenceObjectPropertyTree::ApplyColorDepth() {
 
 // --- model and selection -----------------------------------------------------------------------
 
-void SequenceObjectPropertyTree::OnModelChanged(const SequenceModelPtr& oldModel, const SequenceModelPtr& newModel) {
+void SequenceObjectPropertyTree::OnModelChanged(const SequenceModelPtr& oldModel,
+                                                const SequenceModelPtr& newModel) {
     common::GuardedCall("Clip property tree model change", [&] {
         if (!newModel)
             return;
@@ -365,7 +372,8 @@ void SequenceObjectPropertyTree::OnSelectionChanged(const DataRecord& record) {
     });
 }
 
-void SequenceObjectPropertyTree::ModelSelectionChanged(const Selection& selection, DataType type, const KtID& id) {
+void SequenceObjectPropertyTree::ModelSelectionChanged(const Selection& selection, DataType type,
+                                                       const KtID& id) {
     const SequenceModelPtr model = SequenceModelOf();
     if (!model)
         return;
@@ -373,7 +381,8 @@ void SequenceObjectPropertyTree::ModelSelectionChanged(const Selection& selectio
     if (!focus)
         return;
     const KtID& chosen = focus->id;
-    const common::TreeItemPtr item = model->ObjectCache().Contains(chosen) ? model->FindCachedObject(chosen) : nullptr;
+    const common::TreeItemPtr item =
+        model->ObjectCache().Contains(chosen) ? model->FindCachedObject(chosen) : nullptr;
     const common::TreeItemPtr top = item ? item->TopLevelItem().lock() : nullptr;
     if (!top)
         return;
@@ -428,16 +437,16 @@ common::PropertyTreeWidget* SequenceObjectPropertyTree::CreateRowWidget(const co
             const KtID& ownerId = owner->ObjectID();
             switch (owner->ObjectType()) {
             case common::DataTypeVisualObject:
-                widget = new VisualObjectControlRow(owner->ObjectType(),
-                                                    std::static_pointer_cast<project::VisualObject>(
-                                                        model->GetSequenceObject(ownerId)),
-                                                    item, model, row);
+                widget = new VisualObjectControlRow(
+                    owner->ObjectType(),
+                    std::static_pointer_cast<project::VisualObject>(model->GetSequenceObject(ownerId)), item,
+                    model, row);
                 break;
             case common::DataTypeAudioObject:
-                widget = new AudioObjectControlRow(owner->ObjectType(),
-                                                   std::static_pointer_cast<project::AudioObject>(
-                                                       model->GetSequenceObject(ownerId)),
-                                                   item, model, row);
+                widget = new AudioObjectControlRow(
+                    owner->ObjectType(),
+                    std::static_pointer_cast<project::AudioObject>(model->GetSequenceObject(ownerId)), item,
+                    model, row);
                 break;
             case common::DataTypeTransition:
                 widget = new TransitionControlRow(owner->ObjectType(), model->GetTransition(ownerId), item,
@@ -445,7 +454,8 @@ common::PropertyTreeWidget* SequenceObjectPropertyTree::CreateRowWidget(const co
                 break;
             case common::DataTypeVisualEffect:
             case common::DataTypeAudioEffect:
-                widget = new EffectControlRow(owner->ObjectType(), model->GetEffect(ownerId), item, model, row);
+                widget =
+                    new EffectControlRow(owner->ObjectType(), model->GetEffect(ownerId), item, model, row);
                 break;
             default:
                 return;
@@ -463,7 +473,8 @@ common::PropertyTreeWidget* SequenceObjectPropertyTree::CreateRowWidget(const co
     if (widget == nullptr)
         return nullptr;
     if (widget->ResetButton() != nullptr && m_actions != nullptr)
-        connect(widget, &common::PropertyTreeWidget::SignalResetGroup, m_actions, &SequenceActions::SlotResetAction);
+        connect(widget, &common::PropertyTreeWidget::SignalResetGroup, m_actions,
+                &SequenceActions::SlotResetAction);
     ShowRowSelected(row, item, *model);
     return widget;
 }
@@ -477,8 +488,9 @@ void SequenceObjectPropertyTree::RefreshItem(const common::TreeItemPtr& item) {
         if (QWidget* widget = RowWidget(item->ObjectID(), 0))
             VisitFlyweight(widget, type, [](auto& flyweight) { flyweight.RefreshAll(); });
     } else if (type == common::DataTypeFieldRow || type == common::DataTypePropertyRow) {
-        const common::TreeItemPtr owner =
-            model->ObjectCache().Contains(item->OwnerID()) ? model->FindCachedObject(item->OwnerID()) : nullptr;
+        const common::TreeItemPtr owner = model->ObjectCache().Contains(item->OwnerID())
+                                              ? model->FindCachedObject(item->OwnerID())
+                                              : nullptr;
         if (owner && IsOwnerOfRows(owner->ObjectType()))
             if (QWidget* cell = ValueWidget(item->ObjectID()))
                 VisitFlyweight(cell, owner->ObjectType(), [](auto& flyweight) { flyweight.RefreshAll(); });

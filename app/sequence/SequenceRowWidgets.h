@@ -82,7 +82,8 @@ public:
     SequencePropertyTreeControlWidgetT(common::DataType ownerType, const std::shared_ptr<Object>& object,
                                        const TreeItemPtr& item, const SequenceModelPtr& model,
                                        QTreeWidgetItem* treeItem, QWidget* parent = nullptr)
-        : SequencePropertyTreeControlWidget(ownerType, QVariant::fromValue(object), item, model, treeItem, parent),
+        : SequencePropertyTreeControlWidget(ownerType, QVariant::fromValue(object), item, model, treeItem,
+                                            parent),
           SequenceFlyweight<Object>(object, model) {}
 
     common::DataType Type() const override { return ObjectTypeCode(); }
@@ -90,7 +91,9 @@ public:
     void RefreshAll() override { SequencePropertyTreeControlWidget::RefreshAll(); }
     // Each row shows the one field or key its item names, whatever the notice says.
     void RefreshField(common::DataField) override { SequencePropertyTreeControlWidget::RefreshField(); }
-    void RefreshProperty(const std::string&, int mode) override { SequencePropertyTreeControlWidget::RefreshProperty(mode); }
+    void RefreshProperty(const std::string&, int mode) override {
+        SequencePropertyTreeControlWidget::RefreshProperty(mode);
+    }
 };
 
 using VisualObjectControlRow = SequencePropertyTreeControlWidgetT<project::VisualObject>;

@@ -716,8 +716,8 @@ void TimelineGpxView::Drop3DEffect(QDropEvent* event, bool preset) {
         abandon();
         return;
     }
-    const QString text =
-        common::DropManager::ReadTextPayload(event->mimeData()->data(FormatOf(preset ? Payload::Preset3D : Payload::Effect3D)));
+    const QString text = common::DropManager::ReadTextPayload(
+        event->mimeData()->data(FormatOf(preset ? Payload::Preset3D : Payload::Effect3D)));
     project::Effect3DLayerPtr layer;
     if (preset) {
         const int code = common::Load3DEffectPreset(text, project->TextureImageCache(), layer);

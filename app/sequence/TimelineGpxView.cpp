@@ -745,8 +745,8 @@ StepSearches& CurrentStep() {
     return step;
 }
 
-int FindSnapOfStep(const project::EditorSequencePtr& sequence, double unitsPerPixel, int position, int& snapped,
-                   QList<SequenceObjectPtr>& hit) {
+int FindSnapOfStep(const project::EditorSequencePtr& sequence, double unitsPerPixel, int position,
+                   int& snapped, QList<SequenceObjectPtr>& hit) {
     StepSearches& step = CurrentStep();
     if (!step.active)
         return common::FindSequenceSnap(sequence, unitsPerPixel, position, snapped, hit);
@@ -759,7 +759,8 @@ int FindSnapOfStep(const project::EditorSequencePtr& sequence, double unitsPerPi
             hit.append(search.hit);
             return search.flags;
         }
-    StepSearch& search = step.searches.emplace_back(StepSearch{sequence.get(), unitsPerPixel, position, 0, snapped, {}});
+    StepSearch& search =
+        step.searches.emplace_back(StepSearch{sequence.get(), unitsPerPixel, position, 0, snapped, {}});
     search.flags = common::FindSequenceSnap(sequence, unitsPerPixel, position, search.snapped, search.hit);
     if (search.flags != 0)
         snapped = search.snapped;

@@ -6,8 +6,8 @@
 // paint events.
 
 #include <QApplication>
-#include <QDir>
 #include <QColor>
+#include <QDir>
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -36,9 +36,9 @@ public:
     RealDragTurn() {
         QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
         display.remove(QLatin1Char(':'));
-        const QByteArray path = (QDir::tempPath() + QStringLiteral("/lorvex-real-drag-") + display +
-                                 QStringLiteral(".lock"))
-                                    .toLocal8Bit();
+        const QByteArray path =
+            (QDir::tempPath() + QStringLiteral("/lorvex-real-drag-") + display + QStringLiteral(".lock"))
+                .toLocal8Bit();
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0)
             ::flock(m_fd, LOCK_EX);

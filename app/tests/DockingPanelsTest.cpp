@@ -26,11 +26,11 @@
 #include <panels/MediaPanel.h>
 #include <panels/TextPanel.h>
 
-#include <project/TextLayer.h>
 #include <effects/EffectsModel.h>
 #include <effects/EffectsPanelWidget.h>
 #include <media/MediaModel.h>
 #include <media/MediaPanelWidget.h>
+#include <project/TextLayer.h>
 #include <sequence/SequenceModel.h>
 
 #include <project/AssetList.h>

@@ -98,11 +98,10 @@ TEST_F(EffectsPanels, AShotWhoseLayerLostItsAssetSaysItCannotBeOpened) {
     }
     Manager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();
     std::vector<std::string> said;
-    common::SetApplicationMessageHandler(
-        [&](QMessageBox::Icon icon, QWidget*, const QString& text) {
-            EXPECT_EQ(icon, QMessageBox::Warning);
-            said.push_back(text.toStdString());
-        });
+    common::SetApplicationMessageHandler([&](QMessageBox::Icon icon, QWidget*, const QString& text) {
+        EXPECT_EQ(icon, QMessageBox::Warning);
+        said.push_back(text.toStdString());
+    });
     screen->SlotOpenCompositionPanel(damaged->ID());
     common::SetApplicationMessageHandler({});
     ASSERT_EQ(said.size(), 1u);
@@ -191,8 +190,8 @@ TEST_F(EffectsPanels, TheSequenceTimelineShortcutsFollowTheActivePanelAndTheCurr
     // key by default.
     const auto keyed = [](QList<QAction*> actions) {
         actions.removeIf([](const QAction* action) {
-            return action->text() == "Set To Timeline View" || action->text() == "Composite Shot Settings..." ||
-                   action->text() == "Create Preset";
+            return action->text() == "Set To Timeline View" ||
+                   action->text() == "Composite Shot Settings..." || action->text() == "Create Preset";
         });
         return actions;
     };

@@ -368,8 +368,8 @@ TEST_F(EffectsScreenTest, FloatingWindowsComeBackOnTheScreen) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_4_0);
-        out << magic << major << minor << rect << rect << screenNumber << quint8(maximised ? 1 : 0) << fullScreen
-            << screenWidth << rect;
+        out << magic << major << minor << rect << rect << screenNumber << quint8(maximised ? 1 : 0)
+            << fullScreen << screenWidth << rect;
         return bytes.toBase64();
     };
     const int huge = 1 << 30;
@@ -388,11 +388,10 @@ TEST_F(EffectsScreenTest, FloatingWindowsComeBackOnTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->SetEffectsScreenText(Layout().replace(
-            "</Screen>", "<FloatingWindow HasFocus=\"0\" Geometry=\"" + QString::fromLatin1(c.geometry) + "\">" +
-                             Panel(2) + "</FloatingWindow></Screen>"));
+            "</Screen>", "<FloatingWindow HasFocus=\"0\" Geometry=\"" + QString::fromLatin1(c.geometry) +
+                             "\">" + Panel(2) + "</FloatingWindow></Screen>"));
         EffectsScreen screen(nullptr, model);
-        Container* floating =
-            screen.GetContainerManager()->FindContainerOfPanel(
+        Container* floating = screen.GetContainerManager()->FindContainerOfPanel(
             screen.GetPanelManager()->Panel(common::PanelType(2))->GetPanelID());
         ASSERT_NE(floating, nullptr);
         EXPECT_TRUE(desktop.contains(floating->geometry()))

@@ -139,7 +139,8 @@ TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndon
         [&] {
             viewport->update();
             picture = gl->grabFramebuffer();
-            return AnyNear(picture, middle, [](const QColor& c) { return c.blue() > 120 && c.blue() > c.red() + 40; }) &&
+            return AnyNear(picture, middle,
+                           [](const QColor& c) { return c.blue() > 120 && c.blue() > c.red() + 40; }) &&
                    AnyNear(picture, first, [](const QColor& c) { return qGray(c.rgb()) > 200; });
         },
         5000);

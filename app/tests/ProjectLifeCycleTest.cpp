@@ -111,8 +111,8 @@ protected:
     void ReadBack(const QString& path, Saved& saved) {
         project::ProjectPtr read;
         QString error;
-        ASSERT_EQ(ReadProjectFile(nullptr, path, read, saved.screen, saved.shots, saved.layout, saved.exportScreen,
-                                  document->GetPluginManager(), error),
+        ASSERT_EQ(ReadProjectFile(nullptr, path, read, saved.screen, saved.shots, saved.layout,
+                                  saved.exportScreen, document->GetPluginManager(), error),
                   ProjectFileOk)
             << Text(error);
     }
@@ -638,7 +638,8 @@ TEST_F(ProjectLifeCycleTest, AShotsTabOpenWhenSavedOpensAgainAndIsSavedAgain) {
         ASSERT_TRUE(window.SlotSaveAsProject());
         Saved saved;
         ASSERT_NO_FATAL_FAILURE(ReadBack(Path("again.lvjp"), saved));
-        const QList<kcore::KtID> listed = EffectsLayoutMarshall::ReadOpenCompositeShots(saved.shots).compositions;
+        const QList<kcore::KtID> listed =
+            EffectsLayoutMarshall::ReadOpenCompositeShots(saved.shots).compositions;
         EXPECT_EQ(listed, QList<kcore::KtID>{shot}) << "the second save lists the open shot";
         EXPECT_EQ(saved.layout.contains(QString::fromStdString(shot.ToStdString())), ownLayout)
             << "the project's own layout holds the tab";

@@ -20,8 +20,8 @@
 #include <screens/ExportScreen.h>
 #include <screens/HelpScreen.h>
 #include <screens/HomeScreen.h>
-#include <screens/WebScreenNotice.h>
 #include <screens/ProjectScreen.h>
+#include <screens/WebScreenNotice.h>
 #include <window/StatusBar.h>
 
 #include <QDomDocument>
@@ -30,12 +30,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QSignalSpy>
-#include <QStackedWidget>
 #include <QThread>
 #include <QUndoStack>
 

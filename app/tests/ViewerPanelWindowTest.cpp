@@ -48,11 +48,11 @@
 #include <window/ScreenManager.h>
 
 #include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
 #include <project/Mask.h>
 #include <project/MotionPath.h>
-#include <project/TextLayer.h>
-#include <project/CompositionAsset.h>
 #include <project/SolidAsset.h>
+#include <project/TextLayer.h>
 
 #include <glaro/Glaro.h>
 #include <project/EditorSequence.h>
@@ -113,7 +113,8 @@ protected:
     // A square-pixel shot of the current project, known to the media bin.
     project::CompositionAssetPtr AddShot() {
         const project::ProjectPtr project = app->GetDocument()->GetProject();
-        const auto shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
+        const auto shot =
+            project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
         project->Assets().All().Append(shot);
         return shot;
@@ -122,7 +123,10 @@ protected:
     void ShowShot(const project::CompositionAssetPtr& shot) {
         EffectsScreen* effects = Effects();
         ASSERT_TRUE(effects);
-        effects->GetPanelManager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();
+        effects->GetPanelManager()
+            ->Model(EffectsPanelManager::ModelMedia)
+            .value<media::MediaModelPtr>()
+            ->Populate();
         effects->SlotOpenCompositionPanel(shot->ID());
         ASSERT_TRUE(kittest::WaitFor(
             [&] {
@@ -138,14 +142,18 @@ protected:
         ASSERT_TRUE(kittest::WaitFor(
             [&] {
                 const int* size = pane->Scene()->ViewModel()->ViewportSize();
-                return !pane->Scene()->IsResizing() && size[0] == viewport->width() && size[1] == viewport->height();
+                return !pane->Scene()->IsResizing() && size[0] == viewport->width() &&
+                       size[1] == viewport->height();
             },
             8000));
-        shotModel = effects->GetPanelManager()->CompositionModel(shot->ID()).value<composition::CompositionModelPtr>();
+        shotModel = effects->GetPanelManager()
+                        ->CompositionModel(shot->ID())
+                        .value<composition::CompositionModelPtr>();
         ASSERT_TRUE(shotModel);
     }
     // A point of the layer's plane in the pane's pixels; centred points count from the layer's middle.
-    QPoint PanePoint(const project::LayerPtr& layer, const kcore::matl::KtPoint2_32f& p, bool centred = true) const {
+    QPoint PanePoint(const project::LayerPtr& layer, const kcore::matl::KtPoint2_32f& p,
+                     bool centred = true) const {
         return apptest::LayerPointInPane(pane->Scene()->ViewModel(), layer, p, centred);
     }
     // A click on the viewer's tool bar button of the tool, as a person picks it.
@@ -188,7 +196,8 @@ protected:
         ASSERT_TRUE(kittest::WaitFor([&] { return shot->Layers().Count() == 1u; }));
         text = std::dynamic_pointer_cast<project::TextLayer>(shot->Layers()[0]);
         ASSERT_TRUE(text);
-        ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); })) << "the new layer is being edited";
+        ASSERT_TRUE(kittest::WaitFor([&] { return text->IsEditingMode(); }))
+            << "the new layer is being edited";
     }
     // The program's filter, which makes a panel active when something in it takes the focus.
     void MakePanelsActiveOnFocus() {
@@ -218,7 +227,8 @@ protected:
     if (std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
         std::abs(got.blue() - want.blue()) <= 2)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << got.name().toStdString() << " instead of " << want.name().toStdString();
+    return ::testing::AssertionFailure()
+           << got.name().toStdString() << " instead of " << want.name().toStdString();
 }
 
 TEST_F(ViewerPanelWindow, ANewProjectsEffectsScreenShowsTheSequenceInTheViewer) {
@@ -283,9 +293,10 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
     ASSERT_TRUE(kittest::WaitFor(
         [&] {
             arrow = nullptr;
-            for (const viewer::ControlPtr& control : pane->Scene()->ControlManager().ControlsOfType(viewer::ControlArrow))
-                if (auto* found = dynamic_cast<viewer::ArrowControl*>(control.get()); found && found->Axis() == 0 &&
-                                                                                     found->IsActive())
+            for (const viewer::ControlPtr& control :
+                 pane->Scene()->ControlManager().ControlsOfType(viewer::ControlArrow))
+                if (auto* found = dynamic_cast<viewer::ArrowControl*>(control.get());
+                    found && found->Axis() == 0 && found->IsActive())
                     arrow = found;
             // The pane has settled at its widget's size.
             return arrow != nullptr && arrow->ViewWidth() == viewport->width() &&
@@ -300,9 +311,10 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
     const auto start =
         boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
     // The pane fits the shot, so 40 pixels are what the pane's zoom makes of them.
-    const float expected =
-        arrow->ViewAlignedLocalPan(float(at.x()), float(at.y()), float(at.x() + 40), float(at.y()), arrow->WorldPosition())
-            .x;
+    const float expected = arrow
+                               ->ViewAlignedLocalPan(float(at.x()), float(at.y()), float(at.x() + 40),
+                                                     float(at.y()), arrow->WorldPosition())
+                               .x;
     ASSERT_GT(expected, 5.0f);
     QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
     const int steps = stack.count();
@@ -319,9 +331,11 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
 
     const auto now =
         boost::get<kcore::matl::KtPoint3_32f>(layer->Animation().StaticValue(project::keys::kPosition));
-    EXPECT_NEAR(now.x - start.x, expected, 0.05f * expected) << "along the arrow, by the step's part along it";
-    EXPECT_FLOAT_EQ(now.y, start.y) << "pressed: " << pressed.toStdString() << " at " << at.x() << "," << at.y()
-                                    << " viewport " << viewport->width() << "x" << viewport->height();
+    EXPECT_NEAR(now.x - start.x, expected, 0.05f * expected)
+        << "along the arrow, by the step's part along it";
+    EXPECT_FLOAT_EQ(now.y, start.y) << "pressed: " << pressed.toStdString() << " at " << at.x() << ","
+                                    << at.y() << " viewport " << viewport->width() << "x"
+                                    << viewport->height();
     ASSERT_EQ(stack.count(), steps + 1);
     EXPECT_EQ(stack.text(stack.count() - 1), QStringLiteral("Edit position"));
     stack.undo();
@@ -340,10 +354,12 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
     kcore::KtID shotId;
     {
         const auto made = oxel::project::Project::Create(document->GetPluginManager());
-        made->SetSequence(oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_PAL, 100));
-        const auto shot = oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_PAL, 50);
+        made->SetSequence(
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_PAL, 100));
+        const auto shot = oxel::project::CompositionAsset::Create(
+            L"Shot", oxel::project::AudioVideoSettings::Preset_PAL, 50);
         const auto red = oxel::project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.0f, 1.0f}, 720, 576,
-                                                            oxel::project::PAR_Square);
+                                                           oxel::project::PAR_Square);
         const oxel::project::AssetPtr media = made->Media().CreateMediaAsset(clip.toStdWString());
         ASSERT_TRUE(media);
         for (const oxel::project::AssetPtr& asset : {oxel::project::AssetPtr(red), media}) {
@@ -397,8 +413,9 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
             picture = viewport->grabFramebuffer();
             if (picture.isNull() || pane->Scene()->IsResizing())
                 return false;
-            return bool(Near(picture.pixelColor(picture.width() / 2 - picture.height() / 4, picture.height() / 2),
-                             QColor(255, 0, 0)));
+            return bool(
+                Near(picture.pixelColor(picture.width() / 2 - picture.height() / 4, picture.height() / 2),
+                     QColor(255, 0, 0)));
         },
         8000);
     ASSERT_TRUE(drawn) << "beside the centre: "
@@ -428,7 +445,8 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
     ASSERT_NE(engine, nullptr);
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     viewer->Controller()->SetClock([&now] { return now; });
-    const auto model = screen->GetPanelManager()->CompositionModel(shotId).value<composition::CompositionModelPtr>();
+    const auto model =
+        screen->GetPanelManager()->CompositionModel(shotId).value<composition::CompositionModelPtr>();
     ASSERT_NE(model, nullptr);
     const auto forget = [&] {
         engine->Initialize(document->GetProject(), document->GetProject()->Sequence());
@@ -437,8 +455,8 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
     // Intermediate changes reach the viewer at most once per refresh interval, so each answer is
     // awaited: a sound within a second, or none after a wait longer than the interval.
     const auto sounded = [&] {
-        return kittest::WaitFor([&] { return engine->InitializedType() == oxel::vimra::PlaybackEngine::Composition; },
-                                1000);
+        return kittest::WaitFor(
+            [&] { return engine->InitializedType() == oxel::vimra::PlaybackEngine::Composition; }, 1000);
     };
     const auto scrubTo = [&](int frame) {
         // A frame's sound lasts a frame: the viewer does not sound over a sound still playing.
@@ -511,7 +529,8 @@ TEST_F(ViewerPanelWindow, APlaneMadeInTheShotGetsAMaskDrawnInTheViewerAndEditedW
     ASSERT_NE(newPlane, nullptr);
     newPlane->trigger();
     common::PlaneSettingsDialog* dialog = nullptr;
-    ASSERT_TRUE(kittest::WaitFor([&] { return (dialog = window.findChild<common::PlaneSettingsDialog*>()) != nullptr; }));
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] { return (dialog = window.findChild<common::PlaneSettingsDialog*>()) != nullptr; }));
     dialog->WidthEdit()->setText("400");
     dialog->HeightEdit()->setText("300");
     dialog->OkButton()->click();
@@ -523,9 +542,9 @@ TEST_F(ViewerPanelWindow, APlaneMadeInTheShotGetsAMaskDrawnInTheViewerAndEditedW
     ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolSelection);
     const QPoint middle = PanePoint(plane, {0, 0});
     QTest::mouseClick(viewport, Qt::LeftButton, {}, middle);
-    ASSERT_TRUE(kittest::WaitFor(
-        [&] { return shotModel->SelectedIds({common::DataTypeAssetLayer}).contains(plane->ID()); }))
-        << "the click selected the plane";
+    ASSERT_TRUE(kittest::WaitFor([&] {
+        return shotModel->SelectedIds({common::DataTypeAssetLayer}).contains(plane->ID());
+    })) << "the click selected the plane";
     const int steps = stack.count();
 
     ClickTool(3);
@@ -582,7 +601,8 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
         out.remove(QLatin1Char('|')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
         return out;
     };
-    ASSERT_TRUE(pane->Widget()->hasFocus()) << "picking the tool made the viewer active and gave its view the keys";
+    ASSERT_TRUE(pane->Widget()->hasFocus())
+        << "picking the tool made the viewer active and gave its view the keys";
 
     type("Hello world");
     EXPECT_EQ(Markup(text), "Hello world|");

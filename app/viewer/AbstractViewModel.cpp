@@ -163,7 +163,8 @@ kcore::matl::KtMatrix44_32f AbstractViewModel::FlatProjection(int width, int hei
     return m;
 }
 
-std::shared_ptr<ToolMode> CreateToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel, int id) {
+std::shared_ptr<ToolMode> CreateToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel,
+                                         int id) {
     switch (id) {
     case ToolHand:
         return std::make_shared<HandToolMode>(scene, viewModel);

@@ -63,11 +63,10 @@ CameraLayerControl::CameraLayerControl(const TimelineObjectPtr& object, ControlM
     : Control(manager, object, ControlCameraLayer, ControlOrder(ControlCameraLayer)) {
     Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
-    Settings().WatchedFields = {common::DataFieldCameraAlignment, common::DataFieldLayerDimensions,
-                                common::DataFieldLayerVisible,    common::DataFieldLayerStart,
-                                common::DataFieldLayerEnd,        common::DataFieldLayerIndex,
-                                common::DataFieldAssetLayerAlignment, common::DataFieldCompositionCti,
-                                common::DataFieldViewerCti};
+    Settings().WatchedFields = {
+        common::DataFieldCameraAlignment,     common::DataFieldLayerDimensions, common::DataFieldLayerVisible,
+        common::DataFieldLayerStart,          common::DataFieldLayerEnd,        common::DataFieldLayerIndex,
+        common::DataFieldAssetLayerAlignment, common::DataFieldCompositionCti,  common::DataFieldViewerCti};
     Update();
 }
 
@@ -86,8 +85,9 @@ namespace {
 KtVector3_32f CameraAxis(const Control& control, const KtVector3_32f& v, const char* which) {
     const KtMatrix44_32f world = control.WorldTransformation();
     if (!world.IsInvertible())
-        throw std::runtime_error(std::string("You are trying to invert an invertible matrix changing CameraLayerControl ") +
-                                 which + ".");
+        throw std::runtime_error(
+            std::string("You are trying to invert an invertible matrix changing CameraLayerControl ") +
+            which + ".");
     return DirectionThrough(world.Inverted(), v);
 }
 
@@ -200,11 +200,10 @@ void CameraLayerControl::RenderUnselected() {
 LightLayerControl::LightLayerControl(const TimelineObjectPtr& object, ControlManager* manager)
     : Control(manager, object, ControlLightLayer, ControlOrder(ControlLightLayer)),
       m_light(std::dynamic_pointer_cast<project::LightLayer>(object->AsLayer())) {
-    Settings().WatchedFields = {common::DataFieldLightType,     common::DataFieldLightAlignment,
-                                common::DataFieldLayerDimensions, common::DataFieldLayerVisible,
-                                common::DataFieldLayerStart,    common::DataFieldLayerEnd,
-                                common::DataFieldLayerIndex,    common::DataFieldCompositionCti,
-                                common::DataFieldViewerCti};
+    Settings().WatchedFields = {
+        common::DataFieldLightType,    common::DataFieldLightAlignment, common::DataFieldLayerDimensions,
+        common::DataFieldLayerVisible, common::DataFieldLayerStart,     common::DataFieldLayerEnd,
+        common::DataFieldLayerIndex,   common::DataFieldCompositionCti, common::DataFieldViewerCti};
     Update();
 }
 
@@ -214,7 +213,8 @@ void LightLayerControl::Update() {
     RemoveAllChildren();
     switch (m_light->LightSourceType()) {
     case project::LightLayer::Point: {
-        auto group = std::make_shared<Control>(Manager(), Object(), ControlLightGroup, ControlOrder(ControlLightGroup));
+        auto group = std::make_shared<Control>(Manager(), Object(), ControlLightGroup,
+                                               ControlOrder(ControlLightGroup));
         group->Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
         group->AddChild(std::make_shared<OriginControl>(Object(), Manager(), LightOmni));
         group->AddChild(std::make_shared<PointLightReachControl>(Object(), m_light, Manager()));
@@ -273,8 +273,8 @@ std::vector<KtPoint3_32f> SpotLightControl::ConePoints(const KtPoint3_32f& centr
     std::vector<KtPoint3_32f> points;
     for (int k = 0; k < count; ++k) {
         const float a = DegreesToRadians(float(k) * 360.0f / float(count));
-        points.push_back(
-            Moved(kcore::matl::TransformPoint3(world, KtPoint3_32f(r * std::cos(a), r * std::sin(a), 0)), shift));
+        points.push_back(Moved(
+            kcore::matl::TransformPoint3(world, KtPoint3_32f(r * std::cos(a), r * std::sin(a), 0)), shift));
     }
     return points;
 }

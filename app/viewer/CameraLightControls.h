@@ -63,7 +63,8 @@ public:
     void RenderUnselected() override;
 
 private:
-    std::vector<kcore::matl::KtPoint3_32f> ConePoints(const kcore::matl::KtPoint3_32f& centre, int count) const;
+    std::vector<kcore::matl::KtPoint3_32f> ConePoints(const kcore::matl::KtPoint3_32f& centre,
+                                                      int count) const;
     void AddClipped(LineBatch& lines, kcore::matl::KtPoint3_32f a, kcore::matl::KtPoint3_32f b) const;
 
     project::LightLayerPtr m_light;

@@ -104,8 +104,8 @@ Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const
     m_state->selected = SelectedInPane();
 }
 
-Control::Control(ControlManager* manager, const TimelineObjectPtr& object, const AbstractObjectAnimationPtr& animation,
-                 int type, int order)
+Control::Control(ControlManager* manager, const TimelineObjectPtr& object,
+                 const AbstractObjectAnimationPtr& animation, int type, int order)
     : Control(manager, object, type, order) {
     m_state->animation = animation;
 }
@@ -227,7 +227,8 @@ KtVector3_32f Control::AxisZ() {
 }
 
 bool Control::HandleMousePress(MouseState& state) {
-    return Guarded("Mouse Press Event, so the event was ignored.",
+    return Guarded(
+        "Mouse Press Event, so the event was ignored.",
         [&] {
             if (!IsActive())
                 return false;
@@ -245,7 +246,8 @@ bool Control::HandleMousePress(MouseState& state) {
 }
 
 bool Control::HandleMouseMove(MouseState& state) {
-    return Guarded("Mouse Move Event, so the event was ignored.",
+    return Guarded(
+        "Mouse Move Event, so the event was ignored.",
         [&] {
             // The cheap test first: every move asks every control.
             if (!m_pressed || !IsActive())
@@ -257,7 +259,8 @@ bool Control::HandleMouseMove(MouseState& state) {
 }
 
 bool Control::HandleMouseHover(MouseState& state) {
-    return Guarded("Mouse Hover Event, so the event was ignored.",
+    return Guarded(
+        "Mouse Hover Event, so the event was ignored.",
         [&] {
             if (!IsActiveNow())
                 return false;
@@ -272,7 +275,8 @@ bool Control::HandleMouseHover(MouseState& state) {
 }
 
 bool Control::HandleMouseRelease(MouseState& state) {
-    return Guarded("Mouse Release Event, so the event was ignored.",
+    return Guarded(
+        "Mouse Release Event, so the event was ignored.",
         [&] {
             if (!IsActive()) {
                 // A control that went inactive under the pointer must not stay grabbed.
@@ -297,7 +301,8 @@ bool Control::HandleMouseRelease(MouseState& state) {
 }
 
 bool Control::HandleMouseDoubleClick(MouseState& state) {
-    return Guarded("Mouse Double Click Event, so the event was ignored.",
+    return Guarded(
+        "Mouse Double Click Event, so the event was ignored.",
         [&] {
             if (!IsActive())
                 return false;
@@ -340,7 +345,8 @@ bool Control::HandleKeyRelease(QKeyEvent* event) {
 }
 
 void Control::HandleRender() {
-    Guarded("Rendering, so the rendering was ignored.",
+    Guarded(
+        "Rendering, so the rendering was ignored.",
         [&] {
             if (!IsActive())
                 return false;
@@ -354,7 +360,8 @@ void Control::HandleRender() {
 }
 
 bool Control::SafeIsInside(int x, int y) {
-    return Guarded("IsInside function, so the event was ignored.",[&] { return IsInside(x, y); }, [] {});
+    return Guarded(
+        "IsInside function, so the event was ignored.", [&] { return IsInside(x, y); }, [] {});
 }
 
 bool Control::HitsRect(const QRect& rect) {

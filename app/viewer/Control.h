@@ -243,7 +243,8 @@ public:
                                                    const kcore::matl::KtPoint3_32f& reference) const;
     // The same through the flat view whatever the object's dimensionality.
     kcore::matl::KtVector2_32f ViewAlignedLocalPan2D(const MouseState& state) const;
-    bool PickOnPlane(int x, int y, const kcore::matl::KtPoint3_32f plane[3], kcore::matl::KtPoint3_32f& out) const;
+    bool PickOnPlane(int x, int y, const kcore::matl::KtPoint3_32f plane[3],
+                     kcore::matl::KtPoint3_32f& out) const;
     void LocalPlanePoints(kcore::matl::KtPoint3_32f& p0, kcore::matl::KtPoint3_32f& p1,
                           kcore::matl::KtPoint3_32f& p2) const;
     // The point of the object's own plane under a widget point, in local coordinates; false (out
@@ -260,7 +261,8 @@ public:
     // A point along direction from origin that looks |pixels| long on screen (against direction
     // for a negative count).
     kcore::matl::KtPoint3_32f ScreenSizedPoint(const kcore::matl::KtPoint3_32f& origin,
-                                               const kcore::matl::KtVector3_32f& direction, float pixels) const;
+                                               const kcore::matl::KtVector3_32f& direction,
+                                               float pixels) const;
     // Clips the segment to the camera's near plane in place; false when nothing remains.
     bool ClipToNearPlane(kcore::matl::KtPoint3_32f& a, kcore::matl::KtPoint3_32f& b) const;
     bool IsInFrontOfCamera(const kcore::matl::KtPoint3_32f& p) const;
@@ -268,8 +270,8 @@ public:
 protected:
     // With an animation of the caller's (a placement the document cannot give, such as a singular
     // one).
-    Control(ControlManager* manager, const TimelineObjectPtr& object, const AbstractObjectAnimationPtr& animation,
-            int type, int order);
+    Control(ControlManager* manager, const TimelineObjectPtr& object,
+            const AbstractObjectAnimationPtr& animation, int type, int order);
 
 private:
     bool SelectedInPane() const;

@@ -95,7 +95,8 @@ const KtShaderProgramTable& Shaders(const AbstractViewModel& model) {
 // control inherits it.
 class KitStateGuard {
 public:
-    KitStateGuard(const KtShaderProgramTable& shaders, int program) : m_shaders(shaders), m_program(program) {}
+    KitStateGuard(const KtShaderProgramTable& shaders, int program)
+        : m_shaders(shaders), m_program(program) {}
     ~KitStateGuard() {
         glDisableVertexAttribArray(0);
         glDisableVertexAttribArray(3);
@@ -229,7 +230,8 @@ void SpriteBatch::Draw(const kcore::gl::KtTexture& texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     kcore::gl::CheckGLError();
     UseProgram(shaders, KtShaderProgramTable::TextureRGBA, PaneProjection(*m_viewModel));
-    DrawTexturedVertices2D(reinterpret_cast<const TexturedVertex2D*>(m_vertices.data()), 4, GL_TRIANGLE_STRIP);
+    DrawTexturedVertices2D(reinterpret_cast<const TexturedVertex2D*>(m_vertices.data()), 4,
+                           GL_TRIANGLE_STRIP);
     kcore::gl::CheckGLError();
 }
 

@@ -1,8 +1,8 @@
 #include <viewer/ControlFactory.h>
 
 #include <viewer/AbstractViewModel.h>
-#include <viewer/ControlManager.h>
 #include <viewer/CameraLightControls.h>
+#include <viewer/ControlManager.h>
 #include <viewer/Effect3DControls.h>
 #include <viewer/LayerControls.h>
 #include <viewer/MaskControls.h>

@@ -29,8 +29,8 @@ namespace {
 
 KtMatrix44_32f InverseOrThrow(const KtMatrix44_32f& m, const char* where) {
     if (!m.IsInvertible())
-        throw std::runtime_error(std::string("You are trying to invert a matrix that is not invertible, ") + where +
-                                 ".");
+        throw std::runtime_error(std::string("You are trying to invert a matrix that is not invertible, ") +
+                                 where + ".");
     return m.Inverted();
 }
 
@@ -151,8 +151,9 @@ KtPoint2_32f Control::ParentToGL(const KtPoint3_32f& p) const {
 }
 
 KtPoint3_32f Control::WidgetToWorld(float x, float y, float depth) const {
-    return MapWidgetToWorld(KtPoint3_32f(x, y, depth), ViewWidth(), ViewHeight(), CanvasWidth(), CanvasHeight(),
-                            TexturePosition(), TextureScale(), PixelAspectRatio(), ClipEyeMatrix(Is3D()));
+    return MapWidgetToWorld(KtPoint3_32f(x, y, depth), ViewWidth(), ViewHeight(), CanvasWidth(),
+                            CanvasHeight(), TexturePosition(), TextureScale(), PixelAspectRatio(),
+                            ClipEyeMatrix(Is3D()));
 }
 
 KtPoint2_32f Control::WorldToWidget(const KtPoint3_32f& p) const {
@@ -165,8 +166,8 @@ KtPoint2_32f Control::WorldToGL(const KtPoint3_32f& p) const {
 }
 
 KtPoint2_32f Control::WidgetToCanvas(float x, float y) const {
-    return MapPoint(KtPoint2_32f(x, y), ViewWidth(), ViewHeight(), CanvasWidth(), CanvasHeight(), TexturePosition(),
-                    TextureScale(), PixelAspectRatio());
+    return MapPoint(KtPoint2_32f(x, y), ViewWidth(), ViewHeight(), CanvasWidth(), CanvasHeight(),
+                    TexturePosition(), TextureScale(), PixelAspectRatio());
 }
 
 KtPoint2_32f Control::FlipY(const KtPoint2_32f& p) const {
@@ -198,8 +199,9 @@ KtVector3_32f Control::ViewAlignedLocalPan(float x0, float y0, float x1, float y
 KtVector2_32f Control::ViewAlignedLocalPan2D(const MouseState& state) const {
     const KtMatrix44_32f flat = ClipEyeMatrix(false);
     const auto toWorld = [&](int x, int y) {
-        return MapWidgetToWorld(KtPoint3_32f(float(x), float(y), 0.0f), ViewWidth(), ViewHeight(), CanvasWidth(),
-                                CanvasHeight(), TexturePosition(), TextureScale(), PixelAspectRatio(), flat);
+        return MapWidgetToWorld(KtPoint3_32f(float(x), float(y), 0.0f), ViewWidth(), ViewHeight(),
+                                CanvasWidth(), CanvasHeight(), TexturePosition(), TextureScale(),
+                                PixelAspectRatio(), flat);
     };
     const KtPoint3_32f w0 = toWorld(state.PreviousX(), state.PreviousY());
     const KtPoint3_32f w1 = toWorld(state.X(), state.Y());
@@ -264,7 +266,8 @@ KtPoint2_32f FeaturePosition(const Control& control, const project::TrackingPoin
 
 } // namespace
 
-KtPoint2_32f Control::ToFeatureOffset(const project::TrackingPointPtr& trackingPoint, const KtPoint2_32f& p) const {
+KtPoint2_32f Control::ToFeatureOffset(const project::TrackingPointPtr& trackingPoint,
+                                      const KtPoint2_32f& p) const {
     return p - HalfSize(Animation()) - FeaturePosition(*this, trackingPoint);
 }
 
@@ -279,8 +282,9 @@ KtPoint3_32f Control::ScreenSizedPoint(const KtPoint3_32f& origin, const KtVecto
     const int ch = CanvasHeight();
     const KtPoint3_32f canvas =
         composition::ProjectToViewport(unsigned(cw), unsigned(ch), ClipEyeMatrix(Is3D()), origin);
-    const KtPoint2_32f widget = MapCanvasToWidget(KtPoint2_32f(canvas.x, canvas.y), ViewWidth(), ViewHeight(), cw,
-                                                  ch, TexturePosition(), TextureScale(), PixelAspectRatio());
+    const KtPoint2_32f widget =
+        MapCanvasToWidget(KtPoint2_32f(canvas.x, canvas.y), ViewWidth(), ViewHeight(), cw, ch,
+                          TexturePosition(), TextureScale(), PixelAspectRatio());
     const KtPoint3_32f w = WidgetToWorld(widget.x + pixels, widget.y + pixels, canvas.z);
     const float length = Difference(w, origin).Length();
     const float signedLength = pixels >= 0.0f ? length : -length;

@@ -13,11 +13,12 @@ namespace oxel::ui::viewer {
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtPoint3_32f;
 
-void AddCornerQuadSides(const Control& control, const CornerQuad& quad, const std::array<float, 4>& handleSides,
-                        LineBatch& lines) {
+void AddCornerQuadSides(const Control& control, const CornerQuad& quad,
+                        const std::array<float, 4>& handleSides, LineBatch& lines) {
     const auto world = [&](int i) {
         const KtPoint2_32f local = control.FromCentred(quad.Corner(i));
-        return kcore::matl::TransformPoint3(control.WorldTransformation(), KtPoint3_32f(local.x, local.y, 0.0f));
+        return kcore::matl::TransformPoint3(control.WorldTransformation(),
+                                            KtPoint3_32f(local.x, local.y, 0.0f));
     };
     const auto square = [&](int i) {
         const KtPoint2_32f p = control.WorldToWidget(world(i));

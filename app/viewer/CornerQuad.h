@@ -62,7 +62,7 @@ private:
 // The quad's sides (2 to 3, 3 to 0, 0 to 1, 1 to 2) with its corners taken from the centre of the
 // control's layer, in GL pixels; each end stops at the border of its corner's handle square, of
 // the side given per corner, and a side wholly behind the near plane is left out.
-void AddCornerQuadSides(const Control& control, const CornerQuad& quad, const std::array<float, 4>& handleSides,
-                        LineBatch& lines);
+void AddCornerQuadSides(const Control& control, const CornerQuad& quad,
+                        const std::array<float, 4>& handleSides, LineBatch& lines);
 
 } // namespace oxel::ui::viewer

@@ -65,12 +65,14 @@ void Effect2DControl::AddPointControls(const common::TreeItemPtr& item) {
 }
 
 Effect2DPointControl::Effect2DPointControl(const TimelineObjectPtr& owner, ControlManager* manager,
-                                           const project::EffectInstancePtr& effect, const common::TreeItemPtr& row)
+                                           const project::EffectInstancePtr& effect,
+                                           const common::TreeItemPtr& row)
     : Control(manager, owner, effect->ID(), common::DataTypeVisualEffect, ControlEffect2DPoint,
               ControlOrder(ControlEffect2DPoint)),
-      m_key(row->Key()),
-      m_modifier(CreatePropertyModifier(m_key.c_str(), effect->ID(), common::DataTypeVisualEffect, ViewModel())),
-      m_shotSpace(owner->DataType() == common::DataTypeTextLayer || owner->DataType() == common::DataTypeGradeLayer) {}
+      m_key(row->Key()), m_modifier(CreatePropertyModifier(m_key.c_str(), effect->ID(),
+                                                           common::DataTypeVisualEffect, ViewModel())),
+      m_shotSpace(owner->DataType() == common::DataTypeTextLayer ||
+                  owner->DataType() == common::DataTypeGradeLayer) {}
 
 Effect2DPointControl::~Effect2DPointControl() = default;
 
@@ -124,7 +126,8 @@ void Effect2DPointControl::MouseMove(MouseState& state) {
 }
 
 void Effect2DPointControl::MouseRelease(MouseState&) {
-    const common::ScopedTransaction transaction(QCoreApplication::translate("AbstractCommand", "Edit 2D point"));
+    const common::ScopedTransaction transaction(
+        QCoreApplication::translate("AbstractCommand", "Edit 2D point"));
     m_modifier->Commit();
 }
 

@@ -15,7 +15,8 @@ namespace oxel::ui::viewer {
 
 class LORVEX_APP_API Effect2DControl : public Control {
 public:
-    Effect2DControl(const TimelineObjectPtr& owner, ControlManager* manager, const project::EffectInstancePtr& effect);
+    Effect2DControl(const TimelineObjectPtr& owner, ControlManager* manager,
+                    const project::EffectInstancePtr& effect);
     ~Effect2DControl() override;
     void Update() override;
     const project::EffectInstancePtr& Effect() const { return m_effect; }

@@ -26,7 +26,8 @@ constexpr int kLineLoop = 2;
 constexpr int kCircleSegments = 50;
 
 // The distinct objects of the type that the selection designates, in selection order.
-template <typename Lookup> auto Designated(const AbstractViewModelPtr& model, common::DataType type, Lookup lookup) {
+template <typename Lookup>
+auto Designated(const AbstractViewModelPtr& model, common::DataType type, Lookup lookup) {
     using Pointer = decltype(lookup(kcore::KtID()));
     std::vector<Pointer> found;
     for (const QList<kcore::KtID>& ids : model->Selection().IDs())
@@ -54,7 +55,8 @@ void AddCubeEdges(std::vector<std::pair<KtPoint3_32f, KtPoint3_32f>>& edges) {
 }
 
 // Points of a unit circle through a placement of (cos a, sin a).
-template <typename Place> void AddCircle(std::vector<std::pair<KtPoint3_32f, KtPoint3_32f>>& edges, Place place) {
+template <typename Place>
+void AddCircle(std::vector<std::pair<KtPoint3_32f, KtPoint3_32f>>& edges, Place place) {
     for (int j = 0; j < kCircleSegments; ++j) {
         const double a0 = 2.0 * M_PI * j / kCircleSegments;
         const double a1 = 2.0 * M_PI * ((j + 1) % kCircleSegments) / kCircleSegments;
@@ -84,12 +86,12 @@ void Effect3DLayerControl::Update() {
     if (!Animation() || !Animation()->IsActive())
         return;
     const AbstractViewModelPtr& model = ViewModel();
-    const auto shapes =
-        Designated(model, common::DataTypeEmitterShape, [&](const kcore::KtID& id) { return model->EmitterShape(id); });
+    const auto shapes = Designated(model, common::DataTypeEmitterShape,
+                                   [&](const kcore::KtID& id) { return model->EmitterShape(id); });
     const auto deflectors = Designated(model, common::DataTypeDeflectorCollider,
                                        [&](const kcore::KtID& id) { return model->Collider(id); });
-    const auto forces =
-        Designated(model, common::DataTypeForceCollider, [&](const kcore::KtID& id) { return model->Collider(id); });
+    const auto forces = Designated(model, common::DataTypeForceCollider,
+                                   [&](const kcore::KtID& id) { return model->Collider(id); });
     if (shapes.empty() && deflectors.empty() && forces.empty()) {
         AddChild(CreateControlOfType(ControlMoveRotateGroup, Object(), Manager()));
         const ControlPtr origin = CreateCrossHairOrigin(Object(), Manager());
@@ -104,10 +106,11 @@ void Effect3DLayerControl::Update() {
         AddChild(CreateControlOfType(ControlParticleShape, TimelineObject::Create(shape), Manager()));
     for (const pyrel::ColliderPtr& collider : deflectors)
         AddChild(CreateControlOfType(ControlParticleShape,
-                                     TimelineObject::Create(collider, TimelineObject::OwnerDeflector), Manager()));
-    for (const pyrel::ColliderPtr& collider : forces)
-        AddChild(CreateControlOfType(ControlParticleShape, TimelineObject::Create(collider, TimelineObject::OwnerForce),
+                                     TimelineObject::Create(collider, TimelineObject::OwnerDeflector),
                                      Manager()));
+    for (const pyrel::ColliderPtr& collider : forces)
+        AddChild(CreateControlOfType(
+            ControlParticleShape, TimelineObject::Create(collider, TimelineObject::OwnerForce), Manager()));
 }
 
 ParticleShapeControl::ParticleShapeControl(const TimelineObjectPtr& object, ControlManager* manager)
@@ -130,7 +133,8 @@ LineBatch ParticleShapeControl::Wireframe(LineStyle& style) const {
             style.primitive = kLineLoop;
             break;
         case pyrel::EmitterShape::Quad: {
-            const KtPoint3_32f corners[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+            const KtPoint3_32f corners[4] = {
+                {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
             for (int i = 0; i < 4; ++i)
                 edges.emplace_back(corners[i], corners[(i + 1) % 4]);
             style.colour = ControlPalette::Highlight;

@@ -40,8 +40,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace oxel::ui::viewer {
@@ -152,8 +152,10 @@ GraphicsScene::GraphicsScene(const AbstractViewModelPtr& viewModel) : m_d(std::m
     ApplyOverlayRule();
 
     const project::ProjectPtr project = viewModel->Document()->GetProject();
-    const std::uint32_t key = viewModel->Type() == ViewModelType::Layer ? kLayerToolModeKey : kViewerToolModeKey;
-    int id = project ? project->Metadata().GetOrSetIntegerValue(project->ID(), key, ToolSelection) : ToolSelection;
+    const std::uint32_t key =
+        viewModel->Type() == ViewModelType::Layer ? kLayerToolModeKey : kViewerToolModeKey;
+    int id =
+        project ? project->Metadata().GetOrSetIntegerValue(project->ID(), key, ToolSelection) : ToolSelection;
     if (IsFlatOnly(viewModel->Type()) && id >= ToolText && id <= ToolOrbit)
         id = ToolSelection;
     viewModel->SetToolModeID(id);
@@ -176,7 +178,8 @@ GraphicsScene::GraphicsScene(const AbstractViewModelPtr& viewModel) : m_d(std::m
     addItem(d.buttonColumn);
     addItem(d.scaleButton);
     addItem(d.coordinateLabel);
-    connect(d.cameraButton, &ViewCameraButton::MenuActionTriggered, this, &GraphicsScene::SlotViewTypeChanged);
+    connect(d.cameraButton, &ViewCameraButton::MenuActionTriggered, this,
+            &GraphicsScene::SlotViewTypeChanged);
     connect(d.scaleButton, &ViewScaleButton::SignalScaleChanged, this, &GraphicsScene::SlotScaleChanged);
     connect(d.scaleButton, &ViewScaleButton::SignalScaleToFit, this, &GraphicsScene::SlotScaleToFit);
     connect(d.resizeTimer, &QTimer::timeout, this, &GraphicsScene::SlotResizeFinished);
@@ -217,9 +220,9 @@ void GraphicsScene::ApplyOverlayRule() {
 void GraphicsScene::Resize(const QSize& size) {
     Private& d = *m_d;
     setSceneRect(0, 0, size.width(), size.height());
-    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(d.cameraButton), static_cast<QGraphicsItem*>(d.scaleButton),
-                                static_cast<QGraphicsItem*>(d.coordinateLabel),
-                                static_cast<QGraphicsItem*>(d.buttonColumn)})
+    for (QGraphicsItem* item :
+         {static_cast<QGraphicsItem*>(d.cameraButton), static_cast<QGraphicsItem*>(d.scaleButton),
+          static_cast<QGraphicsItem*>(d.coordinateLabel), static_cast<QGraphicsItem*>(d.buttonColumn)})
         item->hide();
     d.resizing = true;
     d.resizeTimer->start(300);
@@ -230,7 +233,8 @@ void GraphicsScene::SlotResizeFinished() {
     Private& d = *m_d;
     // An export holds the render context on its own thread, so no view buffer can be made now:
     // the resize finishes once the export is over.
-    if (const auto document = common::OxelApplication::Instance()->GetDocument(); document && document->IsExporting()) {
+    if (const auto document = common::OxelApplication::Instance()->GetDocument();
+        document && document->IsExporting()) {
         d.resizeTimer->start(300);
         return;
     }
@@ -262,7 +266,8 @@ void GraphicsScene::SlotScaleToFit() {
     const QSize viewport = views().front()->viewport()->size();
     const double cw = d.viewModel->Width();
     const double ch = d.viewModel->Height();
-    const double scale = std::clamp(std::min(viewport.width() / (cw + 10.0), viewport.height() / (ch + 10.0)), 0.1, 8.0);
+    const double scale =
+        std::clamp(std::min(viewport.width() / (cw + 10.0), viewport.height() / (ch + 10.0)), 0.1, 8.0);
     d.viewModel->ViewState().texturePosition = {0, 0};
     SlotScaleChanged(scale);
     d.scaleButton->SetScale(scale, ViewScaleButton::Fitting);
@@ -382,7 +387,8 @@ void GraphicsScene::InstallToolMode(const std::shared_ptr<viewer::ToolMode>& too
     Private& d = *m_d;
     d.toolMode = tool;
     emit SignalToolModeChanged(id);
-    connect(tool.get(), &viewer::ToolMode::RefreshView, this, &GraphicsScene::SlotUpdate, Qt::UniqueConnection);
+    connect(tool.get(), &viewer::ToolMode::RefreshView, this, &GraphicsScene::SlotUpdate,
+            Qt::UniqueConnection);
     SetViewCursors(tool->IdleCursor());
     d.viewModel->RenderFlags().overlayDirty = true;
     update();
@@ -436,7 +442,8 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         d.pressOnOverlay = true;
     if (!d.pressOnOverlay) {
         const int button = int(event->button());
-        d.mouseState.Press(int(event->scenePos().x()), int(event->scenePos().y()), button, event->modifiers());
+        d.mouseState.Press(int(event->scenePos().x()), int(event->scenePos().y()), button,
+                           event->modifiers());
         SetViewCursors(d.toolMode->PressedCursor());
         if (button == Qt::MiddleButton && d.toolMode->Type() != ToolHand && !d.savedToolMode) {
             SaveToolMode();
@@ -500,7 +507,8 @@ void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
         }
     } else {
         const int button = int(event->button());
-        d.mouseState.Release(int(event->scenePos().x()), int(event->scenePos().y()), button, event->modifiers());
+        d.mouseState.Release(int(event->scenePos().x()), int(event->scenePos().y()), button,
+                             event->modifiers());
         if (button == Qt::MiddleButton && d.savedToolMode)
             RestoreToolMode();
         const std::shared_ptr<viewer::ToolMode> tool = d.toolMode;
@@ -855,7 +863,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     const unsigned fbo = widget->defaultFramebufferObject();
     if (d.textureUnitCount < 0) {
         int units = 0;
-        QOpenGLContext::currentContext()->functions()->glGetIntegerv(0x8872 /* GL_MAX_TEXTURE_IMAGE_UNITS */, &units);
+        QOpenGLContext::currentContext()->functions()->glGetIntegerv(0x8872 /* GL_MAX_TEXTURE_IMAGE_UNITS */,
+                                                                     &units);
         d.textureUnitCount = std::min(units, 16);
     }
     const kcore::gl::KtShaderProgramTable& shaders = *engine->Shaders();
@@ -995,9 +1004,10 @@ void GraphicsScene::SlotReportRenderFailure() {
         common::MessageBoxRequest request;
         request.icon = QMessageBox::Critical;
         request.title = common::PromptTitle();
-        request.text = tr("There is not enough video memory available for the application to render your "
-                          "project.\n\nPlease close any other GPU-accelerated applications or games and try "
-                          "again.\n\nYou can also try decreasing your project's resolution and color bit depth.");
+        request.text =
+            tr("There is not enough video memory available for the application to render your "
+               "project.\n\nPlease close any other GPU-accelerated applications or games and try "
+               "again.\n\nYou can also try decreasing your project's resolution and color bit depth.");
         request.buttons = QMessageBox::Ok;
         common::UserPrompts::Current().MessageBox(window, request);
         return;
@@ -1005,9 +1015,10 @@ void GraphicsScene::SlotReportRenderFailure() {
     common::MessageBoxRequest request;
     request.icon = QMessageBox::Critical;
     request.title = common::PromptTitle();
-    request.text = tr("An OpenGL error occurred when trying to render your project.  An error report will now be "
-                      "generated and the application must exit.\n\nPlease submit this error report so that we can "
-                      "fix the problem.\n\nDo you want to save your project first?");
+    request.text =
+        tr("An OpenGL error occurred when trying to render your project.  An error report will now be "
+           "generated and the application must exit.\n\nPlease submit this error report so that we can "
+           "fix the problem.\n\nDo you want to save your project first?");
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     if (common::UserPrompts::Current().MessageBox(window, request) == QMessageBox::Yes) {
         const QString path =

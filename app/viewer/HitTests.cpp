@@ -33,9 +33,9 @@ bool IsInsideQuad(int x, int y, const KtPoint2_32f corners[4]) {
 }
 
 bool IntersectLineRect(const QLineF& line, const QRectF& rect, QPointF& out) {
-    const QLineF edges[4] = {QLineF(rect.bottomLeft(), rect.bottomRight()),
-                             QLineF(rect.bottomRight(), rect.topRight()), QLineF(rect.topRight(), rect.topLeft()),
-                             QLineF(rect.topLeft(), rect.bottomLeft())};
+    const QLineF edges[4] = {
+        QLineF(rect.bottomLeft(), rect.bottomRight()), QLineF(rect.bottomRight(), rect.topRight()),
+        QLineF(rect.topRight(), rect.topLeft()), QLineF(rect.topLeft(), rect.bottomLeft())};
     for (const QLineF& edge : edges) {
         QPointF hit;
         if (line.intersects(edge, &hit) == QLineF::BoundedIntersection) {

@@ -42,9 +42,11 @@ void AddTransformChildren(Control& control, int quadType) {
 bool AddMaskOrEffectChildren(Control& control, int quadType, bool effectsAllowed) {
     const AbstractViewModelPtr& model = control.ViewModel();
     const std::vector<project::MaskPtr> masks = model->Selection().MasksUnder(control.ID(), model);
-    const std::vector<project::EffectInstancePtr> effects = model->Selection().EffectsUnder(control.ID(), model);
+    const std::vector<project::EffectInstancePtr> effects =
+        model->Selection().EffectsUnder(control.ID(), model);
     if (masks.size() == 1 && effects.empty()) {
-        control.AddChild(std::make_shared<MaskBoundingBoxControl>(masks.front(), control.Object(), control.Manager()));
+        control.AddChild(
+            std::make_shared<MaskBoundingBoxControl>(masks.front(), control.Object(), control.Manager()));
         return true;
     }
     if (masks.size() > 1 && effects.empty()) {
@@ -54,7 +56,8 @@ bool AddMaskOrEffectChildren(Control& control, int quadType, bool effectsAllowed
     }
     if (effectsAllowed && effects.size() == 1 && masks.empty()) {
         control.AddChild(CreateControlOfType(quadType, control.Object(), control.Manager()));
-        control.AddChild(std::make_shared<Effect2DControl>(control.Object(), control.Manager(), effects.front()));
+        control.AddChild(
+            std::make_shared<Effect2DControl>(control.Object(), control.Manager(), effects.front()));
         return true;
     }
     return false;
@@ -150,8 +153,9 @@ void LayerControl::AddTrackingChildren() {
                 outline(primary);
             continue;
         }
-        const bool listed = std::any_of(trackers.begin(), trackers.end(),
-                                        [&](const project::TrackerPtr& t) { return t->ID() == tracker->ID(); });
+        const bool listed = std::any_of(trackers.begin(), trackers.end(), [&](const project::TrackerPtr& t) {
+            return t->ID() == tracker->ID();
+        });
         if (showAll && (trackerCount == 1 || listed))
             for (const project::TrackingPointPtr& point : {primary, secondary})
                 if (trackable && point->IsVisible())

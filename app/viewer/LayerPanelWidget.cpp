@@ -114,15 +114,16 @@ void LayerPanelWidget::RebuildView() {
     const auto& model = m_model;
     m_pane = std::make_shared<View>(CreateLayerViewModel(model, m_data), this);
     const project::ProjectPtr project = model->Document()->GetProject();
-    const int toolMode = project ? project->Metadata().GetOrSetIntegerValue(project->ID(), kLayerToolModeKey,
-                                                                            ToolSelection)
-                                 : ToolSelection;
+    const int toolMode =
+        project ? project->Metadata().GetOrSetIntegerValue(project->ID(), kLayerToolModeKey, ToolSelection)
+                : ToolSelection;
     m_pane->Scene()->SetToolMode(toolMode);
     grid->addWidget(m_pane->Widget(), 1, 1);
     m_viewWidget = m_pane->Widget();
     m_pane->Scene()->SetRenderingEnabled(false);
     m_pane->Scene()->ViewModel()->MakeActive();
-    connect(m_pane->Scene(), &GraphicsScene::SignalToolModeChanged, this, &LayerPanelWidget::SlotToolBarChanged);
+    connect(m_pane->Scene(), &GraphicsScene::SignalToolModeChanged, this,
+            &LayerPanelWidget::SlotToolBarChanged);
 }
 
 void LayerPanelWidget::UpdateShownLayer() {

@@ -50,8 +50,8 @@ void CommitAll(const std::vector<PropertyModifierPtr>& a, const std::vector<Prop
 
 } // namespace
 
-void MaskPathModifiers::Begin(const project::MaskPtr& mask, const std::shared_ptr<AbstractViewModel>& viewModel,
-                              int time) {
+void MaskPathModifiers::Begin(const project::MaskPtr& mask,
+                              const std::shared_ptr<AbstractViewModel>& viewModel, int time) {
     positions.clear();
     lefts.clear();
     rights.clear();
@@ -173,7 +173,8 @@ void MaskBoundingBoxControl::MouseRelease(MouseState&) {
 // --- the handles ---------------------------------------------------------------------------------
 
 MaskBoundingBoxHandleControl::MaskBoundingBoxHandleControl(const TimelineObjectPtr& layer, int index,
-                                                           ControlManager* manager, const project::MaskPtr& mask,
+                                                           ControlManager* manager,
+                                                           const project::MaskPtr& mask,
                                                            MaskBoundingBoxControl* box)
     : Control(manager, layer, ControlMaskBoundingBoxHandle, ControlOrder(ControlMaskBoundingBoxHandle)),
       m_index(index), m_box(box), m_mask(mask) {}
@@ -268,7 +269,8 @@ void MaskBoundingBoxHandleControl::ScalePath(float sx, float sy) {
         const KtPoint2_32f p = OriginalPoint(*m_modifiers.positions[i]);
         m_modifiers.lefts[i]->SetValue(KtVector2_32f(l.x * sx, l.y * sy), false);
         m_modifiers.rights[i]->SetValue(KtVector2_32f(r.x * sx, r.y * sy), false);
-        m_modifiers.positions[i]->SetValue(KtPoint2_32f(c.x + (p.x - c.x) * sx, c.y + (p.y - c.y) * sy), false);
+        m_modifiers.positions[i]->SetValue(KtPoint2_32f(c.x + (p.x - c.x) * sx, c.y + (p.y - c.y) * sy),
+                                           false);
     }
     m_modifiers.shapeKey->SetValue(true, true);
 }
@@ -296,7 +298,8 @@ void MaskBoundingBoxHandleControl::RotatePath(float angle) {
 }
 
 void MaskBoundingBoxHandleControl::MouseRelease(MouseState&) {
-    const common::ScopedTransaction transaction(QCoreApplication::translate("AbstractCommand", "Edit Path points"));
+    const common::ScopedTransaction transaction(
+        QCoreApplication::translate("AbstractCommand", "Edit Path points"));
     if (m_pressValid)
         CommitAll(m_modifiers.positions, m_modifiers.rights, m_modifiers.lefts, m_modifiers.shapeKey);
 }

@@ -30,7 +30,8 @@ class MaskBoundingBoxHandleControl;
 
 class LORVEX_APP_API MaskBoundingBoxControl : public Control {
 public:
-    MaskBoundingBoxControl(const project::MaskPtr& mask, const TimelineObjectPtr& layer, ControlManager* manager);
+    MaskBoundingBoxControl(const project::MaskPtr& mask, const TimelineObjectPtr& layer,
+                           ControlManager* manager);
     ~MaskBoundingBoxControl() override;
 
     const project::MaskPtr& Mask() const { return m_mask; }

@@ -150,7 +150,8 @@ KtPoint2_32f PathPointPosition(const project::PathPointPtr& point, int time) {
 
 KtVector2_32f PathPointHandle(const project::PathPointPtr& point, int side, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
-    return boost::get<KtVector2_32f>(point->Animation().ValueAtTime(HandleKey(side), time, noEngine, nullptr));
+    return boost::get<KtVector2_32f>(
+        point->Animation().ValueAtTime(HandleKey(side), time, noEngine, nullptr));
 }
 
 bool BoolAtTime(const project::PropertyManager& properties, const char* key, int time) {
@@ -158,14 +159,15 @@ bool BoolAtTime(const project::PropertyManager& properties, const char* key, int
     return boost::get<bool>(properties.ValueAtTime(key, time, noEngine, nullptr));
 }
 
-void LiveSetPoint2D(const char* key, const KtPoint2_32f& value, AbstractViewModel& viewModel, common::DataType type,
-                    int mode, project::PropertyManager& properties, const kcore::KtID& id, int time, bool notify) {
+void LiveSetPoint2D(const char* key, const KtPoint2_32f& value, AbstractViewModel& viewModel,
+                    common::DataType type, int mode, project::PropertyManager& properties,
+                    const kcore::KtID& id, int time, bool notify) {
     LiveSet(key, value, viewModel, type, mode, properties, id, time, notify);
 }
 
 void LiveSetVector2D(const char* key, const KtVector2_32f& value, AbstractViewModel& viewModel,
-                     common::DataType type, int mode, project::PropertyManager& properties, const kcore::KtID& id,
-                     int time, bool notify) {
+                     common::DataType type, int mode, project::PropertyManager& properties,
+                     const kcore::KtID& id, int time, bool notify) {
     LiveSet(key, value, viewModel, type, mode, properties, id, time, notify);
 }
 
@@ -194,7 +196,8 @@ void KeyShape(const project::MaskPtr& mask, AbstractViewModel& viewModel, int mo
 
 // The three commands of one point at the release, the values being in place already.
 void PushPointCommands(AbstractViewModel& viewModel, const project::PathPointPtr& point, int time, int mode,
-                       const KtPoint2_32f& oldPosition, const KtVector2_32f& oldLeft, const KtVector2_32f& oldRight) {
+                       const KtPoint2_32f& oldPosition, const KtVector2_32f& oldLeft,
+                       const KtVector2_32f& oldRight) {
     const QVariant object = viewModel.ObjectAsVariant(point->ID());
     using common::TreeItem;
     viewModel.PushPropertyCommand(project::keys::kPosition, object,
@@ -267,8 +270,8 @@ void MaskedLayerControl::Update() {
 
 // --- the mask, its segments and outlines ---------------------------------------------------------
 
-MaskControl::MaskControl(const TimelineObjectPtr& layer, ControlManager* manager, const project::MaskPtr& mask,
-                         bool segmentsHitTestable)
+MaskControl::MaskControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                         const project::MaskPtr& mask, bool segmentsHitTestable)
     : Control(manager, layer, mask->ID(), common::DataTypeMask, ControlMask, ControlOrder(ControlMask)),
       m_mask(mask), m_segmentsHitTestable(segmentsHitTestable) {
     Settings().SelectViews = EveryView();
@@ -297,7 +300,8 @@ void MaskControl::Update() {
 MaskBezierControl::MaskBezierControl(const TimelineObjectPtr& layer, ControlManager* manager,
                                      const project::PathPointPtr& start, const project::PathPointPtr& end,
                                      const project::MaskPtr& mask, bool hitTestable)
-    : Control(manager, layer, mask->ID(), common::DataTypeMask, ControlMaskBezier, ControlOrder(ControlMaskBezier)),
+    : Control(manager, layer, mask->ID(), common::DataTypeMask, ControlMaskBezier,
+              ControlOrder(ControlMaskBezier)),
       m_start(start), m_end(end), m_mask(mask), m_hitTestable(hitTestable) {}
 
 MaskBezierControl::~MaskBezierControl() = default;
@@ -461,8 +465,8 @@ void MaskPointControl::MouseMove(MouseState& state) {
             KtPoint2_32f position = PathPointPosition(point, m_time);
             if (pointControl->IsSelected() && pointControl->IsActive())
                 position = Moved(position, delta);
-            WritePoint(point, position, PathPointHandle(point, 0, m_time), PathPointHandle(point, 1, m_time), model,
-                       m_pressMode, m_time);
+            WritePoint(point, position, PathPointHandle(point, 0, m_time), PathPointHandle(point, 1, m_time),
+                       model, m_pressMode, m_time);
         }
         KeyShape(m_mask, model, m_pressMode, m_time);
     }
@@ -500,7 +504,8 @@ bool MaskPointControl::IsVisible() const {
 // --- handles -------------------------------------------------------------------------------------
 
 MaskHandleControl::MaskHandleControl(const TimelineObjectPtr& layer, ControlManager* manager,
-                                     const project::MaskPtr& mask, const project::PathPointPtr& point, int side)
+                                     const project::MaskPtr& mask, const project::PathPointPtr& point,
+                                     int side)
     : Control(manager, layer, point->ID(), common::DataTypePathPoint, ControlMaskHandle,
               ControlOrder(ControlMaskHandle)),
       m_mask(mask), m_point(point), m_side(side) {}
@@ -513,7 +518,8 @@ bool MaskHandleControl::IsSelected() const {
 
 KtPoint3_32f MaskHandleControl::WorldPosition() const {
     const int time = Animation()->Time();
-    return PathToWorld(*this, Moved(PathPointPosition(m_point, time), PathPointHandle(m_point, m_side, time)));
+    return PathToWorld(*this,
+                       Moved(PathPointPosition(m_point, time), PathPointHandle(m_point, m_side, time)));
 }
 
 int MaskHandleControl::Radius() const {
@@ -526,7 +532,8 @@ void MaskHandleControl::RenderSelected() {
     LineBatch circle(ViewModel());
     for (int i = 0; i < 10; ++i) {
         const double a = double(i) * 36.0 * M_PI / 180.0;
-        circle.AddVertex(FlipY(KtPoint2_32f(centre.x + r * float(std::cos(a)), centre.y + r * float(std::sin(a)))));
+        circle.AddVertex(
+            FlipY(KtPoint2_32f(centre.x + r * float(std::cos(a)), centre.y + r * float(std::sin(a)))));
     }
     const LineStyle outline(1.0f, ControlPalette::White, kLineLoop, false);
     if (IsPressed() || IsHovered())
@@ -585,17 +592,19 @@ void MaskHandleControl::MoveMirrored(const KtVector2_32f& v) {
     u.Normalise();
     const float length = PathPointHandle(m_point, m_moveBoth ? m_side : 1 - m_side, m_time).Length();
     const KtVector2_32f opposite = -u * length;
-    ApplyPathPointEdit(m_pressPosition, m_side == 0 ? v : opposite, m_side == 1 ? v : opposite, m_mask, m_point,
-                       *ViewModel(), m_pressMode, m_time);
+    ApplyPathPointEdit(m_pressPosition, m_side == 0 ? v : opposite, m_side == 1 ? v : opposite, m_mask,
+                       m_point, *ViewModel(), m_pressMode, m_time);
 }
 
 void MaskHandleControl::MouseRelease(MouseState&) {
     AbstractViewModel& model = *ViewModel();
     {
-        const common::ScopedTransaction transaction(QCoreApplication::translate("AbstractCommand", kEditText));
+        const common::ScopedTransaction transaction(
+            QCoreApplication::translate("AbstractCommand", kEditText));
         for (const project::PathPointPtr& point : m_mask->Path().Points()) {
             if (point == m_point)
-                PushPointCommands(model, point, m_time, m_pressMode, m_pressPosition, m_pressLeft, m_pressRight);
+                PushPointCommands(model, point, m_time, m_pressMode, m_pressPosition, m_pressLeft,
+                                  m_pressRight);
             else
                 PushPointCommands(model, point, m_time, m_pressMode, PathPointPosition(point, m_time),
                                   PathPointHandle(point, 0, m_time), PathPointHandle(point, 1, m_time));

@@ -24,8 +24,8 @@ namespace oxel::ui::viewer {
 
 // The straight pieces of the segment from start to end at the time, as pairs of path coordinates:
 // the two positions when both ends are linear, else the flattened cubic through both stored handles.
-glaro::GlaroUtilities::PointList SegmentCurve(const project::PathPointPtr& start, const project::PathPointPtr& end,
-                                              int time);
+glaro::GlaroUtilities::PointList SegmentCurve(const project::PathPointPtr& start,
+                                              const project::PathPointPtr& end, int time);
 // The pieces of every segment in path order, the closing one last when the path is closed.
 glaro::GlaroUtilities::PointList PathCurve(const project::MotionPath& path, int time);
 // A path coordinate on the control's layer, in world space.
@@ -83,8 +83,9 @@ private:
 // The segment from one path point to the next.
 class LORVEX_APP_API MaskBezierControl : public Control {
 public:
-    MaskBezierControl(const TimelineObjectPtr& layer, ControlManager* manager, const project::PathPointPtr& start,
-                      const project::PathPointPtr& end, const project::MaskPtr& mask, bool hitTestable);
+    MaskBezierControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                      const project::PathPointPtr& start, const project::PathPointPtr& end,
+                      const project::MaskPtr& mask, bool hitTestable);
     ~MaskBezierControl() override;
     const project::PathPointPtr& StartPoint() const { return m_start; }
     const project::PathPointPtr& EndPoint() const { return m_end; }

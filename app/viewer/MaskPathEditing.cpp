@@ -86,8 +86,8 @@ project::MaskPtr SingleSelectedMask(const AbstractViewModelPtr& viewModel, bool 
 
 // The curved point at the pointer, inserted at index (the end when index < 0), with its right
 // handle taking the press so that the drag pulls both handles out.
-void InsertCurvedPoint(MouseState& state, const AbstractViewModelPtr& viewModel, ControlManager& manager, int index,
-                       bool needsOpenPath) {
+void InsertCurvedPoint(MouseState& state, const AbstractViewModelPtr& viewModel, ControlManager& manager,
+                       int index, bool needsOpenPath) {
     const std::vector<project::LayerPtr> layers = viewModel->Selection().Layers(viewModel);
     if (layers.size() != 1)
         return;
@@ -129,8 +129,8 @@ bool IsMaskEditingBlocked(const AbstractViewModelPtr& viewModel) {
     }
 }
 
-bool WidgetToLayerPoint(const project::LayerPtr& layer, const AbstractViewModelPtr& viewModel, const KtPoint2_32f& p,
-                        KtPoint2_32f& out) {
+bool WidgetToLayerPoint(const project::LayerPtr& layer, const AbstractViewModelPtr& viewModel,
+                        const KtPoint2_32f& p, KtPoint2_32f& out) {
     try {
         ControlManager probes(viewModel, ControlManager::GeometryOnly{});
         const Control probe(&probes, TimelineObject::Create(layer), ControlPlain, 6);
@@ -172,7 +172,8 @@ void AddLinearPathPoint(MouseState& state, const AbstractViewModelPtr& viewModel
         return;
     if (viewModel->Selection().Masks(viewModel).empty()) {
         const project::MaskPtr mask = project::Mask::Create(QObject::tr("Mask").toStdWString());
-        Push(new InsertMaskCmd(viewModel, layer, mask, int(common::DataUtilities::GetLayerMasks(layer).Count())));
+        Push(new InsertMaskCmd(viewModel, layer, mask,
+                               int(common::DataUtilities::GetLayerMasks(layer).Count())));
     }
     const project::MaskPtr mask = SingleSelectedMask(viewModel, true);
     if (!mask)
@@ -197,8 +198,8 @@ bool FindPathSegmentAt(MouseState& state, const AbstractViewModelPtr&, ControlMa
     return true;
 }
 
-void InsertCurvedPointOnSegment(MouseState& state, const AbstractViewModelPtr& viewModel, ControlManager& manager,
-                                int index) {
+void InsertCurvedPointOnSegment(MouseState& state, const AbstractViewModelPtr& viewModel,
+                                ControlManager& manager, int index) {
     InsertCurvedPoint(state, viewModel, manager, index, false);
 }
 
@@ -349,19 +350,23 @@ void SetCurvedHandles(const project::MaskPtr& mask, const project::PathPointPtr&
 namespace {
 
 // Every key frame of the property, or its static value, gets value; one command each.
-void WriteEveryKeyFrame(const project::PropertyValue& value, const project::PathPointPtr& point, const char* name,
-                        common::TreeItem::Control control, const AbstractViewModelPtr& viewModel, int time) {
+void WriteEveryKeyFrame(const project::PropertyValue& value, const project::PathPointPtr& point,
+                        const char* name, common::TreeItem::Control control,
+                        const AbstractViewModelPtr& viewModel, int time) {
     const QVariant object = QVariant::fromValue(point);
     const QVariant newValue = common::DataUtilities::PropertyValueToVariant(control, value);
     project::PropertyManager& properties = point->Animation();
     if (properties.IsStatic(name)) {
-        const QVariant oldValue = common::DataUtilities::PropertyValueToVariant(control, ValueAt(point, name, time));
-        Push(new SetStaticValueCmd(viewModel, common::DataTypePathPoint, object, control, name, newValue, oldValue));
+        const QVariant oldValue =
+            common::DataUtilities::PropertyValueToVariant(control, ValueAt(point, name, time));
+        Push(new SetStaticValueCmd(viewModel, common::DataTypePathPoint, object, control, name, newValue,
+                                   oldValue));
         return;
     }
     project::KeyFrameList& keyFrames = properties.KeyFrames(name);
     for (const kcore::KtID& id : keyFrames.Identifiers()) {
-        const QVariant oldValue = common::DataUtilities::PropertyValueToVariant(control, keyFrames.GetByID(id).Value());
+        const QVariant oldValue =
+            common::DataUtilities::PropertyValueToVariant(control, keyFrames.GetByID(id).Value());
         Push(new SetKeyFrameValueCmd(viewModel, name, control, QObject::tr("Path point key frame edited"), id,
                                      common::DataTypePathPoint, object, newValue, oldValue));
     }

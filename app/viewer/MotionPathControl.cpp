@@ -107,7 +107,8 @@ MotionPathPointControl::MotionPathPointControl(const TimelineObjectPtr& layer, C
       m_keyFrame(keyFrame), m_position(CreatePropertyModifier(project::keys::kPosition, layer->ID(),
                                                               layer->DataType(), ViewModel())) {
     Settings().RubberBandSelectable = true;
-    for (int view = project::PanelRenderState::View2D; view <= project::PanelRenderState::ViewBottom; ++view) {
+    for (int view = project::PanelRenderState::View2D; view <= project::PanelRenderState::ViewBottom;
+         ++view) {
         Settings().SelectViews.insert(view);
         Settings().RenderViews.insert(view);
     }

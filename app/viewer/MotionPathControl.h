@@ -30,7 +30,8 @@ public:
 
 class LORVEX_APP_API MotionPathPointControl : public Control {
 public:
-    MotionPathPointControl(const TimelineObjectPtr& layer, ControlManager* manager, const kcore::KtID& keyFrame);
+    MotionPathPointControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                           const kcore::KtID& keyFrame);
     ~MotionPathPointControl() override;
 
     const kcore::KtID& KeyFrameID() const { return m_keyFrame; }

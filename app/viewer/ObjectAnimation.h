@@ -58,9 +58,9 @@ public:
     project::Scale3D ScaleAtTime(const char* name,
                                  const std::shared_ptr<project::AbstractExpressionEngine>& engine,
                                  const std::shared_ptr<project::CompositionAsset>& composition) const;
-    kcore::matl::KtPoint2_32f Point2DAtTime(const char* name,
-                                            const std::shared_ptr<project::AbstractExpressionEngine>& engine,
-                                            const std::shared_ptr<project::CompositionAsset>& composition) const;
+    kcore::matl::KtPoint2_32f
+    Point2DAtTime(const char* name, const std::shared_ptr<project::AbstractExpressionEngine>& engine,
+                  const std::shared_ptr<project::CompositionAsset>& composition) const;
     bool HasProperty(const char* name) const { return Properties().HasProperty(name); }
     bool Is3D() const { return Dimensions() != 0; }
     PropertyModifierPtr MakePropertyModifier(const char* name,

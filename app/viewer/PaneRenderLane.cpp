@@ -179,8 +179,8 @@ struct PaneRenderLane::Private {
         if (lane.Engine()) {
             lane.Engine()->SetProject(made);
         } else {
-            lane.SetEngine(glaro::Glaro::Create(lane.Context(), made, fontCache, registryKey, 50, engineLog, 100,
-                                                70, 128, 500));
+            lane.SetEngine(glaro::Glaro::Create(lane.Context(), made, fontCache, registryKey, 50, engineLog,
+                                                100, 70, 128, 500));
         }
         copy = std::move(made);
         copiedText = work.projectText;
@@ -239,12 +239,13 @@ struct PaneRenderLane::Private {
             const std::lock_guard lock(mutex);
             busy.insert(view.get());
         }
-        return std::shared_ptr<glaro::GlaroView>(view.get(), [pool = std::weak_ptr<Private>(self)](glaro::GlaroView* given) {
-            if (const std::shared_ptr<Private> owner = pool.lock()) {
-                const std::lock_guard lock(owner->mutex);
-                owner->busy.erase(given);
-            }
-        });
+        return std::shared_ptr<glaro::GlaroView>(
+            view.get(), [pool = std::weak_ptr<Private>(self)](glaro::GlaroView* given) {
+                if (const std::shared_ptr<Private> owner = pool.lock()) {
+                    const std::lock_guard lock(owner->mutex);
+                    owner->busy.erase(given);
+                }
+            });
     }
 
     // On the lane: renders the work's frame; null when nothing could be.
@@ -269,8 +270,8 @@ struct PaneRenderLane::Private {
                 return nullptr;
             engine->SetSequence(sequence, work.frame, view);
         } else {
-            const auto composition =
-                std::dynamic_pointer_cast<project::CompositionAsset>(copy->Assets().GetByID(work.target.composition));
+            const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
+                copy->Assets().GetByID(work.target.composition));
             if (!composition)
                 return nullptr;
             engine->SetComposition(composition, work.frame, view);
@@ -512,7 +513,10 @@ void PaneRenderLane::PostRun() {
             }
             ++s.finished;
             QMetaObject::invokeMethod(
-                self, [self, picture, epoch = work.epoch, still = work.still] { self->Arrived(picture, epoch, still); },
+                self,
+                [self, picture, epoch = work.epoch, still = work.still] {
+                    self->Arrived(picture, epoch, still);
+                },
                 Qt::QueuedConnection);
         }
     });

@@ -99,13 +99,15 @@ PlaybackWidget::PlaybackWidget(QWidget* parent)
     m_playIcon = QString::fromLatin1(kPlayIcon);
     connect(m_play, &QPushButton::clicked, this, &PlaybackWidget::SlotPlayPause);
     m_trimmer = new common::TrimmerWidget(this);
-    connect(m_trimmer, &common::TrimmerWidget::SignalValueChanged, this, &PlaybackWidget::SlotTrimmerValueChanged);
+    connect(m_trimmer, &common::TrimmerWidget::SignalValueChanged, this,
+            &PlaybackWidget::SlotTrimmerValueChanged);
     m_length = Display(this);
 
     auto* layout = new common::PopLayout(QMargins(0, 0, 0, 0), 0, this);
     layout->setSpacing(0);
-    for (QWidget* item : std::initializer_list<QWidget*>{m_current->parentWidget(), m_in, m_out, m_start, m_backward,
-                                                        m_forward, m_play, m_trimmer, m_length->parentWidget()})
+    for (QWidget* item :
+         std::initializer_list<QWidget*>{m_current->parentWidget(), m_in, m_out, m_start, m_backward,
+                                         m_forward, m_play, m_trimmer, m_length->parentWidget()})
         layout->addWidget(item);
     m_current->installEventFilter(this);
     m_length->installEventFilter(this);

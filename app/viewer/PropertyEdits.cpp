@@ -34,8 +34,9 @@ void CommitPropertyModifiers(const char* propertyName, const char* text, Control
         modifier->Commit();
 }
 
-void TranslatePositionModifiers(const kcore::matl::KtVector2_32f& delta2D, const kcore::matl::KtVector3_32f& delta3D,
-                                int time, ControlManager& manager) {
+void TranslatePositionModifiers(const kcore::matl::KtVector2_32f& delta2D,
+                                const kcore::matl::KtVector3_32f& delta3D, int time,
+                                ControlManager& manager) {
     for (const PropertyModifierPtr& modifier : manager.FlatPropertyModifiers(project::keys::kPosition)) {
         if (HoldsPoint2D(*modifier)) {
             const KtPoint2_32f p = Point2DAt(*modifier, time);
@@ -82,12 +83,13 @@ std::vector<KtPoint2_32f> AreaCorners(int time, const project::TrackingPointPtr&
                                       const char* positionKey, const char* sizeKey) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
     const project::PropertyManager& properties = trackingPoint->Animation();
-    const KtPoint2_32f c = boost::get<KtPoint2_32f>(properties.ValueAtTime(positionKey, time, noEngine, nullptr));
+    const KtPoint2_32f c =
+        boost::get<KtPoint2_32f>(properties.ValueAtTime(positionKey, time, noEngine, nullptr));
     const KtPoint2_32f d = boost::get<KtPoint2_32f>(properties.ValueAtTime(sizeKey, time, noEngine, nullptr));
     const float hw = d.x / 2.0f;
     const float hh = d.y / 2.0f;
-    return {KtPoint2_32f(c.x - hw, c.y - hh), KtPoint2_32f(c.x + hw, c.y - hh), KtPoint2_32f(c.x + hw, c.y + hh),
-            KtPoint2_32f(c.x - hw, c.y + hh)};
+    return {KtPoint2_32f(c.x - hw, c.y - hh), KtPoint2_32f(c.x + hw, c.y - hh),
+            KtPoint2_32f(c.x + hw, c.y + hh), KtPoint2_32f(c.x - hw, c.y + hh)};
 }
 
 } // namespace
@@ -101,8 +103,8 @@ std::vector<KtPoint2_32f> SearchAreaCorners(int time, const project::TrackingPoi
     return AreaCorners(time, trackingPoint, project::keys::kSearchPosition, project::keys::kSearchDimensions);
 }
 
-void ResetTrackingPointAreas(int time, const project::TrackingPointPtr& trackingPoint, const project::LayerPtr& layer,
-                             const PropertyModifier::DelegatePtr& delegate) {
+void ResetTrackingPointAreas(int time, const project::TrackingPointPtr& trackingPoint,
+                             const project::LayerPtr& layer, const PropertyModifier::DelegatePtr& delegate) {
     const char* const keys[4] = {project::keys::kFeaturePosition, project::keys::kFeatureDimensions,
                                  project::keys::kSearchPosition, project::keys::kSearchDimensions};
     const QVariant object = QVariant::fromValue(trackingPoint);

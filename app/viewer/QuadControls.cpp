@@ -41,7 +41,8 @@ std::array<KtPoint3_32f, 4> ObjectCorners(const Control& control) {
 
 // --- QuadControl
 
-QuadControl::QuadControl(ControlManager* manager, const TimelineObjectPtr& object, const PropertyModifierPtr& position)
+QuadControl::QuadControl(ControlManager* manager, const TimelineObjectPtr& object,
+                         const PropertyModifierPtr& position)
     : Control(manager, object, ControlQuad, ControlOrder(ControlQuad)) {
     PropertyModifiers().push_back(position);
     Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::View2D);
@@ -226,12 +227,13 @@ void QuadHandleControl::DragRotation(const MouseState& state) {
     LocalPlanePoints(plane[0], plane[1], plane[2]);
     KtPoint3_32f before;
     KtPoint3_32f after;
-    if (!PickOnPlane(state.PreviousX(), state.PreviousY(), plane, before) || !PickOnPlane(state.X(), state.Y(), plane, after))
+    if (!PickOnPlane(state.PreviousX(), state.PreviousY(), plane, before) ||
+        !PickOnPlane(state.X(), state.Y(), plane, after))
         return;
     const KtMatrix44_32f world = WorldTransformation();
     if (!world.IsInvertible())
-        throw std::runtime_error(
-            "You are trying to invert a matrix applying z-rotation in QuadHandleControl that is not invertible.");
+        throw std::runtime_error("You are trying to invert a matrix applying z-rotation in QuadHandleControl "
+                                 "that is not invertible.");
     const KtMatrix44_32f inverse = world.Inverted();
     // The pointer's turn about the layer's position, both taken into the layer's plane: a point
     // difference taken through the inverse as if it were a point would turn about another place.

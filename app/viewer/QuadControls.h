@@ -17,11 +17,14 @@ class QuadHandleControl;
 
 class LORVEX_APP_API QuadControl : public Control {
 public:
-    QuadControl(ControlManager* manager, const TimelineObjectPtr& object, const PropertyModifierPtr& position);
+    QuadControl(ControlManager* manager, const TimelineObjectPtr& object,
+                const PropertyModifierPtr& position);
     ~QuadControl() override;
 
     // Empty for a handle not made (an unselected quad has none).
-    const std::shared_ptr<QuadHandleControl>& Handle(int corner) const { return m_handles[std::size_t(corner)]; }
+    const std::shared_ptr<QuadHandleControl>& Handle(int corner) const {
+        return m_handles[std::size_t(corner)];
+    }
     // The four edges in GL pixels, each clipped to the camera's near plane; trimmed, they stop at
     // the corner handles' squares.
     LineBatch EdgeSegments(bool trim);

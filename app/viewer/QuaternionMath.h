@@ -51,7 +51,8 @@ inline kcore::matl::Quaternion Conjugate(const kcore::matl::Quaternion& q) {
 }
 
 // The vector part of q (0, v) q*.
-inline kcore::matl::KtVector3_32f Rotate(const kcore::matl::Quaternion& q, const kcore::matl::KtVector3_32f& v) {
+inline kcore::matl::KtVector3_32f Rotate(const kcore::matl::Quaternion& q,
+                                         const kcore::matl::KtVector3_32f& v) {
     const kcore::matl::Quaternion r = q * kcore::matl::Quaternion{0.0f, v.x, v.y, v.z} * Conjugate(q);
     return kcore::matl::KtVector3_32f(r[1], r[2], r[3]);
 }
@@ -65,11 +66,13 @@ inline bool IsZeroVector(const kcore::matl::KtVector3_32f& v) {
     return std::fabs(v.x) <= 0.00001f && std::fabs(v.y) <= 0.00001f && std::fabs(v.z) <= 0.00001f;
 }
 
-inline kcore::matl::KtVector3_32f Between(const kcore::matl::KtPoint3_32f& from, const kcore::matl::KtPoint3_32f& to) {
+inline kcore::matl::KtVector3_32f Between(const kcore::matl::KtPoint3_32f& from,
+                                          const kcore::matl::KtPoint3_32f& to) {
     return kcore::matl::KtVector3_32f(to.x - from.x, to.y - from.y, to.z - from.z);
 }
 
-inline kcore::matl::KtPoint3_32f Moved(const kcore::matl::KtPoint3_32f& p, const kcore::matl::KtVector3_32f& v) {
+inline kcore::matl::KtPoint3_32f Moved(const kcore::matl::KtPoint3_32f& p,
+                                       const kcore::matl::KtVector3_32f& v) {
     return kcore::matl::KtPoint3_32f(p.x + v.x, p.y + v.y, p.z + v.z);
 }
 

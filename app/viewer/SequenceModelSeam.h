@@ -63,8 +63,8 @@ public:
                                                             int controlType, const std::string& key,
                                                             const QVariant& newValue,
                                                             const QVariant& oldValue) override {
-        return new SetStaticPropertyDataCmd(m_model, common::DataType(dataType), object, controlType, key, newValue,
-                                            oldValue);
+        return new SetStaticPropertyDataCmd(m_model, common::DataType(dataType), object, controlType, key,
+                                            newValue, oldValue);
     }
 
 private:
@@ -72,7 +72,8 @@ private:
 };
 
 inline SequenceModelSeamPtr BindSequenceModel(const sequence::SequenceModelPtr& model) {
-    return std::make_shared<SequenceModelBinding<sequence::SequenceModel, sequence::SetStaticPropertyDataCmd>>(model);
+    return std::make_shared<
+        SequenceModelBinding<sequence::SequenceModel, sequence::SetStaticPropertyDataCmd>>(model);
 }
 
 } // namespace oxel::ui::viewer

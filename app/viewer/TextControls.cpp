@@ -85,7 +85,8 @@ std::array<KtPoint2_32f, 4> TextBoxCorners(const Control& control, const TextLay
 
 TextOutlineControl::TextOutlineControl(const TimelineObjectPtr& object, const PropertyModifierPtr& position,
                                        ControlManager* manager)
-    : Control(manager, object, ControlTextOutline, ControlOrder(ControlTextOutline)), m_layer(TextLayerOf(*this)) {
+    : Control(manager, object, ControlTextOutline, ControlOrder(ControlTextOutline)),
+      m_layer(TextLayerOf(*this)) {
     Settings().SelectViews = ViewTypesFrom(project::PanelRenderState::View2D);
     Settings().RenderViews = ViewTypesFrom(project::PanelRenderState::ViewPerspective);
     Settings().PickByRenderedObject = true;
@@ -133,18 +134,20 @@ TextResizeControl::TextResizeControl(const TimelineObjectPtr& object, const proj
 TextResizeControl::~TextResizeControl() = default;
 
 KtPoint2_32f TextResizeControl::HandlePosition() const {
-    return WorldToWidget(
-        kcore::matl::TransformPoint3(WorldTransformation(), KtPoint3_32f(m_layer->MaxX(), m_layer->MinY(), 0)));
+    return WorldToWidget(kcore::matl::TransformPoint3(WorldTransformation(),
+                                                      KtPoint3_32f(m_layer->MaxX(), m_layer->MinY(), 0)));
 }
 
 QRectF TextResizeControl::HandleRect() const {
     const KtPoint2_32f p = HandlePosition();
-    return SquareAround(KtPoint2_32f(std::floor(p.x), std::floor(p.y)), IsPressed() || IsHovered() ? 6.0f : 4.0f);
+    return SquareAround(KtPoint2_32f(std::floor(p.x), std::floor(p.y)),
+                        IsPressed() || IsHovered() ? 6.0f : 4.0f);
 }
 
 bool TextResizeControl::IsInside(int x, int y) {
     const KtPoint2_32f p = HandlePosition();
-    return IsInsideSquare(KtPoint2_32f(float(x), float(y)), KtPoint2_32f(std::floor(p.x), std::floor(p.y)), 6.0f);
+    return IsInsideSquare(KtPoint2_32f(float(x), float(y)), KtPoint2_32f(std::floor(p.x), std::floor(p.y)),
+                          6.0f);
 }
 
 void TextResizeControl::RenderSelected() {
@@ -157,7 +160,8 @@ void TextResizeControl::RenderSelected() {
         square.DrawLines(outline);
         return;
     }
-    square.DrawFilledOutlined(outline, m_layer->IsEditingMode() ? WhiteFill(kPolygon) : AxisZLightFill(kPolygon));
+    square.DrawFilledOutlined(outline,
+                              m_layer->IsEditingMode() ? WhiteFill(kPolygon) : AxisZLightFill(kPolygon));
 }
 
 void TextResizeControl::MousePress(MouseState&) {
@@ -219,7 +223,8 @@ void TextEditContextMenu::SlotCommitTextFields(common::TextLayerInfo info) {
     const auto shot = std::dynamic_pointer_cast<ShotViewModel>(m_viewModel);
     if (!shot)
         return;
-    common::CommandProcessor::Instance().Push(new composition::EditTextLayerCmd(shot->Model(), m_layer, info));
+    common::CommandProcessor::Instance().Push(
+        new composition::EditTextLayerCmd(shot->Model(), m_layer, info));
 }
 
 // --- TextEditControl
@@ -233,10 +238,11 @@ TextEditControl::TextEditControl(ControlManager* manager, const TimelineObjectPt
     settings.RenderViews = settings.SelectViews;
     settings.TakesKeys = true;
     settings.PickByRenderedObject = true;
-    settings.WatchedFields = {common::DataFieldLayerVisible, common::DataFieldLayerStart, common::DataFieldLayerEnd,
-                              common::DataFieldLayerIndex,   common::DataFieldTextMinX,  common::DataFieldTextMaxX,
-                              common::DataFieldTextMinY,     common::DataFieldTextMaxY,  common::DataFieldCompositionCti,
-                              common::DataFieldViewerCti};
+    settings.WatchedFields = {common::DataFieldLayerVisible,   common::DataFieldLayerStart,
+                              common::DataFieldLayerEnd,       common::DataFieldLayerIndex,
+                              common::DataFieldTextMinX,       common::DataFieldTextMaxX,
+                              common::DataFieldTextMinY,       common::DataFieldTextMaxY,
+                              common::DataFieldCompositionCti, common::DataFieldViewerCti};
     Update();
     if (!m_layer->CursorPosition()) {
         const TextLayer::TokenPtr last = m_layer->Text().Last.lock();
@@ -303,8 +309,10 @@ LineBatch TextEditControl::BuildEditOutline() const {
     const std::array<KtPoint2_32f, 4> p = TextBoxCorners(*this, *m_layer);
     const QRectF handle = m_resize->HandleRect();
     QPointF hit;
-    const KtPoint2_32f e1 = IntersectLineRect(QLineF(ToQt(p[0]), ToQt(p[1])), handle, hit) ? ToPoint(hit) : p[1];
-    const KtPoint2_32f e2 = IntersectLineRect(QLineF(ToQt(p[1]), ToQt(p[2])), handle, hit) ? ToPoint(hit) : p[1];
+    const KtPoint2_32f e1 =
+        IntersectLineRect(QLineF(ToQt(p[0]), ToQt(p[1])), handle, hit) ? ToPoint(hit) : p[1];
+    const KtPoint2_32f e2 =
+        IntersectLineRect(QLineF(ToQt(p[1]), ToQt(p[2])), handle, hit) ? ToPoint(hit) : p[1];
     LineBatch lines(ViewModel());
     lines.AddSegment(FlipY(p[0]), FlipY(e1));
     lines.AddSegment(FlipY(e2), FlipY(p[2]));

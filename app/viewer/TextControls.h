@@ -30,7 +30,8 @@ struct TextEditOperations {
     std::function<void(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& oldCaret,
                        const project::TextLayer::TokenPtr& newCaret)>
         ExtendTextSelection;
-    std::function<void(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& token)> SelectWordAt;
+    std::function<void(const project::TextLayerPtr& layer, const project::TextLayer::TokenPtr& token)>
+        SelectWordAt;
     std::function<void(const composition::CompositionModelPtr& model, const project::TextLayerPtr& layer,
                        QKeyEvent* event, const project::TextLayer::TokenPtr& destination,
                        project::TextLayer::CursorPositionType type)>
@@ -39,11 +40,13 @@ struct TextEditOperations {
 LORVEX_APP_API TextEditOperations& TextOperations();
 
 // The box (MinX, MinY), (MaxX, MinY), (MaxX, MaxY), (MinX, MaxY) in widget pixels.
-std::array<kcore::matl::KtPoint2_32f, 4> TextBoxCorners(const Control& control, const project::TextLayer& layer);
+std::array<kcore::matl::KtPoint2_32f, 4> TextBoxCorners(const Control& control,
+                                                        const project::TextLayer& layer);
 
 class LORVEX_APP_API TextOutlineControl : public Control {
 public:
-    TextOutlineControl(const TimelineObjectPtr& object, const PropertyModifierPtr& position, ControlManager* manager);
+    TextOutlineControl(const TimelineObjectPtr& object, const PropertyModifierPtr& position,
+                       ControlManager* manager);
     ~TextOutlineControl() override;
 
     // GL pixels, for a line loop.
@@ -62,7 +65,8 @@ private:
 
 class LORVEX_APP_API TextResizeControl : public Control {
 public:
-    TextResizeControl(const TimelineObjectPtr& object, const project::TextLayerPtr& layer, ControlManager* manager);
+    TextResizeControl(const TimelineObjectPtr& object, const project::TextLayerPtr& layer,
+                      ControlManager* manager);
     ~TextResizeControl() override;
 
     // Widget pixels.

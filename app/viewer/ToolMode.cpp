@@ -184,9 +184,10 @@ KtPoint3_32f OrbitToolMode::PickPivot(int x, int y) const {
         return KtPoint3_32f(0, 0, 0);
     const int* viewport = model->ViewportSize();
     const project::PanelRenderState::State& viewState = model->ViewState();
-    const KtPoint2_32f p = MapPoint(KtPoint2_32f(float(x), float(y)), viewport[0], viewport[1],
-                                    int(view->Canvas()->AssetWidth()), int(view->Canvas()->AssetHeight()),
-                                    viewState.texturePosition, float(viewState.textureScale), model->PixelAspectRatio());
+    const KtPoint2_32f p =
+        MapPoint(KtPoint2_32f(float(x), float(y)), viewport[0], viewport[1],
+                 int(view->Canvas()->AssetWidth()), int(view->Canvas()->AssetHeight()),
+                 viewState.texturePosition, float(viewState.textureScale), model->PixelAspectRatio());
     KtPoint3_32f hit;
     if (model->Document()->GetGlaro()->ClickIntersect(view, int(p.x), int(p.y), hit))
         return hit;
@@ -215,12 +216,14 @@ void OrbitToolMode::MouseRelease(MouseState& state) {
 TextToolMode::TextToolMode(const AbstractViewModelPtr& viewModel)
     : ToolMode(viewModel, ToolText, Qt::IBeamCursor, Qt::IBeamCursor) {
     RegisterControls({{1506, 19}});
-    common::SignalSlotController::EmitTextEditingBegin(viewModel->Document()->GetSignalSlotController().get());
+    common::SignalSlotController::EmitTextEditingBegin(
+        viewModel->Document()->GetSignalSlotController().get());
 }
 
 TextToolMode::~TextToolMode() {
     try {
-        common::SignalSlotController::EmitTextEditingEnd(ViewModel()->Document()->GetSignalSlotController().get());
+        common::SignalSlotController::EmitTextEditingEnd(
+            ViewModel()->Document()->GetSignalSlotController().get());
     } catch (const std::exception&) {
     }
 }
@@ -315,9 +318,9 @@ void TextToolMode::CreateTextLayerInRect(MouseState& state) {
     const QRectF band = QRectF(state.RubberBandRect());
     const KtPoint3_32f first = FlatWorldPoint(*ViewModel(), float(band.left()), float(band.top()));
     const KtPoint3_32f second = FlatWorldPoint(*ViewModel(), float(band.right()), float(band.bottom()));
-    InsertTextLayer(KtPoint3_32f((first.x + second.x) * 0.5f, (first.y + second.y) * 0.5f,
-                                 (first.z + second.z) * 0.5f),
-                    std::fabs(second.x - first.x), std::fabs(second.y - first.y));
+    InsertTextLayer(
+        KtPoint3_32f((first.x + second.x) * 0.5f, (first.y + second.y) * 0.5f, (first.z + second.z) * 0.5f),
+        std::fabs(second.x - first.x), std::fabs(second.y - first.y));
 }
 
 void TextToolMode::InsertTextLayer(const KtPoint3_32f& position, float width, float height) {
@@ -363,7 +366,8 @@ void MaskShapeToolMode::MousePress(MouseState&) {
     m_started = false;
 }
 
-void MaskShapeToolMode::ShapeCorners(const MouseState& state, KtPoint2_32f& first, KtPoint2_32f& second) const {
+void MaskShapeToolMode::ShapeCorners(const MouseState& state, KtPoint2_32f& first,
+                                     KtPoint2_32f& second) const {
     const QRect band = state.RubberBandRect();
     float w = float(band.width());
     float h = float(band.height());
@@ -378,7 +382,8 @@ void MaskShapeToolMode::ShapeCorners(const MouseState& state, KtPoint2_32f& firs
     second = KtPoint2_32f(first.x + w, first.y + h);
 }
 
-project::PathPointList MaskShapeToolMode::CreateShapePoints(const KtPoint2_32f& p, const KtPoint2_32f& q) const {
+project::PathPointList MaskShapeToolMode::CreateShapePoints(const KtPoint2_32f& p,
+                                                            const KtPoint2_32f& q) const {
     project::PathPointList points;
     const kcore::KtID noPath;
     if (Type() == ToolRectangleMask) {
@@ -401,7 +406,8 @@ project::PathPointList MaskShapeToolMode::CreateShapePoints(const KtPoint2_32f& 
                   {{q.x, cy}, {0, -ky}, {0, ky}},
                   {{cx, p.y}, {-kx, 0}, {kx, 0}}};
     for (const auto& row : table) {
-        const project::PathPointPtr point = project::PathPoint::Create(row.position.x, row.position.y, noPath);
+        const project::PathPointPtr point =
+            project::PathPoint::Create(row.position.x, row.position.y, noPath);
         point->SetLinear(false);
         point->Animation().StaticValue(project::keys::kLeftHandle) = row.left;
         point->Animation().StaticValue(project::keys::kRightHandle) = row.right;

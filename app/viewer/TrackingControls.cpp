@@ -33,7 +33,8 @@ namespace {
 constexpr int kLines = 1;
 constexpr int kLineLoop = 2;
 
-KtPoint2_32f PointAt(const Control& control, const project::TrackingPointPtr& point, const char* key, int time) {
+KtPoint2_32f PointAt(const Control& control, const project::TrackingPointPtr& point, const char* key,
+                     int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
     (void)control;
     return boost::get<KtPoint2_32f>(point->Animation().ValueAtTime(key, time, noEngine, nullptr));
@@ -58,7 +59,8 @@ PropertyModifierPtr PointModifier(const char* key, const project::TrackingPointP
 bool ResetWhenInvalid(const Control& control, const project::TrackingPointPtr& point, int time) {
     const AbstractViewModelPtr& model = control.ViewModel();
     const project::LayerPtr layer = control.Object()->AsLayer();
-    if (TrackingUtilities::ValidateTrackingPoint(time, point, layer, model->Document()) == common::TrackingValid)
+    if (TrackingUtilities::ValidateTrackingPoint(time, point, layer, model->Document()) ==
+        common::TrackingValid)
         return false;
     const common::ScopedTransaction transaction(Translated("Reset Tracking Point"));
     ResetTrackingPointAreas(time, point, layer, model->Delegate());
@@ -107,7 +109,8 @@ TrackingAreaControl::~TrackingAreaControl() {
     RemoveAllChildren();
 }
 
-TrackingFeatureAreaControl::TrackingFeatureAreaControl(const TimelineObjectPtr& layer, ControlManager* manager,
+TrackingFeatureAreaControl::TrackingFeatureAreaControl(const TimelineObjectPtr& layer,
+                                                       ControlManager* manager,
                                                        const project::TrackingPointPtr& trackingPoint)
     : TrackingAreaControl(layer, manager, trackingPoint, ControlTrackingFeatureArea) {}
 
@@ -145,7 +148,8 @@ void TrackingAreaControl::RenderSelected() {
     for (int i = 0; i < 4; ++i)
         handleSides[std::size_t(i)] = float(m_handles[std::size_t(i)]->Side());
     AddCornerQuadSides(*this, m_outline, handleSides, sides);
-    sides.DrawLines(IsFeature() ? FeatureAreaLineStyle(kLineLoop, true) : SearchAreaLineStyle(kLineLoop, true));
+    sides.DrawLines(IsFeature() ? FeatureAreaLineStyle(kLineLoop, true)
+                                : SearchAreaLineStyle(kLineLoop, true));
 }
 
 bool TrackingAreaControl::IsInside(int x, int y) {
@@ -183,7 +187,8 @@ void TrackingAreaControl::MouseMove(MouseState& state) {
         return;
     KtPoint2_32f current;
     KtPoint2_32f press;
-    if (!ViewToTimelineObject(state.X(), state.Y(), current) || !ViewToTimelineObject(m_pressX, m_pressY, press))
+    if (!ViewToTimelineObject(state.X(), state.Y(), current) ||
+        !ViewToTimelineObject(m_pressX, m_pressY, press))
         return;
     KtPoint2_32f value = boost::get<KtPoint2_32f>(m_position->OriginalValue()) + (current - press);
     if (IsFeature())
@@ -198,7 +203,8 @@ void TrackingAreaControl::MouseMove(MouseState& state) {
 void TrackingAreaControl::MouseRelease(MouseState&) {
     if (!m_dragging)
         return;
-    const common::ScopedTransaction transaction(Translated(IsFeature() ? "Edit Feature Area" : "Edit Search Area"));
+    const common::ScopedTransaction transaction(
+        Translated(IsFeature() ? "Edit Feature Area" : "Edit Search Area"));
     m_position->Commit();
 }
 
@@ -217,17 +223,17 @@ TrackingAreaHandleControl::TrackingAreaHandleControl(const TimelineObjectPtr& la
 
 TrackingAreaHandleControl::~TrackingAreaHandleControl() = default;
 
-TrackingFeatureAreaHandleControl::TrackingFeatureAreaHandleControl(const TimelineObjectPtr& layer, int corner,
-                                                                   ControlManager* manager,
-                                                                   const project::TrackingPointPtr& trackingPoint,
-                                                                   TrackingAreaControl* area)
-    : TrackingAreaHandleControl(layer, corner, manager, trackingPoint, area, ControlTrackingFeatureAreaHandle) {}
+TrackingFeatureAreaHandleControl::TrackingFeatureAreaHandleControl(
+    const TimelineObjectPtr& layer, int corner, ControlManager* manager,
+    const project::TrackingPointPtr& trackingPoint, TrackingAreaControl* area)
+    : TrackingAreaHandleControl(layer, corner, manager, trackingPoint, area,
+                                ControlTrackingFeatureAreaHandle) {}
 
-TrackingSearchAreaHandleControl::TrackingSearchAreaHandleControl(const TimelineObjectPtr& layer, int corner,
-                                                                 ControlManager* manager,
-                                                                 const project::TrackingPointPtr& trackingPoint,
-                                                                 TrackingAreaControl* area)
-    : TrackingAreaHandleControl(layer, corner, manager, trackingPoint, area, ControlTrackingSearchAreaHandle) {}
+TrackingSearchAreaHandleControl::TrackingSearchAreaHandleControl(
+    const TimelineObjectPtr& layer, int corner, ControlManager* manager,
+    const project::TrackingPointPtr& trackingPoint, TrackingAreaControl* area)
+    : TrackingAreaHandleControl(layer, corner, manager, trackingPoint, area,
+                                ControlTrackingSearchAreaHandle) {}
 
 KtPoint2_32f TrackingAreaHandleControl::WidgetPosition() const {
     return WorldToWidget(CentredToWorld(*this, m_area->Outline().Corner(m_corner)));
@@ -297,7 +303,8 @@ void TrackingAreaHandleControl::MouseMove(MouseState& state) {
 void TrackingAreaHandleControl::MouseRelease(MouseState&) {
     if (!m_dragging)
         return;
-    const common::ScopedTransaction transaction(Translated(IsFeature() ? "Edit Feature Area" : "Edit Search Area"));
+    const common::ScopedTransaction transaction(
+        Translated(IsFeature() ? "Edit Feature Area" : "Edit Search Area"));
     if (m_featureDimensions)
         m_featureDimensions->Commit();
     m_searchDimensions->Commit();
@@ -368,8 +375,9 @@ std::vector<KtPoint2_32f> TrackedPositions(const project::TrackingPointPtr& poin
     point->Animation().KeyFrames(project::keys::kFeaturePosition).ForEach([&](const project::KeyFrame& key) {
         keys.push_back(key);
     });
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const project::KeyFrame& a, const project::KeyFrame& b) { return a.Time() < b.Time(); });
+    std::stable_sort(keys.begin(), keys.end(), [](const project::KeyFrame& a, const project::KeyFrame& b) {
+        return a.Time() < b.Time();
+    });
     std::vector<KtPoint2_32f> positions;
     for (const project::KeyFrame& key : keys)
         positions.push_back(KeyFramePoint2D(key));
@@ -395,7 +403,9 @@ std::vector<LineBatch> TrackingPathControl::Crosses() const {
     std::vector<LineBatch> crosses;
     for (const KtPoint2_32f& p : TrackedPositions(m_trackingPoint)) {
         LineBatch cross(ViewModel());
-        const auto gl = [&](float x, float y) { return WorldToGL(CentredToWorld(*this, KtPoint2_32f(x, y))); };
+        const auto gl = [&](float x, float y) {
+            return WorldToGL(CentredToWorld(*this, KtPoint2_32f(x, y)));
+        };
         cross.AddSegment(gl(p.x - hx, p.y - hy), gl(p.x + hx, p.y + hy));
         cross.AddSegment(gl(p.x - hx, p.y + hy), gl(p.x + hx, p.y - hy));
         crosses.push_back(std::move(cross));

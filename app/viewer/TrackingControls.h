@@ -105,7 +105,8 @@ public:
 protected:
     // area outlives the handle: it unregisters its children before it goes.
     TrackingAreaHandleControl(const TimelineObjectPtr& layer, int corner, ControlManager* manager,
-                              const project::TrackingPointPtr& trackingPoint, TrackingAreaControl* area, int type);
+                              const project::TrackingPointPtr& trackingPoint, TrackingAreaControl* area,
+                              int type);
 
 private:
     bool IsFeature() const { return Type() == ControlTrackingFeatureAreaHandle; }
@@ -124,13 +125,15 @@ private:
 class TrackingFeatureAreaHandleControl : public TrackingAreaHandleControl {
 public:
     TrackingFeatureAreaHandleControl(const TimelineObjectPtr& layer, int corner, ControlManager* manager,
-                                     const project::TrackingPointPtr& trackingPoint, TrackingAreaControl* area);
+                                     const project::TrackingPointPtr& trackingPoint,
+                                     TrackingAreaControl* area);
 };
 
 class TrackingSearchAreaHandleControl : public TrackingAreaHandleControl {
 public:
     TrackingSearchAreaHandleControl(const TimelineObjectPtr& layer, int corner, ControlManager* manager,
-                                    const project::TrackingPointPtr& trackingPoint, TrackingAreaControl* area);
+                                    const project::TrackingPointPtr& trackingPoint,
+                                    TrackingAreaControl* area);
 };
 
 // The cross-hair of "featureOffset"; no rule limits it.

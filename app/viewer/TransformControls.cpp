@@ -119,7 +119,8 @@ void ArrowControl::RenderSelected() {
     const KtPoint2_32f tipGL = FlipY(tip);
     bool degenerate = false;
     for (int k = 0; k < 9 && !degenerate; ++k) {
-        const KtVector3_32f turned = Rotate(AxisAngle(axis, DegreesToRadians(float(k) / 9.0f * 360.0f)), start);
+        const KtVector3_32f turned =
+            Rotate(AxisAngle(axis, DegreesToRadians(float(k) / 9.0f * 360.0f)), start);
         if (IsZeroVector(turned)) {
             degenerate = true;
             break;
@@ -137,7 +138,8 @@ void ArrowControl::RenderSelected() {
 bool ArrowControl::IsInside(int x, int y) {
     const KtPoint3_32f a = ArrowPoint(30);
     const KtPoint3_32f b = ArrowPoint(40);
-    const KtPoint2_32f middle = WorldToWidget(KtPoint3_32f((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f));
+    const KtPoint2_32f middle =
+        WorldToWidget(KtPoint3_32f((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f));
     const float dx = float(x) - middle.x;
     const float dy = float(y) - middle.y;
     return dx * dx + dy * dy < 100.0f;
@@ -167,9 +169,10 @@ void ArrowControl::MouseMove(MouseState& state) {
     const KtVector2_32f projected = onScreen * (std::cos(angle) * stepLength);
 
     const KtPoint3_32f position = WorldPosition();
-    float length = ViewAlignedLocalPan(float(int(origin.x)), float(int(origin.y)), float(int(origin.x + projected.x)),
-                                       float(int(origin.y + projected.y)), position)
-                       .Length();
+    float length =
+        ViewAlignedLocalPan(float(int(origin.x)), float(int(origin.y)), float(int(origin.x + projected.x)),
+                            float(int(origin.y + projected.y)), position)
+            .Length();
     if (along < 0.0f)
         length = -length;
 
@@ -191,7 +194,8 @@ void ArrowControl::MouseRelease(MouseState&) {
 
 // --- RotationHandleControl
 
-RotationHandleControl::RotationHandleControl(const TimelineObjectPtr& object, int axis, ControlManager* manager)
+RotationHandleControl::RotationHandleControl(const TimelineObjectPtr& object, int axis,
+                                             ControlManager* manager)
     : Control(manager, object, ControlRotationHandle, ControlOrder(ControlRotationHandle)), m_axis(axis) {
     const PropertyModifier::DelegatePtr& delegate = ViewModel()->Delegate();
     if (Animation()->HasProperty(project::keys::kOrientation))
@@ -207,8 +211,9 @@ KtVector3_32f RotationHandleControl::FrameAxis() {
 }
 
 float RotationHandleControl::ScreenLength(const KtPoint3_32f& p, float pixels) const {
-    const float depth =
-        composition::ProjectToViewport(unsigned(CanvasWidth()), unsigned(CanvasHeight()), ClipEyeMatrix(Is3D()), p).z;
+    const float depth = composition::ProjectToViewport(unsigned(CanvasWidth()), unsigned(CanvasHeight()),
+                                                       ClipEyeMatrix(Is3D()), p)
+                            .z;
     const KtPoint2_32f s = WorldToWidget(p);
     const KtPoint3_32f u1 = WidgetToWorld(float(int(s.x)), float(int(s.y)), depth);
     const KtPoint3_32f u2 = WidgetToWorld(float(int(s.x + pixels)), float(int(s.y + pixels)), depth);
@@ -346,10 +351,12 @@ void RotationHandleControl::MouseMove(MouseState& state) {
     const KtPoint3_32f plane[3] = {p, inFrame(100, 0), inFrame(100, 100)};
     KtPoint3_32f before;
     KtPoint3_32f after;
-    if (!PickOnPlane(state.PreviousX(), state.PreviousY(), plane, before) || !PickOnPlane(state.X(), state.Y(), plane, after))
+    if (!PickOnPlane(state.PreviousX(), state.PreviousY(), plane, before) ||
+        !PickOnPlane(state.X(), state.Y(), plane, after))
         return;
     if (!frame.IsInvertible())
-        throw std::runtime_error("You are trying to invert an invertible matrix changing RotationHandleControl.");
+        throw std::runtime_error(
+            "You are trying to invert an invertible matrix changing RotationHandleControl.");
     const KtMatrix44_32f inverse = frame.Inverted();
     const KtVector3_32f from = Between(p, before);
     const KtVector3_32f to = Between(p, after);
@@ -374,7 +381,8 @@ void RotationHandleControl::MouseMove(MouseState& state) {
         for (const PropertyModifierPtr& modifier :
              Manager()->PropertyModifiers(project::keys::kOrientation)) {
             const auto value = boost::get<project::Orientation3D>(modifier->ValueAtTime(time));
-            modifier->SetValue(project::Orientation3D{WrapDegrees(value.X + step.X), WrapDegrees(value.Y + step.Y),
+            modifier->SetValue(project::Orientation3D{WrapDegrees(value.X + step.X),
+                                                      WrapDegrees(value.Y + step.Y),
                                                       WrapDegrees(value.Z + step.Z)},
                                true);
         }

@@ -48,7 +48,8 @@ namespace {
 
 // The view state of (layout, position): the one stored there, else one of the default type; it is
 // placed there and made the layout's active view.
-void PlaceViewState(Panel& panel, Panel::LayoutType layout, int position, Panel::ViewType defaultType, bool fresh) {
+void PlaceViewState(Panel& panel, Panel::LayoutType layout, int position, Panel::ViewType defaultType,
+                    bool fresh) {
     kcore::KtID id;
     if (panel.HasViewStateForPosition(layout, position))
         id = panel.ViewStateForPosition(layout, position);
@@ -60,9 +61,11 @@ void PlaceViewState(Panel& panel, Panel::LayoutType layout, int position, Panel:
 
 } // namespace
 
-std::shared_ptr<SequenceViewModel> CreateSequenceViewModel(const std::shared_ptr<sequence::SequenceModel>& model,
-                                                           const std::shared_ptr<ViewerData>& data) {
-    PlaceViewState(model->GetEditorSequence()->ViewerPanelState(), Panel::LayoutFixed, 0, Panel::View2D, true);
+std::shared_ptr<SequenceViewModel>
+CreateSequenceViewModel(const std::shared_ptr<sequence::SequenceModel>& model,
+                        const std::shared_ptr<ViewerData>& data) {
+    PlaceViewState(model->GetEditorSequence()->ViewerPanelState(), Panel::LayoutFixed, 0, Panel::View2D,
+                   true);
     return std::make_shared<SequenceViewModel>(BindSequenceModel(model), 0, data);
 }
 
@@ -74,8 +77,9 @@ CreateCompositionViewModel(const std::shared_ptr<composition::CompositionModel>&
     return std::make_shared<CompositionViewModel>(model, position, data);
 }
 
-std::shared_ptr<LayerViewModel> CreateLayerViewModel(const std::shared_ptr<composition::CompositionModel>& model,
-                                                     const std::shared_ptr<ViewerData>& data) {
+std::shared_ptr<LayerViewModel>
+CreateLayerViewModel(const std::shared_ptr<composition::CompositionModel>& model,
+                     const std::shared_ptr<ViewerData>& data) {
     PlaceViewState(model->Composition()->LayerPanelState(), Panel::LayoutFixed, 0, Panel::View2D, false);
     return std::make_shared<LayerViewModel>(model, 0, data);
 }
@@ -86,9 +90,10 @@ ViewPtr CreateSequenceView(const std::shared_ptr<sequence::SequenceModel>& model
 }
 
 ViewPtr CreateCompositionView(const std::shared_ptr<composition::CompositionModel>& model,
-                              const std::shared_ptr<ViewerData>& data, int position, Panel::ViewType defaultType,
-                              Panel::LayoutType layout, QWidget* parent) {
-    return std::make_shared<View>(CreateCompositionViewModel(model, data, position, defaultType, layout), parent);
+                              const std::shared_ptr<ViewerData>& data, int position,
+                              Panel::ViewType defaultType, Panel::LayoutType layout, QWidget* parent) {
+    return std::make_shared<View>(CreateCompositionViewModel(model, data, position, defaultType, layout),
+                                  parent);
 }
 
 namespace {

@@ -52,15 +52,17 @@ private:
 
 using ViewPtr = std::shared_ptr<View>;
 
-std::shared_ptr<SequenceViewModel> CreateSequenceViewModel(const std::shared_ptr<sequence::SequenceModel>& model,
-                                                           const std::shared_ptr<ViewerData>& data);
+std::shared_ptr<SequenceViewModel>
+CreateSequenceViewModel(const std::shared_ptr<sequence::SequenceModel>& model,
+                        const std::shared_ptr<ViewerData>& data);
 LORVEX_APP_API std::shared_ptr<CompositionViewModel>
 CreateCompositionViewModel(const std::shared_ptr<composition::CompositionModel>& model,
                            const std::shared_ptr<ViewerData>& data, int position,
                            project::PanelRenderState::ViewType defaultType,
                            project::PanelRenderState::LayoutType layout);
-std::shared_ptr<LayerViewModel> CreateLayerViewModel(const std::shared_ptr<composition::CompositionModel>& model,
-                                                     const std::shared_ptr<ViewerData>& data);
+std::shared_ptr<LayerViewModel>
+CreateLayerViewModel(const std::shared_ptr<composition::CompositionModel>& model,
+                     const std::shared_ptr<ViewerData>& data);
 ViewPtr CreateSequenceView(const std::shared_ptr<sequence::SequenceModel>& model,
                            const std::shared_ptr<ViewerData>& data, QWidget* parent);
 LORVEX_APP_API ViewPtr CreateCompositionView(const std::shared_ptr<composition::CompositionModel>& model,

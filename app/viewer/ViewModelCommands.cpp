@@ -19,7 +19,8 @@ namespace oxel::ui::viewer {
 namespace {
 
 void RequireProperty(int dataType, const QVariant& object, const std::string& key) {
-    if (!common::DataUtilities::GetPropertyManager(common::DataType(dataType), object).HasProperty(key.c_str()))
+    if (!common::DataUtilities::GetPropertyManager(common::DataType(dataType), object)
+             .HasProperty(key.c_str()))
         throw std::domain_error("Property key does not exist");
 }
 
@@ -36,8 +37,9 @@ ViewModelCmd::~ViewModelCmd() = default;
 
 // --- masks and path points -----------------------------------------------------------------------
 
-InsertMaskCmd::InsertMaskCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::LayerPtr& layer,
-                             const project::MaskPtr& mask, int index, QUndoCommand* parent)
+InsertMaskCmd::InsertMaskCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                             const project::LayerPtr& layer, const project::MaskPtr& mask, int index,
+                             QUndoCommand* parent)
     : ViewModelCmd(viewModel, parent), m_layer(layer), m_mask(mask), m_index(index) {
     setText(tr("Insert Mask ('%1')").arg(MaskName(mask)));
 }
@@ -58,8 +60,8 @@ void InsertMaskCmd::Revert() {
 }
 
 InsertPathPointCmd::InsertPathPointCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
-                                       const project::MaskPtr& mask, const project::PathPointPtr& point, int index,
-                                       QUndoCommand* parent)
+                                       const project::MaskPtr& mask, const project::PathPointPtr& point,
+                                       int index, QUndoCommand* parent)
     : ViewModelCmd(viewModel, parent), m_mask(mask), m_point(point), m_index(index) {
     setText(tr("Insert Path Point for ('%1')").arg(MaskName(mask)));
 }
@@ -77,8 +79,10 @@ void InsertPathPointCmd::Revert() {
 }
 
 MotionPathSetClosedCmd::MotionPathSetClosedCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
-                                               const project::MaskPtr& mask, bool closed, QUndoCommand* parent)
-    : ViewModelCmd(viewModel, parent), m_mask(mask), m_newClosed(closed), m_oldClosed(mask->Path().IsClosed()) {
+                                               const project::MaskPtr& mask, bool closed,
+                                               QUndoCommand* parent)
+    : ViewModelCmd(viewModel, parent), m_mask(mask), m_newClosed(closed),
+      m_oldClosed(mask->Path().IsClosed()) {
     setText(tr("Convert path closed type"));
 }
 
@@ -94,11 +98,13 @@ void MotionPathSetClosedCmd::Revert() {
 
 void MotionPathSetClosedCmd::Set(bool closed) {
     m_mask->Path().SetClosed(closed);
-    ViewModel()->NotifyDataChanged(common::DataTypeMotionPath, m_mask->Path().ID(), common::DataFieldPathClosed, 1);
+    ViewModel()->NotifyDataChanged(common::DataTypeMotionPath, m_mask->Path().ID(),
+                                   common::DataFieldPathClosed, 1);
 }
 
 SetPathPointLockedCmd::SetPathPointLockedCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
-                                             const project::PathPointPtr& point, bool locked, QUndoCommand* parent)
+                                             const project::PathPointPtr& point, bool locked,
+                                             QUndoCommand* parent)
     : ViewModelCmd(viewModel, parent), m_point(point), m_newLocked(locked), m_oldLocked(point->IsLocked()) {
     setText(tr("Convert Path Point Locked"));
 }
@@ -115,7 +121,8 @@ void SetPathPointLockedCmd::Revert() {
 
 void SetPathPointLockedCmd::Set(bool locked) {
     m_point->SetLocked(locked);
-    ViewModel()->NotifyDataChanged(common::DataTypePathPoint, m_point->ID(), common::DataFieldPathPointLocked, 1);
+    ViewModel()->NotifyDataChanged(common::DataTypePathPoint, m_point->ID(), common::DataFieldPathPointLocked,
+                                   1);
 }
 
 SetPathPointLinearCmd::SetPathPointLinearCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
@@ -138,7 +145,8 @@ void SetPathPointLinearCmd::Revert() {
 
 void SetPathPointLinearCmd::Set(bool linear) {
     m_point->SetLinear(linear);
-    ViewModel()->NotifyDataChanged(common::DataTypePathPoint, m_point->ID(), common::DataFieldPathPointLinear, 1);
+    ViewModel()->NotifyDataChanged(common::DataTypePathPoint, m_point->ID(), common::DataFieldPathPointLinear,
+                                   1);
 }
 
 // --- property values -----------------------------------------------------------------------------
@@ -146,9 +154,11 @@ void SetPathPointLinearCmd::Set(bool linear) {
 SetKeyFrameValueCmd::SetKeyFrameValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
                                          const std::string& key, int controlType, const QString& displayName,
                                          const kcore::KtID& keyFrame, int dataType, const QVariant& object,
-                                         const QVariant& newValue, const QVariant& oldValue, QUndoCommand* parent)
+                                         const QVariant& newValue, const QVariant& oldValue,
+                                         QUndoCommand* parent)
     : ViewModelCmd(viewModel, parent), m_key(key), m_controlType(controlType), m_displayName(displayName),
-      m_keyFrame(keyFrame), m_dataType(dataType), m_object(object), m_newValue(newValue), m_oldValue(oldValue) {
+      m_keyFrame(keyFrame), m_dataType(dataType), m_object(object), m_newValue(newValue),
+      m_oldValue(oldValue) {
     RequireProperty(dataType, object, key);
     setText(tr("Set Key Frame Data"));
 }
@@ -169,16 +179,18 @@ QString SetKeyFrameValueCmd::Write(const QVariant& value) {
         common::DataUtilities::GetPropertyManager(type, m_object).KeyFrames(m_key.c_str());
     // Someone else removed the key frame: an exception here would escape the undo stack.
     if (!keyFrames.Exists(m_keyFrame)) {
-        std::printf("Set Key Frame Data: the key frame of \"%s\" does not exist any more; nothing was written.\n",
-                    m_key.c_str());
+        std::printf(
+            "Set Key Frame Data: the key frame of \"%s\" does not exist any more; nothing was written.\n",
+            m_key.c_str());
         std::fflush(stdout);
         return text();
     }
     QString valueText;
-    keyFrames.GetByID(m_keyFrame).SetValue(
-        common::DataUtilities::VariantToPropertyValue(common::TreeItem::Control(m_controlType), value, valueText));
-    ViewModel()->NotifyPropertyChanged(type, common::DataUtilities::GetObjectId(type, m_object), m_key.c_str(),
-                                       m_keyFrame, common::DataFieldKeyFrameData, 1);
+    keyFrames.GetByID(m_keyFrame)
+        .SetValue(common::DataUtilities::VariantToPropertyValue(common::TreeItem::Control(m_controlType),
+                                                                value, valueText));
+    ViewModel()->NotifyPropertyChanged(type, common::DataUtilities::GetObjectId(type, m_object),
+                                       m_key.c_str(), m_keyFrame, common::DataFieldKeyFrameData, 1);
     return tr("Set %1 (%2)").arg(m_displayName, valueText);
 }
 
@@ -204,11 +216,12 @@ void SetStaticValueCmd::Revert() {
 QString SetStaticValueCmd::Write(const QVariant& value) {
     const common::DataType type = common::DataType(m_dataType);
     const QString valueText = common::DataUtilities::SetPropertyStaticValue(
-        common::DataUtilities::GetPropertyManager(type, m_object), common::TreeItem::Control(m_controlType), m_key,
-        value);
-    ViewModel()->NotifyPropertyChanged(type, common::DataUtilities::GetObjectId(type, m_object), m_key.c_str(),
-                                       kcore::KtID(), common::DataFieldNone, 1);
-    return QObject::tr("Set %1 %2 (%3)").arg(common::DataUtilities::ObjectTypeName(type), m_displayName, valueText);
+        common::DataUtilities::GetPropertyManager(type, m_object), common::TreeItem::Control(m_controlType),
+        m_key, value);
+    ViewModel()->NotifyPropertyChanged(type, common::DataUtilities::GetObjectId(type, m_object),
+                                       m_key.c_str(), kcore::KtID(), common::DataFieldNone, 1);
+    return QObject::tr("Set %1 %2 (%3)")
+        .arg(common::DataUtilities::ObjectTypeName(type), m_displayName, valueText);
 }
 
 // --- fields --------------------------------------------------------------------------------------
@@ -224,9 +237,10 @@ SetDataCmd::SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int 
 
 SetDataCmd::SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field,
                        const QVariant& object, const QVariant& newValue, QUndoCommand* parent)
-    : SetDataCmd(viewModel, dataType, field, object, newValue,
-                 common::DataUtilities::GetFieldValue(common::DataType(dataType), object, common::DataField(field)),
-                 parent) {
+    : SetDataCmd(
+          viewModel, dataType, field, object, newValue,
+          common::DataUtilities::GetFieldValue(common::DataType(dataType), object, common::DataField(field)),
+          parent) {
     setText(tr("SetData(%1)").arg(newValue.toString()));
 }
 

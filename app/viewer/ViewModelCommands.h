@@ -24,7 +24,8 @@ class AbstractViewModel;
 
 class ViewModelCmd : public common::AbstractCommand {
 public:
-    explicit ViewModelCmd(const std::shared_ptr<AbstractViewModel>& viewModel, QUndoCommand* parent = nullptr);
+    explicit ViewModelCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                          QUndoCommand* parent = nullptr);
     ~ViewModelCmd() override;
 
     std::shared_ptr<AbstractViewModel> ViewModel() const { return m_viewModel; }
@@ -89,10 +90,10 @@ private:
 // constructor throws std::domain_error "Property key does not exist" for a key the object lacks.
 class LORVEX_APP_API SetKeyFrameValueCmd : public ViewModelCmd {
 public:
-    SetKeyFrameValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const std::string& key, int controlType,
-                        const QString& displayName, const kcore::KtID& keyFrame, int dataType,
-                        const QVariant& object, const QVariant& newValue, const QVariant& oldValue,
-                        QUndoCommand* parent = nullptr);
+    SetKeyFrameValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const std::string& key,
+                        int controlType, const QString& displayName, const kcore::KtID& keyFrame,
+                        int dataType, const QVariant& object, const QVariant& newValue,
+                        const QVariant& oldValue, QUndoCommand* parent = nullptr);
     ~SetKeyFrameValueCmd() override;
 
 protected:
@@ -118,9 +119,9 @@ private:
 // lacks.
 class LORVEX_APP_API SetStaticValueCmd : public ViewModelCmd {
 public:
-    SetStaticValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, const QVariant& object,
-                      int controlType, const std::string& key, const QVariant& newValue, const QVariant& oldValue,
-                      QUndoCommand* parent = nullptr);
+    SetStaticValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType,
+                      const QVariant& object, int controlType, const std::string& key,
+                      const QVariant& newValue, const QVariant& oldValue, QUndoCommand* parent = nullptr);
     ~SetStaticValueCmd() override;
 
 protected:
@@ -141,8 +142,8 @@ private:
 
 class LORVEX_APP_API SetPathPointLockedCmd : public ViewModelCmd {
 public:
-    SetPathPointLockedCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::PathPointPtr& point,
-                          bool locked, QUndoCommand* parent = nullptr);
+    SetPathPointLockedCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                          const project::PathPointPtr& point, bool locked, QUndoCommand* parent = nullptr);
     ~SetPathPointLockedCmd() override;
 
 protected:
@@ -159,8 +160,9 @@ private:
 
 class LORVEX_APP_API SetPathPointLinearCmd : public ViewModelCmd {
 public:
-    SetPathPointLinearCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::PathPointPtr& point,
-                          const project::MaskPtr& mask, int layerTime, bool linear, QUndoCommand* parent = nullptr);
+    SetPathPointLinearCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                          const project::PathPointPtr& point, const project::MaskPtr& mask, int layerTime,
+                          bool linear, QUndoCommand* parent = nullptr);
     ~SetPathPointLinearCmd() override;
 
 protected:
@@ -180,11 +182,12 @@ private:
 // A plain field of a coded object, written through the data utilities.
 class LORVEX_APP_API SetDataCmd : public ViewModelCmd {
 public:
-    SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field, const QVariant& object,
-               const QVariant& newValue, const QVariant& oldValue, QUndoCommand* parent = nullptr);
+    SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field,
+               const QVariant& object, const QVariant& newValue, const QVariant& oldValue,
+               QUndoCommand* parent = nullptr);
     // Reads the old value now.
-    SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field, const QVariant& object,
-               const QVariant& newValue, QUndoCommand* parent = nullptr);
+    SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field,
+               const QVariant& object, const QVariant& newValue, QUndoCommand* parent = nullptr);
     ~SetDataCmd() override;
 
 protected:

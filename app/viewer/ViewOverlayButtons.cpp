@@ -45,7 +45,8 @@ void OpenMenuBelow(QGraphicsWidget& item, QMenu& menu) {
     if (!scene || scene->views().isEmpty())
         return;
     QGraphicsView* view = scene->views().front();
-    const QPoint at = view->viewport()->mapToGlobal(view->mapFromScene(item.mapToScene(item.boundingRect().bottomLeft())));
+    const QPoint at =
+        view->viewport()->mapToGlobal(view->mapFromScene(item.mapToScene(item.boundingRect().bottomLeft())));
     menu.exec(at);
     item.ungrabMouse();
 }
@@ -459,8 +460,8 @@ void ViewCoordinateLabel::paint(QPainter* painter, const QStyleOptionGraphicsIte
     // White alone vanishes over a white frame: a dark rim keeps the numbers readable over any picture.
     // Four sides only: the diagonals too fill the small letters' holes.
     painter->setPen(QColor(0, 0, 0, 190));
-    for (const QPointF& offset : {QPointF(-kCoordinateRim, 0), QPointF(kCoordinateRim, 0), QPointF(0, -kCoordinateRim),
-                                  QPointF(0, kCoordinateRim)})
+    for (const QPointF& offset : {QPointF(-kCoordinateRim, 0), QPointF(kCoordinateRim, 0),
+                                  QPointF(0, -kCoordinateRim), QPointF(0, kCoordinateRim)})
         draw(text.translated(offset));
     painter->setPen(Qt::white);
     draw(text);

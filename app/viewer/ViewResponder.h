@@ -33,7 +33,8 @@ class GraphicsScene;
 class LORVEX_APP_API ViewEvent {
 public:
     ViewEvent() = default;
-    ViewEvent(int dataType, const kcore::KtID& id, int dataField, int mode, const QVariant& value = QVariant())
+    ViewEvent(int dataType, const kcore::KtID& id, int dataField, int mode,
+              const QVariant& value = QVariant())
         : m_dataType(dataType), m_id(id), m_dataField(dataField), m_mode(mode), m_value(value) {}
 
     int DataType() const { return m_dataType; }

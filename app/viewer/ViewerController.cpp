@@ -200,7 +200,8 @@ template <typename Model> void ViewerControllerBase<Model>::OnKeyFrameInserted(c
 }
 
 template <typename Model> void ViewerControllerBase<Model>::OnPropertyChanged(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, int(n.field), m_model->CurrentMode()), &ViewResponder::PropertyChanged);
+    Relay(ViewEvent(int(n.type), n.id, int(n.field), m_model->CurrentMode()),
+          &ViewResponder::PropertyChanged);
 }
 
 template <typename Model> void ViewerControllerBase<Model>::OnKeyFrameRemoved(const Notification& n) {
@@ -300,8 +301,9 @@ CompositionViewerController::CompositionViewerController(const composition::Comp
                                                          ViewerPanelWidget* panel)
     : ViewerControllerBase(model, panel, model->Composition()->ID()) {
     common::CommonModel::TypeSet types;
-    for (const int type : {2204, 2206, 1401, 1402, 1403, 1404, 1500, 1501, 1502, 1503, 1504, 1505, 1506, 1600, 1601,
-                           1602, 1603, 1700, 1701, 1702, 1703, 1704, 1705, 1706, 1707, 1708, 1800, 1801, 1802, 1900})
+    for (const int type :
+         {2204, 2206, 1401, 1402, 1403, 1404, 1500, 1501, 1502, 1503, 1504, 1505, 1506, 1600, 1601,
+          1602, 1603, 1700, 1701, 1702, 1703, 1704, 1705, 1706, 1707, 1708, 1800, 1801, 1802, 1900})
         types.insert(common::DataType(type));
     SetModel(model, types, common::CommonModel::kDeferredObserver);
     BuildPanes();
@@ -320,13 +322,16 @@ QSplitter* CompositionViewerController::CreatePaneSplitter(int splitterType, Qt:
     splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     switch (splitterType) {
     case Panel::SplitterCentral:
-        connect(splitter, &QSplitter::splitterMoved, this, &CompositionViewerController::SlotCentralSplitterMoved);
+        connect(splitter, &QSplitter::splitterMoved, this,
+                &CompositionViewerController::SlotCentralSplitterMoved);
         break;
     case Panel::SplitterLeft:
-        connect(splitter, &QSplitter::splitterMoved, this, &CompositionViewerController::SlotLeftSplitterMoved);
+        connect(splitter, &QSplitter::splitterMoved, this,
+                &CompositionViewerController::SlotLeftSplitterMoved);
         break;
     default:
-        connect(splitter, &QSplitter::splitterMoved, this, &CompositionViewerController::SlotRightSplitterMoved);
+        connect(splitter, &QSplitter::splitterMoved, this,
+                &CompositionViewerController::SlotRightSplitterMoved);
         break;
     }
     return splitter;
@@ -432,7 +437,8 @@ void CompositionViewerController::StoreSplitter(int splitterType, double extent)
     if (sizes.isEmpty())
         return;
     Panel& panel = m_model->Composition()->ViewerPanelState();
-    panel.SetLayoutSplitterPosition(panel.Layout(), Panel::SplitterType(splitterType), double(sizes.front()) / extent);
+    panel.SetLayoutSplitterPosition(panel.Layout(), Panel::SplitterType(splitterType),
+                                    double(sizes.front()) / extent);
 }
 
 void CompositionViewerController::SlotCentralSplitterMoved() {

@@ -129,27 +129,46 @@ ViewerPanelTools::ViewerPanelTools(int kind, QObject* parent) : QObject(parent),
     };
     if (viewer) {
         m_menus[Views] = new QMenu(tr("Views"));
-        fill(Views, {{1, "1", true, true}, {2, "2", true, false}, {3, "3", true, false}, {4, "4", true, false},
-                     {kSeparator, nullptr, false, false}, {ResetLayout, "Reset Layout", false, false}},
+        fill(Views,
+             {{1, "1", true, true},
+              {2, "2", true, false},
+              {3, "3", true, false},
+              {4, "4", true, false},
+              {kSeparator, nullptr, false, false},
+              {ResetLayout, "Reset Layout", false, false}},
              group());
         m_menus[Align] = new QMenu(tr("Align"));
-        fill(Align, {{0, "Local", true, false}, {1, "World", true, false}, {2, "View", true, false}}, group());
+        fill(Align, {{0, "Local", true, false}, {1, "World", true, false}, {2, "View", true, false}},
+             group());
     }
     m_menus[Color] = new QMenu(tr("Color"));
-    fill(Color, {{0, "RGB", true, false}, {1, "RBG Straight", true, false}, {2, "Alpha", true, false},
-                 {kSeparator, nullptr, false, false}, {3, "Red", true, false}, {4, "Green", true, false},
-                 {5, "Blue", true, false}},
+    fill(Color,
+         {{0, "RGB", true, false},
+          {1, "RBG Straight", true, false},
+          {2, "Alpha", true, false},
+          {kSeparator, nullptr, false, false},
+          {3, "Red", true, false},
+          {4, "Green", true, false},
+          {5, "Blue", true, false}},
          group());
     m_menus[Render] = new QMenu(tr("Render"));
     QActionGroup* qualities = group();
-    fill(Render, {{3, "Anti Aliased", true, false}, {2, "Full", true, false}, {1, "Half", true, false},
-                  {0, "Quarter", true, false}},
+    fill(Render,
+         {{3, "Anti Aliased", true, false},
+          {2, "Full", true, false},
+          {1, "Half", true, false},
+          {0, "Quarter", true, false}},
          qualities);
-    fill(Render, {{kSeparator, nullptr, false, false}, {Lights, "Lights", true, false}, {Shadows, "Shadows", true, false},
-                  {MotionBlur, "Motion Blur", true, false}, {DepthOfField, "Depth of Field", true, false}},
+    fill(Render,
+         {{kSeparator, nullptr, false, false},
+          {Lights, "Lights", true, false},
+          {Shadows, "Shadows", true, false},
+          {MotionBlur, "Motion Blur", true, false},
+          {DepthOfField, "Depth of Field", true, false}},
          nullptr);
     m_menus[Options] = new QMenu(tr("Options"));
-    fill(Options, {{FloorPlane, "Floor Plane", true, false}, {BackgroundColor, "Background Color", false, false}},
+    fill(Options,
+         {{FloorPlane, "Floor Plane", true, false}, {BackgroundColor, "Background Color", false, false}},
          nullptr);
     if (!viewer)
         fill(Options, {{TrackingPaths, "Show Motion Tracking Paths", true, true}}, nullptr);
@@ -159,8 +178,8 @@ ViewerPanelTools::ViewerPanelTools(int kind, QObject* parent) : QObject(parent),
     }
     using Slot = void (ViewerPanelTools::*)(QAction*);
     const Slot handlers[5] = {&ViewerPanelTools::SlotViewsChanged, &ViewerPanelTools::SlotAlignmentChanged,
-                           &ViewerPanelTools::SlotColorChanged, &ViewerPanelTools::SlotRenderChanged,
-                           &ViewerPanelTools::SlotOptionsChanged};
+                              &ViewerPanelTools::SlotColorChanged, &ViewerPanelTools::SlotRenderChanged,
+                              &ViewerPanelTools::SlotOptionsChanged};
     for (int menu = 0; menu < 5; ++menu)
         if (m_menus[menu] != nullptr) {
             connect(m_menus[menu], &QMenu::triggered, this, handlers[menu]);
@@ -198,7 +217,8 @@ QWidget* ViewerPanelTools::Widget() {
             continue;
         const bool titled = menu == Views || menu == Options;
         const int flags = menu == Align ? 0x200 : 0x240;
-        auto* button = new common::Button(titled ? m_menus[menu]->title() : QString(), QPixmap(), flags, m_widget);
+        auto* button =
+            new common::Button(titled ? m_menus[menu]->title() : QString(), QPixmap(), flags, m_widget);
         button->setObjectName(QString::fromLatin1(kNames[menu]));
         // The drop-down holds the submenu's own actions: a choice made in either reaches the slot.
         for (QAction* action : m_menus[menu]->actions()) {
@@ -351,7 +371,8 @@ void ViewerPanelTools::SlotRenderChanged(QAction* action) {
     if (options == nullptr)
         return;
     const int value = action->data().toInt();
-    bool* const switches[4] = {&options->lights, &options->shadows, &options->motionBlur, &options->depthOfField};
+    bool* const switches[4] = {&options->lights, &options->shadows, &options->motionBlur,
+                               &options->depthOfField};
     if (value >= Lights && value <= DepthOfField) {
         *switches[value - Lights] = action->isChecked();
         m_controller->Notify(common::DataFieldViewerRenderSwitches);
@@ -377,8 +398,8 @@ void ViewerPanelTools::SlotOptionsChanged(QAction* action) {
         options->floorPlane = action->isChecked();
     } else if (value == BackgroundColor) {
         const QColor chosen = common::UserPrompts::Current().ChooseColor(
-            qobject_cast<QWidget*>(parent()), common::ToQColor(options->backgroundColor), tr("Background Color"),
-            QColorDialog::ColorDialogOptions());
+            qobject_cast<QWidget*>(parent()), common::ToQColor(options->backgroundColor),
+            tr("Background Color"), QColorDialog::ColorDialogOptions());
         if (!chosen.isValid())
             return;
         options->backgroundColor = common::ToKtColor(chosen);

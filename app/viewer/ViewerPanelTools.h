@@ -68,7 +68,8 @@ private:
 class CompositionToolsController : public AbstractToolsController,
                                    public common::ModelObserverAdaptor<composition::CompositionModel> {
 public:
-    CompositionToolsController(const composition::CompositionModelPtr& model, ViewerPanelTools* owner, bool layer);
+    CompositionToolsController(const composition::CompositionModelPtr& model, ViewerPanelTools* owner,
+                               bool layer);
     ~CompositionToolsController() override;
     ViewModelType Kind() const override { return ViewModelType::Composition; }
     project::PanelRenderState* RenderState() const override;
@@ -142,7 +143,8 @@ private slots:
 
 private:
     enum MenuIndex { Views = 0, Align = 1, Color = 2, Render = 3, Options = 4 };
-    QAction* AddEntry(int menu, int value, const QString& text, bool checkable, bool checked, QActionGroup* group);
+    QAction* AddEntry(int menu, int value, const QString& text, bool checkable, bool checked,
+                      QActionGroup* group);
     project::PanelRenderState::RenderOptions* ActiveOptions() const;
     void ShowChoice(int menu, int value, const char* label);
     void UpdateParts();

@@ -65,7 +65,8 @@ void ViewerPanelWidget::SetComposition(const composition::CompositionModelPtr& m
 QList<QAction*> RegisterViewerShortcuts(const kcore::KtID& owner, common::ShortcutsController* shortcuts,
                                         PlaybackWidget* playback, ViewerToolBar* toolBar, QWidget* panel) {
     QList<QAction*> actions = RegisterShortcutActions(
-        owner, QList<int>(playback->ShortcutIds().begin(), playback->ShortcutIds().end()), shortcuts, playback);
+        owner, QList<int>(playback->ShortcutIds().begin(), playback->ShortcutIds().end()), shortcuts,
+        playback);
     actions += RegisterShortcutActions(owner, toolBar->ShortcutIds(), shortcuts, toolBar);
     RegisterShortcutActions(owner, kPanelShortcutIds, shortcuts, panel);
     return actions;

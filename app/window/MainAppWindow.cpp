@@ -167,8 +167,8 @@ MainAppWindow::MainAppWindow() : QWidget(nullptr, kWindowFlags), m_d(std::make_u
     connect(m_d->ribbon, &RibbonBar::SignalCloseApplication, this, &QWidget::close);
 
     // A stored geometry of another toolkit or platform does not restore either.
-    if (!common::RestoreGeometryOnScreens(*this,
-                                          SettingsByteArray(QStringLiteral("MainWindow"), QStringLiteral("Geometry"))))
+    if (!common::RestoreGeometryOnScreens(
+            *this, SettingsByteArray(QStringLiteral("MainWindow"), QStringLiteral("Geometry"))))
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (!(windowState() & Qt::WindowMaximized))
         KeepOnAvailableArea();

@@ -1,10 +1,10 @@
 #pragma once
 // After a project was opened: the media, still images and particle textures that could not be
 // used, one row each; a file that is missing and one that is there but damaged or unreadable are
-// told apart by the row's icon and tooltip and by the messages above the list. Double-clicking a row asks for the file's new place and relinks it, and
-// every other missing file found at the same place relative to it; the panels' models are told.
-// The dialog accepts itself once no row is left. A file the media library cannot open keeps its
-// row. GUI thread only.
+// told apart by the row's icon and tooltip and by the messages above the list. Double-clicking a row asks for
+// the file's new place and relinks it, and every other missing file found at the same place relative to it;
+// the panels' models are told. The dialog accepts itself once no row is left. A file the media library cannot
+// open keeps its row. GUI thread only.
 
 #include <common/kit/FloatingWindow.h>
 #include <common/settings/LorvexAppApi.h>

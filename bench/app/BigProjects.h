@@ -54,9 +54,9 @@ inline void AddClips(const oxel::project::ProjectPtr& made, const std::wstring& 
         for (const project::SequenceObjectPtr& clip :
              {project::SequenceObjectPtr(picture), project::SequenceObjectPtr(sound)}) {
             clip->SetEndFrame(c + 1);
-            project::AbstractSequenceTrack& track =
-                clip == picture ? static_cast<project::AbstractSequenceTrack&>(video)
-                                : static_cast<project::AbstractSequenceTrack&>(audio);
+            project::AbstractSequenceTrack& track = clip == picture
+                                                        ? static_cast<project::AbstractSequenceTrack&>(video)
+                                                        : static_cast<project::AbstractSequenceTrack&>(audio);
             track.Objects().Insert(clip, c);
             clip->SetParentTrackID(track.ID());
             reel->Instances().Append(project::AssetInstanceWeakPtr(clip));

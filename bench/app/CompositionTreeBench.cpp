@@ -130,9 +130,9 @@ void BareValueAtTime(benchmark::State& state) {
     std::vector<std::unique_ptr<common::SliderControl>> controls;
     for (const Shot::Row& row : shot.rows) {
         shown.push_back(row.layer->Animation().ValueAtTime(row.key.c_str(), 0, engine, shot.shot));
-        controls.push_back(std::make_unique<common::SliderControl>(1002, 1001, -2147483648.0, 2147483647.0,
-                                                                   QString(), QString(),
-                                                                   QList<double>{0.0, 0.5, 1.0}, QColor(), QColor()));
+        controls.push_back(std::make_unique<common::SliderControl>(
+            1002, 1001, -2147483648.0, 2147483647.0, QString(), QString(), QList<double>{0.0, 0.5, 1.0},
+            QColor(), QColor()));
     }
     int frame = 0;
     for (auto _ : state) {

@@ -54,8 +54,8 @@
 #include <tovik/PluginManager.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -431,7 +431,8 @@ int main(int argc, char** argv) {
                  meltParallel);
         }
         if (ffmpeg)
-            peer("ffmpeg", FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")), ffmpegRuns);
+            peer("ffmpeg", FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")),
+                 ffmpegRuns);
         if (ffmpeg && (x264.Prepared() || x264.Prepare({"-i", bestFile.toStdString()}, 1920, 1080, 25))) {
             const auto cost = x264.Run((folder.path() + QStringLiteral("/x264.mp4")).toStdString());
             std::printf("libx264 alone: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", cost.wall, cost.cpu,

@@ -80,7 +80,8 @@ struct Scene {
 
     project::CompositionAssetPtr shot =
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
-    ui::composition::CompositionModelPtr model = std::make_shared<ui::composition::CompositionModel>(nullptr, shot);
+    ui::composition::CompositionModelPtr model =
+        std::make_shared<ui::composition::CompositionModel>(nullptr, shot);
     pyrel::ParticleSystemPtr system = pyrel::ParticleSystem::Create();
     ui::composition::OverlifeListWidget list;
     std::unique_ptr<ui::composition::LifeTimeGraph> graph;

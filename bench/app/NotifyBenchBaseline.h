@@ -26,7 +26,9 @@ constexpr int kObservers = 5;
 struct BareAddress {
     kcore::KtID id;
     std::string key;
-    friend bool operator==(const BareAddress& a, const BareAddress& b) { return a.id == b.id && a.key == b.key; }
+    friend bool operator==(const BareAddress& a, const BareAddress& b) {
+        return a.id == b.id && a.key == b.key;
+    }
 };
 
 inline size_t qHash(const BareAddress& a, size_t seed = 0) {

@@ -5,8 +5,9 @@
 // picture on the video track and its sound on the audio track each). Beside each, bare baselines
 // do the same parse or write of the same file alone: the open against reading the file and parsing
 // its text once into a DOM, and against reading every token of it with QXmlStreamReader; the save
-// against writing the parsed document back to text and to disk. Counters: the peak resident memory of the step over what was resident
-// before it, and what the step leaves held (an open's project), in MB and in KB per asset.
+// against writing the parsed document back to text and to disk. Counters: the peak resident memory of the
+// step over what was resident before it, and what the step leaves held (an open's project), in MB and in KB
+// per asset.
 
 #include "BigProjects.h"
 #include "InterleavedRuns.h"

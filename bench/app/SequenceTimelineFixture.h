@@ -81,8 +81,10 @@ struct SequenceTimeline {
             clips.push_back(clip);
         }
         model = std::make_shared<ui::sequence::SequenceModel>(document);
-        video = new ui::sequence::TimelineGpxView(ui::sequence::TimelineGpxView::VideoView, document, &window);
-        audio = new ui::sequence::TimelineGpxView(ui::sequence::TimelineGpxView::AudioView, document, &window);
+        video =
+            new ui::sequence::TimelineGpxView(ui::sequence::TimelineGpxView::VideoView, document, &window);
+        audio =
+            new ui::sequence::TimelineGpxView(ui::sequence::TimelineGpxView::AudioView, document, &window);
         video->setGeometry(0, 0, options.width, options.halfHeight);
         audio->setGeometry(0, options.halfHeight, options.width, options.halfHeight);
         video->SetPartnerView(audio);

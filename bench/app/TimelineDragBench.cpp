@@ -9,8 +9,9 @@
 // four tracks (kept in plain arrays) and the sequence's five points within the same distance for the
 // nearest edge, the start first and then the span's end, works out where the overlay draws the two
 // markers (the snapped edge's frame, or frame 0 for a hidden one, mapped to the screen once a view)
-// and moves ten rectangle items of a plain scene of as many rectangles to the snapped frame. The ratio is the cost of the placement rules
-// (lengths, mirror tracks, the three-hour cut), the snap signals and the document walk per step.
+// and moves ten rectangle items of a plain scene of as many rectangles to the snapped frame. The ratio is the
+// cost of the placement rules (lengths, mirror tracks, the three-hour cut), the snap signals and the document
+// walk per step.
 
 #include "InterleavedRuns.h"
 #include "SequenceTimelineFixture.h"
@@ -67,7 +68,8 @@ struct Timeline {
                 .halfHeight = kHalfHeight}} {
         QString xml = QStringLiteral("<MediaData>");
         for (const project::MediaAssetPtr& asset : base.assets)
-            xml += QStringLiteral("<Asset ID=\"%1\"/>").arg(QString::fromStdString(asset->ID().ToStdString()));
+            xml +=
+                QStringLiteral("<Asset ID=\"%1\"/>").arg(QString::fromStdString(asset->ID().ToStdString()));
         xml += QStringLiteral("</MediaData>");
         mime.setData(common::DragMimeType(common::DragKind::MediaTree), xml.toUtf8());
         for (auto* view : {video, audio})
@@ -143,7 +145,8 @@ void BareRectanglesMoveStep(benchmark::State& state) {
     // Shown as the timeline's views are, for the markers' screen points.
     QWidget window;
     window.resize(kWidth, 2 * kHalfHeight);
-    QGraphicsView* views[2] = {new QGraphicsView(&scenes[0], &window), new QGraphicsView(&scenes[1], &window)};
+    QGraphicsView* views[2] = {new QGraphicsView(&scenes[0], &window),
+                               new QGraphicsView(&scenes[1], &window)};
     views[1]->move(0, kHalfHeight);
     window.show();
     QApplication::processEvents();

@@ -26,14 +26,14 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGraphicsItem>
-#include <QLinearGradient>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
-#include <QWindow>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -180,8 +180,10 @@ protected:
         const QRectF scene = sceneRect();
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(70, 70, 70));
-        painter->drawRect(QRectF(QPointF(scene.left(), rect.top()), QPointF(scene.left() + kMargin, rect.bottom())));
-        painter->drawRect(QRectF(QPointF(scene.right() - kMargin, rect.top()), QPointF(scene.right(), rect.bottom())));
+        painter->drawRect(
+            QRectF(QPointF(scene.left(), rect.top()), QPointF(scene.left() + kMargin, rect.bottom())));
+        painter->drawRect(
+            QRectF(QPointF(scene.right() - kMargin, rect.top()), QPointF(scene.right(), rect.bottom())));
     }
     void paintEvent(QPaintEvent* event) override {
         QGraphicsView::paintEvent(event);

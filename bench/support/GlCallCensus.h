@@ -248,15 +248,14 @@ void LogTransfer(const char* kind, std::uint64_t pixels, std::uint64_t bytes, Ca
 }
 
 inline std::uint64_t BytesPerPixel(GLenum format, GLenum type) {
-    const std::uint64_t channels = format == GL_RED || format == GL_ALPHA || format == GL_LUMINANCE ||
-                                           format == GL_DEPTH_COMPONENT
-                                       ? 1
-                                   : format == GL_RG || format == GL_LUMINANCE_ALPHA ? 2
-                                   : format == GL_RGB || format == GL_BGR            ? 3
-                                                                                     : 4;
-    const std::uint64_t size = type == GL_FLOAT || type == GL_UNSIGNED_INT || type == GL_INT   ? 4
+    const std::uint64_t channels =
+        format == GL_RED || format == GL_ALPHA || format == GL_LUMINANCE || format == GL_DEPTH_COMPONENT ? 1
+        : format == GL_RG || format == GL_LUMINANCE_ALPHA                                                ? 2
+        : format == GL_RGB || format == GL_BGR                                                           ? 3
+                                                                                                         : 4;
+    const std::uint64_t size = type == GL_FLOAT || type == GL_UNSIGNED_INT || type == GL_INT            ? 4
                                : type == GL_HALF_FLOAT || type == GL_UNSIGNED_SHORT || type == GL_SHORT ? 2
-                                                                                             : 1;
+                                                                                                        : 1;
     if (type == GL_UNSIGNED_INT_8_8_8_8 || type == GL_UNSIGNED_INT_8_8_8_8_REV ||
         type == GL_UNSIGNED_INT_2_10_10_10_REV)
         return 4;
@@ -480,20 +479,34 @@ inline std::vector<PassRecord> StopPassLog() {
 
 inline std::string FormatName(GLint format) {
     switch (format) {
-    case GL_RGBA8: return "RGBA8";
-    case GL_RGBA: return "RGBA";
-    case GL_RGB8: return "RGB8";
-    case GL_RGB: return "RGB";
-    case GL_R8: return "R8";
-    case GL_RG8: return "RG8";
-    case GL_RGBA16F: return "RGBA16F";
-    case GL_RGBA32F: return "RGBA32F";
-    case GL_RGB16F: return "RGB16F";
-    case GL_R16F: return "R16F";
-    case GL_R32F: return "R32F";
-    case GL_RGBA16: return "RGBA16";
-    case GL_DEPTH_COMPONENT24: return "DEPTH24";
-    case 0: return "-";
+    case GL_RGBA8:
+        return "RGBA8";
+    case GL_RGBA:
+        return "RGBA";
+    case GL_RGB8:
+        return "RGB8";
+    case GL_RGB:
+        return "RGB";
+    case GL_R8:
+        return "R8";
+    case GL_RG8:
+        return "RG8";
+    case GL_RGBA16F:
+        return "RGBA16F";
+    case GL_RGBA32F:
+        return "RGBA32F";
+    case GL_RGB16F:
+        return "RGB16F";
+    case GL_R16F:
+        return "R16F";
+    case GL_R32F:
+        return "R32F";
+    case GL_RGBA16:
+        return "RGBA16";
+    case GL_DEPTH_COMPONENT24:
+        return "DEPTH24";
+    case 0:
+        return "-";
     default: {
         char text[16];
         std::snprintf(text, sizeof text, "0x%04X", unsigned(format));
@@ -519,7 +532,7 @@ inline std::vector<PassGroup> GroupPasses(const std::vector<PassRecord>& records
         char size[48] = "";
         if (pass)
             std::snprintf(size, sizeof size, "%s %dx%d",
-                          r.targetKind == GL_TEXTURE_2D        ? "texture"
+                          r.targetKind == GL_TEXTURE_2D         ? "texture"
                           : r.targetKind == GL_RENDERBUFFER_EXT ? "renderbuffer"
                           : r.targetName == 0                   ? "window"
                                                                 : "framebuffer",
@@ -571,8 +584,9 @@ inline void PrintPassCensus(std::FILE* out, const char* title, const std::vector
                  "read-back %.2f bytes a pixel\n",
                  title, frames, double(shaded) / 1e6 / n, total * 1e3 / n,
                  readBackPixels ? double(readBack) / double(readBackPixels) : 0.0);
-    std::fprintf(out, "  %-9s %-24s %-8s %4s %7s %7s %6s %6s %9s %9s %8s %9s %6s\n", "kind", "target", "format",
-                 "msaa", "count", "draws", "clears", "blits", "Mpx", "fetch/px", "MB", "ms", "share");
+    std::fprintf(out, "  %-9s %-24s %-8s %4s %7s %7s %6s %6s %9s %9s %8s %9s %6s\n", "kind", "target",
+                 "format", "msaa", "count", "draws", "clears", "blits", "Mpx", "fetch/px", "MB", "ms",
+                 "share");
     for (const PassGroup& g : groups) {
         char fetches[24] = "";
         if (g.kind == "pass")
@@ -580,8 +594,8 @@ inline void PrintPassCensus(std::FILE* out, const char* title, const std::vector
         std::fprintf(out, "  %-9s %-24s %-8s %4d %7.2f %7.2f %6.2f %6.2f %9.3f %9s %8.2f %9.3f %5.1f%%\n",
                      g.kind.c_str(), g.target.c_str(), g.format.c_str(), g.samples, double(g.count) / n,
                      double(g.draws) / n, double(g.clears) / n, double(g.resolves) / n,
-                     double(g.shadedPixels) / 1e6 / n, fetches, double(g.bytes) / 1e6 / n, g.seconds * 1e3 / n,
-                     total > 0 ? 100.0 * g.seconds / total : 0.0);
+                     double(g.shadedPixels) / 1e6 / n, fetches, double(g.bytes) / 1e6 / n,
+                     g.seconds * 1e3 / n, total > 0 ? 100.0 * g.seconds / total : 0.0);
     }
 }
 

@@ -337,7 +337,11 @@ BENCHMARK(BarePlaneFrameIn)
     ->Repetitions(5)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
-BENCHMARK(DrawOnlyAllThreads)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(DrawOnlyAllThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(PackedConversionOnly)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

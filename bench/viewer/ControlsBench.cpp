@@ -130,7 +130,8 @@ struct Fixture {
         // A zigzag of segments across the pane, in GL pixels.
         for (int i = 0; i < kSegments; ++i) {
             const float x = float(i % kPaneWidth);
-            vertices.insert(vertices.end(), {x, 10.0f, 1, 1, 1, 1, x + 1.0f, float(kPaneHeight - 10), 1, 1, 1, 1});
+            vertices.insert(vertices.end(),
+                            {x, 10.0f, 1, 1, 1, 1, x + 1.0f, float(kPaneHeight - 10), 1, 1, 1, 1});
         }
     }
     ~Fixture() {
@@ -190,7 +191,8 @@ void BareHitLoop(benchmark::State& state) {
     for (auto _ : state) {
         const int x = 700 + (step++ & 63);
         const int frame = f.shot->CurrentTimeIndicator();
-        const bool shown = f.grade->StartFrame() <= frame && frame < f.grade->EndFrame() && f.grade->IsVisible();
+        const bool shown =
+            f.grade->StartFrame() <= frame && frame < f.grade->EndFrame() && f.grade->IsVisible();
         viewer::Control* hovered = nullptr;
         for (ProbeControl* probe : probes) {
             probe->SetHovered(false);

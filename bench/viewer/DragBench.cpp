@@ -73,7 +73,9 @@ constexpr int kStartRadius = 40;
 // Counts the paints of a widget and keeps their times.
 class PaintLog : public QObject {
 public:
-    PaintLog(QWidget* widget, const QElapsedTimer& clock) : m_clock(clock) { widget->installEventFilter(this); }
+    PaintLog(QWidget* widget, const QElapsedTimer& clock) : m_clock(clock) {
+        widget->installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint)
             times.push_back(double(m_clock.nsecsElapsed()) / 1e6);
@@ -144,12 +146,13 @@ struct Fixture {
             if (const common::TreeItemPtr item = model->PropertyItem(blur->ID(), "radius"))
                 if (auto* cell = qobject_cast<composition::CompositionPropertyTreeControlWidget*>(
                         tree->ValueWidget(item->ObjectID())))
-                    if (auto* slider =
-                            qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(cell->ValueControl())))
+                    if (auto* slider = qobject_cast<common::SliderControl*>(
+                            dynamic_cast<QWidget*>(cell->ValueControl())))
                         scrubber = slider->Scrubber();
         if (!scrubber)
             std::fprintf(stderr, "the Blur radius row was not found: is the plug-in folder there?\n");
-        bareModel = std::make_shared<viewer::CompositionViewModel>(model, 0, std::make_shared<viewer::ViewerData>());
+        bareModel =
+            std::make_shared<viewer::CompositionViewModel>(model, 0, std::make_shared<viewer::ViewerData>());
         bareModel->CreateView(960, 540, 1);
     }
     ~Fixture() {
@@ -169,13 +172,15 @@ struct Fixture {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         qputenv("LORVEX_VIEWER_LANE", lane ? "1" : "0");
-        viewer = new viewer::ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        viewer =
+            new viewer::ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
         static_cast<QHBoxLayout*>(window.layout())->insertWidget(0, viewer, 2);
         viewer->SetComposition(model);
         pane = viewer->Controller()->Panes().front();
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 3000 && (pane->Scene()->IsResizing() || pane->Scene()->ViewModel()->RenderFlags().frameDirty))
+        while (settle.elapsed() < 3000 &&
+               (pane->Scene()->IsResizing() || pane->Scene()->ViewModel()->RenderFlags().frameDirty))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QTest::qWait(500);
     }
@@ -206,8 +211,8 @@ struct Fixture {
         PaintLog panePaints(pane->Widget()->viewport(), clock);
         std::map<std::uint64_t, int> radiusOfGeneration;
         const QPoint at(60, 8);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(scrubber->mapToGlobal(at)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(scrubber->mapToGlobal(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &press);
         std::vector<double> due(kSteps), handled(kSteps);
         for (int step = 0; step < kSteps; ++step) {
@@ -223,8 +228,8 @@ struct Fixture {
         }
         result.draggedTo = Radius();
         const QPoint end = at + QPoint(3 * kSteps, 0);
-        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)), Qt::LeftButton,
-                       Qt::NoButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &up);
         radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
         const double released = double(clock.nsecsElapsed()) / 1e6;
@@ -235,7 +240,8 @@ struct Fixture {
         QCoreApplication::processEvents();
         std::vector<double> lags;
         for (int step = 0; step < kSteps; ++step) {
-            const auto paint = std::lower_bound(control.times.begin(), control.times.end(), handled[std::size_t(step)]);
+            const auto paint =
+                std::lower_bound(control.times.begin(), control.times.end(), handled[std::size_t(step)]);
             const double shown = paint != control.times.end() ? *paint : double(clock.nsecsElapsed()) / 1e6;
             lags.push_back(shown - due[std::size_t(step)]);
         }
@@ -295,10 +301,11 @@ void Report(benchmark::State& state, const char* mode, const std::vector<DragRes
     state.counters["started_per_step"] = worst.started;
     state.counters["finished_per_step"] = worst.finished;
     state.counters["settled_ms"] = worst.settledMs;
-    std::printf("drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
-                "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release\n",
-                mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
-                worst.lastPictureRadius, worst.draggedTo, worst.settledMs);
+    std::printf(
+        "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
+        "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release\n",
+        mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
+        worst.lastPictureRadius, worst.draggedTo, worst.settledMs);
     std::fflush(stdout);
 }
 
@@ -332,8 +339,8 @@ void BareEngineRenders(benchmark::State& state) {
         glFinish();
     }
     f.blur->Animation().StaticValue("radius") = project::PropertyValue(kStartRadius);
-    state.counters["s_per_render"] =
-        benchmark::Counter(double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_render"] = benchmark::Counter(
+        double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void LaneDrag(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // One frame of playback in a viewer pane: a 1920 x 1080 composite shot of three solid layers shown
 // in a 960 x 540 pane of the real viewer (scene, view, GL viewport), the frame advanced as the
-// playback poll does, the pane repainted through the event loop (hand-over, engine render, canvas, controls layer,
-// present). The bare baseline renders the same frames with the engine into a 960 x 540 view alone,
+// playback poll does, the pane repainted through the event loop (hand-over, engine render, canvas, controls
+// layer, present). The bare baseline renders the same frames with the engine into a 960 x 540 view alone,
 // nothing shown. Each iteration ends with glFinish so the GPU's work is counted; frames per second
 // are reported as the "fps" counter.
 

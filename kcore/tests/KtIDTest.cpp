@@ -60,12 +60,14 @@ TEST(KtID, HashFollowsTheCombineRuleOverGuidFields) {
     const KtID id("00000001-0002-0003-0405-060708090a0b");
     std::uint32_t h = 0;
     auto combine = [&h](std::uint32_t part) { h ^= part + 0x9E3779B9u + (h << 6) + (h >> 2); };
-    for (std::uint32_t part : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) combine(part);
+    for (std::uint32_t part : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u})
+        combine(part);
     EXPECT_EQ(id.Hash(), h);
     EXPECT_EQ(std::hash<KtID>()(id), h);
     EXPECT_EQ(KtID().Hash(), [] {
         std::uint32_t z = 0;
-        for (int i = 0; i < 11; ++i) z ^= 0x9E3779B9u + (z << 6) + (z >> 2);
+        for (int i = 0; i < 11; ++i)
+            z ^= 0x9E3779B9u + (z << 6) + (z >> 2);
         return z;
     }());
 }
@@ -75,9 +77,11 @@ TEST(KtID, GeneratedIdentifiersAreVersion4AndDistinctAcrossThreads) {
     std::vector<std::thread> threads;
     for (auto& ids : perThread)
         threads.emplace_back([&ids] {
-            for (int i = 0; i < 2000; ++i) ids.push_back(KtID::Generate());
+            for (int i = 0; i < 2000; ++i)
+                ids.push_back(KtID::Generate());
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     std::unordered_set<KtID> all;
     for (const auto& ids : perThread)
         for (const KtID& id : ids) {
@@ -90,7 +94,8 @@ TEST(KtID, GeneratedIdentifiersAreVersion4AndDistinctAcrossThreads) {
 
 TEST(KtID, OrderingIsStrictAndConsistentWithEquality) {
     std::set<KtID> ordered;
-    for (int i = 0; i < 100; ++i) ordered.insert(KtID::Generate());
+    for (int i = 0; i < 100; ++i)
+        ordered.insert(KtID::Generate());
     ordered.insert(*ordered.begin());
     EXPECT_EQ(ordered.size(), 100u);
 }

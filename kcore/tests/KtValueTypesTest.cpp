@@ -51,7 +51,8 @@ TEST(KtColor, EqualityIsExact) {
 
 template <typename List> void ExerciseList() {
     List list;
-    for (int i : {10, 20, 30}) list.Append(i);
+    for (int i : {10, 20, 30})
+        list.Append(i);
     list.Insert(0, 5);
     list.Insert(list.Count(), 40);
     EXPECT_EQ(list.Count(), 5u);
@@ -110,7 +111,8 @@ TEST(KtCriticalSection, IsRecursiveAndReleasedOnException) {
     bool acquired = false;
     std::thread([&] {
         acquired = cs.TryLock();
-        if (acquired) cs.Unlock();
+        if (acquired)
+            cs.Unlock();
     }).join();
     EXPECT_TRUE(acquired);
 }
@@ -126,6 +128,7 @@ TEST(KtCriticalSection, SerialisesThreads) {
                 ++counter;
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, 80000);
 }

@@ -16,8 +16,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 using namespace kstw::media;
 
@@ -243,7 +243,8 @@ TEST(MediaFileCreate, TheContentChoosesTheReaderWhenTheNamesReaderRefusesTheFile
         if (c.type != FileTypeNone)
             EXPECT_EQ(reader.file->Type(), c.type);
         else
-            EXPECT_NE(reader.file->Type(), FileTypeNone) << "read by the codec reader, which knows its container";
+            EXPECT_NE(reader.file->Type(), FileTypeNone)
+                << "read by the codec reader, which knows its container";
     }
 
     // Bytes no reader takes: the name's reader is created and its Open refuses them.

@@ -192,13 +192,15 @@ TEST(WAVFile, ExtensibleFilesOfCommonToolsAreRead) {
     }
 
     // The extensible form with float samples, or with a sub-format that is no known one.
-    mediatest::WriteMovie(dir / "float.wav", {"wav", std::nullopt, mediatest::AudioFixture{"pcm_f32le", 48000, 2, 480}});
+    mediatest::WriteMovie(dir / "float.wav",
+                          {"wav", std::nullopt, mediatest::AudioFixture{"pcm_f32le", 48000, 2, 480}});
     const Bytes sound = Chunk("data", Samples(400));
     Format extensible{.tag = 0xFFFE, .bits = 24, .size = 40};
     Bytes unknownSubFormat = Riff({Fmt(extensible), sound});
     unknownSubFormat[36] = 22; // the extra size is right, the sub-format GUID all zeros
-    for (const auto& [name, file] : {std::pair<const char*, Bytes>{"float", mediatest::ReadBytes(dir / "float.wav")},
-                                     {"unknown sub-format", unknownSubFormat}}) {
+    for (const auto& [name, file] :
+         {std::pair<const char*, Bytes>{"float", mediatest::ReadBytes(dir / "float.wav")},
+          {"unknown sub-format", unknownSubFormat}}) {
         SCOPED_TRACE(name);
         OpenedWav wav(dir, file);
         EXPECT_EQ(wav.file.Status(), kMediaUnsupported);

@@ -576,7 +576,8 @@ TEST_F(WindowsMediaFileTest, FilesThatAreNotUsableWindowsMediaGiveClearStatuses)
     // A WAV file by a Windows Media name is read by the reader its bytes name.
     {
         Opened reader;
-        ASSERT_EQ(KtMediaFileCreate(Wide(dir / "tone.wma").c_str(), &reader.file, Wide(temp).c_str()), kMediaOk);
+        ASSERT_EQ(KtMediaFileCreate(Wide(dir / "tone.wma").c_str(), &reader.file, Wide(temp).c_str()),
+                  kMediaOk);
         EXPECT_EQ(reader.file->Type(), FileTypeWAV);
         reader.file->Open();
         EXPECT_EQ(reader.file->Status(), kMediaOk);

@@ -173,8 +173,8 @@ TEST_F(BoxBlurGl, TheDirectMethodKeepsEveryBoxExactWhenItPairsItsTaps) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 SetPixel(expected, x, y, model[y * W + x]);
-        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-paired-" + std::to_string(c.radius) +
-                                                           (c.clamp ? "-clamped" : "-open")))
+        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f,
+                              "blur-paired-" + std::to_string(c.radius) + (c.clamp ? "-clamped" : "-open")))
             << "radius " << c.radius << (c.clamp ? " clamped" : " open");
     }
 }

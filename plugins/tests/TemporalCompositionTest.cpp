@@ -77,11 +77,12 @@ public:
         return module_->GetRenderGrowth(instance, texture, width, height, downsample, pixelAspect,
                                         isGradeOrText, time, growLeft, growRight, growTop, growBottom);
     }
-    int Render(EffectInstance* instance, oxel::project::PluginRenderHandle* renderer, unsigned int frameBuffer,
-               const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
-               float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix, float* clipMatrix,
-               float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix, int globalTime, int time,
-               int frame, int layerFrame, int layerFrameCount) override {
+    int Render(EffectInstance* instance, oxel::project::PluginRenderHandle* renderer,
+               unsigned int frameBuffer, const tagOxelTexture& source, const tagOxelTexture& target,
+               int width, int height, float downsample, float pixelAspect, bool isGradeOrText,
+               float* layerMatrix, float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix,
+               float* cameraEyeMatrix, int globalTime, int time, int frame, int layerFrame,
+               int layerFrameCount) override {
         ++renders;
         if (running_) {
             ++nested;

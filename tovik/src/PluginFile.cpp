@@ -102,7 +102,9 @@ struct PluginFile::Impl {
     // instance, the unload), so that two render lanes never run one video module at once.
     // Recursive: a callback during one message may lead the application to send the module another
     // on the same thread.
-    std::unique_lock<std::recursive_mutex> LockModule() { return std::unique_lock<std::recursive_mutex>(messageLock); }
+    std::unique_lock<std::recursive_mutex> LockModule() {
+        return std::unique_lock<std::recursive_mutex>(messageLock);
+    }
 
     // One instance's own lock, held by every message about that instance from reading its data to
     // storing what the module left, so that a render on the mixing thread never works on data that

@@ -73,7 +73,7 @@ private:
 struct PlaybackEngine::Impl {
     std::shared_ptr<audioout::AudioSystem> system;
     std::shared_ptr<audioout::AudioSystem> fallback; // where a device opens when system has none
-    bool systemAudible = true; // false when system itself is the silent stand-in
+    bool systemAudible = true;                       // false when system itself is the silent stand-in
     bool soundOutput = true;
     std::unique_ptr<audioout::AudioDevice> device; // the mastering voice
     std::unique_ptr<audioout::AudioVoice> voice;   // the source voice, destroyed before the device

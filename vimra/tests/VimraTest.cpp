@@ -149,7 +149,8 @@ TEST_F(VimraTest, WithoutSoundTheFramesPlayOnTheClock) {
         ASSERT_EQ(engine->Play(nullptr, nullptr, 0), PlaybackEngine::Ok);
         std::this_thread::sleep_for(600ms);
         const int frame = engine->CurrentPlaybackVideoFrame();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_TRUE(engine->IsPlaying());
         EXPECT_GE(frame, 8) << "the clock moves the frames on";
         EXPECT_LE(frame, int(seconds * 30) + 2) << "no faster than the clock";

@@ -11,8 +11,8 @@
 #include <kcore/KtID.h>
 #include <media/KtAbstractMediaFile.h>
 #include <project/AbstractAssetInstance.h>
-#include <project/AbstractPluginManager.h>
 #include <project/AbstractLayer.h>
+#include <project/AbstractPluginManager.h>
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>
@@ -269,8 +269,8 @@ QString ProjectFileWriteFailureText(int code, int systemError, const QString& pa
 int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
                     QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
                     QString& exportScreen,
-                    const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
-                    QString& errorText, QString* noticeText) {
+                    const std::shared_ptr<project::AbstractPluginManager>& pluginManager, QString& errorText,
+                    QString* noticeText) {
     const QFileInfo info(path);
     if (!info.exists())
         return ProjectFileMissing;
@@ -327,7 +327,8 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         if (!textures.endsWith(QLatin1Char('/')))
             textures += QLatin1Char('/');
         const pyrel::PyrelFactory factory;
-        loaded = project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
+        loaded =
+            project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
         if (!document.PiecesWellFormed())
             return ProjectFileInvalid;
         document.Release();
@@ -522,8 +523,9 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
     return RestoreAssetInstancesOf(project, document.documentElement());
 }
 
-std::shared_ptr<project::Project> LoadProjectCopy(const std::wstring& projectXml,
-                                                  const std::shared_ptr<project::AbstractPluginManager>& pluginManager) {
+std::shared_ptr<project::Project>
+LoadProjectCopy(const std::wstring& projectXml,
+                const std::shared_ptr<project::AbstractPluginManager>& pluginManager) {
     QString textures = GetContentPath(ContentTextures);
     if (!textures.endsWith(QLatin1Char('/')))
         textures += QLatin1Char('/');

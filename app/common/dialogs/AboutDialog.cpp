@@ -53,7 +53,8 @@ QString LicenceText() {
 } // namespace
 
 AboutDialog::AboutDialog(QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags | Qt::FramelessWindowHint), m_picture(AboutPicture()), m_licence(new QTextEdit(this)) {
+    : QDialog(parent, flags | Qt::FramelessWindowHint), m_picture(AboutPicture()),
+      m_licence(new QTextEdit(this)) {
     m_licence->setGeometry(20, 160, 600, 260);
     m_licence->setReadOnly(true);
     m_licence->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -70,7 +71,8 @@ AboutDialog::AboutDialog(QWidget* parent, Qt::WindowFlags flags)
 
     // The real bitness of this build.
     m_versionText = QStringLiteral("%1 (%2)").arg(GetApplicationVersion(true),
-                                                  sizeof(void*) == 8 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
+                                                  sizeof(void*) == 8 ? QStringLiteral("64-bit")
+                                                                     : QStringLiteral("32-bit"));
     auto* version = new Label(m_versionText, HeadingFont(11), this);
     QPalette colours = version->palette();
     colours.setColor(QPalette::WindowText, QColor(191, 191, 191));

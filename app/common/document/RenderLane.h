@@ -40,7 +40,8 @@ public:
 
     // The lanes that could be made, of count asked for: a lane whose context cannot be made is
     // left out with one line in the log. Each has its index (0 to count - 1) as asked.
-    static std::vector<std::unique_ptr<RenderLane>> MakeLanes(int count, const ContextMaker& makeContext = {});
+    static std::vector<std::unique_ptr<RenderLane>> MakeLanes(int count,
+                                                              const ContextMaker& makeContext = {});
 
     int Index() const;
     // From any thread; never blocks.

@@ -67,8 +67,9 @@ bool ReadTemplate(QXmlStreamReader& reader, const QString& fileBaseName, Composi
                 record.Height = ReadIntAttribute(reader, QStringLiteral("height"), 1, MaxFrameHeight, true);
                 record.FrameRate = ReadDoubleAttribute(reader, QStringLiteral("framerate"), kMinFrameRate,
                                                        kMaxFrameRate, true);
-                record.PixelAspectValue = ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"),
-                                                              Rules::kMinCustomRatio, Rules::kMaxCustomRatio, true);
+                record.PixelAspectValue =
+                    ReadDoubleAttribute(reader, QStringLiteral("pixelaspectratio"), Rules::kMinCustomRatio,
+                                        Rules::kMaxCustomRatio, true);
                 record.PixelAspectRatio = project::AudioVideoSettings::PARFromValue(record.PixelAspectValue);
             } else if (name == QLatin1String("audio")) {
                 record.SampleRate = project::AudioVideoSettings::AudioSampleRateFromValue(
@@ -182,7 +183,8 @@ QByteArray WriteCompositionTemplate(const QString& name, const CompositionTempla
     video.setAttribute(QStringLiteral("width"), QString::number(settings.Width));
     video.setAttribute(QStringLiteral("height"), QString::number(settings.Height));
     video.setAttribute(QStringLiteral("framerate"), QString::number(settings.FrameRate, 'g', 6));
-    video.setAttribute(QStringLiteral("pixelaspectratio"), QString::number(WrittenAspectValue(settings), 'f', 12));
+    video.setAttribute(QStringLiteral("pixelaspectratio"),
+                       QString::number(WrittenAspectValue(settings), 'f', 12));
     element.appendChild(video);
     QDomElement audio = doc.createElement(QStringLiteral("audio"));
     audio.setAttribute(

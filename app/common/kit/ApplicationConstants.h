@@ -112,29 +112,29 @@ inline constexpr QPoint kSnapIndicatorParking{-10, 0};
 
 // ---- Fonts of the features -----------------------------------------------------------------------
 
-QFont OptionsDialogFont();          // tab captions and their measurement
-QFont ProgressDialogFont();         // the message
-QFont WarningWidgetFont();          // the message, normal weight
-QFont OptionsPaneFont();            // labels of the cache and general options panes
-QFont CustomTooltipFont();          // the text and its measurement, normal weight
-QFont FileMenuItemFont();           // 11 pixels
+QFont OptionsDialogFont();                // tab captions and their measurement
+QFont ProgressDialogFont();               // the message
+QFont WarningWidgetFont();                // the message, normal weight
+QFont OptionsPaneFont();                  // labels of the cache and general options panes
+QFont CustomTooltipFont();                // the text and its measurement, normal weight
+QFont FileMenuItemFont();                 // 11 pixels
 LORVEX_APP_API QFont LabelScrubberFont(); // captions and the inline editor, 11 pixels
-QFont ColorCorrectionFont();        // labels
-QFont EffectsPanelFont();           // measurement of item texts
-QFont InformationWidgetFont();      // the lines, in white
-QFont ProjectSettingsPaneFont();    // labels and measurement
-QFont VideoSharingPaneFont();       // labels
-QFont FileExportPaneFont();         // labels
-QFont ExportPropertyPaneFont();     // labels of the image-sequence, AVI and MP4 panes
-QFont ExportProgressFont();         // labels
-QFont ExportProgressLargeFont();    // the large labels, 14 pixels
-QFont LifeTimeEditorFont();         // 11 pixels
-QFont TextFormattingPanelFont();    // labels
-QFont OverLifeFont();               // labels and measurement, 11 pixels
-QFont SettingsDialogFont();         // measurement of the settings dialogs' labels
-QFont HyperlinkButtonFont();        // the button text
-QFont CommandLinkHeadingFont();     // 14 pixels
-QFont CommandLinkDescriptionFont(); // normal weight, 11 pixels
+QFont ColorCorrectionFont();              // labels
+QFont EffectsPanelFont();                 // measurement of item texts
+QFont InformationWidgetFont();            // the lines, in white
+QFont ProjectSettingsPaneFont();          // labels and measurement
+QFont VideoSharingPaneFont();             // labels
+QFont FileExportPaneFont();               // labels
+QFont ExportPropertyPaneFont();           // labels of the image-sequence, AVI and MP4 panes
+QFont ExportProgressFont();               // labels
+QFont ExportProgressLargeFont();          // the large labels, 14 pixels
+QFont LifeTimeEditorFont();               // 11 pixels
+QFont TextFormattingPanelFont();          // labels
+QFont OverLifeFont();                     // labels and measurement, 11 pixels
+QFont SettingsDialogFont();               // measurement of the settings dialogs' labels
+QFont HyperlinkButtonFont();              // the button text
+QFont CommandLinkHeadingFont();           // 14 pixels
+QFont CommandLinkDescriptionFont();       // normal weight, 11 pixels
 
 // ---- Colours of the features ---------------------------------------------------------------------
 

@@ -34,8 +34,10 @@ ColorChannelWidget::ColorChannelWidget(int treeMode, int colorDepth, QWidget* pa
     SetColorBitDepth(colorDepth);
     m_d->field->installEventFilter(this);
     m_d->field->InlineEditor()->installEventFilter(this);
-    connect(m_d->field, &LabelScrubber::SignalMouseRelease, this, &ColorChannelWidget::SlotChannelSlideModeFinished);
-    connect(m_d->field, &LabelScrubber::SignalValueChanged, this, &ColorChannelWidget::SlotChannelValueChanged);
+    connect(m_d->field, &LabelScrubber::SignalMouseRelease, this,
+            &ColorChannelWidget::SlotChannelSlideModeFinished);
+    connect(m_d->field, &LabelScrubber::SignalValueChanged, this,
+            &ColorChannelWidget::SlotChannelValueChanged);
 }
 
 ColorChannelWidget::~ColorChannelWidget() = default;
@@ -101,8 +103,8 @@ void ColorChannelWidget::SlotChannelSlideModeFinished() {
 
 bool ColorChannelWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == m_d->field &&
-        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::FocusIn)) {
+    if (watched == m_d->field && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                                  type == QEvent::FocusIn)) {
         m_d->field->StoreCommittedValue();
         m_d->committed = m_d->current;
     } else if (watched == m_d->field->InlineEditor() && type == QEvent::FocusOut) {

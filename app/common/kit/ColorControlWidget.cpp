@@ -83,7 +83,8 @@ ColorControlWidget::ColorControlWidget(int treeMode, int colorDepth, QWidget* pa
             continue;
         field->installEventFilter(this);
         field->InlineEditor()->installEventFilter(this);
-        connect(field, &LabelScrubber::SignalMouseRelease, this, &ColorControlWidget::SlotColorSlideModeFinished);
+        connect(field, &LabelScrubber::SignalMouseRelease, this,
+                &ColorControlWidget::SlotColorSlideModeFinished);
         connect(field, &LabelScrubber::SignalValueChanged, this,
                 qOverload<int32_t>(&ColorControlWidget::SlotColorValueChanged));
     }
@@ -200,7 +201,8 @@ void ColorControlWidget::SlotColorSlideModeFinished() {
 bool ColorControlWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const int channel = ChannelOf(watched);
-    const bool starts = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::FocusIn;
+    const bool starts =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::FocusIn;
     if (starts && (channel >= 0 || watched == m_d->pipette || watched == m_d->block)) {
         if (channel >= 0)
             m_d->fields[channel]->StoreCommittedValue();

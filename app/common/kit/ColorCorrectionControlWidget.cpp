@@ -65,7 +65,8 @@ QPointF WheelOverlay::WheelCentre() {
     return QPointF(61.0, 61.0);
 }
 
-WheelOverlay::WheelOverlay(int kind, QWidget* parent) : QAbstractSlider(parent), m_d(std::make_unique<Private>()) {
+WheelOverlay::WheelOverlay(int kind, QWidget* parent)
+    : QAbstractSlider(parent), m_d(std::make_unique<Private>()) {
     const char* background = kind == Highlights ? ":/Icons/Special/highlights_bg.png"
                              : kind == Midtones ? ":/Icons/Special/midtones_bg.png"
                                                 : ":/Icons/Special/shadows_bg.png";
@@ -324,7 +325,8 @@ ColorCorrectionControlWidget::ColorCorrectionControlWidget(int, const ColorCorre
                 &ColorCorrectionControlWidget::SlotWheelSaturationChanged);
         connect(wheel, &WheelOverlay::SignalSaturationCommitted, this,
                 &ColorCorrectionControlWidget::SlotWheelSaturationCommitted);
-        connect(wheel, &WheelOverlay::SignalHueAngleChanged, this, &ColorCorrectionControlWidget::SlotHueAngleChanged);
+        connect(wheel, &WheelOverlay::SignalHueAngleChanged, this,
+                &ColorCorrectionControlWidget::SlotHueAngleChanged);
         connect(wheel, &WheelOverlay::SignalHueAngleCommitted, this,
                 &ColorCorrectionControlWidget::SlotHueAngleCommitted);
         connect(m_d->saturation[r], &SliderControl::SignalValueChanged, this,

@@ -96,7 +96,8 @@ public:
 signals:
     void SignalValueChanged(oxel::ui::common::TreeItem::Control controlType, const std::string& propertyName,
                             int32_t notifyChangedType);
-    void SignalValueCommitted(oxel::ui::common::TreeItem::Control controlType, const std::string& propertyName);
+    void SignalValueCommitted(oxel::ui::common::TreeItem::Control controlType,
+                              const std::string& propertyName);
 
 public slots:
     void SlotSaturationChanged(int32_t notifyChangedType);

@@ -295,7 +295,8 @@ void ComboBox::paintEvent(QPaintEvent*) {
         painter.drawRect(inner);
     }
 
-    const QRect arrowRect = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    const QRect arrowRect =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
     painter.save();
     if (!isEnabled())
         painter.setOpacity(0.25);

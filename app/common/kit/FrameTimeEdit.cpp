@@ -102,9 +102,11 @@ void FrameTimeEdit::SetDisplayFormat(project::TimeFormat format) {
     RefreshText();
     QValidator* old = const_cast<QValidator*>(validator());
     if (format == project::TimeFormat_TimeCode)
-        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,:;/\\s]{1,1000}")), this));
+        setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9.,:;/\\s]{1,1000}")), this));
     else if (format == project::TimeFormat_Frames)
-        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,1000}")), this));
+        setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,1000}")), this));
     else
         setValidator(nullptr);
     if (old != nullptr && old->parent() == this)
@@ -146,7 +148,8 @@ void FrameTimeEdit::RefreshText() {
         return;
     }
     if (m_d->displayFormat == project::TimeFormat_TimeCode)
-        setText(QString::fromStdWString(project::TimeCode::FromFrame(m_d->frame, m_d->frameRate).ToWideString()));
+        setText(
+            QString::fromStdWString(project::TimeCode::FromFrame(m_d->frame, m_d->frameRate).ToWideString()));
     else if (m_d->displayFormat == project::TimeFormat_Frames)
         setText(QString::number(m_d->frame));
 }

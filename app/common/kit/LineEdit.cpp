@@ -40,11 +40,11 @@ void LineEdit::SetUp() {
     setFrame(false);
     setFont(HeadingFont(12));
     setTextMargins(7, 0, 7, 0);
-    setStyleSheet(QStringLiteral(
-        "QLineEdit{ lineedit-password-character: 9679; border: 0px; background: transparent; "
-        "padding: 0px; margin: 0px; color: rgb(191, 191, 191); selection-color: white; "
-        "selection-background-color: rgb(64, 128, 255); } "
-        "QLineEdit:disabled{ color: rgb(122, 122, 122); }"));
+    setStyleSheet(
+        QStringLiteral("QLineEdit{ lineedit-password-character: 9679; border: 0px; background: transparent; "
+                       "padding: 0px; margin: 0px; color: rgb(191, 191, 191); selection-color: white; "
+                       "selection-background-color: rgb(64, 128, 255); } "
+                       "QLineEdit:disabled{ color: rgb(122, 122, 122); }"));
     connect(this, &QLineEdit::editingFinished, this, &LineEdit::SlotEditingFinished);
 }
 
@@ -138,7 +138,8 @@ void LineEdit::paintEvent(QPaintEvent* event) {
         } else {
             painter.setPen((m_d->frameFlags & OutlineUnfocused) ? QPen(BorderGreyColor()) : QPen(Qt::NoPen));
         }
-        painter.setBrush((m_d->frameFlags & FillBackground) ? QBrush(BorderGreyColor()) : QBrush(Qt::NoBrush));
+        painter.setBrush((m_d->frameFlags & FillBackground) ? QBrush(BorderGreyColor())
+                                                            : QBrush(Qt::NoBrush));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         if (m_d->frameFlags & BottomLine) {
             painter.setBrush(Qt::NoBrush);

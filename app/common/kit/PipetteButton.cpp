@@ -26,7 +26,8 @@ struct PipetteButton::Private {
     QColor sampled;
 };
 
-PipetteButton::PipetteButton(QWidget* parent) : ToolButton(PipetteIcon(), 0, parent), m_d(std::make_unique<Private>()) {}
+PipetteButton::PipetteButton(QWidget* parent)
+    : ToolButton(PipetteIcon(), 0, parent), m_d(std::make_unique<Private>()) {}
 
 PipetteButton::~PipetteButton() {
     if (m_d->picking)

@@ -5,11 +5,11 @@
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/Theme.h>
 
-#include <QPointer>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -107,7 +107,8 @@ struct RotationControlWidget::Private {
     QPointer<QObject> dial;
 };
 
-RotationControlWidget::RotationControlWidget(int treeMode, const RotationControlFactoryData& data, QWidget* parent)
+RotationControlWidget::RotationControlWidget(int treeMode, const RotationControlFactoryData& data,
+                                             QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->multiTurn = (data.options & RotationControlFactoryData::ShowTurns) != 0;
     if (m_d->multiTurn) {
@@ -321,7 +322,8 @@ bool RotationControlWidget::eventFilter(QObject* watched, QEvent* event) {
     const bool isDegrees = watched == m_d->degreesScrubber;
     const bool isDial = watched != nullptr && watched == m_d->dial.data();
     if ((isTurns || isDegrees || isDial) &&
-        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::FocusIn)) {
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::FocusIn)) {
         if (isTurns)
             m_d->turnsScrubber->StoreCommittedValue();
         if (isDegrees)
@@ -329,7 +331,8 @@ bool RotationControlWidget::eventFilter(QObject* watched, QEvent* event) {
         m_d->committed = m_d->absolute;
         m_d->lastDegrees = static_cast<float>(m_d->degreesScrubber->DoubleValue());
     } else if (type == QEvent::FocusOut) {
-        const bool turnsEditor = m_d->turnsScrubber != nullptr && watched == m_d->turnsScrubber->InlineEditor();
+        const bool turnsEditor =
+            m_d->turnsScrubber != nullptr && watched == m_d->turnsScrubber->InlineEditor();
         const bool degreesEditor = watched == m_d->degreesScrubber->InlineEditor();
         if (turnsEditor || degreesEditor) {
             LabelScrubber* scrubber = turnsEditor ? m_d->turnsScrubber : m_d->degreesScrubber;

@@ -113,8 +113,8 @@ void Slider::mousePressEvent(QMouseEvent* event) {
         // The handle jumps to the pointer: the style sets the value at a middle-button press. The
         // user's press then finds the handle under the pointer and drags it.
         setSliderDown(true);
-        QMouseEvent jump(QEvent::MouseButtonPress, event->position(), event->globalPosition(), Qt::MiddleButton,
-                         Qt::MiddleButton, event->modifiers());
+        QMouseEvent jump(QEvent::MouseButtonPress, event->position(), event->globalPosition(),
+                         Qt::MiddleButton, Qt::MiddleButton, event->modifiers());
         QSlider::mousePressEvent(&jump);
         event->accept();
     } else if (event->button() == Qt::MiddleButton) {

@@ -22,8 +22,9 @@ struct SliderControl::Private {
 };
 
 SliderControl::SliderControl(int valueType, int layoutKind, double minimum, double maximum,
-                             const QString& leadingText, const QString& trailingText, const QList<double>& ticks,
-                             const QColor& startColor, const QColor& endColor, QWidget* parent)
+                             const QString& leadingText, const QString& trailingText,
+                             const QList<double>& ticks, const QColor& startColor, const QColor& endColor,
+                             QWidget* parent)
     : QWidget(parent), m_d(std::make_unique<Private>()) {
     m_d->layoutKind = layoutKind;
     const QFont font = LabelScrubberFont();
@@ -145,7 +146,8 @@ bool SliderControl::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::FocusOut:
         if (watched == m_d->scrubber->InlineEditor()) {
-            const auto end = m_d->scrubber->EndInlineEditOnFocusOut(static_cast<QFocusEvent*>(event)->reason());
+            const auto end =
+                m_d->scrubber->EndInlineEditOnFocusOut(static_cast<QFocusEvent*>(event)->reason());
             if (end != LabelScrubber::InlineEditEnd::Untouched) {
                 m_d->current = m_d->scrubber->DoubleValue();
                 SliderFollowsValue();

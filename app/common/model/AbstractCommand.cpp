@@ -7,7 +7,8 @@ namespace oxel::ui::common {
 // The transaction keeps its own list instead of being the Qt parent: a Qt child cannot leave its
 // parent, so a command whose derived constructor threw would stay listed there after it was freed.
 AbstractCommand::AbstractCommand(QUndoCommand* parent)
-    : QUndoCommand(parent), m_transaction(parent == nullptr ? CommandProcessor::Instance().OpenTransaction() : nullptr) {
+    : QUndoCommand(parent),
+      m_transaction(parent == nullptr ? CommandProcessor::Instance().OpenTransaction() : nullptr) {
     if (m_transaction != nullptr)
         m_transaction->Join(this);
 }

@@ -43,7 +43,7 @@ protected:
     virtual void AfterUndo() {}
 
 private:
-    friend class CommandProcessor; // marks the command pushed when it runs it
+    friend class CommandProcessor;   // marks the command pushed when it runs it
     friend class TransactionCommand; // lets go of the command before it deletes it
     void MarkPushed() { m_pushed = true; }
 

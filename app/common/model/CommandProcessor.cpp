@@ -12,10 +12,7 @@
 #include <utility>
 
 namespace oxel::ui::common {
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 struct CommandProcessor::Private {
     bool enabled = true;

@@ -7,7 +7,8 @@ void RegisterControlFactoryDataTypes() {
         qRegisterMetaType<Point3DControlFactoryData>("oxel::ui::common::Point3DControlFactoryData");
         qRegisterMetaType<Vector3DControlFactoryData>("oxel::ui::common::Vector3DControlFactoryData");
         qRegisterMetaType<RotationControlFactoryData>("oxel::ui::common::RotationControlFactoryData");
-        qRegisterMetaType<ColorCorrectionControlFactoryData>("oxel::ui::common::ColorCorrectionControlFactoryData");
+        qRegisterMetaType<ColorCorrectionControlFactoryData>(
+            "oxel::ui::common::ColorCorrectionControlFactoryData");
         qRegisterMetaType<ListBoxFactoryData>("oxel::ui::common::ListBoxFactoryData");
         qRegisterMetaType<HistogramFactoryData>("oxel::ui::common::HistogramFactoryData");
         qRegisterMetaType<LabelScrubberFactoryData>("oxel::ui::common::LabelScrubberFactoryData");

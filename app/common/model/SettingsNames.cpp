@@ -74,8 +74,8 @@ QRegularExpression NameTokenRegExp() {
 bool IsUsualFrameRate(double rate) {
     if (!(rate >= 1.0 && rate <= 100.0))
         return false;
-    return qFuzzyCompare(rate, double(qRound(rate))) || qFuzzyCompare(rate, 29.97) || qFuzzyCompare(rate, 59.94) ||
-           qFuzzyCompare(rate, 23.976);
+    return qFuzzyCompare(rate, double(qRound(rate))) || qFuzzyCompare(rate, 29.97) ||
+           qFuzzyCompare(rate, 59.94) || qFuzzyCompare(rate, 23.976);
 }
 
 QString SnappedFrameRateText(const QString& text) {

@@ -39,8 +39,8 @@ public:
                                                 selected.isEmpty() ? nullptr : &selected, request.options);
         }
         case FileChooserRequest::SaveFile:
-            return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter, nullptr,
-                                                request.options);
+            return QFileDialog::getSaveFileName(parent, request.caption, request.folder, request.filter,
+                                                nullptr, request.options);
         case FileChooserRequest::ExistingFolder:
             return QFileDialog::getExistingDirectory(parent, request.caption, request.folder,
                                                      request.options);

@@ -32,8 +32,8 @@ struct FileChooserRequest {
     enum Kind { OpenFile, SaveFile, ExistingFolder, OpenFiles };
     Kind kind = OpenFile;
     QString caption;
-    QString folder; // the starting folder or file
-    QString filter; // empty for folders
+    QString folder;         // the starting folder or file
+    QString filter;         // empty for folders
     QString selectedFilter; // the filter chosen at first; empty for the first of filter
     QFileDialog::Options options;
     // Added to a chosen file name that has no suffix (Qt's chooser takes none from the filter).

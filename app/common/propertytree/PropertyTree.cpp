@@ -735,8 +735,9 @@ void PropertyTree::ShowRowSelected(QTreeWidgetItem* row, const TreeItemPtr& item
     row->setSelected(true);
 }
 
-void PropertyTree::PublishRowSelection(CommonModel& model, CommonModel::Observer& observer,
-                                       const std::function<void(const CommonModel::DataRecord&)>& publishing) {
+void PropertyTree::PublishRowSelection(
+    CommonModel& model, CommonModel::Observer& observer,
+    const std::function<void(const CommonModel::DataRecord&)>& publishing) {
     if (observer.IsBlocked())
         return;
     GuardedCall("Property tree row selection", [&] {

@@ -110,7 +110,8 @@ public:
         DataType type = DataTypeNone;
         kcore::KtID id;
     };
-    std::optional<Focus> SelectionFocus(const Selection& selection, DataType type, const kcore::KtID& id) const;
+    std::optional<Focus> SelectionFocus(const Selection& selection, DataType type,
+                                        const kcore::KtID& id) const;
     // A row built for an object of the model's selection shows selected, telling nobody.
     void ShowRowSelected(QTreeWidgetItem* row, const TreeItemPtr& item, const CommonModel& model);
     // Mirrors the model's selection into the tree without sending it back.

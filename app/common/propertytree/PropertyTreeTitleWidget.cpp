@@ -107,8 +107,9 @@ PropertyTreeTitleWidget::PropertyTreeTitleWidget(QWidget* controlRow, const Tree
     const std::uint32_t options = item->RowOptions();
     if ((options & TreeItem::CanKeyFrame) && !(options & TreeItem::NoKeyFrameToggle)) {
         m_t->toggleIcon = KeyFrameToggleIcon();
-        m_t->keyFrameToggle = new ToolButton(m_t->toggleIcon, ToolButton::NoBackground | ToolButton::Checkable,
-                                             QSize(20, 20), 0, BorderGreyColor());
+        m_t->keyFrameToggle =
+            new ToolButton(m_t->toggleIcon, ToolButton::NoBackground | ToolButton::Checkable, QSize(20, 20),
+                           0, BorderGreyColor());
         connect(m_t->keyFrameToggle, &QAbstractButton::clicked, this,
                 &PropertyTreeTitleWidget::SlotSetPropertyIsAnimated);
     }

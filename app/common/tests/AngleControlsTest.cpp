@@ -15,9 +15,9 @@
 #include <project/PointLayer.h>
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
@@ -45,7 +45,8 @@ struct DialHost {
     }
 };
 
-void Send(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void Send(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+          Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
@@ -64,8 +65,8 @@ void OpenEditor(LabelScrubber* scrubber) {
 }
 
 // Types into the scrubber's inline editor and ends the entry with the key, in an active window.
-::testing::AssertionResult TypeInto(QWidget& window, LabelScrubber* scrubber, const QString& text, Qt::Key key,
-                                    const std::function<void()>& before = {}) {
+::testing::AssertionResult TypeInto(QWidget& window, LabelScrubber* scrubber, const QString& text,
+                                    Qt::Key key, const std::function<void()>& before = {}) {
     return kittest::WhileActive(window, [&]() -> ::testing::AssertionResult {
         if (before)
             before();
@@ -91,7 +92,8 @@ TEST(Dial, APressSetsTheAngleUnderThePointer) {
     const struct {
         QPoint at;
         int angle;
-    } cases[] = {{{23, 0}, 1}, {{22, 0}, 358}, {{22, 22}, 315}, {{22, 44}, 181}, {{23, 44}, 178}, {{44, 22}, 88}};
+    } cases[] = {{{23, 0}, 1},    {{22, 0}, 358},  {{22, 22}, 315},
+                 {{22, 44}, 181}, {{23, 44}, 178}, {{44, 22}, 88}};
     QSignalSpy changed(host.dial, &Dial::SignalValueChanged);
     QSignalSpy finished(host.dial, &Dial::SignalEditingFinished);
     for (const auto& c : cases) {
@@ -118,8 +120,8 @@ TEST(Dial, APressSetsTheAngleUnderThePointer) {
     host.dial->SetValue(QVariant(200));
     EXPECT_EQ(host.dial->value(), 200);
     EXPECT_EQ(host.dial->ChangedState(), Dial::DialSet);
-    QWheelEvent wheel(QPointF(22, 22), QPointF(host.dial->mapToGlobal(QPoint(22, 22))), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(22, 22), QPointF(host.dial->mapToGlobal(QPoint(22, 22))), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(host.dial, &wheel);
     EXPECT_EQ(host.dial->value(), 200);
     EXPECT_EQ(changed.count(), 0);
@@ -194,7 +196,8 @@ TEST(RotationControl, TurnsAndDegreesInSinglePrecision) {
         EXPECT_EQ(rotation.TurnsScrubber()->Value().toInt(), c.turns) << c.value;
         EXPECT_EQ(rotation.DegreesScrubber()->ShownText(), QString::fromLatin1(c.degrees)) << c.value;
         EXPECT_EQ(rotation.RichDial()->value(), c.dial) << c.value;
-        EXPECT_EQ(rotation.RichWidget()->ValueLabel()->text(), QString::fromLatin1(c.absolute) + QChar(0x00B0));
+        EXPECT_EQ(rotation.RichWidget()->ValueLabel()->text(),
+                  QString::fromLatin1(c.absolute) + QChar(0x00B0));
     }
     EXPECT_EQ(changed.count() + finished.count(), 0) << "model values are no edit";
     EXPECT_EQ(rotation.RichWidget()->height(), 55);
@@ -280,8 +283,8 @@ TEST(RotationControl, DialDragsAcrossTwelveAddAndTypedDegreesKeepTheTurns) {
         const char* degrees;
     } cases[] = {{"400", 400.0f, 1, "40.0"}, {"-400", -40.0f, 1, "-400.0"}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(TypeInto(window, rotation->DegreesScrubber(), QString::fromLatin1(c.typed), Qt::Key_Return,
-                             [&] { rotation->SetValue(QVariant(370.0f)); }))
+        ASSERT_TRUE(TypeInto(window, rotation->DegreesScrubber(), QString::fromLatin1(c.typed),
+                             Qt::Key_Return, [&] { rotation->SetValue(QVariant(370.0f)); }))
             << c.typed;
         EXPECT_NEAR(rotation->Value().toFloat(), c.absolute, 1e-3f) << c.typed;
         EXPECT_EQ(rotation->TurnsScrubber()->Value().toInt(), c.turns) << c.typed;
@@ -320,9 +323,9 @@ TEST(RotationControl, ScrubbedTurnsShowTurnsAndDegreesWithOneSign) {
         int shownTurns;
         const char* shownDegrees;
     } cases[] = {
-        {90.0f, {-10, -9}, -270.0f, 0, "-270.0"},  // -1 turn and +90: shown as 0 turns and -270
-        {-90.0f, {10, 8}, 630.0f, 1, "270.0"},     // +2 turns and -90: shown as 1 turn and +270
-        {400.0f, {12, 10}, 1120.0f, 3, "40.0"},    // +2 turns, same signs
+        {90.0f, {-10, -9}, -270.0f, 0, "-270.0"}, // -1 turn and +90: shown as 0 turns and -270
+        {-90.0f, {10, 8}, 630.0f, 1, "270.0"},    // +2 turns and -90: shown as 1 turn and +270
+        {400.0f, {12, 10}, 1120.0f, 3, "40.0"},   // +2 turns, same signs
     };
     for (const auto& c : cases) {
         rotation->SetValue(QVariant(c.start));

@@ -215,7 +215,8 @@ TEST(ApplicationSettings, ContentFoldersComeFromTheInstallationsPaths) {
     // Nothing recorded: the suffixes alone, and the plug-ins and the built-in templates beside the
     // program's folder.
     const QString templates = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../templates/AV");
-    EXPECT_EQ(GetContentPath(ContentTemplates), QFileInfo(templates).isDir() ? templates : QStringLiteral("/AV"));
+    EXPECT_EQ(GetContentPath(ContentTemplates),
+              QFileInfo(templates).isDir() ? templates : QStringLiteral("/AV"));
     EXPECT_EQ(GetContentPath(ContentWorkspaces), "/Workspaces");
     EXPECT_EQ(GetContentPath(ContentPresets), "");
     EXPECT_EQ(GetContentPath(999), "");

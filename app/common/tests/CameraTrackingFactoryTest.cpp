@@ -441,7 +441,8 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
                                QStringList connected) {
         connected << QStringLiteral("v");
         QString text = CameraScene(QString(), transform, idle + curves, connected);
-        text.replace(QStringLiteral("\tsetAttr \".fl\" 35;"), QStringLiteral("\tsetAttr \".fl\" ") + focal + ";");
+        text.replace(QStringLiteral("\tsetAttr \".fl\" 35;"),
+                     QStringLiteral("\tsetAttr \".fl\" ") + focal + ";");
         return text;
     };
     const auto import = [&](const QString& text) {
@@ -455,8 +456,8 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
     ASSERT_TRUE(healthy && camera(healthy));
     const float lens35 = Static<float>(camera(healthy), project::keys::kZoom);
     const float newCamera = project::CameraLayer::CalculateLensZoom(
-        project::CameraLayer::HorizontalFieldOfView(project::CameraLayer::Lens35mm), healthy->Settings().Width(),
-        healthy->Settings().PixelAspectRatioValue());
+        project::CameraLayer::HorizontalFieldOfView(project::CameraLayer::Lens35mm),
+        healthy->Settings().Width(), healthy->Settings().PixelAspectRatioValue());
     ASSERT_GT(lens35, 0.0f);
     const project::KtPoint3_32f ownPosition =
         Static<project::KtPoint3_32f>(camera(healthy), project::keys::kPosition);
@@ -464,8 +465,8 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
     const struct {
         const char* focal;
         float zoom;
-    } lenses[] = {{"35", lens35}, {"0", newCamera}, {"-35", newCamera}, {"nan", newCamera}, {"1e39", newCamera},
-                  {"inf", newCamera}};
+    } lenses[] = {{"35", lens35},     {"0", newCamera},    {"-35", newCamera},
+                  {"nan", newCamera}, {"1e39", newCamera}, {"inf", newCamera}};
     for (const auto& c : lenses) {
         SCOPED_TRACE(std::string("focal length ") + c.focal);
         const project::CompositionAssetPtr shot = import(scene(c.focal, QString(), QString(), {}));
@@ -476,8 +477,11 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
     const struct {
         const char* translation;
         project::KtPoint3_32f position;
-    } translations[] = {{"1 2 3", {1, 2, 3}}, {"1e308 0 0", ownPosition}, {"0 -1e39 0", ownPosition},
-                        {"nan 1 2", ownPosition}, {"1 2 inf", ownPosition}};
+    } translations[] = {{"1 2 3", {1, 2, 3}},
+                        {"1e308 0 0", ownPosition},
+                        {"0 -1e39 0", ownPosition},
+                        {"nan 1 2", ownPosition},
+                        {"1 2 inf", ownPosition}};
     for (const auto& c : translations) {
         SCOPED_TRACE(std::string("translation ") + c.translation);
         const QString transform =
@@ -500,7 +504,10 @@ TEST_F(SceneTest, ValuesNoSceneCanMeanReadAsWhenTheyAreAbsent) {
         int frame;
         float x;
         float zoom;
-    } keys[] = {{0, 0.0f, newCamera}, {1, 0.0f, newCamera}, {2, 0.0f, lens35}, {3, 4.5f, newCamera},
+    } keys[] = {{0, 0.0f, newCamera},
+                {1, 0.0f, newCamera},
+                {2, 0.0f, lens35},
+                {3, 4.5f, newCamera},
                 {4, 0.0f, newCamera}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.frame);

@@ -12,10 +12,10 @@
 #include <common/model/DataMetaTypes.h>
 
 #include <QColorDialog>
-#include <QMenu>
-#include <QPainter>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -70,7 +70,8 @@ QColor Scaled(const char* path, const QSize& block, const QPoint& at) {
     QImage image(block, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.drawPixmap(QRect(0, 0, block.width() - 1, block.height() - 2), QPixmap(QString::fromLatin1(path)));
+    painter.drawPixmap(QRect(0, 0, block.width() - 1, block.height() - 2),
+                       QPixmap(QString::fromLatin1(path)));
     painter.end();
     return image.pixelColor(at);
 }
@@ -251,7 +252,8 @@ TEST(ColorControlWidget, ThePipettePreviewsInsideAndCommitsOnceAtTheRelease) {
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-    Send(pipette, QEvent::MouseButtonPress, inButton, pipette->mapToGlobal(inButton), Qt::LeftButton, Qt::LeftButton);
+    Send(pipette, QEvent::MouseButtonPress, inButton, pipette->mapToGlobal(inButton), Qt::LeftButton,
+         Qt::LeftButton);
     EXPECT_TRUE(pipette->IsPicking());
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->hotSpot(), QPoint(7, 24));
@@ -261,7 +263,8 @@ TEST(ColorControlWidget, ThePipettePreviewsInsideAndCommitsOnceAtTheRelease) {
     EXPECT_EQ(control->Block()->CurrentColor(), painted);
     EXPECT_EQ(changed.count(), 0) << "the row sees nothing while the pipette moves";
     EXPECT_EQ(finished.count(), 0);
-    Send(pipette, QEvent::MouseButtonRelease, pipette->mapFromGlobal(over), over, Qt::LeftButton, Qt::NoButton);
+    Send(pipette, QEvent::MouseButtonRelease, pipette->mapFromGlobal(over), over, Qt::LeftButton,
+         Qt::NoButton);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(pipette->IsPicking());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -304,9 +307,10 @@ TEST(ColorBlockWidget, PaintsTheBoxASolidFillOrOnlyItsOutline) {
     block->setEnabled(true);
     block->SetUndefined(true);
     for (const QPoint at : {QPoint(10, 10), QPoint(11, 10), QPoint(12, 10)})
-        EXPECT_TRUE(kittest::PixelIs(host.Picture(block), at,
-                                     Scaled(":/Icons/Special/color_picker_box_undefined.png", block->size(), at), 0,
-                                     "ColorBlock-undefined"));
+        EXPECT_TRUE(
+            kittest::PixelIs(host.Picture(block), at,
+                             Scaled(":/Icons/Special/color_picker_box_undefined.png", block->size(), at), 0,
+                             "ColorBlock-undefined"));
 }
 
 TEST(ColorBlockWidget, TheColourDialogChoosesOrChangesNothing) {

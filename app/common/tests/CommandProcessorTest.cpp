@@ -184,8 +184,8 @@ TEST_F(CommandProcessorTest, ACommandDestroyedBeforeItsTransactionEndsLeavesTheT
     log.clear();
     processor.Undo();
     processor.Redo();
-    EXPECT_EQ(log, (std::vector<std::string>{"revert b", "after undo b", "revert a", "after undo a", "apply a",
-                                             "after redo a", "apply b", "after redo b"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"revert b", "after undo b", "revert a", "after undo a",
+                                             "apply a", "after redo a", "apply b", "after redo b"}));
 }
 
 TEST_F(CommandProcessorTest, AnAbortedTransactionWithARefusedCommandUndoesTheRest) {

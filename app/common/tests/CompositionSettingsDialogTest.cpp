@@ -507,7 +507,8 @@ TEST_F(CompositionDialogTest, WithoutAnInstalledFolderTheBuiltInTemplatesAreOffe
     const QStringList entries = Entries(list);
     ASSERT_GT(entries.size(), 10) << entries.join(", ").toStdString();
     EXPECT_EQ(entries.indexOf("Custom"), entries.size() - 1) << "no custom template saved yet";
-    for (const char* name : {"HD 1080p 25", "HD 1080p 29.97", "HD 720p 50", "DV PAL", "DV NTSC Wide", "UHD 2160p 25"})
+    for (const char* name :
+         {"HD 1080p 25", "HD 1080p 29.97", "HD 720p 50", "DV PAL", "DV NTSC Wide", "UHD 2160p 25"})
         EXPECT_TRUE(entries.contains(name)) << name;
     EXPECT_EQ(list->currentText(), "HD 1080p 25") << "the editor's own format is found";
     dialogtest::Choose(list, entries.indexOf("DV PAL"));

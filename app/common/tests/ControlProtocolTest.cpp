@@ -42,14 +42,15 @@ TEST(ControlProtocol, EveryControlIsReachedThroughTheInterface) {
         {"LabelScrubber", [] { return new LabelScrubber(LabelScrubber::DoubleType, 0, 1, 0); }},
         {"SliderControl",
          [] {
-             return new SliderControl(LabelScrubber::DoubleType, SliderControl::SliderAndScrubber, 0, 1, {}, {}, {},
-                                      {}, {});
+             return new SliderControl(LabelScrubber::DoubleType, SliderControl::SliderAndScrubber, 0, 1, {},
+                                      {}, {}, {}, {});
          }},
         {"Scale3DControlWidget", [] { return new Scale3DControlWidget(1000, 0, 100); }},
         {"Vector3DControlWidget", [] { return new Vector3DControlWidget(0, Vector3DControlFactoryData()); }},
         {"Point3DControlWidget", [] { return new Point3DControlWidget(0, Point3DControlFactoryData()); }},
         {"Dial", [] { return new Dial(); }},
-        {"RotationControlWidget", [] { return new RotationControlWidget(1000, RotationControlFactoryData()); }},
+        {"RotationControlWidget",
+         [] { return new RotationControlWidget(1000, RotationControlFactoryData()); }},
         {"Orientation3DControlWidget", [] { return new Orientation3DControlWidget(1001, 0, 360); }},
         {"PipetteButton", [] { return new PipetteButton(); }},
         {"ColorBlockWidget", [] { return new ColorBlockWidget(QSize(22, 16), Qt::black); }},
@@ -63,6 +64,7 @@ TEST(ControlProtocol, EveryControlIsReachedThroughTheInterface) {
         std::unique_ptr<QWidget> widget(c.make());
         EXPECT_NE(qobject_cast<AbstractControl*>(widget.get()), nullptr) << c.name;
         // The cast by the interface's name, as code that knows no control class asks for it.
-        EXPECT_EQ(widget->qt_metacast("AbstractControl"), qobject_cast<AbstractControl*>(widget.get())) << c.name;
+        EXPECT_EQ(widget->qt_metacast("AbstractControl"), qobject_cast<AbstractControl*>(widget.get()))
+            << c.name;
     }
 }

@@ -3,8 +3,12 @@
 
 namespace identifierhash {
 
-size_t HashWithoutMetaType(const kcore::KtID& id, size_t seed) { return QHashPrivate::calculateHash(id, seed); }
+size_t HashWithoutMetaType(const kcore::KtID& id, size_t seed) {
+    return QHashPrivate::calculateHash(id, seed);
+}
 
-int FindWithoutMetaType(const QHash<kcore::KtID, int>& table, const kcore::KtID& id) { return table.value(id, -1); }
+int FindWithoutMetaType(const QHash<kcore::KtID, int>& table, const kcore::KtID& id) {
+    return table.value(id, -1);
+}
 
 } // namespace identifierhash

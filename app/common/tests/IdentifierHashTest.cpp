@@ -29,5 +29,6 @@ TEST(IdentifierHash, AHashFilledInOneFileFindsItsKeysInAnother) {
         ids.push_back(kcore::KtID::Generate());
         table.insert(ids.back(), i);
     }
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(identifierhash::FindWithoutMetaType(table, ids[size_t(i)]), i);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(identifierhash::FindWithoutMetaType(table, ids[size_t(i)]), i);
 }

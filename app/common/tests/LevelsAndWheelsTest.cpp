@@ -26,7 +26,8 @@ HistogramFactoryData NumberedKeys() {
     return HistogramFactoryData(keys);
 }
 
-void Send(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void Send(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+          Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
@@ -239,7 +240,8 @@ TEST(HistogramLevels, HistogramColumnsPerChannelWithinEachArraysLength) {
     ASSERT_EQ(black.size(), QSize(11, 8));
     h.levels->SetChannel(1);
     h.levels->SetValue("key0", QVariant(0.5));
-    EXPECT_TRUE(kittest::PixelIs(picture(), {127 + 5, 109 + 6}, black.pixelColor(5, 6), 0, "Levels-black-stop"));
+    EXPECT_TRUE(
+        kittest::PixelIs(picture(), {127 + 5, 109 + 6}, black.pixelColor(5, 6), 0, "Levels-black-stop"));
 }
 
 TEST(HistogramLevels, APartTooNarrowForABarReportsOnlyNumbers) {

@@ -75,12 +75,33 @@ TEST(LabelScrubber, ScrubbingMovesByTheRangeAndStopsAtItsEnds) {
         double expected;
     } cases[] = {
         {"half a unit range in 50 px", LabelScrubber::DoubleType, 0, 1, 0, 0.0, {{2, 0}, {50, 0}}, 0.5},
-        {"then it stops at the top", LabelScrubber::DoubleType, 0, 1, 0, 0.0, {{2, 0}, {50, 0}, {150, 0}}, 1.0},
+        {"then it stops at the top",
+         LabelScrubber::DoubleType,
+         0,
+         1,
+         0,
+         0.0,
+         {{2, 0}, {50, 0}, {150, 0}},
+         1.0},
         {"right and down", LabelScrubber::DoubleType, -1000, 1000, 0, 0.0, {{2, 0}, {10, 4}}, 6.0},
         {"up increases", LabelScrubber::IntType, -1000, 1000, 0, 5.0, {{2, 0}, {10, -7}}, 22.0},
         {"left stops at the bottom", LabelScrubber::IntType, -10, 1000, 0, 0.0, {{-2, 0}, {-40, 0}}, -10.0},
-        {"even only: 3.7 gives 4", LabelScrubber::IntType, 0, 10, LabelScrubber::EvenOnly, 0.0, {{2, 0}, {37, 0}}, 4.0},
-        {"a first move far away does not arm", LabelScrubber::DoubleType, -1000, 1000, 0, 0.0, {{9, 0}, {30, 0}}, 0.0},
+        {"even only: 3.7 gives 4",
+         LabelScrubber::IntType,
+         0,
+         10,
+         LabelScrubber::EvenOnly,
+         0.0,
+         {{2, 0}, {37, 0}},
+         4.0},
+        {"a first move far away does not arm",
+         LabelScrubber::DoubleType,
+         -1000,
+         1000,
+         0,
+         0.0,
+         {{9, 0}, {30, 0}},
+         0.0},
     };
     for (const auto& c : cases) {
         auto* scrubber = new LabelScrubber(c.type, c.minimum, c.maximum, c.options);
@@ -200,12 +221,12 @@ TEST(LabelScrubber, ValidatorsAreLocaleFreeAndEvenOnlyTakesAnyEvenNumber) {
         const char* text;
         QValidator::State state;
     } cases[] = {
-        {&doubles, "2.5", QValidator::Acceptable},    {&doubles, "2,5", QValidator::Intermediate},
-        {&doubles, "150", QValidator::Intermediate},  {&doubles, "1000", QValidator::Invalid},
-        {&doubles, "-5", QValidator::Invalid},        {&whole, "1.5", QValidator::Invalid},
-        {&even, "4", QValidator::Acceptable},         {&even, "10", QValidator::Acceptable},
-        {&even, "30", QValidator::Acceptable},        {&even, "3", QValidator::Intermediate},
-        {&even, "", QValidator::Intermediate},        {&even, "x", QValidator::Invalid},
+        {&doubles, "2.5", QValidator::Acceptable},   {&doubles, "2,5", QValidator::Intermediate},
+        {&doubles, "150", QValidator::Intermediate}, {&doubles, "1000", QValidator::Invalid},
+        {&doubles, "-5", QValidator::Invalid},       {&whole, "1.5", QValidator::Invalid},
+        {&even, "4", QValidator::Acceptable},        {&even, "10", QValidator::Acceptable},
+        {&even, "30", QValidator::Acceptable},       {&even, "3", QValidator::Intermediate},
+        {&even, "", QValidator::Intermediate},       {&even, "x", QValidator::Invalid},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rate(*c.scrubber, c.text), c.state) << c.text;
@@ -246,8 +267,9 @@ TEST(Slider, DragsReportZeroAndTheReleaseOneWhileKeysAndModelValuesReportNothing
     EXPECT_NEAR(slider->Position(), 50, 2);
     kittest::SendMouse(slider, QEvent::MouseMove, QPoint(150, 10), Qt::LeftButton);
     EXPECT_NEAR(slider->Position(), 75, 2);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(150, 10), QPointF(slider->mapToGlobal(QPoint(150, 10))),
-                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(150, 10),
+                   QPointF(slider->mapToGlobal(QPoint(150, 10))), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(slider, &up);
     ASSERT_GE(changed.count(), 2);
     for (int i = 0; i + 1 < changed.count(); ++i)
@@ -301,7 +323,8 @@ TEST(SliderControl, TheSliderAndTheScrubberFollowEachOtherOverTheRange) {
     control->SetValue(QVariant(0.0));
     EXPECT_EQ(control->SliderWidget()->Position(), 50);
     EXPECT_EQ(changed.count() + finished.count(), 0) << "a model value is no edit";
-    EXPECT_EQ(control->SliderWidget()->Options(), Slider::WheelToParent) << "no gradient without both colours";
+    EXPECT_EQ(control->SliderWidget()->Options(), Slider::WheelToParent)
+        << "no gradient without both colours";
 
     control->SliderWidget()->setSliderDown(true);
     control->SliderWidget()->setSliderPosition(75);
@@ -320,14 +343,17 @@ TEST(SliderControl, TheSliderAndTheScrubberFollowEachOtherOverTheRange) {
 TEST(SliderControl, WidthsAndMarginsComeFromTheScrubberFont) {
     const QString leading = QStringLiteral("Amount");
     const QString trailing = QStringLiteral("px");
-    SliderControl control(LabelScrubber::DoubleType, SliderControl::SliderAndScrubber, 0, 10, leading, trailing,
-                          {}, QColor(), QColor());
+    SliderControl control(LabelScrubber::DoubleType, SliderControl::SliderAndScrubber, 0, 10, leading,
+                          trailing, {}, QColor(), QColor());
     const QFontMetrics metrics(LabelScrubberFont());
     EXPECT_EQ(control.Scrubber()->width(), metrics.horizontalAdvance(trailing) +
                                                metrics.horizontalAdvance(QStringLiteral("-1000000.0")) +
                                                metrics.horizontalAdvance(leading));
     EXPECT_EQ(control.layout()->contentsMargins(),
-              QMargins(0, 0, metrics.horizontalAdvance(QStringLiteral("W")) - metrics.horizontalAdvance(QStringLiteral("x")), 0));
+              QMargins(0, 0,
+                       metrics.horizontalAdvance(QStringLiteral("W")) -
+                           metrics.horizontalAdvance(QStringLiteral("x")),
+                       0));
     EXPECT_EQ(control.SliderWidget()->focusPolicy(), Qt::NoFocus);
 }
 
@@ -346,8 +372,8 @@ TEST(SliderControl, AnEmptyRangeKeepsTheSliderAtItsStart) {
 }
 
 TEST(SliderControl, TypedEntriesCommitByTheKeyThatEndedThem) {
-    auto* control = new SliderControl(LabelScrubber::DoubleType, SliderControl::ScrubberOnly, 0, 100, QString(),
-                                      QString(), {}, QColor(), QColor());
+    auto* control = new SliderControl(LabelScrubber::DoubleType, SliderControl::ScrubberOnly, 0, 100,
+                                      QString(), QString(), {}, QColor(), QColor());
     Host host(control, 300);
     ASSERT_TRUE(kittest::ShowExposed(host.window));
     EXPECT_EQ(control->SliderWidget(), nullptr);
@@ -408,7 +434,8 @@ TEST(SliderControl, AnEvenOnlyEntryPastTheTopIsBoundedToIt) {
 }
 
 TEST(Scale3DControl, LinkedComponentsKeepTheirDistancesAndTheChainCommitsItsState) {
-    auto* scale = new Scale3DControlWidget(Scale3DControlWidget::ButtonBesideNumbers, -2147483648.0, 2147483647.0);
+    auto* scale =
+        new Scale3DControlWidget(Scale3DControlWidget::ButtonBesideNumbers, -2147483648.0, 2147483647.0);
     Host host(scale, 420);
     ASSERT_TRUE(kittest::ShowExposed(host.window));
     QSignalSpy changed(scale, &Scale3DControlWidget::SignalValueChanged);
@@ -419,7 +446,8 @@ TEST(Scale3DControl, LinkedComponentsKeepTheirDistancesAndTheChainCommitsItsStat
         EXPECT_EQ(changed.count() + finished.count(), 0) << "a model value is no edit";
         Scrub(scale->ScrubberX(), QPoint(10, 8), {{2, 0}, {50, 0}});
         const auto value = scale->Value().value<Scale3DLinked>();
-        const auto expected = linked ? oxel::project::Scale3D{150.0, 150.0, 250.0} : oxel::project::Scale3D{150.0, 100.0, 200.0};
+        const auto expected = linked ? oxel::project::Scale3D{150.0, 150.0, 250.0}
+                                     : oxel::project::Scale3D{150.0, 100.0, 200.0};
         EXPECT_DOUBLE_EQ(value.scale.X, expected.X) << linked;
         EXPECT_DOUBLE_EQ(value.scale.Y, expected.Y) << linked;
         EXPECT_DOUBLE_EQ(value.scale.Z, expected.Z) << linked;
@@ -459,8 +487,10 @@ TEST(Point3DControl, TwoDimensionalPointsHideAndZeroTheDepth) {
     ASSERT_EQ(value.metaType(), QMetaType::fromType<kcore::matl::KtPoint2_32f>());
     EXPECT_TRUE(value.value<kcore::matl::KtPoint2_32f>().Identical(kcore::matl::KtPoint2_32f(4.0f, 5.0f)));
     Scrub(point->ScrubberY(), QPoint(10, 8), {{2, 0}, {-8, 0}});
-    EXPECT_TRUE(point->Value().value<kcore::matl::KtPoint2_32f>().Identical(kcore::matl::KtPoint2_32f(4.0f, -3.0f)));
-    EXPECT_TRUE(point->CommittedValue().value<kcore::matl::KtPoint2_32f>().Identical(kcore::matl::KtPoint2_32f(4.0f, 5.0f)));
+    EXPECT_TRUE(
+        point->Value().value<kcore::matl::KtPoint2_32f>().Identical(kcore::matl::KtPoint2_32f(4.0f, -3.0f)));
+    EXPECT_TRUE(point->CommittedValue().value<kcore::matl::KtPoint2_32f>().Identical(
+        kcore::matl::KtPoint2_32f(4.0f, 5.0f)));
     EXPECT_EQ(finished.count(), 1);
 }
 
@@ -474,7 +504,8 @@ TEST(Vector3DControl, ACommitNeedsReturnOrAChange) {
         Qt::Key key;
         float x;
         int commits;
-    } cases[] = {{nullptr, Qt::Key_Tab, 1.5f, 0}, {nullptr, Qt::Key_Return, 1.5f, 1}, {"7.25", Qt::Key_Tab, 7.25f, 1}};
+    } cases[] = {
+        {nullptr, Qt::Key_Tab, 1.5f, 0}, {nullptr, Qt::Key_Return, 1.5f, 1}, {"7.25", Qt::Key_Tab, 7.25f, 1}};
     for (const auto& c : cases) {
         ASSERT_TRUE(kittest::WhileActive(host.window, [&]() -> ::testing::AssertionResult {
             vector->SetValue(QVariant::fromValue(kcore::matl::KtVector3_32f(1.5f, 2.0f, 3.0f)));

@@ -218,7 +218,8 @@ TEST_F(OfflineFilesDialogTest, MissingAndDamagedFilesAreAllListedAndToldApart) {
     OfflineFilesDialog& dialog = *owner;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(Rows(dialog), (QStringList{"cut.avi", "notes.wav", "notes.mkv", "folder.avi", "gone.avi", "notes.png"}));
+    EXPECT_EQ(Rows(dialog),
+              (QStringList{"cut.avi", "notes.wav", "notes.mkv", "folder.avi", "gone.avi", "notes.png"}));
     const struct {
         const char* name;
         bool missing;

@@ -836,7 +836,8 @@ TEST(ProjectFileNames, NamesLongerThanAnyoneTypesOpenCutAndTheUserIsTold) {
         EXPECT_EQ(read->Assets().GetByID(shot->ID())->Name(), std::wstring(std::min(c.shotName, limit), L's'))
             << c.what;
         ASSERT_EQ(read->Assets().Bin().Folders().Count(), 1u);
-        EXPECT_EQ(read->Assets().Bin().Folders()[0]->Name(), std::wstring(std::min(c.folderName, limit), L'f'))
+        EXPECT_EQ(read->Assets().Bin().Folders()[0]->Name(),
+                  std::wstring(std::min(c.folderName, limit), L'f'))
             << c.what;
         if (c.cut == 0)
             EXPECT_TRUE(notice.isEmpty()) << c.what;

@@ -34,7 +34,8 @@ using namespace oxel::ui::common;
 namespace {
 
 int ThreadsOfProcess() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 // A joined thread leaves the kernel's list a little later; give it that time before counting it
@@ -69,15 +70,18 @@ protected:
     }
     void TearDown() override { document->GetRenderContext()->MakeCurrent(); }
 
-    std::shared_ptr<glaro::Glaro> MakeEngine(const std::shared_ptr<glaro::AbstractGlaroContext>& context) const {
-        return glaro::Glaro::Create(context, project, document->GetFontCache(), L"", 50, false, 100, 70, 128, 500);
+    std::shared_ptr<glaro::Glaro>
+    MakeEngine(const std::shared_ptr<glaro::AbstractGlaroContext>& context) const {
+        return glaro::Glaro::Create(context, project, document->GetFontCache(), L"", 50, false, 100, 70, 128,
+                                    500);
     }
 
     std::vector<std::uint8_t> Render(glaro::Glaro& engine) const {
         std::vector<std::uint8_t> pixels(64 * 36 * 4, 0x55);
         engine.BeginExport();
         engine.RenderFrame(composition, 0, project::BPC_8BitInteger, kstw::media::BGRA, glaro::ScaleFit,
-                           glaro::AspectSquare, 64, 36, static_cast<std::uint32_t>(pixels.size()), pixels.data());
+                           glaro::AspectSquare, 64, 36, static_cast<std::uint32_t>(pixels.size()),
+                           pixels.data());
         engine.EndExport();
         return pixels;
     }
@@ -140,7 +144,8 @@ TEST_F(RenderLanes, ALaneWhoseContextCannotBeMadeIsLeftOutAndNoThreadIsLeft) {
         // The lanes made are usable.
         std::atomic<int> ran{0};
         for (auto& lane : lanes)
-            lane->Post([&](RenderLane& l) { ran += QOpenGLContext::currentContext() == l.Context()->Context(); });
+            lane->Post(
+                [&](RenderLane& l) { ran += QOpenGLContext::currentContext() == l.Context()->Context(); });
         for (auto& lane : lanes)
             lane->Drain();
         EXPECT_EQ(ran.load(), 3);

@@ -133,7 +133,8 @@ TEST(LineEdit, TheFrameFollowsFocusDisplayModeAndFlags) {
     EXPECT_TRUE(kittest::PixelIs(picture(), {0, 10}, Qt::red, 0, "LineEdit-alert"));
     edit->SetDisplayMode(LineEdit::NormalDisplay);
     edit->SetBorderSides(0);
-    EXPECT_TRUE(kittest::PixelIs(picture(), {0, 10}, kittest::BackgroundWindow::kColor, 0, "LineEdit-no-frame"));
+    EXPECT_TRUE(
+        kittest::PixelIs(picture(), {0, 10}, kittest::BackgroundWindow::kColor, 0, "LineEdit-no-frame"));
     EXPECT_EQ(edit->height(), 26);
 
     // With the focus the frame is the highlight, unless the focus-frame flag is off.
@@ -212,7 +213,8 @@ TEST(ComboBox, IdentifierDataKindSidesAndItemStates) {
     const struct {
         int sides;
         int height;
-    } heights[] = {{0, 23}, {ComboBox::TopSide, 24}, {ComboBox::TopSide | ComboBox::BottomSide, 25}, {15, 25}};
+    } heights[] = {
+        {0, 23}, {ComboBox::TopSide, 24}, {ComboBox::TopSide | ComboBox::BottomSide, 25}, {15, 25}};
     for (const auto& h : heights) {
         ids.SetBorderSides(h.sides);
         EXPECT_EQ(ids.height(), h.height) << h.sides;
@@ -357,8 +359,8 @@ TEST(FrameTimeEdit, FrameFormatRefusesLettersAndNeverWrapsAnOverflow) {
         int frame;
         bool reported;
     } cases[] = {
-        {"1a2b", 12, true},                  // the letters cannot be typed
-        {"", 12, false},                     // an empty entry brings the previous text back
+        {"1a2b", 12, true},                     // the letters cannot be typed
+        {"", 12, false},                        // an empty entry brings the previous text back
         {"99999999999999999999", 324000, true}, // far past an int: the maximum, not frame 0
     };
     for (const auto& c : cases) {
@@ -395,7 +397,8 @@ TEST(FrameTimeEdit, DropFrameRatesUseSemicolonsAndAnUnparsedCodeKeepsTheFrame) {
     edit.SlotEditingFinished();
     EXPECT_EQ(edit.Frame(), 1800);
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(edit.text(), QString::fromStdWString(oxel::project::TimeCode::FromFrame(1800, 29.97).ToWideString()));
+    EXPECT_EQ(edit.text(),
+              QString::fromStdWString(oxel::project::TimeCode::FromFrame(1800, 29.97).ToWideString()));
 }
 
 TEST(ControlFactoryData, DefaultsRangesAndForeignVariants) {
@@ -407,10 +410,12 @@ TEST(ControlFactoryData, DefaultsRangesAndForeignVariants) {
     EXPECT_EQ(RotationControlFactoryData(0.0f, 359.9f, 0).options, 0u);
     EXPECT_EQ(RotationControlFactoryData(0.0f, 360.0f, 1).options, 1u);
 
-    const auto vector = qvariant_cast<Vector3DControlFactoryData>(QVariant::fromValue(Point3DControlFactoryData(1.0, 2.0)));
+    const auto vector =
+        qvariant_cast<Vector3DControlFactoryData>(QVariant::fromValue(Point3DControlFactoryData(1.0, 2.0)));
     EXPECT_EQ(vector.minimum, -2147483648.0f) << "another record gives the defaults";
     EXPECT_EQ(vector.maximum, 2147483648.0f);
-    const auto point = qvariant_cast<Point3DControlFactoryData>(QVariant::fromValue(Point3DControlFactoryData(1.0, 2.0)));
+    const auto point =
+        qvariant_cast<Point3DControlFactoryData>(QVariant::fromValue(Point3DControlFactoryData(1.0, 2.0)));
     EXPECT_EQ(point.minimum, 1.0);
     EXPECT_EQ(point.maximum, 2.0);
 
@@ -420,13 +425,11 @@ TEST(ControlFactoryData, DefaultsRangesAndForeignVariants) {
     EXPECT_FALSE(scrubber.gradientStart.isValid());
     EXPECT_TRUE(qvariant_cast<ListBoxFactoryData>(QVariant(5)).entries.isEmpty());
 
-    const char* names[] = {"oxel::ui::common::Point3DControlFactoryData",
-                           "oxel::ui::common::Vector3DControlFactoryData",
-                           "oxel::ui::common::RotationControlFactoryData",
-                           "oxel::ui::common::ColorCorrectionControlFactoryData",
-                           "oxel::ui::common::ListBoxFactoryData",
-                           "oxel::ui::common::HistogramFactoryData",
-                           "oxel::ui::common::LabelScrubberFactoryData"};
+    const char* names[] = {
+        "oxel::ui::common::Point3DControlFactoryData",  "oxel::ui::common::Vector3DControlFactoryData",
+        "oxel::ui::common::RotationControlFactoryData", "oxel::ui::common::ColorCorrectionControlFactoryData",
+        "oxel::ui::common::ListBoxFactoryData",         "oxel::ui::common::HistogramFactoryData",
+        "oxel::ui::common::LabelScrubberFactoryData"};
     for (const char* name : names)
         EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
 

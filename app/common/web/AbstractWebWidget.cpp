@@ -21,7 +21,8 @@ void AbstractWebWidget::SetContent(const QString& content, const QString& mimeTy
     SetContentByteArray(content.toUtf8(), mimeType, baseUrl);
 }
 
-void AbstractWebWidget::SetContentAscii(const QString& content, const QString& mimeType, const QString& baseUrl) {
+void AbstractWebWidget::SetContentAscii(const QString& content, const QString& mimeType,
+                                        const QString& baseUrl) {
     SetContentByteArray(content.toLatin1(), mimeType, baseUrl);
 }
 
@@ -30,7 +31,8 @@ void AbstractWebWidget::SetContentBase64ByteArray(const QByteArray& content, con
     SetContentByteArray(QByteArray::fromBase64(content), mimeType, baseUrl);
 }
 
-void AbstractWebWidget::SetContentBase64(const QString& content, const QString& mimeType, const QString& baseUrl) {
+void AbstractWebWidget::SetContentBase64(const QString& content, const QString& mimeType,
+                                         const QString& baseUrl) {
     SetContentByteArray(QByteArray::fromBase64(content.toUtf8()), mimeType, baseUrl);
 }
 
@@ -61,7 +63,8 @@ void AbstractWebWidget::ReleaseContent() {
     m_contentAddress.clear();
 }
 
-WebViewWrapper::WebViewWrapper(const QString& name, AbstractWebWidget* widget) : m_name(name), m_widget(widget) {
+WebViewWrapper::WebViewWrapper(const QString& name, AbstractWebWidget* widget)
+    : m_name(name), m_widget(widget) {
     setObjectName(QStringLiteral("WebViewWrapper"));
 }
 

@@ -11,7 +11,8 @@ namespace {
 // Stands in for a new window just long enough to learn the address it was asked to open.
 class NewWindowCatcher : public QWebEnginePage {
 public:
-    NewWindowCatcher(QWebEngineProfile* profile, WebPage* opener) : QWebEnginePage(profile, opener), m_opener(opener) {}
+    NewWindowCatcher(QWebEngineProfile* profile, WebPage* opener)
+        : QWebEnginePage(profile, opener), m_opener(opener) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {

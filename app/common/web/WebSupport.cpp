@@ -117,19 +117,32 @@ QString JavaScriptStringLiteral(const QString& text) {
 int NetworkErrorFromHttpStatus(int status) {
     // The table Qt's own network replies apply, so a pane reports what a reply would have.
     switch (status) {
-    case 400: return 302;
-    case 401: return 204;
-    case 403: return 201;
-    case 404: return 203;
-    case 405: return 202;
-    case 407: return 105;
-    case 409: return 206;
-    case 410: return 207;
-    case 418: return 302;
-    case 500: return 401;
-    case 501: return 402;
-    case 503: return 403;
-    default: break;
+    case 400:
+        return 302;
+    case 401:
+        return 204;
+    case 403:
+        return 201;
+    case 404:
+        return 203;
+    case 405:
+        return 202;
+    case 407:
+        return 105;
+    case 409:
+        return 206;
+    case 410:
+        return 207;
+    case 418:
+        return 302;
+    case 500:
+        return 401;
+    case 501:
+        return 402;
+    case 503:
+        return 403;
+    default:
+        break;
     }
     if (status >= 500)
         return 499;
@@ -140,25 +153,36 @@ int NetworkErrorFromHttpStatus(int status) {
 
 int NetworkErrorFromConnectionCode(int code) {
     switch (code) {
-    case 0: return 0;
-    case -3: return 5;
-    case -6: return 203;
+    case 0:
+        return 0;
+    case -3:
+        return 5;
+    case -6:
+        return 203;
     case -7:
-    case -118: return 4;
+    case -118:
+        return 4;
     case -100:
     case -101:
-    case -324: return 2;
-    case -102: return 1;
+    case -324:
+        return 2;
+    case -102:
+        return 1;
     case -105:
     case -106:
     case -109:
-    case -137: return 3;
-    case -107: return 6;
+    case -137:
+        return 3;
+    case -107:
+        return 6;
     case -111:
-    case -130: return 101;
+    case -130:
+        return 101;
     case -301:
-    case -302: return 301;
-    default: break;
+    case -302:
+        return 301;
+    default:
+        break;
     }
     if (code <= -200 && code >= -299)
         return 6;
@@ -171,7 +195,8 @@ WebLoadFailure ClassifyWebLoad(const QWebEngineLoadingInfo& info) {
     if (url.isRelative() || url.scheme() == QLatin1String("qrc"))
         return failure;
     const auto status = info.status();
-    if (status != QWebEngineLoadingInfo::LoadSucceededStatus && status != QWebEngineLoadingInfo::LoadFailedStatus)
+    if (status != QWebEngineLoadingInfo::LoadSucceededStatus &&
+        status != QWebEngineLoadingInfo::LoadFailedStatus)
         return failure;
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
         // An error page with a body finishes as a success: the status decides.
@@ -208,13 +233,20 @@ struct ActionPair {
 
 // 2 (frame in new window) and 5 (image in new window) have no engine action.
 constexpr ActionPair kActions[] = {
-    {0, QWebEnginePage::OpenLinkInThisWindow}, {1, QWebEnginePage::OpenLinkInNewWindow},
-    {3, QWebEnginePage::DownloadLinkToDisk},   {4, QWebEnginePage::CopyLinkToClipboard},
-    {6, QWebEnginePage::DownloadImageToDisk},  {7, QWebEnginePage::CopyImageToClipboard},
-    {8, QWebEnginePage::Back},                 {9, QWebEnginePage::Forward},
-    {10, QWebEnginePage::Stop},                {11, QWebEnginePage::Reload},
-    {12, QWebEnginePage::Cut},                 {13, QWebEnginePage::Copy},
-    {14, QWebEnginePage::Paste},               {15, QWebEnginePage::Undo},
+    {0, QWebEnginePage::OpenLinkInThisWindow},
+    {1, QWebEnginePage::OpenLinkInNewWindow},
+    {3, QWebEnginePage::DownloadLinkToDisk},
+    {4, QWebEnginePage::CopyLinkToClipboard},
+    {6, QWebEnginePage::DownloadImageToDisk},
+    {7, QWebEnginePage::CopyImageToClipboard},
+    {8, QWebEnginePage::Back},
+    {9, QWebEnginePage::Forward},
+    {10, QWebEnginePage::Stop},
+    {11, QWebEnginePage::Reload},
+    {12, QWebEnginePage::Cut},
+    {13, QWebEnginePage::Copy},
+    {14, QWebEnginePage::Paste},
+    {15, QWebEnginePage::Undo},
     {16, QWebEnginePage::Redo},
 };
 

@@ -33,8 +33,8 @@
 #include <QMenu>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <TestMedia.h>
@@ -42,9 +42,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <type_traits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include <ostream>
 
@@ -318,8 +318,8 @@ struct ShotFixture {
     project::LayerPtr AddLayer(const project::LayerPtr& layer) {
         layer->SetParentComposition(shot);
         shot->Layers().Append(layer);
-        model->NotifyInserted(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), layer->ID(),
-                              Hold(layer));
+        model->NotifyInserted(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
+                              layer->ID(), Hold(layer));
         return layer;
     }
     // Observes the model, sets the actions and runs Initialize, then forgets what it heard.

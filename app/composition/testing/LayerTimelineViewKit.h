@@ -34,26 +34,30 @@ protected:
     }
     void TearDown() override {
         if (HasFailure())
-            view->grab().save(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                              QStringLiteral("-failure.png"));
+            view->grab().save(
+                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                QStringLiteral("-failure.png"));
         view.reset();
     }
     TrackGpxItem* Row(const KtID& id) const { return view->FindTrackItem(id); }
     LayerBarGpxItem* Bar(const project::LayerPtr& layer) const {
         return static_cast<LayerTrackGpxItem*>(Row(layer->ID()))->Bar();
     }
-    common::TreeItemPtr LayerRow(const project::LayerPtr& layer) const { return f.model->FindObjectInfo(layer->ID()); }
+    common::TreeItemPtr LayerRow(const project::LayerPtr& layer) const {
+        return f.model->FindObjectInfo(layer->ID());
+    }
     // As the layer-timeline tree unfolds a layer: its row, and the rows down to the given one shown.
     void Reveal(const project::LayerPtr& layer, const common::TreeItemPtr& row, bool expanded,
                 common::DataField field) {
         row->SetVisible(true);
-        for (common::TreeItemPtr up = row->Parent().lock(); up && up != LayerRow(layer); up = up->Parent().lock()) {
+        for (common::TreeItemPtr up = row->Parent().lock(); up && up != LayerRow(layer);
+             up = up->Parent().lock()) {
             up->SetVisible(true);
             up->SetExpanded(true);
         }
         LayerRow(layer)->SetExpanded(expanded);
-        f.model->NotifyDataChanged(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), layer->ID(),
-                                   field, 1, QVariant());
+        f.model->NotifyDataChanged(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
+                                   layer->ID(), field, 1, QVariant());
     }
     void Expand(const project::LayerPtr& layer, bool expanded, common::DataField field) {
         Reveal(layer, f.model->PropertyItem(layer->ID(), project::keys::kOpacity), expanded, field);

@@ -23,8 +23,8 @@ struct TextShot {
         f.AddLayer(layer);
         f.Start(false);
         f.recorder.Clear();
-        baseFormat = layer->TextFormat(L"DejaVu Sans", L"DejaVu Sans Book", 12, {1, 1, 1, 1}, {1, 0, 0, 1}, 0.0f,
-                                       0.0f, -1.0f);
+        baseFormat = layer->TextFormat(L"DejaVu Sans", L"DejaVu Sans Book", 12, {1, 1, 1, 1}, {1, 0, 0, 1},
+                                       0.0f, 0.0f, -1.0f);
     }
 
     // Replaces the text, caret and selection by the markup.

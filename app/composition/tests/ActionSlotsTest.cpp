@@ -71,7 +71,8 @@ TEST_F(ActionSlotsTest, AFailingOperationLeavesNoStepAndOneWarning) {
     EXPECT_TRUE(NewSteps([&] { Operation("Duplicate")->trigger(); }).isEmpty());
     EXPECT_EQ(f.shot->Layers().Count(), 3u);
     ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("Duplicate could not be done"))) << f.messages[0].toStdString();
+    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("Duplicate could not be done")))
+        << f.messages[0].toStdString();
     EXPECT_TRUE(NewSteps([&] { actions->SlotAlignToPlayhead(); }).isEmpty());
     EXPECT_EQ(f.messages.size(), 2);
 }
@@ -83,7 +84,8 @@ TEST_F(ActionSlotsTest, AttributeSlotsMakeOneStepOverTheSelectedLayers) {
     parent.setData(QVariant::fromValue(f.camera->ID()));
     QAction fitWidth;
     fitWidth.setData(1);
-    QObject::connect(&fitWidth, &QAction::triggered, actions.get(), &CompositionActions::SlotSetLayerFitToFrame);
+    QObject::connect(&fitWidth, &QAction::triggered, actions.get(),
+                     &CompositionActions::SlotSetLayerFitToFrame);
     const struct {
         const char* name;
         std::function<void()> call;

@@ -119,7 +119,8 @@ protected:
         return dialog;
     }
     project::TextLayerPtr AddText(const wchar_t* name) {
-        const project::TextLayerPtr text = common::CreateTextLayer(QString::fromWCharArray(name), 0, 200, 100);
+        const project::TextLayerPtr text =
+            common::CreateTextLayer(QString::fromWCharArray(name), 0, 200, 100);
         text->SetName(name);
         f.AddLayer(text);
         return text;
@@ -167,21 +168,47 @@ QStringList Describe(const QList<QAction*>& list) {
 }
 
 TEST_F(CompositionActionsTest, TheActionSetsCarryTheirTextsKeysAndData) {
-    const QStringList panelActions{
-        "Selection Tool|V|tool 1000", "Hand Tool|H|tool 1001", "Slice Tool|C|tool 1002",
-        "Toggle Object Snapping|S|", "Make Composite Shot||", "Properties||", "|Ctrl+Alt+N|",
-        "|Alt+,|", "|Alt+.|", "||", "Linear||key 1", "Smooth||key 3", "Smooth In||key 4", "Smooth Out||key 5",
-        "Constant||key 2", "Cut|Ctrl+X|", "Copy|Ctrl+C|", "Paste|Ctrl+V|", "Duplicate|Ctrl+D|", "Reset|Ctrl+R|",
-        "Rename|F2|", "Remove|Del|", "Select All|Ctrl+A|", "|Left|int 1000", "|Right|int 1001", "|Up|int 1002",
-        "|Down|int 1003", "|Shift+Left|int 2000", "|Shift+Right|int 2001", "|Shift+Up|int 2002",
-        "|Shift+Down|int 2003", "|Ctrl+J|"};
+    const QStringList panelActions{"Selection Tool|V|tool 1000",
+                                   "Hand Tool|H|tool 1001",
+                                   "Slice Tool|C|tool 1002",
+                                   "Toggle Object Snapping|S|",
+                                   "Make Composite Shot||",
+                                   "Properties||",
+                                   "|Ctrl+Alt+N|",
+                                   "|Alt+,|",
+                                   "|Alt+.|",
+                                   "||",
+                                   "Linear||key 1",
+                                   "Smooth||key 3",
+                                   "Smooth In||key 4",
+                                   "Smooth Out||key 5",
+                                   "Constant||key 2",
+                                   "Cut|Ctrl+X|",
+                                   "Copy|Ctrl+C|",
+                                   "Paste|Ctrl+V|",
+                                   "Duplicate|Ctrl+D|",
+                                   "Reset|Ctrl+R|",
+                                   "Rename|F2|",
+                                   "Remove|Del|",
+                                   "Select All|Ctrl+A|",
+                                   "|Left|int 1000",
+                                   "|Right|int 1001",
+                                   "|Up|int 1002",
+                                   "|Down|int 1003",
+                                   "|Shift+Left|int 2000",
+                                   "|Shift+Right|int 2001",
+                                   "|Shift+Up|int 2002",
+                                   "|Shift+Down|int 2003",
+                                   "|Ctrl+J|"};
     EXPECT_EQ(Describe(actions->PanelActions()), panelActions);
-    const QStringList newLayers{"Plane|Ctrl+Alt+A|layer 0", "Text|Ctrl+Alt+T|layer 6", "Grade|Ctrl+Alt+G|layer 4",
-                                "Camera|Ctrl+Alt+C|layer 2", "Light|Ctrl+Alt+L|layer 3", "Point|Ctrl+Alt+P|layer 5"};
+    const QStringList newLayers{"Plane|Ctrl+Alt+A|layer 0", "Text|Ctrl+Alt+T|layer 6",
+                                "Grade|Ctrl+Alt+G|layer 4", "Camera|Ctrl+Alt+C|layer 2",
+                                "Light|Ctrl+Alt+L|layer 3", "Point|Ctrl+Alt+P|layer 5"};
     EXPECT_EQ(Describe(actions->InsertLayerGroup()->actions()), newLayers);
     // No tool action: the tools stay with their keys while text is typed.
     EXPECT_EQ(Describe(actions->SuspendedWhileTyping()),
-              (newLayers + QStringList{"Align to Playhead||", "|Alt+,|", "|Alt+.|", "||"} + panelActions.mid(15, 16)));
+              (newLayers + QStringList{"Align to Playhead||", "|Alt+,|", "|Alt+.|", "||"} +
+               panelActions.mid(15, 16)));
     EXPECT_EQ(actions->ToolModeGroup()->actions().size(), 3);
     EXPECT_TRUE(actions->ToolModeGroup()->isExclusive());
     EXPECT_EQ(Describe(actions->SnapAction()), "Toggle Object Snapping|S|");
@@ -194,21 +221,22 @@ TEST_F(CompositionActionsTest, TheActionSetsCarryTheirTextsKeysAndData) {
         }
     EXPECT_EQ(Describe(ContextEntry("Create Preset")), "Create Preset||");
 
-    const QStringList blend{"<None>",     "Normal|0",     "Add|2",       "Color|18",    "Color Burn|12",
-                            "Color Dodge|5", "Darken|11", "Difference|14", "Dissolve|1", "Divide|10",
-                            "Exclusion|15", "Hard Light|8", "Hue|16",    "Lighten|3",   "Luminosity|19",
-                            "Multiply|9", "Overlay|6",    "Saturation|17", "Screen|4",  "Soft Light|7",
+    const QStringList blend{"<None>",        "Normal|0",     "Add|2",         "Color|18",   "Color Burn|12",
+                            "Color Dodge|5", "Darken|11",    "Difference|14", "Dissolve|1", "Divide|10",
+                            "Exclusion|15",  "Hard Light|8", "Hue|16",        "Lighten|3",  "Luminosity|19",
+                            "Multiply|9",    "Overlay|6",    "Saturation|17", "Screen|4",   "Soft Light|7",
                             "Subtract|13"};
     QStringList blendEntries;
     for (QAction* entry : Submenu("Blend")->actions())
-        blendEntries << (entry->data().isValid() ? QStringLiteral("%1|%2").arg(entry->text()).arg(entry->data().toInt())
-                                                 : entry->text());
+        blendEntries << (entry->data().isValid()
+                             ? QStringLiteral("%1|%2").arg(entry->text()).arg(entry->data().toInt())
+                             : entry->text());
     EXPECT_EQ(blendEntries, blend);
     QStringList transform;
     for (QAction* entry : Submenu("Transform")->actions())
         transform << (entry->isSeparator() ? QStringLiteral("-") : Describe(entry));
-    EXPECT_EQ(transform, (QStringList{"Fit To Frame||int 0", "Fit To Frame Width||int 1", "Fit To Frame Height||int 2",
-                                      "-", "Center In Frame||"}));
+    EXPECT_EQ(transform, (QStringList{"Fit To Frame||int 0", "Fit To Frame Width||int 1",
+                                      "Fit To Frame Height||int 2", "-", "Center In Frame||"}));
     QStringList effects;
     for (QAction* entry : Submenu("New Effect")->actions())
         effects << entry->text();
@@ -244,13 +272,15 @@ TEST_F(CompositionActionsTest, EveryNamedIconIsInTheResources) {
     withIcon.sort();
     withIcon.removeDuplicates();
     // "Fake" is the test plug-in's entry under New Effect, with the plug-in's own icon.
-    EXPECT_EQ(withIcon, (QStringList{"2D", "3D Plane", "3D Unrolled", "Camera", "Constant", "Fake", "Grade", "Hand Tool",
-                                     "Light", "Linear", "Plane", "Point", "Selection Tool", "Slice Tool", "Smooth",
-                                     "Smooth In", "Smooth Out", "Text", "Toggle Object Snapping"}));
+    EXPECT_EQ(withIcon,
+              (QStringList{"2D", "3D Plane", "3D Unrolled", "Camera", "Constant", "Fake", "Grade",
+                           "Hand Tool", "Light", "Linear", "Plane", "Point", "Selection Tool", "Slice Tool",
+                           "Smooth", "Smooth In", "Smooth Out", "Text", "Toggle Object Snapping"}));
     // The new-layer entries carry a large picture for the panel's menu beside the small one.
     for (QAction* action : actions->InsertLayerGroup()->actions()) {
         const QList<QSize> sizes = action->icon().availableSizes();
-        EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(48, 48))) << Describe(action).toStdString();
+        EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(48, 48)))
+            << Describe(action).toStdString();
     }
 }
 
@@ -271,21 +301,24 @@ TEST_F(CompositionActionsTest, TheContextMenuShowsTheEntriesOfTheKind) {
          {{1502, {f.camera->ID()}}},
          1502,
          nullptr,
-         {"-", "Options", "Parent", "-", "Cut", "Copy", "Paste", "Duplicate", "Align to Playhead", "-", "Reset",
-          "Remove", "Rename", "-", "Properties"}},
+         {"-", "Options", "Parent", "-", "Cut", "Copy", "Paste", "Duplicate", "Align to Playhead", "-",
+          "Reset", "Remove", "Rename", "-", "Properties"}},
         {"a grade and the camera",
          {{1502, {f.camera->ID()}}, {1504, {f.grade->ID()}}},
          1504,
          nullptr,
-         {"-", "Blend", "Options", "Dimension", "Parent", "New Effect", "-", "Cut", "Copy", "Paste", "Duplicate",
-          "Align to Playhead", "-", "Reset", "Remove"}},
+         {"-", "Blend", "Options", "Dimension", "Parent", "New Effect", "-", "Cut", "Copy", "Paste",
+          "Duplicate", "Align to Playhead", "-", "Reset", "Remove"}},
         {"a mask nobody selected", {}, 1600, nullptr, {}},
         {"a mask",
          {{1600, {f.mask0->ID()}}},
          1600,
          nullptr,
          {"-", "Cut", "Copy", "Paste", "Duplicate", "-", "Reset", "Remove", "Rename"}},
-        {"two effects... one", {{1900, {f.effect->ID()}}}, 1900, nullptr,
+        {"two effects... one",
+         {{1900, {f.effect->ID()}}},
+         1900,
+         nullptr,
          {"-", "Cut", "Copy", "Paste", "Duplicate", "Create Preset", "-", "Reset", "Remove", "Rename"}},
         {"a property row", {}, 2111, opacityRow, {"Cut", "Copy", "Paste", "-", "Reset"}},
         {"a key frame", {}, 2300, opacityRow, {"Cut", "Copy", "Paste", "-", "Remove", "-", "Interpolation"}},
@@ -348,7 +381,8 @@ TEST_F(CompositionActionsTest, BlendAndDimensionMarkWhatTheLayersShare) {
     }
     // Choosing an entry sets the layers' mode as one step.
     Select(f.model, {{1506, {screen->ID(), multiply->ID()}}});
-    EXPECT_EQ(NewSteps([&] { Entry(Submenu("Blend"), "Hue")->trigger(); }), QStringList{"Set Layer Blend Mode(s)"});
+    EXPECT_EQ(NewSteps([&] { Entry(Submenu("Blend"), "Hue")->trigger(); }),
+              QStringList{"Set Layer Blend Mode(s)"});
     EXPECT_EQ(int(screen->BlendMode()), 16);
     EXPECT_EQ(int(multiply->BlendMode()), 16);
 }
@@ -368,7 +402,8 @@ TEST_F(CompositionActionsTest, TheParentMenuOffersTheOtherLayersOrAllOfThem) {
     Select(f.model, {{1500, {f.asset->ID()}}, {1504, {f.grade->ID()}}});
     const auto prepared = actions->PrepareContextMenu(1500, nullptr);
     EXPECT_EQ(entries(), (QStringList{"*None", "Plane", "Camera", "Grade"}));
-    EXPECT_EQ(NewSteps([&] { Entry(Submenu("Parent"), "Camera")->trigger(); }), QStringList{"Set Layer Parent(s)"});
+    EXPECT_EQ(NewSteps([&] { Entry(Submenu("Parent"), "Camera")->trigger(); }),
+              QStringList{"Set Layer Parent(s)"});
     EXPECT_EQ(f.asset->ParentLayerID(), f.camera->ID());
     EXPECT_EQ(f.grade->ParentLayerID(), f.camera->ID());
     Stack().undo();
@@ -477,7 +512,8 @@ TEST_F(CompositionActionsTest, AKeyHoldMovesTheLayersAsOneStep) {
             // Taken back, so that another attempt starts from the same place.
             while (Stack().index() > steps)
                 Stack().undo();
-            return testing::AssertionFailure() << "Shift+Up held made " << Stack().index() - steps << " steps";
+            return testing::AssertionFailure()
+                   << "Shift+Up held made " << Stack().index() - steps << " steps";
         }
         return testing::AssertionSuccess();
     }));
@@ -547,7 +583,8 @@ TEST_F(CompositionActionsTest, ALightInAShotWithoutCameraAsksForOne) {
     prompts.buttons = {QMessageBox::Cancel, QMessageBox::Yes};
     EXPECT_TRUE(NewSteps([&] { NewLayer("Light")->trigger(); }).isEmpty());
     ASSERT_EQ(prompts.Lines().size(), 1u);
-    EXPECT_NE(prompts.Lines()[0].find("To create this light layer you need to add a camera.\n\nDo you want to add a camera?"),
+    EXPECT_NE(prompts.Lines()[0].find(
+                  "To create this light layer you need to add a camera.\n\nDo you want to add a camera?"),
               std::string::npos);
     EXPECT_EQ(NewSteps([&] { NewLayer("Light")->trigger(); }), (QStringList{"Insert Layer", "Insert Layer"}));
     EXPECT_EQ(f.shot->Layers()[0]->Type(), project::LayerType::LightLayer);
@@ -568,7 +605,8 @@ TEST_F(CompositionActionsTest, PlaneAndTextWindowsMakeTheirLayers) {
     EXPECT_EQ(Stack().text(steps), "Insert Layer ('Bg')");
     const auto layer = std::dynamic_pointer_cast<project::AssetLayer>(f.shot->Layers()[0]);
     ASSERT_TRUE(layer);
-    const auto solid = std::dynamic_pointer_cast<project::SolidAsset>(f.project->Assets().GetByID(layer->AssetID()));
+    const auto solid =
+        std::dynamic_pointer_cast<project::SolidAsset>(f.project->Assets().GetByID(layer->AssetID()));
     ASSERT_TRUE(solid);
     EXPECT_EQ(solid->Name(), L"Bg");
     EXPECT_EQ(solid->Width(), 640);
@@ -601,8 +639,8 @@ TEST(CompositionPanelModes, ThePanelShowsTheModesTheModelReports) {
     f.model->SetToolMode(common::CompositionToolSlice);
     EXPECT_TRUE(actions->ToolModeGroup()->actions()[1]->isChecked());
     f.shot->SetTimelineSnapMode(project::SnapMode_On);
-    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(), common::DataFieldCompositionSnapMode, 1,
-                               QVariant());
+    f.model->NotifyDataChanged(common::DataTypeCompositionAsset, f.shot->ID(),
+                               common::DataFieldCompositionSnapMode, 1, QVariant());
     EXPECT_TRUE(actions->SnapAction()->isChecked());
 }
 
@@ -610,8 +648,8 @@ TEST(CompositionActionsNumbers, NearlyEqualIsRelativeAndZeroEqualsOnlyZero) {
     const struct {
         float a, b;
         bool equal;
-    } cases[] = {{0.0f, 0.0f, true},       {0.0f, 1e-30f, false},   {1000.0f, 1000.001f, true},
-                 {1.0f, 1.0001f, false},   {-5.0f, -5.0f, true},    {10.0f, 10.00009f, true},
+    } cases[] = {{0.0f, 0.0f, true},       {0.0f, 1e-30f, false}, {1000.0f, 1000.001f, true},
+                 {1.0f, 1.0001f, false},   {-5.0f, -5.0f, true},  {10.0f, 10.00009f, true},
                  {10.0f, 10.0002f, false}, {-1.0f, 1.0f, false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsNearlyEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
@@ -652,7 +690,9 @@ TEST_F(CompositionActionsTest, PropertiesOpensTheFirstLayersWindowAndCommitsOnly
 
 TEST_F(CompositionActionsTest, AnEffectFromTheMenuGoesOntoEverySelectedPictureLayer) {
     const project::TextLayerPtr text = AddText(L"Title");
-    Select(f.model, {{1500, {f.asset->ID()}}, {1504, {f.grade->ID()}}, {1506, {text->ID()}}, {1502, {f.camera->ID()}}});
+    Select(
+        f.model,
+        {{1500, {f.asset->ID()}}, {1504, {f.grade->ID()}}, {1506, {text->ID()}}, {1502, {f.camera->ID()}}});
     QAction* entry = nullptr;
     for (QAction* candidate : Submenu("New Effect")->actions())
         if (candidate->menu() == nullptr && candidate->isEnabled())
@@ -665,7 +705,8 @@ TEST_F(CompositionActionsTest, AnEffectFromTheMenuGoesOntoEverySelectedPictureLa
     ASSERT_EQ(f.asset->Effects().Count(), assetEffects + 1);
     ASSERT_EQ(f.grade->Effects().Count(), 1u);
     ASSERT_EQ(text->Effects().Count(), 1u);
-    const KtID ids[] = {f.asset->Effects()[assetEffects]->ID(), f.grade->Effects()[0]->ID(), text->Effects()[0]->ID()};
+    const KtID ids[] = {f.asset->Effects()[assetEffects]->ID(), f.grade->Effects()[0]->ID(),
+                        text->Effects()[0]->ID()};
     EXPECT_NE(ids[0], ids[1]);
     EXPECT_NE(ids[1], ids[2]);
     EXPECT_NE(ids[0], ids[2]);

@@ -377,9 +377,7 @@ TEST_F(CompositionHooksTest, FlagGuardsAndQtNames) {
     EXPECT_FALSE(f.model->IsMovingToEdit());
     EXPECT_TRUE(f.model->SelectsOnTransactionEnd());
     f.model->SetFollowsPlayhead(true);
-    {
-        FollowPlayheadGuard following(*f.model);
-    }
+    { FollowPlayheadGuard following(*f.model); }
     EXPECT_TRUE(f.model->FollowsPlayhead());
     f.model->SetFollowsPlayhead(false);
     EXPECT_TRUE(f.model->GetTransactionObserver().qt_metacast("oxel::ui::composition::TransactionObserver"));

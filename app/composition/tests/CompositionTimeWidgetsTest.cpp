@@ -167,8 +167,8 @@ TEST_F(CompositionTimeWidgetsTest, PlayPauseAsksTheViewerOnceAndTheRulerHasItsBo
 
     const QImage image = kittest::Grab(*ruler->viewport());
     for (const int x : {5, 200, 650})
-        EXPECT_TRUE(
-            kittest::PixelIs(image, QPoint(x, image.height() - 1), QColor(64, 64, 64), 2, "composition-ruler"));
+        EXPECT_TRUE(kittest::PixelIs(image, QPoint(x, image.height() - 1), QColor(64, 64, 64), 2,
+                                     "composition-ruler"));
 }
 
 } // namespace

@@ -567,7 +567,8 @@ TEST_F(CompositionTreesTest, ContextMenusAskTheActionsForTheRowUnderThePointer) 
     const auto rightClick = [&](auto& shown, const QPoint& at) {
         return ReadPopup(
             [&] {
-                QContextMenuEvent event(QContextMenuEvent::Mouse, at, shown.tree->viewport()->mapToGlobal(at));
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                        shown.tree->viewport()->mapToGlobal(at));
                 QCoreApplication::sendEvent(shown.tree->viewport(), &event);
             },
             &shownAt);

@@ -168,9 +168,10 @@ TEST_F(FeatureTrackingPanelTest, AStartThatCannotWorkSaysWhy) {
     Action("Track forward")->trigger();
     EXPECT_FALSE(panel->Manager().IsTracking());
     ASSERT_EQ(prompts.Lines().size(), 1u);
-    EXPECT_NE(prompts.Lines().front().find("Tracking could not start because the feature area is outside of the "
-                                           "layer."),
-              std::string::npos);
+    EXPECT_NE(
+        prompts.Lines().front().find("Tracking could not start because the feature area is outside of the "
+                                     "layer."),
+        std::string::npos);
     EXPECT_EQ(TrackingStartResultText(project::TrackingActiveObject::NoVideo), "there is no video to track.");
     EXPECT_EQ(TrackingStartResultText(project::TrackingActiveObject::InvalidDirection),
               "the direction is invalid for the start frame.");

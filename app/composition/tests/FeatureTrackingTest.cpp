@@ -44,7 +44,8 @@ protected:
         return point->Animation().KeyFrames(project::keys::kFeaturePosition);
     }
     // Replaces a point's tracked key frames by (time, x, y) triples.
-    void Track(const project::TrackingPointPtr& point, std::initializer_list<std::tuple<int, float, float>> frames) {
+    void Track(const project::TrackingPointPtr& point,
+               std::initializer_list<std::tuple<int, float, float>> frames) {
         Feature(point).Clear();
         for (const auto& [time, x, y] : frames)
             Feature(point).Add(project::KeyFrame(time, KtPoint2_32f(x, y)));
@@ -83,7 +84,8 @@ TEST_F(FeatureTrackingTest, ItsSignalsAndSlotsAreTheOnesThePanelConnects) {
     const char* const signatures[] = {
         "SignalTrackingProgressCallback(int,QPointF,QPointF)",
         "SignalTrackingFinishedCallback(int)",
-        "SignalTrackingStarted(project::TrackingActiveObject::Direction,project::TrackingActiveObject::Duration)",
+        "SignalTrackingStarted(project::TrackingActiveObject::Direction,project::TrackingActiveObject::"
+        "Duration)",
         "SignalTrackingEnded(project::TrackingActiveObject::FinishReason)",
         "SlotTrackingProgressCallback(int,QPointF,QPointF)",
         "SlotTrackingFinishedCallback(int)",
@@ -182,7 +184,8 @@ TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
     button.show();
     QSignalSpy clicked(&button, &QPushButton::clicked);
     QSignalSpy ended(&manager, &FeatureTrackingManager::SignalTrackingEnded);
-    ASSERT_EQ(manager.BeginTracking(f.model, tracker, {}, TrackingActiveObject::Forward, TrackingActiveObject::ToEnd),
+    ASSERT_EQ(manager.BeginTracking(f.model, tracker, {}, TrackingActiveObject::Forward,
+                                    TrackingActiveObject::ToEnd),
               TrackingActiveObject::Started);
     // Moves go through while the pass runs; the click stops it and goes no further.
     QTest::mouseMove(&button, QPoint(3, 3));
@@ -190,7 +193,8 @@ TEST_F(FeatureTrackingTest, AClickDuringAPassStopsItAndDoesNothingElse) {
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 0);
     ASSERT_TRUE(ended.count() == 1 || ended.wait(5000));
-    EXPECT_EQ(ended.front().front().value<TrackingActiveObject::FinishReason>(), TrackingActiveObject::Aborted);
+    EXPECT_EQ(ended.front().front().value<TrackingActiveObject::FinishReason>(),
+              TrackingActiveObject::Aborted);
     EXPECT_FALSE(f.document->IsTracking());
     // Once it has ended, clicks do what they do.
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -235,7 +239,8 @@ TEST_F(FeatureTrackingTest, APassWhoseLayerWentAwayEndsQuietly) {
 TEST_F(FeatureTrackingTest, DestroyingTheManagerDuringAPassCommitsWhatWasDelivered) {
     const project::TrackerPtr tracker = LongTrackedLayer(f);
     auto* early = new FeatureTrackingManager;
-    ASSERT_EQ(early->BeginTracking(f.model, tracker, {}, TrackingActiveObject::Forward, TrackingActiveObject::ToEnd),
+    ASSERT_EQ(early->BeginTracking(f.model, tracker, {}, TrackingActiveObject::Forward,
+                                   TrackingActiveObject::ToEnd),
               TrackingActiveObject::Started);
     // The start frame's report, made inside the start, is delivered; the pass runs on.
     QCoreApplication::processEvents();
@@ -262,7 +267,8 @@ TEST_F(FeatureTrackingTest, DestroyingTheManagerDuringAPassCommitsWhatWasDeliver
 
 TEST_F(FeatureTrackingTest, StabilizingHoldsTheFeatureWithTheAnchorPoint) {
     f.tracker->SetPurpose(project::Tracker::Stabilize);
-    f.tracker->SetTransformationOptions(project::Tracker::TransformPositionX | project::Tracker::TransformPositionY);
+    f.tracker->SetTransformationOptions(project::Tracker::TransformPositionX |
+                                        project::Tracker::TransformPositionY);
     Primary()->Animation().StaticValue(project::keys::kFeatureOffset) = KtPoint2_32f(1.0f, -1.0f);
     Track(Primary(), {{0, 10.0f, 20.0f}, {40, 12.0f, 25.0f}});
     f.AddKeyFrame(f.asset, project::keys::kAnchorPoint,
@@ -277,7 +283,8 @@ TEST_F(FeatureTrackingTest, StabilizingHoldsTheFeatureWithTheAnchorPoint) {
 
 TEST_F(FeatureTrackingTest, TwoPointsGiveRotationAndScaleFromTheirFirstCommonFrame) {
     Secondary()->SetVisible(true);
-    f.tracker->SetTransformationOptions(project::Tracker::TransformRotationZ | project::Tracker::TransformScaleXY);
+    f.tracker->SetTransformationOptions(project::Tracker::TransformRotationZ |
+                                        project::Tracker::TransformScaleXY);
     // The secondary point starts later: nothing is written before it.
     Track(Primary(), {{0, 0.0f, 0.0f}, {40, 0.0f, 0.0f}, {80, 0.0f, 0.0f}, {120, 0.0f, 0.0f}});
     Track(Secondary(), {{40, 10.0f, 0.0f}, {80, 0.0f, 20.0f}, {120, -10.0f, -0.001f}});

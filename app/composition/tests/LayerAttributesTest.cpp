@@ -93,13 +93,14 @@ protected:
         return layer;
     }
     LayerPtr AddNestedShot() {
-        const auto inner = project::CompositionAsset::Create(L"Inner", project::AudioVideoSettings::Preset_PAL, 50);
+        const auto inner =
+            project::CompositionAsset::Create(L"Inner", project::AudioVideoSettings::Preset_PAL, 50);
         f.project->Assets().All().Append(inner);
         return AddLayer(project::AssetLayer::Create(inner), L"Nested");
     }
     LayerPtr AddPlane(const wchar_t* name, int width, int height) {
-        const auto plane = project::SolidAsset::Create(name, {0.0f, 0.0f, 1.0f, 1.0f}, width, height,
-                                                       project::PAR_Square);
+        const auto plane =
+            project::SolidAsset::Create(name, {0.0f, 0.0f, 1.0f, 1.0f}, width, height, project::PAR_Square);
         f.project->Assets().All().Append(plane);
         return AddLayer(project::AssetLayer::Create(plane), name);
     }
@@ -164,9 +165,10 @@ TEST_F(LayerAttributesTest, A3DDimensionWithoutACameraAsksForOne) {
     Step([&] { result = SetLayersDimension(f.model, layers, int(LayerDimensions::Unrolled3D)); }, 0);
     EXPECT_FALSE(result);
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].box.text,
-              QStringLiteral("Composite shots cannot contain 3D layers without a camera. \n\nDo you want to add "
-                             "a camera?"));
+    EXPECT_EQ(
+        prompts.asked[0].box.text,
+        QStringLiteral("Composite shots cannot contain 3D layers without a camera. \n\nDo you want to add "
+                       "a camera?"));
     EXPECT_EQ(prompts.asked[0].box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     EXPECT_EQ(prompts.asked[0].box.defaultButton, QMessageBox::NoButton);
 
@@ -207,8 +209,8 @@ TEST_F(LayerAttributesTest, AFitScalesTheLayersSquarePixelsToTheFrame) {
         {square, 2, 72.0, 72.0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << QString::fromStdWString(c.layer->Name()).toStdString() << " mode "
-                                        << c.mode);
+        SCOPED_TRACE(testing::Message()
+                     << QString::fromStdWString(c.layer->Name()).toStdString() << " mode " << c.mode);
         project::PropertyManager& animation = c.layer->Animation();
         animation.StaticValue(project::keys::kPosition) = KtPoint3_32f(5, 6, 7);
         animation.StaticValue(project::keys::kAnchorPoint) = KtPoint3_32f(1, 2, 3);

@@ -59,7 +59,8 @@ TEST_F(LayerTimelineDropsTest, LayersDropBetweenTheLayerAreasAndThePropertyRowsB
         double indicatorY;
     };
     // Rows: A 0-20, camera 20-40, grade 40-60.
-    for (const Case& c : {Case{5, 0, 0}, Case{15, 1, 20}, Case{35, 2, 40}, Case{55, 3, 60}, Case{90, 3, 60}}) {
+    for (const Case& c :
+         {Case{5, 0, 0}, Case{15, 1, 20}, Case{35, 2, 40}, Case{55, 3, 60}, Case{90, 3, 60}}) {
         DropManager::DropData data = Drag(common::DragKind::MediaTree, Global(60, c.y));
         EXPECT_EQ(IndexAndFrame(data).first, c.index) << c.y;
         EXPECT_EQ(data.IndicatorPosition.y(), GlobalY(c.indicatorY)) << c.y;
@@ -81,9 +82,10 @@ TEST_F(LayerTimelineDropsTest, LayersDropBetweenTheLayerAreasAndThePropertyRowsB
 }
 
 TEST_F(LayerTimelineDropsTest, AShotWithoutLayersTakesTheDropAtTheTopOfItsContent) {
-    for (const project::LayerPtr& layer : std::vector<project::LayerPtr>(f.shot->Layers().begin(), f.shot->Layers().end())) {
-        f.model->NotifyRemoved(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), layer->ID(),
-                               Hold(layer));
+    for (const project::LayerPtr& layer :
+         std::vector<project::LayerPtr>(f.shot->Layers().begin(), f.shot->Layers().end())) {
+        f.model->NotifyRemoved(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
+                               layer->ID(), Hold(layer));
         f.shot->Layers().Remove(layer);
     }
     DropManager::DropData data = Drag(common::DragKind::MediaTree, Global(30, 50));
@@ -93,20 +95,22 @@ TEST_F(LayerTimelineDropsTest, AShotWithoutLayersTakesTheDropAtTheTopOfItsConten
 
 TEST_F(LayerTimelineDropsTest, LayerDragsLandOnTheShotsFramesAndOffTheMargins) {
     const QRectF scene = view->sceneRect();
-    const auto global = [&](double sceneX) { return common::MapSceneToGlobal(QPointF(sceneX, 30), view.get()); };
+    const auto global = [&](double sceneX) {
+        return common::MapSceneToGlobal(QPointF(sceneX, 30), view.get());
+    };
     const QPoint lastFrame = Global(249.4, 30);
     struct Case {
         const char* what;
         QPoint at;
         bool valid;
     };
-    for (const Case& c : {Case{"left margin", global(scene.left() + 5), false},
-                          Case{"right margin", global(scene.right() - 5), false},
-                          Case{"the frame count", Global(249.6, 30), false},
-                          Case{"the last frame", lastFrame, true},
-                          Case{"the first frame", Global(0.4, 30), true}})
-        for (const char* kind : {common::DragKind::MediaTree, common::DragKind::MediaTrimmer, common::DragKind::Effect3D,
-                                 common::DragKind::Preset3D}) {
+    for (const Case& c :
+         {Case{"left margin", global(scene.left() + 5), false},
+          Case{"right margin", global(scene.right() - 5), false},
+          Case{"the frame count", Global(249.6, 30), false}, Case{"the last frame", lastFrame, true},
+          Case{"the first frame", Global(0.4, 30), true}})
+        for (const char* kind : {common::DragKind::MediaTree, common::DragKind::MediaTrimmer,
+                                 common::DragKind::Effect3D, common::DragKind::Preset3D}) {
             DropManager::DropData data = Drag(kind, c.at);
             EXPECT_EQ(view->DropValidator().IsValidDrop(data), c.valid) << c.what << " " << kind;
             EXPECT_TRUE(view->DropValidator().IsLayerDrop());
@@ -120,7 +124,9 @@ TEST_F(LayerTimelineDropsTest, EffectsAreTakenByLayersWithAPictureOrSoundAndLand
     f.project->Assets().All().Append(sound);
     const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     const project::LayerPtr text = f.AddLayer(common::CreateTextLayer(QStringLiteral("Title"), 0, 100, 50));
-    const auto over = [&](const project::LayerPtr& layer) { return view->viewport()->mapToGlobal(OnRow(layer->ID(), 60)); };
+    const auto over = [&](const project::LayerPtr& layer) {
+        return view->viewport()->mapToGlobal(OnRow(layer->ID(), 60));
+    };
     const QPoint empty = Global(60, view->RootItem()->boundingRect().height() + 20);
     struct Case {
         const char* what;
@@ -128,9 +134,10 @@ TEST_F(LayerTimelineDropsTest, EffectsAreTakenByLayersWithAPictureOrSoundAndLand
         bool visual;
         bool audio;
     };
-    for (const Case& c : {Case{"footage", over(f.asset), true, false}, Case{"camera", over(f.camera), false, false},
-                          Case{"grade", over(f.grade), true, false}, Case{"text", over(text), true, false},
-                          Case{"sound only", over(audio), false, true}, Case{"empty space", empty, false, false}}) {
+    for (const Case& c :
+         {Case{"footage", over(f.asset), true, false}, Case{"camera", over(f.camera), false, false},
+          Case{"grade", over(f.grade), true, false}, Case{"text", over(text), true, false},
+          Case{"sound only", over(audio), false, true}, Case{"empty space", empty, false, false}}) {
         for (const char* kind : {common::DragKind::VisualEffect, common::DragKind::VisualEffectCompOnly,
                                  common::DragKind::VisualPreset, common::DragKind::VisualPresetCompOnly}) {
             DropManager::DropData data = Drag(kind, c.at);
@@ -147,7 +154,8 @@ TEST_F(LayerTimelineDropsTest, EffectsAreTakenByLayersWithAPictureOrSoundAndLand
     const auto second = project::EffectInstance::Create(f.plugin);
     f.grade->Effects().Append(project::EffectInstance::Create(f.plugin));
     f.grade->Effects().Append(second);
-    for (const auto& [layer, index] : {std::pair{project::LayerPtr(f.camera), 0}, std::pair{project::LayerPtr(f.grade), 1}}) {
+    for (const auto& [layer, index] :
+         {std::pair{project::LayerPtr(f.camera), 0}, std::pair{project::LayerPtr(f.grade), 1}}) {
         DropManager::DropData data = Drag(common::DragKind::VisualEffect, over(layer));
         data.IndicatorPosition = QPoint(-7, -7);
         EXPECT_EQ(view->DropValidator().DropIndex(data), index);
@@ -156,7 +164,8 @@ TEST_F(LayerTimelineDropsTest, EffectsAreTakenByLayersWithAPictureOrSoundAndLand
     }
 
     // Dropped on the grade, an effect lands there at that index; the other selected layers get copies.
-    Select(f.model, {{common::DataTypeGradeLayer, {f.grade->ID()}}, {common::DataTypeTextLayer, {text->ID()}}});
+    Select(f.model,
+           {{common::DataTypeGradeLayer, {f.grade->ID()}}, {common::DataTypeTextLayer, {text->ID()}}});
     const auto dropped = project::EffectInstance::Create(f.plugin);
     DropManager::DropData data = Drag(common::DragKind::VisualEffect, over(f.grade));
     data.DropIndex = 1;
@@ -215,7 +224,8 @@ TEST_F(LayerTimelineDropsTest, AMediaDragShowsWhereItLandsAndItsDropIsOneUndoSte
     // Shown in frames, the time is the frame number.
     f.shot->SetTimelineTimeFormat(project::TimeFormat_Frames);
     Send(&move);
-    EXPECT_TRUE(QToolTip::text().contains("<span style='color:green;'>60</span>")) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains("<span style='color:green;'>60</span>"))
+        << QToolTip::text().toStdString();
 
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     Send(&drop);
@@ -254,7 +264,8 @@ TEST_F(LayerTimelineDropsTest, EffectDragsShowNoToolTipAndStayWithTheView) {
     QSignalSpy accepted(view.get(), &LayerTimelineGpxView::SignalDragAccepted);
     QToolTip::hideText();
     ASSERT_TRUE(kittest::WaitFor([] { return !QToolTip::isVisible(); }));
-    DropManager::DropData data = Drag(common::DragKind::VisualEffect, view->viewport()->mapToGlobal(OnRow(f.grade->ID(), 60)));
+    DropManager::DropData data =
+        Drag(common::DragKind::VisualEffect, view->viewport()->mapToGlobal(OnRow(f.grade->ID(), 60)));
     ASSERT_TRUE(view->DropValidator().IsValidDrop(data));
     view->SlotDragMoved(data);
     view->SlotDragAccepted();

@@ -29,7 +29,9 @@ protected:
             spans << QStringLiteral("%1-%2").arg(layer->StartFrame()).arg(layer->EndFrame());
         return spans;
     }
-    QPoint GlobalOf(const QPoint& viewportPoint) const { return view->viewport()->mapToGlobal(viewportPoint); }
+    QPoint GlobalOf(const QPoint& viewportPoint) const {
+        return view->viewport()->mapToGlobal(viewportPoint);
+    }
     // The entries of the menu a context-menu event at the viewport point opens.
     QStringList MenuAt(const QPoint& at) {
         return ReadPopup([&] {
@@ -38,7 +40,9 @@ protected:
         });
     }
     // A move of the pointer as the X server delivers it, no button held.
-    void Hover(const QPoint& at) { kittest::SendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton); }
+    void Hover(const QPoint& at) {
+        kittest::SendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton);
+    }
     QStringList MenuOf(int type, const common::TreeItemPtr& row) {
         return ReadPopup([&] { f.model->Actions()->ShowContextMenu(type, row, GlobalOf(QPoint(20, 20))); });
     }
@@ -58,11 +62,16 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
     for (const Case& c :
          {Case{"no target near", 80, Qt::NoModifier, "Slice Layer", {"0-100", "0-250", "40-80", "80-120"}},
           Case{"near A's end", 99, Qt::NoModifier, "Slice Layer", {"0-100", "0-250", "40-100", "100-120"}},
-          Case{"near its own start", 41, Qt::NoModifier, "Slice Layer", {"0-100", "0-250", "40-41", "41-120"}},
-          Case{"with Alt", 80, Qt::AltModifier, "Slice All Layers",
+          Case{
+              "near its own start", 41, Qt::NoModifier, "Slice Layer", {"0-100", "0-250", "40-41", "41-120"}},
+          Case{"with Alt",
+               80,
+               Qt::AltModifier,
+               "Slice All Layers",
                {"0-80", "80-100", "0-80", "80-250", "40-80", "80-120"}}}) {
-        const QStringList steps = NewSteps(
-            [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, c.modifiers, OnRow(f.grade->ID(), c.frame)); });
+        const QStringList steps = NewSteps([&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, c.modifiers, OnRow(f.grade->ID(), c.frame));
+        });
         EXPECT_EQ(steps, QStringList{c.step}) << c.what;
         EXPECT_EQ(Spans(), c.after) << c.what;
         for (const project::LayerPtr& layer : f.shot->Layers())
@@ -75,14 +84,16 @@ TEST_F(LayerTimelineGesturesTest, TheSliceToolCutsAtThePointerOrAtANearbyEdgeOfA
     }
     // A press beside every bar cuts nothing.
     EXPECT_TRUE(NewSteps([&] {
-                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, OnRow(f.grade->ID(), 150));
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      OnRow(f.grade->ID(), 150));
                 }).isEmpty());
 
     // Back to selecting, a press on a bar selects and cuts nothing.
     f.model->SetToolMode(common::CompositionToolSelection);
     EXPECT_NE(view->viewport()->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(NewSteps([&] {
-                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, OnRow(f.grade->ID(), 80));
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      OnRow(f.grade->ID(), 80));
                 }).isEmpty());
     EXPECT_EQ(f.Selection().selection.value(common::DataTypeGradeLayer), QList<KtID>{f.grade->ID()});
 }
@@ -123,7 +134,8 @@ TEST_F(LayerTimelineGesturesTest, ARangeMeetingALayerOfItsLengthSnapsAtBothEdges
     EXPECT_TRUE(LineAt(230, red));
     // Pictures above and below the twin's bar at each of its edges.
     const int w = view->SnapOverlay()->IndicatorSize().width();
-    for (const auto& [record, frame] : {std::pair{view->StartSnapFlags(), 150}, std::pair{view->EndSnapFlags(), 230}}) {
+    for (const auto& [record, frame] :
+         {std::pair{view->StartSnapFlags(), 150}, std::pair{view->EndSnapFlags(), 230}}) {
         const QList<common::SnapIndicator> markers = view->SnapMarkers(record);
         ASSERT_EQ(markers.size(), 2) << frame;
         EXPECT_EQ(markers[0].type, 0);
@@ -203,16 +215,18 @@ TEST_F(LayerTimelineGesturesTest, TheContextMenuIsTheOneOfTheKindUnderThePointer
 }
 
 TEST_F(LayerTimelineGesturesTest, TheModelAndThePanelFindTheViewsInterfaceSignalsAndSlots) {
-    EXPECT_EQ(view->qt_metacast("CompositionModelObserver"), static_cast<CompositionModelObserver*>(view.get()));
+    EXPECT_EQ(view->qt_metacast("CompositionModelObserver"),
+              static_cast<CompositionModelObserver*>(view.get()));
     const QMetaObject* meta = view->metaObject();
     QStringList own;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
         own << QString::fromLatin1(meta->method(i).methodSignature());
-    EXPECT_EQ(own, (QStringList{"SignalDragAccepted()", "SignalDragMoved(oxel::ui::common::DropManager::DropData)",
-                                "SignalDragRejected()", "SlotDragAccepted()",
-                                "SlotDragMoved(oxel::ui::common::DropManager::DropData)", "SlotDragRejected()",
-                                "SlotTransactionEnd()", "SlotObjectStartSnap(int,QPoint)", "SlotObjectStartSnap(int)",
-                                "SlotObjectEndSnap(int,QPoint)", "SlotObjectEndSnap(int)"}));
+    EXPECT_EQ(own, (QStringList{
+                       "SignalDragAccepted()", "SignalDragMoved(oxel::ui::common::DropManager::DropData)",
+                       "SignalDragRejected()", "SlotDragAccepted()",
+                       "SlotDragMoved(oxel::ui::common::DropManager::DropData)", "SlotDragRejected()",
+                       "SlotTransactionEnd()", "SlotObjectStartSnap(int,QPoint)", "SlotObjectStartSnap(int)",
+                       "SlotObjectEndSnap(int,QPoint)", "SlotObjectEndSnap(int)"}));
     // The snap overlay covers the viewport whatever the view's size.
     view->resize(700, 150);
     QApplication::processEvents();

@@ -117,8 +117,9 @@ TEST_F(LayerTimelineItemsTest, ItemsAnswerTheirKindIdentifierAndStacking) {
         int type;
         double z;
     };
-    for (const Case& c : {Case{asset, 66536, 2000}, Case{asset->Bar(), 67036, 6000}, Case{camera->Bar(), 67038, 6000},
-                          Case{opacity, 67647, 2000}, Case{key, 67836, 10000}}) {
+    for (const Case& c :
+         {Case{asset, 66536, 2000}, Case{asset->Bar(), 67036, 6000}, Case{camera->Bar(), 67038, 6000},
+          Case{opacity, 67647, 2000}, Case{key, 67836, 10000}}) {
         EXPECT_EQ(c.item->type(), c.type);
         EXPECT_EQ(c.item->zValue(), c.z) << c.type;
     }
@@ -191,9 +192,10 @@ TEST_F(LayerTimelineItemsTest, StrictLookUpsOfUnknownIdentifiersThrowLenientOnes
     EXPECT_EQ(view->FindTrackItem(unknown), nullptr);
     // A row whose layer the model does not hold cannot be built.
     const project::LayerPtr stranger = project::GradeLayer::Create(L"Stranger", 10, 10);
-    const common::TreeItemPtr row = common::TreeItem::CreateObjectItem(common::DataTypeGradeLayer, QStringLiteral("Stranger"), 1,
-                                                                       stranger->ID(), KtID());
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] { LayerTrackGpxItem track(row, view.get()); }), "item id not cached");
+    const common::TreeItemPtr row = common::TreeItem::CreateObjectItem(
+        common::DataTypeGradeLayer, QStringLiteral("Stranger"), 1, stranger->ID(), KtID());
+    EXPECT_EQ(ErrorOf<std::domain_error>([&] { LayerTrackGpxItem track(row, view.get()); }),
+              "item id not cached");
 }
 
 TEST_F(LayerTimelineItemsTest, CoveredLengthCountsTheFramesThatHaveSourceMaterial) {
@@ -206,8 +208,9 @@ TEST_F(LayerTimelineItemsTest, CoveredLengthCountsTheFramesThatHaveSourceMateria
         int layerLength;
         int covered;
     };
-    for (const Case& c : {Case{0, length, length}, Case{0, length + 7, length}, Case{1, length + 7, length - 1},
-                          Case{length, length + 7, 0}, Case{length + 2, 5, 0}}) {
+    for (const Case& c :
+         {Case{0, length, length}, Case{0, length + 7, length}, Case{1, length + 7, length - 1},
+          Case{length, length + 7, 0}, Case{length + 2, 5, 0}}) {
         f.asset->SetAssetInstanceStart(c.sourceStart);
         f.asset->SetEndFrame(f.asset->StartFrame() + c.layerLength);
         EXPECT_EQ(bar->CoveredLength(), c.covered) << c.sourceStart << " " << c.layerLength;
@@ -254,7 +257,8 @@ TEST_F(LayerTimelineItemsTest, BarsPaintFilledHatchedAndSelectedAtTwoZooms) {
         EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeEnd - 1, 20) + QPoint(-4, 0), QColor(78, 96, 78), 4,
                                      "BarFilled"))
             << at;
-        EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeEnd + 3, 20), QColor(70, 70, 70), 2, "LayerRow")) << at;
+        EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeEnd + 3, 20), QColor(70, 70, 70), 2, "LayerRow"))
+            << at;
         // The bar's outer columns are dark.
         EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeStart, 20), QColor(58, 58, 58), 2, "BarEdge")) << at;
 
@@ -262,7 +266,8 @@ TEST_F(LayerTimelineItemsTest, BarsPaintFilledHatchedAndSelectedAtTwoZooms) {
         gradeRow->Bar()->SetSelectedInModel(true);
         picture = Picture();
         EXPECT_TRUE(kittest::PixelIs(picture, At(14, 20), QColor(64, 128, 255), 2, "BarSelected")) << at;
-        EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeEnd + 3, 20), QColor(90, 90, 90), 2, "RowSelected")) << at;
+        EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeEnd + 3, 20), QColor(90, 90, 90), 2, "RowSelected"))
+            << at;
         view->SetActive(false);
         picture = Picture();
         EXPECT_TRUE(kittest::PixelIs(picture, At(14, 20), QColor(122, 122, 122), 2, "BarInactive")) << at;
@@ -275,7 +280,8 @@ TEST_F(LayerTimelineItemsTest, BarsPaintFilledHatchedAndSelectedAtTwoZooms) {
     f.grade->SetEndFrame(kGradeStart + 1);
     gradeRow->Bar()->RefreshField(common::DataFieldLayerEnd);
     const QImage picture = Picture();
-    EXPECT_TRUE(kittest::PixelIs(picture, At(kGradeStart, 20) + QPoint(1, 0), QColor(58, 58, 58), 2, "NarrowBar"));
+    EXPECT_TRUE(
+        kittest::PixelIs(picture, At(kGradeStart, 20) + QPoint(1, 0), QColor(58, 58, 58), 2, "NarrowBar"));
 }
 
 TEST_F(LayerTimelineItemsTest, DraggingABarMovesTheLayerInOneUndoStep) {
@@ -364,7 +370,8 @@ TEST_F(LayerTimelineItemsTest, DraggingAKeyFrameIconMovesItWithinTheManagersRang
     TrackGpxItem* opacity = AddPropertyRow(f.asset, project::keys::kOpacity);
     const KtID id = Opacity().At(400).ID();
     KeyFrameGpxItem* key = AddKeyFrame(opacity, f.asset, Opacity().At(400));
-    Select(f.model, {{common::DataTypePropertyRow, {opacity->TreeItem()->ObjectID()}}, {common::DataTypeKeyFrame, {id}}});
+    Select(f.model, {{common::DataTypePropertyRow, {opacity->TreeItem()->ObjectID()}},
+                     {common::DataTypeKeyFrame, {id}}});
     const int before = Stack().count();
     kittest::Drag(view->viewport(), At(10, 0), QPoint(5 * 40, 0));
     EXPECT_EQ(Opacity().GetByID(id).Time(), 600);

@@ -83,7 +83,8 @@ TEST_F(LayerTimelineViewTest, LayerRowsStackAndExpandedRowsOpenBelowTheirLayer) 
 TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransaction) {
     const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID();
     ASSERT_EQ(view->KeyFrameItems().size(), 2); // the two the shot started with
-    KeyFrameGpxItem* second = LayerTimelineGpxView::FindItem(view->KeyFrameItems(), f.opacity().At(400).ID(), true);
+    KeyFrameGpxItem* second =
+        LayerTimelineGpxView::FindItem(view->KeyFrameItems(), f.opacity().At(400).ID(), true);
     EXPECT_EQ(second->x(), 10 * 40);
     EXPECT_EQ(second->TrackItem(), Row(opacityRow));
 
@@ -148,7 +149,8 @@ TEST_F(LayerTimelineViewTest, SelectionsMarkBarsIconsAndTheLayersHoldingThem) {
     EXPECT_TRUE(Bar(f.camera)->IsSelectedInModel());
 
     // The other way: a click on a bar selects its layer in the model.
-    const QPoint onGrade = At((f.grade->StartFrame() + f.grade->EndFrame()) / 2.0, Row(f.grade->ID())->y() + 10);
+    const QPoint onGrade =
+        At((f.grade->StartFrame() + f.grade->EndFrame()) / 2.0, Row(f.grade->ID())->y() + 10);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onGrade);
     EXPECT_EQ(f.Selection().selection.value(common::DataTypeGradeLayer), QList<KtID>{f.grade->ID()});
     EXPECT_TRUE(Bar(f.grade)->IsSelectedInModel());
@@ -160,7 +162,8 @@ TEST_F(LayerTimelineViewTest, ObjectAtNamesTheRowUnderThePoint) {
     const KtID opacityRow = f.model->PropertyItem(f.asset->ID(), project::keys::kOpacity)->ObjectID();
     TrackGpxItem* opacity = Row(opacityRow);
     const int gradeY = Row(f.grade->ID())->y();
-    EXPECT_EQ(view->ObjectAt(At((f.grade->StartFrame() + f.grade->EndFrame()) / 2.0, gradeY + 10)), LayerRow(f.grade));
+    EXPECT_EQ(view->ObjectAt(At((f.grade->StartFrame() + f.grade->EndFrame()) / 2.0, gradeY + 10)),
+              LayerRow(f.grade));
     // On the bar's start edge the handle lies on top; still the layer.
     EXPECT_EQ(view->ObjectAt(At(f.grade->StartFrame(), gradeY + 10)), LayerRow(f.grade));
     EXPECT_EQ(view->ObjectAt(At(10, opacity->y() + 10))->ObjectID(), opacityRow); // the icon at 400 ms

@@ -44,11 +44,11 @@ protected:
 
 TEST_F(OverlifeListTest, RowsAreSortedByLabelAndAnswerLabelsAndColourPageKeys) {
     EXPECT_EQ(VisibleLabels(),
-              QStringList({"Acceleration (X)", "Acceleration (Y)", "Acceleration (Z)", "Alpha", "Center of Mass (X)",
-                           "Center of Mass (Y)", "Center of Mass (Z)", "Color", "Rotation (X)", "Rotation (Y)",
-                           "Rotation (Z)", "Rotation Per Second (X)", "Rotation Per Second (Y)",
-                           "Rotation Per Second (Z)", "Scale", "Speed", "Texture Angle",
-                           "Texture Angle Per Second"}));
+              QStringList({"Acceleration (X)", "Acceleration (Y)", "Acceleration (Z)", "Alpha",
+                           "Center of Mass (X)", "Center of Mass (Y)", "Center of Mass (Z)", "Color",
+                           "Rotation (X)", "Rotation (Y)", "Rotation (Z)", "Rotation Per Second (X)",
+                           "Rotation Per Second (Y)", "Rotation Per Second (Z)", "Scale", "Speed",
+                           "Texture Angle", "Texture Angle Per Second"}));
     EXPECT_EQ(list->LabelOf("spinOverlife"), "Texture Angle Per Second");
     EXPECT_EQ(list->LabelOf("nope"), "Error!");
     EXPECT_EQ(list->ColourPageKeys(), QList<std::string>({"colorOverlife", "alphaOverlife"}));
@@ -78,8 +78,10 @@ TEST_F(OverlifeListTest, ChecksAreReportedInCheckOrderWithTheirColours) {
     list->Row("angleOverlife")->CheckBox()->InnerCheckBox()->click();
     list->Row("speedOverlife")->CheckBox()->InnerCheckBox()->click();
     ASSERT_EQ(checks.count(), 4);
-    EXPECT_EQ(checks.last().at(0).value<QList<std::string>>(), QList<std::string>({"scaleOverlife", "angleOverlife"}));
-    EXPECT_EQ(checks.last().at(1).value<QList<QColor>>(), QList<QColor>({QColor(0, 194, 177), QColor(25, 163, 25)}));
+    EXPECT_EQ(checks.last().at(0).value<QList<std::string>>(),
+              QList<std::string>({"scaleOverlife", "angleOverlife"}));
+    EXPECT_EQ(checks.last().at(1).value<QList<QColor>>(),
+              QList<QColor>({QColor(0, 194, 177), QColor(25, 163, 25)}));
 }
 
 TEST_F(OverlifeListTest, StatesAreRememberedForTheLastTenSystems) {
@@ -95,7 +97,8 @@ TEST_F(OverlifeListTest, StatesAreRememberedForTheLastTenSystems) {
     ASSERT_GE(selection.count(), 1);
     EXPECT_EQ(selection.last().at(0).value<std::string>(), "speedOverlife");
     // List order, not the order of the record.
-    EXPECT_EQ(checks.last().at(0).value<QList<std::string>>(), QList<std::string>({"alphaOverlife", "scaleOverlife"}));
+    EXPECT_EQ(checks.last().at(0).value<QList<std::string>>(),
+              QList<std::string>({"alphaOverlife", "scaleOverlife"}));
     list->RememberState(OverlifeListState{KtID::Generate(), "scaleOverlife", {}});
     EXPECT_TRUE(list->RecallState(first).id.IsNull());
 }
@@ -147,7 +150,8 @@ protected:
         list->hide();
         graph = new LifeTimeGraph(KtID::Generate(), list, &window);
         graph->setGeometry(10, 10, 1007, 150);
-        graph->SetModel(f.model, {common::DataTypeParticleSystemLifeTime}, common::CommonModel::kDeferredObserver);
+        graph->SetModel(f.model, {common::DataTypeParticleSystemLifeTime},
+                        common::CommonModel::kDeferredObserver);
         graph->SetParticleSystem(particles.system);
     }
     ~LifeTimeGraphTest() override { graph->SetModel(nullptr); }
@@ -157,7 +161,9 @@ protected:
         graph->SlotListSelectionChanged(key);
     }
     // The widget point of a curve point.
-    QPoint At(int time, float value) const { return QPoint(graph->TimeToX(time) + 3, graph->ValueToY(value) + 3); }
+    QPoint At(int time, float value) const {
+        return QPoint(graph->TimeToX(time) + 3, graph->ValueToY(value) + 3);
+    }
     void RightPress(const QPoint& at) {
         Mouse(graph, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
         Mouse(graph, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
@@ -359,7 +365,13 @@ TEST_F(LifeTimeGraphTest, DraggedHandlesStayWithinTheNearerNeighbourAndMirrorExc
     } cases[] = {
         // The next neighbour is 100 thousandths away: a long pull stops there and the outgoing
         // point mirrors it.
-        {"middle", {{200, 0.0f}, {500, 0.0f}, {600, 0.0f}}, 500, {-50.0f, 0.0f}, {50.0f, 0.0f}, -100.0f, 100.0f},
+        {"middle",
+         {{200, 0.0f}, {500, 0.0f}, {600, 0.0f}},
+         500,
+         {-50.0f, 0.0f},
+         {50.0f, 0.0f},
+         -100.0f,
+         100.0f},
         // The last key frame's outgoing point is not touched.
         {"last", {{200, 0.0f}, {800, 0.0f}}, 800, {-50.0f, 0.0f}, {0.0f, 0.0f}, -600.0f, 0.0f},
     };
@@ -532,7 +544,8 @@ TEST_F(LifeTimeGraphTest, TheCurveFillsTheAreaBelowItAndCheckedCurvesDrawDashedO
     EXPECT_TRUE(PixelNear(plain, QPoint(10, graph->ValueToY(-5.0f) + 3), QColor(74, 90, 122), 2));
     EXPECT_FALSE(PixelNear(plain, QPoint(900, graph->ValueToY(5.0f) + 3), QColor(74, 90, 122), 10));
 
-    graph->SlotListCheckChanged({"colorOverlife", "alphaOverlife"}, {QColor(150, 133, 116), QColor(203, 203, 203)});
+    graph->SlotListCheckChanged({"colorOverlife", "alphaOverlife"},
+                                {QColor(150, 133, 116), QColor(203, 203, 203)});
     EXPECT_EQ(kittest::Grab(*graph), plain);
     graph->SlotListCheckChanged({"scaleOverlife"}, {QColor(0, 194, 177)});
     const QImage checked = kittest::Grab(*graph);
@@ -569,7 +582,8 @@ TEST(CurvePresets, KeyFramesOverTheGraphsRange) {
         ASSERT_EQ(times.size(), c.points.size()) << c.preset;
         for (size_t i = 0; i < times.size(); ++i) {
             EXPECT_EQ(times[i], c.points[i].first) << c.preset;
-            EXPECT_EQ(boost::get<float>(list.At(times[i]).Value()), c.points[i].second) << c.preset << " " << times[i];
+            EXPECT_EQ(boost::get<float>(list.At(times[i]).Value()), c.points[i].second)
+                << c.preset << " " << times[i];
         }
     }
     const project::KeyFrameList rising = PresetCurveKeyFrames(composition::PresetRising, -10.0f, 10.0f);
@@ -577,7 +591,8 @@ TEST(CurvePresets, KeyFramesOverTheGraphsRange) {
     EXPECT_FLOAT_EQ(rising.At(0).OutgoingPoint().x, 100.0f);
     EXPECT_FLOAT_EQ(rising.At(0).OutgoingPoint().y, 5.0f);
     EXPECT_FLOAT_EQ(rising.At(1000).IncomingPoint().x, -100.0f);
-    EXPECT_EQ(PresetCurveKeyFrames(composition::PresetConstant, -10.0f, 10.0f).At(0).Type(), KeyFrame::Linear);
+    EXPECT_EQ(PresetCurveKeyFrames(composition::PresetConstant, -10.0f, 10.0f).At(0).Type(),
+              KeyFrame::Linear);
 }
 
 TEST_F(LifeTimeGraphTest, APresetReplacesTheCurveInOneStepThatUndoesWithTheOwnKeyFrames) {
@@ -591,7 +606,8 @@ TEST_F(LifeTimeGraphTest, APresetReplacesTheCurveInOneStepThatUndoesWithTheOwnKe
     QSignalSpy selected(graph, &LifeTimeGraph::SignalSelectedKeyFrameChanged);
     common::CommandProcessor::Instance().Push(new composition::SetPresetCmd(
         f.model, common::DataTypeParticleSystemLifeTime, System(), "scaleOverlife",
-        composition::PresetCurveKeyFrames(composition::PresetConstant, -10.0f, 10.0f), project::KeyFrameList()));
+        composition::PresetCurveKeyFrames(composition::PresetConstant, -10.0f, 10.0f),
+        project::KeyFrameList()));
     EXPECT_EQ(Times("scaleOverlife"), std::vector<int>({0, 1000}));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Preset for scaleOverlife");

@@ -256,8 +256,14 @@ TEST_F(LifeTimeWidgetTest, TheSelectionDecidesWhichParticleSystemIsEdited) {
     } cases[] = {
         {"one system", {particles.system->ID()}, {}, particles.system},
         {"one free system", {}, {particles.freeSystem->ID()}, particles.freeSystem},
-        {"a system and the free system emitting it", {Emitted()->ID()}, {particles.freeSystem->ID()}, Emitted()},
-        {"a system and an unrelated free system", {particles.system->ID()}, {particles.freeSystem->ID()}, nullptr},
+        {"a system and the free system emitting it",
+         {Emitted()->ID()},
+         {particles.freeSystem->ID()},
+         Emitted()},
+        {"a system and an unrelated free system",
+         {particles.system->ID()},
+         {particles.freeSystem->ID()},
+         nullptr},
         {"two systems", {particles.system->ID(), Emitted()->ID()}, {}, nullptr},
     };
     for (const auto& c : cases) {

@@ -138,7 +138,8 @@ TEST_F(TextClipboardTest, EmptyAndUnreadablePayloadsPasteNothing) {
         bool warns;
     } cases[] = {
         {"empty plain text", [] { QApplication::clipboard()->setText(QString()); }, false},
-        {"no tokens", [&] { PutTokens(tokens(QStringLiteral("<TextTokens><Formats/><Tokens/></TextTokens>"))); }, false},
+        {"no tokens",
+         [&] { PutTokens(tokens(QStringLiteral("<TextTokens><Formats/><Tokens/></TextTokens>"))); }, false},
         {"cut short", [&] { PutTokens(tokens(QStringLiteral("<TextTokens/>")).left(6)); }, true},
         {"not XML", [&] { PutTokens(tokens(QStringLiteral("<TextTokens"))); }, true},
         {"another element", [&] { PutTokens(tokens(QStringLiteral("<Layer/>"))); }, true},

@@ -225,18 +225,19 @@ TEST_F(TextEditingTest, ExtendingTheSelectionFollowsTheAnchor) {
         {"#abcdefgh", 4, 2, "#ab[cd]efgh"},
         {"#abcdefgh", 2, 4, "#ab[cd]efgh"},
         {"#abcdefgh", 3, 3, "#abcdefgh"},
-        {"#abc[de]fgh", 3, 1, "#a[bcde]fgh"},  // caret on the left edge moves left
-        {"#abc[de]fgh", 3, 3, "#abc[de]fgh"},  // not moved
-        {"#abc[de]fgh", 5, 3, "#abcdefgh"},    // back onto the anchor
-        {"#abc[de]fgh", 5, 1, "#a[bc]defgh"},  // past the anchor leftwards
-        {"#abc[de]fgh", 3, 4, "#abcd[e]fgh"},  // inside, from the left
-        {"#abc[def]gh", 6, 4, "#abc[d]efgh"},  // inside, from the right
-        {"#abc[de]fgh", 5, 7, "#abc[defg]h"},  // right edge moves right
-        {"#abc[de]fgh", 3, 5, "#abcdefgh"},    // onto the anchor
-        {"#abc[de]fgh", 3, 7, "#abcde[fg]h"},  // past the anchor rightwards
+        {"#abc[de]fgh", 3, 1, "#a[bcde]fgh"}, // caret on the left edge moves left
+        {"#abc[de]fgh", 3, 3, "#abc[de]fgh"}, // not moved
+        {"#abc[de]fgh", 5, 3, "#abcdefgh"},   // back onto the anchor
+        {"#abc[de]fgh", 5, 1, "#a[bc]defgh"}, // past the anchor leftwards
+        {"#abc[de]fgh", 3, 4, "#abcd[e]fgh"}, // inside, from the left
+        {"#abc[def]gh", 6, 4, "#abc[d]efgh"}, // inside, from the right
+        {"#abc[de]fgh", 5, 7, "#abc[defg]h"}, // right edge moves right
+        {"#abc[de]fgh", 3, 5, "#abcdefgh"},   // onto the anchor
+        {"#abc[de]fgh", 3, 7, "#abcde[fg]h"}, // past the anchor rightwards
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.oldCaret) + "->" + std::to_string(c.newCaret));
+        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.oldCaret) + "->" +
+                     std::to_string(c.newCaret));
         t.Set(QString::fromUtf8(c.before));
         ExtendTextSelection(t.layer, t.Token(c.oldCaret), t.Token(c.newCaret));
         EXPECT_EQ(t.Text(), QString::fromUtf8(c.after));
@@ -248,12 +249,11 @@ TEST_F(TextEditingTest, DoubleClickSelectsTheWordUnderIt) {
         int token;
         const char* after;
     } cases[] = {
-        {6, "#say [hello]| now"},   // inside the word
-        {5, "#say [hello]| now"},   // its first letter
-        {9, "#say [hello ]|now"},   // its last letter takes the space after it
-        {4, "#say[ hello]| now"},   // a space before a word
-        {1, "#[say]| hello now"},
-        {13, "#say hello [now]|"},  // the last word of the text
+        {6, "#say [hello]| now"},                            // inside the word
+        {5, "#say [hello]| now"},                            // its first letter
+        {9, "#say [hello ]|now"},                            // its last letter takes the space after it
+        {4, "#say[ hello]| now"},                            // a space before a word
+        {1, "#[say]| hello now"}, {13, "#say hello [now]|"}, // the last word of the text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.token);
@@ -317,8 +317,10 @@ TEST_F(TextEditingTest, FormatCommandGivesEachTokenItsOwnFormatBack) {
     } fields[] = {
         {TextFieldFamily, QStringLiteral("Serif"), [](auto& f) { return f.Family == L"Serif"; }},
         {TextFieldStyle, QStringLiteral("Serif Bold"), [](auto& f) { return f.Style == L"Serif Bold"; }},
-        {TextFieldFillColor, QColor(Qt::blue), [](auto& f) { return f.FillColor.B == 1.0f && f.FillColor.R == 0; }},
-        {TextFieldStrokeColor, QColor(Qt::green), [](auto& f) { return f.StrokeColor.G == 1.0f && f.StrokeColor.R == 0; }},
+        {TextFieldFillColor, QColor(Qt::blue),
+         [](auto& f) { return f.FillColor.B == 1.0f && f.FillColor.R == 0; }},
+        {TextFieldStrokeColor, QColor(Qt::green),
+         [](auto& f) { return f.StrokeColor.G == 1.0f && f.StrokeColor.R == 0; }},
         {TextFieldStrokeWidth, 2.5f, [](auto& f) { return f.StrokeWidth == 2.5f; }},
         {TextFieldTracking, -10.0f, [](auto& f) { return f.Tracking == -10.0f; }},
         {TextFieldLeading, 14.0f, [](auto& f) { return f.Leading == 14.0f; }},
@@ -348,7 +350,8 @@ TEST_F(TextEditingTest, JustificationCommandRestoresEachParagraph) {
     const TextTokenVector paragraphs = ParagraphTokensInScope(t.layer);
     ASSERT_EQ(paragraphs.size(), 3u);
     const int centre = TextLayer::Center;
-    common::CommandProcessor::Instance().Push(new SetJustificationTokenCmd(t.f.model, t.layer, paragraphs, centre));
+    common::CommandProcessor::Instance().Push(
+        new SetJustificationTokenCmd(t.f.model, t.layer, paragraphs, centre));
     EXPECT_EQ(Stack().text(0), "Set Paragraph Justification");
     for (const TextLayer::TokenPtr& p : paragraphs)
         EXPECT_EQ(p->Justification, TextLayer::Center);

@@ -41,7 +41,9 @@ public:
     ChosenFonts() : FontCache(L"/nonexistent", Families()) {}
     kcore::KtList<Font> FontStyles(const std::wstring& family) const override {
         kcore::KtList<Font> faces;
-        const auto add = [&](const wchar_t* full) { faces.Append(Font{family, full, L"/nonexistent/f.ttf"}); };
+        const auto add = [&](const wchar_t* full) {
+            faces.Append(Font{family, full, L"/nonexistent/f.ttf"});
+        };
         if (family == L"Serif") {
             add(L"Serif");
             add(L"Serif Bold");
@@ -192,7 +194,8 @@ TEST_F(TextPanelTest, ItWorksOnlyOverACompositeShotAndStartsTheCurrentFormat) {
     panel->ShowUnavailable();
     EXPECT_FALSE(family->isEnabled());
     ASSERT_EQ(information->Lines().size(), 1);
-    EXPECT_EQ(information->Lines().front()->text(), "Text panel is only available for composite shot timeline.");
+    EXPECT_EQ(information->Lines().front()->text(),
+              "Text panel is only available for composite shot timeline.");
     EXPECT_TRUE(information->isVisible());
 }
 
@@ -228,7 +231,8 @@ TEST_F(TextPanelTest, ItFollowsTheOneSelectedTextLayer) {
     EXPECT_EQ(panel->CurrentTextLayer(), nullptr);
     Select(t.f.model, {{common::DataTypeTextLayer, {second->ID()}}});
     EXPECT_EQ(panel->CurrentTextLayer(), second);
-    Select(t.f.model, {{common::DataTypeTextLayer, {second->ID()}}, {common::DataTypeMask, {t.f.mask0->ID()}}});
+    Select(t.f.model,
+           {{common::DataTypeTextLayer, {second->ID()}}, {common::DataTypeMask, {t.f.mask0->ID()}}});
     EXPECT_EQ(panel->CurrentTextLayer(), nullptr);
 }
 

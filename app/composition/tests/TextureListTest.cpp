@@ -122,7 +122,8 @@ TEST_F(TextureListTest, AFullListWarnsBeforeAnyFileIsAskedFor) {
     Fill(100);
     ASSERT_TRUE(kittest::ShowExposed(window));
     QTest::mouseClick(list->ImportButton(), Qt::LeftButton);
-    EXPECT_EQ(Warnings(), QStringList({"Unable to import any more textures, maximum allowance has been reached."}));
+    EXPECT_EQ(Warnings(),
+              QStringList({"Unable to import any more textures, maximum allowance has been reached."}));
     EXPECT_FALSE(AskedForFiles());
 }
 
@@ -130,18 +131,22 @@ TEST_F(TextureListTest, ImportsStopAtTheLimitAndSkipPicturesTooLarge) {
     Fill(97);
     prompts.fileLists << QStringList({Picture("wide.png", 4096, 100), Picture("a.png", 1, 1),
                                       Picture("tall.png", 100, 4096), Picture("b.png", 4095, 4095),
-                                      Picture("c.png", 1, 1), Picture("d.png", 1, 1), Picture("e.png", 1, 1)});
+                                      Picture("c.png", 1, 1), Picture("d.png", 1, 1),
+                                      Picture("e.png", 1, 1)});
     list->SlotImportTextures();
     EXPECT_EQ(textures->Textures().Count(), 100u);
     EXPECT_TRUE(RowNames().contains("a.png") && RowNames().contains("b.png") && RowNames().contains("c.png"));
-    EXPECT_FALSE(RowNames().contains("wide.png") || RowNames().contains("tall.png") || RowNames().contains("d.png"));
-    EXPECT_EQ(Warnings(), QStringList({"Some textures could not be imported because their dimensions exceed maximum "
-                                       "allowed.\nUnable to import any more textures, maximum allowance has been "
-                                       "reached."}));
+    EXPECT_FALSE(RowNames().contains("wide.png") || RowNames().contains("tall.png") ||
+                 RowNames().contains("d.png"));
+    EXPECT_EQ(Warnings(),
+              QStringList({"Some textures could not be imported because their dimensions exceed maximum "
+                           "allowed.\nUnable to import any more textures, maximum allowance has been "
+                           "reached."}));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Import Textures");
     // The dialog's folder is remembered.
-    EXPECT_EQ(SettingsString("AddTexture", "RecentFolders"), QFileInfo(folder.filePath("wide.png")).absolutePath());
+    EXPECT_EQ(SettingsString("AddTexture", "RecentFolders"),
+              QFileInfo(folder.filePath("wide.png")).absolutePath());
 }
 
 TEST_F(TextureListTest, AFileThatDoesNotLoadEndsTheImportKeepingWhatCameBefore) {
@@ -159,8 +164,8 @@ TEST_F(TextureListTest, AFileThatDoesNotLoadEndsTheImportKeepingWhatCameBefore) 
 }
 
 TEST_F(TextureListTest, RemovingSeveralRowsIsOneStepThatBringsThemBackAtTheEnd) {
-    prompts.fileLists << QStringList({Picture("a.png", 1, 1), Picture("b.png", 1, 1), Picture("c.png", 1, 1),
-                                      Picture("d.png", 1, 1)});
+    prompts.fileLists << QStringList(
+        {Picture("a.png", 1, 1), Picture("b.png", 1, 1), Picture("c.png", 1, 1), Picture("d.png", 1, 1)});
     list->SlotImportTextures();
     Stack().clear();
     SelectRows({"a.png", "b.png", "d.png"});
@@ -170,7 +175,8 @@ TEST_F(TextureListTest, RemovingSeveralRowsIsOneStepThatBringsThemBackAtTheEnd) 
     EXPECT_EQ(Stack().text(0), "Remove Textures");
     Stack().undo();
     EXPECT_EQ(RowNames(), QStringList({"a.png", "b.png", "c.png", "d.png"}));
-    EXPECT_EQ(QString::fromStdWString(textures->Textures().Front()->Image()->FilePath()), folder.filePath("c.png"));
+    EXPECT_EQ(QString::fromStdWString(textures->Textures().Front()->Image()->FilePath()),
+              folder.filePath("c.png"));
     for (const pyrel::PyrelTexturePtr& texture : textures->Textures())
         EXPECT_EQ(texture->ParentID(), textures->ID());
 }

@@ -45,10 +45,12 @@ inline std::shared_ptr<oxel::ui::common::OxelDocument> Document() {
 }
 
 // A project whose sequence has the given rate and length, and composite shots of 64 x 36 at 25 fps.
-inline oxel::project::ProjectPtr MakeProject(double frameRate = 25.0, int frames = 10,
-                                             oxel::project::AudioSamplingRate rate = oxel::project::SampleRate_48000) {
+inline oxel::project::ProjectPtr
+MakeProject(double frameRate = 25.0, int frames = 10,
+            oxel::project::AudioSamplingRate rate = oxel::project::SampleRate_48000) {
     auto project = oxel::project::Project::Create(nullptr);
-    auto sequence = oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, frames);
+    auto sequence =
+        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, frames);
     sequence->Settings().SetWidth(64);
     sequence->Settings().SetHeight(36);
     sequence->Settings().SetFrameRate(frameRate);
@@ -58,7 +60,8 @@ inline oxel::project::ProjectPtr MakeProject(double frameRate = 25.0, int frames
 }
 
 inline oxel::project::CompositionAssetPtr AddComposition(const oxel::project::ProjectPtr& project, int width,
-                                                         int height, int frames, const std::wstring& name = L"Shot") {
+                                                         int height, int frames,
+                                                         const std::wstring& name = L"Shot") {
     auto composition =
         oxel::project::CompositionAsset::Create(name, oxel::project::AudioVideoSettings::Preset_None, frames);
     composition->Settings().SetWidth(width);
@@ -69,8 +72,8 @@ inline oxel::project::CompositionAssetPtr AddComposition(const oxel::project::Pr
 }
 
 // A solid of the composition's size and pixel shape over all its frames, on top of what it holds.
-inline void AddSolid(const oxel::project::ProjectPtr& project, const oxel::project::CompositionAssetPtr& composition,
-                     kcore::KtColorRGBA_32f colour) {
+inline void AddSolid(const oxel::project::ProjectPtr& project,
+                     const oxel::project::CompositionAssetPtr& composition, kcore::KtColorRGBA_32f colour) {
     const int width = composition->Settings().Width();
     const int height = composition->Settings().Height();
     auto solid = oxel::project::SolidAsset::Create(L"Solid", colour, width, height,
@@ -260,7 +263,8 @@ public:
     std::atomic<int> aborts{0};
 
     kstw::media::MuxerType SupportedMuxer() const override { return m_muxer; }
-    int PushFrame(unsigned char* pixels, int rowStride, int, int, kstw::media::KtChannelOrder channelOrder) override {
+    int PushFrame(unsigned char* pixels, int rowStride, int, int,
+                  kstw::media::KtChannelOrder channelOrder) override {
         const std::lock_guard lock(mutex);
         const int n = static_cast<int>(firstBytes.size());
         firstBytes.push_back(pixels[0]);

@@ -21,8 +21,7 @@
 
 namespace exporttest {
 
-template <class Pane>
-class PaneTest : public ::testing::Test {
+template <class Pane> class PaneTest : public ::testing::Test {
 public:
     // name begins the file name of a failed test's picture.
     explicit PaneTest(QString name) : m_name(std::move(name)) {}

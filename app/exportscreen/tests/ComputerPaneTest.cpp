@@ -83,7 +83,6 @@ public:
         list->setCurrentIndex(index);
     }
     oxel::project::ProjectMetadata& Metadata() { return project->Metadata(); }
-
 };
 
 TEST_F(ComputerPaneTest, RefreshListsTheTimelinesAndAdoptsTheOneAskedFor) {
@@ -94,7 +93,8 @@ TEST_F(ComputerPaneTest, RefreshListsTheTimelinesAndAdoptsTheOneAskedFor) {
         bool shotChosen;
     };
     const std::vector<Case> cases = {
-        {"nothing stored: the sequence, and the request is stored as done", [](ComputerPaneTest&) {}, 1200, false},
+        {"nothing stored: the sequence, and the request is stored as done", [](ComputerPaneTest&) {}, 1200,
+         false},
         {"a request for the composite shot",
          [](ComputerPaneTest& t) {
              t.Metadata().SetIntegerValue(t.project->ID(), 4701, 1404);
@@ -223,15 +223,17 @@ TEST_F(ComputerPaneTest, TheExportButtonNeedsSomethingValidToExport) {
     };
     ComputerPane& p = Open(1000);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.format << " video " << c.video << " audio " << c.audio << " invalid "
-                                        << c.videoInvalid << c.audioInvalid);
+        SCOPED_TRACE(testing::Message() << c.format << " video " << c.video << " audio " << c.audio
+                                        << " invalid " << c.videoInvalid << c.audioInvalid);
         Choose(p.ExportFormatList(), c.format);
         p.VideoCheckBox()->setChecked(c.video);
         p.AudioCheckBox()->setChecked(c.audio);
-        auto* video = dynamic_cast<oxel::ui::exportscreen::AbstractVideoProperty*>(p.VideoStack()->currentWidget());
+        auto* video =
+            dynamic_cast<oxel::ui::exportscreen::AbstractVideoProperty*>(p.VideoStack()->currentWidget());
         ASSERT_NE(video, nullptr);
         video->EmitPropertyIsInvalid(c.videoInvalid);
-        if (auto* audio = dynamic_cast<oxel::ui::exportscreen::AbstractAudioProperty*>(p.AudioStack()->currentWidget()))
+        if (auto* audio =
+                dynamic_cast<oxel::ui::exportscreen::AbstractAudioProperty*>(p.AudioStack()->currentWidget()))
             audio->EmitPropertyIsInvalid(c.audioInvalid);
         EXPECT_EQ(p.ExportButton()->isEnabled(), c.enabled);
         EXPECT_EQ(p.VideoStack()->isEnabled(), c.video);
@@ -347,7 +349,8 @@ TEST_F(ComputerPaneTest, EachJobRendersInTheColourDepthItsSettingsChoose) {
     };
     ComputerPane& p = Open(1000, 1001);
     QTemporaryDir folder;
-    for (const Case c : {Case{1001, 1000, 3}, Case{1001, 1001, 4}, Case{1003, 1000, 3}, Case{1003, 1001, 4}}) {
+    for (const Case c :
+         {Case{1001, 1000, 3}, Case{1001, 1001, 4}, Case{1003, 1000, 3}, Case{1003, 1001, 4}}) {
         SCOPED_TRACE(testing::Message() << c.format << " depth " << c.colorDepth);
         Choose(p.ExportFormatList(), c.format);
         QWidget* form = p.VideoStack()->currentWidget();

@@ -54,7 +54,8 @@ protected:
         Reports reports;
         {
             ExportActiveObject worker(Document(), nullptr, nullptr, reports.Callback(), engines);
-            worker.ExportImageSequence(composition, destination.isNull() ? folder.path() : destination, area, images);
+            worker.ExportImageSequence(composition, destination.isNull() ? folder.path() : destination, area,
+                                       images);
             EXPECT_TRUE(reports.WaitForEnd());
         }
         return reports.All();
@@ -107,7 +108,8 @@ TEST_F(ExportImages, EachImageFormatWritesItsOwnFilesInTheChosenLayout) {
         SCOPED_TRACE(c.first);
         QDir(folder.path()).removeRecursively();
         QDir().mkpath(folder.path());
-        EXPECT_EQ(Export(Images(c.format, c.colorDepth, QStringLiteral("img")), oxel::ui::exportscreen::EntireTimeline)
+        EXPECT_EQ(Export(Images(c.format, c.colorDepth, QStringLiteral("img")),
+                         oxel::ui::exportscreen::EntireTimeline)
                       .back(),
                   (Report{1, 100.0, -1, 1}));
         const QStringList files = Written();
@@ -157,9 +159,18 @@ TEST_F(ExportImages, AFailureInTheImageLoopEndsTheJobWithOneError) {
     };
     const QString missing = folder.filePath(QStringLiteral("gone/deeper"));
     const std::vector<Case> cases = {
-        {"the render throws", [](ScriptedEngines& e) { e.onRender = [](int f) { if (f == 3) throw std::runtime_error("x"); }; },
-         QString(), {2, 30.0, 3, 2}},
-        {"memory runs out", [](ScriptedEngines& e) { e.onRender = [](int) { throw std::bad_alloc(); }; }, QString(),
+        {"the render throws",
+         [](ScriptedEngines& e) {
+             e.onRender = [](int f) {
+                 if (f == 3)
+                     throw std::runtime_error("x");
+             };
+         },
+         QString(),
+         {2, 30.0, 3, 2}},
+        {"memory runs out",
+         [](ScriptedEngines& e) { e.onRender = [](int) { throw std::bad_alloc(); }; },
+         QString(),
          {2, 0.0, 0, 8}},
         {"the folder cannot be written", [](ScriptedEngines&) {}, missing, {2, 0.0, 0, 2}},
     };
@@ -196,7 +207,8 @@ TEST(ExrWriter, EveryCompressionMethodKeepsThePixelsAndTheChannelOrder) {
     for (int code = 1000; code <= 1007; ++code) {
         for (const int depth : {ColorDepthRGB24, ColorDepthBGRA32}) {
             SCOPED_TRACE(::testing::Message() << "compression " << code << ", colour depth " << depth);
-            const std::string path = folder.filePath(QStringLiteral("%1-%2.exr").arg(code).arg(depth)).toStdString();
+            const std::string path =
+                folder.filePath(QStringLiteral("%1-%2.exr").arg(code).arg(depth)).toStdString();
             ASSERT_TRUE(oxel::ui::exportscreen::WriteExrImage(
                 path, 4, 2, depth == ColorDepthRGB24 ? rgb.data() : bgra.data(), depth, code));
             Imf::InputFile file(path.c_str());
@@ -206,7 +218,8 @@ TEST(ExrWriter, EveryCompressionMethodKeepsThePixelsAndTheChannelOrder) {
             Imf::FrameBuffer frame;
             const char* names[] = {"R", "G", "B", "A"};
             for (int c = 0; c < (depth == ColorDepthBGRA32 ? 4 : 3); ++c)
-                frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(back.data() + c), 16, 64));
+                frame.insert(names[c],
+                             Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(back.data() + c), 16, 64));
             file.setFrameBuffer(frame);
             file.readPixels(0, 1);
             // Methods 0 to 4 are lossless; PXR24 keeps 24 of a float's bits; B44 leaves full floats.
@@ -220,8 +233,8 @@ TEST(ExrWriter, EveryCompressionMethodKeepsThePixelsAndTheChannelOrder) {
             }
         }
     }
-    EXPECT_FALSE(oxel::ui::exportscreen::WriteExrImage(folder.filePath(QStringLiteral("no/such/dir.exr")).toStdString(),
-                                                       4, 2, rgb.data(), 1000, 1000));
+    EXPECT_FALSE(oxel::ui::exportscreen::WriteExrImage(
+        folder.filePath(QStringLiteral("no/such/dir.exr")).toStdString(), 4, 2, rgb.data(), 1000, 1000));
 }
 
 TEST(ExportNames, ImageFilesArePaddedToTheDigitsOfTheFrameTotal) {

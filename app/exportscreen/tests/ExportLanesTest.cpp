@@ -109,7 +109,8 @@ public:
         movie.audio = audio;
         mediatest::WriteMovie(clip.toStdString(), movie);
 
-        plugins = oxel::tovik::PluginManager::Create(Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
+        plugins = oxel::tovik::PluginManager::Create(Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER,
+                                                     L"Lorvex",
                                                      oxel::ui::common::PluginHostServices::CallbackTable(),
                                                      oxel::tovik::PluginManager::LogErrors, false);
         const auto dissolve = FindPlugin(*plugins, L"Cross Dissolve");
@@ -204,14 +205,17 @@ struct Output {
         o.mp4 = std::make_shared<kstw::media::KtMediaFileWriterMP4>();
         auto video = std::make_shared<kstw::media::KtEncoderH264>();
         auto audio = std::make_shared<kstw::media::KtEncoderAAC>();
-        EXPECT_EQ(o.mp4->Initialize(path.toStdWString(), kstw::media::KtMediaFileWriterMP4::CompatibilityDefault, 0),
+        EXPECT_EQ(o.mp4->Initialize(path.toStdWString(),
+                                    kstw::media::KtMediaFileWriterMP4::CompatibilityDefault, 0),
                   0);
         EXPECT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
-                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth, kHeight,
-                                    25.0, kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare),
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
                   0);
         EXPECT_EQ(audio->Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
-                                    kstw::media::KtEncoderAAC::Rate48000, kstw::media::KtEncoderAAC::Bitrate192k),
+                                    kstw::media::KtEncoderAAC::Rate48000,
+                                    kstw::media::KtEncoderAAC::Bitrate192k),
                   0);
         EXPECT_EQ(o.mp4->SetVideoEncoder(video.get()), 0);
         EXPECT_EQ(o.mp4->SetAudioEncoder(audio.get()), 0);
@@ -226,7 +230,8 @@ struct Output {
         auto video = std::make_shared<kstw::media::KtEncoderAVI_Uncompressed>();
         auto audio = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
         EXPECT_EQ(o.avi->Initialize(path.toStdWString(), 0), 0);
-        EXPECT_EQ(video->Initialize(o.avi.get(), kWidth, kHeight, 25.0, kstw::media::KtEncoderAVI_Uncompressed::Depth24),
+        EXPECT_EQ(video->Initialize(o.avi.get(), kWidth, kHeight, 25.0,
+                                    kstw::media::KtEncoderAVI_Uncompressed::Depth24),
                   0);
         EXPECT_EQ(audio->Initialize(o.avi.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
                                     kstw::media::KtEncoderAVI_PCM::Rate48000),
@@ -245,7 +250,8 @@ struct Output {
         auto video = std::make_shared<kstw::media::KtEncoderAVI_DV>();
         auto audio = std::make_shared<kstw::media::KtEncoderAVI_PCM>();
         EXPECT_EQ(o.avi->Initialize(path.toStdWString(), 0), 0);
-        EXPECT_EQ(video->Initialize(o.avi.get(), kstw::media::KtEncoderAVI_DV::PAL, kstw::media::KtEncoderAVI_DV::Wide),
+        EXPECT_EQ(video->Initialize(o.avi.get(), kstw::media::KtEncoderAVI_DV::PAL,
+                                    kstw::media::KtEncoderAVI_DV::Wide),
                   0);
         EXPECT_EQ(audio->Initialize(o.avi.get(), kstw::media::KtEncoderAVI_PCM::Stereo,
                                     kstw::media::KtEncoderAVI_PCM::Rate48000),
@@ -279,7 +285,8 @@ struct Decoded {
 Decoded Decode(const std::filesystem::path& path) {
     Decoded d;
     d.pictures = mediatest::DecodePictures(path);
-    mediatest::ForEachDecodedPicture(path, [&](const AVFrame& frame) { d.timestamps.push_back(frame.best_effort_timestamp); });
+    mediatest::ForEachDecodedPicture(
+        path, [&](const AVFrame& frame) { d.timestamps.push_back(frame.best_effort_timestamp); });
     d.samples = mediatest::DecodeSamples(path);
     return d;
 }
@@ -311,22 +318,24 @@ TEST_F(ExportOnLanes, MoviesDecodeToTheSamePicturesSamplesAndTimestampsAsOnOneLa
         Output (*make)(const QString&);
         const char* suffix;
     };
-    const Case cases[] = {{"MP4, H.264 and AAC", &Output::Mp4, "mp4"}, {"AVI, DV and PCM", &Output::Dv, "avi"}};
+    const Case cases[] = {{"MP4, H.264 and AAC", &Output::Mp4, "mp4"},
+                          {"AVI, DV and PCM", &Output::Dv, "avi"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Decoded> decoded;
         std::vector<codec::PictureReaderStatistics> reads;
         for (const int lanes : {1, kLanes}) {
             const codec::PictureReaderStatistics before = codec::PictureReaderTotals();
-            const QString path = folder.filePath(QStringLiteral("lanes%1.%2").arg(lanes).arg(QLatin1String(c.suffix)));
+            const QString path =
+                folder.filePath(QStringLiteral("lanes%1.%2").arg(lanes).arg(QLatin1String(c.suffix)));
             Output output = c.make(path);
             Reports reports;
             {
                 ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(), nullptr,
                                           ExportActiveObject::kPipelineDepth, lanes);
                 EXPECT_EQ(worker.LaneCount(), lanes > 1 ? lanes : 0);
-                worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, output.Frame(),
-                                   AudioFrameData{48000});
+                worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline,
+                                   output.Frame(), AudioFrameData{48000});
                 ASSERT_TRUE(reports.WaitForEnd(60000));
             }
             const codec::PictureReaderStatistics after = codec::PictureReaderTotals();
@@ -374,7 +383,8 @@ TEST_F(ExportOnLanes, ImageSequencesAreTheSameFilesAsOnOneLane) {
         {
             ExportActiveObject worker(Document(), nullptr, nullptr, reports.Callback(), nullptr,
                                       ExportActiveObject::kPipelineDepth, lanes);
-            worker.ExportImageSequence(project->Sequence(), into, oxel::ui::exportscreen::EntireTimeline, images);
+            worker.ExportImageSequence(project->Sequence(), into, oxel::ui::exportscreen::EntireTimeline,
+                                       images);
             ASSERT_TRUE(reports.WaitForEnd(60000));
         }
         EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
@@ -457,12 +467,9 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
         int refuseContext; // the lane whose context is refused; -1: none
     };
     const Case cases[] = {
-        {"cancel at the first frame", 0, -1, -1},
-        {"cancel at a middle frame", kFrames / 2, -1, -1},
-        {"cancel at the last frame", kFrames - 1, -1, -1},
-        {"a lane fails at frame 9", -1, 9, -1},
-        {"a lane fails at the first frame", -1, 0, -1},
-        {"lane 2's context cannot be made", -1, -1, 2},
+        {"cancel at the first frame", 0, -1, -1},          {"cancel at a middle frame", kFrames / 2, -1, -1},
+        {"cancel at the last frame", kFrames - 1, -1, -1}, {"a lane fails at frame 9", -1, 9, -1},
+        {"a lane fails at the first frame", -1, 0, -1},    {"lane 2's context cannot be made", -1, -1, 2},
     };
     const int threadsBefore = ThreadsOfProcess();
     for (const Case& c : cases) {
@@ -606,12 +613,12 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseTwo) {
         {nullptr, 3, "1", 3},
         {"2", 3, "1", 2},
         {"50", 0, "1", 8},
-        {"0", 5, "1", 5},     // not a count: the setting decides
+        {"0", 5, "1", 5},             // not a count: the setting decides
         {"two", 0, "1000", fallback}, // nor is this
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.environment ? c.environment : "-") + " / " + std::to_string(c.setting) + " / " +
-                     (c.rasteriserThreads ? c.rasteriserThreads : "-"));
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "-") + " / " + std::to_string(c.setting) +
+                     " / " + (c.rasteriserThreads ? c.rasteriserThreads : "-"));
         if (c.environment)
             setenv("LORVEX_EXPORT_LANES", c.environment, 1);
         else

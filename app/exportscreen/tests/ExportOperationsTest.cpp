@@ -33,15 +33,17 @@ TEST(ExportErrors, TextsAndBoxes) {
     QWidget parent;
     EXPECT_EQ(ex::ShowExportError(12, &parent), 0);
     ex::ShowExportMessage(QStringLiteral("Plain words."), &parent);
-    EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{"critical|Export|Cannot initialize AAC audio encoder.",
-                                                         "critical|Export|Plain words."}));
+    EXPECT_EQ(prompts.Lines(),
+              (std::vector<std::string>{"critical|Export|Cannot initialize AAC audio encoder.",
+                                        "critical|Export|Plain words."}));
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].parent, &parent);
     EXPECT_EQ(prompts.asked[0].box.buttons, QMessageBox::Ok);
 }
 
 TEST(TimelineLists, EntriesCarryTheirIdentifierAndTypeWithoutRunningTheListsSlot) {
-    oxel::ui::common::ComboBox list(oxel::ui::common::ComboBox::IdData, oxel::ui::common::ComboBox::NotEditable);
+    oxel::ui::common::ComboBox list(oxel::ui::common::ComboBox::IdData,
+                                    oxel::ui::common::ComboBox::NotEditable);
     QSignalSpy changed(&list, &QComboBox::currentIndexChanged);
     const kcore::KtID shot = kcore::KtID::Generate();
     ex::AddTimelineItem(&list, QStringLiteral("Sequence"), 1200, kcore::KtID());

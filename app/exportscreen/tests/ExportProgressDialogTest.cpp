@@ -12,8 +12,8 @@
 
 #include <QAbstractButton>
 #include <QFile>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,8 +50,10 @@ protected:
         if (dialog)
             delete dialog.data();
     }
-    ExportProgressDialog& Open(int options = ExportProgressDialog::Modal | ExportProgressDialog::BlockEscape) {
-        dialog = new ExportProgressDialog(exporttest::MakeProject(), QStringLiteral("EXPORT"), options, nullptr);
+    ExportProgressDialog& Open(int options = ExportProgressDialog::Modal |
+                                             ExportProgressDialog::BlockEscape) {
+        dialog =
+            new ExportProgressDialog(exporttest::MakeProject(), QStringLiteral("EXPORT"), options, nullptr);
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         return *dialog;
@@ -78,7 +80,8 @@ TEST_F(ProgressDialog, TheFrameIsFixedWideWithoutCloseButtonAndStartsExporting) 
     EXPECT_EQ(d.HeaderTitle(), QStringLiteral("EXPORTING..."));
     const QString started = d.StartedText();
     ASSERT_TRUE(started.startsWith(QStringLiteral("Time Started: ")));
-    EXPECT_TRUE(QTime::fromString(started.mid(14), QStringLiteral("hh:mm ap")).isValid()) << started.toStdString();
+    EXPECT_TRUE(QTime::fromString(started.mid(14), QStringLiteral("hh:mm ap")).isValid())
+        << started.toStdString();
     EXPECT_TRUE(d.ProgressGroup()->isVisible());
     EXPECT_TRUE(d.CancelButton()->isVisible());
     EXPECT_FALSE(d.OkButton()->isVisible());
@@ -187,20 +190,20 @@ TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
         const char* show;
     };
     const std::vector<Case> cases = {
-        {ExportProgressDialog::ExportComplete, movie, "EXPORT COMPLETE", true, true, true, false, true, false, false,
-         true, "Open Folder"},
-        {ExportProgressDialog::ExportComplete, folder.path(), "EXPORT COMPLETE", true, false, true, false, true, false,
+        {ExportProgressDialog::ExportComplete, movie, "EXPORT COMPLETE", true, true, true, false, true, false,
          false, true, "Open Folder"},
-        {ExportProgressDialog::UploadComplete, QStringLiteral("https://video.example/v/1"), "UPLOAD COMPLETE", true,
-         false, true, false, true, false, false, true, "Open"},
-        {ExportProgressDialog::ExportError, QStringLiteral("Failed to push frame 3."), "EXPORT ERROR", false, false,
+        {ExportProgressDialog::ExportComplete, folder.path(), "EXPORT COMPLETE", true, false, true, false,
+         true, false, false, true, "Open Folder"},
+        {ExportProgressDialog::UploadComplete, QStringLiteral("https://video.example/v/1"), "UPLOAD COMPLETE",
+         true, false, true, false, true, false, false, true, "Open"},
+        {ExportProgressDialog::ExportError, QStringLiteral("Failed to push frame 3."), "EXPORT ERROR", false,
+         false, true, false, false, false, true, true, "Show"},
+        {ExportProgressDialog::UploadError, QStringLiteral("Upload failed."), "UPLOAD ERROR", false, false,
          true, false, false, false, true, true, "Show"},
-        {ExportProgressDialog::UploadError, QStringLiteral("Upload failed."), "UPLOAD ERROR", false, false, true, false,
-         false, false, true, true, "Show"},
-        {ExportProgressDialog::CancellingExport, QString(), "CANCELLING EXPORT...", false, false, false, false, false,
-         false, false, false, "Show"},
-        {ExportProgressDialog::CancellingUpload, QString(), "CANCELLING UPLOAD...", false, false, false, false, false,
-         false, false, false, "Show"},
+        {ExportProgressDialog::CancellingExport, QString(), "CANCELLING EXPORT...", false, false, false,
+         false, false, false, false, false, "Show"},
+        {ExportProgressDialog::CancellingUpload, QString(), "CANCELLING UPLOAD...", false, false, false,
+         false, false, false, false, false, "Show"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -258,8 +261,9 @@ TEST(OpenWithShell, OpensFilesAndWebAddressesOnly) {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("a b;c.mp4"));
     QFile(file).open(QIODevice::WriteOnly);
-    for (const QString& refused : {QString(), QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),
-                                   QStringLiteral("/no/such/file.mp4"), QStringLiteral("ftp://host/x")})
+    for (const QString& refused :
+         {QString(), QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),
+          QStringLiteral("/no/such/file.mp4"), QStringLiteral("ftp://host/x")})
         oxel::ui::exportscreen::OpenWithShell(refused);
     EXPECT_TRUE(opened.empty());
     oxel::ui::exportscreen::OpenWithShell(file);

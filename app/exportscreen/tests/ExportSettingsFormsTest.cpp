@@ -26,12 +26,12 @@
 #include <media/KtEncoderH264.h>
 #include <media/KtMediaFileWriterAVI.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMetaType>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -225,7 +225,10 @@ TEST_F(SettingsForms, TheImageSequenceElementIsWrittenAndReadBack) {
         SCOPED_TRACE(c.text.toStdString());
         Element e(c.text);
         std::unique_ptr<ex::ImageSequenceVideoProperty> read;
-        EXPECT_EQ(FailureOf([&] { read = std::make_unique<ex::ImageSequenceVideoProperty>(1200, kcore::KtID(), project, e.reader, nullptr); }),
+        EXPECT_EQ(FailureOf([&] {
+                      read = std::make_unique<ex::ImageSequenceVideoProperty>(1200, kcore::KtID(), project,
+                                                                              e.reader, nullptr);
+                  }),
                   c.failure);
         if (read) {
             EXPECT_EQ(read->Codec(), c.codec);
@@ -246,8 +249,8 @@ TEST_F(SettingsForms, TheAviFrameRateIsMarkedWhileTypedAndSnappedWhenFinished) {
         Type(rate, QString::fromLatin1(unusual));
         EXPECT_EQ(form->FrameRateBox()->DisplayMode(), kMarked) << unusual;
     }
-    const std::pair<const char*, const char*> snaps[] = {{"23.5", "23.976"}, {"24.2", "24"}, {"29.98", "29.97"},
-                                                         {"24.5", "25"},     {"0.5", "1"},   {"250", "100"}};
+    const std::pair<const char*, const char*> snaps[] = {
+        {"23.5", "23.976"}, {"24.2", "24"}, {"29.98", "29.97"}, {"24.5", "25"}, {"0.5", "1"}, {"250", "100"}};
     for (const auto& [typed, result] : snaps) {
         Type(rate, QString::fromLatin1(typed));
         Finish(rate);
@@ -431,7 +434,7 @@ TEST_F(SettingsForms, TheMp4FormStartsFromTheTimelineAndChecksTheLevel) {
     Type(rate, QStringLiteral("12.5"));
     EXPECT_EQ(form->FrameRateBox()->DisplayMode(), kMarked);
     const std::pair<const char*, const char*> snaps[] = {
-        {"12.5", "13"}, {"150", "100"},   {"0.5", "1"}, {"59.9", "59.94"}, {"60.2", "60"},
+        {"12.5", "13"},      {"150", "100"},  {"0.5", "1"},   {"59.9", "59.94"}, {"60.2", "60"},
         {"23.98", "23.976"}, {"29.99", "30"}, {"25.4", "25"}, {"25.5", "26"}};
     for (const auto& [typed, result] : snaps) {
         Type(rate, QString::fromLatin1(typed));
@@ -484,15 +487,17 @@ TEST_F(SettingsForms, TheMp4BitRatesKeepToTheProfileAndLevel) {
     EXPECT_EQ(back.Level(), 10);
     EXPECT_EQ(back.Width(), 1920);
     EXPECT_EQ(back.FrameRateBox()->currentText(), QStringLiteral("29.97"));
-    for (const auto& [edit, failure] :
-         std::vector<std::pair<std::function<QString(QString)>, std::string>>{
+    for (const auto& [edit, failure] : std::vector<std::pair<std::function<QString(QString)>, std::string>>{
              {[](QString t) { return t.replace("<Video", "<Audio"); }, "Failed to load video encoder"},
-             {[](QString t) { return t.remove(QRegularExpression(" MaxBitrate=\"[^\"]*\"")); }, "Missing attribute"},
+             {[](QString t) { return t.remove(QRegularExpression(" MaxBitrate=\"[^\"]*\"")); },
+              "Missing attribute"},
              {[](QString t) { return t.replace("Level=\"10\"", "Level=\"15\""); }, "Invalid attribute value"},
-             {[](QString t) { return t.replace("FieldType=\"1\"", "FieldType=\"0\""); }, "Invalid attribute value"},
+             {[](QString t) { return t.replace("FieldType=\"1\"", "FieldType=\"0\""); },
+              "Invalid attribute value"},
              {[](QString t) { return t.replace("Version=\"1\"", "Version=\"2\""); }, "Invalid version"}}) {
         Element e(edit(xml));
-        EXPECT_EQ(FailureOf([&] { ex::MP4VideoProperty read(1200, {}, project, e.reader, nullptr); }), failure);
+        EXPECT_EQ(FailureOf([&] { ex::MP4VideoProperty read(1200, {}, project, e.reader, nullptr); }),
+                  failure);
     }
 }
 
@@ -514,7 +519,8 @@ TEST_F(SettingsForms, TheAudioFormsShowTheProjectsRateAndCheckTheAacBitrate) {
         const char* text;
         int code;
     };
-    for (const Rate r : {Rate{oxel::project::SampleRate_44100, "44100 Hz", 7}, Rate{oxel::project::SampleRate_48000, "48000 Hz", 8},
+    for (const Rate r : {Rate{oxel::project::SampleRate_44100, "44100 Hz", 7},
+                         Rate{oxel::project::SampleRate_48000, "48000 Hz", 8},
                          Rate{oxel::project::SampleRate_12000, "12000 Hz", 2}}) {
         auto timeline = exporttest::MakeProject(25.0, 10, r.hertz);
         ex::AVIAudioProperty avi(timeline, window.get());
@@ -534,8 +540,9 @@ TEST_F(SettingsForms, TheAudioFormsShowTheProjectsRateAndCheckTheAacBitrate) {
         oxel::project::AudioSamplingRate hertz;
         int highestValid; // bit-rate code; 16 when every entry is valid
     };
-    for (const Limit l : {Limit{oxel::project::SampleRate_8000, 2}, Limit{oxel::project::SampleRate_48000, 12},
-                          Limit{oxel::project::SampleRate_96000, 16}}) {
+    for (const Limit l :
+         {Limit{oxel::project::SampleRate_8000, 2}, Limit{oxel::project::SampleRate_48000, 12},
+          Limit{oxel::project::SampleRate_96000, 16}}) {
         SCOPED_TRACE(static_cast<int>(l.hertz));
         auto timeline = exporttest::MakeProject(25.0, 10, l.hertz);
         auto* mp4 = Show(new ex::MP4AudioProperty(timeline, window.get()));
@@ -560,14 +567,16 @@ TEST_F(SettingsForms, TheAudioFormsShowTheProjectsRateAndCheckTheAacBitrate) {
 }
 
 TEST_F(SettingsForms, TheAudioElementsAreWrittenAndRead) {
-    const QString text = QStringLiteral("<Audio Version=\"1\" Codec=\"1002\" SampleRate=\"3\" Bitrate=\"4\"/>");
+    const QString text =
+        QStringLiteral("<Audio Version=\"1\" Codec=\"1002\" SampleRate=\"3\" Bitrate=\"4\"/>");
     {
         Element e(text);
         ex::MP4AudioProperty read(project, e.reader, nullptr);
         EXPECT_EQ(read.SampleRateCode(), 8);
         EXPECT_EQ(read.BitrateCode(), 4);
         const QString written = Xml([&](QXmlStreamWriter& w) { read.WriteXml(w); });
-        EXPECT_EQ(written, QStringLiteral("<Audio Version=\"1\" Codec=\"1002\" SampleRate=\"8\" Bitrate=\"4\"/>"));
+        EXPECT_EQ(written,
+                  QStringLiteral("<Audio Version=\"1\" Codec=\"1002\" SampleRate=\"8\" Bitrate=\"4\"/>"));
     }
     const std::pair<QString, std::string> cases[] = {
         {QString(text).replace("Bitrate=\"4\"", "Bitrate=\"17\""), "Invalid attribute value"},
@@ -582,7 +591,8 @@ TEST_F(SettingsForms, TheAudioElementsAreWrittenAndRead) {
             << xml.toStdString();
     }
     ex::AVIAudioProperty avi(project, nullptr);
-    EXPECT_EQ(Xml([&](QXmlStreamWriter& w) { avi.WriteXml(w); }), QStringLiteral("<Audio Version=\"1\" Codec=\"1001\"/>"));
+    EXPECT_EQ(Xml([&](QXmlStreamWriter& w) { avi.WriteXml(w); }),
+              QStringLiteral("<Audio Version=\"1\" Codec=\"1001\"/>"));
 }
 
 TEST_F(SettingsForms, TheManagerKeepsOneFormPerFormat) {
@@ -610,12 +620,14 @@ TEST_F(SettingsForms, TheManagerKeepsOneFormPerFormat) {
     ex::AbstractVideoProperty* loaded = manager.GetVideoProperty(1003, project, 1200, {});
     Element second(image);
     manager.LoadVideoProperty(1003, second.reader, project, 1200, {});
-    ex::AbstractVideoProperty* replacement = manager.GetVideoProperty(1003, project, 1404, kcore::KtID::Generate());
+    ex::AbstractVideoProperty* replacement =
+        manager.GetVideoProperty(1003, project, 1404, kcore::KtID::Generate());
     EXPECT_NE(replacement, loaded);
     EXPECT_FALSE(replacement->isVisibleTo(&pane));
     EXPECT_EQ(loaded->parentWidget(), &pane);
     Element broken(QString(image).replace("Codec=\"1004\"", "Codec=\"99\""));
-    EXPECT_THROW(manager.LoadVideoProperty(1003, broken.reader, project, 1200, {}), oxel::ui::common::ScreenXmlException);
+    EXPECT_THROW(manager.LoadVideoProperty(1003, broken.reader, project, 1200, {}),
+                 oxel::ui::common::ScreenXmlException);
     EXPECT_EQ(manager.GetVideoProperty(1003, project, 1200, {}), replacement);
     Element audio(QStringLiteral("<Audio Version=\"1\" Codec=\"1001\"/>"));
     manager.LoadAudioProperty(1003, project, audio.reader);
@@ -684,8 +696,10 @@ TEST(UploadLadder, TheFirstRungTheTimelineFillsIsChosen) {
         {0, {400, 300}, 1.0, 25.0, {{320, 240}, 1, 6, 1000000, 2000000}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.resolution << " " << c.source.width() << "x" << c.source.height());
-        const ex::UploadVideoSettings got = ex::UploadH264Settings(c.resolution, c.source, c.par, c.rate, caller);
+        SCOPED_TRACE(::testing::Message()
+                     << c.resolution << " " << c.source.width() << "x" << c.source.height());
+        const ex::UploadVideoSettings got =
+            ex::UploadH264Settings(c.resolution, c.source, c.par, c.rate, caller);
         EXPECT_EQ(got.size, c.expected.size);
         EXPECT_EQ(got.profile, c.expected.profile);
         EXPECT_EQ(got.level, c.expected.level);

@@ -7,12 +7,12 @@
 #include "MediaProbe.h"
 #include "RenderEngine.h"
 
+#include <exportscreen/AVIVideoProperty.h>
 #include <exportscreen/AudioProperties.h>
 #include <exportscreen/EncoderCreation.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/Exporter.h>
-#include <exportscreen/AVIVideoProperty.h>
 #include <exportscreen/MP4VideoProperty.h>
 
 #include <media/KtAbstractAudioStream.h>
@@ -194,19 +194,20 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
     }
     EXPECT_EQ(bright, flashes);
 
-    const std::int64_t expected = oxel::vimra::SequenceAudioMixer::TotalSampleFrames(sequence, 0, c.sampleRate);
+    const std::int64_t expected =
+        oxel::vimra::SequenceAudioMixer::TotalSampleFrames(sequence, 0, c.sampleRate);
     EXPECT_EQ(expected, oxel::vimra::SequenceAudioMixer::FirstSampleFrame(sequence, 0, c.sampleRate, frames));
     // Our reader's length: for AAC it follows the edit list, which cuts the priming and the padding.
     kstw::media::KtAbstractMediaFile* file = nullptr;
     ASSERT_EQ(kstw::media::KtMediaFileCreate(target.toStdWString().c_str(), &file), 0);
-    const std::unique_ptr<kstw::media::KtAbstractMediaFile, void (*)(kstw::media::KtAbstractMediaFile*)> opened(
-        file, [](kstw::media::KtAbstractMediaFile* f) {
+    const std::unique_ptr<kstw::media::KtAbstractMediaFile, void (*)(kstw::media::KtAbstractMediaFile*)>
+        opened(file, [](kstw::media::KtAbstractMediaFile* f) {
             f->Close();
             kstw::media::KtMediaFileRelease(f);
         });
     file->Open();
-    const auto audioStream =
-        std::dynamic_pointer_cast<kstw::media::KtAbstractAudioStream>(file->FindStream(kstw::media::StreamAudio));
+    const auto audioStream = std::dynamic_pointer_cast<kstw::media::KtAbstractAudioStream>(
+        file->FindStream(kstw::media::StreamAudio));
     ASSERT_TRUE(audioStream);
     EXPECT_EQ(std::int64_t(audioStream->SampleCount()), expected);
     std::vector<std::int16_t> samples;
@@ -218,8 +219,8 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
             const int count = int(std::min<std::int64_t>(4096, expected - at));
             int read = 0;
             ASSERT_EQ(audioStream->GetSamples(at, count,
-                                              reinterpret_cast<std::uint8_t*>(samples.data() + 2 * at), count * 4,
-                                              &read),
+                                              reinterpret_cast<std::uint8_t*>(samples.data() + 2 * at),
+                                              count * 4, &read),
                       0);
             ASSERT_GT(read, 0);
             at += read;
@@ -250,9 +251,10 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
 
 INSTANTIATE_TEST_SUITE_P(
     BroadcastRates, ExportSync,
-    ::testing::Values(Case{"Mp4At2997And48k", 29.97, 30000, 1001, oxel::project::SampleRate_48000, 48000, false},
-                      Case{"Mp4At23976And44k", 23.976, 24000, 1001, oxel::project::SampleRate_44100, 44100, false},
-                      Case{"AviPcmAt2997And48k", 29.97, 30000, 1001, oxel::project::SampleRate_48000, 48000, true}),
+    ::testing::Values(
+        Case{"Mp4At2997And48k", 29.97, 30000, 1001, oxel::project::SampleRate_48000, 48000, false},
+        Case{"Mp4At23976And44k", 23.976, 24000, 1001, oxel::project::SampleRate_44100, 44100, false},
+        Case{"AviPcmAt2997And48k", 29.97, 30000, 1001, oxel::project::SampleRate_48000, 48000, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -120,8 +120,9 @@ TEST_F(ExportWorker, FramesArePushedInTheChannelOrderAndStrideOfTheirColourDepth
         int stride;
         std::uint32_t size;
     };
-    for (const Case c : {Case{1001, kstw::media::BGR, 30, 10 * 3 * 3}, Case{1002, kstw::media::BGRA, 40, 10 * 3 * 4},
-                         Case{5, kstw::media::BGR, 30, 10 * 3 * 3}}) {
+    for (const Case c :
+         {Case{1001, kstw::media::BGR, 30, 10 * 3 * 3}, Case{1002, kstw::media::BGRA, 40, 10 * 3 * 4},
+          Case{5, kstw::media::BGR, 30, 10 * 3 * 3}}) {
         SCOPED_TRACE(c.colorDepth);
         engines = std::make_shared<ScriptedEngines>();
         videoEncoder = std::make_shared<RecordingVideoEncoder>();
@@ -141,7 +142,8 @@ TEST_F(ExportWorker, EachFrameCarriesExactlyItsShareOfTheSoundAtFractionalRates)
         std::int64_t num, den;
         int rate;
     };
-    for (const Case c : {Case{29.97, 30000, 1001, 48000}, Case{23.976, 24000, 1001, 44100}, Case{25.0, 25, 1, 48000}}) {
+    for (const Case c :
+         {Case{29.97, 30000, 1001, 48000}, Case{23.976, 24000, 1001, 44100}, Case{25.0, 25, 1, 48000}}) {
         SCOPED_TRACE(c.fps);
         project->Sequence()->Settings().SetFrameRate(c.fps);
         project->Sequence()->Settings().SetFrameCount(90);
@@ -157,7 +159,8 @@ TEST_F(ExportWorker, EachFrameCarriesExactlyItsShareOfTheSoundAtFractionalRates)
             EXPECT_EQ(engines->mixCounts[f], first(f + 1) - first(f)) << f;
             EXPECT_EQ(audioEncoder->byteCounts[f], engines->mixCounts[f] * 4) << f;
         }
-        const std::int64_t total = std::accumulate(engines->mixCounts.begin(), engines->mixCounts.end(), std::int64_t{0});
+        const std::int64_t total =
+            std::accumulate(engines->mixCounts.begin(), engines->mixCounts.end(), std::int64_t{0});
         EXPECT_EQ(total, first(90));
     }
     // At 29.97 and 48 kHz the frames hold 1601 or 1602 sample frames, never 1600.
@@ -182,18 +185,37 @@ TEST_F(ExportWorker, AFailureEndsTheJobWithOneErrorAtItsFrameAndLeavesTheExportS
     const std::vector<Case> cases = {
         {"the encoder refuses a frame",
          [](ExportWorker& t) { t.videoEncoder->pushResult = [](int n) { return n == 3 ? 36 : 0; }; },
-         {2, 30.0, 3, 3}, 4},
-        {"the mixer gives no samples", [](ExportWorker& t) { t.engines->onMix = [](std::int64_t s, int n) { return s > 0 && s < 2000 * 2 ? 0 : n; }; },
-         {2, 10.0, 1, 4}, 2},
+         {2, 30.0, 3, 3},
+         4},
+        {"the mixer gives no samples",
+         [](ExportWorker& t) {
+             t.engines->onMix = [](std::int64_t s, int n) { return s > 0 && s < 2000 * 2 ? 0 : n; };
+         },
+         {2, 10.0, 1, 4},
+         2},
         {"the audio encoder refuses the first samples",
-         [](ExportWorker& t) { t.audioEncoder->pushResult = [](int) { return 37; }; }, {2, 0.0, 0, 5}, 1},
-        {"GL out of memory", throwAt(4, [] { throw kcore::gl::KtGLexception("out of memory", 0x0505); }),
-         {2, 40.0, 4, 7}, 5},
-        {"another GL error", throwAt(2, [] { throw kcore::gl::KtGLexception("invalid operation", 0x0502); }),
-         {2, 20.0, 2, 2}, 3},
+         [](ExportWorker& t) { t.audioEncoder->pushResult = [](int) { return 37; }; },
+         {2, 0.0, 0, 5},
+         1},
+        {"GL out of memory",
+         throwAt(4, [] { throw kcore::gl::KtGLexception("out of memory", 0x0505); }),
+         {2, 40.0, 4, 7},
+         5},
+        {"another GL error",
+         throwAt(2, [] { throw kcore::gl::KtGLexception("invalid operation", 0x0502); }),
+         {2, 20.0, 2, 2},
+         3},
         {"memory exhausted", throwAt(0, [] { throw std::bad_alloc(); }), {2, 0.0, 0, 8}, 1},
-        {"any other failure of a render", throwAt(5, [] { throw std::runtime_error("scene"); }), {2, 50.0, 5, 2}, 6},
-        {"a buffer too large to address", [](ExportWorker& t) { t.size = {70000, 70000}; }, {2, 0.0, 0, 8}, 1},
+        {"any other failure of a render",
+         throwAt(5, [] { throw std::runtime_error("scene"); }),
+         {2, 50.0, 5, 2},
+         6},
+        {"a buffer too large to address",
+         [](ExportWorker& t) {
+             t.size = {70000, 70000};
+         },
+         {2, 0.0, 0, 8},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,9 +304,8 @@ TEST_F(ExportWorker, TheContextIsCurrentOnTheWorkerDuringTheJobAndBackOnTheGuiTh
     QStringList warnings;
     static QStringList* capture = nullptr;
     capture = &warnings;
-    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        capture->append(text);
-    });
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { capture->append(text); });
     std::promise<void> hold;
     std::shared_future<void> held = hold.get_future().share();
     // The work area starts at frame 2: the job waits on its first frame.
@@ -296,7 +317,8 @@ TEST_F(ExportWorker, TheContextIsCurrentOnTheWorkerDuringTheJobAndBackOnTheGuiTh
         ExportActiveObject worker(Document(), videoEncoder, nullptr, reports.Callback(), engines);
         // Given away: current on no thread until the job takes it.
         EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
-        worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::WorkArea, Video(8, 4), AudioFrameData{});
+        worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::WorkArea, Video(8, 4),
+                           AudioFrameData{});
         // While the worker holds it the GUI thread cannot take it.
         ASSERT_TRUE(exporttest::ProcessUntil([&] { return engines->begins == 1; }));
         EXPECT_FALSE(context->AcquireOnThisThread());
@@ -308,7 +330,8 @@ TEST_F(ExportWorker, TheContextIsCurrentOnTheWorkerDuringTheJobAndBackOnTheGuiTh
     EXPECT_TRUE(engines->renderedWithOwnContext);
     EXPECT_EQ(QOpenGLContext::currentContext(), context->Context());
     EXPECT_EQ(context->Context()->thread(), QThread::currentThread());
-    EXPECT_FALSE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("different thread"))) << warnings.join('\n').toStdString();
+    EXPECT_FALSE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("different thread")))
+        << warnings.join('\n').toStdString();
 }
 
 TEST_F(ExportWorker, WithoutACurrentContextNoWorkerIsBuilt) {

@@ -37,8 +37,8 @@ namespace {
 
 using namespace exporttest;
 using oxel::ui::exportscreen::AudioFrameData;
-using oxel::ui::exportscreen::ExportProgressDialog;
 using oxel::ui::exportscreen::Exporter;
+using oxel::ui::exportscreen::ExportProgressDialog;
 using oxel::ui::exportscreen::VideoFrameData;
 
 class ExporterTest : public ::testing::Test {
@@ -113,15 +113,28 @@ TEST_F(ExporterTest, ARefusedStartTellsWhyAndAbortsOnlyWhatItMust) {
         std::vector<std::string> journal;
     };
     const std::vector<Case> cases = {
-        {"the muxer refuses the video encoder", [](ExporterTest& t) { t.writer->setVideoResult = 30; }, 1200, false,
-         "critical|Export|Cannot connect the video encoder to muxer.", {"writer SetVideoEncoder"}},
-        {"the muxer refuses the audio encoder", [](ExporterTest& t) { t.writer->setAudioResult = 30; }, 1200, false,
+        {"the muxer refuses the video encoder",
+         [](ExporterTest& t) { t.writer->setVideoResult = 30; },
+         1200,
+         false,
+         "critical|Export|Cannot connect the video encoder to muxer.",
+         {"writer SetVideoEncoder"}},
+        {"the muxer refuses the audio encoder",
+         [](ExporterTest& t) { t.writer->setAudioResult = 30; },
+         1200,
+         false,
          "critical|Export|Cannot connect the audio encoder to muxer.",
          {"writer SetVideoEncoder", "writer SetAudioEncoder"}},
-        {"the composite shot is gone", [](ExporterTest&) {}, 1404, true,
+        {"the composite shot is gone",
+         [](ExporterTest&) {},
+         1404,
+         true,
          "critical|Export|The timeline you have chosen no longer exists.",
          {"writer SetVideoEncoder", "writer SetAudioEncoder", "video Abort", "audio Abort", "writer Abort"}},
-        {"an unknown timeline type", [](ExporterTest&) {}, 1300, false,
+        {"an unknown timeline type",
+         [](ExporterTest&) {},
+         1300,
+         false,
          "critical|Export|The timeline you have chosen no longer exists.",
          {"writer SetVideoEncoder", "writer SetAudioEncoder", "video Abort", "audio Abort", "writer Abort"}},
         {"no context to render with",
@@ -129,8 +142,10 @@ TEST_F(ExporterTest, ARefusedStartTellsWhyAndAbortsOnlyWhatItMust) {
              Exporter::SetWorkerFactory(nullptr);
              Document()->GetRenderContext()->Context()->doneCurrent();
          },
-         1200, false,
-         "critical|Export|Could not initialise the export renderer.\n\nAn OpenGL rendering context is not set for "
+         1200,
+         false,
+         "critical|Export|Could not initialise the export renderer.\n\nAn OpenGL rendering context is not "
+         "set for "
          "this thread",
          {"writer SetVideoEncoder", "writer SetAudioEncoder", "video Abort", "audio Abort", "writer Abort"}},
     };
@@ -172,13 +187,42 @@ TEST_F(ExporterTest, TheFinishedExportIsFinalisedInOrderAndStopsAtTheFirstFailur
     const std::vector<Case> cases = {
         {"all well", true, true, 0, 0, 0, {"video Stop", "audio Stop", "writer Stop"}, 2, path},
         {"only sound", false, true, 0, 0, 0, {"audio Stop", "writer Stop"}, 2, path},
-        {"the video encoder fails", true, true, 36, 0, 0, {"video Stop", "writer Abort"}, 4,
+        {"the video encoder fails",
+         true,
+         true,
+         36,
+         0,
+         0,
+         {"video Stop", "writer Abort"},
+         4,
          QStringLiteral("Error when finalizing video encoding.")},
-        {"the audio encoder fails", true, true, 0, 37, 0, {"video Stop", "audio Stop", "writer Abort"}, 4,
+        {"the audio encoder fails",
+         true,
+         true,
+         0,
+         37,
+         0,
+         {"video Stop", "audio Stop", "writer Abort"},
+         4,
          QStringLiteral("Error when finalizing audio encoding.")},
-        {"the writer fails", true, true, 0, 0, 2, {"video Stop", "audio Stop", "writer Stop"}, 4,
+        {"the writer fails",
+         true,
+         true,
+         0,
+         0,
+         2,
+         {"video Stop", "audio Stop", "writer Stop"},
+         4,
          QStringLiteral("Error when finalizing muxing.")},
-        {"no encoder at all", false, false, 0, 0, 26, {"writer Stop"}, 4, QStringLiteral("Error when finalizing muxing.")},
+        {"no encoder at all",
+         false,
+         false,
+         0,
+         0,
+         26,
+         {"writer Stop"},
+         4,
+         QStringLiteral("Error when finalizing muxing.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +239,9 @@ TEST_F(ExporterTest, TheFinishedExportIsFinalisedInOrderAndStopsAtTheFirstFailur
         EXPECT_EQ(finalising, c.journal);
         ASSERT_NE(exporter->ProgressDialog(), nullptr);
         EXPECT_EQ(exporter->ProgressDialog()->GetState(), c.state);
-        EXPECT_EQ(c.state == 2 ? exporter->ProgressDialog()->Text() : exporter->ProgressDialog()->MessageText(), c.text);
+        EXPECT_EQ(c.state == 2 ? exporter->ProgressDialog()->Text()
+                               : exporter->ProgressDialog()->MessageText(),
+                  c.text);
         EXPECT_FALSE(exporter->HasWorker());
         EXPECT_FALSE(Document()->IsExporting());
         EXPECT_EQ(QOpenGLContext::currentContext(), Document()->GetRenderContext()->Context());
@@ -212,12 +258,13 @@ TEST_F(ExporterTest, AFailedFrameIsShownWithItsNumberAndAbortsEverything) {
     project->Sequence()->Settings().SetFrameCount(60);
     auto exporter = Make();
     RunToEnd(*exporter, true, true);
-    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer SetAudioEncoder", "video Abort",
-                                               "audio Abort", "writer Abort"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer SetAudioEncoder",
+                                               "video Abort", "audio Abort", "writer Abort"}));
     ASSERT_NE(exporter->ProgressDialog(), nullptr);
     EXPECT_EQ(exporter->ProgressDialog()->GetState(), ExportProgressDialog::ExportError);
-    EXPECT_EQ(exporter->ProgressDialog()->MessageText(),
-              QStringLiteral("Failed to render frame 7.\n\nThe GPU does not have enough video memory available."));
+    EXPECT_EQ(
+        exporter->ProgressDialog()->MessageText(),
+        QStringLiteral("Failed to render frame 7.\n\nThe GPU does not have enough video memory available."));
     exporter->ProgressDialog()->accept();
 }
 
@@ -271,8 +318,8 @@ TEST_F(ExporterTest, CancellingFromTheDialogAbortsEverythingAndClosesIt) {
     cancelled.set_value();
     ASSERT_TRUE(ProcessUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(dialogDone.count(), 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer SetAudioEncoder", "video Abort",
-                                               "audio Abort", "writer Abort"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"writer SetVideoEncoder", "writer SetAudioEncoder",
+                                               "video Abort", "audio Abort", "writer Abort"}));
     EXPECT_EQ(video->stops, 0);
     QTest::qWait(20);
     EXPECT_EQ(finished.count(), 1);
@@ -283,8 +330,9 @@ TEST_F(ExporterTest, CancellingFromTheDialogAbortsEverythingAndClosesIt) {
 }
 
 TEST_F(ExporterTest, AnImageSequenceEndsWithItsFolderAndTouchesNoWriter) {
-    auto exporter = std::make_unique<Exporter>(model, 1404, composition->ID(), oxel::ui::exportscreen::EntireTimeline,
-                                               QStringLiteral("/tmp/frames"), nullptr);
+    auto exporter =
+        std::make_unique<Exporter>(model, 1404, composition->ID(), oxel::ui::exportscreen::EntireTimeline,
+                                   QStringLiteral("/tmp/frames"), nullptr);
     QSignalSpy finished(exporter.get(), &Exporter::SignalExportFinished);
     oxel::ui::exportscreen::ImageSequenceData images;
     images.width = 4;

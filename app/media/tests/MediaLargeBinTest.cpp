@@ -47,9 +47,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return static_cast<int>(tree->viewport()->findChildren<AbstractMediaWidget*>().size());
     }
-    int RowsInView() const {
-        return tree->viewport()->height() / BinFolderTreeWidget::kFolderRowHeight + 1;
-    }
+    int RowsInView() const { return tree->viewport()->height() / BinFolderTreeWidget::kFolderRowHeight + 1; }
     bool HasWidgetSoon(const KtID& id) {
         return kittest::WaitFor([&] { return tree->itemWidget(tree->ItemByID(id), 0) != nullptr; });
     }

@@ -520,7 +520,8 @@ TEST_F(ProgramTest, ImportedFilesAreReadOrSayWhyNot) {
                                          &errors))
         << errors;
     ASSERT_TRUE(mediatest::RunFfmpegTool(
-        {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "pcm_s24le", deep.toStdString()}, &errors))
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "pcm_s24le", deep.toStdString()},
+        &errors))
         << errors;
     ASSERT_TRUE(QFile::copy(deep, renamed));
     {

@@ -47,7 +47,8 @@ TEST_F(RowNamesTest, APastedNameStopsAtTheLongestAFileKeeps) {
         const char* what;
         int pasted;
         int kept;
-    } cases[] = {{"a long name", limit, limit}, {"a megabyte", 1 << 20, limit}, {"one over", limit + 1, limit}};
+    } cases[] = {
+        {"a long name", limit, limit}, {"a megabyte", 1 << 20, limit}, {"one over", limit + 1, limit}};
     for (const Case& c : cases) {
         Paste(planeRow, planeRow->Parts().nameEditor, QString(c.pasted, u'p'));
         EXPECT_EQ(plane->Name(), std::wstring(std::size_t(c.kept), L'p')) << c.what;

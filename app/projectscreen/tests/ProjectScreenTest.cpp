@@ -123,7 +123,8 @@ TEST_F(ProjectScreenTest, ItsHeadingTabsStripsAndButtonAreLaidOut) {
     EXPECT_EQ(screen->EditorTab()->TitleLabel()->text().toUpper(), "EDITOR SEQUENCE");
     EXPECT_EQ(screen->AdvancedTab()->TabType(), 1);
     EXPECT_EQ(screen->EditorTab()->TitleLabel()->width(), screen->AdvancedTab()->TitleLabel()->width());
-    for (QWidget* tab : {static_cast<QWidget*>(screen->EditorTab()), static_cast<QWidget*>(screen->AdvancedTab())}) {
+    for (QWidget* tab :
+         {static_cast<QWidget*>(screen->EditorTab()), static_cast<QWidget*>(screen->AdvancedTab())}) {
         bool pictured = false;
         for (const QLabel* label : tab->findChildren<QLabel*>())
             pictured = pictured || label->pixmap().size() == QSize(48, 48);

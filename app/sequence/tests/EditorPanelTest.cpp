@@ -168,7 +168,8 @@ TEST_F(EditorPanelTest, ThePartsHaveTheirSizesAndPlacesAndNoTrackHeaderIsAWindow
     // A header is carried by its scene: never a window of its own on the screen.
     for (const auto& track : {project::SequenceTrackPtr(sequence->VideoTracks()[0]),
                               project::SequenceTrackPtr(sequence->AudioTracks()[1])}) {
-        TrackListGpxView* list = track == sequence->VideoTracks()[0] ? p.VideoTrackList() : p.AudioTrackList();
+        TrackListGpxView* list =
+            track == sequence->VideoTracks()[0] ? p.VideoTrackList() : p.AudioTrackList();
         TrackGpxWidget* header = list->HeaderOfTrack(track->ID());
         ASSERT_NE(header, nullptr);
         QWidget* widget = header->widget();
@@ -270,7 +271,8 @@ TEST_F(EditorPanelTest, ABandFromTheVideoAreaIntoTheAudioAreaSelectsInBothAndEnd
     kittest::SendMouse(video->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
     ASSERT_TRUE(p.IsRubberBandActive());
     // To frame 40 of the audio row: over W and A, short of nothing else.
-    const QPoint to = video->viewport()->mapFromGlobal(audio->viewport()->mapToGlobal(At(audio, a->ID(), 40)));
+    const QPoint to =
+        video->viewport()->mapFromGlobal(audio->viewport()->mapToGlobal(At(audio, a->ID(), 40)));
     kittest::SendMouse(video->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
     EXPECT_TRUE(Selected().contains(w->ID()));
     EXPECT_TRUE(Selected().contains(a->ID()));
@@ -339,7 +341,8 @@ TEST_F(EditorPanelTest, SnapLinesAreBlueAtTheInAndOutPointsRedAtClipEdgesAndTheS
 
     sequence->SetInPoint(20);
     video->StartSnapFlags() = {common::SnapInPoint, 20, {}, {}};
-    const QPoint global = video->viewport()->mapToGlobal(common::ItemFrameToView(20, video, video->RootItem()));
+    const QPoint global =
+        video->viewport()->mapToGlobal(common::ItemFrameToView(20, video, video->RootItem()));
     p.SlotObjectStartSnap(TimelineGpxView::VideoView, global);
     const int x = p.RubberBandHost()->mapFromGlobal(global).x();
     EXPECT_TRUE(kittest::CloseTo(LineColour(overlay, x), QColor(0, 0, 255), 2));
@@ -350,7 +353,8 @@ TEST_F(EditorPanelTest, SnapLinesAreBlueAtTheInAndOutPointsRedAtClipEdgesAndTheS
               QPoint(common::ItemFrameToView(20, video, video->RootItem()).x() - marker.width() / 2, 0));
 
     // An edge of W: a red line and markers at its top and bottom.
-    video->StartSnapFlags() = {common::SnapSequenceObject, 50, {w->ID()}, {QVariant::fromValue(project::SequenceObjectPtr(w))}};
+    video->StartSnapFlags() = {
+        common::SnapSequenceObject, 50, {w->ID()}, {QVariant::fromValue(project::SequenceObjectPtr(w))}};
     p.SlotObjectStartSnap(TimelineGpxView::VideoView, global);
     EXPECT_TRUE(kittest::CloseTo(LineColour(overlay, x), QColor(255, 0, 0), 2));
     const QList<common::SnapIndicator> edge = p.SnapMarkers(video->StartSnapFlags());
@@ -375,10 +379,12 @@ TEST_F(EditorPanelTest, SnapLinesAreBlueAtTheInAndOutPointsRedAtClipEdgesAndTheS
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(video->viewport(), &leave);
     EXPECT_EQ(LineColour(overlay, slice), QColor(Qt::transparent));
-    kittest::SendMouse(video->viewport(), QEvent::MouseMove, At(video, v->ID(), 0) + QPoint(1, 0), Qt::NoButton);
+    kittest::SendMouse(video->viewport(), QEvent::MouseMove, At(video, v->ID(), 0) + QPoint(1, 0),
+                       Qt::NoButton);
     const QPoint first = At(video, v->ID(), 0);
-    EXPECT_EQ(LineColour(overlay, p.RubberBandHost()->mapFromGlobal(video->viewport()->mapToGlobal(first)).x()),
-              QColor(Qt::transparent));
+    EXPECT_EQ(
+        LineColour(overlay, p.RubberBandHost()->mapFromGlobal(video->viewport()->mapToGlobal(first)).x()),
+        QColor(Qt::transparent));
 }
 
 } // namespace

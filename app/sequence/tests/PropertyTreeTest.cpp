@@ -31,10 +31,11 @@ protected:
         c = AddEffect(v, blur, "C");
         y = Cut<project::VisualObject>(Video(1), plane, "Y", 0, 40);
         tree.resize(400, 700);
-        tree.SetModel(model, {common::DataTypeProject, common::DataTypeVisualObject, common::DataTypeAudioObject,
-                              common::DataTypeTransition, common::DataTypeVisualEffect, common::DataTypeAudioEffect,
-                              common::DataTypeLayerPropertiesGroup, common::DataTypePropertyGroup,
-                              common::DataTypeEffectsGroup, common::DataTypeFieldRow, common::DataTypePropertyRow});
+        tree.SetModel(model,
+                      {common::DataTypeProject, common::DataTypeVisualObject, common::DataTypeAudioObject,
+                       common::DataTypeTransition, common::DataTypeVisualEffect, common::DataTypeAudioEffect,
+                       common::DataTypeLayerPropertiesGroup, common::DataTypePropertyGroup,
+                       common::DataTypeEffectsGroup, common::DataTypeFieldRow, common::DataTypePropertyRow});
         model->Refresh();
         tree.SetActive(true);
         EXPECT_TRUE(kittest::ShowExposed(tree));
@@ -43,7 +44,8 @@ protected:
 
     // V brings its linked A along, so V is chosen as the selection's focus, as the timeline does.
     void Choose(const CommonModel::SelectionByType& selection, const KtID& focus = KtID()) {
-        model->Select(selection, focus.IsNull() ? common::DataTypeNone : model->FindCachedObject(focus)->ObjectType(),
+        model->Select(selection,
+                      focus.IsNull() ? common::DataTypeNone : model->FindCachedObject(focus)->ObjectType(),
                       focus);
     }
     KtID Shown() const {
@@ -67,12 +69,14 @@ protected:
             return QPoint();
         tree.scrollToItem(row);
         const QRect rect = tree.visualItemRect(row);
-        return tree.viewport()->mapToGlobal(QPoint(rect.center().x(), rect.top() + int(rect.height() * share)));
+        return tree.viewport()->mapToGlobal(
+            QPoint(rect.center().x(), rect.top() + int(rect.height() * share)));
     }
     KtID PropertyRowOf(const project::SequenceObjectPtr& clip) const {
         for (const common::TreeItemPtr& group : model->FindCachedObject(clip->ID())->Children())
             for (const common::TreeItemPtr& row : group->Children())
-                if (row->ObjectType() == common::DataTypeFieldRow || row->ObjectType() == common::DataTypePropertyRow)
+                if (row->ObjectType() == common::DataTypeFieldRow ||
+                    row->ObjectType() == common::DataTypePropertyRow)
                     return row->ObjectID();
         return KtID();
     }
@@ -102,8 +106,8 @@ protected:
 
 // The validator and delegate the tree handed its drop manager, reached through a drag and drop
 // of the tree's own: the manager is the only caller the tree has.
-void Drop(SequenceObjectPropertyTree& tree, const QString& format, const QByteArray& payload, const QPoint& global,
-          Qt::DropAction action) {
+void Drop(SequenceObjectPropertyTree& tree, const QString& format, const QByteArray& payload,
+          const QPoint& global, Qt::DropAction action) {
     QMimeData mime;
     mime.setData(format, payload);
     mime.setText(QString::fromStdString(tree.Owner().ToStdString()));
@@ -147,7 +151,8 @@ TEST_F(PropertyTreeTest, TheTreeShowsOneObjectForASelectionAndKeepsItForAMultipl
     // Shown: a multiple selection, two kinds, an empty list, an unknown clip change nothing.
     for (const CommonModel::SelectionByType& selection :
          {CommonModel::SelectionByType{{common::DataTypeVisualObject, {y->ID(), w->ID()}}},
-          CommonModel::SelectionByType{{common::DataTypeVisualObject, {y->ID()}}, {common::DataTypeAudioObject, {a->ID()}}},
+          CommonModel::SelectionByType{{common::DataTypeVisualObject, {y->ID()}},
+                                       {common::DataTypeAudioObject, {a->ID()}}},
           CommonModel::SelectionByType{{common::DataTypeVisualObject, {}}},
           CommonModel::SelectionByType{{common::DataTypeVisualObject, {KtID::Generate()}}}}) {
         Choose(selection);
@@ -212,7 +217,8 @@ TEST_F(PropertyTreeTest, EffectsDroppedOnAClipLandBeforeItsLastOneOrBesideTheRow
     EXPECT_EQ(Effects(w), "");
 
     // V shown, V, Y and A selected: the effect goes into V before C, a copy to the end of Y, none to A.
-    Choose({{common::DataTypeVisualObject, {v->ID(), y->ID()}}, {common::DataTypeAudioObject, {a->ID()}}}, v->ID());
+    Choose({{common::DataTypeVisualObject, {v->ID(), y->ID()}}, {common::DataTypeAudioObject, {a->ID()}}},
+           v->ID());
     ASSERT_EQ(Shown(), v->ID());
     const int steps = Stack().index();
     // On the clip's own rows: before its last effect.
@@ -287,7 +293,8 @@ TEST_F(PropertyTreeTest, MovedAndCopiedEffectRowsAreOneStepAndAMoveThatCannotBeW
             rows.append({model->FindCachedObject(id)->ObjectType(), id});
         const int steps = Stack().index();
         Drop(tree, format, RowsPayload(rows), RowPoint(c.onto, c.share), c.action);
-        EXPECT_EQ(Effects(v), c.after) << c.what << " " << History().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Effects(v), c.after)
+            << c.what << " " << History().join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(Stack().index(), steps + (c.step ? 1 : 0)) << c.what;
         if (Stack().index() != steps)
             Processor().Undo();

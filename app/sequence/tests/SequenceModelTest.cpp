@@ -229,9 +229,7 @@ TEST_F(SequenceModelTest, TheToolModeNotifiesOnEveryCall) {
     {
         FollowPlayheadGuard guard(*model);
         EXPECT_TRUE(model->FollowPlayhead());
-        {
-            FollowPlayheadGuard inner(*model);
-        }
+        { FollowPlayheadGuard inner(*model); }
         // The inner guard gives back the state it found.
         EXPECT_TRUE(model->FollowPlayhead());
     }

@@ -291,8 +291,7 @@ TEST_F(TimelineDropsTest, EachViewOfADragStepSnapsEitherEdgeToTheSequenceAsItSta
         {100, 93, -1, 100, 97},  // too far for the start: the end takes it
         {100, 90, -1, -1, 91},   // nothing near either edge
         {110, 98, -1, -1, 99},   // W moved between steps: nothing is left at 100
-        {110, 108, 110, -1, 110},
-        {110, 103, -1, 110, 107},
+        {110, 108, 110, -1, 110}, {110, 103, -1, 110, 107},
     };
     for (const Step& t : steps) {
         if (w->EndFrame() != t.wEnd)
@@ -309,8 +308,8 @@ TEST_F(TimelineDropsTest, EachViewOfADragStepSnapsEitherEdgeToTheSequenceAsItSta
             const bool start = k % 2 == 0;
             const auto& state = start ? view->StartSnapFlags() : view->EndSnapFlags();
             const int expected = start ? t.start : t.end;
-            const std::string where = std::to_string(t.frame) + " view " + std::to_string(k / 2) +
-                                      (start ? " start" : " end");
+            const std::string where =
+                std::to_string(t.frame) + " view " + std::to_string(k / 2) + (start ? " start" : " end");
             EXPECT_EQ(state.flags != 0, expected >= 0) << where;
             if (expected >= 0) {
                 EXPECT_EQ(state.frame, expected) << where;

@@ -315,8 +315,8 @@ TEST_F(TimelineViewTest, AClipWhoseMovieIsFoundAgainDrawsItsPreviewsUpToTheMovie
 
     // The mode alone changes, as the preview menu changes it.
     sequence->SetSequenceTrackPreviewMode(project::SequencePreviewMode_StartAndEnd);
-    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldSequencePreviewMode, 1,
-                             QVariant());
+    model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldSequencePreviewMode,
+                             1, QVariant());
     ASSERT_TRUE(kittest::WaitFor([&] { return !item->EndThumbnail().isNull(); }, 5000));
     QPixmap red(98, 55);
     red.fill(Qt::red);
@@ -325,8 +325,8 @@ TEST_F(TimelineViewTest, AClipWhoseMovieIsFoundAgainDrawsItsPreviewsUpToTheMovie
     item->SetStartThumbnail(blue);
     item->SetEndThumbnail(red);
     painted = Painted(*item);
-    EXPECT_TRUE(kittest::PixelIs(painted, {painted.width() - 30, 36}, QColor(255, 0, 0), 0,
-                                 "timeline-relinked-end"));
+    EXPECT_TRUE(
+        kittest::PixelIs(painted, {painted.width() - 30, 36}, QColor(255, 0, 0), 0, "timeline-relinked-end"));
 }
 
 TEST_F(TimelineViewTest, PreviewWorkHoldsWhileTheViewerPlaysAndGoesOnAfter) {

@@ -162,7 +162,8 @@ TEST_F(RelinkTest, CopiesOfBothMembersOfAPairAreLinkedOnceWhicheverWasReportedFi
         agent.Finish();
         EXPECT_EQ(LinkOf(vc), "Ac") << visualFirst;
         EXPECT_EQ(LinkOf(ac), "Vc") << visualFirst;
-        EXPECT_EQ(oxel::ui::common::ChildCount(Processor().OpenTransaction()), 3) << visualFirst; // two inserts, one link
+        EXPECT_EQ(oxel::ui::common::ChildCount(Processor().OpenTransaction()), 3)
+            << visualFirst; // two inserts, one link
         transaction.Abort();
         EXPECT_EQ(ErrorOf<std::domain_error>([&] { model->GetSequenceObject(vc->ID()); }),
                   "Unknown sequence object id");

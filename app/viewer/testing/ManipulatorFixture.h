@@ -1,8 +1,8 @@
 #pragma once
 // What the manipulator suites share: a composite-shot pane whose viewport is its canvas (zoom 1,
-// no pan, square pixels; flat world (0, 0) is the pane's centre, y up) over the test shot with a 200 x 100 solid layer added, drags through the
-// pane's control manager with hand-made pointer records, the undo stack, and read-backs of what a
-// control draws into a real pane.
+// no pan, square pixels; flat world (0, 0) is the pane's centre, y up) over the test shot with a 200 x 100
+// solid layer added, drags through the pane's control manager with hand-made pointer records, the undo stack,
+// and read-backs of what a control draws into a real pane.
 
 #include <GL/glew.h>
 
@@ -62,7 +62,9 @@ protected:
     oxel::ui::viewer::TimelineObjectPtr ObjectOf(const oxel::project::LayerPtr& of) const {
         return oxel::ui::viewer::TimelineObject::Create(of);
     }
-    void Select(const oxel::ui::viewer::AbstractViewModel::SelectionByType& selection) { viewModel->SetSelection(selection); }
+    void Select(const oxel::ui::viewer::AbstractViewModel::SelectionByType& selection) {
+        viewModel->SetSelection(selection);
+    }
 
     // Press, steps and release through the manager; whether the press was taken.
     bool Drag(const std::vector<QPoint>& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -104,7 +106,8 @@ protected:
             return {p[0], p[1], p[2], p[3]};
         }
         void SaveAs(const char* name) const {
-            apptest::PaneHarness::Save(QImage(bytes.data(), width, height, QImage::Format_RGBA8888).mirrored(), name);
+            apptest::PaneHarness::Save(
+                QImage(bytes.data(), width, height, QImage::Format_RGBA8888).mirrored(), name);
         }
     };
     Picture Draw(const std::function<void()>& render) {
@@ -126,8 +129,8 @@ protected:
                std::abs(pixel[2] - b) <= tolerance;
     }
 
-    oxel::project::SolidAssetPtr solid =
-        oxel::project::SolidAsset::Create(L"Solid", {0.0f, 0.0f, 1.0f, 1.0f}, 200, 100, oxel::project::PAR_Square);
+    oxel::project::SolidAssetPtr solid = oxel::project::SolidAsset::Create(
+        L"Solid", {0.0f, 0.0f, 1.0f, 1.0f}, 200, 100, oxel::project::PAR_Square);
     oxel::project::AssetLayerPtr layer;
     std::shared_ptr<oxel::ui::viewer::CompositionViewModel> viewModel;
     std::unique_ptr<oxel::ui::viewer::ControlManager> manager;

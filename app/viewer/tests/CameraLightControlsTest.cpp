@@ -52,12 +52,16 @@ protected:
     }
     void LookFrom(float z) {
         viewModel->ViewState().type = PanelState::ViewPerspective;
-        viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, z), KtPoint3_32f(), KtPoint3_32f(), 1.0f,
-                                                         100000.0f, float(kWidth) / float(kHeight), float(M_PI / 3),
-                                                         unsigned(kWidth), unsigned(kHeight), 1.0f);
+        viewModel->Camera() = glaro::GlaroCamera::Create(
+            KtPoint3_32f(0, 0, z), KtPoint3_32f(), KtPoint3_32f(), 1.0f, 100000.0f,
+            float(kWidth) / float(kHeight), float(M_PI / 3), unsigned(kWidth), unsigned(kHeight), 1.0f);
     }
-    const project::LightLayerPtr& Light(LightLayer::LightType type) const { return lights[std::size_t(type - 1)]; }
-    ControlPtr Make(int type, const project::LayerPtr& of) { return Add(CreateControlOfType(type, ObjectOf(of), manager.get())); }
+    const project::LightLayerPtr& Light(LightLayer::LightType type) const {
+        return lights[std::size_t(type - 1)];
+    }
+    ControlPtr Make(int type, const project::LayerPtr& of) {
+        return Add(CreateControlOfType(type, ObjectOf(of), manager.get()));
+    }
     static std::vector<int> Types(const ControlPtr& control) { return Types(*control); }
     static std::vector<int> Types(const Control& control) {
         std::vector<int> types;
@@ -102,7 +106,8 @@ TEST_F(CameraLayerControlTest, APaneNeverShowsTheCameraItLooksThrough) {
     };
     for (const auto& c : cases) {
         viewModel->ViewState().type = c.view;
-        Select(c.selected ? ui::viewer::AbstractViewModel::SelectionByType{{common::DataTypeCameraLayer, {c.layer->ID()}}}
+        Select(c.selected ? ui::viewer::AbstractViewModel::SelectionByType{{common::DataTypeCameraLayer,
+                                                                            {c.layer->ID()}}}
                           : ui::viewer::AbstractViewModel::SelectionByType{});
         CameraLayerControl control(ObjectOf(c.layer), manager.get());
         EXPECT_EQ(control.IsShown(), c.shown) << c.view << " " << c.selected;
@@ -118,7 +123,8 @@ TEST_F(CameraLayerControlTest, WithoutAnActiveCameraNothingSpatialIsUsable) {
     camera->SetStartFrame(100);
     second->SetStartFrame(100);
     ASSERT_FALSE(viewModel->ActiveCamera());
-    Select({{common::DataTypeCameraLayer, {second->ID()}}, {common::DataTypeLightLayer, {Light(LightLayer::Point)->ID()}}});
+    Select({{common::DataTypeCameraLayer, {second->ID()}},
+            {common::DataTypeLightLayer, {Light(LightLayer::Point)->ID()}}});
     const ControlPtr cameraControl = Make(ControlCameraLayer, second);
     const ControlPtr lightControl = Make(ControlLightLayer, Light(LightLayer::Point));
     EXPECT_FALSE(cameraControl->IsActive());
@@ -197,7 +203,8 @@ TEST_F(LightLayerControlTest, EachTypeBuildsItsOwnHandles) {
 
     const ControlPtr point = Make(ControlLightLayer, Light(LightLayer::Point));
     ASSERT_EQ(Types(point), std::vector<int>{ControlLightGroup});
-    EXPECT_EQ(Types(point->Children()[0]), (std::vector<int>{ControlOrigin, ControlPointLightReach, ControlArrowGroup}));
+    EXPECT_EQ(Types(point->Children()[0]),
+              (std::vector<int>{ControlOrigin, ControlPointLightReach, ControlArrowGroup}));
     EXPECT_EQ(static_cast<OriginControl&>(*point->Children()[0]->Children()[0]).Icon(), LightOmni);
 
     const ControlPtr directional = Make(ControlLightLayer, Light(LightLayer::Directional));
@@ -221,16 +228,15 @@ TEST_F(LightLayerControlTest, EachTypeBuildsItsOwnHandles) {
 TEST_F(LightLayerControlTest, TheSpotConeIsDrawnAtMostNearlyAHalfTurnWide) {
     const project::LightLayerPtr spot = Light(LightLayer::Spot);
     SpotLightControl control(ObjectOf(spot), manager.get());
-    const struct {
-        float angle, half;
-    } cases[] = {{90, 45}, {179.9f, 89.95f}, {180, 89.95f}, {250, 89.95f}};
+    const struct { float angle, half; } cases[] = {{90, 45}, {179.9f, 89.95f}, {180, 89.95f}, {250, 89.95f}};
     for (const auto& c : cases) {
         spot->Animation().StaticValue(project::keys::kSpotlightAngle) = c.angle;
         EXPECT_NEAR(RadiansToDegrees(control.HalfAngle()), c.half, 1e-3f) << c.angle;
     }
     spot->Animation().StaticValue(project::keys::kSpotlightAngle) = 60.0f;
     const KtPoint3_32f p = control.WorldPosition();
-    EXPECT_EQ(control.BuildConeCircle(control.ScreenSizedPoint(p, control.Direction(), 40)).VertexCount(), 150);
+    EXPECT_EQ(control.BuildConeCircle(control.ScreenSizedPoint(p, control.Direction(), 40)).VertexCount(),
+              150);
     EXPECT_EQ(control.BuildConeLines(control.ScreenSizedPoint(p, control.Direction(), 40)).VertexCount(), 8);
 }
 
@@ -247,7 +253,8 @@ TEST_F(LightLayerControlTest, AReachDragMovesEveryPointLightByTheSameAmount) {
     Make(ControlLightLayer, other);
     std::vector<ControlPtr> reaches = manager->ControlsOfType(ControlPointLightReach);
     ASSERT_EQ(reaches.size(), 2u);
-    auto& reach = static_cast<PointLightReachControl&>(reaches[0]->ID() == first->ID() ? *reaches[0] : *reaches[1]);
+    auto& reach =
+        static_cast<PointLightReachControl&>(reaches[0]->ID() == first->ID() ? *reaches[0] : *reaches[1]);
     EXPECT_FLOAT_EQ(reach.Reach(), 150.0f);
     const KtPoint2_32f handle = reach.HandlePosition();
     const KtPoint2_32f centre = reach.PositionToWidget();
@@ -259,7 +266,9 @@ TEST_F(LightLayerControlTest, AReachDragMovesEveryPointLightByTheSameAmount) {
     ASSERT_TRUE(Drag({Rounded(handle), to}));
     const KtPoint3_32f under = reach.WidgetToWorld(float(to.x()), float(to.y()), [&] {
         const KtPoint3_32f p(0, 0, 0);
-        return oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight), reach.ClipEyeMatrix(true), p).z;
+        return oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight),
+                                                        reach.ClipEyeMatrix(true), p)
+            .z;
     }());
     const float expected = std::hypot(under.x, under.y, under.z);
     const float now = Static<float>(first, project::keys::kReach);
@@ -293,17 +302,21 @@ TEST_F(LightLayerControlTest, TheTargetFollowsThePointerAtItsOwnDepth) {
     Make(ControlLightLayer, other);
     std::vector<ControlPtr> targets = manager->ControlsOfType(ControlSpotLightTarget);
     ASSERT_EQ(targets.size(), 2u);
-    auto& target = static_cast<SpotLightTargetControl&>(targets[0]->ID() == spot->ID() ? *targets[0] : *targets[1]);
+    auto& target =
+        static_cast<SpotLightTargetControl&>(targets[0]->ID() == spot->ID() ? *targets[0] : *targets[1]);
     const KtPoint2_32f at = target.WorldToWidget(target.TargetPosition());
-    const float depth = oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight), target.ClipEyeMatrix(true),
-                                                       target.TargetPosition())
-                            .z;
+    const float depth =
+        oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight),
+                                                 target.ClipEyeMatrix(true), target.TargetPosition())
+            .z;
     ASSERT_TRUE(Drag({Rounded(at), Rounded(at) + QPoint(30, -20)}));
     const KtPoint3_32f now = Static<KtPoint3_32f>(spot, project::keys::kTarget);
     const KtPoint2_32f seen = target.WorldToWidget(now);
     EXPECT_NEAR(seen.x, float(Rounded(at).x() + 30), 1.0f);
     EXPECT_NEAR(seen.y, float(Rounded(at).y() - 20), 1.0f);
-    EXPECT_NEAR(oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight), target.ClipEyeMatrix(true), now).z,
+    EXPECT_NEAR(oxel::ui::composition::ProjectToViewport(unsigned(kWidth), unsigned(kHeight),
+                                                         target.ClipEyeMatrix(true), now)
+                    .z,
                 depth, 1e-4f)
         << "at its own depth";
     const KtPoint3_32f moved = Static<KtPoint3_32f>(other, project::keys::kTarget);

@@ -17,7 +17,6 @@
 
 #include <glaro/GlaroCamera.h>
 
-
 #include <stdexcept>
 
 namespace {

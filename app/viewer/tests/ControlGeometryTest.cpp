@@ -41,8 +41,8 @@ using PanelState = oxel::project::PanelRenderState;
 // An object placed by whatever matrices the test gives it.
 class FixedAnimation : public AbstractObjectAnimation {
 public:
-    FixedAnimation(const TimelineObjectPtr& object, const project::ProjectPtr& project, const KtMatrix44_32f& world,
-                   const KtMatrix44_32f& parent, int dimensions)
+    FixedAnimation(const TimelineObjectPtr& object, const project::ProjectPtr& project,
+                   const KtMatrix44_32f& world, const KtMatrix44_32f& parent, int dimensions)
         : AbstractObjectAnimation(object, project), world(world), parent(parent), dimensions(dimensions) {}
     bool IsActive() const override { return true; }
     int Dimensions() const override { return dimensions; }
@@ -60,7 +60,8 @@ public:
 
 class PlacedControl : public Control {
 public:
-    PlacedControl(ControlManager* manager, const TimelineObjectPtr& object, const AbstractObjectAnimationPtr& animation)
+    PlacedControl(ControlManager* manager, const TimelineObjectPtr& object,
+                  const AbstractObjectAnimationPtr& animation)
         : Control(manager, object, animation, ControlPlain, 6) {}
 };
 
@@ -89,10 +90,12 @@ protected:
     std::shared_ptr<Control> On(const project::LayerPtr& layer) {
         return std::make_shared<Control>(manager.get(), TimelineObject::Create(layer), ControlPlain, 6);
     }
-    std::shared_ptr<Control> Placed(const KtMatrix44_32f& world, const KtMatrix44_32f& parent, int dimensions = 0) {
+    std::shared_ptr<Control> Placed(const KtMatrix44_32f& world, const KtMatrix44_32f& parent,
+                                    int dimensions = 0) {
         const TimelineObjectPtr object = TimelineObject::Create(project::LayerPtr(grade));
         return std::make_shared<PlacedControl>(
-            manager.get(), object, std::make_shared<FixedAnimation>(object, project, world, parent, dimensions));
+            manager.get(), object,
+            std::make_shared<FixedAnimation>(object, project, world, parent, dimensions));
     }
     // A local point of the control's object in widget pixels.
     static KtPoint2_32f LocalToWidget(const Control& control, const KtPoint2_32f& local) {
@@ -118,10 +121,12 @@ TEST_F(ControlGeometryTest, PanePointsFindTheLayersPlaneAndComeBack) {
         viewModel->ViewState().textureScale = v.zoom;
         viewModel->ViewState().texturePosition = v.pan;
         shot->Settings().SetPixelAspectRatio(v.aspect);
-        for (const KtPoint2_32f local : {KtPoint2_32f(40, 30), KtPoint2_32f(300, 170), KtPoint2_32f(160, 90)}) {
+        for (const KtPoint2_32f local :
+             {KtPoint2_32f(40, 30), KtPoint2_32f(300, 170), KtPoint2_32f(160, 90)}) {
             const KtPoint2_32f widget = LocalToWidget(*control, local);
             KtPoint2_32f found(-1, -1);
-            ASSERT_TRUE(control->ViewToTimelineObject(int(std::lround(widget.x)), int(std::lround(widget.y)), found));
+            ASSERT_TRUE(
+                control->ViewToTimelineObject(int(std::lround(widget.x)), int(std::lround(widget.y)), found));
             // Within the pixel the widget point was rounded to, at the zoom.
             EXPECT_TRUE(Close(found, local, float(1.0 / v.zoom) + 0.01f))
                 << v.zoom << ": " << found.x << ", " << found.y << " for " << local.x << ", " << local.y;
@@ -144,7 +149,9 @@ TEST_F(ControlGeometryTest, SingularPlacementsThrowTheirTextsAndAxesKeepTheLastG
     EXPECT_EQ(control->AxisX(), KtVector3_32f(1, 0, 0)) << "the first axis is the unit axis";
     // Flat in depth: the plane is still found, but there is no way back from it.
     const auto flatZ = Placed(KtMatrix44_32f::Scaling(1, 1, 0), KtMatrix44_32f());
-    EXPECT_EQ(ErrorText([&] { flatZ->WorldToLocal({0, 0, 0}); }),
+    EXPECT_EQ(ErrorText([&] {
+                  flatZ->WorldToLocal({0, 0, 0});
+              }),
               "You are trying to invert a matrix that is not invertible, WorldToLocal.");
     KtPoint2_32f untouched(7, 7);
     EXPECT_EQ(ErrorText([&] { flatZ->ViewToTimelineObject(200, 150, untouched); }),
@@ -153,7 +160,9 @@ TEST_F(ControlGeometryTest, SingularPlacementsThrowTheirTextsAndAxesKeepTheLastG
     MouseState state;
     state.Press(10, 10, Qt::LeftButton, Qt::NoModifier);
     state.Move(20, 20, Qt::NoModifier);
-    EXPECT_EQ(ErrorText([&] { control->ViewAlignedLocalPan(state, {0, 0, 0}); }),
+    EXPECT_EQ(ErrorText([&] {
+                  control->ViewAlignedLocalPan(state, {0, 0, 0});
+              }),
               "You are trying to invert a matrix that is not invertible, ViewAlignedLocalPan.");
     EXPECT_EQ(ErrorText([&] { control->ViewAlignedLocalPan2D(state); }),
               "You are trying to invert a matrix that is not invertible, ViewAlignedLocalPan2D.");
@@ -207,10 +216,10 @@ TEST_F(ControlGeometryTest, ScreenSizedPointsAndFlatPans) {
 
 TEST_F(ControlGeometryTest, InAPerspectivePaneFarObjectsPanFurtherAndTheCameraClips) {
     viewModel->ViewState().type = PanelState::ViewPerspective;
-    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 500), KtPoint3_32f(), KtPoint3_32f(), 1.0f,
-                                                     10000.0f, float(shot->Width()) / float(shot->Height()),
-                                                     float(M_PI / 3), unsigned(shot->Width()),
-                                                     unsigned(shot->Height()), 1.0f);
+    viewModel->Camera() =
+        glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 500), KtPoint3_32f(), KtPoint3_32f(), 1.0f, 10000.0f,
+                                   float(shot->Width()) / float(shot->Height()), float(M_PI / 3),
+                                   unsigned(shot->Width()), unsigned(shot->Height()), 1.0f);
     const auto control = Placed(KtMatrix44_32f(), KtMatrix44_32f(), 1);
     ASSERT_EQ(control->Camera(), viewModel->Camera());
     const KtVector3_32f near = control->ViewAlignedLocalPan(200, 150, 210, 150, {0, 0, 0});
@@ -312,7 +321,8 @@ TEST_F(TrackingOutlineTest, DrawsBothOutlinesOnlyWhileSelected) {
     const std::vector<unsigned char> hidden = drawn(false);
     EXPECT_EQ(at(hidden, midpoint(search, 0)), (std::vector<int>{0, 0, 0, 0})) << "nothing while unselected";
     if (HasFailure())
-        PaneHarness::Save(QImage(shown.data(), 400, 300, QImage::Format_RGBA8888).mirrored(), "tracking-outline");
+        PaneHarness::Save(QImage(shown.data(), 400, 300, QImage::Format_RGBA8888).mirrored(),
+                          "tracking-outline");
 }
 
 } // namespace

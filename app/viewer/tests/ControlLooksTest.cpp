@@ -65,7 +65,9 @@ protected:
                 const double wantTop = std::max({want.red(), want.green(), want.blue()});
                 if (c.alpha() < 60 || top < 60)
                     continue;
-                const auto near = [&](int got, int wanted) { return std::abs(got / top - wanted / wantTop) < 0.15; };
+                const auto near = [&](int got, int wanted) {
+                    return std::abs(got / top - wanted / wantTop) < 0.15;
+                };
                 if (near(c.red(), want.red()) && near(c.green(), want.green()) && near(c.blue(), want.blue()))
                     return true;
             }
@@ -84,8 +86,10 @@ protected:
 TEST_F(ControlLooksTest, SegmentsAreHighlightBlueAndWhiteWhileHovered) {
     const auto start = project::PathPoint::Create(-100, 0, mask0->Path().ID());
     const auto end = project::PathPoint::Create(100, 0, mask0->Path().ID());
-    MaskBezierControl segment(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), start, end, mask0, true);
-    const KtPoint2_32f middle = segment.SegmentLines().Vertex(0) * 0.5f + segment.SegmentLines().Vertex(1) * 0.5f;
+    MaskBezierControl segment(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), start, end,
+                              mask0, true);
+    const KtPoint2_32f middle =
+        segment.SegmentLines().Vertex(0) * 0.5f + segment.SegmentLines().Vertex(1) * 0.5f;
     const QImage plain = Drawn([&] { segment.RenderSelected(); });
     EXPECT_TRUE(Shows(plain, middle, QColor(64, 128, 255)));
     segment.SetHovered(true);
@@ -116,7 +120,8 @@ TEST_F(ControlLooksTest, PathsOutlinesAndWireframesTakeTheirOwnColours) {
     const KtPoint2_32f onSide = area.FlipY(KtPoint2_32f(float(side.x()), float(side.y())));
 
     const ControlPtr deflector = CreateControlOfType(
-        ControlParticleShape, TimelineObject::Create(box->Shape(), TimelineObject::OwnerDeflector), manager.get());
+        ControlParticleShape, TimelineObject::Create(box->Shape(), TimelineObject::OwnerDeflector),
+        manager.get());
     LineStyle style;
     const LineBatch wireframe = std::static_pointer_cast<ParticleShapeControl>(deflector)->Wireframe(style);
     const KtPoint2_32f onEdge = wireframe.Vertex(0) * 0.5f + wireframe.Vertex(1) * 0.5f;

@@ -43,10 +43,14 @@ TEST(ControlStyles, PaletteAndPresets) {
     const struct {
         KtColorRGBA_32f colour;
         KtColorRGBA_32f expected;
-    } palette[] = {{ControlPalette::White, {1, 1, 1, 1}},          {ControlPalette::AxisX, {1, 0, 0, 1}},
-                   {ControlPalette::AxisY, {0, 1, 0, 1}},          {ControlPalette::AxisZ, {0, 0, 1, 1}},
-                   {ControlPalette::Highlight, {0.25f, 0.5f, 1, 1}}, {ControlPalette::TranslucentWhite, {1, 1, 1, 0.75f}},
-                   {ControlPalette::AxisXLight, {1, 0.5f, 0.5f, 1}}, {ControlPalette::AxisYLight, {0.5f, 1, 0.5f, 1}},
+    } palette[] = {{ControlPalette::White, {1, 1, 1, 1}},
+                   {ControlPalette::AxisX, {1, 0, 0, 1}},
+                   {ControlPalette::AxisY, {0, 1, 0, 1}},
+                   {ControlPalette::AxisZ, {0, 0, 1, 1}},
+                   {ControlPalette::Highlight, {0.25f, 0.5f, 1, 1}},
+                   {ControlPalette::TranslucentWhite, {1, 1, 1, 0.75f}},
+                   {ControlPalette::AxisXLight, {1, 0.5f, 0.5f, 1}},
+                   {ControlPalette::AxisYLight, {0.5f, 1, 0.5f, 1}},
                    {ControlPalette::AxisZLight, {0.25f, 0.5f, 1, 1}}};
     for (const auto& c : palette)
         EXPECT_TRUE(SameColour(c.colour, c.expected));
@@ -113,8 +117,8 @@ TEST(ControlHitTests, SidesQuadsAndCircles) {
         const KtPoint2_32f* quad;
         int x, y;
         bool inside;
-    } quads[] = {{counter, 5, 5, true},    {counter, 10, 5, true},   {counter, 0, 0, true},
-                 {counter, 11, 5, false},  {counter, 5, -1, false},  {clockwise, 5, 5, true},
+    } quads[] = {{counter, 5, 5, true},     {counter, 10, 5, true},  {counter, 0, 0, true},
+                 {counter, 11, 5, false},   {counter, 5, -1, false}, {clockwise, 5, 5, true},
                  {clockwise, 12, 5, false}, {triangle, 8, 2, false}, {collapsed, 3, 3, false},
                  {collapsed, 0, 0, false}};
     for (const auto& c : quads)
@@ -146,7 +150,8 @@ TEST(ControlHitTests, LinesAgainstRectanglesAndEachOther) {
 
     EXPECT_TRUE(IntersectLines(QLineF(0, 0, 10, 10), QLineF(0, 10, 10, 0), hit));
     EXPECT_EQ(hit, QPointF(5, 5));
-    EXPECT_FALSE(IntersectLines(QLineF(0, 0, 1, 1), QLineF(0, 10, 10, 0), hit)) << "would meet beyond the end";
+    EXPECT_FALSE(IntersectLines(QLineF(0, 0, 1, 1), QLineF(0, 10, 10, 0), hit))
+        << "would meet beyond the end";
     EXPECT_EQ(hit, QPointF(0, 0));
 }
 
@@ -177,8 +182,8 @@ protected:
         if (std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2 &&
             std::abs(got.a - want.a) <= 2)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "(" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
-                                             << ")";
+        return ::testing::AssertionFailure()
+               << "(" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << ")";
     }
     void SaveOnFailure(const std::vector<unsigned char>& bytes, const char* name) {
         if (HasFailure())
@@ -231,8 +236,8 @@ TEST_F(DrawingKitTest, FillsAndLinesLandOnTheirPixelsAndLeaveTheStateClean) {
     pane.Draw([&](unsigned) {
         Clear();
         LineBatch square(viewModel);
-        for (const KtPoint2_32f& p : {KtPoint2_32f(16, 16), KtPoint2_32f(48, 16), KtPoint2_32f(48, 48),
-                                      KtPoint2_32f(16, 48)})
+        for (const KtPoint2_32f& p :
+             {KtPoint2_32f(16, 16), KtPoint2_32f(48, 16), KtPoint2_32f(48, 48), KtPoint2_32f(16, 48)})
             square.AddVertex(p);
         square.DrawFilled(AxisXFill(GL_POLYGON));
         cleanAfterFill = StateIsClean();
@@ -280,8 +285,8 @@ TEST_F(DrawingKitTest, AnEmptyBatchTouchesNothingAndASmoothLoopIsDrawn) {
         glLineWidth(1.0f);
 
         LineBatch outline(viewModel);
-        for (const KtPoint2_32f& p : {KtPoint2_32f(10, 10), KtPoint2_32f(54, 10), KtPoint2_32f(54, 54),
-                                      KtPoint2_32f(10, 54)})
+        for (const KtPoint2_32f& p :
+             {KtPoint2_32f(10, 10), KtPoint2_32f(54, 10), KtPoint2_32f(54, 54), KtPoint2_32f(10, 54)})
             outline.AddVertex(p);
         outline.DrawLines(AxisYLightLine(GL_LINE_LOOP, true));
         clean = StateIsClean();
@@ -305,8 +310,8 @@ TEST_F(DrawingKitTest, IconsComeOutUpright) {
     std::vector<unsigned char> picture;
     bool clean = false;
     pane.Draw([&](unsigned) {
-        const kcore::gl::KtTexture texture(GL_TEXTURE_2D, GL_RGBA, 20, 20, GL_BGRA, GL_UNSIGNED_BYTE, GL_NEAREST,
-                                           icon.constBits());
+        const kcore::gl::KtTexture texture(GL_TEXTURE_2D, GL_RGBA, 20, 20, GL_BGRA, GL_UNSIGNED_BYTE,
+                                           GL_NEAREST, icon.constBits());
         Clear();
         SpriteBatch(20, 20, {32, 32}, viewModel).Draw(texture);
         clean = StateIsClean();

@@ -42,7 +42,8 @@ protected:
     }
     // A selected control of the layer that edits its "position".
     ControlPtr Mover(const project::LayerPtr& layer) {
-        auto control = std::make_shared<Control>(manager.get(), TimelineObject::Create(layer), ControlPlain, 6);
+        auto control =
+            std::make_shared<Control>(manager.get(), TimelineObject::Create(layer), ControlPlain, 6);
         control->Select(true);
         control->PropertyModifiers().push_back(
             control->Animation()->MakePropertyModifier(project::keys::kPosition, viewModel->Delegate()));
@@ -172,7 +173,8 @@ TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
     const pyrel::DeflectorPtr box = pyrel::Deflector::Create(pyrel::Collider::Cuboid);
     box->SetParentID(particles.effect->ID());
     particles.particles->Deflectors().Append(box);
-    const pyrel::ForcePtr field = pyrel::Force::Create(pyrel::Collider::Cuboid, pyrel::ForceStrategy::Directional);
+    const pyrel::ForcePtr field =
+        pyrel::Force::Create(pyrel::Collider::Cuboid, pyrel::ForceStrategy::Directional);
     field->SetParentID(particles.effect->ID());
     particles.particles->Forces().Append(field);
     f.Start();
@@ -181,9 +183,11 @@ TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
     particles.layer->SetEndFrame(250);
     const auto viewModel = std::make_shared<CompositionViewModel>(f.model, 0, nullptr);
 
-    EXPECT_EQ(CreateObjectAnimation(TimelineObject::Create(particles.deflector->Shape(), 1705), viewModel), nullptr)
+    EXPECT_EQ(CreateObjectAnimation(TimelineObject::Create(particles.deflector->Shape(), 1705), viewModel),
+              nullptr)
         << "a layer collider without a layer";
-    EXPECT_EQ(CreateObjectAnimation(TimelineObject::Create(particles.force->Shape(), 1706), viewModel), nullptr)
+    EXPECT_EQ(CreateObjectAnimation(TimelineObject::Create(particles.force->Shape(), 1706), viewModel),
+              nullptr)
         << "a global collider";
 
     box->Shape()->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(10, 20, 30);
@@ -201,7 +205,8 @@ TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
         EXPECT_EQ(animation->Dimensions(), 1);
         EXPECT_EQ(animation->Width(), 0);
         EXPECT_TRUE(animation->IsActive());
-        EXPECT_EQ(animation->WorldTransformation(), animation->ParentTransformation() * animation->Transformation());
+        EXPECT_EQ(animation->WorldTransformation(),
+                  animation->ParentTransformation() * animation->Transformation());
         EXPECT_EQ(animation->ParentTransformation(),
                   particles.layer->TransformationAtTime(animation->Time(), f.project, true));
     }
@@ -210,7 +215,8 @@ TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
         kcore::matl::TransformPoint3(boxAnimation->WorldTransformation(), KtPoint3_32f(0, 0, 0));
     EXPECT_EQ(kcore::matl::TransformPoint3(boxAnimation->Transformation(), KtPoint3_32f(0, 0, 0)),
               KtPoint3_32f(10, 20, 30));
-    EXPECT_EQ(centre, kcore::matl::TransformPoint3(boxAnimation->ParentTransformation(), KtPoint3_32f(10, 20, 30)));
+    EXPECT_EQ(centre,
+              kcore::matl::TransformPoint3(boxAnimation->ParentTransformation(), KtPoint3_32f(10, 20, 30)));
     particles.layer->SetVisible(false);
     EXPECT_FALSE(boxAnimation->IsActive()) << "with its effect layer";
 }

@@ -37,7 +37,8 @@ TEST(GraphicsView, IsSetUpForGLPaintingByThePane) {
 TEST_F(PaneView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
     Start();
     viewertest::AddSinglePane(shot->ViewerPanelState());
-    oxel::ui::viewer::GraphicsScene scene(std::make_shared<oxel::ui::viewer::CompositionViewModel>(model, 0, nullptr));
+    oxel::ui::viewer::GraphicsScene scene(
+        std::make_shared<oxel::ui::viewer::CompositionViewModel>(model, 0, nullptr));
     QWidget window;
     QLineEdit* other = new QLineEdit(&window);
     other->move(0, 0);
@@ -64,4 +65,3 @@ TEST_F(PaneView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
 }
 
 } // namespace
-

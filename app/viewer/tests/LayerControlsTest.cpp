@@ -29,7 +29,8 @@ struct PointEffect {
         tree.DefinePoint(L"C", "c", 1, -5.0f, 5.0f);
         effect = project::EffectInstance::Create(plugin);
     }
-    std::shared_ptr<project::testsupport::FakePlugin> plugin = std::make_shared<project::testsupport::FakePlugin>();
+    std::shared_ptr<project::testsupport::FakePlugin> plugin =
+        std::make_shared<project::testsupport::FakePlugin>();
     project::EffectInstancePtr effect;
 };
 
@@ -58,13 +59,17 @@ TEST_F(LayerControlsTest, ALayerShowsTheManipulatorsItsSelectionAsksFor) {
         std::vector<int> children;
         const char* what;
     } cases[] = {
-        {{{common::DataTypeAssetLayer, asset->ID()}}, {ControlQuad, ControlMoveRotateGroup, ControlOrigin}, "layer"},
+        {{{common::DataTypeAssetLayer, asset->ID()}},
+         {ControlQuad, ControlMoveRotateGroup, ControlOrigin},
+         "layer"},
         {{{common::DataTypeMask, mask0->ID()}}, {ControlMaskBoundingBox}, "one mask"},
         {{{common::DataTypeMask, mask0->ID()}, {common::DataTypeMask, mask1->ID()}},
-         {ControlMaskOutline, ControlOutline}, "two masks"},
+         {ControlMaskOutline, ControlOutline},
+         "two masks"},
         {{{common::DataTypeVisualEffect, points.effect->ID()}}, {ControlQuad, ControlEffect2D}, "one effect"},
         {{{common::DataTypeVisualEffect, points.effect->ID()}, {common::DataTypeMask, mask0->ID()}},
-         {ControlQuad, ControlMoveRotateGroup, ControlOrigin}, "an effect and a mask"},
+         {ControlQuad, ControlMoveRotateGroup, ControlOrigin},
+         "an effect and a mask"},
     };
     const ControlPtr layer = Top(ControlLayer, asset);
     EXPECT_EQ(layer->Type(), ControlLayer);
@@ -122,7 +127,8 @@ TEST_F(LayerControlsTest, AnEffectShowsOneCrossHairPerPointParameterInRowOrder) 
     const ControlPtr layer = Top(ControlLayer, asset);
     ASSERT_EQ(Types(layer), (std::vector<int>{ControlQuad, ControlEffect2D}));
     const ControlPtr effect = layer->Children()[1];
-    ASSERT_EQ(Types(effect), (std::vector<int>{ControlEffect2DPoint, ControlEffect2DPoint, ControlEffect2DPoint}));
+    ASSERT_EQ(Types(effect),
+              (std::vector<int>{ControlEffect2DPoint, ControlEffect2DPoint, ControlEffect2DPoint}));
     std::vector<std::string> keys;
     for (const ControlPtr& child : effect->Children())
         keys.push_back(std::static_pointer_cast<Effect2DPointControl>(child)->PropertyKey());
@@ -130,7 +136,8 @@ TEST_F(LayerControlsTest, AnEffectShowsOneCrossHairPerPointParameterInRowOrder) 
 
     asset->SetEndFrame(2);
     viewModel->SetCurrentTimeIndicator(10);
-    const Effect2DControl idle(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), points.effect);
+    const Effect2DControl idle(TimelineObject::Create(project::LayerPtr(asset)), manager.get(),
+                               points.effect);
     EXPECT_TRUE(idle.Children().empty()) << "the owner is not active now";
 }
 
@@ -193,7 +200,8 @@ TEST_F(Effect3DControlsTest, TheLayersGizmoGivesWayToTheSelectedShapes) {
     EXPECT_TRUE(layer->Children()[1]->Settings().RubberBandSelectable);
 
     const KtID shape = particles.emitter->Shape()->ID();
-    Select({{common::DataTypeEmitterShape, shape}, {common::DataTypePropertyRow, shape},
+    Select({{common::DataTypeEmitterShape, shape},
+            {common::DataTypePropertyRow, shape},
             {common::DataTypeDeflectorCollider, box->Shape()->ID()}});
     ASSERT_EQ(Types(layer), (std::vector<int>{ControlParticleShape, ControlParticleShape}))
         << "one control per shape however often it is designated";
@@ -209,8 +217,10 @@ TEST_F(Effect3DControlsTest, WireframesAreUnitShapesInTheirObjectsColour) {
         kcore::KtColorRGBA_32f colour;
         const char* what;
     } cases[] = {
-        {TimelineObject::Create(box->Shape(), TimelineObject::OwnerDeflector), 24, ControlPalette::AxisX, "deflector"},
-        {TimelineObject::Create(field->Shape(), TimelineObject::OwnerForce), 24, ControlPalette::AxisY, "force"},
+        {TimelineObject::Create(box->Shape(), TimelineObject::OwnerDeflector), 24, ControlPalette::AxisX,
+         "deflector"},
+        {TimelineObject::Create(field->Shape(), TimelineObject::OwnerForce), 24, ControlPalette::AxisY,
+         "force"},
         {TimelineObject::Create(particles.emitter->Shape()), 0, ControlPalette::AxisZLight, "point shape"},
     };
     for (const auto& c : cases) {
@@ -224,7 +234,8 @@ TEST_F(Effect3DControlsTest, WireframesAreUnitShapesInTheirObjectsColour) {
     }
     // The collider's size scales the unit cube: half the width, about half the span on screen.
     const auto deflector = std::static_pointer_cast<ParticleShapeControl>(CreateControlOfType(
-        ControlParticleShape, TimelineObject::Create(box->Shape(), TimelineObject::OwnerDeflector), manager.get()));
+        ControlParticleShape, TimelineObject::Create(box->Shape(), TimelineObject::OwnerDeflector),
+        manager.get()));
     const auto span = [&] {
         LineStyle style;
         const LineBatch lines = deflector->Wireframe(style);
@@ -239,10 +250,11 @@ TEST_F(Effect3DControlsTest, WireframesAreUnitShapesInTheirObjectsColour) {
     box->Shape()->Animation().StaticValue("width") = 100.0f;
     EXPECT_GT(wide, 1.0f);
     EXPECT_NEAR(span() / wide, 0.5f, 0.1f);
-    EXPECT_EQ(CreateControlOfType(ControlParticleShape,
-                                  TimelineObject::Create(particles.force->Shape(), TimelineObject::OwnerForce),
-                                  manager.get()),
-              nullptr)
+    EXPECT_EQ(
+        CreateControlOfType(ControlParticleShape,
+                            TimelineObject::Create(particles.force->Shape(), TimelineObject::OwnerForce),
+                            manager.get()),
+        nullptr)
         << "a global collider has no placement and gets no control";
 }
 

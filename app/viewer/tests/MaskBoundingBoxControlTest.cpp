@@ -18,8 +18,8 @@ class MaskBoundingBoxControlTest : public ::testing::Test, public PaneFixture {
 protected:
     MaskBoundingBoxControlTest() {
         box->Path().SetParentID(box->ID());
-        for (const KtPoint2_32f& p : {KtPoint2_32f(-40, -20), KtPoint2_32f(40, -20), KtPoint2_32f(40, 20),
-                                      KtPoint2_32f(-40, 20)})
+        for (const KtPoint2_32f& p :
+             {KtPoint2_32f(-40, -20), KtPoint2_32f(40, -20), KtPoint2_32f(40, 20), KtPoint2_32f(-40, 20)})
             box->Path().Points().Append(project::PathPoint::Create(p.x, p.y, box->Path().ID()));
         box->Path().SetClosed(true);
         asset->Masks().Append(box);
@@ -29,8 +29,9 @@ protected:
         Select({{common::DataTypeMask, box->ID()}});
         const ControlPtr layer = Top(ControlLayer, asset);
         EXPECT_EQ(Types(layer), std::vector<int>{ControlMaskBoundingBox});
-        return layer->Children().empty() ? nullptr
-                                         : std::static_pointer_cast<MaskBoundingBoxControl>(layer->Children()[0]);
+        return layer->Children().empty()
+                   ? nullptr
+                   : std::static_pointer_cast<MaskBoundingBoxControl>(layer->Children()[0]);
     }
     KtPoint2_32f Position(int i, int time = 0) const {
         return Point2(box->Path().Points()[std::size_t(i)]->Animation(), project::keys::kPosition, time);
@@ -60,11 +61,13 @@ TEST_F(MaskBoundingBoxControlTest, EightHandlesOnTheBoxOfThePathsCurve) {
     box->Path().Points()[0]->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(0, -40);
     box->Path().Points()[1]->Animation().StaticValue(project::keys::kLeftHandle) = KtVector2_32f(0, -40);
     control->ComputeCorners();
-    EXPECT_EQ(control->Corners().Corner(0).y, -50.0f) << "the cubic's peak, three quarters of the handles' reach";
+    EXPECT_EQ(control->Corners().Corner(0).y, -50.0f)
+        << "the cubic's peak, three quarters of the handles' reach";
 
     const project::MaskPtr lone = project::Mask::Create(L"Lone");
     lone->Path().Points().Append(project::PathPoint::Create(30, 30, lone->Path().ID()));
-    const MaskBoundingBoxControl degenerate(lone, TimelineObject::Create(project::LayerPtr(asset)), manager.get());
+    const MaskBoundingBoxControl degenerate(lone, TimelineObject::Create(project::LayerPtr(asset)),
+                                            manager.get());
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(degenerate.Corners().Corner(i), KtPoint2_32f(0, 0));
 }
@@ -76,11 +79,19 @@ TEST_F(MaskBoundingBoxControlTest, HandlesScaleThePathAboutTheBoxCentre) {
         KtPoint2_32f corner0;
         const char* what;
     } cases[] = {
-        {{0, -20}, {5, -40}, Qt::NoModifier, {-40, -40}, "top middle: the height only, pressed at its centre"},
+        {{0, -20},
+         {5, -40},
+         Qt::NoModifier,
+         {-40, -40},
+         "top middle: the height only, pressed at its centre"},
         {{-40, 0}, {-80, 5}, Qt::NoModifier, {-80, -20}, "left middle: the width only"},
         {{40, 20}, {60, 40}, Qt::NoModifier, {-60, -40}, "a corner: both axes on their own"},
         {{40, 20}, {80, 40}, Qt::ShiftModifier, {-80, -40}, "Shift: uniform"},
-        {{40, 20}, {80, 20}, Qt::ShiftModifier, {-73.756f, -36.878f}, "Shift: by the distance from the centre"},
+        {{40, 20},
+         {80, 20},
+         Qt::ShiftModifier,
+         {-73.756f, -36.878f},
+         "Shift: by the distance from the centre"},
     };
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);
@@ -108,7 +119,8 @@ TEST_F(MaskBoundingBoxControlTest, AltTurnsEveryPointAndHandleAboutTheCentre) {
     const QPoint to = At(20, 40);
     state.Move(to.x(), to.y(), Qt::AltModifier);
     manager->MouseMove(&state);
-    EXPECT_TRUE(Near(control->Corners().Corner(0), KtPoint2_32f(20, -40), 0.05f)) << "the box turns with the drag";
+    EXPECT_TRUE(Near(control->Corners().Corner(0), KtPoint2_32f(20, -40), 0.05f))
+        << "the box turns with the drag";
     state.Release(to.x(), to.y(), Qt::LeftButton, Qt::AltModifier);
     manager->MouseRelease(&state);
     EXPECT_TRUE(Near(Position(0), KtPoint2_32f(20, -40), 0.05f));

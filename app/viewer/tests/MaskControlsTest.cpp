@@ -28,7 +28,8 @@ protected:
         Select({{common::DataTypeMask, mask0->ID()}});
         const ControlPtr layer = Top(ControlMaskedLayer, asset);
         EXPECT_EQ(Types(layer), std::vector<int>{ControlMask});
-        return layer->Children().empty() ? nullptr : std::static_pointer_cast<MaskControl>(layer->Children()[0]);
+        return layer->Children().empty() ? nullptr
+                                         : std::static_pointer_cast<MaskControl>(layer->Children()[0]);
     }
     void MakeCurved(int i, bool locked, const KtVector2_32f& left, const KtVector2_32f& right) {
         P(i)->SetLinear(false);
@@ -56,7 +57,8 @@ TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutli
         {{{common::DataTypeMask, mask0->ID()}, {common::DataTypeMask, mask1->ID()}}, {ControlMaskOutline}},
         {{{common::DataTypeAssetLayer, asset->ID()}}, {}},
         {{{common::DataTypeGradeLayer, grade->ID()}}, {}},
-        {{{common::DataTypeGradeLayer, grade->ID()}, {common::DataTypeAssetLayer, asset->ID()}}, {ControlMaskOutline}},
+        {{{common::DataTypeGradeLayer, grade->ID()}, {common::DataTypeAssetLayer, asset->ID()}},
+         {ControlMaskOutline}},
     };
     const ControlPtr layer = Top(ControlMaskedLayer, asset);
     for (const auto& c : cases) {
@@ -85,7 +87,9 @@ TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutli
 TEST_F(MaskControlsTest, SelectingAPointReplacesTheSelectionUnlessShiftOrCtrlIsHeld) {
     const std::shared_ptr<MaskControl> mask = EditMask0();
     ASSERT_TRUE(mask);
-    const auto point = [&](int i) { return std::static_pointer_cast<MaskPointControl>(mask->Children()[std::size_t(i)]); };
+    const auto point = [&](int i) {
+        return std::static_pointer_cast<MaskPointControl>(mask->Children()[std::size_t(i)]);
+    };
     Qt::KeyboardModifiers held = Qt::NoModifier;
     SetKeyboardModifiersSource([&] { return held; });
     point(0)->SetSelected(true);
@@ -223,7 +227,9 @@ TEST_F(MaskControlsTest, HandlesExistForCurvedPointsAndTakeClicksOnlyWhileShown)
 }
 
 TEST_F(MaskControlsTest, ASegmentIsHitWhereItCrossesTheSquareAroundTheClick) {
-    const auto linear = [&](float x, float y) { return project::PathPoint::Create(x, y, mask0->Path().ID()); };
+    const auto linear = [&](float x, float y) {
+        return project::PathPoint::Create(x, y, mask0->Path().ID());
+    };
     const struct {
         project::PathPointPtr start, end;
         bool hitTestable;
@@ -237,14 +243,15 @@ TEST_F(MaskControlsTest, ASegmentIsHitWhereItCrossesTheSquareAroundTheClick) {
         {linear(0, 0), linear(40, 20), false, {20, 10}, false, "hit tests off"},
     };
     for (const auto& c : cases) {
-        MaskBezierControl segment(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), c.start, c.end,
-                                  mask0, c.hitTestable);
+        MaskBezierControl segment(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), c.start,
+                                  c.end, mask0, c.hitTestable);
         EXPECT_EQ(segment.SegmentLines().VertexCount(), 2) << "two linear ends: one straight piece";
         const QPoint click = At(c.click);
         EXPECT_EQ(segment.IsInside(click.x(), click.y()), c.hit) << c.what;
     }
     MakeCurved(0, false, KtVector2_32f(0, 0), KtVector2_32f(0, 30));
-    MaskBezierControl curved(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), P(0), P(1), mask0, true);
+    MaskBezierControl curved(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), P(0), P(1),
+                             mask0, true);
     EXPECT_GT(curved.SegmentLines().VertexCount(), 2) << "a curved end flattens the cubic";
 }
 

@@ -66,9 +66,7 @@ protected:
         tool.reset();
         scene.reset();
     }
-    void Use(int id) {
-        tool = CreateToolMode(scene.get(), viewModel, id);
-    }
+    void Use(int id) { tool = CreateToolMode(scene.get(), viewModel, id); }
     void Select(std::initializer_list<std::pair<common::DataType, KtID>> objects) {
         ViewSelection::Hash selection;
         for (const auto& [type, id] : objects)
@@ -113,12 +111,13 @@ TEST_F(MaskToolsTest, MasksAreDrawnOnlyOnOneLayerThatCanHoldThem) {
     const struct {
         std::vector<std::pair<common::DataType, KtID>> selection;
         bool blocked;
-    } cases[] = {{{}, true},
-                 {{{common::DataTypeGradeLayer, grade->ID()}}, false},
-                 {{{common::DataTypeAssetLayer, asset->ID()}}, false},
-                 {{{common::DataTypeMask, mask0->ID()}}, false},
-                 {{{common::DataTypeCameraLayer, camera->ID()}}, true},
-                 {{{common::DataTypeGradeLayer, grade->ID()}, {common::DataTypeAssetLayer, asset->ID()}}, true}};
+    } cases[] = {
+        {{}, true},
+        {{{common::DataTypeGradeLayer, grade->ID()}}, false},
+        {{{common::DataTypeAssetLayer, asset->ID()}}, false},
+        {{{common::DataTypeMask, mask0->ID()}}, false},
+        {{{common::DataTypeCameraLayer, camera->ID()}}, true},
+        {{{common::DataTypeGradeLayer, grade->ID()}, {common::DataTypeAssetLayer, asset->ID()}}, true}};
     for (const auto& c : cases) {
         ViewSelection::Hash selection;
         for (const auto& [type, id] : c.selection)
@@ -248,7 +247,8 @@ TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
         const KtVector2_32f h0 = HandleOf(from, project::keys::kRightHandle),
                             h1 = HandleOf(to, project::keys::kLeftHandle);
         QPainterPath path(QPointF(p0.x, p0.y));
-        path.cubicTo(QPointF(p0.x + h0.x, p0.y + h0.y), QPointF(p3.x + h1.x, p3.y + h1.y), QPointF(p3.x, p3.y));
+        path.cubicTo(QPointF(p0.x + h0.x, p0.y + h0.y), QPointF(p3.x + h1.x, p3.y + h1.y),
+                     QPointF(p3.x, p3.y));
         return path;
     };
     // Every sample of the two new halves lies on the old curve.
@@ -277,8 +277,9 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     mask->Path().SetClosed(true);
     EXPECT_EQ(PreviousPathPoint(mask, p(0)), p(2)) << "a closed path wraps";
     EXPECT_EQ(NextPathPoint(mask, p(2)), p(0));
-    EXPECT_EQ(ErrorOf<std::logic_error>([&] { NextPathPoint(mask, project::PathPoint::Create(0, 0, KtID())); }),
-              "Index invalid");
+    EXPECT_EQ(
+        ErrorOf<std::logic_error>([&] { NextPathPoint(mask, project::PathPoint::Create(0, 0, KtID())); }),
+        "Index invalid");
     const project::MaskPtr lone = MaskOnGrade({{10, 10}});
     EXPECT_EQ(NextPathPoint(lone, lone->Path().Points()[0]), nullptr);
 

@@ -17,8 +17,9 @@ class MotionPathControlTest : public ::testing::Test, public PaneFixture {
 protected:
     MotionPathControlTest() {
         project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
-        for (const auto& [time, value] : {std::pair{0, KtPoint3_32f(0, 0, 0)}, std::pair{1000, KtPoint3_32f(100, 0, 0)},
-                                          std::pair{2000, KtPoint3_32f(100, 100, 0)}}) {
+        for (const auto& [time, value] :
+             {std::pair{0, KtPoint3_32f(0, 0, 0)}, std::pair{1000, KtPoint3_32f(100, 0, 0)},
+              std::pair{2000, KtPoint3_32f(100, 100, 0)}}) {
             keys.Add(project::KeyFrame(time, value));
             ids.push_back(keys.At(time).ID());
         }
@@ -52,7 +53,8 @@ TEST_F(MotionPathControlTest, ThePathRunsThroughTheKeyFramesAroundTheNearestOne)
 
     viewModel->SetCurrentTimeIndicator(5);
     manager->Refresh();
-    EXPECT_EQ(KeyFramesShown(path), (std::vector<KtID>{ids[0], ids[1]})) << "nearest the first: it and the next";
+    EXPECT_EQ(KeyFramesShown(path), (std::vector<KtID>{ids[0], ids[1]}))
+        << "nearest the first: it and the next";
     const LineBatch shorter = std::static_pointer_cast<MotionPathControl>(path)->PathLines();
     EXPECT_TRUE(Near(shorter.Vertex(199), widget(KtPoint3_32f(100, 0, 0)), 0.5f));
 

@@ -84,8 +84,9 @@ void SaveOnFailure(QWidget* window) {
 ::testing::AssertionResult InOrder(const std::vector<LanePicture>& pictures) {
     for (std::size_t i = 1; i < pictures.size(); ++i)
         if (pictures[i].generation < pictures[i - 1].generation)
-            return ::testing::AssertionFailure() << "picture " << i << " of generation " << pictures[i].generation
-                                                 << " came after one of " << pictures[i - 1].generation;
+            return ::testing::AssertionFailure()
+                   << "picture " << i << " of generation " << pictures[i].generation << " came after one of "
+                   << pictures[i - 1].generation;
     return ::testing::AssertionSuccess();
 }
 
@@ -168,8 +169,8 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
         QCoreApplication::processEvents();
     }
     const QPoint end = at - QPoint(40, 0);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)), Qt::LeftButton,
-                   Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(scrubber, &up);
     ASSERT_LT(values.back(), values.front()) << "the drag changed the value";
     ASSERT_LT(values.back(), 70.0f);
@@ -250,8 +251,8 @@ TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
         SCOPED_TRACE(jump.frame);
         // As the time bar moves the playhead.
         shot->SetCurrentTimeIndicator(jump.frame);
-        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionCti, 1,
-                                 QVariant());
+        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                 common::DataFieldCompositionCti, 1, QVariant());
         QImage shown;
         EXPECT_TRUE(kittest::WaitFor(
             [&] {
@@ -259,7 +260,8 @@ TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
                 shown = PaneImage(pane);
                 const QColor c = Centre(shown);
                 return !pictures.empty() && pictures.back().frame == jump.frame &&
-                       std::abs(c.red() - jump.colour.red()) <= 4 && std::abs(c.blue() - jump.colour.blue()) <= 4;
+                       std::abs(c.red() - jump.colour.red()) <= 4 &&
+                       std::abs(c.blue() - jump.colour.blue()) <= 4;
             },
             5000))
             << "the pane shows " << Centre(shown).name().toStdString();
@@ -329,11 +331,11 @@ protected:
     static void SetUpTestSuite() {
         clipFolder = new QTemporaryDir;
         std::string errors;
-        ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=5", "-f", "lavfi",
-                                              "-i", "sine=frequency=440:sample_rate=48000:duration=5", "-c:v",
-                                              "libx264", "-g", "250", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                              clipFolder->filePath(QStringLiteral("clip.mp4")).toStdString()},
-                                             &errors))
+        ASSERT_TRUE(mediatest::RunFfmpegTool(
+            {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=5", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=48000:duration=5", "-c:v", "libx264", "-g", "250", "-pix_fmt",
+             "yuv420p", "-c:a", "aac", clipFolder->filePath(QStringLiteral("clip.mp4")).toStdString()},
+            &errors))
             << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
     }
     static void TearDownTestSuite() {
@@ -348,7 +350,8 @@ protected:
         sequence->Settings().SetHeight(kHeight);
         project->SetSequence(sequence);
         document->SetProject(project);
-        media = project->Media().CreateMediaAsset(clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
+        media = project->Media().CreateMediaAsset(
+            clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
         ASSERT_EQ(media->MediaFileStatus(), 0);
         project->Assets().All().Append(media);
         picture = project::VisualObject::Create(media, sequence);

@@ -48,9 +48,7 @@ TEST_F(Transport, StepsStayBetweenTheFirstFrameAndTheCount) {
     EXPECT_FALSE(strip.BackwardButton()->isEnabled()) << "nothing before frame 0";
     EXPECT_TRUE(strip.ForwardButton()->isEnabled());
 
-    const struct {
-        int from, to;
-    } steps[] = {{count - 1, count}, {10, 11}, {10, 9}, {25, 0}};
+    const struct { int from, to; } steps[] = {{count - 1, count}, {10, 11}, {10, 9}, {25, 0}};
     oxel::ui::common::ToolButton* const buttons[] = {strip.ForwardButton(), strip.ForwardButton(),
                                                      strip.BackwardButton(), strip.StartButton()};
     for (std::size_t i = 0; i < std::size(steps); ++i) {

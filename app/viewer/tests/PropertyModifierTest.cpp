@@ -190,7 +190,8 @@ protected:
         sequenceModel = std::make_shared<oxel::ui::sequence::SequenceModel>(document);
         sequenceModel->Refresh();
         recorder.SetModel(sequenceModel);
-        delegate = std::make_shared<SequencePropertyModifierDelegate>(oxel::ui::viewer::BindSequenceModel(sequenceModel));
+        delegate = std::make_shared<SequencePropertyModifierDelegate>(
+            oxel::ui::viewer::BindSequenceModel(sequenceModel));
         common::CommandProcessor::Instance().GetUndoStack()->clear();
     }
     ~SequencePropertyModifierTest() override {
@@ -221,7 +222,8 @@ TEST_F(SequencePropertyModifierTest, StaticDragsCommitThroughTheSequenceCommand)
     EXPECT_EQ(modifier->Mode(), EditMode::Static);
     EXPECT_FLOAT_EQ(FloatOf(modifier->OriginalValue()), 100.0f) << "evaluated without engine or shot";
     modifier->SetValue(project::PropertyValue(40.0f), true);
-    EXPECT_EQ(recorder.Lines(QStringLiteral("property")), QStringList{QStringLiteral("property 1203 opacity")});
+    EXPECT_EQ(recorder.Lines(QStringLiteral("property")),
+              QStringList{QStringLiteral("property 1203 opacity")});
     {
         common::ScopedTransaction step(QStringLiteral("Scrub Opacity"));
         modifier->Commit();

@@ -33,7 +33,8 @@ protected:
         Select({{common::DataTypeAssetLayer, {layer->ID()}}});
     }
     std::shared_ptr<QuadControl> Quad(const project::LayerPtr& of) {
-        return std::static_pointer_cast<QuadControl>(Add(CreateControlOfType(ControlQuad, ObjectOf(of), manager.get())));
+        return std::static_pointer_cast<QuadControl>(
+            Add(CreateControlOfType(ControlQuad, ObjectOf(of), manager.get())));
     }
     KtPoint2_32f Centre(const QuadControl& quad) const {
         const KtPoint2_32f a = quad.Handle(0)->ViewCorner(), b = quad.Handle(2)->ViewCorner();
@@ -89,7 +90,8 @@ TEST_F(QuadControlTest, TheBodyMovesTheLayerAndAFlatLayerTakesClicksInsideItsCor
     const KtPoint2_32f c = Centre(*quad);
     const auto towards = [&](float pixels) {
         const float d = std::hypot(c.x - c2.x, c.y - c2.y);
-        return QPoint(int(std::lround(c2.x + (c.x - c2.x) * pixels / d)), int(std::lround(c2.y + (c.y - c2.y) * pixels / d)));
+        return QPoint(int(std::lround(c2.x + (c.x - c2.x) * pixels / d)),
+                      int(std::lround(c2.y + (c.y - c2.y) * pixels / d)));
     };
     EXPECT_TRUE(quad->IsInside(towards(3).x(), towards(3).y())) << "just inside the corner";
     EXPECT_FALSE(quad->IsInside(towards(-3).x(), towards(-3).y())) << "just outside it";
@@ -107,7 +109,8 @@ TEST_F(QuadControlTest, TheBodyMovesTheLayerAndAFlatLayerTakesClicksInsideItsCor
     // A layer scaled to nothing takes no click around where it was.
     layer->Animation().StaticValue(project::keys::kScale) = project::Scale3D{0, 0, 100};
     for (const QPoint& offset : {QPoint(3, 0), QPoint(0, 3), QPoint(-20, -10), QPoint(40, 20)})
-        EXPECT_FALSE(quad->IsInside(inside.x() + offset.x(), inside.y() + offset.y())) << offset.x() << "," << offset.y();
+        EXPECT_FALSE(quad->IsInside(inside.x() + offset.x(), inside.y() + offset.y()))
+            << offset.x() << "," << offset.y();
 }
 
 TEST_F(QuadControlTest, ASpatialQuadIsHitInItsPlaneAndSeenWhileACornerIsInFront) {
@@ -156,7 +159,8 @@ TEST_F(QuadControlTest, SelectedEdgesStopAtTheHandlesAndTheUnselectedLookIsWhite
     const Picture hovered = Draw([&] { manager->Render(); });
     const QRectF square = quad->Handle(0)->HandleRect();
     EXPECT_EQ(square.width(), 6.0);
-    const KtPoint2_32f inner = quad->FlipY(KtPoint2_32f(float(square.center().x()), float(square.center().y())));
+    const KtPoint2_32f inner =
+        quad->FlipY(KtPoint2_32f(float(square.center().x()), float(square.center().y())));
     EXPECT_GT(hovered.At(inner.x, inner.y)[2], 150) << "the hovered handle is filled";
     EXPECT_TRUE(Near(selected.At(inner.x, inner.y), 0, 0, 0, 3)) << "the idle handle is hollow";
     quad->Handle(0)->SetHovered(false);

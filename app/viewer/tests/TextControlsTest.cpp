@@ -50,8 +50,8 @@ project::TextLayerPtr MakeText(const wchar_t* name) {
         if (c == '|')
             text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID::Generate()));
         else
-            text->Text().Append(TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
-                                                           kcore::KtID::Generate()));
+            text->Text().Append(
+                TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared, kcore::KtID::Generate()));
     }
     return text;
 }
@@ -75,16 +75,20 @@ protected:
             t->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
         }
         TextEditOperations& operations = TextOperations();
-        operations.ExtendTextSelection = [this](const project::TextLayerPtr& l, const TokenPtr& from, const TokenPtr& to) {
+        operations.ExtendTextSelection = [this](const project::TextLayerPtr& l, const TokenPtr& from,
+                                                const TokenPtr& to) {
             calls.log << QStringLiteral("extend %1 %2").arg(IndexOf(l, from)).arg(IndexOf(l, to));
         };
         operations.SelectWordAt = [this](const project::TextLayerPtr& l, const TokenPtr& at) {
             calls.log << QStringLiteral("word %1").arg(IndexOf(l, at));
         };
-        operations.HandleTextKeyPress = [this](const composition::CompositionModelPtr& m, const project::TextLayerPtr& l,
-                                               QKeyEvent* event, const TokenPtr& destination,
-                                               TextLayer::CursorPositionType) {
-            calls.log << QStringLiteral("key %1 %2 %3").arg(event->key()).arg(IndexOf(l, destination)).arg(m == model);
+        operations.HandleTextKeyPress = [this](const composition::CompositionModelPtr& m,
+                                               const project::TextLayerPtr& l, QKeyEvent* event,
+                                               const TokenPtr& destination, TextLayer::CursorPositionType) {
+            calls.log << QStringLiteral("key %1 %2 %3")
+                             .arg(event->key())
+                             .arg(IndexOf(l, destination))
+                             .arg(m == model);
         };
     }
     ~TextControlsTest() override { TextOperations() = saved; }
@@ -136,7 +140,8 @@ TEST_F(TextEditControlTest, OnlyTheSingleSelectedTextLayerIsEdited) {
     text->SetCursorPosition(nullptr, TextLayer::AfterToken);
     auto first = Editor(text);
     auto second = Editor(other);
-    EXPECT_EQ(IndexOf(text, text->CursorPosition()), 9) << "a layer without a caret gets it on its last token";
+    EXPECT_EQ(IndexOf(text, text->CursorPosition()), 9)
+        << "a layer without a caret gets it on its last token";
     EXPECT_TRUE(first->IsEditing()) << "made editing";
     ASSERT_TRUE(first->ResizeControl());
     EXPECT_EQ(first->Type(), 19);
@@ -248,11 +253,10 @@ TEST_F(TextEditControlTest, AClickOffThePlaneMapsToTheOrigin) {
     text->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
     text->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{0, 90, 0};
     viewModel->ViewState().type = PanelState::ViewPerspective;
-    viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 800), KtPoint3_32f(), KtPoint3_32f(), 1.0f,
-                                                     10000.0f, float(kWidth) / float(kHeight), float(M_PI / 3),
-                                                     unsigned(kWidth), unsigned(kHeight), 1.0f);
+    viewModel->Camera() = glaro::GlaroCamera::Create(
+        KtPoint3_32f(0, 0, 800), KtPoint3_32f(), KtPoint3_32f(), 1.0f, 10000.0f,
+        float(kWidth) / float(kHeight), float(M_PI / 3), unsigned(kWidth), unsigned(kHeight), 1.0f);
     EXPECT_EQ(editor->ClickPositionOnTextLayer(360, 288), KtPoint2_32f(0, 0)) << "edge-on: the ray misses";
-
 }
 
 TEST_F(TextEditControlTest, OutlineStopsAtTheHandleAndTheSelectionIsTranslucentBlue) {
@@ -337,7 +341,8 @@ TEST_F(TextResizeControlTest, TheCornerFollowsThePointerInsideTheBoxAndOneStepUn
     const float maxX = text->MaxX(), minY = text->MinY();
     const KtPoint2_32f p = handle->HandlePosition();
     EXPECT_EQ(handle->HandleRect().width(), 4.0);
-    EXPECT_TRUE(handle->IsInside(int(std::floor(p.x)) + 2, int(std::floor(p.y)) - 2)) << "hit before it grows";
+    EXPECT_TRUE(handle->IsInside(int(std::floor(p.x)) + 2, int(std::floor(p.y)) - 2))
+        << "hit before it grows";
     EXPECT_FALSE(handle->IsInside(int(std::floor(p.x)) + 4, int(std::floor(p.y))));
     handle->SetHovered(true);
     EXPECT_EQ(handle->HandleRect().width(), 6.0);
@@ -378,7 +383,8 @@ TEST_F(TextOutlineControlTest, MovesTheLayerAndShowsUnselectedOnlyInSpatialViews
     EXPECT_EQ(outline->Type(), 21);
     EXPECT_EQ(outline->Settings().RenderViews, (QSet<int>{2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(outline->Settings().SelectViews, (QSet<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    const QPoint inside = Pane(*outline, KtPoint2_32f((text->MinX() + text->MaxX()) / 2, (text->MinY() + text->MaxY()) / 2));
+    const QPoint inside =
+        Pane(*outline, KtPoint2_32f((text->MinX() + text->MaxX()) / 2, (text->MinY() + text->MaxY()) / 2));
     ASSERT_TRUE(outline->IsInside(inside.x(), inside.y()));
     const KtPoint3_32f start = Static<KtPoint3_32f>(text, project::keys::kPosition);
     ASSERT_TRUE(Drag({inside, inside + QPoint(-7, 4)}));

@@ -197,7 +197,8 @@ TEST_F(ToolModeTest, TheSelectionToolSelectsClicksAndRubberBands) {
 TEST_F(ToolModeTest, TheHandPansWithTheLeftOrMiddleButtonOnly) {
     const auto hand = CreateToolMode(scene.get(), shotPane, ToolHand);
     int heard = 0;
-    QObject::connect(scene->CameraController().get(), &CameraController::SignalCameraChanged, [&] { ++heard; });
+    QObject::connect(scene->CameraController().get(), &CameraController::SignalCameraChanged,
+                     [&] { ++heard; });
     const struct {
         Qt::MouseButton button;
         bool pans;
@@ -349,7 +350,9 @@ public:
         : Control(manager, object, ControlPlain, 6), shown(shown) {
         Settings().SelectViews = {0};
     }
-    std::shared_ptr<AbstractContextMenu> ContextMenu() override { return std::make_shared<Menu>(Manager(), shown); }
+    std::shared_ptr<AbstractContextMenu> ContextMenu() override {
+        return std::make_shared<Menu>(Manager(), shown);
+    }
     bool IsInside(int x, int y) override { return QRect(0, 0, 20, 20).contains(x, y); }
     int* shown;
 };

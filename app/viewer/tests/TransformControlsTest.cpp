@@ -43,13 +43,13 @@ protected:
         viewModel->ViewState().type = view;
         const float w = float(kWidth), h = float(kHeight);
         if (view == PanelState::ViewPerspective)
-            viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 800), KtPoint3_32f(), KtPoint3_32f(),
-                                                             1.0f, 10000.0f, w / h, float(M_PI / 3), unsigned(w),
-                                                             unsigned(h), 1.0f);
-        else
             viewModel->Camera() =
-                glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 1000), KtPoint3_32f(), KtPoint3_32f(), -w / 2, w / 2,
-                                           -h / 2, h / 2, 1.0f, 10000.0f, unsigned(w), unsigned(h), 1.0f);
+                glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 800), KtPoint3_32f(), KtPoint3_32f(), 1.0f,
+                                           10000.0f, w / h, float(M_PI / 3), unsigned(w), unsigned(h), 1.0f);
+        else
+            viewModel->Camera() = glaro::GlaroCamera::Create(KtPoint3_32f(0, 0, 1000), KtPoint3_32f(),
+                                                             KtPoint3_32f(), -w / 2, w / 2, -h / 2, h / 2,
+                                                             1.0f, 10000.0f, unsigned(w), unsigned(h), 1.0f);
     }
 };
 
@@ -151,8 +151,8 @@ TEST_F(ArrowControlTest, ScreenSizedShapeAndHitAroundTheHeadsMiddle) {
     const struct {
         float dx, dy;
         bool inside;
-    } cases[] = {{0, 0, true}, {9, 0, true}, {0, -9, true}, {-9.5f, 0, true}, {10.5f, 0, false},
-                 {0, 10.5f, false}, {8, 8, false}};
+    } cases[] = {{0, 0, true},      {9, 0, true},      {0, -9, true}, {-9.5f, 0, true},
+                 {10.5f, 0, false}, {0, 10.5f, false}, {8, 8, false}};
     for (const auto& c : cases)
         EXPECT_EQ(x.IsInside(int(std::lround(head.x + c.dx)), int(std::lround(head.y + c.dy))), c.inside)
             << c.dx << ", " << c.dy;
@@ -347,7 +347,8 @@ TEST_F(RotationHandleControlTest, TheBandShowsWhileHovered) {
     const Picture rest = Draw([&] { manager->Render(); });
     EXPECT_TRUE(Near(rest.At(h.x, h.y), 0, 0, 255, 3)) << "the square is blue at rest";
     EXPECT_TRUE(Near(rest.At(opposite.x, opposite.y), 0, 0, 0)) << "no band";
-    Hover(int(std::lround(z.WorldToWidget(z.HandlePosition()).x)), int(std::lround(z.WorldToWidget(z.HandlePosition()).y)));
+    Hover(int(std::lround(z.WorldToWidget(z.HandlePosition()).x)),
+          int(std::lround(z.WorldToWidget(z.HandlePosition()).y)));
     ASSERT_TRUE(z.IsHovered());
     const Picture hovered = Draw([&] { manager->Render(); });
     EXPECT_TRUE(Near(hovered.At(opposite.x, opposite.y), 0, 0, 128, 6)) << "a half-transparent blue band";
@@ -366,7 +367,9 @@ TEST_F(OriginControlTest, TheCrossHairAloneHasAHoverLook) {
     const struct {
         int icon;
         int hovered;
-    } cases[] = {{CrossHair, CrossHairHover}, {LightOmni, LightOmni}, {LightSpot, LightSpot},
+    } cases[] = {{CrossHair, CrossHairHover},
+                 {LightOmni, LightOmni},
+                 {LightSpot, LightSpot},
                  {LightParallel, LightParallel}};
     for (const auto& c : cases) {
         OriginControl origin(ObjectOf(layer), manager.get(), c.icon);
@@ -393,12 +396,12 @@ TEST_F(OriginControlTest, ARubberBandTouchingTheIconSelectsIt) {
     const struct {
         QRect band;
         bool hits;
-    } cases[] = {{QRect(left - 30, top, 30, 5), false},  {QRect(left - 30, top, 31, 5), true},
+    } cases[] = {{QRect(left - 30, top, 30, 5), false},    {QRect(left - 30, top, 31, 5), true},
                  {QRect(left + 19, top + 19, 5, 5), true}, {QRect(left + 20, top, 5, 5), false},
-                 {QRect(left, top - 6, 5, 6), false},     {QRect(left, top - 6, 5, 7), true}};
+                 {QRect(left, top - 6, 5, 6), false},      {QRect(left, top - 6, 5, 7), true}};
     for (const auto& c : cases)
-        EXPECT_EQ(origin->HitsRect(c.band), c.hits) << c.band.x() << "," << c.band.y() << " " << c.band.width()
-                                                   << "x" << c.band.height();
+        EXPECT_EQ(origin->HitsRect(c.band), c.hits)
+            << c.band.x() << "," << c.band.y() << " " << c.band.width() << "x" << c.band.height();
     EXPECT_EQ(manager->RubberBandControls().size(), 1u);
 }
 

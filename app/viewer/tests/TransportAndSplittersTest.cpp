@@ -32,13 +32,13 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QScreen>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QGridLayout>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
+#include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,7 +59,8 @@ protected:
         if (HasFailure() && window) {
             const QString file = QDir::temp().filePath(
                 QStringLiteral("viewer-%1.png")
-                    .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+                    .arg(QString::fromLatin1(
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name())));
             window->grab().save(file);
             std::cerr << "screenshot: " << file.toStdString() << "\n";
         }
@@ -76,7 +77,8 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
         auto* layout = new QGridLayout(window.get());
-        auto* viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        auto* viewer =
+            new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
         layout->addWidget(viewer);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -176,11 +178,12 @@ TEST_F(ViewerPanelUpsets, ADraggedDividerIsKeptByTheShotAndRestoredWithThePanes)
     QSplitterHandle* handle = splitter->handle(1);
     const QPoint grip = handle->rect().center();
     const int before = splitter->sizes().front();
-    QMouseEvent press(QEvent::MouseButtonPress, grip, handle->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, grip, handle->mapToGlobal(grip), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &press);
     const QPoint to = grip - QPoint(150, 0);
-    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -252,7 +255,8 @@ TEST_F(ViewerPanelUpsets, AFrameTooLargeForTheCardLeavesThePaneGreyUntilItFits) 
     QTest::qWait(500);
     QImage picture = viewport->grabFramebuffer();
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(qGray(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb()), 77) << "grey, no frame";
+    EXPECT_EQ(qGray(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb()), 77)
+        << "grey, no frame";
     EXPECT_TRUE(prompts.asked.empty()) << "nothing to report: the pane simply has no room";
 
     // Back to a size the card holds: the next paint makes the view and shows the frame.
@@ -285,8 +289,8 @@ TEST_F(ViewerPanelUpsets, ShortVideoMemoryIsReportedOnceAndIsNotFatal) {
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].box.icon, QMessageBox::Critical);
     EXPECT_EQ(prompts.asked[0].box.buttons, QMessageBox::Ok);
-    EXPECT_TRUE(prompts.asked[0].box.text.startsWith(
-        QStringLiteral("There is not enough video memory available for the application to render your project.")));
+    EXPECT_TRUE(prompts.asked[0].box.text.startsWith(QStringLiteral(
+        "There is not enough video memory available for the application to render your project.")));
     EXPECT_TRUE(fatal.empty());
 }
 
@@ -313,7 +317,8 @@ TEST_F(ViewerPanelUpsets, AnyOtherGlFailureOffersToSaveThenEndsTheProgram) {
         GraphicsScene::SetFatalRenderErrorHandler({});
         ASSERT_GE(prompts.asked.size(), 2u);
         EXPECT_EQ(prompts.asked[0].box.buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_TRUE(prompts.asked[0].box.text.endsWith(QStringLiteral("Do you want to save your project first?")));
+        EXPECT_TRUE(
+            prompts.asked[0].box.text.endsWith(QStringLiteral("Do you want to save your project first?")));
         EXPECT_EQ(prompts.asked[1].kind, apptest::ScriptedPrompts::Asked::File);
         EXPECT_EQ(QFileInfo::exists(c.file), c.saved);
         if (c.saved) {

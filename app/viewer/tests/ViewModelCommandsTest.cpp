@@ -41,7 +41,8 @@ private:
             heard << QStringLiteral("%1 %2 %3")
                          .arg(QLatin1String(kind))
                          .arg(int(n.type))
-                         .arg(m_mask->ParentLayerID().IsNull() ? QStringLiteral("orphan") : QStringLiteral("owned"));
+                         .arg(m_mask->ParentLayerID().IsNull() ? QStringLiteral("orphan")
+                                                               : QStringLiteral("owned"));
     }
     project::MaskPtr m_mask;
 };
@@ -148,9 +149,8 @@ TEST_F(ViewModelCommandsTest, TheCommandsTexts) {
 TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
     const project::PathPointPtr point = Point(1);
     const QVariant object = QVariant::fromValue(point);
-    EXPECT_EQ(ErrorOf<std::domain_error>([&] {
-                  SetStaticValueCmd(viewModel, 1602, object, 1003, "noSuchHandle", {}, {});
-              }),
+    EXPECT_EQ(ErrorOf<std::domain_error>(
+                  [&] { SetStaticValueCmd(viewModel, 1602, object, 1003, "noSuchHandle", {}, {}); }),
               "Property key does not exist");
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
                   SetKeyFrameValueCmd(viewModel, "noSuchKey", 1001, "x", KtID(), 1602, object, {}, {});
@@ -165,7 +165,8 @@ TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
               KtVector2_32f(3, 4));
     const QString text = Stack().text(0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Set PathPoint  ("))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QLatin1Char(')')) && text.contains(QLatin1Char('3')) && text.contains(QLatin1Char('4')))
+    EXPECT_TRUE(text.endsWith(QLatin1Char(')')) && text.contains(QLatin1Char('3')) &&
+                text.contains(QLatin1Char('4')))
         << text.toStdString();
     const QList<Delivery> changed = recorder.Of(QStringLiteral("property"));
     ASSERT_EQ(changed.size(), 1);

@@ -134,7 +134,8 @@ protected:
         document->SetProject(nullptr);
     }
     std::shared_ptr<SequenceViewModel> Make() {
-        return std::make_shared<SequenceViewModel>(oxel::ui::viewer::BindSequenceModel(sequenceModel), 0, nullptr);
+        return std::make_shared<SequenceViewModel>(oxel::ui::viewer::BindSequenceModel(sequenceModel), 0,
+                                                   nullptr);
     }
 
     apptest::SettingsSandbox settings;
@@ -188,7 +189,9 @@ TEST_F(SequenceViewModelTest, ShowsTheSequenceFlatWithItsClipsOnly) {
     EXPECT_FALSE(viewModel->IsModelUpdating());
     // While the model rebuilds and announces the sequence, the viewer knows it is updating.
     struct Watcher : CommonModel::Observer {
-        void OnInserted(const CommonModel::Notification&) override { updating = updating || pane->IsModelUpdating(); }
+        void OnInserted(const CommonModel::Notification&) override {
+            updating = updating || pane->IsModelUpdating();
+        }
         std::shared_ptr<SequenceViewModel> pane;
         bool updating = false;
     } watcher;
@@ -215,7 +218,8 @@ TEST_F(SequenceViewModelTest, LooksUpCachedClipsAndRefusesWhatASequenceLacks) {
     // The model's rows of clips are its property tree's top level.
     EXPECT_EQ(viewModel->AncestorID(cached, common::DataTypeVisualObject), cached);
     EXPECT_TRUE(viewModel->AncestorID(cached, common::DataTypeVideoTrack).IsNull()) << "no track row above";
-    EXPECT_TRUE(viewModel->AncestorID(KtID::Generate(), common::DataTypeVisualObject).IsNull()) << "not cached";
+    EXPECT_TRUE(viewModel->AncestorID(KtID::Generate(), common::DataTypeVisualObject).IsNull())
+        << "not cached";
     EXPECT_EQ(viewModel->TopLevelID(cached), cached);
     EXPECT_EQ(viewModel->ObjectAsVariant(cached).value<project::VisualObjectPtr>(), clips[0][1]);
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { viewModel->FindItem(KtID::Generate()); }),

@@ -17,8 +17,8 @@
 
 #include <QAction>
 #include <QImage>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 
 namespace {
@@ -47,8 +47,8 @@ TEST(ViewOverlay, TheZoomReadOutAndItsMenu) {
         EXPECT_EQ(button.Text(), QString::fromLatin1(c.text));
     }
     EXPECT_TRUE(button.IsFitting());
-    EXPECT_EQ(Texts(button.Menu()), (QStringList{"800.0%", "400.0%", "200.0%", "100.0%", "66.7%", "50.0%", "25.0%",
-                                                 "12.5%", "-", "Scale to Fit"}));
+    EXPECT_EQ(Texts(button.Menu()), (QStringList{"800.0%", "400.0%", "200.0%", "100.0%", "66.7%", "50.0%",
+                                                 "25.0%", "12.5%", "-", "Scale to Fit"}));
     QSignalSpy scaled(&button, &ViewScaleButton::SignalScaleChanged);
     button.Menu()->actions()[2]->trigger();
     ASSERT_EQ(scaled.size(), 1);
@@ -61,8 +61,8 @@ TEST(ViewOverlay, TheViewKindButtonAndItsMenu) {
     ViewCameraButton flat(Panel::View2D);
     EXPECT_EQ(flat.Text(), QStringLiteral("2D"));
     ViewCameraButton camera(Panel::ViewActiveCamera);
-    EXPECT_EQ(Texts(camera.Menu()),
-              (QStringList{"Active Camera", "Perspective", "-", "Front", "Back", "Left", "Right", "Top", "Bottom"}));
+    EXPECT_EQ(Texts(camera.Menu()), (QStringList{"Active Camera", "Perspective", "-", "Front", "Back", "Left",
+                                                 "Right", "Top", "Bottom"}));
     EXPECT_EQ(flat.boundingRect().height(), 21);
     camera.SetViewType(Panel::View2D);
     EXPECT_EQ(camera.boundingRect(), flat.boundingRect()) << "the flat view's button has no arrow";

@@ -45,7 +45,9 @@ protected:
     }
     ~PanelTools() override { spy.SetModel(nullptr); }
     Panel::RenderOptions& Options(Panel& panel) {
-        return panel.ViewState(panel.ViewStateForPosition(panel.Layout(), panel.ActivePositionInLayout(panel.Layout())))
+        return panel
+            .ViewState(
+                panel.ViewStateForPosition(panel.Layout(), panel.ActivePositionInLayout(panel.Layout())))
             .options;
     }
     std::vector<int> Fields() const {

@@ -70,7 +70,8 @@ protected:
         if (HasFailure() && window) {
             const QString file = QDir::temp().filePath(
                 QStringLiteral("viewer-%1.png")
-                    .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+                    .arg(QString::fromLatin1(
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name())));
             window->grab().save(file);
             std::cerr << "screenshot: " << file.toStdString() << "\n";
         }
@@ -84,7 +85,8 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
         auto* layout = new QGridLayout(window.get());
-        auto* viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        auto* viewer =
+            new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
         viewer->RegisterShortcuts(viewer->PanelID(), document->GetShortcutsController().get());
         layout->addWidget(viewer);
         window->show();
@@ -103,7 +105,8 @@ protected:
     if (std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
         std::abs(got.blue() - want.blue()) <= 2)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << got.name().toStdString() << " instead of " << want.name().toStdString();
+    return ::testing::AssertionFailure()
+           << got.name().toStdString() << " instead of " << want.name().toStdString();
 }
 
 TEST_F(ViewerPanels, TheViewerShowsTheShotFittedInItsPaneWithTheBarsAround) {
@@ -133,7 +136,8 @@ TEST_F(ViewerPanels, TheViewerShowsTheShotFittedInItsPaneWithTheBarsAround) {
             return !picture.isNull() && Near(picture.pixelColor(centre), red);
         },
         5000);
-    ASSERT_TRUE(drawn) << "the centre of the pane stays " << picture.pixelColor(picture.width() / 2, picture.height() / 2).name().toStdString();
+    ASSERT_TRUE(drawn) << "the centre of the pane stays "
+                       << picture.pixelColor(picture.width() / 2, picture.height() / 2).name().toStdString();
     EXPECT_TRUE(Near(picture.pixelColor(1, picture.height() / 2), QColor(77, 77, 77)))
         << "the fitted canvas leaves grey beside it";
     const double scale = pane->Scene()->ViewModel()->ViewState().textureScale;
@@ -458,8 +462,8 @@ TEST_F(LayerPanels, TheSelectedLayerIsShownByItselfUnderItsName) {
     const bool drawn = kittest::WaitFor(
         [&] {
             picture = PaneImage(panel->Pane());
-            return !picture.isNull() && Near(picture.pixelColor(picture.width() / 2, picture.height() / 2),
-                                             QColor(0, 0, 255));
+            return !picture.isNull() &&
+                   Near(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(0, 0, 255));
         },
         5000);
     EXPECT_TRUE(drawn) << picture.pixelColor(picture.width() / 2, picture.height() / 2).name().toStdString();

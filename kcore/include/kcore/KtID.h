@@ -23,9 +23,7 @@ public:
 
     static KtID Generate();
 
-    bool IsNull() const {
-        return *this == KtID();
-    }
+    bool IsNull() const { return *this == KtID(); }
     void Clear() { *this = KtID(); }
 
     std::string ToStdString() const { return Format<std::string>(); }
@@ -37,9 +35,12 @@ public:
     friend bool operator!=(const KtID& a, const KtID& b) { return !(a == b); }
     // Orders by the GUID fields so identifiers can key ordered containers.
     friend bool operator<(const KtID& a, const KtID& b) {
-        if (a.Data1 != b.Data1) return a.Data1 < b.Data1;
-        if (a.Data2 != b.Data2) return a.Data2 < b.Data2;
-        if (a.Data3 != b.Data3) return a.Data3 < b.Data3;
+        if (a.Data1 != b.Data1)
+            return a.Data1 < b.Data1;
+        if (a.Data2 != b.Data2)
+            return a.Data2 < b.Data2;
+        if (a.Data3 != b.Data3)
+            return a.Data3 < b.Data3;
         return a.Data4 < b.Data4;
     }
 
@@ -51,7 +52,8 @@ public:
         combine(Data1);
         combine(Data2);
         combine(Data3);
-        for (std::uint8_t b : Data4) combine(b);
+        for (std::uint8_t b : Data4)
+            combine(b);
         return h;
     }
 
@@ -76,7 +78,8 @@ private:
                 continue;
             }
             const std::uint8_t v = bytes[b / 2];
-            text.push_back(static_cast<typename String::value_type>(digits[(b % 2 == 0) ? (v >> 4) : (v & 0xF)]));
+            text.push_back(
+                static_cast<typename String::value_type>(digits[(b % 2 == 0) ? (v >> 4) : (v & 0xF)]));
             ++b;
         }
         return text;
@@ -84,20 +87,26 @@ private:
 
     // Strict: exactly 36 characters, hyphens at 8, 13, 18 and 23, hexadecimal digits elsewhere.
     template <typename String> static void Parse(const String& text, KtID& out) {
-        if (text.size() != kTextLength) throw std::runtime_error("Cannot construct KtID from string");
+        if (text.size() != kTextLength)
+            throw std::runtime_error("Cannot construct KtID from string");
         std::array<std::uint8_t, 16> bytes{};
         int b = 0;
         for (int i = 0; i < kTextLength; ++i) {
             const auto c = static_cast<std::uint32_t>(text[i]);
             if (IsHyphenAt(i)) {
-                if (c != '-') throw std::runtime_error("Cannot construct KtID from string");
+                if (c != '-')
+                    throw std::runtime_error("Cannot construct KtID from string");
                 continue;
             }
             int v;
-            if (c >= '0' && c <= '9') v = int(c - '0');
-            else if (c >= 'a' && c <= 'f') v = int(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v = int(c - 'A' + 10);
-            else throw std::runtime_error("Cannot construct KtID from string");
+            if (c >= '0' && c <= '9')
+                v = int(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v = int(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v = int(c - 'A' + 10);
+            else
+                throw std::runtime_error("Cannot construct KtID from string");
             bytes[b / 2] = static_cast<std::uint8_t>((b % 2 == 0) ? (v << 4) : (bytes[b / 2] | v));
             ++b;
         }
@@ -106,15 +115,29 @@ private:
 
     // The bytes in text order: the numeric fields big-endian, then Data4 as is.
     std::array<std::uint8_t, 16> Bytes() const {
-        return {std::uint8_t(Data1 >> 24), std::uint8_t(Data1 >> 16), std::uint8_t(Data1 >> 8), std::uint8_t(Data1),
-                std::uint8_t(Data2 >> 8),  std::uint8_t(Data2),       std::uint8_t(Data3 >> 8), std::uint8_t(Data3),
-                Data4[0], Data4[1], Data4[2], Data4[3], Data4[4], Data4[5], Data4[6], Data4[7]};
+        return {std::uint8_t(Data1 >> 24),
+                std::uint8_t(Data1 >> 16),
+                std::uint8_t(Data1 >> 8),
+                std::uint8_t(Data1),
+                std::uint8_t(Data2 >> 8),
+                std::uint8_t(Data2),
+                std::uint8_t(Data3 >> 8),
+                std::uint8_t(Data3),
+                Data4[0],
+                Data4[1],
+                Data4[2],
+                Data4[3],
+                Data4[4],
+                Data4[5],
+                Data4[6],
+                Data4[7]};
     }
     void SetBytes(const std::array<std::uint8_t, 16>& b) {
         Data1 = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
         Data2 = std::uint16_t((b[4] << 8) | b[5]);
         Data3 = std::uint16_t((b[6] << 8) | b[7]);
-        for (int i = 0; i < 8; ++i) Data4[i] = b[8 + i];
+        for (int i = 0; i < 8; ++i)
+            Data4[i] = b[8 + i];
     }
 };
 
@@ -139,7 +162,9 @@ inline KtID KtID::Generate() {
 }
 
 // Boost-style hash hook, so boost::hash<KtID> and boost::unordered containers agree with std::hash.
-inline std::size_t hash_value(const KtID& id) { return id.Hash(); }
+inline std::size_t hash_value(const KtID& id) {
+    return id.Hash();
+}
 
 } // namespace kcore
 

@@ -11,8 +11,7 @@
 
 namespace kcore {
 
-template <typename T, template <typename, typename> class Container = std::vector>
-class KtList {
+template <typename T, template <typename, typename> class Container = std::vector> class KtList {
 public:
     using container_type = Container<T, std::allocator<T>>;
     using value_type = T;
@@ -26,7 +25,8 @@ public:
     std::size_t size() const { return items_.size(); }
     bool IsEmpty() const { return items_.empty(); }
     void Reserve(std::size_t n) {
-        if constexpr (requires(container_type& c) { c.reserve(n); }) items_.reserve(n);
+        if constexpr (requires(container_type & c) { c.reserve(n); })
+            items_.reserve(n);
     }
 
     // Element access by position; throws std::out_of_range past the end.
@@ -41,10 +41,13 @@ public:
 
     void Append(const T& item) { items_.push_back(item); }
     void Append(T&& item) { items_.push_back(std::move(item)); }
-    void Append(const KtList& other) { items_.insert(items_.end(), other.items_.begin(), other.items_.end()); }
+    void Append(const KtList& other) {
+        items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    }
     // Inserts before position index; index == Count() appends.
     void Insert(std::size_t index, const T& item) {
-        if (index > Count()) throw std::out_of_range("KtList::Insert index out of range");
+        if (index > Count())
+            throw std::out_of_range("KtList::Insert index out of range");
         items_.insert(std::next(items_.begin(), static_cast<std::ptrdiff_t>(index)), item);
     }
     void RemoveAt(std::size_t index) { items_.erase(IteratorAt(index)); }
@@ -78,7 +81,8 @@ public:
     template <typename Pred> bool Find(Pred&& pred, unsigned& index) const {
         std::size_t i = 0;
         const bool found = Find(std::forward<Pred>(pred), i);
-        if (found) index = static_cast<unsigned>(i);
+        if (found)
+            index = static_cast<unsigned>(i);
         return found;
     }
     bool IndexOf(const T& item, std::size_t& index) const {
@@ -94,10 +98,12 @@ public:
 
     // Calls fn with each element, in order.
     template <typename Fn> void ForEach(Fn&& fn) const {
-        for (const T& item : items_) fn(item);
+        for (const T& item : items_)
+            fn(item);
     }
     template <typename Fn> void ForEach(Fn&& fn) {
-        for (T& item : items_) fn(item);
+        for (T& item : items_)
+            fn(item);
     }
 
     iterator begin() { return items_.begin(); }
@@ -112,11 +118,13 @@ public:
 
 private:
     iterator IteratorAt(std::size_t index) {
-        if (index >= Count()) throw std::out_of_range("KtList index out of range");
+        if (index >= Count())
+            throw std::out_of_range("KtList index out of range");
         return std::next(items_.begin(), static_cast<std::ptrdiff_t>(index));
     }
     const_iterator IteratorAt(std::size_t index) const {
-        if (index >= Count()) throw std::out_of_range("KtList index out of range");
+        if (index >= Count())
+            throw std::out_of_range("KtList index out of range");
         return std::next(items_.begin(), static_cast<std::ptrdiff_t>(index));
     }
 

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(audio.sampleRate > 0 && audio.channels > 0 && audio.bitsPerSample == 16 && audio.samples > 0);
         std::vector<std::int16_t> pcm(static_cast<std::size_t>(audio.samples) * audio.channels);
         int samples = -1;
-        Require(DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), pcm.data(), audio.samples, samples));
+        Require(
+            DVDemultiplexer::ExtractAudio(frame.data(), frame.size(), pcm.data(), audio.samples, samples));
         Require(samples == audio.samples);
         DVAudioDescription again;
         std::vector<std::int16_t> whole;
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static DVDecoder decoder;
     DVFrameDescription picture;
     if (decoder.Describe(frame.data(), frame.size(), picture)) {
-        Require(picture.width > 0 && picture.height > 0 && static_cast<std::size_t>(picture.difFrameSize) <= size);
+        Require(picture.width > 0 && picture.height > 0 &&
+                static_cast<std::size_t>(picture.difFrameSize) <= size);
         std::vector<std::uint8_t> bgra(static_cast<std::size_t>(picture.width) * picture.height * 4);
         decoder.Decode(frame.data(), frame.size(), bgra.data(), picture.width, picture.height, FourChannels);
     }

@@ -171,7 +171,8 @@ ReaderGroup ClassifyContent(const std::wstring& path) {
             return ReaderGroup::MP3;
         if (av_match_name("asf", names))
             return ReaderGroup::WindowsMedia;
-        for (const char* codecSDK : {"mov", "mp4", "mpegts", "mpeg", "mxf", "mpegvideo", "aac", "loas", "ac3"})
+        for (const char* codecSDK :
+             {"mov", "mp4", "mpegts", "mpeg", "mxf", "mpegvideo", "aac", "loas", "ac3"})
             if (av_match_name(codecSDK, names))
                 return ReaderGroup::CodecSDK;
     } catch (...) {

@@ -14,7 +14,8 @@ enum class ReaderGroup {
     MP3,          // "MP3"
     QuickTime,    // "MOV", "DV" (after a probe by the codec-SDK reader), "3GP"
     WindowsMedia, // "WMV", "WMA", "ASF"
-    CodecSDK, // "MPG", "MPEG", "MPE", "MPA", "MP4", "M4A", "AAC", "AC3", "M2V", "M2T", "MTS", "M2TS", "TS", "MXF"
+    CodecSDK, // "MPG", "MPEG", "MPE", "MPA", "MP4", "M4A", "AAC", "AC3", "M2V", "M2T", "MTS", "M2TS", "TS",
+              // "MXF"
 };
 
 // The group of a path by the text after its last "." (the whole path when it has none), compared

@@ -17,7 +17,8 @@ class SilentVoice final : public AudioVoice {
 public:
     SilentVoice(const AudioFormat& format, AudioVoiceCallback* callback, BlockStartObserver observer)
         : format_(format), queue_(format.channels * 2, callback, std::move(observer)),
-          scratch_(static_cast<std::size_t>(format.sampleRate) * static_cast<std::size_t>(format.channels) * 2),
+          scratch_(static_cast<std::size_t>(format.sampleRate) * static_cast<std::size_t>(format.channels) *
+                   2),
           thread_([this] { Run(); }) {}
 
     ~SilentVoice() override {
@@ -66,10 +67,9 @@ private:
             if (quit_ || !running_)
                 continue;
             const auto elapsed = std::chrono::steady_clock::now() - origin_;
-            const std::int64_t owed =
-                std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * format_.sampleRate /
-                    1000000 -
-                pulled_;
+            const std::int64_t owed = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() *
+                                          format_.sampleRate / 1000000 -
+                                      pulled_;
             // A thread that slept long (a busy machine) catches up by at most a second at a time.
             const std::int64_t frames = std::min<std::int64_t>(owed, format_.sampleRate);
             if (frames <= 0)

@@ -125,7 +125,8 @@ int Mp4Muxer::WriteHeader() {
     // scale; at libavformat's default of 1000 a sound's length would come back rounded to whole
     // milliseconds, so the movie counts in the sound's own sample rate.
     for (const Track& track : s.tracks)
-        if (track.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && track.stream->codecpar->sample_rate > 0) {
+        if (track.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+            track.stream->codecpar->sample_rate > 0) {
             av_dict_set_int(&options, "movie_timescale", track.stream->codecpar->sample_rate, 0);
             break;
         }

@@ -78,8 +78,8 @@ private:
 };
 
 // Sorts plugins in place, by category path and then by name (both compared by their UTF-16 code
-// units, case-sensitively; plug-ins equal in both keep no fixed order), and builds their tree: each path is split
-// at every "|" (empty pieces count, an empty path gives none), each piece enters the first category
+// units, case-sensitively; plug-ins equal in both keep no fixed order), and builds their tree: each path is
+// split at every "|" (empty pieces count, an empty path gives none), each piece enters the first category
 // child of that name or appends a new category, and the plug-in's node is appended to the node
 // reached. Only category nodes are entered, so that a plug-in named like a later category piece
 // does not swallow that category. Returns the new root.

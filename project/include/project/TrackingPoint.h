@@ -42,8 +42,8 @@ private:
     friend class Tracker;
     friend struct TrackerTestAccess;
 
-    TrackingPoint(TrackingPointType type, const kcore::KtID& parentTrackerID, const kcore::KtPoint<2, float>& position,
-                  float featureSize, float searchSize);
+    TrackingPoint(TrackingPointType type, const kcore::KtID& parentTrackerID,
+                  const kcore::KtPoint<2, float>& position, float featureSize, float searchSize);
     // element is a const QDomElement* whose tag must be elementName ("Primary" or "Secondary").
     TrackingPoint(const void* element, const std::string& elementName);
     // Shares the source's properties; only Copy uses it, and then gives the copy its own.

@@ -61,7 +61,8 @@ void CompositionAsset::ReadElement(const void* element, CompositionAsset_Impl& r
     if (record.currentTimeIndicator > settings.FrameCount())
         record.currentTimeIndicator = 0;
     const auto addressable = [&settings](int frame) {
-        return AudioVideoSettings::ReadingRules::FramesAddressable(2 * std::int64_t(frame), settings.FrameRate());
+        return AudioVideoSettings::ReadingRules::FramesAddressable(2 * std::int64_t(frame),
+                                                                   settings.FrameRate());
     };
     for (const LayerPtr& layer : record.layers) {
         if (!addressable(layer->StartFrame()))

@@ -339,7 +339,7 @@ void AssetLayer::ComputePostFilterDims(const AssetPtr& asset, const EffectInstan
         return;
     tagOxelTexture texture;
     texture.name = 0;
-    texture.type = 5121;   // GL_UNSIGNED_BYTE
+    texture.type = 5121;           // GL_UNSIGNED_BYTE
     texture.internalFormat = 6408; // GL_RGBA
     texture.allocatedWidth = texture.width = width;
     texture.allocatedHeight = texture.height = height;

@@ -108,8 +108,10 @@ void CameraLayer::Read(const QDomElement& element) {
                          AutoOrient::TowardsTarget, read.autoOrientation);
     // The distances the camera settings take, near before far; others read as a new camera's.
     const CameraLayer_Impl fresh;
-    xml::ReadFloatElement(element, QStringLiteral("NearClip"), read.nearClip, kMinClip, kMaxClip, fresh.nearClip);
-    xml::ReadFloatElement(element, QStringLiteral("FarClip"), read.farClip, kMinClip, kMaxClip, fresh.farClip);
+    xml::ReadFloatElement(element, QStringLiteral("NearClip"), read.nearClip, kMinClip, kMaxClip,
+                          fresh.nearClip);
+    xml::ReadFloatElement(element, QStringLiteral("FarClip"), read.farClip, kMinClip, kMaxClip,
+                          fresh.farClip);
     if (!(read.nearClip < read.farClip)) {
         read.nearClip = fresh.nearClip;
         read.farClip = fresh.farClip;

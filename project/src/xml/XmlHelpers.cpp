@@ -17,15 +17,22 @@ namespace oxel::project::xml {
 namespace {
 template <typename T> QString FormatGeneral(T value, int digits) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 
-std::string Narrow(const QString& s) { return s.toStdString(); }
+std::string Narrow(const QString& s) {
+    return s.toStdString();
+}
 } // namespace
 
-QString FormatFloat(float value) { return FormatGeneral(value, 9); }
-QString FormatDouble(double value) { return FormatGeneral(value, 17); }
+QString FormatFloat(float value) {
+    return FormatGeneral(value, 9);
+}
+QString FormatDouble(double value) {
+    return FormatGeneral(value, 17);
+}
 
 float ParseFloat(const QString& text) {
     bool ok = false;
@@ -52,8 +59,10 @@ unsigned ParseUInt(const QString& text) {
 }
 
 bool ParseBool(const QString& text) {
-    if (text == QLatin1String("1")) return true;
-    if (text == QLatin1String("0")) return false;
+    if (text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("0"))
+        return false;
     throw boost::bad_lexical_cast(typeid(std::string), typeid(bool));
 }
 
@@ -106,7 +115,9 @@ bool ParseDocument(QDomDocument& doc, const QByteArray& bytes) {
     return Parse(doc, bytes);
 }
 
-QString DocumentText(const QDomDocument& doc) { return doc.toString(1); }
+QString DocumentText(const QDomDocument& doc) {
+    return doc.toString(1);
+}
 
 namespace {
 thread_local PiecewiseDocument* innermostPiecewiseDocument = nullptr;
@@ -315,11 +326,13 @@ void CheckTagName(const QDomElement& element, const QString& expected) {
 
 void CheckAttribute(const QDomElement& element, const QString& attribute) {
     if (!element.hasAttribute(attribute))
-        throw XmlParseException(Narrow(element.nodeName()) + " is missing attribute " + Narrow(attribute), "");
+        throw XmlParseException(Narrow(element.nodeName()) + " is missing attribute " + Narrow(attribute),
+                                "");
 }
 
 void CheckElementFound(const QDomElement& element, const QString& name) {
-    if (element.isNull()) throw XmlParseException("Missing element", Narrow(name));
+    if (element.isNull())
+        throw XmlParseException("Missing element", Narrow(name));
 }
 
 QDomElement RequiredChild(const QDomElement& parent, const QString& name) {
@@ -335,7 +348,8 @@ unsigned ReadVersionAttribute(const QDomElement& element) {
 
 unsigned ReadVersion(const QDomElement& element, unsigned highest) {
     const unsigned version = ReadVersionAttribute(element);
-    if (version > highest) throw InvalidProjectVersionException();
+    if (version > highest)
+        throw InvalidProjectVersionException();
     return version;
 }
 
@@ -353,9 +367,10 @@ QString XmlSafeText(const QString& text) {
             continue;
         }
         const char16_t u = c.unicode();
-        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
-                             (u >= 0xE000 && u <= 0xFFFD);
-        if (allowed) safe.append(c);
+        const bool allowed =
+            u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD);
+        if (allowed)
+            safe.append(c);
     }
     return safe;
 }
@@ -417,7 +432,8 @@ void ReadDoubleElement(const QDomElement& parent, const QString& name, double& o
     out = ParseDouble(RequiredChild(parent, name).text());
 }
 
-void ReadIntElement(const QDomElement& parent, const QString& name, int& out, int first, int last, int fallback) {
+void ReadIntElement(const QDomElement& parent, const QString& name, int& out, int first, int last,
+                    int fallback) {
     bool ok = false;
     const int v = RequiredChild(parent, name).text().toInt(&ok, 10);
     out = ok && v >= first && v <= last ? v : fallback;
@@ -480,7 +496,8 @@ void ReadIDElement(const QDomElement& parent, const QString& name, kcore::KtID& 
 
 void ReadColorElement(const QDomElement& parent, const QString& name, kcore::KtColorRGBA_32f& out) {
     const QDomElement element = RequiredChild(parent, name);
-    for (const char* attribute : {"R", "G", "B", "A"}) CheckAttribute(element, QString::fromLatin1(attribute));
+    for (const char* attribute : {"R", "G", "B", "A"})
+        CheckAttribute(element, QString::fromLatin1(attribute));
     out.R = ParseFloat(element.attribute(QStringLiteral("R"), QStringLiteral("0")));
     out.G = ParseFloat(element.attribute(QStringLiteral("G"), QStringLiteral("0")));
     out.B = ParseFloat(element.attribute(QStringLiteral("B"), QStringLiteral("0")));

@@ -4,9 +4,9 @@
 // frame's number, published when the block starts to sound; the viewer polls it. The audio device's
 // pull is the only clock. Without a sound device (or when the audio system cannot start) the engine
 // plays on a silent stand-in that pulls at the steady clock's pace, so the pictures keep time;
-// HasSoundOutput tells the two apart. Besides playing it scrubs single frames. Every public operation is called
-// on one thread (the GUI thread); the finished callback runs on the audio thread and must not call
-// the engine.
+// HasSoundOutput tells the two apart. Besides playing it scrubs single frames. Every public operation is
+// called on one thread (the GUI thread); the finished callback runs on the audio thread and must not call the
+// engine.
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>
@@ -83,7 +83,8 @@ private:
     friend class Vimra;
     friend struct PlaybackEngineTestAccess;
 
-    PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system, std::shared_ptr<audioout::AudioSystem> fallback);
+    PlaybackEngine(std::shared_ptr<audioout::AudioSystem> system,
+                   std::shared_ptr<audioout::AudioSystem> fallback);
     // The SDL backend, with the silent stand-in behind it; the window is not used. Answers Ok
     // whether or not a sound device is there.
     static Err Create(Vimra* facade, void* window, std::shared_ptr<PlaybackEngine>& result);

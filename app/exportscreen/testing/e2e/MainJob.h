@@ -102,10 +102,12 @@ inline void WriteClip(const QString& path, Colour base) {
     kstw::media::KtMediaFileWriterMP4 writer;
     kstw::media::KtEncoderH264 video;
     kstw::media::KtEncoderAAC audio;
-    ASSERT_EQ(writer.Initialize(path.toStdWString(), kstw::media::KtMediaFileWriterMP4::CompatibilityDefault, 0), 0);
+    ASSERT_EQ(
+        writer.Initialize(path.toStdWString(), kstw::media::KtMediaFileWriterMP4::CompatibilityDefault, 0),
+        0);
     ASSERT_EQ(video.Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level31,
-                               kstw::media::KtEncoderH264::VariableBitrate, 4000000, 6000000, kWidth, kHeight, 25.0,
-                               kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare),
+                               kstw::media::KtEncoderH264::VariableBitrate, 4000000, 6000000, kWidth, kHeight,
+                               25.0, kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare),
               0);
     ASSERT_EQ(audio.Initialize(kstw::media::KtEncoderAAC::ProfileLC, kstw::media::KtEncoderAAC::Stereo,
                                kstw::media::KtEncoderAAC::Rate48000, kstw::media::KtEncoderAAC::Bitrate192k),
@@ -125,7 +127,8 @@ inline void WriteClip(const QString& path, Colour base) {
         if (flash)
             std::fill(sound.begin(), sound.begin() + 2 * 24, std::int16_t(30000));
         ASSERT_EQ(video.PushFrame(picture.data(), kWidth * 3, kWidth, kHeight, kstw::media::BGR), 0);
-        ASSERT_EQ(audio.PushSamples(reinterpret_cast<unsigned char*>(sound.data()), int(sound.size() * 2)), 0);
+        ASSERT_EQ(audio.PushSamples(reinterpret_cast<unsigned char*>(sound.data()), int(sound.size() * 2)),
+                  0);
     }
     ASSERT_EQ(video.Stop(), 0);
     ASSERT_EQ(audio.Stop(), 0);
@@ -188,7 +191,8 @@ public:
     // Three bytes a pixel; empty when the frame cannot be read.
     std::vector<std::uint8_t> Frame(int frame) const {
         std::vector<std::uint8_t> picture(std::size_t(video->FrameBufferSize(kstw::media::ThreeChannels)));
-        if (video->GetFrame(frame, kstw::media::ThreeChannels, picture.data(), int(picture.size()), nullptr, 0) != 0)
+        if (video->GetFrame(frame, kstw::media::ThreeChannels, picture.data(), int(picture.size()), nullptr,
+                            0) != 0)
             picture.clear();
         return picture;
     }
@@ -272,8 +276,8 @@ protected:
         const auto before = document->GetProject();
         prompts.buttons = {QMessageBox::Discard, QMessageBox::Discard};
         ASSERT_NO_FATAL_FAILURE(FileMenu(0));
-        ASSERT_TRUE(WaitFor([&] { return document->GetProject() != nullptr && document->GetProject() != before; },
-                            10000));
+        ASSERT_TRUE(WaitFor(
+            [&] { return document->GetProject() != nullptr && document->GetProject() != before; }, 10000));
         prompts.buttons.clear();
     }
     void ShowScreen(common::ScreenType screen) {
@@ -311,7 +315,8 @@ protected:
             << dialog->HeaderTitle().toStdString();
         e2e::Screenshot(step + QStringLiteral("-done"));
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
+        ASSERT_TRUE(
+            WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));
     }
 
     EffectsScreen* Effects() const {
@@ -332,7 +337,8 @@ protected:
                 tab = found;
         ASSERT_NE(tab, nullptr) << "the panel has a tab on the screen";
         QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(tab->width() / 2, tab->height() / 2));
-        ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 3000)) << "a click on its tab shows the panel";
+        ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 3000))
+            << "a click on its tab shows the panel";
     }
 
     QUndoStack& Stack() const { return *common::CommandProcessor::Instance().GetUndoStack(); }
@@ -353,8 +359,8 @@ protected:
     QByteArray Snapshot() {
         const QString path = folder.filePath(QStringLiteral("snapshot.lvjp"));
         QFile::remove(path);
-        if (common::WriteProjectFile(path, document->GetProject(), QString(), QString(), QString(), QString()) !=
-            common::ProjectFileOk)
+        if (common::WriteProjectFile(path, document->GetProject(), QString(), QString(), QString(),
+                                     QString()) != common::ProjectFileOk)
             return QByteArray("not written");
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? Document(file.readAll()) : QByteArray("not read");
@@ -373,7 +379,8 @@ protected:
                 text += lines[i].trimmed().left(300) + " | ";
             return text.toStdString();
         };
-        return ::testing::AssertionFailure() << "line " << line + 1 << ":\n  got:  " << at(a) << "\n  want: " << at(b);
+        return ::testing::AssertionFailure()
+               << "line " << line + 1 << ":\n  got:  " << at(a) << "\n  want: " << at(b);
     }
     // The history panel's Undo takes the last step back to before, its Redo brings after back.
     void UndoAndRedo(const QByteArray& before, const QByteArray& after) {

@@ -9,8 +9,8 @@
 // the whole job is exported, saved, and opened again from the recent list. A road run alone first
 // takes the roads before it; a road that failed skips the ones after it.
 
-#include "MainJob.h"
 #include "LayerPoint.h"
+#include "MainJob.h"
 
 #include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/FileMenuWidget.h>
@@ -25,7 +25,6 @@
 #include <common/kit/SearchLineEdit.h>
 #include <common/kit/SliderControl.h>
 #include <common/kit/SplitButton.h>
-#include <common/kit/ToolButton.h>
 #include <common/kit/ToolButton.h>
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>
@@ -90,7 +89,6 @@
 #include <mutex>
 #include <string>
 
-
 namespace oxel::vimra {
 
 // The running program's engine made again over the test's audio system.
@@ -142,7 +140,8 @@ public:
         int click = -1;
     };
 
-    explicit SoundTap(oxel::audioout::AudioSystemPtr sdl) : m_sdl(std::move(sdl)), m_shared(std::make_shared<Shared>()) {
+    explicit SoundTap(oxel::audioout::AudioSystemPtr sdl)
+        : m_sdl(std::move(sdl)), m_shared(std::make_shared<Shared>()) {
         const std::shared_ptr<Shared> shared = m_shared;
         m_sdl->SetBlockStartObserver([shared](std::int64_t pulled) {
             std::lock_guard lock(shared->mutex);
@@ -271,14 +270,29 @@ protected:
             if (job.failed <= next)
                 GTEST_SKIP() << "an earlier road failed";
             switch (next) {
-            case kImported: ASSERT_NO_FATAL_FAILURE(Import()); break;
-            case kOnTheTimeline: ASSERT_NO_FATAL_FAILURE(PlaceClips()); break;
-            case kEffects: ASSERT_NO_FATAL_FAILURE(AddEffects()); break;
-            case kPlayed: ASSERT_NO_FATAL_FAILURE(Play()); break;
-            case kExported: ASSERT_NO_FATAL_FAILURE(Export()); break;
-            case kShot: ASSERT_NO_FATAL_FAILURE(MakeShot()); break;
-            case kWhole: ASSERT_NO_FATAL_FAILURE(ExportSaveAndReopen()); break;
-            default: FAIL() << "no road " << next;
+            case kImported:
+                ASSERT_NO_FATAL_FAILURE(Import());
+                break;
+            case kOnTheTimeline:
+                ASSERT_NO_FATAL_FAILURE(PlaceClips());
+                break;
+            case kEffects:
+                ASSERT_NO_FATAL_FAILURE(AddEffects());
+                break;
+            case kPlayed:
+                ASSERT_NO_FATAL_FAILURE(Play());
+                break;
+            case kExported:
+                ASSERT_NO_FATAL_FAILURE(Export());
+                break;
+            case kShot:
+                ASSERT_NO_FATAL_FAILURE(MakeShot());
+                break;
+            case kWhole:
+                ASSERT_NO_FATAL_FAILURE(ExportSaveAndReopen());
+                break;
+            default:
+                FAIL() << "no road " << next;
             }
             if (HasFailure())
                 return;
@@ -331,7 +345,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(NewProject());
         ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
         media::MediaPanelWidget* panel = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (panel = MediaPanelWidget()) != nullptr && panel->isVisible(); }, 5000))
+        ASSERT_TRUE(
+            WaitFor([&] { return (panel = MediaPanelWidget()) != nullptr && panel->isVisible(); }, 5000))
             << "the edit and effects screen shows the media panel";
         e2e::Screenshot(QStringLiteral("10-new-project"));
 
@@ -368,7 +383,8 @@ protected:
         for (const std::string& line : prompts.Lines())
             asked += line + "\n";
         EXPECT_TRUE(prompts.Lines().size() == 1u && prompts.Lines()[0].rfind("files|", 0) == 0)
-            << "the chooser of files, and no message:\n" << asked;
+            << "the chooser of files, and no message:\n"
+            << asked;
         e2e::Screenshot(QStringLiteral("11-imported"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
         EXPECT_EQ(assets.Count(), 3u);
@@ -387,9 +403,11 @@ protected:
         QWidget* source = MediaPanelWidget()->Tree()->viewport();
         // A new sequence shows all of its five minutes, a few frames to the pixel: zoomed in with
         // the zoom's + button, as a person would, until a frame is wide enough to aim at.
-        for (int clicks = 0; clicks < 100 && Over(video, track, 10).x() - Over(video, track, 0).x() < 15; ++clicks)
+        for (int clicks = 0; clicks < 100 && Over(video, track, 10).x() - Over(video, track, 0).x() < 15;
+             ++clicks)
             QTest::mouseClick(editor->ScaleControl()->IncrementButton(), Qt::LeftButton);
-        ASSERT_GE(Over(video, track, 10).x() - Over(video, track, 0).x(), 15) << "the zoom's + button zooms in";
+        ASSERT_GE(Over(video, track, 10).x() - Over(video, track, 0).x(), 15)
+            << "the zoom's + button zooms in";
 
         // A click on a row shows the clip in the preview, which gives a clip never trimmed its
         // whole length as its trim, without an undo step: before a drag from the row.
@@ -428,7 +446,8 @@ protected:
             EXPECT_EQ(pictures[k]->StartFrame(), int(k) * kClipFrames);
             EXPECT_EQ(pictures[k]->EndFrame(), int(k + 1) * kClipFrames);
             EXPECT_EQ(sounds[k]->StartFrame(), pictures[k]->StartFrame());
-            EXPECT_EQ(pictures[k]->LinkedObjectID(), sounds[k]->ID()) << "each picture is linked to its sound";
+            EXPECT_EQ(pictures[k]->LinkedObjectID(), sounds[k]->ID())
+                << "each picture is linked to its sound";
             EXPECT_EQ(sounds[k]->LinkedObjectID(), pictures[k]->ID());
         }
         EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Drop Asset"));
@@ -450,8 +469,11 @@ protected:
         QTest::keyClicks(search, name);
         effects::EffectsTreeWidget* tree = widget->Tree();
         QTreeWidgetItem* row = nullptr;
-        WaitFor([&] { return (row = tree->ResourceRow(name)) != nullptr && !tree->visualItemRect(row).isEmpty(); },
-                3000);
+        WaitFor(
+            [&] {
+                return (row = tree->ResourceRow(name)) != nullptr && !tree->visualItemRect(row).isEmpty();
+            },
+            3000);
         EXPECT_NE(row, nullptr) << name.toStdString() << " is in the browser";
         if (row == nullptr)
             return QPoint(-1, -1);
@@ -477,7 +499,8 @@ protected:
         const auto& pictures = sequence->VideoTracks().Front()->Objects();
         ASSERT_EQ(pictures.Count(), 2u);
         const oxel::project::SequenceObjectPtr first = pictures[0], second = pictures[1];
-        effects::EffectsTreeWidget* browser = static_cast<EffectsPanel*>(Panel(common::PanelTypeEffects))->Widget()->Tree();
+        effects::EffectsTreeWidget* browser =
+            static_cast<EffectsPanel*>(Panel(common::PanelTypeEffects))->Widget()->Tree();
 
         QByteArray before = Snapshot();
         const QPoint colour = EffectRow(QStringLiteral("Brightness & Contrast"));
@@ -494,7 +517,8 @@ protected:
         before = Snapshot();
         const QPoint dissolve = EffectRow(QStringLiteral("Cross Dissolve"));
         EXPECT_NE(DragOnto(browser->viewport(), dissolve, video->viewport(),
-                           {BesideFrame(video, track, kClipFrames, -8), BesideFrame(video, track, kClipFrames, -5)}),
+                           {BesideFrame(video, track, kClipFrames, -8),
+                            BesideFrame(video, track, kClipFrames, -5)}),
                   Qt::IgnoreAction);
         ASSERT_TRUE(first->OutgoingTransition() != nullptr) << "the dissolve sits across the cut";
         EXPECT_EQ(first->OutgoingTransition(), second->IncomingTransition());
@@ -550,7 +574,8 @@ protected:
                 QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(up).center());
                 QTest::keyClick(tree->viewport(), Qt::Key_Right);
             }
-            ASSERT_TRUE(WaitFor([&] { return find() && cell->isVisible(); }, 3000)) << "the brightness row shows";
+            ASSERT_TRUE(WaitFor([&] { return find() && cell->isVisible(); }, 3000))
+                << "the brightness row shows";
         }
         auto* slider = dynamic_cast<common::SliderControl*>(cell->ValueControl());
         ASSERT_NE(slider, nullptr);
@@ -566,7 +591,6 @@ protected:
         EXPECT_GT(raised, brightness + 5) << "dragging right raises the brightness";
         e2e::Screenshot(QStringLiteral("13-effect-value"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
-
     }
     viewer::ViewerPanelWidget* Viewer() const {
         auto* panel = static_cast<ViewerPanel*>(Panel(common::PanelTypeViewer));
@@ -603,7 +627,8 @@ protected:
     QImage ViewerCentre() {
         const QImage picture = ViewerPicture();
         const int side = std::min(picture.width(), picture.height()) / 4;
-        return picture.copy(QRect(picture.width() / 2 - side / 2, picture.height() / 2 - side / 2, side, side));
+        return picture.copy(
+            QRect(picture.width() / 2 - side / 2, picture.height() / 2 - side / 2, side, side));
     }
     // The playhead put on a frame with the transport strip: its start button, then a frame at
     // a time with its forward and backward buttons. current reads the playhead of what the viewer
@@ -672,7 +697,8 @@ protected:
             if (checked != stopped) {
                 ASSERT_NO_FATAL_FAILURE(GoToFrame(checked));
             }
-            const bool flash = std::find(std::begin(kFlashes), std::end(kFlashes), checked) != std::end(kFlashes);
+            const bool flash =
+                std::find(std::begin(kFlashes), std::end(kFlashes), checked) != std::end(kFlashes);
             const auto mean = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
             if (flash) {
                 for (int channel = 0; channel < 3; ++channel)
@@ -681,7 +707,8 @@ protected:
                 EXPECT_NEAR(mean[0], mean[1], 16) << "frame " << checked;
                 EXPECT_GE(mean[0], kBases[0].b - 16) << "frame " << checked;
                 EXPECT_GT(mean[2], mean[0] + 100) << "frame " << checked << " shows the first clip's red";
-                EXPECT_NEAR(mean[2] - kBases[0].r, mean[0] - kBases[0].b, 16 + std::max(0, int(mean[2]) - 239))
+                EXPECT_NEAR(mean[2] - kBases[0].r, mean[0] - kBases[0].b,
+                            16 + std::max(0, int(mean[2]) - 239))
                     << "frame " << checked << ": one offset on every channel";
             }
         }
@@ -689,9 +716,11 @@ protected:
 
     // Blocks of the sound as the device pulled them, and the frames the viewer showed while
     // they played.
-    static void CheckThePulledSound(const std::vector<SoundTap::Block>& blocks,
-                                    const std::vector<std::pair<std::chrono::steady_clock::time_point, int>>& shown) {
-        ASSERT_GT(blocks.size(), std::size_t(kFlashes[1] + 2)) << "the device pulled the sound while it played";
+    static void
+    CheckThePulledSound(const std::vector<SoundTap::Block>& blocks,
+                        const std::vector<std::pair<std::chrono::steady_clock::time_point, int>>& shown) {
+        ASSERT_GT(blocks.size(), std::size_t(kFlashes[1] + 2))
+            << "the device pulled the sound while it played";
         const SoundTap::Block& first = blocks.front();
         EXPECT_EQ(first.frame, 0) << "the sound starts at the playhead";
         std::vector<std::int64_t> clicks; // where clicks begin, in samples of the sequence
@@ -704,8 +733,8 @@ protected:
                 << "a frame's block starts at its first sample";
             if (block.click < 0)
                 continue;
-            const std::int64_t at = std::int64_t(first.frame) * kSamplesPerFrame + block.pulled - first.pulled +
-                                    block.click;
+            const std::int64_t at =
+                std::int64_t(first.frame) * kSamplesPerFrame + block.pulled - first.pulled + block.click;
             if (clicks.empty() || at - clicks.back() > 12000)
                 clicks.push_back(at);
         }
@@ -727,8 +756,9 @@ protected:
             if (at < first.at || frame <= last)
                 continue;
             last = frame;
-            const auto block = std::find_if(blocks.begin(), blocks.end(),
-                                            [frame = frame](const SoundTap::Block& b) { return b.frame == frame; });
+            const auto block =
+                std::find_if(blocks.begin(), blocks.end(),
+                             [frame = frame](const SoundTap::Block& b) { return b.frame == frame; });
             if (block == blocks.end() || block + 1 == blocks.end())
                 continue;
             ++compared;
@@ -873,9 +903,11 @@ protected:
         double largest = 0;
         for (int row = 0; row < 8; ++row)
             for (int column = 0; column < 12; ++column) {
-                const QRect region(column * a.width() / 12, row * a.height() / 8, a.width() / 12, a.height() / 8);
+                const QRect region(column * a.width() / 12, row * a.height() / 8, a.width() / 12,
+                                   a.height() / 8);
                 const auto x = MeanColour(a, region), y = MeanColour(b, region);
-                largest = std::max(largest, std::abs(x[0] - y[0]) + std::abs(x[1] - y[1]) + std::abs(x[2] - y[2]));
+                largest =
+                    std::max(largest, std::abs(x[0] - y[0]) + std::abs(x[1] - y[1]) + std::abs(x[2] - y[2]));
             }
         return largest;
     }
@@ -889,7 +921,8 @@ protected:
     static QPoint LayerTimelinePoint(composition::LayerTimelineGpxView* view, double frame, double y) {
         return view->mapFromScene(view->RootItem()->mapToScene(QPointF(frame * common::kPixelsPerFrame, y)));
     }
-    template <class Layer> static std::shared_ptr<Layer> LayerOf(const oxel::project::CompositionAssetPtr& shot) {
+    template <class Layer>
+    static std::shared_ptr<Layer> LayerOf(const oxel::project::CompositionAssetPtr& shot) {
         for (const oxel::project::LayerPtr& layer : shot->Layers())
             if (auto found = std::dynamic_pointer_cast<Layer>(layer))
                 return found;
@@ -912,7 +945,8 @@ protected:
     // A click on empty space of the shot's layer timeline, then the text tool picked with its
     // button, which makes the viewer the active panel again and so gives its pane the keys; a
     // press in the text's box edits it, and a word typed there is one step.
-    void TypeIntoTheText(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+    void TypeIntoTheText(composition::CompositionPanel* timeline,
+                         const oxel::project::CompositionAssetPtr& shot) {
         const oxel::project::TextLayerPtr text = LayerOf<oxel::project::TextLayer>(shot);
         ASSERT_NE(text, nullptr);
         QWidget* layers = timeline->LayerTimeline()->viewport();
@@ -921,7 +955,8 @@ protected:
         ClickTool(2);
         ASSERT_EQ(Pane()->Scene()->ToolMode()->Type(), viewer::ToolText);
         QTest::mouseClick(PaneViewport(), Qt::LeftButton, {}, PanePoint(text, {0, 0}));
-        ASSERT_TRUE(WaitFor([&] { return text->IsEditingMode(); }, 3000)) << "a press in its box edits the text";
+        ASSERT_TRUE(WaitFor([&] { return text->IsEditingMode(); }, 3000))
+            << "a press in its box edits the text";
         ASSERT_TRUE(Pane()->Widget()->hasFocus()) << "the pane has the keys";
         const QByteArray before = Snapshot();
         const int steps = Stack().count();
@@ -938,7 +973,8 @@ protected:
     }
     // The particle simulator dragged from the effects browser's 3D entries onto the top of the
     // shot's layers, from its first frame.
-    void DragParticlesIn(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+    void DragParticlesIn(composition::CompositionPanel* timeline,
+                         const oxel::project::CompositionAssetPtr& shot) {
         effects::EffectsTreeWidget* browser =
             static_cast<EffectsPanel*>(Panel(common::PanelTypeEffects))->Widget()->Tree();
         const QPoint row = EffectRow(QStringLiteral("Particle Simulator"));
@@ -961,7 +997,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
     }
     // The still dragged from its row below the shot's layers, from its first frame.
-    void DragTheStillIn(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+    void DragTheStillIn(composition::CompositionPanel* timeline,
+                        const oxel::project::CompositionAssetPtr& shot) {
         media::MediaPanelWidget* panel = MediaPanelWidget();
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeMedia)));
         QWidget* source = panel->Tree()->viewport();
@@ -990,7 +1027,8 @@ protected:
     }
     // The plane picked by a click on its bar in the layer timeline, and dragged to the right by
     // its x arrow in the viewer: one step, and the still below shows where the plane was.
-    void MoveThePlane(composition::CompositionPanel* timeline, const oxel::project::CompositionAssetPtr& shot) {
+    void MoveThePlane(composition::CompositionPanel* timeline,
+                      const oxel::project::CompositionAssetPtr& shot) {
         oxel::project::LayerPtr plane;
         for (const oxel::project::LayerPtr& layer : shot->Layers())
             if (layer->Name() == L"Backdrop")
@@ -1012,15 +1050,16 @@ protected:
                 for (const viewer::ControlPtr& control :
                      pane->Scene()->ControlManager().ControlsOfType(viewer::ControlArrow))
                     if (auto* found = dynamic_cast<viewer::ArrowControl*>(control.get());
-                        found && found->Axis() == 0 && found->IsActive() && found->Object()->AsLayer() == plane)
+                        found && found->Axis() == 0 && found->IsActive() &&
+                        found->Object()->AsLayer() == plane)
                         arrow = found;
                 return arrow != nullptr;
             },
             3000))
             << "the clicked plane shows its arrows";
         const kcore::matl::KtPoint3_32f a = arrow->ArrowPoint(30), b = arrow->ArrowPoint(40);
-        const kcore::matl::KtPoint2_32f head =
-            arrow->WorldToWidget(kcore::matl::KtPoint3_32f((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
+        const kcore::matl::KtPoint2_32f head = arrow->WorldToWidget(
+            kcore::matl::KtPoint3_32f((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
         const QPoint at(int(std::lround(head.x)), int(std::lround(head.y)));
         const auto start = boost::get<kcore::matl::KtPoint3_32f>(
             plane->Animation().StaticValue(oxel::project::keys::kPosition));
@@ -1037,7 +1076,8 @@ protected:
         ASSERT_EQ(Stack().count(), steps + 1);
         EXPECT_EQ(Stack().text(steps), QStringLiteral("Edit position"));
         const QImage uncovered = ViewerPicture();
-        EXPECT_GT(RegionChange(InnerFrame(covered), InnerFrame(uncovered)), 100) << "the still shows where the plane was";
+        EXPECT_GT(RegionChange(InnerFrame(covered), InnerFrame(uncovered)), 100)
+            << "the still shows where the plane was";
         e2e::Screenshot(QStringLiteral("19-shot-moved"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
     }
@@ -1074,7 +1114,8 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* found = qobject_cast<common::CompositionSettingsDialog*>(top); found && found->isVisible())
+                    if (auto* found = qobject_cast<common::CompositionSettingsDialog*>(top);
+                        found && found->isVisible())
                         dialog = found;
                 return dialog != nullptr;
             },
@@ -1099,7 +1140,8 @@ protected:
         // Looked up without the manager's CompositionPanel, which makes the panel it does not find.
         const auto opened = [&] {
             const auto& manager = Effects()->GetPanelManager();
-            tab = qobject_cast<CompositionTimelinePanel*>(manager->FindPanel(manager->CompositionPanelId(shot->ID())));
+            tab = qobject_cast<CompositionTimelinePanel*>(
+                manager->FindPanel(manager->CompositionPanelId(shot->ID())));
             return tab != nullptr && tab->isVisible();
         };
         EXPECT_TRUE(WaitFor(opened, 3000)) << "the new shot's tab opens";
@@ -1119,7 +1161,8 @@ protected:
         ASSERT_NE(timeline, nullptr);
         before = Snapshot();
         ASSERT_NO_FATAL_FAILURE(ShotMenu(timeline, QStringLiteral("Camera")));
-        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 1u; }, 3000)) << "the camera is the shot's layer";
+        ASSERT_TRUE(WaitFor([&] { return shot->Layers().Count() == 1u; }, 3000))
+            << "the camera is the shot's layer";
         e2e::Screenshot(QStringLiteral("19-shot-camera"));
         ASSERT_NO_FATAL_FAILURE(UndoAndRedo(before, Snapshot()));
 
@@ -1157,7 +1200,8 @@ protected:
         EXPECT_EQ(Stack().text(Stack().index() - 1), QStringLiteral("Insert Layer ('Backdrop')"));
         const auto drawn = MeanColour(ViewerCentre(), QRect(0, 0, 10000, 10000));
         const auto blank = MeanColour(empty, QRect(0, 0, 10000, 10000));
-        EXPECT_GT(std::abs(drawn[0] - blank[0]) + std::abs(drawn[1] - blank[1]) + std::abs(drawn[2] - blank[2]), 30)
+        EXPECT_GT(
+            std::abs(drawn[0] - blank[0]) + std::abs(drawn[1] - blank[1]) + std::abs(drawn[2] - blank[2]), 30)
             << "the viewer shows the plane where the shot was empty";
         TheJob().shotPicture = drawn;
         e2e::Screenshot(QStringLiteral("19-shot-plane"));
@@ -1254,7 +1298,9 @@ protected:
         // The job written out: each clip's asset, place, link, effects and dissolve, and the
         // shot's layers; identifiers are kept by saving and opening.
         const auto job = [&] {
-            const auto name = [](const std::wstring& text) { return QString::fromStdWString(text).toStdString(); };
+            const auto name = [](const std::wstring& text) {
+                return QString::fromStdWString(text).toStdString();
+            };
             std::string text;
             const auto sequence = Sequence();
             for (const auto* objects :
@@ -1262,7 +1308,8 @@ protected:
                 for (std::size_t k = 0; k < objects->Count(); ++k) {
                     const auto& clip = (*objects)[k];
                     text += clip->AssetID().ToStdString() + " " + std::to_string(clip->StartFrame()) + "-" +
-                            std::to_string(clip->EndFrame()) + " linked to " + clip->LinkedObjectID().ToStdString();
+                            std::to_string(clip->EndFrame()) + " linked to " +
+                            clip->LinkedObjectID().ToStdString();
                     for (std::size_t e = 0; e < clip->Effects().Count(); ++e)
                         text += ", " + name(clip->Effects()[e]->Name());
                     if (clip->OutgoingTransition())
@@ -1304,7 +1351,8 @@ protected:
         ASSERT_EQ(pictures.Count(), 3u) << "both clips and the shot are on Video 1";
         ASSERT_GE(sounds.Count(), 2u);
         for (std::uint32_t k = 0; k < 2; ++k)
-            EXPECT_EQ(pictures[k]->LinkedObjectID(), sounds[k]->ID()) << "clip " << k << " is linked to its sound";
+            EXPECT_EQ(pictures[k]->LinkedObjectID(), sounds[k]->ID())
+                << "clip " << k << " is linked to its sound";
         EXPECT_EQ(pictures[0]->Effects().Count(), 1u) << "the effect is on the first clip";
         EXPECT_TRUE(pictures[0]->OutgoingTransition() != nullptr &&
                     pictures[0]->OutgoingTransition() == pictures[1]->IncomingTransition())
@@ -1335,7 +1383,8 @@ protected:
                 10000);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(seen[std::size_t(c)], expected[std::size_t(c)], 16)
-                    << "channel " << c << " of frame " << frame << " in the viewer before saving and after reopening";
+                    << "channel " << c << " of frame " << frame
+                    << " in the viewer before saving and after reopening";
         };
         ASSERT_NO_FATAL_FAILURE(drawn(shotMiddle, shown));
         ASSERT_NO_FATAL_FAILURE(drawn(dissolveMiddle, dissolveShown));
@@ -1344,12 +1393,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(GoToFrame(shotMiddle));
 
         QByteArray again;
-        ASSERT_NO_FATAL_FAILURE(SaveAs(QDir(TheJob().files.path()).filePath(QStringLiteral("again.lvjp")), &again));
+        ASSERT_NO_FATAL_FAILURE(
+            SaveAs(QDir(TheJob().files.path()).filePath(QStringLiteral("again.lvjp")), &again));
         QDomDocument xml;
         ASSERT_TRUE(xml.setContent(bytes));
         const QDomElement listed =
             xml.documentElement().firstChildElement(QStringLiteral("OpenCompositeShots")).firstChildElement();
-        EXPECT_EQ(listed.attribute(QStringLiteral("CompositionId")).toStdString(), TheJob().shotAsset.ToStdString())
+        EXPECT_EQ(listed.attribute(QStringLiteral("CompositionId")).toStdString(),
+                  TheJob().shotAsset.ToStdString())
             << "the save lists the shot whose tab is open";
         EXPECT_TRUE(Same(Document(QString::fromUtf8(again)
                                       .replace(QStringLiteral("again.lvjp"), QStringLiteral("job.lvjp"))

@@ -50,8 +50,8 @@ namespace media = kstw::media;
 void WriteProject(const QString& path, const QStringList& clips) {
     const auto document = common::OxelApplication::Instance()->GetDocument();
     const auto project = oxel::project::Project::Create(document->GetPluginManager());
-    const auto sequence = oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None,
-                                                                kClipFrames * int(clips.size()));
+    const auto sequence = oxel::project::EditorSequence::Create(
+        oxel::project::AudioVideoSettings::Preset_None, kClipFrames * int(clips.size()));
     sequence->Settings().SetWidth(kWidth);
     sequence->Settings().SetHeight(kHeight);
     sequence->Settings().SetFrameRate(25.0);
@@ -86,7 +86,8 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     e2e::Screenshot(QStringLiteral("01-started"));
     EXPECT_EQ(document->GetProject(), nullptr) << "the program starts without a project";
 
-    const QStringList clips = {dir.filePath(QStringLiteral("red.mp4")), dir.filePath(QStringLiteral("blue.mp4"))};
+    const QStringList clips = {dir.filePath(QStringLiteral("red.mp4")),
+                               dir.filePath(QStringLiteral("blue.mp4"))};
     const std::array<Colour, 2> bases = {Colour{40, 40, 200}, Colour{200, 60, 40}};
     for (int k = 0; k < 2; ++k)
         ASSERT_NO_FATAL_FAILURE(WriteClip(clips[k], bases[std::size_t(k)]));
@@ -154,10 +155,12 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     ASSERT_NO_FATAL_FAILURE(SaveAs(savedPath, &saved));
     EXPECT_TRUE(saved.contains("Type=\"Export\"")) << "the export screen's settings are in the file";
     ASSERT_NO_FATAL_FAILURE(FileMenu(0));
-    ASSERT_TRUE(WaitFor([&] {
-        return document->GetProject() != nullptr &&
-               QString::fromStdWString(document->GetProject()->Filename()) != savedPath;
-    }, 10000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return document->GetProject() != nullptr &&
+                   QString::fromStdWString(document->GetProject()->Filename()) != savedPath;
+        },
+        10000));
     EXPECT_TRUE(document->GetProject()->Sequence()->VideoTracks().Front()->Objects().Count() == 0);
 
     QTest::mouseClick(window->Ribbon()->FileButton(), Qt::LeftButton);
@@ -168,10 +171,12 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     EXPECT_EQ(menu->RecentProjects().front(), savedPath);
     common::FileMenuRecentListWidget* list = menu->RecentList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    ASSERT_TRUE(WaitFor([&] {
-        return document->GetProject() != nullptr &&
-               QString::fromStdWString(document->GetProject()->Filename()) == savedPath;
-    }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return document->GetProject() != nullptr &&
+                   QString::fromStdWString(document->GetProject()->Filename()) == savedPath;
+        },
+        20000));
     const auto reopened = document->GetProject()->Sequence();
     ASSERT_EQ(reopened->VideoTracks().Front()->Objects().Count(), 2u);
     ASSERT_EQ(reopened->AudioTracks().Front()->Objects().Count(), 2u);

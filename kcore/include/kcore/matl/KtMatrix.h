@@ -157,10 +157,22 @@ public:
         if (left == right || bottom == top || nearPlane == farPlane)
             return *this;
         KtMatrix o;
-        o.m_ = {2.0f / (right - left), 0, 0, -(right + left) / (right - left),
-                0, 2.0f / (top - bottom), 0, -(top + bottom) / (top - bottom),
-                0, 0, -2.0f / (farPlane - nearPlane), -(farPlane + nearPlane) / (farPlane - nearPlane),
-                0, 0, 0, 1};
+        o.m_ = {2.0f / (right - left),
+                0,
+                0,
+                -(right + left) / (right - left),
+                0,
+                2.0f / (top - bottom),
+                0,
+                -(top + bottom) / (top - bottom),
+                0,
+                0,
+                -2.0f / (farPlane - nearPlane),
+                -(farPlane + nearPlane) / (farPlane - nearPlane),
+                0,
+                0,
+                0,
+                1};
         return *this *= o;
     }
     // this = this . R, R the right-handed turn by angle (radians) about the axis (x, y, z). The axis

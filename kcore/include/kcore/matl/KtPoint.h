@@ -51,46 +51,58 @@ template <int N, typename T, typename Derived> struct Tuple : Components<N, T> {
 
     friend bool operator==(const Derived& a, const Derived& b) {
         for (std::size_t i = 0; i < N; ++i)
-            if (!NearlyEqual(a[i], b[i])) return false;
+            if (!NearlyEqual(a[i], b[i]))
+                return false;
         return true;
     }
     friend bool operator!=(const Derived& a, const Derived& b) { return !(a == b); }
     // Exact comparison, for caches that must see any change at all.
     bool Identical(const Derived& o) const {
         for (std::size_t i = 0; i < N; ++i)
-            if ((*this)[i] != o[i]) return false;
+            if ((*this)[i] != o[i])
+                return false;
         return true;
     }
     bool IsZero() const {
         for (std::size_t i = 0; i < N; ++i)
-            if ((*this)[i] != T(0)) return false;
+            if ((*this)[i] != T(0))
+                return false;
         return true;
     }
     // Every component within 1e-5 of zero: too short to give a direction.
     bool IsTiny() const {
         for (std::size_t i = 0; i < N; ++i)
-            if (std::fabs((*this)[i]) > T(1e-5)) return false;
+            if (std::fabs((*this)[i]) > T(1e-5))
+                return false;
         return true;
     }
     friend Derived operator+(Derived a, const Derived& b) {
-        for (std::size_t i = 0; i < N; ++i) a[i] += b[i];
+        for (std::size_t i = 0; i < N; ++i)
+            a[i] += b[i];
         return a;
     }
     friend Derived operator-(Derived a, const Derived& b) {
-        for (std::size_t i = 0; i < N; ++i) a[i] -= b[i];
+        for (std::size_t i = 0; i < N; ++i)
+            a[i] -= b[i];
         return a;
     }
     friend Derived operator*(Derived a, T s) {
-        for (std::size_t i = 0; i < N; ++i) a[i] *= s;
+        for (std::size_t i = 0; i < N; ++i)
+            a[i] *= s;
         return a;
     }
     friend Derived operator*(T s, Derived a) { return a * s; }
     friend Derived operator-(Derived a) {
-        for (std::size_t i = 0; i < N; ++i) a[i] = -a[i];
+        for (std::size_t i = 0; i < N; ++i)
+            a[i] = -a[i];
         return a;
     }
-    Derived& operator+=(const Derived& b) { return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) + b; }
-    Derived& operator-=(const Derived& b) { return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) - b; }
+    Derived& operator+=(const Derived& b) {
+        return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) + b;
+    }
+    Derived& operator-=(const Derived& b) {
+        return static_cast<Derived&>(*this) = static_cast<Derived&>(*this) - b;
+    }
 };
 } // namespace detail
 
@@ -103,28 +115,28 @@ template <int N, typename T> struct KtVector : detail::Tuple<N, T, KtVector<N, T
 
     T Dot(const KtVector& o) const {
         T sum = T(0);
-        for (std::size_t i = 0; i < N; ++i) sum += (*this)[i] * o[i];
+        for (std::size_t i = 0; i < N; ++i)
+            sum += (*this)[i] * o[i];
         return sum;
     }
     // Euclidean length, in the vector's own precision.
     T Length() const { return std::sqrt(Dot(*this)); }
-    KtVector Cross(const KtVector& o) const
-        requires(N == 3)
-    {
-        return KtVector(this->y * o.z - this->z * o.y, this->z * o.x - this->x * o.z, this->x * o.y - this->y * o.x);
+    KtVector Cross(const KtVector& o) const requires(N == 3) {
+        return KtVector(this->y * o.z - this->z * o.y, this->z * o.x - this->x * o.z,
+                        this->x * o.y - this->y * o.x);
     }
     // Scales to unit length; a zero vector stays zero.
     void Normalise() {
         const T len = Length();
         if (len > T(0))
-            for (std::size_t i = 0; i < N; ++i) (*this)[i] /= len;
+            for (std::size_t i = 0; i < N; ++i)
+                (*this)[i] /= len;
     }
 };
 
 // start + t * direction, the scaled add of 3D geometry (a point moved along a direction).
 template <typename P, typename V>
-    requires(P::Size == 3 && V::Size == 3)
-P Saxpy(float t, const V& direction, const P& start) {
+requires(P::Size == 3 && V::Size == 3) P Saxpy(float t, const V& direction, const P& start) {
     return P(start.x + t * direction.x, start.y + t * direction.y, start.z + t * direction.z);
 }
 
