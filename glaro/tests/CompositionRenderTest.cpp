@@ -31,6 +31,7 @@
 #include <project/LightLayer.h>
 #include <project/Mask.h>
 #include <project/MotionPath.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -347,7 +348,7 @@ TEST_F(CompositionRender, ANestedCompositionDrawsItsOwnLayers) {
     const auto inner = NewComposition(L"Inner", 32, 16);
     Solid({0, 1, 0, 1}, 16, 8, 0, 0, inner);
     auto layer = Place(AssetLayer::Create(inner));
-    layer->Animation().StaticValue("position") = KtPoint3_32f(-10, 0, 0);
+    layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-10, 0, 0);
     const ImageRGBA8 image = Render(Scene());
     EXPECT_PIXEL_NEAR(image, 22, 18, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 32, 18, {0, 0, 0, 0});
@@ -355,12 +356,12 @@ TEST_F(CompositionRender, ANestedCompositionDrawsItsOwnLayers) {
 
 TEST_F(CompositionRender, ThreeDimensionalLayerThroughACamera) {
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
     Solid({1, 1, 0, 1}, 64, 36);
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
     plane->SetDimensions(LayerDimensions::Plane3D);
-    plane->Animation().StaticValue("position") = KtPoint3_32f(8, 0, 30);
+    plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(8, 0, 30);
     const ImageRGBA8 image = Render(Scene());
     // The plane is nearer than the camera's focal distance, so it is drawn larger, right of centre.
     EXPECT_PIXEL_NEAR(image, 43, 18, {0, 128, 255, 255}, 2);
@@ -392,16 +393,16 @@ TEST_F(CompositionRender, GradeLayerRegradesWhatLiesBeneath) {
 // whose effect takes the whole-texture clears, text under a blend program and a grade.
 TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
     for (const float x : {-40.0f, 30.0f}) {
         auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
-        light->Animation().StaticValue("position") = KtPoint3_32f(x, 10, 80);
-        light->Animation().StaticValue("castShadows") = true;
+        light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(x, 10, 80);
+        light->Animation().StaticValue(keys::kCastShadows) = true;
     }
     const auto zoom = [](const auto& layer, double percent, float degrees) {
-        layer->Animation().StaticValue("scale") = Scale3D{percent, percent, 100};
-        layer->Animation().StaticValue("rotationZ") = degrees;
+        layer->Animation().StaticValue(keys::kScale) = Scale3D{percent, percent, 100};
+        layer->Animation().StaticValue(keys::kRotationZ) = degrees;
         return layer;
     };
     Solid({0.2f, 0.3f, 0.4f, 1}, 90, 50); // larger than the frame: its picture fills the canvases
@@ -410,10 +411,10 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     for (const float z : {20.0f, 35.0f}) {
         auto plane = zoom(Solid({0.9f, 0.8f, 0.1f, 1}, 7, 5), 400, 10);
         plane->SetDimensions(LayerDimensions::Plane3D);
-        plane->Animation().StaticValue("position") = KtPoint3_32f(z - 30, 4, z);
-        plane->Animation().StaticValue("illuminated") = true;
-        plane->Animation().StaticValue("castShadows") = true;
-        plane->Animation().StaticValue("receiveShadows") = true;
+        plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(z - 30, 4, z);
+        plane->Animation().StaticValue(keys::kIlluminated) = true;
+        plane->Animation().StaticValue(keys::kCastShadows) = true;
+        plane->Animation().StaticValue(keys::kReceiveShadows) = true;
     }
     const auto inner = NewComposition(L"Inner", 40, 24);
     Solid({1, 1, 1, 1}, 40, 24, 0, 0, inner);
@@ -503,8 +504,8 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
 // colour or another quality is drawn at once.
 TEST_F(CompositionRender, ASceneDrawnAgainShowsItsKeptSolidsAsAFreshSceneDoes) {
     const auto zoom = [](const AssetLayerPtr& layer, double percent, float degrees) {
-        layer->Animation().StaticValue("scale") = Scale3D{percent, percent, 100};
-        layer->Animation().StaticValue("rotationZ") = degrees;
+        layer->Animation().StaticValue(keys::kScale) = Scale3D{percent, percent, 100};
+        layer->Animation().StaticValue(keys::kRotationZ) = degrees;
         return layer;
     };
     Solid({0.2f, 0.3f, 0.4f, 1}, 40, 20);
@@ -587,12 +588,12 @@ TEST_F(CompositionRender, ListsAnOpaqueSolidCoversAreSkippedAndTheFrameIsUnchang
          }, 2},
         {"smaller below, a faint one between", [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 20, 12, 0, 0, c);
-             t.Solid({1, 1, 1, 1}, 32, 16, 0, 0, c)->Animation().StaticValue("opacity") = 40.0f;
+             t.Solid({1, 1, 1, 1}, 32, 16, 0, 0, c)->Animation().StaticValue(keys::kOpacity) = 40.0f;
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
          }, 2},
         {"cover not opaque", [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
-             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Animation().StaticValue("opacity") = 60.0f;
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Animation().StaticValue(keys::kOpacity) = 60.0f;
          }, 0},
         {"cover's colour not opaque", [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
@@ -674,17 +675,17 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
     };
     const auto lit = [](Self& t, const CompositionAssetPtr& c) {
         auto camera = t.Place(CameraLayer::Create(L"Camera", 0, 360, 400, 0), c);
-        camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 400);
-        camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+        camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 400);
+        camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
         auto light = t.Place(LightLayer::Create(L"Light", LightLayer::Point), c);
-        light->Animation().StaticValue("position") = KtPoint3_32f(-80, 40, 300);
+        light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-80, 40, 300);
     };
     const auto plane = [](Self& t, const CompositionAssetPtr& c, float z, float degrees) {
         auto layer = t.Solid({0.9f, 0.8f, 0.1f, 0.8f}, 120, 70, 0, 0, c);
         layer->SetDimensions(LayerDimensions::Plane3D);
-        layer->Animation().StaticValue("position") = KtPoint3_32f(z - 40, 16, z);
-        layer->Animation().StaticValue("rotationY") = degrees;
-        layer->Animation().StaticValue("illuminated") = true;
+        layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(z - 40, 16, z);
+        layer->Animation().StaticValue(keys::kRotationY) = degrees;
+        layer->Animation().StaticValue(keys::kIlluminated) = true;
     };
     const Case cases[] = {
         {"solids only", [](Self& t, const CompositionAssetPtr& c) {
@@ -707,7 +708,7 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
              t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
              t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 4)), c)
                  ->Animation()
-                 .StaticValue("rotationZ") = -15.0f;
+                 .StaticValue(keys::kRotationZ) = -15.0f;
          }, true},
     };
     texttest::StandInGlyphs glyphs;
@@ -776,20 +777,20 @@ TEST_F(CompositionRender, AMultisampledTextResolvesItsInkAloneAndTheFrameIsUncha
         {"a text turned and grown",
          [](Self& t, const CompositionAssetPtr& c) {
              auto layer = t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40)), c);
-             layer->Animation().StaticValue("rotationZ") = -15.0f;
-             layer->Animation().StaticValue("scale") = Scale3D{230, 180, 100};
+             layer->Animation().StaticValue(keys::kRotationZ) = -15.0f;
+             layer->Animation().StaticValue(keys::kScale) = Scale3D{230, 180, 100};
          }},
         {"a text partly outside",
          [](Self& t, const CompositionAssetPtr& c) {
              auto layer = t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 2)), c);
-             layer->Animation().StaticValue("position") = KtPoint3_32f(150, 80, 0);
+             layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(150, 80, 0);
          }},
         {"two texts",
          [](Self& t, const CompositionAssetPtr& c) {
              t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40)), c);
              t.Place(texttest::MakeLayer(120, 60, u"b", texttest::Format(30, 0, 0, 3)), c)
                  ->Animation()
-                 .StaticValue("position") = KtPoint3_32f(-40, 20, 0);
+                 .StaticValue(keys::kPosition) = KtPoint3_32f(-40, 20, 0);
          }},
     };
     texttest::StandInGlyphs glyphs;
@@ -910,8 +911,8 @@ TEST_F(CompositionRender, MultisampledBatchesReuseOneBufferBesideTheFloatProbe) 
     ASSERT_GE(renderer->renderSettings->maxSamples, 4);
     const auto big = NewComposition(L"Big", 1024, 512);
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0), big);
-    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
     for (const float x : {-100.0f, 100.0f}) {
         auto plane = Solid({0, 0.5f, 1, 1}, 100, 100, x, 0, big);
         plane->SetDimensions(LayerDimensions::Plane3D);
@@ -1084,23 +1085,23 @@ TEST_F(CompositionRender, GradeContentPlacesMasksOnlyForFlatOrSpatialLists) {
 // Shadows are on by default; this is the one composition whose lights cast any.
 TEST_F(CompositionRender, ReceivingLayersGetTheirShadowMapsBeforeTheyAreDrawn) {
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
     auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
-    light->Animation().StaticValue("position") = KtPoint3_32f(-40, 0, 80);
-    light->Animation().StaticValue("castShadows") = true;
-    light->Animation().StaticValue("intensity") = 30.0f;
-    light->Animation().StaticValue("shadowOpacity") = 100.0f;
+    light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-40, 0, 80);
+    light->Animation().StaticValue(keys::kCastShadows) = true;
+    light->Animation().StaticValue(keys::kIntensity) = 30.0f;
+    light->Animation().StaticValue(keys::kShadowOpacity) = 100.0f;
     auto receiver = Solid({1, 1, 1, 1}, 64, 36);
     receiver->SetDimensions(LayerDimensions::Plane3D);
-    receiver->Animation().StaticValue("illuminated") = true;
-    receiver->Animation().StaticValue("receiveShadows") = true;
+    receiver->Animation().StaticValue(keys::kIlluminated) = true;
+    receiver->Animation().StaticValue(keys::kReceiveShadows) = true;
     // Half-way between the light and the receiver, so its shadow falls on the middle of the frame
     // while it is itself drawn at the left edge.
     auto caster = Solid({1, 0, 0, 1}, 12, 12);
     caster->SetDimensions(LayerDimensions::Plane3D);
-    caster->Animation().StaticValue("position") = KtPoint3_32f(-20, 0, 40);
-    caster->Animation().StaticValue("castShadows") = true;
+    caster->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-20, 0, 40);
+    caster->Animation().StaticValue(keys::kCastShadows) = true;
 
     const auto scene = Scene();
     ASSERT_TRUE(renderer->renderSettings->shadows);
@@ -1147,8 +1148,8 @@ TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightB
 TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes) {
     TexturesOfFormat<GL_DEPTH_COMPONENT24> depthTextures;
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 100));
-    camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
+    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
     camera->SetDepthOfField(true);
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
     plane->SetDimensions(LayerDimensions::Plane3D);

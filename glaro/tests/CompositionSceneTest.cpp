@@ -21,6 +21,7 @@
 #include <project/LightLayer.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
 
@@ -106,7 +107,7 @@ TEST_F(CompositionScene, HiddenLayersCastShadowsOnlyWhereTheyCan) {
     EXPECT_TRUE(ListsOf(*scene->tree, particles->ID()).empty());
     EXPECT_EQ(effect->calls.size(), 0u) << "a hidden effect layer is not even asked";
 
-    particles->Animation().StaticValue("castShadowsIfLayerDisabled") = true;
+    particles->Animation().StaticValue(oxel::project::keys::kCastShadowsIfLayerDisabled) = true;
     scene = Build();
     const auto lists = ListsOf(*scene->tree, particles->ID());
     ASSERT_EQ(lists.size(), 1u);
@@ -116,7 +117,7 @@ TEST_F(CompositionScene, HiddenLayersCastShadowsOnlyWhereTheyCan) {
 
 TEST_F(CompositionScene, MotionBlurNeedsAllFourSwitches) {
     const auto layer = Solid(0, 100, LayerDimensions::Plane3D);
-    auto& position = layer->Animation().KeyFrames("position");
+    auto& position = layer->Animation().KeyFrames(oxel::project::keys::kPosition);
     position.Add(KeyFrame(0, KtPoint3_32f(0, 0, 0)));
     position.Add(KeyFrame(4000, KtPoint3_32f(4000, 0, 0)));
     const auto text = Place(TextLayer::Create(L"Text", 50, 20));
@@ -245,7 +246,7 @@ TEST_F(CompositionScene, MediaLayersWithoutAPicture) {
     AddAsset(missing);
     ASSERT_NE(missing->MediaFileStatus(), 0);
     const auto unreadable = Place(AssetLayer::Create(missing));
-    unreadable->Animation().StaticValue("opacity") = 60.0f;
+    unreadable->Animation().StaticValue(oxel::project::keys::kOpacity) = 60.0f;
     const auto soundOnly = Place(AssetLayer::Create(Media("sound.avi", false, true)));
     const auto after = Solid();
 
@@ -273,9 +274,9 @@ TEST_F(CompositionScene, AnAssetLayerWhoseAssetIsGoneShowsTheOfflineCard) {
 
 TEST_F(CompositionScene, TextureEnvironmentOrdersAndListSettings) {
     const auto layer = Solid(0, 100, LayerDimensions::Plane3D);
-    layer->Animation().StaticValue("opacity") = 40.0f;
+    layer->Animation().StaticValue(oxel::project::keys::kOpacity) = 40.0f;
     layer->SetAutoOrientation(AutoOrient::TowardsActiveCamera);
-    layer->Animation().StaticValue("castShadowsIfLayerDisabled") = true;
+    layer->Animation().StaticValue(oxel::project::keys::kCastShadowsIfLayerDisabled) = true;
     const auto flat = Solid();
     auto scene = Build();
     const auto list = ListsOf(*scene->tree, layer->ID()).at(0);

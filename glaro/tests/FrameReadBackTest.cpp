@@ -17,6 +17,7 @@
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/KeyFrame.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 
@@ -61,7 +62,7 @@ protected:
             layer->SetEndFrame(50);
             composition->Layers().Insert(0, layer);
             if (colour.B > 0) {
-                auto& opacity = layer->Animation().KeyFrames("opacity");
+                auto& opacity = layer->Animation().KeyFrames(oxel::project::keys::kOpacity);
                 opacity.Add(oxel::project::KeyFrame(0, 0.0f));
                 opacity.Add(oxel::project::KeyFrame((kFrames - 1) * 1000 / 25, 100.0f));
             }
@@ -75,7 +76,7 @@ protected:
         edge->SetStartFrame(0);
         edge->SetEndFrame(50);
         edge->Animation()
-            .KeyFrames("position")
+            .KeyFrames(oxel::project::keys::kPosition)
             .Add(oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(0.0f, 10.0f, 0.0f)));
         composition->Layers().Insert(0, edge);
     }

@@ -9,6 +9,7 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <gtest/gtest.h>
@@ -101,8 +102,8 @@ TEST_F(LayerCamera, LensValuesAndFieldOfViewOfACameraLayer) {
 
 TEST_F(LayerCamera, PlacedByTheLayerWorldMatrixAtTheFrameTime) {
     auto layer = Add(0, 1080);
-    layer->Animation().StaticValue("position") = KtPoint3_32f(30, -20, 800);
-    layer->Animation().StaticValue("target") = KtPoint3_32f(30, -20, 0);
+    layer->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(30, -20, 800);
+    layer->Animation().StaticValue(oxel::project::keys::kTarget) = KtPoint3_32f(30, -20, 0);
     layer->SetNearClip(5);
     layer->SetFarClip(9000);
     layer->SetDepthOfField(true);

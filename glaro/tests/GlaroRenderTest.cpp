@@ -20,6 +20,7 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
 #include <gtest/gtest.h>
@@ -632,7 +633,7 @@ TEST_F(Renders, AViewCameraShowsA3DLayerAtTheCanvasTextureSize) {
     auto composition = NewComposition(64, 64);
     auto layer = SolidLayer(composition, {1, 0, 0, 1}, 32, 32);
     layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
-    layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(32, 32, 0);
+    layer->Animation().StaticValue(oxel::project::keys::kPosition) = kcore::matl::KtPoint3_32f(32, 32, 0);
     composition->Layers().Append(layer);
 
     const GlaroViewPtr view = GlaroView::Create(48, 48, 2, 1000);

@@ -10,6 +10,7 @@
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <gtest/gtest.h>
@@ -46,12 +47,12 @@ MaskPtr MakeMask(const std::vector<PointSpec>& points, bool closed = true, float
     for (const PointSpec& spec : points) {
         auto point = PathPoint::Create(spec.x, spec.y, path.ID());
         point->SetLinear(spec.linear);
-        point->Animation().StaticValue("leftHandle") = spec.left;
-        point->Animation().StaticValue("rightHandle") = spec.right;
+        point->Animation().StaticValue(oxel::project::keys::kLeftHandle) = spec.left;
+        point->Animation().StaticValue(oxel::project::keys::kRightHandle) = spec.right;
         path.Points().Append(point);
     }
     path.SetClosed(closed);
-    mask->Animation().StaticValue("roundness") = roundness;
+    mask->Animation().StaticValue(oxel::project::keys::kRoundness) = roundness;
     return mask;
 }
 
@@ -383,9 +384,9 @@ TEST(MaskOffsetGeometry, DegenerateOutlines) {
 
 TEST(MaskRecord, ValuesAndOutline) {
     const MaskPtr mask = MakeMask({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}, true, 0.0f);
-    mask->Animation().StaticValue("opacity") = 37.5f;
-    mask->Animation().StaticValue("expansion") = -4.0f;
-    mask->Animation().StaticValue("feather") = 3.0f;
+    mask->Animation().StaticValue(oxel::project::keys::kOpacity) = 37.5f;
+    mask->Animation().StaticValue(oxel::project::keys::kExpansion) = -4.0f;
+    mask->Animation().StaticValue(oxel::project::keys::kFeather) = 3.0f;
     mask->SetInverted(true);
     mask->SetVisible(false);
     mask->SetBlendMode(oxel::project::MaskBlendSubtract);
@@ -407,9 +408,9 @@ TEST(MaskRecord, ValuesAndOutline) {
     EXPECT_TRUE(Near(data.path->curves[0]->p0, P(10, 5))) << "placed by half the layer size";
 
     // Roundness reaches the path; a value of another kind fails the record.
-    mask->Animation().StaticValue("roundness") = 2.0f;
+    mask->Animation().StaticValue(oxel::project::keys::kRoundness) = 2.0f;
     EXPECT_EQ(MaskData(mask, 40, 30, frame).path->roundness, 2.0f);
-    mask->Animation().StaticValue("roundness") = 2;
+    mask->Animation().StaticValue(oxel::project::keys::kRoundness) = 2;
     EXPECT_THROW(MaskData(mask, 40, 30, frame), boost::bad_get);
 }
 

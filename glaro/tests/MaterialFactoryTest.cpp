@@ -31,6 +31,7 @@
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
 #include <project/PointLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
@@ -221,8 +222,8 @@ TEST_F(Factory, MaskDataFollowsTheMaskListHiddenMasksIncluded) {
         MaskPtr mask = Mask::Create(L"Mask");
         mask->SetVisible(i != 1);
         mask->SetInverted(i == 2);
-        mask->Animation().StaticValue("opacity") = 37.5f;
-        mask->Animation().StaticValue("feather") = i == 0 ? 0.0f : 3.0f;
+        mask->Animation().StaticValue(keys::kOpacity) = 37.5f;
+        mask->Animation().StaticValue(keys::kFeather) = i == 0 ? 0.0f : 3.0f;
         layer->Masks().Append(mask);
     }
     const AbstractMaterialPtr material = Make(layer);
@@ -244,7 +245,7 @@ TEST_F(Factory, MaskDataFollowsTheMaskListHiddenMasksIncluded) {
     EXPECT_EQ(list.Count(), 4u);
 
     // A mask value of the wrong type fails the whole material.
-    layer->Masks()[1]->Animation().StaticValue("expansion") = 3;
+    layer->Masks()[1]->Animation().StaticValue(keys::kExpansion) = 3;
     EXPECT_THROW(Make(layer), boost::bad_get);
 }
 
@@ -357,7 +358,7 @@ TEST(LayerMaterialProperties, ANewLayerReadsItsDefaultsWithoutExpressions) {
     const auto solid = SolidAsset::Create(L"Solid", {1, 1, 1, 1}, 8, 8, PAR_Square);
     const auto layer = AssetLayer::Create(solid);
     // Expressions never reach the material values, even with the project's engine present.
-    layer->Animation().Expression("matDiffuse") = "value * 2";
+    layer->Animation().Expression(keys::kMatDiffuse) = "value * 2";
     const MaterialProperties fresh(layer, 0);
     EXPECT_EQ((std::array<bool, 5>{fresh.illuminated, fresh.receiveShadows, fresh.castShadows,
                                    fresh.billboardedShadows, fresh.billboardedLights}),
@@ -366,7 +367,7 @@ TEST(LayerMaterialProperties, ANewLayerReadsItsDefaultsWithoutExpressions) {
               (std::array<float, 4>{1.0f, 0.5f, 0.5f, 1.0f}));
     EXPECT_EQ(fresh.emissiveColor, (KtColorRGBA_32f{0, 0, 0, 1}));
 
-    KeyFrameList& shininess = layer->Animation().KeyFrames("matShininess");
+    KeyFrameList& shininess = layer->Animation().KeyFrames(keys::kMatShininess);
     shininess.Add(KeyFrame(0, 0.0f));
     shininess.Add(KeyFrame(1000, 200.0f));
     EXPECT_EQ(MaterialProperties(layer, 0).shininess, 0.0f);
@@ -399,10 +400,10 @@ TEST(LightDataRecord, ValuesAreConvertedForTheLightingPrograms) {
     EXPECT_EQ(fresh.shadowOpacity, 0.5f);
     EXPECT_EQ(fresh.shadowSoftness, 0.0f);
 
-    light->Animation().KeyFrames("spotlightAngle").Add(KeyFrame(0, 0.0f));
-    light->Animation().KeyFrames("spotlightAngle").Add(KeyFrame(1000, 90.0f));
-    light->Animation().StaticValue("intensity") = 250.0f;
-    light->Animation().StaticValue("shadowOpacity") = 100.0f;
+    light->Animation().KeyFrames(keys::kSpotlightAngle).Add(KeyFrame(0, 0.0f));
+    light->Animation().KeyFrames(keys::kSpotlightAngle).Add(KeyFrame(1000, 90.0f));
+    light->Animation().StaticValue(keys::kIntensity) = 250.0f;
+    light->Animation().StaticValue(keys::kShadowOpacity) = 100.0f;
     const std::int32_t later = 1000;
     const LightData changed(light, world, later);
     EXPECT_FLOAT_EQ(changed.spotHalfAngle, 0.7853982f);
@@ -411,6 +412,6 @@ TEST(LightDataRecord, ValuesAreConvertedForTheLightingPrograms) {
     EXPECT_EQ(changed.layerId, fresh.layerId);
     EXPECT_EQ(LightData(light, world, time).spotHalfAngle, 0.0f);
 
-    light->Animation().StaticValue("falloff") = 1.0f;
+    light->Animation().StaticValue(keys::kFalloff) = 1.0f;
     EXPECT_THROW(LightData(light, world, time), boost::bad_get);
 }

@@ -20,6 +20,7 @@
 #include <project/FontCache.h>
 #include <project/GradeLayer.h>
 #include <project/ImageAsset.h>
+#include <project/PropertyKeys.h>
 
 #include <QColor>
 #include <QImage>
@@ -132,8 +133,8 @@ protected:
     // A camera looking at the composition's centre from its focal distance.
     void Camera() {
         auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-        camera->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 100);
-        camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 0);
+        camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
+        camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
     }
     // Half-transparent textured particles with alternating blends at the given positions, of one
     // picture or, with `twoPictures`, of two files by turns.
@@ -211,11 +212,11 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     Camera();
     Solid({0.2f, 0.4f, 0.9f, 1}, 30, 20, -20, 10);
     Solid({0.9f, 0.3f, 0.1f, 0.7f}, 40, 24, 40, -25);
-    Solid({0.1f, 0.8f, 0.2f, 0.5f}, 120, 80)->Animation().StaticValue("opacity") = 40.0f;
+    Solid({0.1f, 0.8f, 0.2f, 0.5f}, 120, 80)->Animation().StaticValue(keys::kOpacity) = 40.0f;
     Solid({0.6f, 0.6f, 0.1f, 1}, 24, 24, 5, 5)->SetBlendMode(oxel::project::Blend::Overlay);
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
     plane->SetDimensions(LayerDimensions::Plane3D);
-    plane->Animation().StaticValue("position") = KtPoint3_32f(8, 0, 30);
+    plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(8, 0, 30);
     Particles({{-40, -20, 0}, {0, 0, 20}, {44, 30, -10}, {-50, 33, 0}, {10, -12, 40}, {30, 5, 0}});
 
     const ImageRGBA8 full = Render(false);
@@ -399,9 +400,9 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
     project->Assets().All().Append(oddPicture);
     const auto place = [&](float x, float y, float scale, float turn, bool oddSize) {
         auto layer = Place(oxel::project::AssetLayer::Create(oddSize ? oddPicture : picture));
-        layer->Animation().StaticValue("position") = KtPoint3_32f(x, y, 0);
-        layer->Animation().StaticValue("scale") = oxel::project::Scale3D{scale, scale, 100};
-        layer->Animation().StaticValue("rotationZ") = turn;
+        layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(x, y, 0);
+        layer->Animation().StaticValue(keys::kScale) = oxel::project::Scale3D{scale, scale, 100};
+        layer->Animation().StaticValue(keys::kRotationZ) = turn;
         return layer;
     };
     struct Case {
@@ -478,7 +479,7 @@ TEST_F(MultisampleBounds, BoundedPlanesEqualTheFullFrameWhateverTheirBlend) {
         plane->SetDimensions(LayerDimensions::Plane3D);
         plane->SetBlendMode(blend);
         const float x = blend == oxel::project::Blend::Normal ? 12.0f : -12.0f;
-        plane->Animation().StaticValue("position") = KtPoint3_32f(x, 4, 20);
+        plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(x, 4, 20);
     }
     const ImageRGBA8 full = Render(false);
     const ImageRGBA8 bounded = Render(true);
@@ -523,13 +524,13 @@ TEST_F(MultisampleBounds, GradesOnWholePixelsAreTheMultisampledFrame) {
         Solid({0.3f, 0.5f, 0.7f, 1}, 120, 80);
         Solid({0.9f, 0.2f, 0.1f, 0.6f}, 30, 20, -15, 8);
         auto grade = Place(GradeLayer::Create(L"Grade", c.width, c.height));
-        grade->Animation().StaticValue("position") = KtPoint3_32f(c.x, c.y, 0);
-        grade->Animation().StaticValue("rotationZ") = c.turn;
-        grade->Animation().StaticValue("opacity") = c.opacity;
+        grade->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(c.x, c.y, 0);
+        grade->Animation().StaticValue(keys::kRotationZ) = c.turn;
+        grade->Animation().StaticValue(keys::kOpacity) = c.opacity;
         grade->SetBlendMode(c.blend);
         Solid({0.1f, 0.9f, 0.2f, 0.8f}, 20, 20, 25, -10);
         // A turned solid is multisampled whatever the grades are.
-        Solid({0.7f, 0.1f, 0.8f, 0.9f}, 18, 14, -20, -12)->Animation().StaticValue("rotationZ") = 25.0f;
+        Solid({0.7f, 0.1f, 0.8f, 0.9f}, 18, 14, -20, -12)->Animation().StaticValue(keys::kRotationZ) = 25.0f;
 
         wholePixelGrades = false;
         const ImageRGBA8 multisampled = Render(true);

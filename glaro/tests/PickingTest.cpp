@@ -21,6 +21,7 @@
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
 #include <gtest/gtest.h>
@@ -243,7 +244,7 @@ TEST_F(Picking, AClickThroughTheCompositionsCameraHitsTheFrontPlaneOfABuiltScene
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
         layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
-        layer->Animation().StaticValue("position") = KtPoint3_32f(32, 32, z);
+        layer->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(32, 32, z);
         composition->Layers().Append(layer);
         return layer;
     };
@@ -251,7 +252,7 @@ TEST_F(Picking, AClickThroughTheCompositionsCameraHitsTheFrontPlaneOfABuiltScene
     camera->SetParentComposition(composition);
     camera->SetStartFrame(0);
     camera->SetEndFrame(50);
-    camera->Animation().StaticValue("position") = KtPoint3_32f(32, 32, 200);
+    camera->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(32, 32, 200);
     composition->Layers().Append(camera);
     const auto back = place(0);
     const auto front = place(100);

@@ -22,6 +22,7 @@
 #include <project/GradeLayer.h>
 #include <project/LightLayer.h>
 #include <project/PointLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
@@ -150,7 +151,7 @@ TEST_F(SingleLayer, LayersWithoutAPictureGetTheirPlaceholder) {
     }
     // A light is not moved by its own placement (only centred when it is 2D), and gets an empty
     // property record.
-    light->Animation().StaticValue("position") = KtPoint3_32f(7, 7, 7);
+    light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(7, 7, 7);
     TriangleListPtr parent;
     const TriangleListPtr lightList = Build(light, 3, parent);
     const KtMatrix44_32f expected = light->Dimensions() == LayerDimensions::Dimensions2D

@@ -19,6 +19,7 @@
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
 #include <gtest/gtest.h>
@@ -360,7 +361,7 @@ TEST_F(GridScene, ThreeDLayersKeepTheirPlaceWhenTheGridComesAndGoes) {
         layer->SetStartFrame(0);
         layer->SetEndFrame(100);
         layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
-        layer->Animation().StaticValue("position") = KtPoint3_32f(0, 0, float(i * 100));
+        layer->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(0, 0, float(i * 100));
         composition->Layers().Append(layer);
     }
     const auto scene = Scene();

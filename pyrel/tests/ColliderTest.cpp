@@ -7,6 +7,7 @@
 #include <project/CameraLayer.h>
 #include <project/LightLayer.h>
 #include <project/PointLayer.h>
+#include <project/PropertyKeys.h>
 
 #include <boost/variant/get.hpp>
 
@@ -310,9 +311,9 @@ TEST(LayerCollider, TheContentRectangleOfEachLayerKind) {
 
 TEST(LayerCollider, ParticlesBounceOffTheFrontOfTheRectangleOnly) {
     CompositionFixture f;
-    f.grade->Animation().StaticValue("position") = KtPoint3_32f(40, -30, 25);
-    f.grade->Animation().StaticValue("rotationY") = 30.0f;
-    f.effectLayer->Animation().StaticValue("rotationX") = 20.0f;
+    f.grade->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(40, -30, 25);
+    f.grade->Animation().StaticValue(keys::kRotationY) = 30.0f;
+    f.effectLayer->Animation().StaticValue(keys::kRotationX) = 20.0f;
     const ColliderPtr collider = LayerOf(f.grade);
     collider->Initialize(f.project, f.composition, f.effectLayer, 0);
     const Rectangle r = Expected(f, f.grade, 0, 0, 200, 100, 0);
@@ -343,8 +344,8 @@ TEST(LayerCollider, ParticlesBounceOffTheFrontOfTheRectangleOnly) {
 
 TEST(LayerCollider, AMovingLayerSweepsAfterTheSecondUpdateAndASingularEffectLayerPauses) {
     CompositionFixture f;
-    Key(f.grade->Animation(), "position", 0, KtPoint3_32f(0, 0, 0));
-    Key(f.grade->Animation(), "position", 400, KtPoint3_32f(0, 0, 40));
+    Key(f.grade->Animation(), keys::kPosition, 0, KtPoint3_32f(0, 0, 0));
+    Key(f.grade->Animation(), keys::kPosition, 400, KtPoint3_32f(0, 0, 40));
     const ColliderPtr collider = LayerOf(f.grade);
     collider->Initialize(f.project, f.composition, f.effectLayer, 0);
     const Rectangle before = Expected(f, f.grade, 0, 0, 200, 100, 0);
@@ -366,9 +367,9 @@ TEST(LayerCollider, AMovingLayerSweepsAfterTheSecondUpdateAndASingularEffectLaye
     EXPECT_FALSE(collider->SweptCollision(resting, point, normal));
 
     // An effect layer scaled to zero makes the collider inactive until the scale returns.
-    Key(f.effectLayer->Animation(), "scale", 1000, Scale3D{100, 100, 100});
-    Key(f.effectLayer->Animation(), "scale", 1100, Scale3D{0, 100, 100});
-    Key(f.effectLayer->Animation(), "scale", 1200, Scale3D{100, 100, 100});
+    Key(f.effectLayer->Animation(), keys::kScale, 1000, Scale3D{100, 100, 100});
+    Key(f.effectLayer->Animation(), keys::kScale, 1100, Scale3D{0, 100, 100});
+    Key(f.effectLayer->Animation(), keys::kScale, 1200, Scale3D{100, 100, 100});
     const KtPoint3_32f front = Along(after.centre, after.normal, 50),
                        back = Along(after.centre, after.normal, -50);
     collider->Update(f.project, f.effectLayer, 1100);
@@ -377,7 +378,7 @@ TEST(LayerCollider, AMovingLayerSweepsAfterTheSecondUpdateAndASingularEffectLaye
     EXPECT_EQ(collider->Center(), KtPoint3_32f(0, 0, 0));
     EXPECT_EQ(collider->TransformationAtTime(f.project, f.effectLayer, 1100), KtMatrix44_32f());
     // The layer moves on during the pause; the next update compares with the face kept through it.
-    Key(f.grade->Animation(), "position", 1150, KtPoint3_32f(0, 0, 80));
+    Key(f.grade->Animation(), keys::kPosition, 1150, KtPoint3_32f(0, 0, 80));
     collider->Update(f.project, f.effectLayer, 1200);
     const Rectangle later = Expected(f, f.grade, 0, 0, 200, 100, 1200);
     EXPECT_TRUE(collider->Collision(Along(later.centre, later.normal, 50),
@@ -402,12 +403,12 @@ TEST(LayerCollider, AnEffectLayerMatrixWithoutAFiniteDeterminantPausesItToo) {
         KtPoint3_32f point;
         KtVector3_32f normal;
         ASSERT_TRUE(collider->Collision(front, back, point, normal));
-        f.effectLayer->Animation().StaticValue("scale") = scale;
+        f.effectLayer->Animation().StaticValue(keys::kScale) = scale;
         EXPECT_NO_THROW(collider->Update(f.project, f.effectLayer, 40)) << scale.X;
         EXPECT_FALSE(collider->Collision(front, back, point, normal)) << scale.X;
         EXPECT_EQ(collider->Center(), KtPoint3_32f(0, 0, 0));
         EXPECT_EQ(collider->TransformationAtTime(f.project, f.effectLayer, 40), KtMatrix44_32f());
-        f.effectLayer->Animation().StaticValue("scale") = Scale3D{100, 100, 100};
+        f.effectLayer->Animation().StaticValue(keys::kScale) = Scale3D{100, 100, 100};
         collider->Update(f.project, f.effectLayer, 80);
         EXPECT_TRUE(collider->Collision(front, back, point, normal)) << scale.X;
     }

@@ -3,6 +3,8 @@
 
 #include "GeometryTestSupport.h"
 
+#include <project/PropertyKeys.h>
+
 #include <cstring>
 #include <thread>
 
@@ -37,8 +39,8 @@ std::string Answers(const std::vector<ColliderPtr>& colliders, const std::vector
 
 TEST(ConcurrentQueries, ThreadsGetTheSameAnswersAsOneThread) {
     CompositionFixture f;
-    Key(f.grade->Animation(), "position", 0, KtPoint3_32f(0, 0, 0));
-    Key(f.grade->Animation(), "position", 40, KtPoint3_32f(10, 20, 40));
+    Key(f.grade->Animation(), keys::kPosition, 0, KtPoint3_32f(0, 0, 0));
+    Key(f.grade->Animation(), keys::kPosition, 40, KtPoint3_32f(10, 20, 40));
     const ColliderPtr layer = Collider::Create(Collider::Layer);
     layer->Animation().StaticValue("layerID") = f.grade->ID();
     const ColliderPtr box = Collider::Create(Collider::Cuboid);

@@ -5,6 +5,8 @@
 
 #include <pyrel/lib/PyrelRandom.h>
 
+#include <project/PropertyKeys.h>
+
 #include <boost/variant/get.hpp>
 
 #include <cmath>
@@ -321,10 +323,10 @@ TEST(EmitterShapeChosenLayer, SizesAreMeasuredAgainAtEveryInitialisation) {
 
 TEST(EmitterShapeChosenLayer, TransformationAttachesTheShapeToTheLayerCentre) {
     CompositionFixture fixture;
-    fixture.effectLayer->Animation().StaticValue("position") = KtPoint3_32f(30, -40, 5);
-    fixture.effectLayer->Animation().StaticValue("rotationZ") = 30.0f;
-    fixture.text->Animation().StaticValue("position") = KtPoint3_32f(100, 50, 0);
-    fixture.text->Animation().StaticValue("rotationY") = 20.0f;
+    fixture.effectLayer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(30, -40, 5);
+    fixture.effectLayer->Animation().StaticValue(keys::kRotationZ) = 30.0f;
+    fixture.text->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(100, 50, 0);
+    fixture.text->Animation().StaticValue(keys::kRotationY) = 20.0f;
     const EmitterShapePtr shape = EmitterShape::Create(EmitterShape::Quad);
     shape->Animation().StaticValue("position") = KtPoint3_32f(1, 2, 3);
     shape->Animation().StaticValue("layerID") = fixture.text->ID();
@@ -341,7 +343,7 @@ TEST(EmitterShapeChosenLayer, TransformationAttachesTheShapeToTheLayerCentre) {
     ExpectMatrixNear(shape->TransformationAtTime(fixture.project, fixture.effectLayer, time, true), expected);
 
     // A singular effect-layer matrix (a zero scale, not guarded) leaves the shape's own matrix.
-    fixture.effectLayer->Animation().StaticValue("scale") = Scale3D{0, 100, 100};
+    fixture.effectLayer->Animation().StaticValue(keys::kScale) = Scale3D{0, 100, 100};
     EXPECT_EQ(shape->TransformationAtTime(fixture.project, fixture.effectLayer, time, false),
               Access::ShapeTransformationAtTime(*shape, time, false));
 }

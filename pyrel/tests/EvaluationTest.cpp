@@ -11,6 +11,7 @@
 #include <pyrel/SimulationHelper.h>
 
 #include <project/ProjectTextureImageCache.h>
+#include <project/PropertyKeys.h>
 
 #include <QtGlobal>
 
@@ -157,8 +158,8 @@ TEST(Evaluation, AShapeOnAChosenLayerSitsAtItsCentreUnlessTheEffectLayerIsSingul
     // A text layer whose content starts at (-50.45, -10.1) and moves; the point shape sits 3 right
     // and 4 down of that layer's centre.
     Evaluation f;
-    Key(f.text->Animation(), "position", 0, KtPoint3_32f(100, 50, 0));
-    Key(f.text->Animation(), "position", 1000, KtPoint3_32f(300, -50, 20));
+    Key(f.text->Animation(), keys::kPosition, 0, KtPoint3_32f(100, 50, 0));
+    Key(f.text->Animation(), keys::kPosition, 1000, KtPoint3_32f(300, -50, 20));
     const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
     shape->Animation().StaticValue("layerID") = f.text->ID();
     shape->Animation().StaticValue("position") = KtPoint3_32f(3, 4, 0);
@@ -184,9 +185,9 @@ TEST(Evaluation, AShapeOnAChosenLayerSitsAtItsCentreUnlessTheEffectLayerIsSingul
     }
 
     // An effect layer scaled to zero at 520 ms has no inverse there: the shape's own place counts.
-    Key(f.effectLayer->Animation(), "scale", 480, Scale3D{100, 100, 100});
-    Key(f.effectLayer->Animation(), "scale", 520, Scale3D{100, 0, 100});
-    Key(f.effectLayer->Animation(), "scale", 560, Scale3D{100, 100, 100});
+    Key(f.effectLayer->Animation(), keys::kScale, 480, Scale3D{100, 100, 100});
+    Key(f.effectLayer->Animation(), keys::kScale, 520, Scale3D{100, 0, 100});
+    Key(f.effectLayer->Animation(), keys::kScale, 560, Scale3D{100, 100, 100});
     f.effect->DataChanged();
     ASSERT_EQ(f.effectLayer->WorldTransformationAtTime(520, f.project, false).Determinant(), 0.0f);
     EXPECT_TRUE(emitterAt(13) == KtPoint3_32f(3, 4, 0));

@@ -17,6 +17,7 @@
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
@@ -67,7 +68,7 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
     composition->Layers().Append(layer);
     layer->SetParentComposition(composition);
     layer->SetEndFrame(frames);
-    layer->Animation().StaticValue("opacity") = colour.A * 100.0f;
+    layer->Animation().StaticValue(project::keys::kOpacity) = colour.A * 100.0f;
 
     if (withText) {
         const TextLayerPtr text = TextLayer::Create(L"Text 1", width, height / 2);

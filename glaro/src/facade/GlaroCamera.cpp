@@ -6,6 +6,7 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <boost/variant/get.hpp>
@@ -158,10 +159,10 @@ GlaroCameraPtr GlaroCamera::Create(std::uint32_t imagePlaneWidth, std::uint32_t 
             layer->Animation().ValueAtTime(key, time, project->ExpressionEngine(), composition));
     };
     const float pixelsPerMM = GetPixelsPerMM();
-    const float aperture = value("aperture") / pixelsPerMM;
-    const float zoom = value("zoom") / pixelsPerMM;
-    camera->focusDistance = value("focusDistance") / pixelsPerMM;
-    camera->blur = value("blurDoF") / 100.0f;
+    const float aperture = value(project::keys::kAperture) / pixelsPerMM;
+    const float zoom = value(project::keys::kZoom) / pixelsPerMM;
+    camera->focusDistance = value(project::keys::kFocusDistance) / pixelsPerMM;
+    camera->blur = value(project::keys::kBlurDoF) / 100.0f;
 
     const float height = float(imagePlaneHeight);
     const float aspect = imagePlaneHeight == 0 ? 0.0f : pixelAspectRatio * float(imagePlaneWidth) / height;

@@ -2,6 +2,7 @@
 #include <passes/masks/BezierPath.h>
 
 #include <project/MotionPath.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <boost/variant/get.hpp>
@@ -28,10 +29,10 @@ void GlaroUtilities::CurvedHandles(const Point& previous, const Point& point, co
 void GlaroUtilities::CreateBezierCurve(const std::shared_ptr<oxel::project::PathPoint>& from,
                                        const std::shared_ptr<oxel::project::PathPoint>& to, std::int32_t time,
                                        PointList& points) {
-    const KtPoint2_32f p0 = ValueAt<KtPoint2_32f>(*from, "position", time);
-    const KtVector2_32f right = ValueAt<KtVector2_32f>(*from, "rightHandle", time);
-    const KtPoint2_32f p3 = ValueAt<KtPoint2_32f>(*to, "position", time);
-    const KtVector2_32f left = ValueAt<KtVector2_32f>(*to, "leftHandle", time);
+    const KtPoint2_32f p0 = ValueAt<KtPoint2_32f>(*from, project::keys::kPosition, time);
+    const KtVector2_32f right = ValueAt<KtVector2_32f>(*from, project::keys::kRightHandle, time);
+    const KtPoint2_32f p3 = ValueAt<KtPoint2_32f>(*to, project::keys::kPosition, time);
+    const KtVector2_32f left = ValueAt<KtVector2_32f>(*to, project::keys::kLeftHandle, time);
     const auto curve = std::make_shared<lib::BezierCurve>(p0, KtPoint2_32f(p0.x + right.x, p0.y + right.y),
                                                           KtPoint2_32f(p3.x + left.x, p3.y + left.y), p3);
     lib::BezierPath path;

@@ -33,6 +33,7 @@
 #include <project/ImageAsset.h>
 #include <project/LightLayer.h>
 #include <project/ProjectSettings.h>
+#include <project/PropertyKeys.h>
 #include <pyrel/EffectGUID.h>
 #include <pyrel/Particle3DEffect.h>
 
@@ -128,8 +129,8 @@ private:
         return layer->GlobalFrameToRelativeTime(frame, project->Assets());
     }
     float Opacity(const LayerPtr& layer, std::int32_t time) const {
-        return FloatValueAtTime(layer->Animation(), "opacity", time, project->ExpressionEngine(),
-                                composition);
+        return FloatValueAtTime(layer->Animation(), project::keys::kOpacity, time,
+                                project->ExpressionEngine(), composition);
     }
     std::int32_t NextOrder() {
         const auto order = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter));
@@ -145,8 +146,9 @@ private:
 
 void LayerVisitor::operator()(const LayerPtr& layer) {
     const bool active = layer->StartFrame() <= frame && frame < layer->EndFrame();
-    const bool castShadowsIfDisabled = layer->Type() == LayerType::Effect3DLayer &&
-                                       StaticBoolValue(layer->Animation(), "castShadowsIfLayerDisabled");
+    const bool castShadowsIfDisabled =
+        layer->Type() == LayerType::Effect3DLayer &&
+        StaticBoolValue(layer->Animation(), project::keys::kCastShadowsIfLayerDisabled);
     if (!active)
         return;
     if (layer->Dimensions() == LayerDimensions::Unrolled3D && !layer->IsVisible() && !castShadowsIfDisabled)
@@ -324,7 +326,8 @@ void LayerVisitor::AssetLayerStep(const LayerPtr& layer, const Times& t, bool mo
     const std::int32_t autoOrient =
         orientation == AutoOrient::TowardsActiveCamera || orientation == AutoOrient::TowardsActiveCameraToo;
     const std::int32_t order = NextOrder();
-    const bool castShadowsIfDisabled = StaticBoolValue(layer->Animation(), "castShadowsIfLayerDisabled");
+    const bool castShadowsIfDisabled =
+        StaticBoolValue(layer->Animation(), project::keys::kCastShadowsIfLayerDisabled);
     tree->AddTriangleList(CreateLayerTriangleList(
         TriangleList::LayerKind, order, parent, {m0, m1}, 0.0f, LayerTextureEnv(opacity), layerMaterial,
         layer->ID(), std::make_shared<MaterialProperties>(layer, t2), dimensions, motionBlurred,
@@ -358,7 +361,7 @@ void LayerVisitor::FlatOrPlaneLayer(const LayerPtr& layer, const Times& t, bool 
     const auto properties =
         isText ? std::make_shared<MaterialProperties>(layer, t2) : std::make_shared<MaterialProperties>();
     const bool castShadowsIfDisabled =
-        isText && StaticBoolValue(layer->Animation(), "castShadowsIfLayerDisabled");
+        isText && StaticBoolValue(layer->Animation(), project::keys::kCastShadowsIfLayerDisabled);
     tree->AddTriangleList(CreateLayerTriangleList(TriangleList::LayerKind, order, parentA, samples, 0.0f,
                                                   LayerTextureEnv(opacity), layerMaterial, layer->ID(),
                                                   properties, dimensions, motionBlurred, layer->IsVisible(),

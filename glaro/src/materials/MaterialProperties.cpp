@@ -3,6 +3,7 @@
 #include <scene/PropertyReaders.h>
 
 #include <project/AbstractLayer.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 namespace oxel::glaro::lib {
@@ -15,16 +16,16 @@ MaterialProperties::MaterialProperties(const std::shared_ptr<oxel::project::Abst
     const auto percent = [&](const char* key) {
         return FloatValueAtTime(properties, key, time, nullptr, nullptr) / 100.0f;
     };
-    illuminated = StaticBoolValue(properties, "illuminated");
-    receiveShadows = StaticBoolValue(properties, "receiveShadows");
-    castShadows = StaticBoolValue(properties, "castShadows");
-    ambient = percent("matAmbient");
-    diffuse = percent("matDiffuse");
-    specular = percent("matSpecular");
-    shininess = percent("matShininess");
-    billboardedShadows = StaticBoolValue(properties, "billboardedShadows");
-    billboardedLights = StaticBoolValue(properties, "billboardedLights");
-    emissiveColor = ColorValueAtTime(properties, "matEmissiveColor", time, nullptr, nullptr);
+    illuminated = StaticBoolValue(properties, project::keys::kIlluminated);
+    receiveShadows = StaticBoolValue(properties, project::keys::kReceiveShadows);
+    castShadows = StaticBoolValue(properties, project::keys::kCastShadows);
+    ambient = percent(project::keys::kMatAmbient);
+    diffuse = percent(project::keys::kMatDiffuse);
+    specular = percent(project::keys::kMatSpecular);
+    shininess = percent(project::keys::kMatShininess);
+    billboardedShadows = StaticBoolValue(properties, project::keys::kBillboardedShadows);
+    billboardedLights = StaticBoolValue(properties, project::keys::kBillboardedLights);
+    emissiveColor = ColorValueAtTime(properties, project::keys::kMatEmissiveColor, time, nullptr, nullptr);
 }
 
 void MaterialProperties::SetUniforms(const std::int32_t locations[4], bool lightsOn, bool shadowsOn) const {

@@ -1,6 +1,7 @@
 #include <scene/LightData.h>
 #include <scene/PropertyReaders.h>
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <numbers>
@@ -14,16 +15,16 @@ LightData::LightData(const oxel::project::LightLayerPtr& layer, const kcore::mat
     const auto at = [&](const char* key) {
         return FloatValueAtTime(properties, key, time, nullptr, nullptr);
     };
-    color = ColorValueAtTime(properties, "color", time, nullptr, nullptr);
-    intensity = at("intensity") / 100.0f;
-    castShadows = StaticBoolValue(properties, "castShadows");
-    falloff = StaticIntValue(properties, "falloff");
-    reach = at("reach");
+    color = ColorValueAtTime(properties, project::keys::kColor, time, nullptr, nullptr);
+    intensity = at(project::keys::kIntensity) / 100.0f;
+    castShadows = StaticBoolValue(properties, project::keys::kCastShadows);
+    falloff = StaticIntValue(properties, project::keys::kFalloff);
+    reach = at(project::keys::kReach);
     constexpr float degrees = static_cast<float>(std::numbers::pi / 180.0);
-    spotHalfAngle = at("spotlightAngle") * degrees * 0.5f;
-    spotFeather = at("spotlightFeather") / 100.0f;
-    shadowOpacity = at("shadowOpacity") / 100.0f;
-    shadowSoftness = at("shadowDiffusion") / 100.0f;
+    spotHalfAngle = at(project::keys::kSpotlightAngle) * degrees * 0.5f;
+    spotFeather = at(project::keys::kSpotlightFeather) / 100.0f;
+    shadowOpacity = at(project::keys::kShadowOpacity) / 100.0f;
+    shadowSoftness = at(project::keys::kShadowDiffusion) / 100.0f;
 }
 
 } // namespace oxel::glaro::lib

@@ -7,6 +7,7 @@
 #include <passes/masks/BezierPath.h>
 
 #include <project/MotionPath.h>
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <boost/variant/get.hpp>
@@ -158,12 +159,13 @@ BezierPath::BezierPath(const oxel::project::MotionPath& path, const std::int32_t
         for (std::size_t i = 0; i < n; ++i) {
             const oxel::project::PathPoint& from = *points[i];
             const oxel::project::PathPoint& to = *points[(i + 1) % n];
-            const KtPoint2_32f p0 = Moved(PointAt(from.Animation(), "position", frame), half);
+            const KtPoint2_32f p0 = Moved(PointAt(from.Animation(), project::keys::kPosition, frame), half);
             const KtPoint2_32f c1 =
-                from.IsLinear() ? p0 : Moved(p0, VectorAt(from.Animation(), "rightHandle", frame));
-            const KtPoint2_32f p3 = Moved(PointAt(to.Animation(), "position", frame), half);
+                from.IsLinear() ? p0
+                                : Moved(p0, VectorAt(from.Animation(), project::keys::kRightHandle, frame));
+            const KtPoint2_32f p3 = Moved(PointAt(to.Animation(), project::keys::kPosition, frame), half);
             const KtPoint2_32f c2 =
-                to.IsLinear() ? p3 : Moved(p3, VectorAt(to.Animation(), "leftHandle", frame));
+                to.IsLinear() ? p3 : Moved(p3, VectorAt(to.Animation(), project::keys::kLeftHandle, frame));
             curves.Append(std::make_shared<BezierCurve>(p0, c1, c2, p3));
             sourceCurves.Append(std::make_shared<BezierCurve>(p0, c1, c2, p3));
         }

@@ -1,5 +1,6 @@
 #include <passes/masks/MaskData.h>
 
+#include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
 #include <boost/variant/get.hpp>
@@ -22,12 +23,13 @@ MaskData::MaskData(const std::shared_ptr<oxel::project::Mask>& mask, std::int32_
     : inverted(mask->IsInverted()), visible(mask->IsVisible()), blendMode(mask->BlendMode()),
       featherMode(mask->FeatherMode()) {
     const oxel::project::PropertyManager& properties = mask->Animation();
-    expansion = FloatAt(properties, "expansion", frame);
-    opacity = FloatAt(properties, "opacity", frame) / 100.0f;
-    feather = FloatAt(properties, "feather", frame);
+    expansion = FloatAt(properties, project::keys::kExpansion, frame);
+    opacity = FloatAt(properties, project::keys::kOpacity, frame) / 100.0f;
+    feather = FloatAt(properties, project::keys::kFeather, frame);
     maxExpand = MaxExpand;
-    path = std::make_shared<BezierPath>(mask->Path(), frame, width, height, maxExpand,
-                                        FloatAt(properties, "roundness", frame), CurveTolerance);
+    path =
+        std::make_shared<BezierPath>(mask->Path(), frame, width, height, maxExpand,
+                                     FloatAt(properties, project::keys::kRoundness, frame), CurveTolerance);
     feather = std::max(0.5f, feather);
 }
 
