@@ -7,14 +7,14 @@
 #include <materials/GradeLayerMaterial.h>
 #include <materials/ImageLayerMaterial.h>
 #include <materials/MaterialFactory.h>
-#include <materials/MaterialProperties.h>
 #include <materials/ParticleLayerMaterials.h>
 #include <materials/SolidLayerMaterial.h>
 #include <materials/TextLayerMaterial.h>
 #include <materials/VideoLayerMaterial.h>
 #include <passes/masks/MaterialHelper.h>
+#include <records/MaterialProperties.h>
+#include <records/PropertyReaders.h>
 #include <scene/LightData.h>
-#include <scene/PropertyReaders.h>
 
 #include <project/AbstractExpressionEngine.h>
 #include <project/AssetLayer.h>

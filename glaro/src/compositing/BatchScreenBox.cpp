@@ -116,33 +116,6 @@ void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& sha
         ClearToTransparent(area);
 }
 
-void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders) {
-    const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    float projection[16];
-    SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)), width,
-                            height, 1.0f, projection);
-    shaders.Unbind();
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    for (const VertexAttribute& a : ColouredShapeLayout(2).attributes)
-        gl.DisableVertexAttribArray(a.index);
-}
-
-void ClearToTransparent(const PixelRect& rect) {
-    const ScissorScope scissor(rect);
-    const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
-    Gl().Clear(GL_COLOR_BUFFER_BIT);
-}
-
-namespace {
-std::optional<GlRect> AsGlRect(const std::optional<PixelRect>& box) {
-    if (!box)
-        return std::nullopt;
-    return GlRect{box->x, box->y, box->width, box->height};
-}
-} // namespace
-
-ScissorScope::ScissorScope(const std::optional<PixelRect>& box) : scissor_(AsGlRect(box)) {}
-
 ResolveRegionScope::ResolveRegionScope(PingPong& pingPong, const std::optional<PixelRect>& box)
     : pingPong_(pingPong), saved_(pingPong.ResolveRegion()) {
     pingPong_.SetResolveRegion(box);

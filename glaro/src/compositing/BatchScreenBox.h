@@ -38,14 +38,6 @@ bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range,
                        const kcore::matl::KtMatrix44_32f& clip, std::int32_t viewportWidth,
                        std::int32_t viewportHeight, PixelRect* covered = nullptr);
 
-// Leaves the state FillRectangle(width, height, shaders, ...) leaves behind: its viewport, no
-// program, no array buffer, its attributes disabled; for a clear that stands in for that fill.
-void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders);
-
-// A glClear of `rect` alone to transparent black; the clear colour and the scissor come back as
-// the state record held them.
-void ClearToTransparent(const PixelRect& rect);
-
 // Writes transparent black where FillRectangle(width, height, shaders, 0, 0, 0, 0, 0, 0) would, over
 // `box` only when one is given (as under a ScissorScope of it), and leaves the state that fill leaves
 // (its viewport, no program, no array buffer, its attributes disabled). Where the state record says
@@ -53,16 +45,6 @@ void ClearToTransparent(const PixelRect& rect);
 // no program runs over each of them.
 void FillTransparent(std::int32_t width, std::int32_t height, ShaderManager& shaders,
                      const std::optional<PixelRect>& box);
-
-// The state record's scissor setter for a pixel rectangle: GL's scissor test kept to the box while
-// it lives (nothing without one), the switch and rectangle put back afterwards.
-class ScissorScope {
-public:
-    explicit ScissorScope(const std::optional<PixelRect>& box);
-
-private:
-    kcore::gl::ScopedScissor scissor_;
-};
 
 // Sets the ping-pong's resolve region while it lives and puts back the one it found, however the
 // draw ends.

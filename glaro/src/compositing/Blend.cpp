@@ -286,4 +286,14 @@ void ShaderBlend::End() {
     Gl().ActiveTexture(GL_TEXTURE0);
 }
 
+// The shader manager's step for a blend is defined beside the blend: core knows the blends only by
+// name, below the compositing that makes them.
+bool ShaderManager::UseBlend(Blend& blend) {
+    const bool changed = UseProgram(blend.Program());
+    // A program made current without its data (by UseProgram) gets one too: Bind caches through it.
+    if (changed || !dynamic_cast<BlendShaderData*>(currentShaderData_.get()))
+        currentShaderData_ = std::make_shared<BlendShaderData>(&blend);
+    return changed;
+}
+
 } // namespace oxel::glaro::lib

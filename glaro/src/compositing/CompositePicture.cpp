@@ -8,7 +8,7 @@
 #include <geometry/VertexFormat.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 
 #include <project/SolidAsset.h>
 

@@ -11,8 +11,8 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/MaterialProperties.h>
 #include <passes/masks/MaterialHelper.h>
+#include <records/MaterialProperties.h>
 
 #include <project/ProjectSettings.h>
 

@@ -7,8 +7,6 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 
-#include <compositing/BatchScreenBox.h>
-
 #include <algorithm>
 #include <array>
 
@@ -255,5 +253,32 @@ void FillRectangle(std::int32_t width, std::int32_t height, ShaderManager& shade
     DrawClientVertices(ColouredShapeLayout(2), &strip[0][0], 4, GL_TRIANGLE_STRIP);
     shaders.Unbind();
 }
+
+void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders) {
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    float projection[16];
+    SetOrthographicViewport(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)), width,
+                            height, 1.0f, projection);
+    shaders.Unbind();
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    for (const VertexAttribute& a : ColouredShapeLayout(2).attributes)
+        gl.DisableVertexAttribArray(a.index);
+}
+
+void ClearToTransparent(const PixelRect& rect) {
+    const ScissorScope scissor(rect);
+    const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
+    Gl().Clear(GL_COLOR_BUFFER_BIT);
+}
+
+namespace {
+std::optional<GlRect> AsGlRect(const std::optional<PixelRect>& box) {
+    if (!box)
+        return std::nullopt;
+    return GlRect{box->x, box->y, box->width, box->height};
+}
+} // namespace
+
+ScissorScope::ScissorScope(const std::optional<PixelRect>& box) : scissor_(AsGlRect(box)) {}
 
 } // namespace oxel::glaro::lib

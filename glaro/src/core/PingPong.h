@@ -11,6 +11,7 @@
 #include <geometry/ScreenBox.h>
 #include <gl/KtFrameBuffer.h>
 #include <gl/KtRenderBuffer.h>
+#include <glaro/gl/GlStateRecord.h>
 
 #include <cstdint>
 #include <memory>
@@ -162,5 +163,23 @@ std::int32_t ClearMargin(std::uint32_t used);
 // Blending, framebuffer and scissor are the caller's; the program is unbound afterwards.
 void FillRectangle(std::int32_t width, std::int32_t height, ShaderManager& shaders, float x, float y,
                    float red, float green, float blue, float alpha);
+
+// Leaves the state FillRectangle(width, height, shaders, ...) leaves behind: its viewport, no
+// program, no array buffer, its attributes disabled; for a clear that stands in for that fill.
+void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shaders);
+
+// A glClear of `rect` alone to transparent black; the clear colour and the scissor come back as
+// the state record held them.
+void ClearToTransparent(const PixelRect& rect);
+
+// The state record's scissor setter for a pixel rectangle: GL's scissor test kept to the box while
+// it lives (nothing without one), the switch and rectangle put back afterwards.
+class ScissorScope {
+public:
+    explicit ScissorScope(const std::optional<PixelRect>& box);
+
+private:
+    kcore::gl::ScopedScissor scissor_;
+};
 
 } // namespace oxel::glaro::lib

@@ -1,4 +1,3 @@
-#include <compositing/Blend.h>
 #include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -36,14 +35,6 @@ bool ShaderManager::UseProgram(const KtShaderProgramPtr& program) {
     currentProgram_ = program;
     Gl().UseProgram(program->Id());
     return true;
-}
-
-bool ShaderManager::UseBlend(Blend& blend) {
-    const bool changed = UseProgram(blend.Program());
-    // A program made current without its data (by UseProgram) gets one too: Bind caches through it.
-    if (changed || !dynamic_cast<BlendShaderData*>(currentShaderData_.get()))
-        currentShaderData_ = std::make_shared<BlendShaderData>(&blend);
-    return changed;
 }
 
 bool ShaderManager::UseTableProgram(int n, const float* matrix, std::uint32_t textureUnit, float x, float y) {

@@ -13,7 +13,7 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <materials/CompositionLayerMaterial.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 #include <scene/WorldGridScene.h>
 
 #include <project/AbstractLayer.h>

@@ -1,4 +1,3 @@
-#include <core/RenderHelpers.h>
 #include <geometry/CameraFacing.h>
 
 #include <geometry/GeometryMath.h>
@@ -14,7 +13,8 @@ using kcore::matl::KtVector3_32f;
 namespace {
 
 KtVector3_32f CameraDirection(const KtMatrix44_32f& model, KtVector3_32f v) {
-    return TransformDirection(model, v);
+    kcore::matl::RotateDirection(model, v);
+    return v;
 }
 
 } // namespace
@@ -52,7 +52,7 @@ KtMatrix44_32f& FaceCameraMatrix(KtMatrix44_32f& out, const ViewFrustum& camera,
         KtMatrix44_32f r1;
         RotationBetween(r1, centroid, normal, toCamera);
         KtVector3_32f up1 = up;
-        TransformDirection(r1, up1);
+        kcore::matl::RotateDirection(r1, up1);
         RotationBetween(m, centroid, up1, targetUp);
         m *= r1;
     } else if (orientMode == 1) {

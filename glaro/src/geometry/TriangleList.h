@@ -8,7 +8,7 @@
 // Also the rotation builders shared by the coordinate generator and the camera-facing matrices.
 
 #include <geometry/TextureCoordGenerator.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 
 #include <kcore/KtID.h>
 #include <kcore/matl/KtMatrix.h>

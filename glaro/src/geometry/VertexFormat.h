@@ -15,7 +15,7 @@
 // Lit vertices always carry the normal, so a lit stream has one stride whatever the list's normal.
 
 #include <geometry/TriangleList.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 
 #include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtPoint.h>

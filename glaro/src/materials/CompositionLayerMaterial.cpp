@@ -12,16 +12,16 @@
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/MaterialFactory.h>
-#include <materials/MaterialProperties.h>
 #include <materials/ParticleLayerMaterials.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
+#include <records/MaterialProperties.h>
+#include <records/PropertyReaders.h>
 #include <scene/LightData.h>
 #include <scene/Mask3D.h>
 #include <scene/ParticleEntries.h>
-#include <scene/PropertyReaders.h>
 #include <scene/SceneLists.h>
 
 #include <project/AssetLayer.h>

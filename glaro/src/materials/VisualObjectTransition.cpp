@@ -8,10 +8,10 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/MaterialFactory.h>
-#include <materials/MaterialProperties.h>
 #include <materials/VisualObjectTransition.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+#include <records/MaterialProperties.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>

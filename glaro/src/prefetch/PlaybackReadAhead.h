@@ -16,7 +16,7 @@
 // Lane, Prime and Clear may be called from any thread; BeginRender and EndRender from the render's.
 
 #include <core/RenderSettings.h>
-#include <materials/VideoLayerMaterial.h>
+#include <prefetch/VideoFrameSource.h>
 
 #include <kcore/KtID.h>
 

@@ -15,8 +15,8 @@
 // renderer's read-ahead, an upcoming clip is not read once but started in a read-ahead lane of its
 // own, so that its first pictures wait decoded at the cut.
 
-#include <materials/VideoLayerMaterial.h>
 #include <prefetch/PlaybackReadAhead.h>
+#include <prefetch/VideoFrameSource.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

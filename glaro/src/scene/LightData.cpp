@@ -1,5 +1,5 @@
+#include <records/PropertyReaders.h>
 #include <scene/LightData.h>
-#include <scene/PropertyReaders.h>
 
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>

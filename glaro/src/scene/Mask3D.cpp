@@ -1,5 +1,5 @@
+#include <records/PropertyReaders.h>
 #include <scene/Mask3D.h>
-#include <scene/PropertyReaders.h>
 
 #include <project/Project.h>
 #include <project/PropertyManager.h>

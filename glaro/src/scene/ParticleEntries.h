@@ -6,7 +6,7 @@
 
 #include <geometry/TriangleList.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 #include <scene/Mask3D.h>
 
 #include <kcore/matl/KtMatrix.h>

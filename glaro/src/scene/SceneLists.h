@@ -4,7 +4,7 @@
 
 #include <geometry/TriangleList.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 #include <scene/ItemSet.h>
 
 #include <kcore/KtID.h>

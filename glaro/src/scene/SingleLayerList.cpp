@@ -4,8 +4,8 @@
 #include <materials/EditorSequenceMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/MaterialFactory.h>
-#include <materials/MaterialProperties.h>
 #include <materials/VisualObjectTransition.h>
+#include <records/MaterialProperties.h>
 #include <scene/SingleLayerList.h>
 
 #include <project/AssetLayer.h>

@@ -5,7 +5,7 @@
 
 #include <geometry/TriangleList.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 #include <scene/PrimitiveTree.h>
 
 #include <kcore/KtID.h>

@@ -15,7 +15,7 @@
 #include <gl/KtVertexBufferObject.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/MaterialProperties.h>
+#include <records/MaterialProperties.h>
 #include <scene/LightData.h>
 #include <text/CharacterOutline.h>
 #include <text/FreeTypeFont.h>

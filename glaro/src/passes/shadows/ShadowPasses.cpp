@@ -1,5 +1,5 @@
-#include <materials/MaterialProperties.h>
 #include <passes/shadows/ShadowPasses.h>
+#include <records/MaterialProperties.h>
 
 namespace oxel::glaro::lib {
 

@@ -1,4 +1,4 @@
-#include <scene/PropertyReaders.h>
+#include <records/PropertyReaders.h>
 
 #include <project/PropertyManager.h>
 

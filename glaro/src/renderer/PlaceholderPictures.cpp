@@ -4,12 +4,12 @@
 // renderer keeps. The texture is built locally and handed to the renderer only once the copy is
 // done, so a failed build leaves the renderer's pointer empty and the next draw tries again.
 
-#include <core/PlaceholderPictures.h>
 #include <core/RenderContext.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtTexture.h>
 #include <materials/AbstractMaterial.h>
 #include <materials/CompositionLayerMaterial.h>
+#include <renderer/PlaceholderPictures.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

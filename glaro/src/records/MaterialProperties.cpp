@@ -1,6 +1,6 @@
 #include <glaro/gl/GlApi.h>
-#include <materials/MaterialProperties.h>
-#include <scene/PropertyReaders.h>
+#include <records/MaterialProperties.h>
+#include <records/PropertyReaders.h>
 
 #include <project/AbstractLayer.h>
 #include <project/PropertyKeys.h>

@@ -1,6 +1,5 @@
 #include <compositing/Compositor.h>
 #include <compositing/GradeCompositor.h>
-#include <core/PlaceholderPictures.h>
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/VertexStream.h>
@@ -19,6 +18,7 @@
 #include <passes/shadows/AlphaShadowMapRenderer.h>
 #include <prefetch/PlaybackReadAhead.h>
 #include <prefetch/SequencePrefetcher.h>
+#include <renderer/PlaceholderPictures.h>
 #include <scene/SingleLayerList.h>
 #include <scene/WorldGrid.h>
 #include <text/FontRenderer.h>

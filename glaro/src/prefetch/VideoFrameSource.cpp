@@ -1,0 +1,43 @@
+#include <prefetch/VideoFrameSource.h>
+
+#include <utility>
+
+namespace oxel::glaro::lib {
+
+namespace {
+
+class StreamSource : public VideoFrameSource {
+public:
+    explicit StreamSource(oxel::project::MediaVideoStreamPtr stream) : stream_(std::move(stream)) {}
+    std::int32_t Width() const override { return stream_->Width(); }
+    std::int32_t Height() const override { return stream_->Height(); }
+    std::int32_t FrameCount(double rate) const override { return stream_->FrameCount(rate); }
+    std::int32_t PixelBitCount() const override { return stream_->PixelBitCount(); }
+    int GetFrame(double rate, int frame, int maxWidth, int maxHeight,
+                 boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
+                 const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
+                 int* height, int singleFrame) const override {
+        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                 destinationSize, width, height, singleFrame);
+    }
+    int GetFramePlanes(double rate, int frame, int maxWidth, int maxHeight,
+                       kstw::media::KtFramePlanes& planes, int singleFrame) const override {
+        return stream_->GetFramePlanes(rate, frame, maxWidth, maxHeight, planes, singleFrame);
+    }
+    VideoFrameSourcePtr OwnReader() const override {
+        oxel::project::MediaVideoStreamPtr own = stream_->OwnReader();
+        return own ? std::make_shared<StreamSource>(std::move(own)) : nullptr;
+    }
+    std::wstring SourcePath() const override { return stream_->FileName(); }
+
+private:
+    oxel::project::MediaVideoStreamPtr stream_;
+};
+
+} // namespace
+
+VideoFrameSourcePtr StreamFrameSource(const oxel::project::MediaVideoStreamPtr& stream) {
+    return stream ? std::make_shared<StreamSource>(stream) : nullptr;
+}
+
+} // namespace oxel::glaro::lib
