@@ -14,10 +14,10 @@
 #include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <materials/MaterialProperties.h>
 #include <materials/SolidLayerMaterial.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
 #include <passes/shadows/LightCameras.h>
+#include <records/MaterialProperties.h>
 
 #include <project/LightLayer.h>
 #include <project/Project.h>
