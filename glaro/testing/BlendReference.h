@@ -73,32 +73,49 @@ inline std::array<float, 3> Straight(const Colour& c) {
 }
 
 // X of modes 3 to 19 (9: the product) from the base's premultiplied and the layer's straight colour.
-inline std::array<float, 3> ModeColour(int mode, const std::array<float, 3>& B, const std::array<float, 3>& S) {
+inline std::array<float, 3> ModeColour(int mode, const std::array<float, 3>& B,
+                                       const std::array<float, 3>& S) {
     const auto each = [&](const std::function<float(float, float)>& f) {
         return std::array<float, 3>{f(B[0], S[0]), f(B[1], S[1]), f(B[2], S[2])};
     };
     const Hsl bh = RgbToHsl(B[0], B[1], B[2]), sh = RgbToHsl(S[0], S[1], S[2]);
     switch (mode) {
-    case 3: return each([](float b, float s) { return std::max(s, b); });
-    case 4: return each([](float b, float s) { return 1 - (1 - b) * (1 - s); });
-    case 5: return each([](float b, float s) { return s == 1 ? s : std::clamp(b / (1 - s), 0.0f, 1.0f); });
-    case 6: return each([](float b, float s) { return b < 0.5f ? 2 * b * s : 1 - 2 * (1 - s) * (1 - b); });
+    case 3:
+        return each([](float b, float s) { return std::max(s, b); });
+    case 4:
+        return each([](float b, float s) { return 1 - (1 - b) * (1 - s); });
+    case 5:
+        return each([](float b, float s) { return s == 1 ? s : std::clamp(b / (1 - s), 0.0f, 1.0f); });
+    case 6:
+        return each([](float b, float s) { return b < 0.5f ? 2 * b * s : 1 - 2 * (1 - s) * (1 - b); });
     case 7:
         return each([](float b, float s) {
             return s < 0.5f ? 2 * b * s + b * b * (1 - 2 * s) : std::sqrt(b) * (2 * s - 1) + 2 * b * (1 - s);
         });
-    case 8: return each([](float b, float s) { return s < 0.5f ? 2 * b * s : 1 - 2 * (1 - s) * (1 - b); });
-    case 9: return each([](float b, float s) { return s * b; });
-    case 10: return each([](float b, float s) { return s > 0 ? std::min(1.0f, b / s) : 1.0f; });
-    case 11: return each([](float b, float s) { return std::min(s, b); });
-    case 12: return each([](float b, float s) { return s == 0 ? s : std::clamp(1 - (1 - b) / s, 0.0f, 1.0f); });
-    case 13: return each([](float b, float s) { return b - s; });
-    case 14: return each([](float b, float s) { return std::fabs(b - s); });
-    case 15: return each([](float b, float s) { return s + b - 2 * s * b; });
-    case 16: return bh.achromatic || sh.achromatic ? B : HslToRgb(sh.h, bh.s, bh.l);
-    case 17: return HslToRgb(bh.h, sh.s, bh.l);
-    case 18: return HslToRgb(sh.h, sh.s, bh.l);
-    default: return HslToRgb(bh.h, bh.s, sh.l);
+    case 8:
+        return each([](float b, float s) { return s < 0.5f ? 2 * b * s : 1 - 2 * (1 - s) * (1 - b); });
+    case 9:
+        return each([](float b, float s) { return s * b; });
+    case 10:
+        return each([](float b, float s) { return s > 0 ? std::min(1.0f, b / s) : 1.0f; });
+    case 11:
+        return each([](float b, float s) { return std::min(s, b); });
+    case 12:
+        return each([](float b, float s) { return s == 0 ? s : std::clamp(1 - (1 - b) / s, 0.0f, 1.0f); });
+    case 13:
+        return each([](float b, float s) { return b - s; });
+    case 14:
+        return each([](float b, float s) { return std::fabs(b - s); });
+    case 15:
+        return each([](float b, float s) { return s + b - 2 * s * b; });
+    case 16:
+        return bh.achromatic || sh.achromatic ? B : HslToRgb(sh.h, bh.s, bh.l);
+    case 17:
+        return HslToRgb(bh.h, sh.s, bh.l);
+    case 18:
+        return HslToRgb(sh.h, sh.s, bh.l);
+    default:
+        return HslToRgb(bh.h, bh.s, sh.l);
     }
 }
 
@@ -114,14 +131,18 @@ inline Colour ExpectedLayerBlend(int mode, const Colour& base, const Colour& lay
     const std::array<float, 3> S = Straight(layer);
     const std::array<float, 3> B{base[0], base[1], base[2]};
     switch (mode) {
-    case 0: return {layer[0] + B[0] * (1 - a), layer[1] + B[1] * (1 - a), layer[2] + B[2] * (1 - a), a + base[3] * (1 - a)};
-    case 2: return {layer[0] + B[0], layer[1] + B[1], layer[2] + B[2], a + base[3] * (1 - a)};
-    case 9:
-        return {layer[0] * B[0] + B[0] * (1 - a), layer[1] * B[1] + B[1] * (1 - a), layer[2] * B[2] + B[2] * (1 - a),
+    case 0:
+        return {layer[0] + B[0] * (1 - a), layer[1] + B[1] * (1 - a), layer[2] + B[2] * (1 - a),
                 a + base[3] * (1 - a)};
+    case 2:
+        return {layer[0] + B[0], layer[1] + B[1], layer[2] + B[2], a + base[3] * (1 - a)};
+    case 9:
+        return {layer[0] * B[0] + B[0] * (1 - a), layer[1] * B[1] + B[1] * (1 - a),
+                layer[2] * B[2] + B[2] * (1 - a), a + base[3] * (1 - a)};
     default: {
         const std::array<float, 3> X = ModeColour(mode, B, S);
-        return {X[0] * a + B[0] * (1 - a), X[1] * a + B[1] * (1 - a), X[2] * a + B[2] * (1 - a), a + base[3] * (1 - a)};
+        return {X[0] * a + B[0] * (1 - a), X[1] * a + B[1] * (1 - a), X[2] * a + B[2] * (1 - a),
+                a + base[3] * (1 - a)};
     }
     }
 }
@@ -132,8 +153,10 @@ inline Colour ExpectedGradeBlend(int mode, const Colour& base, const Colour& lay
     const std::array<float, 3> S = Straight(layer);
     const std::array<float, 3> B{base[0], base[1], base[2]};
     switch (mode) {
-    case 0: return layer;
-    case 2: return {layer[0] + B[0], layer[1] + B[1], layer[2] + B[2], a};
+    case 0:
+        return layer;
+    case 2:
+        return {layer[0] + B[0], layer[1] + B[1], layer[2] + B[2], a};
     default: {
         const std::array<float, 3> X = ModeColour(mode, B, S);
         return {X[0] * a, X[1] * a, X[2] * a, a};

@@ -18,8 +18,8 @@ namespace glaro::testing {
 class BenchTarget {
 public:
     BenchTarget(int width, int height, GLint internalFormat = GL_RGBA)
-        : texture(std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, internalFormat, width, height, GL_RGBA,
-                                                         GL_UNSIGNED_BYTE, GL_NEAREST)) {}
+        : texture(std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, internalFormat, width, height,
+                                                         GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST)) {}
     // Binds the framebuffer with the texture at colour attachment 0 and sets the viewport to it.
     void Bind() {
         frameBuffer.Bind();
@@ -102,13 +102,16 @@ struct LayerVertex {
 };
 
 inline void AppendUnlit(std::vector<float>& out, const LayerVertex& v) {
-    out.insert(out.end(), {v.x, v.y, v.z, v.s, v.t, v.function, v.filter, v.tint[0], v.tint[1], v.tint[2], v.tint[3]});
+    out.insert(out.end(),
+               {v.x, v.y, v.z, v.s, v.t, v.function, v.filter, v.tint[0], v.tint[1], v.tint[2], v.tint[3]});
 }
 
 inline void AppendLit(std::vector<float>& out, const LayerVertex& v) {
-    out.insert(out.end(), {v.x, v.y, v.z, v.s, v.t, v.nx, v.ny, v.nz, v.function, v.filter, v.tint[0], v.tint[1],
-                           v.tint[2], v.tint[3], v.ambient, v.diffuse, v.specular, v.shininess, v.emissive[0],
-                           v.emissive[1], v.emissive[2], v.emissive[3], v.isIllum, v.isShadowReceiver});
+    out.insert(out.end(),
+               {v.x,           v.y,           v.z,           v.s,           v.t,        v.nx,
+                v.ny,          v.nz,          v.function,    v.filter,      v.tint[0],  v.tint[1],
+                v.tint[2],     v.tint[3],     v.ambient,     v.diffuse,     v.specular, v.shininess,
+                v.emissive[0], v.emissive[1], v.emissive[2], v.emissive[3], v.isIllum,  v.isShadowReceiver});
 }
 
 // The two triangles of the rectangle (x0, y0)-(x1, y1) at depth z with texture coordinates 0 to
@@ -124,7 +127,7 @@ inline std::vector<LayerVertex> Rectangle(LayerVertex model, float x0, float y0,
         v.t = t;
         return v;
     };
-    return {at(x0, y0, 0, 0), at(x1, y0, s1, 0), at(x0, y1, 0, t1),
+    return {at(x0, y0, 0, 0),  at(x1, y0, s1, 0),  at(x0, y1, 0, t1),
             at(x1, y0, s1, 0), at(x1, y1, s1, t1), at(x0, y1, 0, t1)};
 }
 

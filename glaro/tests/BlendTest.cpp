@@ -115,7 +115,8 @@ protected:
 
     void BindBlend(Blend& blend, const KtMatrix44_32f& eye = KtMatrix44_32f()) {
         const float size[2] = {float(Size), float(Size)};
-        blend.Bind(*manager, PixelProjection(Size, Size), eye, size, size, GL_TEXTURE0, size, size, GL_TEXTURE1);
+        blend.Bind(*manager, PixelProjection(Size, Size), eye, size, size, GL_TEXTURE0, size, size,
+                   GL_TEXTURE1);
     }
 
     // One quad over the whole target through the blend.
@@ -127,8 +128,8 @@ protected:
     }
 
     static std::shared_ptr<Blend> Unlit(int mode) {
-        return std::make_shared<ShaderBlend>(mode, LayerVertexSource(nullptr), ShaderBlendFragmentSource("", mode),
-                                             nullptr);
+        return std::make_shared<ShaderBlend>(mode, LayerVertexSource(nullptr),
+                                             ShaderBlendFragmentSource("", mode), nullptr);
     }
     static std::shared_ptr<Blend> GlBlend(int mode) {
         kcore::gl::KtShaderProgramPtr program;
@@ -206,7 +207,8 @@ TEST_F(BlendBench, EveryShaderBlendModeComputesItsFormula) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << pair.what);
             Prepare(pair.base, pair.layer);
             Draw(*blend);
-            const Rgba8 expected = ToBytes(ExpectedLayerBlend(mode, FromBytes(pair.base), FromBytes(pair.layer)));
+            const Rgba8 expected =
+                ToBytes(ExpectedLayerBlend(mode, FromBytes(pair.base), FromBytes(pair.layer)));
             EXPECT_PIXEL_NEAR(target.Read(), 3, 5, expected, 2);
         }
     }
@@ -259,7 +261,8 @@ TEST_F(BlendBench, DissolveThresholdsAndProportion) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layer->Id());
     const float size[2] = {64, 64};
-    blend->Bind(*manager, PixelProjection(64, 64), KtMatrix44_32f(), size, size, GL_TEXTURE0, size, size, GL_TEXTURE1);
+    blend->Bind(*manager, PixelProjection(64, 64), KtMatrix44_32f(), size, size, GL_TEXTURE0, size, size,
+                GL_TEXTURE1);
     const std::vector<float> vertices = UnlitVertices(Rectangle({}, 0, 0, 64, 64, 0));
     DrawVertices(nullptr, UnlitLayerLayout(), vertices.data(), 6);
     blend->Finish(*manager);
@@ -425,8 +428,8 @@ TEST_F(BlendBench, ShaderBlendsCompileAtTheirFirstBindOnly) {
 
 TEST_F(BlendBench, AShaderBlendThatFailsToLinkThrowsAtEveryBind) {
     // Both stages compile; the fragment stage calls a function nobody defines.
-    ShaderBlend broken(5, LayerVertexSource(nullptr), "vec4 Missing();\nvoid main()\n{\n\tgl_FragColor = Missing();\n}\n",
-                       nullptr);
+    ShaderBlend broken(5, LayerVertexSource(nullptr),
+                       "vec4 Missing();\nvoid main()\n{\n\tgl_FragColor = Missing();\n}\n", nullptr);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             BindBlend(broken);
@@ -453,7 +456,8 @@ TEST(LayerProgramTexts, OnlyScreenDeclaresWhite) {
 TEST(LayerProgramTexts, TheUnlitVertexProgramIsTheFivePieces) {
     EXPECT_EQ(LayerVertexSource(nullptr),
               "in vec4 in_Position;\nin vec2 in_TexCoord;\n"
-              "in vec2 in_TexFuncFilter;\nin vec4 in_TexEnvColor;\nvarying vec3 ecPos;\nvarying vec4 ex_TexEnvColor;\n"
+              "in vec2 in_TexFuncFilter;\nin vec4 in_TexEnvColor;\nvarying vec3 ecPos;\nvarying vec4 "
+              "ex_TexEnvColor;\n"
               "varying vec4 ex_TexCoordTexFuncFilter;\nuniform mat4 clipEyeMatrix, eyeMatrix;\n"
               "void main()\n{\n"
               "\t\tecPos = (eyeMatrix * in_Position).xyz;\n\t\tex_TexCoordTexFuncFilter = vec4(in_TexCoord, "
@@ -794,7 +798,8 @@ TEST_F(BlendBench, ParticleRowsHoldThreeModesAndLookupsNeverInsert) {
     EXPECT_EQ(table.Find(3, 5), table.Find(3, 0));
     EXPECT_EQ(table.Find(3, 5), table.Find(3, 0));
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log, "Blend mode 5 has no program for light index 3; drawn as mode 0\n") << "one line, the first time";
+    EXPECT_EQ(log, "Blend mode 5 has no program for light index 3; drawn as mode 0\n")
+        << "one line, the first time";
     EXPECT_FALSE(table.Contains(3, 5));
     EXPECT_EQ(table.RowAt(3).size(), 3u);
     EXPECT_THROW(table.Find(7, 0), std::out_of_range);

@@ -28,9 +28,9 @@ const std::array<KtPoint3_32f, 4> kQuad = {KtPoint3_32f(0, 0, 0), KtPoint3_32f(2
 
 TriangleListPtr FacingList(std::int32_t orientUpright, std::int32_t orientMode, float rotation,
                            const KtMatrix44_32f& model, std::int32_t mode = 1) {
-    auto list = MakeList({kQuad.begin(), kQuad.end()},
-                         ListFlags{.sortKind = mode, .orientUpright = orientUpright, .autoOrient = orientMode},
-                         {model});
+    auto list = MakeList(
+        {kQuad.begin(), kQuad.end()},
+        ListFlags{.sortKind = mode, .orientUpright = orientUpright, .autoOrient = orientMode}, {model});
     list->geometry.rotation = rotation;
     return list;
 }

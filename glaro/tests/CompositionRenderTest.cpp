@@ -582,54 +582,74 @@ TEST_F(CompositionRender, ListsAnOpaqueSolidCoversAreSkippedAndTheFrameIsUnchang
         t.Solid({0.9f, 0.9f, 0.1f, 0.5f}, 10, 6, 20, 11, c);
     };
     const Case cases[] = {
-        {"three alike", [](Self& t, const CompositionAssetPtr& c) {
+        {"three alike",
+         [](Self& t, const CompositionAssetPtr& c) {
              for (int i = 0; i < 3; ++i)
                  t.Solid({0.5f, 0.2f, 0.1f, 1}, 40, 20, 0, 0, c);
-         }, 2},
-        {"smaller below, a faint one between", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         2},
+        {"smaller below, a faint one between",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 20, 12, 0, 0, c);
              t.Solid({1, 1, 1, 1}, 32, 16, 0, 0, c)->Animation().StaticValue(keys::kOpacity) = 40.0f;
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
-         }, 2},
-        {"cover not opaque", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         2},
+        {"cover not opaque",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Animation().StaticValue(keys::kOpacity) = 60.0f;
-         }, 0},
-        {"cover's colour not opaque", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         0},
+        {"cover's colour not opaque",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              t.Solid({1, 0, 0, 0.5f}, 40, 20, 0, 0, c);
-         }, 0},
-        {"cover off pixel edges", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         0},
+        {"cover off pixel edges",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              t.Solid({1, 0, 0, 1}, 41, 21, 0, 0, c);
-         }, 0},
-        {"cover through a blend program", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         0},
+        {"cover through a blend program",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->SetBlendMode(oxel::project::Blend::Overlay);
-         }, 0},
-        {"cover with an effect", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         0},
+        {"cover with an effect",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              const auto plugin = NewPlugin();
              plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Effects().Append(NewEffect(plugin));
-         }, 0},
-        {"larger below", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         0},
+        {"larger below",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 44, 24, 0, 0, c);
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
-         }, 0},
-        {"a grade between", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         0},
+        {"a grade between",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              const auto grade = t.Place(GradeLayer::Create(L"Grade", 64, 36), c);
              const auto plugin = NewPlugin();
              plugin->colour = {0.0f, 0.5f, 0.0f, 0.5f};
              grade->Effects().Append(NewEffect(plugin));
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
-         }, 0},
-        {"a blend program between", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         0},
+        {"a blend program between",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              t.Solid({0.3f, 0.9f, 0.2f, 1}, 40, 20, 0, 0, c)->SetBlendMode(oxel::project::Blend::Overlay);
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
-         }, 0},
+         },
+         0},
     };
     const auto frame = [&](const CompositionAssetPtr& c, bool skip, int downsample) {
         // Opaque leftovers in both canvases, so that a draw left out shows wherever it mattered.
@@ -688,28 +708,36 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
         layer->Animation().StaticValue(keys::kIlluminated) = true;
     };
     const Case cases[] = {
-        {"solids only", [](Self& t, const CompositionAssetPtr& c) {
+        {"solids only",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
              t.Solid({1, 0, 0, 0.6f}, 100, 60, -50, 30, c);
-         }, false},
-        {"text over a solid", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         false},
+        {"text over a solid",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
              t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 4)), c);
-         }, true},
-        {"a grade over solids", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         true},
+        {"a grade over solids",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
              t.Solid({1, 0.5f, 0, 1}, 60, 40, 60, -30, c);
              const auto grade = t.Place(GradeLayer::Create(L"Grade", 640, 360), c);
              const auto plugin = NewPlugin();
              plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
              grade->Effects().Append(NewEffect(plugin));
-         }, true},
-        {"a turned text", [](Self& t, const CompositionAssetPtr& c) {
+         },
+         true},
+        {"a turned text",
+         [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
              t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 4)), c)
                  ->Animation()
                  .StaticValue(keys::kRotationZ) = -15.0f;
-         }, true},
+         },
+         true},
     };
     texttest::StandInGlyphs glyphs;
     renderer->fontRenderer = std::make_shared<FontRenderer>(std::make_shared<FontCache>());

@@ -304,8 +304,8 @@ TEST_F(CompositionScene, TheTopLayerComesLastSoThatItIsDrawnOverTheLayersBelow) 
     const auto top = Solid();
     ASSERT_EQ(composition->Layers()[0], top);
     auto camera = std::make_shared<Camera>();
-    auto frustum = std::make_shared<PerspectiveViewFrustum>(KtPoint3_32f(0, 0, 2000), 0, 0, 0, KtPoint3_32f(), 0.1f,
-                                                            100000.0f, 1.5f, 1.0f);
+    auto frustum = std::make_shared<PerspectiveViewFrustum>(KtPoint3_32f(0, 0, 2000), 0, 0, 0, KtPoint3_32f(),
+                                                            0.1f, 100000.0f, 1.5f, 1.0f);
     frustum->UpdateProjection();
     camera->frustum = frustum;
     for (const LayerDimensions dimensions : {LayerDimensions::Dimensions2D, LayerDimensions::Plane3D}) {

@@ -48,7 +48,8 @@ TEST(ConvexHull, HullsOfPointSets) {
         // (5, 10.0009) turns by 0.009 > 0.001 and survives the scan, but lies within 0.001 of the
         // line through its neighbours.
         {"nearly collinear outline point dropped", {a, b, c, P(5, 10.0009f), d}, {b, c, d, a}},
-        {"equal points within the relative tolerance", {P(1000, 0), P(1000.005f, 0), P(1000, 10), P(990, 5)},
+        {"equal points within the relative tolerance",
+         {P(1000, 0), P(1000.005f, 0), P(1000, 10), P(990, 5)},
          {P(1000, 0), P(1000, 10), P(990, 5)}},
         {"a triangle", {P(0, 0), P(4, 1), P(1, 3)}, {P(0, 0), P(4, 1), P(1, 3)}},
         {"three collinear points", {P(0, 0), P(1, 1), P(2, 2)}, {}},
@@ -78,7 +79,8 @@ TEST(ConvexHull, DuplicatesAreEqualWithinTheSmallerMagnitudeTolerance) {
 
 TEST(ConvexHull, FewerThanThreePointsLeaveTheOutputUntouched) {
     const std::vector<P> before = {P(7, 7), P(8, 8), P(9, 7)};
-    for (const std::vector<P>& input : {std::vector<P>{}, std::vector<P>{P(1, 1)}, std::vector<P>{P(0, 0), P(5, 5)}}) {
+    for (const std::vector<P>& input :
+         {std::vector<P>{}, std::vector<P>{P(1, 1)}, std::vector<P>{P(0, 0), P(5, 5)}}) {
         std::vector<P> out = before;
         ConvexHull2D(input).Compute(out);
         EXPECT_TRUE(SamePoints(out, before));

@@ -606,8 +606,8 @@ TEST_F(Renders, APairMadeAgainForTheSameKindOfRenderKeepsTheCachedTextures) {
     const ImageRGBA8 first = glaro::testing::ReadTexture(*view->Canvas()->Texture());
 
     lib::Renderer& renderer = Renderer();
-    const auto lower = std::make_shared<lib::Canvas>(
-        renderer.resourceCaches->CreateTexture(1920, 1080, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    const auto lower = std::make_shared<lib::Canvas>(renderer.resourceCaches->CreateTexture(
+        1920, 1080, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
     renderer.pingPong->ExchangeSource(lower);
     std::vector<kcore::gl::KtTexturePtr> cached;
     for (const auto& entry : renderer.resourceCaches->Textures().Entries())

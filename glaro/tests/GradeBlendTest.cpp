@@ -114,10 +114,12 @@ TEST_F(GradeBench, EveryModeBlendsThroughTheMask) {
             const Colour base = FromBytes(pair.base);
             const Colour result = Clamp01(ExpectedGradeBlend(mode, base, FromBytes(pair.graded)));
             EXPECT_PIXEL_NEAR(Composite(blend, pair.graded, pair.base, 255), 2, 3, ToBytes(result), 2);
-            EXPECT_PIXEL_NEAR(Composite(blend, pair.graded, pair.base, 0), 2, 3, pair.base, 0) << "mask 0: the base";
+            EXPECT_PIXEL_NEAR(Composite(blend, pair.graded, pair.base, 0), 2, 3, pair.base, 0)
+                << "mask 0: the base";
             Colour half;
             for (int c = 0; c < 4; ++c)
-                half[std::size_t(c)] = result[std::size_t(c)] * (128 / 255.0f) + base[std::size_t(c)] * (127 / 255.0f);
+                half[std::size_t(c)] =
+                    result[std::size_t(c)] * (128 / 255.0f) + base[std::size_t(c)] * (127 / 255.0f);
             EXPECT_PIXEL_NEAR(Composite(blend, pair.graded, pair.base, 128), 2, 3, ToBytes(half), 2);
         }
     }
@@ -127,12 +129,14 @@ TEST_F(GradeBench, SpecialChannelRulesAndDissolveThresholds) {
     // Graded channel 255 in dodge, 0 in burn and divide.
     EXPECT_PIXEL_NEAR(Composite(*compositor->Find(5), {255, 255, 255, 255}, {30, 60, 90, 255}, 255), 0, 0,
                       {255, 255, 255, 255});
-    EXPECT_PIXEL_NEAR(Composite(*compositor->Find(12), {0, 0, 0, 255}, {30, 60, 90, 255}, 255), 0, 0, {0, 0, 0, 255});
+    EXPECT_PIXEL_NEAR(Composite(*compositor->Find(12), {0, 0, 0, 255}, {30, 60, 90, 255}, 255), 0, 0,
+                      {0, 0, 0, 255});
     EXPECT_PIXEL_NEAR(Composite(*compositor->Find(10), {0, 0, 0, 255}, {30, 60, 90, 255}, 255), 0, 0,
                       {255, 255, 255, 255});
     GradeBlend& dissolve = *compositor->Find(1);
     EXPECT_PIXEL_NEAR(Composite(dissolve, {10, 5, 2, 13}, {30, 60, 90, 255}, 255), 5, 5, {0, 0, 0, 255});
-    EXPECT_PIXEL_NEAR(Composite(dissolve, {189, 94, 47, 242}, {30, 60, 90, 255}, 255), 5, 5, {199, 99, 49, 255}, 2);
+    EXPECT_PIXEL_NEAR(Composite(dissolve, {189, 94, 47, 242}, {30, 60, 90, 255}, 255), 5, 5,
+                      {199, 99, 49, 255}, 2);
 }
 
 TEST_F(GradeBench, TheFilterValueChoosesNearestOrBilinearInsideTheContent) {
@@ -271,7 +275,8 @@ TEST_F(GradeBench, ProgramsAreBuiltOnceAtFirstUseAndRestoreLinearFiltering) {
 }
 
 TEST_F(GradeBench, AGradeBlendThatFailsToLinkThrowsAtEveryUse) {
-    GradeBlend broken(GradeVertexSource(), "vec4 Missing();\nvoid main()\n{\n\tgl_FragColor = Missing();\n}\n");
+    GradeBlend broken(GradeVertexSource(),
+                      "vec4 Missing();\nvoid main()\n{\n\tgl_FragColor = Missing();\n}\n");
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_THROW(Composite(broken, {0, 0, 0, 255}, {0, 0, 0, 255}, 255), kcore::gl::KtGLSLexception);
         EXPECT_EQ(broken.Program(), nullptr);

@@ -101,7 +101,8 @@ TEST(LightShaderSources, ShadowDeclarationsNameSixSamplersPerLight) {
               "uniform vec4 channelSelector[MAXNUMOFLIGHTSMULTSHADOWMAPS];\n"
               "uniform sampler2D alphaMap0, alphaMap1, alphaMap2, alphaMap3, alphaMap4, alphaMap5;\n");
     EXPECT_EQ(shadow.ShadowUniformDeclarations(0).find("sampler2D"), std::string::npos);
-    EXPECT_NE(shadow.ShadowUniformDeclarations(0).find("MAXNUMOFLIGHTSMULTSHADOWMAPS 0\n"), std::string::npos);
+    EXPECT_NE(shadow.ShadowUniformDeclarations(0).find("MAXNUMOFLIGHTSMULTSHADOWMAPS 0\n"),
+              std::string::npos);
 }
 
 TEST(LightShaderSources, FragmentLightCodeDeclaresTheArraysInOrder) {
@@ -109,11 +110,12 @@ TEST(LightShaderSources, FragmentLightCodeDeclaresTheArraysInOrder) {
     const std::string code = source.FragmentLightCode(GlBlendLightBudget);
     EXPECT_EQ(code.rfind("#define MAXNUMOFLIGHTS 4\n", 0), 0u);
     std::size_t at = 0;
-    for (const char* name : {"uniform vec4 lightColor[MAXNUMOFLIGHTS];", "uniform vec3 lightDirection[MAXNUMOFLIGHTS];",
-                             "uniform float reach[MAXNUMOFLIGHTS];", "uniform float lightIntensity[MAXNUMOFLIGHTS];",
-                             "uniform float lightFallOff[MAXNUMOFLIGHTS];", "uniform vec3 spotParams[MAXNUMOFLIGHTS];",
-                             "uniform float lightType[MAXNUMOFLIGHTS];", "uniform vec3 lightPosition[MAXNUMOFLIGHTS];",
-                             "vec4 Illuminant(vec4 matColor, vec3 ecPos)"}) {
+    for (const char* name :
+         {"uniform vec4 lightColor[MAXNUMOFLIGHTS];", "uniform vec3 lightDirection[MAXNUMOFLIGHTS];",
+          "uniform float reach[MAXNUMOFLIGHTS];", "uniform float lightIntensity[MAXNUMOFLIGHTS];",
+          "uniform float lightFallOff[MAXNUMOFLIGHTS];", "uniform vec3 spotParams[MAXNUMOFLIGHTS];",
+          "uniform float lightType[MAXNUMOFLIGHTS];", "uniform vec3 lightPosition[MAXNUMOFLIGHTS];",
+          "vec4 Illuminant(vec4 matColor, vec3 ecPos)"}) {
         const std::size_t found = code.find(name, at);
         ASSERT_NE(found, std::string::npos) << name << " missing or out of order";
         at = found;
@@ -153,13 +155,20 @@ TEST_F(LightPrograms, LocationTablesComeFromTheLinkedProgram) {
     ASSERT_EQ(table->size(), 27u);
     for (int entry = 0; entry < 4; ++entry)
         EXPECT_EQ((*table)[std::size_t(entry)], -1) << entry;
-    const char* names[] = {"lightPosition",  "lightColor", "lightDirection",  "reach",
-                           "lightIntensity", "lightFallOff", "spotParams",    "lightType",
-                           "usePrevLightMap", "previousLightMap", "prevLightMapDim", "isFinalPass",
-                           "shadowOpacityValue", "eyeToShadowMapMatrix", "channelSelector", "alphaMapLUT",
-                           "alphaMap0", "alphaMap1", "alphaMap2", "alphaMap3", "alphaMap4", "alphaMap5"};
+    const char* names[] = {"lightPosition",      "lightColor",
+                           "lightDirection",     "reach",
+                           "lightIntensity",     "lightFallOff",
+                           "spotParams",         "lightType",
+                           "usePrevLightMap",    "previousLightMap",
+                           "prevLightMapDim",    "isFinalPass",
+                           "shadowOpacityValue", "eyeToShadowMapMatrix",
+                           "channelSelector",    "alphaMapLUT",
+                           "alphaMap0",          "alphaMap1",
+                           "alphaMap2",          "alphaMap3",
+                           "alphaMap4",          "alphaMap5"};
     for (int entry = 4; entry < 26; ++entry) {
-        EXPECT_EQ((*table)[std::size_t(entry)], program->GetUniformLocation(names[entry - 4])) << names[entry - 4];
+        EXPECT_EQ((*table)[std::size_t(entry)], program->GetUniformLocation(names[entry - 4]))
+            << names[entry - 4];
         EXPECT_NE((*table)[std::size_t(entry)], -1) << names[entry - 4] << " is used by the program";
     }
 }
@@ -186,13 +195,14 @@ protected:
                                    "\tex_EmissiveColor = vec3(0.0);\n"
                                    "\tex_IsIllumIsShadowReceiver = benchIllum;\n}\n";
         const bool shadows = source.ShadowSamplers(1) == 6;
-        std::string fragment = source.FragmentLightCode(GlBlendLightBudget) + FogFunctionSource() +
-                               "varying vec3 ecPos;\n"
-                               "uniform vec4 benchColor;\n"
-                               "uniform int benchMode, benchLight, benchMap;\n"
-                               "void main()\n{\n"
-                               "\tif (benchMode == 0)\n\t\tgl_FragColor = Illuminant(benchColor, ecPos);\n"
-                               "\telse if (benchMode == 1)\n\t\tgl_FragColor = ComputeFoggedFragment(benchColor, ecPos);\n";
+        std::string fragment =
+            source.FragmentLightCode(GlBlendLightBudget) + FogFunctionSource() +
+            "varying vec3 ecPos;\n"
+            "uniform vec4 benchColor;\n"
+            "uniform int benchMode, benchLight, benchMap;\n"
+            "void main()\n{\n"
+            "\tif (benchMode == 0)\n\t\tgl_FragColor = Illuminant(benchColor, ecPos);\n"
+            "\telse if (benchMode == 1)\n\t\tgl_FragColor = ComputeFoggedFragment(benchColor, ecPos);\n";
         if (shadows)
             fragment += "\telse\n\t\tgl_FragColor = vec4(ComputeShadowValue(benchLight, benchMap, ecPos));\n";
         fragment += "}\n";
@@ -215,10 +225,18 @@ protected:
     void Set(const std::string& name, std::vector<float> v) {
         const GLint at = Location(name);
         switch (v.size()) {
-        case 1: glUniform1f(at, v[0]); break;
-        case 2: glUniform2f(at, v[0], v[1]); break;
-        case 3: glUniform3f(at, v[0], v[1], v[2]); break;
-        default: glUniform4f(at, v[0], v[1], v[2], v[3]); break;
+        case 1:
+            glUniform1f(at, v[0]);
+            break;
+        case 2:
+            glUniform2f(at, v[0], v[1]);
+            break;
+        case 3:
+            glUniform3f(at, v[0], v[1], v[2]);
+            break;
+        default:
+            glUniform4f(at, v[0], v[1], v[2], v[3]);
+            break;
         }
     }
     void SetInt(const std::string& name, int value) { glUniform1i(Location(name), value); }
@@ -249,8 +267,9 @@ protected:
     for (int c = 0; c < 4; ++c)
         if (!(std::fabs(actual[std::size_t(c)] - expected[std::size_t(c)]) <= tol))
             return ::testing::AssertionFailure()
-                   << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", " << actual[3] << ") vs ("
-                   << expected[0] << ", " << expected[1] << ", " << expected[2] << ", " << expected[3] << ")";
+                   << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", " << actual[3]
+                   << ") vs (" << expected[0] << ", " << expected[1] << ", " << expected[2] << ", "
+                   << expected[3] << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -261,12 +280,11 @@ TEST_F(FunctionBench, PointLightFallOffs) {
         float fallOff, distance, reach, expected;
     };
     const Row rows[] = {
-        {1, 500, 100, 1.0f},  // no fall-off: full strength at any distance
-        {2, 50, 100, 0.5f},   // linear
-        {3, 50, 100, 0.25f},  // quadratic
-        {2, 150, 100, 0.0f},  // beyond reach
-        {3, 150, 100, 0.0f},
-        {2, 100, 100, 0.0f},
+        {1, 500, 100, 1.0f}, // no fall-off: full strength at any distance
+        {2, 50, 100, 0.5f},  // linear
+        {3, 50, 100, 0.25f}, // quadratic
+        {2, 150, 100, 0.0f}, // beyond reach
+        {3, 150, 100, 0.0f}, {2, 100, 100, 0.0f},
     };
     Set("benchEcPos", {0, 0, -100});
     for (const Row& row : rows) {
@@ -331,7 +349,11 @@ TEST_F(FunctionBench, FogKindsMixTowardsTheFogColourAndKeepAlpha) {
         {"linear, half way", {0, 100, 200, 1}, 150, {1, 0, 0, 1}, {0.5f, 0, 0.5f, 1}},
         {"linear, beyond far", {0, 100, 200, 1}, 250, {1, 0, 0, 1}, {0, 0, 1, 1}},
         {"exponential", {0.5f, 0, 1000, 2}, 2000, {1, 0, 0, 1}, {e1, 0, 1 - e1, 1}},
-        {"exponential squared", {0.5f, 0, 1000, 3}, 40, {1, 0, 0, 1}, {std::exp(-0.4f), 0, 1 - std::exp(-0.4f), 1}},
+        {"exponential squared",
+         {0.5f, 0, 1000, 3},
+         40,
+         {1, 0, 0, 1},
+         {std::exp(-0.4f), 0, 1 - std::exp(-0.4f), 1}},
         {"premultiplied", {0, 100, 200, 1}, 250, {0.5f, 0, 0, 0.5f}, {0, 0, 0.5f, 0.5f}},
         {"transparent stays transparent", {0, 100, 200, 1}, 250, {0, 0, 0, 0}, {0, 0, 0, 0}},
     };
@@ -400,8 +422,9 @@ TEST_F(ShadowBench, ComputeShadowValueReadsTheSelectedChannelInsideTheMap) {
         std::vector<float> ecPos;
         float lookup;
     };
-    for (const Row& row : {Row{"x beyond the map", {1.5f, 0.5f, 0}, 0}, Row{"y below the map", {0.5f, -0.1f, 0}, 0},
-                           Row{"no map in the slot", {0.5f, 0.5f, 0}, 100}, Row{"look-up 32", {0.5f, 0.5f, 0}, 32}}) {
+    for (const Row& row :
+         {Row{"x beyond the map", {1.5f, 0.5f, 0}, 0}, Row{"y below the map", {0.5f, -0.1f, 0}, 0},
+          Row{"no map in the slot", {0.5f, 0.5f, 0}, 100}, Row{"look-up 32", {0.5f, 0.5f, 0}, 32}}) {
         SCOPED_TRACE(row.what);
         Slot(0, row.lookup, {0, 1, 0, 0});
         Set("benchEcPos", row.ecPos);

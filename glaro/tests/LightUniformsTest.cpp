@@ -25,7 +25,8 @@ TEST(EyeToShadowMap, BiasMapsTheClipCubeOntoTheUnitCube) {
     struct Row {
         KtPoint3_32f in, out;
     };
-    for (const Row& row : {Row{{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, Row{{1, 1, 1}, {1, 1, 1}}, Row{{-1, -1, -1}, {0, 0, 0}}}) {
+    for (const Row& row :
+         {Row{{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, Row{{1, 1, 1}, {1, 1, 1}}, Row{{-1, -1, -1}, {0, 0, 0}}}) {
         const KtPoint3_32f p = kcore::matl::TransformPoint3(m, row.in);
         EXPECT_FLOAT_EQ(p.x, row.out.x);
         EXPECT_FLOAT_EQ(p.y, row.out.y);
@@ -81,7 +82,8 @@ protected:
         std::vector<float> out;
         for (int i = 0; i < count; ++i) {
             float v[16];
-            glGetUniformfv(program->Id(), program->GetUniformLocation(name + "[" + std::to_string(i) + "]"), v);
+            glGetUniformfv(program->Id(), program->GetUniformLocation(name + "[" + std::to_string(i) + "]"),
+                           v);
             out.insert(out.end(), v, v + components);
         }
         return out;
@@ -185,8 +187,8 @@ TEST_F(LightUniformsBench, ShadowSlotsShareSamplersPerTexture) {
     GlApiPatch patch;
     patch.Table().Uniform1i = RecordInt;
     Ints().clear();
-    const std::vector<TextureBinding> bindings =
-        SetLightAndShadowUniforms(1, *table, KtMatrix44_32f(), nullptr, nullptr, GL_TEXTURE2, lights, {0, 0}, &cache);
+    const std::vector<TextureBinding> bindings = SetLightAndShadowUniforms(
+        1, *table, KtMatrix44_32f(), nullptr, nullptr, GL_TEXTURE2, lights, {0, 0}, &cache);
     ASSERT_EQ(bindings.size(), 2u);
     EXPECT_EQ(bindings[0].texture, first);
     EXPECT_EQ(bindings[0].unit, 2);
@@ -195,8 +197,8 @@ TEST_F(LightUniformsBench, ShadowSlotsShareSamplersPerTexture) {
     EXPECT_EQ(Ints()[(*table)[FirstAlphaMapEntry]], 2);
     EXPECT_EQ(Ints()[(*table)[FirstAlphaMapEntry + 1]], 3);
     EXPECT_EQ(Floats("alphaMapLUT", 6), (std::vector<float>{0, 0, 0, 0, 1, 1}));
-    EXPECT_EQ(Floats("channelSelector", 6, 4), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
-                                                                   1, 1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(Floats("channelSelector", 6, 4),
+              (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(Floats("shadowOpacityValue", 1), (std::vector<float>{0.5f}));
     // Sent with the columns first, so that the program sees the matrix itself.
     const KtMatrix44_32f expected =
@@ -206,9 +208,9 @@ TEST_F(LightUniformsBench, ShadowSlotsShareSamplersPerTexture) {
 
     // A light without maps: six empty slots (look-up 100) and no binding.
     lights[0] = Light(oxel::project::LightLayer::Point, 3);
-    EXPECT_TRUE(
-        SetLightAndShadowUniforms(1, *table, KtMatrix44_32f(), nullptr, nullptr, GL_TEXTURE2, lights, {0, 0}, &cache)
-            .empty());
+    EXPECT_TRUE(SetLightAndShadowUniforms(1, *table, KtMatrix44_32f(), nullptr, nullptr, GL_TEXTURE2, lights,
+                                          {0, 0}, &cache)
+                    .empty());
     EXPECT_EQ(Floats("alphaMapLUT", 6), (std::vector<float>(6, 100.0f)));
     EXPECT_EQ(Floats("channelSelector", 1, 4), (std::vector<float>(4, 0.0f)));
 }
@@ -227,8 +229,8 @@ TEST_F(LightUniformsBench, TheAccumulationMapTakesTheFirstFreeUnitAndShadowsTheN
     GlApiPatch patch;
     patch.Table().Uniform1i = RecordInt;
     Ints().clear();
-    const std::vector<TextureBinding> bindings =
-        SetLightAndShadowUniforms(1, *table, KtMatrix44_32f(), base, lightMap, GL_TEXTURE1, lights, {1, 1}, &cache);
+    const std::vector<TextureBinding> bindings = SetLightAndShadowUniforms(
+        1, *table, KtMatrix44_32f(), base, lightMap, GL_TEXTURE1, lights, {1, 1}, &cache);
     ASSERT_EQ(bindings.size(), 1u);
     EXPECT_EQ(bindings[0].unit, 2);
     EXPECT_EQ(Ints()[(*table)[PreviousLightMapEntry]], 1);

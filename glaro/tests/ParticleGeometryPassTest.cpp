@@ -208,7 +208,7 @@ TEST(ParticleGeometryPass, TheParallelPassMatchesTheSerialLoop) {
                 MakeList({KtPoint3_32f(0, 0, 0), KtPoint3_32f(size, 0, 0), KtPoint3_32f(0, size, 0),
                           KtPoint3_32f(size, size, 0)},
                          ListFlags{.kind = i % 5 == 0 ? TriangleList::LayerKind : TriangleList::ParticleKind,
-                                  .perInstance = i % 2 == 0},
+                                   .perInstance = i % 2 == 0},
                          models));
         }
         return batch;

@@ -322,10 +322,12 @@ TEST_F(ReadAheadTest, TwoPlacementsOfOneFileReadForwardThroughTwoDecodersAndOneA
     for (int frame = 0; frame < 12; ++frame) {
         readAhead.BeginRender();
         for (const auto& [key, sourceFrame] : {std::pair{outgoing, 30 + frame}, std::pair{incoming, frame}}) {
-            const ReadAheadLane::Picture picture = readAhead.Lane(key, shared, 25.0, 1920, 1088)->Take(sourceFrame);
+            const ReadAheadLane::Picture picture =
+                readAhead.Lane(key, shared, 25.0, 1920, 1088)->Take(sourceFrame);
             ASSERT_EQ(picture.result, 0) << sourceFrame;
             const std::vector<std::uint8_t> expected = Expected(sourceFrame);
-            ASSERT_EQ(std::memcmp(picture.pixels, expected.data(), expected.size()), 0) << "frame " << sourceFrame;
+            ASSERT_EQ(std::memcmp(picture.pixels, expected.data(), expected.size()), 0)
+                << "frame " << sourceFrame;
         }
         readAhead.EndRender();
     }

@@ -18,19 +18,21 @@ namespace {
 TriangleListPtr PlaneList(const KtVector3_32f& normal, const KtPoint3_32f& through) {
     KtVector3_32f n = normal;
     n.Normalise();
-    KtVector3_32f u = std::fabs(n.x) < 0.9f ? KtVector3_32f(1, 0, 0).Cross(n) : KtVector3_32f(0, 1, 0).Cross(n);
+    KtVector3_32f u =
+        std::fabs(n.x) < 0.9f ? KtVector3_32f(1, 0, 0).Cross(n) : KtVector3_32f(0, 1, 0).Cross(n);
     u.Normalise();
     KtVector3_32f v = n.Cross(u);
     const auto at = [&](float a, float b) {
-        return KtPoint3_32f(through.x + a * u.x + b * v.x, through.y + a * u.y + b * v.y, through.z + a * u.z + b * v.z);
+        return KtPoint3_32f(through.x + a * u.x + b * v.x, through.y + a * u.y + b * v.y,
+                            through.z + a * u.z + b * v.z);
     };
     auto list = MakeList({at(0, 0), at(5, 0), at(0, 5), at(5, 5)});
     EXPECT_TRUE(Near3(list->geometry.coordGenerator->Normal(), n));
     return list;
 }
 
-const std::vector<KtPoint3_32f> kUnitSquare = {KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0), KtPoint3_32f(0, 1, 0),
-                                               KtPoint3_32f(1, 1, 0)};
+const std::vector<KtPoint3_32f> kUnitSquare = {KtPoint3_32f(0, 0, 0), KtPoint3_32f(1, 0, 0),
+                                               KtPoint3_32f(0, 1, 0), KtPoint3_32f(1, 1, 0)};
 
 std::pair<float, float> RangeOf(const std::vector<KtPoint3_32f>& points, float KtPoint3_32f::*axis) {
     float lo = points.front().*axis, hi = lo;
@@ -58,7 +60,10 @@ TEST(IntersectTrianglePlane, CasesOfATriangleAgainstThePlaneZ0) {
         {"one on it, two on one side", t(a, P(4, 0, 2), P(0, 4, 3)), 1, {a}},
         {"two on it", t(a, b, P(0, 4, -2)), 2, {a, b}},
         {"one on it, two on opposite sides", t(a, P(4, 0, 2), P(4, 4, -2)), 2, {a, P(4, 2, 0)}},
-        {"none on it, two edges crossing", t(P(0, 0, -1), P(4, 0, 3), P(0, 4, 3)), 2, {P(1, 0, 0), P(0, 1, 0)}},
+        {"none on it, two edges crossing",
+         t(P(0, 0, -1), P(4, 0, 3), P(0, 4, 3)),
+         2,
+         {P(1, 0, 0), P(0, 1, 0)}},
         {"all on one side", t(P(0, 0, 1), P(4, 0, 2), P(0, 4, 0.002f)), 0, {}},
         {"within 0.001 counts as on it", t(P(0, 0, 0.0009f), P(4, 0, -0.0005f), P(0, 4, 0.001f)), 3, {}},
     };
@@ -90,7 +95,8 @@ TEST(SplitTriangleList, AStraightCutGivesTwoQuadPiecesWithTheSourceMapping) {
         ASSERT_EQ(p.size(), 4u);
         // Strip order: the triangles (0, 1, 2) and (1, 2, 3) tile the piece without overlap.
         const auto area = [&](int i, int j, int k) {
-            return 0.5f * std::fabs((p[j].x - p[i].x) * (p[k].y - p[i].y) - (p[k].x - p[i].x) * (p[j].y - p[i].y));
+            return 0.5f *
+                   std::fabs((p[j].x - p[i].x) * (p[k].y - p[i].y) - (p[k].x - p[i].x) * (p[j].y - p[i].y));
         };
         EXPECT_NEAR(area(0, 1, 2) + area(1, 2, 3), 0.5f, 1e-5f);
         // On the unit square the generator's mapping is the position itself.
@@ -140,8 +146,9 @@ TEST(SplitTriangleList, ListsThatCannotBeCutAppendNothing) {
     twoPositionSplitter->geometry.corners.resize(2);
     // A strip whose first triangle is degenerate and lies in the plane x = 0.5; the rest crosses it.
     auto degenerate = MakeList(kUnitSquare);
-    degenerate->geometry.corners = {KtPoint3_32f(0.5f, 0, 0), KtPoint3_32f(0.5f, 1, 0), KtPoint3_32f(0.5f, 0.5f, 0),
-                                    KtPoint3_32f(1, 1, 0), KtPoint3_32f(0, 0, 0)};
+    degenerate->geometry.corners = {KtPoint3_32f(0.5f, 0, 0), KtPoint3_32f(0.5f, 1, 0),
+                                    KtPoint3_32f(0.5f, 0.5f, 0), KtPoint3_32f(1, 1, 0),
+                                    KtPoint3_32f(0, 0, 0)};
     const Case cases[] = {
         {"within 0.001 on both sides",
          MakeList({{0.5005f, 0, 0}, {0.4992f, 0, 0}, {0.5005f, 1, 0}, {0.4992f, 1, 0}}), plane},
@@ -212,6 +219,7 @@ TEST(SplitTriangleList, CutSegmentAndPieceStripOrder) {
         const LayerGeometry piece = BuildPieceGeometry(square->geometry, hull);
         ASSERT_EQ(piece.corners.size(), order.size());
         for (std::size_t i = 0; i < order.size(); ++i)
-            EXPECT_TRUE(Near3(piece.corners[i], {float(order[i]) + 0.5f, 0.5f, 0})) << hull.size() << " " << i;
+            EXPECT_TRUE(Near3(piece.corners[i], {float(order[i]) + 0.5f, 0.5f, 0}))
+                << hull.size() << " " << i;
     }
 }

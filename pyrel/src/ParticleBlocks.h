@@ -67,7 +67,7 @@ private:
     const std::size_t alignment_;
     const std::size_t blocksPerSlab_;
     FreeBlock* free_ = nullptr; // the newest batch
-    char* next_ = nullptr; // the part of the newest slab not handed out yet
+    char* next_ = nullptr;      // the part of the newest slab not handed out yet
     char* end_ = nullptr;
     std::vector<char*> slabs_;
 };

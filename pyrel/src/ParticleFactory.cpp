@@ -319,7 +319,7 @@ void ParticleFactory::GenerateBirths(const lib::SimulationTimes& times,
                 [&](std::size_t begin, std::size_t end) {
                     // A task draws the attribute streams of its own births: one parallel pass less.
                     detail::FirstOutputsOfEach<kAttributeDraws>(seeds.data() + begin, end - begin,
-                                                               attributeOutputs.data() + begin);
+                                                                attributeOutputs.data() + begin);
                     detail::TaskShares shares(system);
                     for (std::size_t m = begin; m != end; ++m) {
                         made[m] = make(m, &shares);

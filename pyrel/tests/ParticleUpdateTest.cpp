@@ -787,8 +787,9 @@ TEST(ParticleUpdate, AgeingIsUnclampedAndRemovalKeepsTheOrder) {
         ASSERT_EQ(fused.size(), stepwise.size());
         EXPECT_EQ(Fingerprints(fused), Fingerprints(stepwise));
         EXPECT_EQ(std::count(spare.begin(), spare.end(), nullptr), std::ptrdiff_t(spare.size()));
-        EXPECT_EQ(std::size_t(std::count_if(born.begin(), born.end(), [](const auto& p) { return !p.expired(); })),
-                  fused.size())
+        EXPECT_EQ(
+            std::size_t(std::count_if(born.begin(), born.end(), [](const auto& p) { return !p.expired(); })),
+            fused.size())
             << "every retired particle is let go";
     }
     EXPECT_LT(fused.size(), 20003u - 4096u);

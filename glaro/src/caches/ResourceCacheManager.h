@@ -62,7 +62,8 @@ public:
     // slot is empty until it is given back, so a second user at the same time makes its own), else a
     // new texture the pools do not hold. A full pool would otherwise make and delete one every frame,
     // and deleting a texture waits for the whole pipeline. Throws KtGLexception.
-    kcore::gl::KtTexturePtr TakeLightMap(std::int32_t width, std::int32_t height, std::int32_t internalFormat);
+    kcore::gl::KtTexturePtr TakeLightMap(std::int32_t width, std::int32_t height,
+                                         std::int32_t internalFormat);
     // Keeps a light map its draw has finished with for the next one, unless one is kept already or
     // another owner still holds it (its next user clears it).
     void KeepLightMap(kcore::gl::KtTexturePtr texture);

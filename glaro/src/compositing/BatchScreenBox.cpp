@@ -90,8 +90,8 @@ bool CoversWholePixels(const TriangleListVector& lists, const ListRange& range, 
         any = true;
     }
     if (any && covered)
-        *covered = pixels.Intersection(
-            PixelRect{0, 0, std::max(viewportWidth, 0), std::max(viewportHeight, 0)});
+        *covered =
+            pixels.Intersection(PixelRect{0, 0, std::max(viewportWidth, 0), std::max(viewportHeight, 0)});
     return any;
 }
 

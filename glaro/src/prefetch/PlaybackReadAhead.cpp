@@ -364,10 +364,11 @@ std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Find(const LaneKey& key, const
         const std::wstring path = stream ? stream->SourcePath() : std::wstring();
         for (const auto& [otherKey, other] : lanes_)
             if (otherKey != key && other.lane && other.mode == ReadAheadLane::Mode::Ahead &&
-                (other.source == stream || (!path.empty() && other.source && other.source->SourcePath() == path)))
+                (other.source == stream ||
+                 (!path.empty() && other.source && other.source->SourcePath() == path)))
                 ownReader = true;
-        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, keptBehind, planes,
-                                                     ownReader);
+        entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, keptBehind,
+                                                     planes, ownReader);
         entry.source = stream;
         entry.rate = rate;
         entry.maxWidth = maxWidth;

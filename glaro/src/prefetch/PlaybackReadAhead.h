@@ -8,8 +8,8 @@
 // uses is ended after that render, so a clip that ends or is deleted gives its frames back at once.
 // A worker reads on through the stream's decoder, which is where the still before Play left it;
 // a second placement of a file already being read gets a decoder of its own, so that the two do
-// not move each other's decoder. An export on one engine reads in step instead: no worker, each picture decoded
-// when the render takes it, through a reader of the clip's own, so that no picture is dropped. An
+// not move each other's decoder. An export on one engine reads in step instead: no worker, each picture
+// decoded when the render takes it, through a reader of the clip's own, so that no picture is dropped. An
 // export on several engines at once shares one read-ahead between them: each clip is decoded forward
 // once by its worker, and the pictures stay until the engines' renders have moved past them.
 //

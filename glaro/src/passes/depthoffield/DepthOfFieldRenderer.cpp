@@ -631,8 +631,8 @@ void DepthOfFieldRenderer::GenerateBlurTerm(ShaderManager& shaders, const Canvas
     const Canvas& target = *pingPong.Target();
     // Cleared rather than filled: the whole-frame pass runs this under its alpha test, which would
     // drop a transparent fill and leave a reused texture's old blur term in place.
-    ClearToTransparent(PixelRect{0, 0, std::int32_t(target.Texture()->Width()),
-                                 std::int32_t(target.Texture()->Height())});
+    ClearToTransparent(
+        PixelRect{0, 0, std::int32_t(target.Texture()->Width()), std::int32_t(target.Texture()->Height())});
 
     shaders.UseProgram(blurTermProgram_);
     const BlurTermUniforms& u = blurTermUniforms_;
