@@ -3,7 +3,11 @@
 # The sources are compiled once, with hidden visibility, into <name>_objects; from those objects
 # come the shared library <name> and the static <name>Internal, which the library's own tests,
 # fuzz targets and benchmarks may link when they need classes that are not exported.
-# Usage requirements (include folders, links) go on <name>_objects; both libraries inherit them.
+# Usage requirements (include folders, links) go on <name>_objects. <name>Internal inherits all of
+# them, the private links too: an archive's users must link what its objects need. The shared
+# library resolves its private links itself and hands its users only the public ones; otherwise
+# every user would get the objects' private archives on its link line, and the linker would pull
+# archive members (with all they need) into libraries that use none of them.
 function(lorvex_add_shared_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   add_library(${name}_objects OBJECT ${ARG_SOURCES})
@@ -12,9 +16,30 @@ function(lorvex_add_shared_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   add_library(${name} SHARED)
-  target_link_libraries(${name} PUBLIC ${name}_objects)
+  target_link_libraries(${name} PRIVATE ${name}_objects)
   add_library(${name}Internal STATIC)
   target_link_libraries(${name}Internal PUBLIC ${name}_objects)
+  # The callers set the objects' requirements after this call: copy them once the whole tree is read
+  # (a deferred call's arguments are expanded when it runs, hence the name is written in here).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _lorvex_forward_public_requirements [[${name}]])")
+endfunction()
+
+# Gives <name> the usage requirements of <name>_objects, less the objects' private links, which
+# target_link_libraries records in the link interface as $<LINK_ONLY:...> entries.
+function(_lorvex_forward_public_requirements name)
+  foreach(property INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+          COMPILE_FEATURES PRECOMPILE_HEADERS SOURCES LINK_OPTIONS LINK_DIRECTORIES LINK_DEPENDS)
+    get_target_property(values ${name}_objects INTERFACE_${property})
+    if(values)
+      set_property(TARGET ${name} APPEND PROPERTY INTERFACE_${property} ${values})
+    endif()
+  endforeach()
+  get_target_property(links ${name}_objects INTERFACE_LINK_LIBRARIES)
+  if(links)
+    list(FILTER links EXCLUDE REGEX "^\\$<LINK_ONLY:")
+    set_property(TARGET ${name} APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${links})
+  endif()
 endfunction()
 
 # lorvex_add_plugin_module(<name> SOURCES <files...> [OUTPUT_DIRECTORY <dir>])
