@@ -8,7 +8,8 @@
 # - given to something named for a code: assigned to or initialising a variable, member or list
 #   whose name ends in field, id, tool, action, message, shortcut or code (n.field = 5602,
 #   kPanelShortcutIds = {5024, 5025}, for (int id : {5003, 5004})), or passed to a call whose name
-#   holds one of those words or that posts, notifies or sets data (rows.Field(3001, on),
+#   holds one of those words or that posts, notifies, sets data, makes a view event or reads or
+#   writes the metadata's integers (rows.Field(3001, on), SetIntegerValue(owner, 4701, 1200),
 #   HandleShortcut(5025), SetDataCmd(model, 1404, id, 2607, frame));
 # - the first or last column of a table row that also names a code (a tool entry
 #   {5000, icon, text, ToolSelection}).
@@ -34,6 +35,7 @@ set(ENUM_HEADERS
   DataType.h
   TreeItem.h
   PanelType.h
+  MetadataKeys.h
 )
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
@@ -61,7 +63,7 @@ set(id_listed "(^|[^0-9A-Za-z_])[A-Za-z0-9_]*${code_word}[ \t]*(=[^;=]*[{]|[{]|:
 # A loop counter's first value is one end of a range.
 set(loop_start "for[ \t]*[(][^;:]*=[ \t]*${code}[^;]*<sc>")
 # A call named for a code, given a code as an argument of its own (not of a call nested in it).
-set(id_call "(^|[^0-9A-Za-z_])[A-Za-z0-9_]*(Field|Tool|Action|Shortcut|Message|Notif|Notice|Post|[Ss]etData)[A-Za-z0-9_]*[ \t]*[(](([^()]|[(][^()]*[)])*[,{])?[ \t]*${code}${after}")
+set(id_call "(^|[^0-9A-Za-z_])[A-Za-z0-9_]*(Field|Tool|Action|Shortcut|Message|Notif|Notice|Post|[Ss]etData|ViewEvent|IntegerValue)[A-Za-z0-9_]*[ \t]*[(](([^()]|[(][^()]*[)])*[,{])?[ \t]*${code}${after}")
 # A table row that names a code beside a bare one.
 set(code_name "(^|[^0-9A-Za-z_])(DataType|DataField|Tool|ScreenType|PanelType)[A-Z][A-Za-z0-9]*([^0-9A-Za-z_(]|$)")
 # The code is the row's first or last column: a mask or a size sits between them.

@@ -80,7 +80,7 @@ void AdoptRequestedTimeline(project::Project& project, std::uint32_t requestKey,
     project::ProjectMetadata& metadata = project.Metadata();
     const kcore::KtID& owner = project.ID();
     if (metadata.GetOrSetBooleanValue(owner, requestKey, true)) {
-        type = metadata.GetOrSetIntegerValue(owner, kViewedTimelineType, 1200);
+        type = metadata.GetOrSetIntegerValue(owner, kViewedTimelineType, common::DataTypeSequence);
         id = metadata.GetOrSetKtIDValue(owner, kViewedTimelineId, kcore::KtID());
     }
     if (clearRequest)

@@ -267,7 +267,7 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
         project::ProjectMetadata& metadata = project->Metadata();
         const kcore::KtID& owner = project->ID();
         metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelGroupMode, GroupByFolder);
-        metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelViewMode, 1001);
+        metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelViewMode, ViewAsIcons);
         metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelArrangeMode, ArrangeByName);
         metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelSortOrder, 0);
         metadata.GetOrSetBooleanValue(owner, DataFieldMediaPanelSearching, false);

@@ -3,6 +3,7 @@
 // the active panel and the viewer's state: the keys, and reads that answer for a missing project
 // or key. The values are owned by the project's own identifier.
 
+#include <common/model/MetadataKeys.h>
 #include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
@@ -18,12 +19,14 @@ class Project;
 namespace oxel::ui {
 
 enum EffectsMetadataKey : std::uint32_t {
-    MetadataViewerToolMode = 4700,   // 1001 selection, 1003 text
-    MetadataTimelineKind = 4701,     // TimelineKind
-    MetadataTimelineId = 4702,       // the current composite shot; null for the editor sequence
-    MetadataActivePanelType = 4707,  // the active panel's type
-    MetadataFrontViewerPanel = 4708, // 32 or 512: which of the viewer and layer panels was last in front
-    MetadataEffectsScreenShown = 5202,
+    MetadataViewerToolMode = common::MetadataKeyViewerToolMode, // 1001 selection, 1003 text
+    MetadataTimelineKind = common::MetadataKeyTimelineKind,     // TimelineKind
+    MetadataTimelineId =
+        common::MetadataKeyTimelineId, // the current composite shot; null for the editor sequence
+    MetadataActivePanelType = common::MetadataKeyActivePanelType,   // the active panel's type
+    MetadataFrontViewerPanel = common::MetadataKeyFrontViewerPanel, // 32 or 512: which of the viewer and
+                                                                    // layer panels was last in front
+    MetadataEffectsScreenShown = common::MetadataKeyEffectsScreenShown,
 };
 
 enum TimelineKind : int {

@@ -21,6 +21,7 @@
 #include <common/kit/Icon.h>
 #include <common/kit/WindowBorder.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/model/MetadataKeys.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/WindowMessages.h>
 #include <common/settings/ApplicationSettings.h>
@@ -359,12 +360,14 @@ TEST_F(MainAppWindowTest, TheEffectsScreenAnnouncesItsTimelineAndHandsOverItsPan
     ASSERT_EQ(timelines.seen.size(), 1u);
     EXPECT_EQ(timelines.seen[0].first, ui::FieldSequenceTimelineCurrent);
     EXPECT_FALSE(timelines.seen[0].second.IsNull());
-    EXPECT_EQ(project->Metadata().IntegerValue(project->ID(), 4701), 1200);
+    EXPECT_EQ(project->Metadata().IntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind),
+              oxel::ui::common::DataTypeSequence);
     EXPECT_TRUE(project->Metadata().KtIDValue(project->ID(), 4702).IsNull());
 
     // A composite shot recorded as the current timeline.
     const kcore::KtID shot = kcore::KtID::Generate();
-    project->Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                        oxel::ui::common::DataTypeCompositionAsset);
     project->Metadata().SetKtIDValue(project->ID(), 4702, shot);
     Show(window, ScreenTypeHome);
     Show(window, ScreenTypeEffects);

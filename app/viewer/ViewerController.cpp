@@ -196,7 +196,7 @@ template <typename Model> void ViewerControllerBase<Model>::OnDataChanged(const 
 }
 
 template <typename Model> void ViewerControllerBase<Model>::OnKeyFrameInserted(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameInserted);
+    Relay(ViewEvent(int(n.type), n.id, oxel::ui::common::DataFieldNone, 1), &ViewResponder::KeyFrameInserted);
 }
 
 template <typename Model> void ViewerControllerBase<Model>::OnPropertyChanged(const Notification& n) {
@@ -205,7 +205,7 @@ template <typename Model> void ViewerControllerBase<Model>::OnPropertyChanged(co
 }
 
 template <typename Model> void ViewerControllerBase<Model>::OnKeyFrameRemoved(const Notification& n) {
-    Relay(ViewEvent(int(n.type), n.id, 1000, 1), &ViewResponder::KeyFrameRemoved);
+    Relay(ViewEvent(int(n.type), n.id, oxel::ui::common::DataFieldNone, 1), &ViewResponder::KeyFrameRemoved);
 }
 
 template <typename Model>

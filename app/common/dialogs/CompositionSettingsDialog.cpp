@@ -1,4 +1,5 @@
 #include <common/dialogs/CompositionSettingsDialog.h>
+#include <common/model/MetadataKeys.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TemplateDialog.h>
@@ -53,10 +54,10 @@ namespace {
 
 // Remembered values, under the current timeline's identifier.
 enum RememberedKey : std::uint32_t {
-    kWidthKey = 5000,
-    kHeightKey = 5001,
-    kFrameRateKey = 5002,
-    kAspectKey = 5003,
+    kWidthKey = MetadataKeyShotWidth,
+    kHeightKey = MetadataKeyShotHeight,
+    kFrameRateKey = MetadataKeyShotFrameRate,
+    kAspectKey = MetadataKeyShotAspect,
     kFogEnabledKey = 5005,
     kFogNearKey = 5006,
     kFogFarKey = 5007,

@@ -1,4 +1,5 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
+#include <common/model/MetadataKeys.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/kit/ApplicationConstants.h>
@@ -34,9 +35,9 @@ namespace oxel::ui::common {
 namespace {
 
 // Remembered under the current timeline's identifier.
-constexpr std::uint32_t kWidthKey = 4900;
-constexpr std::uint32_t kHeightKey = 4901;
-constexpr std::uint32_t kAspectKey = 4902;
+constexpr std::uint32_t kWidthKey = MetadataKeyPlaneWidth;
+constexpr std::uint32_t kHeightKey = MetadataKeyPlaneHeight;
+constexpr std::uint32_t kAspectKey = MetadataKeyPlaneAspect;
 
 void MarkSize(LineEdit* edit, const QString& text, int limit) {
     edit->SetDisplayMode(LineEdit::NormalDisplay);

@@ -5,6 +5,7 @@
 // editable frame-rate lists, the file-size text, the values a dialog remembers in the project's
 // metadata, and which timeline the user worked in last.
 
+#include <common/model/MetadataKeys.h>
 #include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
@@ -39,7 +40,7 @@ inline constexpr Qt::WindowFlags kSettingsDialogFlags = Qt::FramelessWindowHint;
 
 // Metadata keys of the dialogs. Under the project's identifier: the kind of timeline activated
 // last (a DataType: the editor sequence or a composite shot) and that composite shot.
-inline constexpr std::uint32_t kCurrentTimelineKindKey = 4701;
+inline constexpr std::uint32_t kCurrentTimelineKindKey = MetadataKeyTimelineKind;
 inline constexpr std::uint32_t kCurrentCompositionKey = 4702;
 
 // Registers the names of the dialogs' records (and of the camera-track values) for queued signals

@@ -24,6 +24,7 @@
 #include <common/kit/ToolButton.h>
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/MetadataKeys.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
@@ -185,7 +186,7 @@ TEST_F(CompositionDialogTest, WithoutAKnownTimelineTheWindowStartsFromItsOwnDefa
     EXPECT_EQ(finished.records[0].frameRate, 15.0);
     EXPECT_TRUE(finished.ids[0].IsNull());
     EXPECT_FALSE(document->Metadata().HasIntegerValue(document->ID(), kCurrentTimelineKindKey));
-    EXPECT_FALSE(document->Metadata().HasIntegerValue(editor->ID(), 5000));
+    EXPECT_FALSE(document->Metadata().HasIntegerValue(editor->ID(), oxel::ui::common::MetadataKeyShotWidth));
 }
 
 TEST_F(CompositionDialogTest, TheEditorIsProposedUntilValuesWereAcceptedThere) {
@@ -217,8 +218,8 @@ TEST_F(CompositionDialogTest, TheEditorIsProposedUntilValuesWereAcceptedThere) {
     EXPECT_EQ(accepted.fogNearDistance, 500.0f);
     EXPECT_EQ(accepted.duration, 750) << "00:00:30:00 at 25 frames a second";
     const project::ProjectMetadata& metadata = document->Metadata();
-    EXPECT_EQ(metadata.IntegerValue(editor->ID(), 5000), 1280);
-    EXPECT_EQ(metadata.IntegerValue(editor->ID(), 5001), 720);
+    EXPECT_EQ(metadata.IntegerValue(editor->ID(), oxel::ui::common::MetadataKeyShotWidth), 1280);
+    EXPECT_EQ(metadata.IntegerValue(editor->ID(), oxel::ui::common::MetadataKeyShotHeight), 720);
     EXPECT_EQ(metadata.FloatValue(editor->ID(), 5002), 25.0f);
     EXPECT_TRUE(metadata.BooleanValue(editor->ID(), 5005));
     EXPECT_EQ(metadata.FloatValue(editor->ID(), 5006), 500.0f);
@@ -275,8 +276,8 @@ TEST_F(CompositionDialogTest, ACompositeShotTimelineGivesItsValuesAndHidesTheBut
     ASSERT_EQ(finished.ids.size(), 1u);
     EXPECT_EQ(finished.ids[0], other->ID());
     // Remembered for the timeline, whichever shot was edited.
-    EXPECT_EQ(document->Metadata().IntegerValue(current->ID(), 5000), 320);
-    EXPECT_FALSE(document->Metadata().HasIntegerValue(other->ID(), 5000));
+    EXPECT_EQ(document->Metadata().IntegerValue(current->ID(), oxel::ui::common::MetadataKeyShotWidth), 320);
+    EXPECT_FALSE(document->Metadata().HasIntegerValue(other->ID(), oxel::ui::common::MetadataKeyShotWidth));
 
     // A timeline kind the window does not know, or a shot that is gone: the button stays, with
     // its first caption, and nothing is proposed.
@@ -384,7 +385,8 @@ TEST_F(CompositionDialogTest, OneCustomAspectEntryShowsTheLatestRatio) {
     // The custom code without a ratio (as the editor or the remembered values give it) changes
     // nothing.
     EditorIsCurrent();
-    document->Metadata().SetIntegerValue(editor->ID(), 5003, project::PAR_Custom);
+    document->Metadata().SetIntegerValue(editor->ID(), oxel::ui::common::MetadataKeyShotAspect,
+                                         project::PAR_Custom);
     CompositionSettingsDialog* remembered = Open();
     EXPECT_EQ(remembered->AspectList()->count(), 8);
     EXPECT_EQ(remembered->AspectList()->currentData().toInt(), project::PAR_Square);
@@ -440,7 +442,7 @@ TEST_F(CompositionDialogTest, CancellingHandsBackAndRemembersNothing) {
         EXPECT_FALSE(dialog->isVisible()) << way.how;
     }
     EXPECT_TRUE(finished.records.empty());
-    EXPECT_FALSE(document->Metadata().HasIntegerValue(editor->ID(), 5000));
+    EXPECT_FALSE(document->Metadata().HasIntegerValue(editor->ID(), oxel::ui::common::MetadataKeyShotWidth));
 }
 
 TEST_F(CompositionDialogTest, TemplatesAreListedSelectedAndMatched) {

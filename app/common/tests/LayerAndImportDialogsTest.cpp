@@ -17,6 +17,7 @@
 #include <common/kit/LineEdit.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/DataType.h>
+#include <common/model/MetadataKeys.h>
 #include <common/settings/ApplicationSettings.h>
 #include <composition/CameraSettingsDialog.h>
 #include <media/CameraTrackingDialog.h>
@@ -240,9 +241,10 @@ TEST_F(PlaneDialogTest, SizesColoursAndTheRememberedValues) {
     EXPECT_EQ(info.pixelAspectRatio, project::PAR_Anamorphic3to2);
     EXPECT_FLOAT_EQ(info.color.R, 128.0f / 255.0f);
     EXPECT_EQ(GetPlaneColor(), QColor(128, 128, 128));
-    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), 4900), 64);
-    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), 4901), 480);
-    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), 4902), project::PAR_Anamorphic3to2);
+    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), oxel::ui::common::MetadataKeyPlaneWidth), 64);
+    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), oxel::ui::common::MetadataKeyPlaneHeight), 480);
+    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), oxel::ui::common::MetadataKeyPlaneAspect),
+              project::PAR_Anamorphic3to2);
 
     // The next plane starts from what was accepted; matching gives the editor's own values back.
     PlaneSettingsDialog* next = Open();
@@ -253,7 +255,7 @@ TEST_F(PlaneDialogTest, SizesColoursAndTheRememberedValues) {
     EXPECT_EQ(next->AspectList()->currentData().toInt(), project::PAR_PAL);
     QTest::keyClick(next, Qt::Key_Escape);
     EXPECT_EQ(planes.records.size(), 1u);
-    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), 4900), 64)
+    EXPECT_EQ(document->Metadata().IntegerValue(editor->ID(), oxel::ui::common::MetadataKeyPlaneWidth), 64)
         << "a cancelled window stores nothing";
 }
 
@@ -282,7 +284,7 @@ TEST_F(PlaneDialogTest, AnEditedPlaneShowsItsOwnValuesAndACustomRatioMatchesAsSq
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     ASSERT_EQ(planes.ids.size(), 1u);
     EXPECT_EQ(planes.ids[0], plane->ID());
-    EXPECT_EQ(document->Metadata().IntegerValue(shot->ID(), 4900), 300);
+    EXPECT_EQ(document->Metadata().IntegerValue(shot->ID(), oxel::ui::common::MetadataKeyPlaneWidth), 300);
 }
 
 TEST_F(PlaneDialogTest, TheTextBoxSizeIsRememberedAndKeptWithinTheLargestFrame) {

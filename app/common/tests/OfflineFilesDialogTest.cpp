@@ -13,6 +13,7 @@
 #include <common/kit/WarningWidget.h>
 #include <common/model/AssetQueries.h>
 #include <common/model/DataType.h>
+#include <common/model/MetadataKeys.h>
 #include <common/model/UserPrompts.h>
 #include <window/OfflineFilesDialog.h>
 
@@ -51,7 +52,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         document->SetMainWindow(&window);
         document->SetProject(project);
-        project->Metadata().SetIntegerValue(project->ID(), 4701, 1200);
+        project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                            oxel::ui::common::DataTypeSequence);
     }
     void TearDown() override {
         document->SetMainWindow(nullptr);
@@ -153,7 +155,8 @@ TEST_F(OfflineFilesDialogTest, ACancelledOrUnreadableChoiceKeepsTheRow) {
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
     project->Assets().All().Append(shot);
     window.Name(shot->ID(), "Shot");
-    project->Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                        oxel::ui::common::DataTypeCompositionAsset);
     project->Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
     DoubleClick(dialog, Row(dialog, "a.avi"));
     EXPECT_EQ(window.lines, Lines{"composition Shot: 1404 Shot field 2609"});

@@ -13,6 +13,8 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/kit/ProgressDialog.h>
+#include <common/model/DataType.h>
+#include <common/model/MetadataKeys.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <project/AbstractAssetInstance.h>
@@ -164,11 +166,14 @@ protected:
 TEST_F(ProjectFileTest, ASavedProjectOpensWithItsPathsLinksAndScreens) {
     SmallProject small(Path("media/clip.avi"), Path("media/still.png"));
     // The user looks at the composition; the file records the sequence while the layout is not kept.
-    small.project->Metadata().SetIntegerValue(small.project->ID(), 4701, 1404);
+    small.project->Metadata().SetIntegerValue(small.project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                              oxel::ui::common::DataTypeCompositionAsset);
     small.project->Metadata().SetKtIDValue(small.project->ID(), 4702, small.shot->ID());
     const QString path = Path("project.lvjp");
     ASSERT_EQ(WriteProjectFile(path, small.project, kOpenShots, kEffectsScreen, kExportScreen, "2"), 0);
-    EXPECT_EQ(small.project->Metadata().IntegerValue(small.project->ID(), 4701), 1404);
+    EXPECT_EQ(small.project->Metadata().IntegerValue(small.project->ID(),
+                                                     oxel::ui::common::MetadataKeyTimelineKind),
+              oxel::ui::common::DataTypeCompositionAsset);
     EXPECT_EQ(small.project->Metadata().KtIDValue(small.project->ID(), 4702), small.shot->ID());
 
     QDomDocument file;
@@ -191,7 +196,9 @@ TEST_F(ProjectFileTest, ASavedProjectOpensWithItsPathsLinksAndScreens) {
     EXPECT_TRUE(read.openShots.contains("OpenCompositeShots"));
     EXPECT_TRUE(read.effects.isEmpty()) << "the effects layout is handed back only when it is kept";
     EXPECT_TRUE(read.exportScreen.contains("Preset=\"7\""));
-    EXPECT_EQ(read.project->Metadata().IntegerValue(read.project->ID(), 4701), 1200);
+    EXPECT_EQ(
+        read.project->Metadata().IntegerValue(read.project->ID(), oxel::ui::common::MetadataKeyTimelineKind),
+        oxel::ui::common::DataTypeSequence);
     EXPECT_TRUE(read.project->Metadata().KtIDValue(read.project->ID(), 4702).IsNull());
     EXPECT_NE(read.project->ExpressionEngine(), nullptr);
 
@@ -212,7 +219,9 @@ TEST_F(ProjectFileTest, ASavedProjectOpensWithItsPathsLinksAndScreens) {
     const Read kept = ReadFile(path);
     ASSERT_EQ(kept.code, 0);
     EXPECT_TRUE(kept.effects.contains("ScreenLayout"));
-    EXPECT_EQ(kept.project->Metadata().IntegerValue(kept.project->ID(), 4701), 1404);
+    EXPECT_EQ(
+        kept.project->Metadata().IntegerValue(kept.project->ID(), oxel::ui::common::MetadataKeyTimelineKind),
+        oxel::ui::common::DataTypeCompositionAsset);
 
     // A rescue save: no texts at all still opens.
     ASSERT_EQ(WriteProjectFile(path, small.project, {}, {}, {}, {}), 0);

@@ -13,6 +13,7 @@
 #include <common/document/RelinkAsset.h>
 #include <common/model/AssetQueries.h>
 #include <common/model/DataType.h>
+#include <common/model/MetadataKeys.h>
 #include <common/model/UserPrompts.h>
 
 #include <project/AssetLayer.h>
@@ -241,7 +242,8 @@ TEST_F(RelinkTest, RelinkingAClipRelinksItsNeighboursAndTellsEveryModelOnce) {
     CutIntoSequence(a);
     PlaceOn(shot, b);
     // The user works on the sequence.
-    project->Metadata().SetIntegerValue(project->ID(), 4701, DataTypeSequence);
+    project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                        DataTypeSequence);
 
     dialogs.answer = Path("new/a.avi");
     ASSERT_TRUE(RelinkAsset(a, *document, nullptr));
@@ -268,7 +270,8 @@ TEST_F(RelinkTest, AnImageAndAnImageSequenceAreAskedForInTheirOwnWay) {
     ASSERT_TRUE(mediafiles::WriteImage(mediafiles::Place(folder.path(), "new/still.png"), Qt::green));
     const auto still = MissingStill(WPath("old/still.png"), "still");
     PlaceOn(shot, still);
-    project->Metadata().SetIntegerValue(project->ID(), 4701, DataTypeCompositionAsset);
+    project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                        DataTypeCompositionAsset);
     project->Metadata().SetKtIDValue(project->ID(), 4702, otherShot->ID());
 
     // The old folder is gone too: the question starts on the desktop.

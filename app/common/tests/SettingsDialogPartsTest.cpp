@@ -4,6 +4,7 @@
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/model/DataType.h>
+#include <common/model/MetadataKeys.h>
 #include <common/model/SettingsNames.h>
 
 #include <project/AssetList.h>
@@ -89,7 +90,7 @@ TEST(SettingsDialogParts, TheCurrentTimelineIsReadWithoutLeavingEntriesBehind) {
         << "the look-up stored an entry";
     EXPECT_FALSE(metadata.HasKtIDValue(projectId, kCurrentCompositionKey));
     EXPECT_EQ(RememberedInt(metadata, editor->ID(), 5000, 77), 77);
-    EXPECT_FALSE(metadata.HasIntegerValue(editor->ID(), 5000));
+    EXPECT_FALSE(metadata.HasIntegerValue(editor->ID(), oxel::ui::common::MetadataKeyShotWidth));
     metadata.SetFloatValue(editor->ID(), 5000, 2.5f);
     EXPECT_EQ(RememberedInt(metadata, editor->ID(), 5000, 77), 77) << "a float is no integer";
     EXPECT_EQ(RememberedFloat(metadata, editor->ID(), 5000, 1.0f), 2.5f);

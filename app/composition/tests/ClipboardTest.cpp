@@ -3,6 +3,7 @@
 
 #include "CompositionTestKit.h"
 
+#include <common/model/MetadataKeys.h>
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionSelectionQueries.h>
 
@@ -230,7 +231,8 @@ TEST_F(ClipboardTest, CutRemovesExactlyWhatItCopied) {
     } cases[] = {
         {"layers, not the mask points selected in the viewer",
          [&] {
-             f.project->Metadata().SetIntegerValue(f.project->ID(), 4707, 32);
+             f.project->Metadata().SetIntegerValue(f.project->ID(),
+                                                   oxel::ui::common::MetadataKeyActivePanelType, 32);
              Select({{1504, {f.grade->ID()}}});
              f.model->SelectedPathPoints() = {f.mask0->Path().Points()[0]->ID()};
          },
@@ -264,7 +266,8 @@ TEST_F(ClipboardTest, CutRemovesExactlyWhatItCopied) {
         Stack().undo();
         EXPECT_FALSE(c.removed());
         f.model->SelectedPathPoints().clear();
-        f.project->Metadata().SetIntegerValue(f.project->ID(), 4707, 0);
+        f.project->Metadata().SetIntegerValue(f.project->ID(), oxel::ui::common::MetadataKeyActivePanelType,
+                                              0);
     }
     // Nothing copyable: no step.
     Select({{2111, {Row(f.mask0->ID(), project::keys::kFeatherMode)}}});

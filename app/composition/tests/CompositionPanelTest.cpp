@@ -5,6 +5,7 @@
 #include "CompositionTestKit.h"
 #include "TreeTestKit.h"
 
+#include <common/model/MetadataKeys.h>
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionTimeWidgets.h>
 #include <composition/LayerTimelineGpxView.h>
@@ -323,7 +324,8 @@ TEST_F(CompositionPanelTest, ButtonsAndActionSignalsReachTheirReceivers) {
     // The export link hands the project over to the export screen.
     QTest::mouseClick(panel->ExportButton(), Qt::LeftButton);
     project::ProjectMetadata& metadata = f.project->Metadata();
-    EXPECT_EQ(metadata.GetOrSetIntegerValue(f.project->ID(), 5200, 0), 3);
+    EXPECT_EQ(metadata.GetOrSetIntegerValue(f.project->ID(), oxel::ui::common::MetadataKeyCurrentScreen, 0),
+              3);
     EXPECT_TRUE(metadata.GetOrSetBooleanValue(f.project->ID(), 5203, false));
     EXPECT_TRUE(metadata.GetOrSetBooleanValue(f.project->ID(), 5204, false));
 

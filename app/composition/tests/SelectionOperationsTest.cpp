@@ -5,6 +5,7 @@
 
 #include "ScriptedPrompts.h"
 
+#include <common/model/MetadataKeys.h>
 #include <composition/CompositionSelectionQueries.h>
 #include <composition/KeyFrameCommands.h>
 #include <composition/KeyFrameToggling.h>
@@ -57,7 +58,10 @@ protected:
     void Select(std::initializer_list<std::pair<int, QList<KtID>>> lists) {
         comptest::Select(f.model, lists);
     }
-    void SetActivePanel(int panel) { f.project->Metadata().SetIntegerValue(f.project->ID(), 4707, panel); }
+    void SetActivePanel(int panel) {
+        f.project->Metadata().SetIntegerValue(f.project->ID(), oxel::ui::common::MetadataKeyActivePanelType,
+                                              panel);
+    }
     KtID Row(const KtID& owner, const std::string& key) {
         return f.model->PropertyItem(owner, key)->ObjectID();
     }

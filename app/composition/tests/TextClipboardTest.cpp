@@ -6,6 +6,7 @@
 
 #include "ScriptedPrompts.h"
 
+#include <common/model/MetadataKeys.h>
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionPaste.h>
 #include <composition/CompositionSelectionQueries.h>
@@ -162,7 +163,8 @@ TEST_F(TextClipboardTest, EmptyAndUnreadablePayloadsPasteNothing) {
 // The composition actions hand copy, cut and paste to the text while it is edited in the viewer.
 TEST_F(TextClipboardTest, TheShotsClipboardActionsServeTheEditedText) {
     Select(t.f.model, {{common::DataTypeTextLayer, {t.layer->ID()}}});
-    t.f.project->Metadata().SetIntegerValue(t.f.project->ID(), 4707, 32); // the viewer is active
+    t.f.project->Metadata().SetIntegerValue(t.f.project->ID(), oxel::ui::common::MetadataKeyActivePanelType,
+                                            32); // the viewer is active
     ASSERT_EQ(EditedTextLayer(t.f.model), t.layer);
     t.Set("#a[bc]|d");
     EXPECT_TRUE(CopySelection(t.f.model).isEmpty());

@@ -10,6 +10,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
+#include <common/model/MetadataKeys.h>
 #include <exportscreen/AVIVideoProperty.h>
 #include <exportscreen/AbstractAudioProperty.h>
 #include <exportscreen/AbstractVideoProperty.h>
@@ -97,20 +98,23 @@ TEST_F(ComputerPaneTest, RefreshListsTheTimelinesAndAdoptsTheOneAskedFor) {
          false},
         {"a request for the composite shot",
          [](ComputerPaneTest& t) {
-             t.Metadata().SetIntegerValue(t.project->ID(), 4701, 1404);
+             t.Metadata().SetIntegerValue(t.project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                          oxel::ui::common::DataTypeCompositionAsset);
              t.Metadata().SetKtIDValue(t.project->ID(), 4702, t.shot->ID());
          },
          1404, true},
         {"the composite shot asked for is gone",
          [](ComputerPaneTest& t) {
-             t.Metadata().SetIntegerValue(t.project->ID(), 4701, 1404);
+             t.Metadata().SetIntegerValue(t.project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                          oxel::ui::common::DataTypeCompositionAsset);
              t.Metadata().SetKtIDValue(t.project->ID(), 4702, kcore::KtID::Generate());
          },
          1200, false},
         {"no request: the shot stays unchosen",
          [](ComputerPaneTest& t) {
              t.Metadata().SetBooleanValue(t.project->ID(), kRequested, false);
-             t.Metadata().SetIntegerValue(t.project->ID(), 4701, 1404);
+             t.Metadata().SetIntegerValue(t.project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                          oxel::ui::common::DataTypeCompositionAsset);
              t.Metadata().SetKtIDValue(t.project->ID(), 4702, t.shot->ID());
          },
          1200, false},
@@ -189,7 +193,8 @@ TEST_F(ComputerPaneTest, TheChooserOffersTheNameOfWhatIsExported) {
         SetUp();
         c.arrange(*this);
         if (c.shotChosen) {
-            Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+            Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                       oxel::ui::common::DataTypeCompositionAsset);
             Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
         }
         ComputerPane& p = Open(1000, c.format);
@@ -272,7 +277,8 @@ TEST_F(ComputerPaneTest, ImageSequencesHideTheSoundAndTheMovieFormatsKeepTheirFo
 TEST_F(ComputerPaneTest, AnExportWritesTheMovieTheChooserNamedAndFreesTheButtonAtTheEnd) {
     apptest::UseEngine(Document(), project);
     AddSolid(project, shot, {0.0f, 0.0f, 1.0f, 1.0f});
-    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                               oxel::ui::common::DataTypeCompositionAsset);
     Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
     ComputerPane& p = Open(1000, 1000);
     ASSERT_EQ(p.TimelineType(), 1404);
@@ -429,7 +435,8 @@ TEST_F(ComputerPaneTest, EachPixelShapeOfTheMovieKeepsThePictureInItsProportions
         shot->Settings().SetPixelAspectRatio(c.sameShape ? oxel::project::PAR_PAL
                                                          : oxel::project::PAR_Square);
         AddSolid(project, shot, {1.0f, 1.0f, 1.0f, 1.0f});
-        Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+        Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                   oxel::ui::common::DataTypeCompositionAsset);
         Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
         ComputerPane& p = Open(1000, c.format);
         p.AudioCheckBox()->setChecked(false);
@@ -480,7 +487,8 @@ TEST_F(ComputerPaneTest, ACancelledImageSequenceSaysWhichImagesItLeft) {
     apptest::UseEngine(Document(), project);
     const auto longShot = AddComposition(project, 320, 180, 500, L"Long");
     AddSolid(project, longShot, {0.0f, 1.0f, 0.0f, 1.0f});
-    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                               oxel::ui::common::DataTypeCompositionAsset);
     Metadata().SetKtIDValue(project->ID(), 4702, longShot->ID());
     ComputerPane& p = Open(1000, 1003);
     const auto* form =
@@ -527,7 +535,8 @@ TEST_F(ComputerPaneTest, ImagesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgree
     apptest::UseEngine(Document(), project);
     const auto shortShot = AddComposition(project, 64, 36, 4, L"Short");
     AddSolid(project, shortShot, {0.0f, 1.0f, 0.0f, 1.0f});
-    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                               oxel::ui::common::DataTypeCompositionAsset);
     Metadata().SetKtIDValue(project->ID(), 4702, shortShot->ID());
     struct Case {
         const char* what;

@@ -9,6 +9,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
+#include <common/model/MetadataKeys.h>
 #include <common/settings/ApplicationSettings.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
@@ -351,7 +352,8 @@ TEST_F(VideoSharingPaneTest, PrivacyHidesTheBannerWhichKeepsItsChoice) {
 
 TEST_F(VideoSharingPaneTest, TheTimelineListFollowsTheProjectAndEmptyRangesAreNotExported) {
     auto second = AddComposition(project, 64, 36, 5, L"Second");
-    Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+    Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                               oxel::ui::common::DataTypeCompositionAsset);
     Metadata().SetKtIDValue(project->ID(), 4702, second->ID());
     VideoSharingPane& p = Open(1002);
     ASSERT_EQ(p.TimelineList()->count(), 3);
@@ -398,7 +400,8 @@ TEST_F(VideoSharingPaneTest, AnExportRendersUploadsAndAnnouncesThenLeavesNothing
             delete pane->window();
         }
         Metadata().SetBooleanValue(project->ID(), 5203, true);
-        Metadata().SetIntegerValue(project->ID(), 4701, 1404);
+        Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                   oxel::ui::common::DataTypeCompositionAsset);
         Metadata().SetKtIDValue(project->ID(), 4702, shot->ID());
         VideoSharingPane& p = Open(1000);
         Fill(p);

@@ -10,6 +10,7 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
+#include <common/model/MetadataKeys.h>
 #include <media/AbstractMediaWidget.h>
 #include <media/BinFolderTreeWidget.h>
 #include <media/MediaActions.h>
@@ -529,7 +530,8 @@ TEST_F(ActionsTest, DuplicateCopiesBesideTheOriginalsAndReloadShowsTheTimelineAg
     EXPECT_EQ(Root().Assets().Count(), 3u) << "the clip's copy beside it";
     EXPECT_EQ(tree->selectedItems().size(), 3) << "the folder copy, its plane, the clip copy";
 
-    project->Metadata().SetIntegerValue(project->ID(), 4701, 1200);
+    project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
+                                        oxel::ui::common::DataTypeSequence);
     Select({clip->ID()});
     window.lines.clear();
     Act(MediaActions::Reload)->trigger();

@@ -106,7 +106,8 @@ TEST_F(PanelTest, ANewProjectShowsIconsByNameAscendingGroupedByFolder) {
 }
 
 TEST_F(PanelTest, AStoredStateIsShownAndNotOverwritten) {
-    project->Metadata().SetIntegerValue(project->ID(), DataFieldMediaPanelViewMode, 1000);
+    project->Metadata().SetIntegerValue(project->ID(), DataFieldMediaPanelViewMode,
+                                        oxel::ui::common::ViewAsList);
     project->Metadata().SetIntegerValue(project->ID(), DataFieldMediaPanelSortOrder, 1);
     Make();
     EXPECT_EQ(Stored(DataFieldMediaPanelViewMode), 1000);

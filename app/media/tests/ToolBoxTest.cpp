@@ -6,6 +6,7 @@
 #include "WidgetTestSupport.h"
 
 #include <media/MediaImport.h>
+#include <media/MediaPanelWidget.h>
 #include <media/MediaTransfer.h>
 #include <media/MediaTreeWidget.h>
 #include <media/ToolBoxWidget.h>
@@ -115,10 +116,10 @@ TEST_F(ToolBoxTest, HeaderRefusesBinItemsWhileGroupedByTypeOrSearchedAndTakesFil
     QDragLeaveEvent leave;
     QApplication::sendEvent(header, &leave);
     EXPECT_FALSE(header->IsDragHovered());
-    metadata.SetIntegerValue(project->ID(), DataFieldMediaPanelGroupMode, 1000);
+    metadata.SetIntegerValue(project->ID(), DataFieldMediaPanelGroupMode, oxel::ui::common::GroupByMedia);
     EXPECT_FALSE(Enter(header, items.get()).first);
     EXPECT_FALSE(header->IsDragHovered());
-    metadata.SetIntegerValue(project->ID(), DataFieldMediaPanelGroupMode, 1001);
+    metadata.SetIntegerValue(project->ID(), DataFieldMediaPanelGroupMode, oxel::ui::common::GroupByFolder);
     metadata.SetBooleanValue(project->ID(), DataFieldMediaPanelSearching, true);
     EXPECT_FALSE(Enter(header, items.get()).first);
 

@@ -8,6 +8,7 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
+#include <common/model/MetadataKeys.h>
 #include <projectscreen/EditorSettingsPane.h>
 #include <projectscreen/ProjectSettingsPane.h>
 #include <screens/ProjectScreen.h>
@@ -166,7 +167,7 @@ TEST_F(ProjectScreenTest, TheFirstApplyMakesNoUndoStepAndLaterOnesMakeOne) {
     QTest::mouseClick(screen->ApplyButton(), Qt::LeftButton);
     EXPECT_EQ(Shows(), 1);
     EXPECT_EQ(screen->ApplyButton()->text(), "Apply");
-    EXPECT_EQ(project->Metadata().IntegerValue(project->ID(), 5200), 2);
+    EXPECT_EQ(project->Metadata().IntegerValue(project->ID(), oxel::ui::common::MetadataKeyCurrentScreen), 2);
     EXPECT_EQ(stack->count(), steps);
 
     const auto fresh = MakeScreen();

@@ -5,6 +5,7 @@
 #include "SequenceTestKit.h"
 
 #include <WidgetTestSupport.h>
+#include <common/model/MetadataKeys.h>
 
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceEditorPanel.h>
@@ -258,7 +259,7 @@ TEST_F(EditorPanelTest, TheDropLineOfAHeaderStandsWhereTheHeaderWouldLandAndTheE
     EXPECT_FALSE(p.VideoDropIndicator()->isVisible());
 
     QTest::mouseClick(p.ExportLink(), Qt::LeftButton);
-    EXPECT_EQ(project->Metadata().IntegerValue(project->ID(), 5200), 3);
+    EXPECT_EQ(project->Metadata().IntegerValue(project->ID(), oxel::ui::common::MetadataKeyCurrentScreen), 3);
     EXPECT_TRUE(project->Metadata().BooleanValue(project->ID(), 5204));
     EXPECT_TRUE(project->Metadata().BooleanValue(project->ID(), 5203));
 }

@@ -1,6 +1,7 @@
 // The composite-shot view model over a real composition model, and the view selection's queries
 // answered through it.
 
+#include <common/model/MetadataKeys.h>
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/TimelineObject.h>
@@ -79,7 +80,9 @@ TEST_F(CompositionViewModelTest, ActivationToolModeAndCurrentTimeAreAnnounced) {
 
     viewModel->SetToolModeID(oxel::ui::viewer::ToolText);
     EXPECT_EQ(viewModel->ToolModeID(), 1003);
-    EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(), 4700, 0), 1003);
+    EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(),
+                                                       oxel::ui::common::MetadataKeyViewerToolMode, 0),
+              1003);
 
     recorder.Clear();
     viewModel->SetCurrentTimeIndicator(10);

@@ -2,6 +2,7 @@
 // make, selecting and dragging path points and Bezier handles (checked by undoing), the segment hit
 // test and the point menu.
 
+#include <common/model/MetadataKeys.h>
 #include <viewer/MaskControls.h>
 
 #include "ControlsFixture.h"
@@ -273,7 +274,8 @@ TEST_F(MaskControlsTest, ThePointMenuActsOnTheSelectedPointsOnly) {
 
     // "Delete" takes the selected points away as the Remove key does with the viewer active: one
     // step, and the others stay.
-    project->Metadata().SetIntegerValue(project->ID(), 4707, common::PanelTypeViewer);
+    project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyActivePanelType,
+                                        common::PanelTypeViewer);
     const project::PathPointPtr kept[] = {P(0), P(2)};
     const int steps = Stack().count();
     EXPECT_TRUE(menu->Run(3));

@@ -1,6 +1,7 @@
 // The layer panel's and the editor sequence's view models: what they show, what they post, and the
 // object kinds the sequence refuses.
 
+#include <common/model/MetadataKeys.h>
 #include <viewer/LayerViewModel.h>
 #include <viewer/SequenceModelSeam.h>
 #include <viewer/SequenceViewModel.h>
@@ -87,10 +88,15 @@ TEST_F(LayerViewModelTest, FramesToolAndTimeAreTheLayerPanels) {
     ASSERT_EQ(recorder.log.size(), 1);
     EXPECT_EQ(recorder.log[0].Line(), QStringLiteral("data 1404 f2609")) << "whatever the setting says";
 
-    project->Metadata().SetIntegerValue(project->ID(), 4700, 1001);
+    project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyViewerToolMode,
+                                        oxel::ui::viewer::ToolSelection);
     viewModel->SetToolModeID(oxel::ui::viewer::ToolText);
-    EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(), 6100, 0), 1003);
-    EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(), 4700, 0), 1001);
+    EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(),
+                                                       oxel::ui::common::MetadataKeyLayerToolMode, 0),
+              oxel::ui::viewer::ToolText);
+    EXPECT_EQ(project->Metadata().GetOrSetIntegerValue(project->ID(),
+                                                       oxel::ui::common::MetadataKeyViewerToolMode, 0),
+              oxel::ui::viewer::ToolSelection);
 
     // The shot's cameras do not count in the layer panel.
     camera->SetEndFrame(100);

@@ -28,12 +28,13 @@ TEST(ViewEventRules, ThePanesIgnoreTheFieldsNoPictureDependsOn) {
           common::DataFieldCompositionSnapMode, common::DataFieldLayerName, common::DataFieldLayerMuted,
           common::DataFieldLayerLocked, common::DataFieldToolMode, common::DataFieldIgnored,
           common::DataFieldPluginUIValue, common::DataFieldPluginUIStoredValue})
-        EXPECT_TRUE(ViewEvent(1404, {}, field, 1).IsIgnored()) << field;
+        EXPECT_TRUE(ViewEvent(oxel::ui::common::DataTypeCompositionAsset, {}, field, 1).IsIgnored()) << field;
     for (const int field :
          {common::DataFieldNone, common::DataFieldSequenceCti, common::DataFieldViewerActivePane,
           common::DataFieldCompositionWidth, common::DataFieldCompositionCti, common::DataFieldLayerVisible,
           common::DataFieldSequenceViewerCti})
-        EXPECT_FALSE(ViewEvent(1404, {}, field, 1).IsIgnored()) << field;
+        EXPECT_FALSE(ViewEvent(oxel::ui::common::DataTypeCompositionAsset, {}, field, 1).IsIgnored())
+            << field;
 }
 
 class Responder : public ::testing::Test, public viewertest::PanelShot {
@@ -55,7 +56,10 @@ protected:
         viewModel->RenderFlags().viewDirty = false;
     }
     bool Repainted() const { return viewModel->RenderFlags().frameDirty; }
-    ViewEvent TimeMoved() const { return ViewEvent(1404, shot->ID(), 2609, 1); }
+    ViewEvent TimeMoved() const {
+        return ViewEvent(oxel::ui::common::DataTypeCompositionAsset, shot->ID(),
+                         oxel::ui::common::DataFieldCompositionCti, 1);
+    }
 
     std::shared_ptr<ViewerData> data = std::make_shared<ViewerData>();
     std::shared_ptr<CompositionViewModel> viewModel;
@@ -80,26 +84,32 @@ TEST_F(Responder, AnUndoStepRendersOnceAtItsEnd) {
         const oxel::ui::common::ScopedTransaction step(QStringLiteral("Move"));
         oxel::ui::common::CommandProcessor::Instance().Push(new oxel::ui::composition::SetDataCmd(
             model, common::DataTypeCompositionAsset, shot->ID(), common::DataFieldCompositionInPoint, 7));
-        responder->PropertyChanged(ViewEvent(1500, redLayer->ID(), 3001, 1));
-        responder->DataChanged(ViewEvent(1500, redLayer->ID(), 3001, 1));
+        responder->PropertyChanged(ViewEvent(oxel::ui::common::DataTypeAssetLayer, redLayer->ID(),
+                                             oxel::ui::common::DataFieldLayerVisible, 1));
+        responder->DataChanged(ViewEvent(oxel::ui::common::DataTypeAssetLayer, redLayer->ID(),
+                                         oxel::ui::common::DataFieldLayerVisible, 1));
         EXPECT_FALSE(Repainted()) << "nothing is drawn while the step is open";
     }
     EXPECT_TRUE(Repainted());
     EXPECT_TRUE(viewModel->RenderFlags().documentDirty);
     // Outside a step every change renders at once; a removal always does.
     Settle();
-    responder->PropertyChanged(ViewEvent(1500, redLayer->ID(), 3001, 1));
+    responder->PropertyChanged(ViewEvent(oxel::ui::common::DataTypeAssetLayer, redLayer->ID(),
+                                         oxel::ui::common::DataFieldLayerVisible, 1));
     EXPECT_TRUE(Repainted());
 }
 
 TEST_F(Responder, TheActiveHighlightAndSizeChangesDoNotRender) {
-    responder->DataChanged(ViewEvent(1404, shot->ID(), 1710, 1));
+    responder->DataChanged(ViewEvent(oxel::ui::common::DataTypeCompositionAsset, shot->ID(),
+                                     oxel::ui::common::DataFieldViewerActivePane, 1));
     EXPECT_FALSE(Repainted()) << "the highlight is the pane's border only";
 
     // The size of another shot re-fits this pane but keeps its engine view.
-    responder->DataChanged(ViewEvent(1404, kcore::KtID::Generate(), 2602, 1));
+    responder->DataChanged(ViewEvent(oxel::ui::common::DataTypeCompositionAsset, kcore::KtID::Generate(),
+                                     oxel::ui::common::DataFieldCompositionWidth, 1));
     EXPECT_FALSE(viewModel->RenderFlags().viewDirty);
-    responder->DataChanged(ViewEvent(1404, shot->ID(), 2602, 1));
+    responder->DataChanged(ViewEvent(oxel::ui::common::DataTypeCompositionAsset, shot->ID(),
+                                     oxel::ui::common::DataFieldCompositionWidth, 1));
     EXPECT_TRUE(viewModel->RenderFlags().viewDirty) << "its own shot's size needs a new view";
 }
 

@@ -41,6 +41,8 @@ void Given(Note& n, Tool* tool, Widget* w, int hertz) {
     tool->HandleShortcut(5025);                     // reported: a tool's shortcut id
     rows.Field(3001, true);                         // reported: a field argument
     new SetDataCmd(model, 1404, id, 2607, frame);   // reported: type and field of a command
+    responder->DataChanged(ViewEvent(1404, id, 2609, 1)); // reported: a view event's type and field
+    metadata.SetIntegerValue(owner, 4701, 1200);    // reported: a metadata key
     const Entry tools[] = {
         {5000, "select.png", ToolSelection},        // reported: a table row of a tool
     };
