@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <composition/CompositionPanel.h>
 
 #include <composition/CompositionActions.h>
@@ -43,7 +44,7 @@ namespace oxel::ui::composition {
 namespace {
 
 // Metadata of the project that the export screen reads when it is shown.
-constexpr std::uint32_t kMetadataCurrentScreen = 5200;
+constexpr std::uint32_t kMetadataCurrentScreen = common::MetadataKeyCurrentScreen;
 constexpr std::uint32_t kMetadataExportFileFromTimeline = 5203;
 constexpr std::uint32_t kMetadataExportRequested = 5204;
 

@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <composition/CompositionSelectionQueries.h>
 
 #include <common/model/DataUtilities.h>
@@ -20,7 +21,7 @@ using kcore::KtID;
 namespace {
 
 // The key of the project's metadata under which the composition screen records its active panel.
-constexpr std::uint32_t kActivePanelField = 4707;
+constexpr std::uint32_t kActivePanelField = common::MetadataKeyActivePanelType;
 
 bool ActivePanelIs(const CompositionModelPtr& model, int panel) {
     const project::ProjectPtr project = model->Project();

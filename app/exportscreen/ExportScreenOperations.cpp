@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <exportscreen/ExportScreenOperations.h>
 
 #include <common/formats/ScreenXmlException.h>
@@ -75,8 +76,8 @@ std::shared_ptr<project::CompositionAsset> FindComposition(const std::shared_ptr
 void AdoptRequestedTimeline(project::Project& project, std::uint32_t requestKey, bool clearRequest, int& type,
                             kcore::KtID& id) {
     // Kept by the editing screens under the project's own ID: the timeline the user works on.
-    constexpr std::uint32_t kViewedTimelineType = 4701;
-    constexpr std::uint32_t kViewedTimelineId = 4702;
+    constexpr std::uint32_t kViewedTimelineType = common::MetadataKeyTimelineKind;
+    constexpr std::uint32_t kViewedTimelineId = common::MetadataKeyTimelineId;
     project::ProjectMetadata& metadata = project.Metadata();
     const kcore::KtID& owner = project.ID();
     if (metadata.GetOrSetBooleanValue(owner, requestKey, true)) {

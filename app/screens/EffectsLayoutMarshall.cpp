@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <screens/EffectsLayoutMarshall.h>
 
 #include <common/application/ProjectFile.h>
@@ -33,9 +34,9 @@ namespace oxel::ui {
 
 namespace {
 
-constexpr std::uint32_t kTimelineKind = 4701;
-constexpr std::uint32_t kTimelineId = 4702;
-constexpr std::uint32_t kActivePanelType = 4707;
+constexpr std::uint32_t kTimelineKind = common::MetadataKeyTimelineKind;
+constexpr std::uint32_t kTimelineId = common::MetadataKeyTimelineId;
+constexpr std::uint32_t kActivePanelType = common::MetadataKeyActivePanelType;
 constexpr int kSequenceKind = 1200;
 constexpr int kCompositionKind = 1404;
 constexpr unsigned kLayoutVersion = 1;

@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <screens/ProjectScreen.h>
 
 #include <projectscreen/EditorSettingsPane.h>
@@ -42,8 +43,8 @@ namespace {
 
 const QString kPageName = QStringLiteral("project");
 // Project metadata: the project's current screen, and whether it has been on the effects screen.
-constexpr std::uint32_t kMetadataCurrentScreen = 5200;
-constexpr std::uint32_t kMetadataEffectsShown = 5202;
+constexpr std::uint32_t kMetadataCurrentScreen = common::MetadataKeyCurrentScreen;
+constexpr std::uint32_t kMetadataEffectsShown = common::MetadataKeyEffectsScreenShown;
 constexpr unsigned kLargeProjectVideoMemory = 1024;
 
 std::function<unsigned()>& VideoMemoryQuery() {

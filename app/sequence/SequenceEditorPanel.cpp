@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <sequence/SequenceEditorPanel.h>
 
 #include <sequence/SequenceActions.h>
@@ -58,7 +59,7 @@ constexpr int kPreviewTimerMs = 500;
 constexpr int kBandScrollMs = 10;
 constexpr int kBandZone = 40;
 // Keys of the project's metadata that hand the export screen its pane.
-constexpr std::uint32_t kMetadataCurrentScreen = 5200;
+constexpr std::uint32_t kMetadataCurrentScreen = common::MetadataKeyCurrentScreen;
 constexpr std::uint32_t kMetadataUploadRequested = 5203;
 constexpr std::uint32_t kMetadataExportRequested = 5204;
 constexpr std::int32_t kExportScreen = 3;

@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <viewer/AbstractViewModel.h>
 
 #include <viewer/TimelineObject.h>
@@ -23,7 +24,7 @@ using common::DataType;
 using kcore::KtID;
 
 namespace {
-constexpr std::uint32_t kViewerToolModeKey = 4700;
+constexpr std::uint32_t kViewerToolModeKey = common::MetadataKeyViewerToolMode;
 constexpr DataType kActivePaneType = common::DataTypeViewerRenderState;
 constexpr int kActivePaneField = common::DataFieldViewerActivePane;
 // Eight bits per channel for every pane, whatever the project's colour depth.

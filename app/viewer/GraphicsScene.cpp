@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <viewer/GraphicsScene.h>
 
 #include <viewer/CanvasDrawing.h>
@@ -50,9 +51,9 @@ using Panel = project::PanelRenderState;
 
 namespace {
 
-constexpr std::uint32_t kViewerToolModeKey = 4700;
-constexpr std::uint32_t kLayerToolModeKey = 6100;
-constexpr std::uint32_t kActivePanelKey = 4708;
+constexpr std::uint32_t kViewerToolModeKey = common::MetadataKeyViewerToolMode;
+constexpr std::uint32_t kLayerToolModeKey = common::MetadataKeyLayerToolMode;
+constexpr std::uint32_t kActivePanelKey = common::MetadataKeyFrontViewerPanel;
 constexpr int kViewerPanelType = 32;
 constexpr int kLayerPanelType = 512;
 constexpr int kOutOfVideoMemory = 1285;

@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <viewer/LayerPanelWidget.h>
 
 #include <viewer/GraphicsScene.h>
@@ -27,7 +28,7 @@ using Notification = common::CommonModel::Notification;
 
 namespace {
 
-constexpr std::uint32_t kLayerToolModeKey = 6100;
+constexpr std::uint32_t kLayerToolModeKey = common::MetadataKeyLayerToolMode;
 
 // A layer with a picture of its own that the engine can render by itself.
 bool HasOwnPicture(const project::LayerPtr& layer, const project::ProjectPtr& project) {

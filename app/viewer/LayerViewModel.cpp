@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <viewer/LayerViewModel.h>
 
 #include <common/document/OxelDocument.h>
@@ -10,7 +11,7 @@
 namespace oxel::ui::viewer {
 
 namespace {
-constexpr std::uint32_t kLayerToolModeKey = 6100;
+constexpr std::uint32_t kLayerToolModeKey = common::MetadataKeyLayerToolMode;
 } // namespace
 
 LayerViewModel::LayerViewModel(const composition::CompositionModelPtr& model, int position,

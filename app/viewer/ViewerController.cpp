@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <viewer/ViewerController.h>
 
 #include <viewer/CompositionViewModel.h>
@@ -29,7 +30,7 @@ using Notification = common::CommonModel::Notification;
 
 namespace {
 
-constexpr std::uint32_t kToolModeKey = 4700;
+constexpr std::uint32_t kToolModeKey = common::MetadataKeyViewerToolMode;
 
 int StoredToolMode(const common::OxelDocumentPtr& document) {
     const project::ProjectPtr project = document->GetProject();

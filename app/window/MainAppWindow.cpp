@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <window/MainAppWindow.h>
 
 #include <common/application/OxelApplication.h>
@@ -77,8 +78,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint | 
 
 // The project metadata keys of the current timeline: its kind (1200 the editor sequence, 1404 a
 // composite shot) and the composite shot's identifier.
-constexpr std::uint32_t kMetadataTimelineKind = 4701;
-constexpr std::uint32_t kMetadataTimelineId = 4702;
+constexpr std::uint32_t kMetadataTimelineKind = common::MetadataKeyTimelineKind;
+constexpr std::uint32_t kMetadataTimelineId = common::MetadataKeyTimelineId;
 
 std::shared_ptr<common::OxelDocument> Document() {
     common::OxelApplication* app = common::OxelApplication::Instance();

@@ -1,3 +1,4 @@
+#include <common/model/MetadataKeys.h>
 #include <window/RibbonBar.h>
 
 #include <common/application/OxelApplication.h>
@@ -30,7 +31,7 @@ namespace oxel::ui {
 namespace {
 
 // The project metadata key of the screen chosen last.
-constexpr std::uint32_t kMetadataCurrentScreen = 5200;
+constexpr std::uint32_t kMetadataCurrentScreen = common::MetadataKeyCurrentScreen;
 
 struct ScreenEntry {
     common::ScreenType screen;

@@ -1,4 +1,5 @@
 #include <common/application/ProjectFile.h>
+#include <common/model/MetadataKeys.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/AtomicFile.h>
@@ -48,8 +49,8 @@ namespace {
 
 // The project metadata of the timeline on view: its kind (1200 the editor sequence, 1404 a
 // composite shot) and the composite shot's identifier.
-constexpr std::uint32_t kViewedTimelineKind = 4701;
-constexpr std::uint32_t kViewedTimelineId = 4702;
+constexpr std::uint32_t kViewedTimelineKind = common::MetadataKeyTimelineKind;
+constexpr std::uint32_t kViewedTimelineId = common::MetadataKeyTimelineId;
 constexpr int kSequenceTimeline = 1200;
 // The reader state of a media file put to sleep.
 constexpr int kMediaAsleep = 19;

@@ -41,7 +41,7 @@ inline constexpr Qt::WindowFlags kSettingsDialogFlags = Qt::FramelessWindowHint;
 // Metadata keys of the dialogs. Under the project's identifier: the kind of timeline activated
 // last (a DataType: the editor sequence or a composite shot) and that composite shot.
 inline constexpr std::uint32_t kCurrentTimelineKindKey = MetadataKeyTimelineKind;
-inline constexpr std::uint32_t kCurrentCompositionKey = 4702;
+inline constexpr std::uint32_t kCurrentCompositionKey = common::MetadataKeyTimelineId;
 
 // Registers the names of the dialogs' records (and of the camera-track values) for queued signals
 // and name look-ups; every dialog calls it before its first connection. Later calls do nothing.

@@ -1,4 +1,5 @@
 #include <common/document/RelinkAsset.h>
+#include <common/model/MetadataKeys.h>
 
 #include <common/document/BatchRelinker.h>
 #include <common/document/NotifyUtilities.h>
@@ -27,8 +28,8 @@ namespace oxel::ui::common {
 namespace {
 
 // The project's metadata that names the timeline the user works on, and the values it holds.
-constexpr std::uint32_t kCurrentTimelineKind = 4701;
-constexpr std::uint32_t kCurrentComposition = 4702;
+constexpr std::uint32_t kCurrentTimelineKind = common::MetadataKeyTimelineKind;
+constexpr std::uint32_t kCurrentComposition = common::MetadataKeyTimelineId;
 
 QString Tr(const char* text) {
     return QCoreApplication::translate("NotifyUtilities", text);
