@@ -90,8 +90,13 @@ public:
     void Restart(int sampleRate) {
         sampleRate_ = std::max(sampleRate, 1);
         origin_ = clock ? clock() : 0;
-        for (std::atomic<std::uint64_t>& start : starts_)
-            start.store(kNoStart);
+        Forget();
+    }
+    // Once the voice has stopped: the frame reached stays published, though blocks it pulled were
+    // still to sound.
+    void Freeze() {
+        currentFrame_->store(Shown(), std::memory_order_release);
+        Forget();
     }
     // The latest frame started whose time has come; without a clock, the latest started.
     int Shown() const {
@@ -137,6 +142,11 @@ public:
     sync::Event bufferEnd{sync::Event::Mode::AutoReset};
 
 private:
+    void Forget() {
+        for (std::atomic<std::uint64_t>& start : starts_)
+            start.store(kNoStart);
+    }
+
     std::atomic<int>* currentFrame_;
     std::atomic<bool>* playing_;
     std::atomic<std::int64_t> origin_{0};
@@ -187,6 +197,7 @@ struct PlaybackEngine::Impl {
             thread.join();
         if (voice)
             voice->Flush(); // what the thread queued after the first flush
+        callback.Freeze();
         playing = false;
     }
 
