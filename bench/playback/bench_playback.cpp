@@ -9,6 +9,8 @@
 //   h264-2160p24        one 3840 x 2160, 24 fps H.264 clip, 10 s;
 //   h264-720p50         one 1280 x 720, 50 fps H.264 + AAC clip with 3 B-frames, 8 s (by ffmpeg
 //                       only): a frame's sound is shorter than the sound device's pull;
+//   cut-720p50          that clip cut in two at 4 s, the second half showing it from 2 s (a cut
+//                       within one file whose source jumps back);
 // each over files written by our own writers ("ours") and, where Debian's ffmpeg is installed, by it
 // ("ffmpeg"), and one case per --media FILE (the file on Video 1 of a sequence of its size and rate).
 // For each case, one line:
@@ -231,7 +233,7 @@ void EnsureClip(const fs::path& path, const ClipSpec& spec, bool ours) {
 
 // ---- the cases ----
 
-enum class Kind { Sequence, Dissolves, Shot };
+enum class Kind { Sequence, Dissolves, Shot, Cut };
 
 struct Case {
     Case(std::string caseName, Kind caseKind, std::vector<fs::path> caseFiles)
@@ -256,6 +258,7 @@ bool& CensusWanted() {
 }
 
 constexpr int kDissolveClips = 3;
+constexpr int kCutJump = 100;
 constexpr int kDissolveLength = 25;
 
 std::vector<Case>& Cases() {
@@ -314,6 +317,11 @@ void AddBuiltInCases(const fs::path& folder) {
         fifty.frames = 400;
         fifty.framesOfFile = {400};
         Cases().push_back(fifty);
+
+        Case cut = fifty;
+        cut.name = "cut-720p50/" + writer;
+        cut.kind = Kind::Cut;
+        Cases().push_back(cut);
     }
 }
 
@@ -426,6 +434,11 @@ Scene BuildScene(const Case& c) {
     switch (c.kind) {
     case Kind::Sequence:
         PlaceClip(sequence, assets.front(), 0, c.frames, 0);
+        break;
+    case Kind::Cut:
+        // The second half shows the file from a hundred frames before where the first half left it.
+        PlaceClip(sequence, assets.front(), 0, c.frames / 2, 0);
+        PlaceClip(sequence, assets.front(), c.frames / 2, c.frames, c.frames / 2 - kCutJump);
         break;
     case Kind::Dissolves: {
         const auto brightness = FindPlugin(L"Brightness & Contrast");
