@@ -5,7 +5,8 @@
 // manual backend pulls exactly as the SDL callback does), then 60 s of the 29.97 shot in real time
 // on SDL's dummy driver, sampled inside the audio callback. For comparison, the error that a clock
 // of whole frame rates and whole-sample frames (R / 30 samples a frame at 29.97) reaches after the
-// same time is printed beside it.
+// same time is printed beside it. The frame is taken as published when its block is pulled: the
+// engine's own publication waits for the block's place in the pull, which is not what drifts.
 
 #include "EngineTestAccess.h"
 #include "SampleClock.h"
@@ -72,6 +73,8 @@ std::vector<Sample> Simulated(double fps, int rate, int frames) {
     auto system = audioout::ManualAudioSystem::Create({}, nullptr);
     vimra::PlaybackEnginePtr engine;
     vimra::PlaybackEngineTestAccess::Create(system, engine);
+    // Each frame published as its block is pulled, which is where the error is measured.
+    vimra::PlaybackEngineTestAccess::SetSoundingClock(*engine, nullptr);
     std::vector<Sample> samples;
     samples.reserve(static_cast<std::size_t>(frames));
     system->SetBlockStartObserver([&](std::int64_t pulled) {
@@ -104,6 +107,7 @@ std::vector<Sample> RealTime(double fps, int rate, int seconds) {
         return {};
     vimra::PlaybackEnginePtr engine;
     vimra::PlaybackEngineTestAccess::Create(system, engine);
+    vimra::PlaybackEngineTestAccess::SetSoundingClock(*engine, nullptr);
     std::mutex mutex;
     std::vector<Sample> samples;
     system->SetBlockStartObserver([&](std::int64_t pulled) {
