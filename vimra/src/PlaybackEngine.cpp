@@ -79,8 +79,9 @@ public:
             bufferEnd.Set();
     }
     void OnStreamEnd() override {
-        // The last block has sounded: whoever the notice wakes must already see the engine stopped,
-        // or a click on Play right after it would be taken for a Stop.
+        // The last block has sounded, and its frame is the one reached. Whoever the notice wakes must
+        // already see the engine stopped, or a click on Play right after it would be taken for a Stop.
+        Forget();
         playing_->store(false);
         if (finished)
             finished(user);
