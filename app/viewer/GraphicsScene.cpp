@@ -614,9 +614,11 @@ void GraphicsScene::StopFollowingPlayback(const vimra::PlaybackEnginePtr& engine
         // playhead stops on is asked for as a still picture.
         d.lane->EndPlayback();
         if (d.playing) {
-            if (frame > d.lastPlaybackFrame) {
-                d.viewModel->SetCurrentTimeIndicator(frame);
-                d.lastPlaybackFrame = frame;
+            // The time shown followed the lane's pictures, which may lag the clock.
+            const int stopAt = std::max(frame, d.lastPlaybackFrame);
+            if (stopAt >= 0) {
+                d.viewModel->SetCurrentTimeIndicator(stopAt);
+                d.lastPlaybackFrame = stopAt;
             }
             d.viewModel->RenderFlags().frameDirty = true;
             d.viewModel->RenderFlags().documentDirty = true;
@@ -642,16 +644,17 @@ void GraphicsScene::SlotPlaybackUpdate() {
     const int frame = engine->CurrentPlaybackVideoFrame();
     if (frame <= d.lastPlaybackFrame)
         return;
-    d.viewModel->SetCurrentTimeIndicator(frame);
     d.lastPlaybackFrame = frame;
     d.polledFrame = frame;
     d.polledFrameReachedAt = d.playbackClock.ElapsedSeconds();
     if (d.lane && d.lane->IsPlaying()) {
         d.frameReachedAt.emplace(frame, d.polledFrameReachedAt);
-        // The picture comes from the lane's queue: nothing is rendered here.
+        // The picture comes from the lane's queue: nothing is rendered here. The time shown is the
+        // picture's, set as it is taken: on a loaded machine the lane's pictures lag the clock.
         TakeLanePlaybackPicture();
         return;
     }
+    d.viewModel->SetCurrentTimeIndicator(frame);
     d.viewModel->RenderFlags().frameDirty = true;
     d.viewModel->RenderFlags().documentDirty = true;
     update();
@@ -776,6 +779,8 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     if (!d.lane->Take(d.polledFrame, picture))
         return;
     d.viewModel->SetShownView(picture.view);
+    if (picture.frame != d.viewModel->CurrentTimeIndicator())
+        d.viewModel->SetCurrentTimeIndicator(picture.frame);
     d.shownPlaybackFrame = picture.frame;
     d.lanePictures.push_back({picture.frame, picture.generation});
     if (d.lanePictures.size() > kLanePictureLog)

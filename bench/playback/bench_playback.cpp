@@ -7,6 +7,10 @@
 //                       and Hue, Saturation & Lightness on each clip, 20 s;
 //   shot-1080p25        a composite shot of the first clip with a text layer and a plane over it;
 //   h264-2160p24        one 3840 x 2160, 24 fps H.264 clip, 10 s;
+//   h264-720p50         one 1280 x 720, 50 fps H.264 + AAC clip with 3 B-frames, 8 s (by ffmpeg
+//                       only): a frame's sound is shorter than the sound device's pull;
+//   cut-720p50          that clip cut in two at 4 s, the second half showing it from 2 s (a cut
+//                       within one file whose source jumps back);
 // each over files written by our own writers ("ours") and, where Debian's ffmpeg is installed, by it
 // ("ffmpeg"), and one case per --media FILE (the file on Video 1 of a sequence of its size and rate).
 // For each case, one line:
@@ -127,6 +131,8 @@ struct ClipSpec {
     bool sound;
     // Makes each clip of a case a picture of its own.
     int phase;
+    // B-frames between reference pictures (ffmpeg's writer; -1 leaves x264's default).
+    int bFrames = -1;
 };
 
 // A moving picture with detail for the encoder to spend its bits on: ramps that drift and a
@@ -203,6 +209,8 @@ void WriteToolClip(const fs::path& path, const ClipSpec& spec) {
         args.insert(args.end(), {"-vf", "hue=h=" + std::to_string(90 * spec.phase)});
     args.insert(args.end(),
                 {"-frames:v", std::to_string(spec.frames), "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    if (spec.bFrames >= 0)
+        args.insert(args.end(), {"-bf", std::to_string(spec.bFrames)});
     if (spec.sound)
         args.insert(args.end(), {"-c:a", "aac", "-ac", "2", "-ar", "48000"});
     args.insert(args.end(), {"-f", "mp4", path.string()});
@@ -225,7 +233,7 @@ void EnsureClip(const fs::path& path, const ClipSpec& spec, bool ours) {
 
 // ---- the cases ----
 
-enum class Kind { Sequence, Dissolves, Shot };
+enum class Kind { Sequence, Dissolves, Shot, Cut };
 
 struct Case {
     Case(std::string caseName, Kind caseKind, std::vector<fs::path> caseFiles)
@@ -250,6 +258,7 @@ bool& CensusWanted() {
 }
 
 constexpr int kDissolveClips = 3;
+constexpr int kCutJump = 100;
 constexpr int kDissolveLength = 25;
 
 std::vector<Case>& Cases() {
@@ -297,6 +306,22 @@ void AddBuiltInCases(const fs::path& folder) {
         large.frames = 240;
         large.framesOfFile = {240};
         Cases().push_back(large);
+
+        if (ours)
+            continue;
+        Case fifty{
+            "h264-720p50/" + writer, Kind::Sequence, {clip("h264-720p50", {1280, 720, 50, 400, true, 0, 3})}};
+        fifty.width = 1280;
+        fifty.height = 720;
+        fifty.rate = 50.0;
+        fifty.frames = 400;
+        fifty.framesOfFile = {400};
+        Cases().push_back(fifty);
+
+        Case cut = fifty;
+        cut.name = "cut-720p50/" + writer;
+        cut.kind = Kind::Cut;
+        Cases().push_back(cut);
     }
 }
 
@@ -409,6 +434,11 @@ Scene BuildScene(const Case& c) {
     switch (c.kind) {
     case Kind::Sequence:
         PlaceClip(sequence, assets.front(), 0, c.frames, 0);
+        break;
+    case Kind::Cut:
+        // The second half shows the file from a hundred frames before where the first half left it.
+        PlaceClip(sequence, assets.front(), 0, c.frames / 2, 0);
+        PlaceClip(sequence, assets.front(), c.frames / 2, c.frames, c.frames / 2 - kCutJump);
         break;
     case Kind::Dissolves: {
         const auto brightness = FindPlugin(L"Brightness & Contrast");

@@ -5,7 +5,9 @@
 // manual backend pulls exactly as the SDL callback does), then 60 s of the 29.97 shot in real time
 // on SDL's dummy driver, sampled inside the audio callback. For comparison, the error that a clock
 // of whole frame rates and whole-sample frames (R / 30 samples a frame at 29.97) reaches after the
-// same time is printed beside it.
+// same time is printed beside it; last, how many frames of a 50 fps shot a poll sees. The frame is taken as
+// published when its block is pulled: the engine's own publication waits for the block's place in the pull,
+// which is not what drifts.
 
 #include "EngineTestAccess.h"
 #include "SampleClock.h"
@@ -72,6 +74,8 @@ std::vector<Sample> Simulated(double fps, int rate, int frames) {
     auto system = audioout::ManualAudioSystem::Create({}, nullptr);
     vimra::PlaybackEnginePtr engine;
     vimra::PlaybackEngineTestAccess::Create(system, engine);
+    // Each frame published as its block is pulled, which is where the error is measured.
+    vimra::PlaybackEngineTestAccess::SetSoundingClock(*engine, nullptr);
     std::vector<Sample> samples;
     samples.reserve(static_cast<std::size_t>(frames));
     system->SetBlockStartObserver([&](std::int64_t pulled) {
@@ -104,6 +108,7 @@ std::vector<Sample> RealTime(double fps, int rate, int seconds) {
         return {};
     vimra::PlaybackEnginePtr engine;
     vimra::PlaybackEngineTestAccess::Create(system, engine);
+    vimra::PlaybackEngineTestAccess::SetSoundingClock(*engine, nullptr);
     std::mutex mutex;
     std::vector<Sample> samples;
     system->SetBlockStartObserver([&](std::int64_t pulled) {
@@ -124,6 +129,40 @@ std::vector<Sample> RealTime(double fps, int rate, int seconds) {
                 wall);
     std::lock_guard lock(mutex);
     return samples;
+}
+
+// The frames a poll every millisecond sees while a 50 fps shot plays on SDL's dummy driver, whose
+// pulls of 1024 sample frames are longer than a frame's 960: published as each block is pulled
+// (paced false), one pull in sixteen starts two blocks and hides the first.
+int SeenByAPoll(int seconds, bool paced) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const auto project = vimratest::MakeProject(project::SampleRate_48000);
+    const auto shot = Shot(project, 50.0, 48000, seconds * 50);
+    int code = 0;
+    auto system = audioout::CreateSdlAudioSystem(&code);
+    vimra::PlaybackEnginePtr engine;
+    if (!system || vimra::PlaybackEngineTestAccess::Create(system, engine) != vimra::PlaybackEngine::Ok)
+        return -1;
+    if (!paced)
+        vimra::PlaybackEngineTestAccess::SetSoundingClock(*engine, nullptr);
+    if (engine->Initialize(project, shot) != vimra::PlaybackEngine::Ok)
+        return -1;
+    std::atomic<bool> finished{false};
+    engine->PlayFromSample(
+        0, [&](void*) { finished = true; }, nullptr);
+    std::vector<bool> seen(static_cast<std::size_t>(seconds * 50), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 10);
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        const int frame = engine->CurrentPlaybackVideoFrame();
+        if (frame >= 0 && frame < static_cast<int>(seen.size()))
+            seen[static_cast<std::size_t>(frame)] = true;
+        std::this_thread::sleep_for(1ms);
+    }
+    const int last = engine->CurrentPlaybackVideoFrame();
+    if (last >= 0 && last < static_cast<int>(seen.size()))
+        seen[static_cast<std::size_t>(last)] = true;
+    engine->Stop();
+    return static_cast<int>(std::count(seen.begin(), seen.end(), true));
 }
 
 } // namespace
@@ -150,6 +189,10 @@ int main(int argc, char** argv) {
                     "whole-rate arithmetic: %.1f ms\n",
                     realSeconds, samples.size(), LargestErrorMs(samples, 29.97, 48000),
                     WholeRateErrorMs(29.97, 48000, realSeconds));
+        const int seconds = std::min(realSeconds, 8);
+        std::printf("50 fps, 48000 Hz, %d s on the dummy driver, polled every millisecond: %d of %d frames "
+                    "seen; published as pulled: %d\n",
+                    seconds, SeenByAPoll(seconds, true), seconds * 50, SeenByAPoll(seconds, false));
     }
     return 0;
 }

@@ -354,6 +354,32 @@ TEST_F(PrefetcherTest, WithTheRenderersReadAheadAnUpcomingClipIsDecodedAheadInTh
     readAhead->EndRender();
 }
 
+// A cut within one file: the clip after it shows the file on screen from another place. Its lane
+// is started before the cut as any clip about to start, not made by the render at the cut.
+TEST_F(PrefetcherTest, WithTheRenderersReadAheadTheFarSideOfACutWithinAFileIsDecodedAhead) {
+    const auto asset = Media(300);
+    const auto track = Track();
+    Clip(track, asset, 0, 130, 0);
+    const auto after = Clip(track, asset, 130, 140, 200);
+    Start();
+    const auto readAhead = std::make_shared<PlaybackReadAhead>();
+    prefetcher->SetReadAhead(readAhead);
+    prefetcher->SetCurrentFrame(100);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(readAhead->LaneCount(), 1u);
+    std::vector<int> held;
+    readAhead->BeginRender();
+    const auto lane = readAhead->Lane({after->ID(), 130 - 200}, streams.at(asset->ID()), 25.0, 1920, 1088);
+    EXPECT_EQ(readAhead->LaneCount(), 1u) << "the render at the cut uses the primed lane";
+    for (int i = 0; i < 300 && held.size() < 5; ++i) {
+        held = lane->HeldFrames();
+        if (held.size() < 5)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(held, (std::vector<int>{200, 201, 202, 203, 204}));
+    readAhead->EndRender();
+}
+
 TEST_F(PrefetcherTest, AJumpPastTheWindowCancelsBetweenClipsAndStartsOver) {
     WriteSettings({{QStringLiteral("GlaroPrefetchLog"), QStringLiteral("true")}});
     const auto first = Media(), second = Media(), later = Media();

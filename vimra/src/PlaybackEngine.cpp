@@ -13,9 +13,11 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -34,38 +36,123 @@ struct FrameAudioBuffer {
     int videoFrame = -1; // read by the audio thread only while the block is queued
 };
 
+// Block starts the clock remembers: more than any device's pull starts at once, so that each block
+// of a pull is still known when its time comes.
+constexpr int kStartsKept = 16;
+constexpr std::uint64_t kNoStart = ~std::uint64_t{0};
+
 // The voice's callbacks: publish the frame that starts to sound, wake the playback thread, and tell
 // the owner that the stream has ended. They never block.
+//
+// A device takes its sound a period at a time and plays each pull over the period after it: where
+// a pull is longer than a frame's sound (SDL takes 1024 sample frames at 48 kHz, a 50 fps frame has
+// 960), one pull starts two blocks, and the first, published and overwritten at once, would never
+// be seen. So each start is kept with the time it sounds (the pull's time plus the sound before it
+// in the pull), and the frame published is the latest whose time has come.
 class VoiceCallback final : public audioout::AudioVoiceCallback {
 public:
-    VoiceCallback(std::atomic<int>* currentFrame, std::atomic<bool>* playing)
-        : currentFrame_(currentFrame), playing_(playing) {}
+    // Steady microseconds.
+    using Clock = std::function<std::int64_t()>;
 
-    void OnBufferStart(void* context) override {
-        if (context)
-            currentFrame_->store(static_cast<FrameAudioBuffer*>(context)->videoFrame,
-                                 std::memory_order_release);
+    VoiceCallback(std::atomic<int>* currentFrame, std::atomic<bool>* playing)
+        : currentFrame_(currentFrame), playing_(playing) {
+        for (std::atomic<std::uint64_t>& start : starts_)
+            start.store(kNoStart);
+    }
+
+    void OnBufferStart(void* context) override { OnBufferStartInPull(context, 0); }
+    void OnBufferStartInPull(void* context, std::uint32_t framesBefore) override {
+        if (!context)
+            return;
+        const int frame = static_cast<FrameAudioBuffer*>(context)->videoFrame;
+        if (clock) {
+            const std::int64_t due = clock() - origin_.load() +
+                                     static_cast<std::int64_t>(framesBefore) * 1000000 / sampleRate_.load();
+            starts_[static_cast<std::size_t>(frame % kStartsKept)].store(
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(frame)) << 32) |
+                static_cast<std::uint32_t>(due));
+        }
+        currentFrame_->store(frame, std::memory_order_release);
     }
     void OnBufferEnd(void* context) override {
         if (context)
             bufferEnd.Set();
     }
     void OnStreamEnd() override {
-        // The last block has sounded: whoever the notice wakes must already see the engine stopped,
-        // or a click on Play right after it would be taken for a Stop.
+        // The last block has sounded, and its frame is the one reached. Whoever the notice wakes must
+        // already see the engine stopped, or a click on Play right after it would be taken for a Stop.
+        Forget();
         playing_->store(false);
         if (finished)
             finished(user);
     }
 
+    // Before the voice starts: the starts of an earlier run are forgotten and times count from now.
+    void Restart(int sampleRate) {
+        sampleRate_ = std::max(sampleRate, 1);
+        origin_ = clock ? clock() : 0;
+        Forget();
+    }
+    // Once the voice has stopped: the frame reached stays published, though blocks it pulled were
+    // still to sound.
+    void Freeze() {
+        currentFrame_->store(Shown(), std::memory_order_release);
+        Forget();
+    }
+    // The latest frame started whose time has come; without a clock, the latest started.
+    int Shown() const {
+        const int latest = currentFrame_->load(std::memory_order_acquire);
+        if (!clock)
+            return latest;
+        // Times are kept in 32 bits since the start: compared by their difference, they hold for
+        // half an hour either way, and the kept starts lie within a second or two of now.
+        const auto now = static_cast<std::uint32_t>(clock() - origin_.load());
+        int shown = -1;
+        int waiting = -1;
+        int kept = 0;
+        for (const std::atomic<std::uint64_t>& start : starts_) {
+            const std::uint64_t value = start.load();
+            if (value == kNoStart)
+                continue;
+            ++kept;
+            const auto frame = static_cast<int>(static_cast<std::uint32_t>(value >> 32));
+            const auto due = static_cast<std::uint32_t>(value);
+            if (static_cast<std::int32_t>(now - due) >= 0)
+                shown = std::max(shown, frame);
+            else if (waiting < 0 || frame < waiting)
+                waiting = frame;
+        }
+        if (shown >= 0)
+            return shown;
+        if (waiting < 0)
+            return latest;
+        // Every kept start still to come: more blocks began in one pull than are kept (a stand-in
+        // catching up after a stall), and the ones before the earliest kept have sounded; else the
+        // run's first block, which is about to.
+        return kept == kStartsKept ? waiting - 1 : waiting;
+    }
+
     // Changed only while the voice is stopped.
     PlaybackEngine::FinishedCallback finished;
     void* user = nullptr;
+    Clock clock = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     sync::Event bufferEnd{sync::Event::Mode::AutoReset};
 
 private:
+    void Forget() {
+        for (std::atomic<std::uint64_t>& start : starts_)
+            start.store(kNoStart);
+    }
+
     std::atomic<int>* currentFrame_;
     std::atomic<bool>* playing_;
+    std::atomic<std::int64_t> origin_{0};
+    std::atomic<int> sampleRate_{48000};
+    std::array<std::atomic<std::uint64_t>, kStartsKept> starts_;
 };
 
 } // namespace
@@ -111,6 +198,7 @@ struct PlaybackEngine::Impl {
             thread.join();
         if (voice)
             voice->Flush(); // what the thread queued after the first flush
+        callback.Freeze();
         playing = false;
     }
 
@@ -328,6 +416,7 @@ PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedC
     s.callback.finished = std::move(finished);
     s.callback.user = user;
     s.currentFrame = 0;
+    s.callback.Restart(s.sampleRate);
     s.position = start;
     s.reportedReadFailure = false;
     s.stop.Reset();
@@ -404,11 +493,15 @@ bool PlaybackEngine::IsPlaying() const {
 }
 
 int PlaybackEngine::CurrentPlaybackVideoFrame() const {
-    return impl_->currentFrame.load(std::memory_order_acquire);
+    return impl_->callback.Shown();
 }
 
 bool PlaybackEngine::HasSoundOutput() const {
     return impl_->soundOutput;
+}
+
+void PlaybackEngine::SetSoundingClock(std::function<std::int64_t()> clock) {
+    impl_->callback.clock = std::move(clock);
 }
 
 void PlaybackEngine::Uninitialize() {

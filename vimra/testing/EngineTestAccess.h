@@ -5,6 +5,10 @@
 
 #include <audioout/AudioOutput.h>
 
+#include <cstdint>
+#include <functional>
+#include <utility>
+
 namespace oxel::vimra {
 
 struct PlaybackEngineTestAccess {
@@ -17,6 +21,9 @@ struct PlaybackEngineTestAccess {
         return PlaybackEngine::Create(nullptr, nullptr, result);
     }
     static void Uninitialize(PlaybackEngine& engine) { engine.Uninitialize(); }
+    static void SetSoundingClock(PlaybackEngine& engine, std::function<std::int64_t()> clock) {
+        engine.SetSoundingClock(std::move(clock));
+    }
 };
 
 } // namespace oxel::vimra

@@ -46,6 +46,8 @@ protected:
             starts.emplace_back(pulled, engine->CurrentPlaybackVideoFrame());
         });
         ASSERT_EQ(PlaybackEngineTestAccess::Create(system, engine), PlaybackEngine::Ok);
+        // A pump sounds at once: each frame is published as its block is pulled.
+        PlaybackEngineTestAccess::SetSoundingClock(*engine, nullptr);
     }
     void TearDown() override { engine.reset(); }
 
@@ -239,6 +241,46 @@ TEST_F(EngineTest, PlaysTheSequenceFromItsCurrentFrameToTheEnd) {
         EXPECT_EQ(starts[i].second, 50 + static_cast<int>(i));
     }
     EXPECT_EQ(engine->CurrentPlaybackVideoFrame(), 59);
+}
+
+// A device that takes more sound at a time than a frame holds: SDL's period of 1024 sample frames
+// at 48 kHz against the 960 of a 50 fps frame starts two blocks in one pull every 16 frames. Each
+// frame still comes up in turn, when its sound does, none passed over.
+TEST_F(EngineTest, EveryFrameComesUpInTurnWhenOnePullStartsTwoBlocks) {
+    constexpr std::int64_t kStart = 1000000;
+    std::atomic<std::int64_t> now{kStart};
+    PlaybackEngineTestAccess::SetSoundingClock(*engine, [&now] { return now.load(); });
+    ASSERT_EQ(engine->Initialize(project, Composition(50, 50.0)), PlaybackEngine::Ok);
+    ASSERT_EQ(Play(0), PlaybackEngine::Ok);
+    constexpr std::int64_t kPull = 1024;
+    constexpr std::int64_t kTotal = 50 * 960;
+    const auto micros = [](std::int64_t frames) { return frames * 1000000 / 48000; };
+    // (frame, microseconds since the first pull) whenever the published frame changes.
+    std::vector<std::pair<int, std::int64_t>> published;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (std::int64_t pulled = 0; pulled < kTotal && std::chrono::steady_clock::now() < deadline;) {
+        const std::int64_t wanted = std::min(kPull, kTotal - pulled);
+        if (system->QueuedFrames() < wanted) {
+            std::this_thread::yield();
+            continue;
+        }
+        now = kStart + micros(pulled);
+        system->Pump(static_cast<int>(wanted));
+        // The poll looks every quarter millisecond until the next pull.
+        for (std::int64_t t = micros(pulled); t < micros(pulled + wanted); t += 250) {
+            now = kStart + t;
+            const int frame = engine->CurrentPlaybackVideoFrame();
+            if (published.empty() || published.back().first != frame)
+                published.emplace_back(frame, t);
+        }
+        pulled += wanted;
+    }
+    ASSERT_EQ(published.size(), 50u);
+    for (std::size_t i = 0; i < published.size(); ++i) {
+        EXPECT_EQ(published[i].first, static_cast<int>(i));
+        EXPECT_NEAR(static_cast<double>(published[i].second), 20000.0 * static_cast<double>(i), 250.0)
+            << "frame " << i;
+    }
 }
 
 // A media asset at 25 fps starts at frame 7 = sample 13440 and is read from its stream.

@@ -307,6 +307,36 @@ TEST_F(SequencePlayback, AStopLeavesTheClocksFrameOnScreenAndReleasesWhatWasRead
     EXPECT_EQ(viewer->Playback()->Trimmer()->Position(), stoppedAt);
 }
 
+// On a machine too busy for the lane to keep up, the pictures lag the clock: the time shown beside
+// them is each picture's own, never the clock's frame beside an older picture.
+TEST_F(SequencePlayback, TheTimeShownIsThatOfThePictureOnScreen) {
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 30; }, 8000));
+    ASSERT_TRUE(pane->Scene()->RenderLane()) << "the pane plays on its lane";
+    // Held for four frames: the lane renders at most three pictures beyond the last one taken, so
+    // the clock runs past every picture it has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(160));
+    int looks = 0;
+    std::vector<std::pair<int, int>> differing; // (picture, time shown)
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (viewer->IsPlaying() && elapsed.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+        if (pictures.empty() || !pane->Scene()->IsPlaying())
+            continue;
+        ++looks;
+        const int shown = viewer->Playback()->CurrentDisplay()->Frame();
+        if (pictures.back().frame != shown)
+            differing.emplace_back(pictures.back().frame, shown);
+    }
+    EXPECT_GT(looks, 0);
+    EXPECT_TRUE(differing.empty()) << differing.size() << " of " << looks << " looks, the first: picture "
+                                   << differing.front().first << " beside the time of frame "
+                                   << differing.front().second;
+}
+
 TEST_F(SequencePlayback, DeletingTheClipWhilePlayingReleasesItsPicturesAtOnce) {
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());

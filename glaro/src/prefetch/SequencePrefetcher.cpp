@@ -222,7 +222,10 @@ FetchRequest SequencePrefetcher_Impl::Snapshot(std::int32_t frame) const {
             upcoming.entry =
                 PrefetchEntry{clip->AssetID(), clip->ID(), clip->StartFrame(), clip->AssetInstanceStart()};
             upcoming.assetText = clip->AssetID().ToStdString();
-            if (!request.onScreen.count(upcoming.assetText)) {
+            // A clip of a file on screen (the other side of a cut within one file) is started in a
+            // lane of its own, with a decoder of its own; read once without lanes, it would move the
+            // decoder of the clip on screen.
+            if (readAhead || !request.onScreen.count(upcoming.assetText)) {
                 const AssetPtr asset = assets.GetByID(clip->AssetID());
                 if (asset) {
                     upcoming.stream = streams ? streams(asset) : DefaultStream(asset);
@@ -246,7 +249,7 @@ void SequencePrefetcher_Impl::Fetch(const FetchRequest& request) {
     std::unordered_map<std::string, const Upcoming*> earliest;
     std::vector<const Upcoming*> order;
     for (const Upcoming& upcoming : request.upcoming) {
-        if (request.onScreen.count(upcoming.assetText))
+        if (!readAhead && request.onScreen.count(upcoming.assetText))
             continue;
         const auto done = fetched.find(upcoming.assetText);
         if (done != fetched.end() && done->second.startFrame > f)

@@ -13,7 +13,8 @@
 // fetch needs (the clips on screen, the upcoming clips with their streams, the sequence's rate), so
 // the worker walks neither the sequence nor the asset list; the worker only decodes. Given the
 // renderer's read-ahead, an upcoming clip is not read once but started in a read-ahead lane of its
-// own, so that its first pictures wait decoded at the cut.
+// own, so that its first pictures wait decoded at the cut; a clip of a file that is on screen too
+// (the far side of a cut within one file), whose lane reads through a decoder of its own.
 
 #include <prefetch/PlaybackReadAhead.h>
 #include <prefetch/VideoFrameSource.h>

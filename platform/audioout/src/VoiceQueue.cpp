@@ -51,7 +51,7 @@ void VoiceQueue::Pull(std::uint8_t* out, std::uint32_t size) {
     while (head < blocks_.size() && (written < size || blocks_[head].size == 0)) {
         Block& block = blocks_[head];
         if (block.pulled == 0 && block.context && callback_) {
-            callback_->OnBufferStart(block.context);
+            callback_->OnBufferStartInPull(block.context, written / frameBytes_);
             if (observer_)
                 observer_(framesPulled_);
         }

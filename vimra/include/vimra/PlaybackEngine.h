@@ -2,11 +2,11 @@
 // Plays the sound of one media asset, composite shot or the editor sequence, and drives the
 // picture with it: every block it queues holds the sound of exactly one video frame and carries that
 // frame's number, published when the block starts to sound; the viewer polls it. The audio device's
-// pull is the only clock. Without a sound device (or when the audio system cannot start) the engine
-// plays on a silent stand-in that pulls at the steady clock's pace, so the pictures keep time;
-// HasSoundOutput tells the two apart. Besides playing it scrubs single frames. Every public operation is
-// called on one thread (the GUI thread); the finished callback runs on the audio thread and must not call the
-// engine.
+// pull is the only clock: a block that begins inside a pull sounds that much of the pull later. Without a
+// sound device (or when the audio system cannot start) the engine plays on a silent stand-in that pulls at
+// the steady clock's pace, so the pictures keep time; HasSoundOutput tells the two apart. Besides playing it
+// scrubs single frames. Every public operation is called on one thread (the GUI thread); the finished
+// callback runs on the audio thread and must not call the engine.
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>
@@ -100,6 +100,9 @@ private:
     int PullSamples(unsigned char* buffer, int frames);
     // Drops the project and the owner (the caller stops the engine first).
     void Uninitialize();
+    // The steady clock, in microseconds, that times when each started block sounds; null publishes
+    // each frame as soon as its block is pulled. Set while stopped.
+    void SetSoundingClock(std::function<std::int64_t()> clock);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -9,8 +9,10 @@
 // What a voice promises:
 // - Blocks play in submission order, unconverted. A queue that runs dry plays silence.
 // - OnBufferStart(context) fires when the first byte of a block is pulled, OnBufferEnd(context)
-//   when its last byte is pulled. Within one pull the previous block's end comes before the next
-//   block's start. Blocks submitted with a null context fire neither.
+//   when its last byte is pulled. The start comes through OnBufferStartInPull, which also tells how
+//   many sample frames of that pull lie before the block: a device sounds a pull over the period
+//   after it, so one pull may start several blocks that sound that far apart. Within one pull the previous
+//   block's end comes before the next block's start. Blocks submitted with a null context fire neither.
 // - OnStreamEnd fires once, right after the end of a block submitted with endOfStream.
 // - QueuedBuffers counts blocks not yet fully pulled, a partly pulled head included.
 // - Flush drops every queued block and fires OnBufferEnd, on the calling thread, for each dropped
@@ -43,6 +45,11 @@ class AudioVoiceCallback {
 public:
     virtual ~AudioVoiceCallback() = default;
     virtual void OnBufferStart(void* context) = 0;
+    // The start of a block framesBefore sample frames into the pull; by default OnBufferStart.
+    virtual void OnBufferStartInPull(void* context, std::uint32_t framesBefore) {
+        static_cast<void>(framesBefore);
+        OnBufferStart(context);
+    }
     virtual void OnBufferEnd(void* context) = 0;
     virtual void OnStreamEnd() = 0;
 };
