@@ -41,6 +41,7 @@
 // The default is the whole ten seconds, 250 frames (at fewer the peers' start-up hides the job).
 
 #include "BareMix.h"
+#include "FramePipe.h"
 #include "GlBenchmarkMain.h"
 #include "LaneContexts.h"
 #include "PeerRun.h"
@@ -552,79 +553,13 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The writer thread of an export: takes filled frame buffers in order and pushes them.
-class Writer {
+// The writer thread of an export, pushing to one output.
+class Writer : public benchsupport::FramePipe {
 public:
-    // buffers: the frame buffers that go round between the render and the writer; planes: they
-    // hold the encoder's planes rather than packed rows.
+    // planes: the buffers hold the encoder's planes rather than packed rows.
     Writer(Mp4Output& output, bool planes, std::size_t buffers = 3)
-        : output_(output), planes_(planes), buffers_(buffers, std::vector<std::uint8_t>(kFrameBytes)),
-          thread_([this] { Run(); }) {
-        for (std::size_t i = 0; i < buffers_.size(); ++i)
-            free_.push_back(i);
-    }
-    ~Writer() { Close(); }
-    // A free buffer to fill (waits for the writer to give one back).
-    std::size_t Free() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !free_.empty(); });
-        const std::size_t i = free_.front();
-        free_.pop_front();
-        return i;
-    }
-    std::uint8_t* Pixels(std::size_t i) { return buffers_[i].data(); }
-    void Push(std::size_t i) {
-        const std::lock_guard lock(mutex_);
-        full_.push_back(i);
-        changed_.notify_all();
-    }
-    // Waits for every pushed frame; false when the encoder refused one.
-    bool Close() {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-            changed_.notify_all();
-        }
-        if (thread_.joinable())
-            thread_.join();
-        return ok_;
-    }
-
-private:
-    void Run() {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return closed_ || !full_.empty(); });
-                if (full_.empty())
-                    return;
-                i = full_.front();
-                full_.pop_front();
-            }
-            const auto pushed = Clock::now();
-            ok_ = output_.Push(buffers_[i].data(), planes_) && ok_;
-            push_ += Clock::now() - pushed;
-            const std::lock_guard lock(mutex_);
-            free_.push_back(i);
-            changed_.notify_all();
-        }
-    }
-
-public:
-    // The writer thread's time in the encoder's frame call (conversion and encoding); read after Close.
-    Clock::duration push_{};
-
-private:
-    Mp4Output& output_;
-    bool planes_;
-    std::vector<std::vector<std::uint8_t>> buffers_;
-    std::deque<std::size_t> free_, full_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool closed_ = false;
-    bool ok_ = true;
-    std::thread thread_;
+        : FramePipe([&output, planes](std::uint8_t* pixels) { return output.Push(pixels, planes); },
+                    kFrameBytes, buffers) {}
 };
 
 // One export per iteration: `start` begins frame f, `finish` writes the frame begun `lag` calls
@@ -679,7 +614,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bo
             return;
         }
         const auto end = Clock::now();
-        pushed += writer.push_;
+        pushed += writer.pushTime;
         render += Seconds(drawn - begin);
         write += Seconds(end - drawn);
         costs.Add({Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu,
