@@ -7,7 +7,9 @@
 // and hue filters) at its default and with real_time=-<hardware threads>, and, when it is there,
 // by the `ffmpeg` command (xfade and acrossfade, eq and hue), with our writer's libx264 settings, and
 // libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames, in
-// alternated rounds (--rounds=N, 1 by default). Every job shows the same source frames at every
+// alternated rounds (--rounds=N, 1 by default), and the floor of the GL work (BareSequence.h): the
+// clips decoded as 4:2:0 planes, one pass a frame on them, read back as the encoder's planes, into
+// the same writer and encoders. Every job shows the same source frames at every
 // one of the 1000 frames: the peers mix a clip's last second with the next clip's first, and so
 // does our sequence. Ends with one line of the medians: ours at its best lane count and at each,
 // melt's two modes, the ffmpeg command, libx264 alone, ours over melt's best, and the PSNR of our
@@ -20,6 +22,7 @@
 // Needs an X server.
 
 #include "AppStart.h"
+#include "BareSequence.h"
 #include "PeerRun.h"
 #include "PlaybackCensus.h"
 #include "RenderEngine.h"
@@ -31,10 +34,12 @@
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/Exporter.h>
 #include <exportscreen/MP4VideoProperty.h>
+#include <exportscreen/WriterAdapters.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
 #include <common/kit/ComboBox.h>
 #include <common/model/ApplicationMessage.h>
@@ -310,6 +315,44 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
     return complete ? seconds : -1.0;
 }
 
+// The floor's export of the same timeline into the same writer and encoders as ours (their settings
+// from the same forms, over a project of the same settings), on the program's render context;
+// returns the wall seconds, or a negative value.
+double BareExportOnce(const QString& folder, benchapp::BareSequence& bare) {
+    const auto document = ui::common::OxelApplication::Instance()->GetDocument();
+    auto project = project::Project::Create(document->GetPluginManager());
+    auto sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, kClips * kClipFrames);
+    sequence->Settings().SetWidth(1920);
+    sequence->Settings().SetHeight(1080);
+    sequence->Settings().SetFrameRate(25);
+    sequence->Settings().SetAudioSampleRate(project::SampleRate_48000);
+    project->SetSequence(sequence);
+    QWidget parent;
+    ui::exportscreen::MP4VideoProperty videoForm(1200, {}, project, &parent);
+    videoForm.ProfileList()->setCurrentIndex(videoForm.ProfileList()->FindData(2));
+    ui::exportscreen::MP4AudioProperty audioForm(project, &parent);
+    int result = 0;
+    const auto writer =
+        ui::exportscreen::CreateMP4WriterAdapter(folder + QStringLiteral("/bare.mp4"), &result);
+    const auto video = result == 0 ? ui::exportscreen::CreateH264Encoder(videoForm, &result) : nullptr;
+    const auto audio = result == 0 ? ui::exportscreen::CreateAACEncoder(audioForm, &result) : nullptr;
+    if (result != 0 || writer->SetVideoEncoder(video.get()) != 0 ||
+        writer->SetAudioEncoder(audio.get()) != 0) {
+        std::fprintf(stderr, "app_export_bench: the floor's writer or an encoder failed (%d)\n", result);
+        return -1.0;
+    }
+    document->GetRenderContext()->MakeCurrent();
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok =
+        bare.Export(*video, *audio) && video->Stop() == 0 && audio->Stop() == 0 && writer->Stop() == 0;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("floor: %d frames in %.2f s, %.2f frames/s, %d pictures decoded%s\n", kClips * kClipFrames,
+                seconds, kClips * kClipFrames / seconds, bare.Decoded(), ok ? "" : " (failed)");
+    return ok ? seconds : -1.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -339,6 +382,10 @@ int main(int argc, char** argv) {
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
     const QString peerClip = folder.path() + QStringLiteral("/peer-clip.mp4");
     WriteClip(peerClip, kPeerClipFrames);
+    benchapp::BareSequenceJob bareJob{peerClip.toStdString(), {}, kDissolve, 1920, 1080, 25, 48000};
+    for (int i = 0; i < kClips; ++i)
+        bareJob.lengths.push_back(PeerClipLength(i));
+    benchapp::BareSequence bare(bareJob);
     if (blurJob) {
         // Ours alone: no peer runs the module's picture.
         const double cpu = benchsupport::ProcessCpuSeconds();
@@ -389,7 +436,9 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<Runs> ours(std::size(lanes));
-    Runs meltDefault, meltParallel, ffmpegRuns, x264Runs;
+    Runs meltDefault, meltParallel, ffmpegRuns, x264Runs, bareRuns;
+    if (!bare.Prepare())
+        return 1;
     // libx264 alone on our pictures: the one-lane output of the first round, decoded once.
     benchsupport::X264Alone x264("/usr/bin/ffmpeg",
                                  (folder.path() + QStringLiteral("/ours.yuv")).toStdString());
@@ -424,6 +473,17 @@ int main(int argc, char** argv) {
             if (lanes[k] == 1)
                 QFile::copy(oursFile, bestFile);
         }
+        {
+            malloc_trim(0);
+            benchsupport::ResetPeakMemory();
+            const double cpu = benchsupport::ProcessCpuSeconds();
+            const double seconds = BareExportOnce(folder.path(), bare);
+            if (seconds < 0)
+                return 1;
+            bareRuns.wall.push_back(seconds);
+            bareRuns.cpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
+            bareRuns.peak = std::max(bareRuns.peak, benchsupport::PeakSinceResetMB());
+        }
         if (melt) {
             peer("melt", MeltCommand(peerClip, folder.path() + QStringLiteral("/melt.mp4")), meltDefault);
             peer(("melt real_time=-" + std::to_string(hardware)).c_str(),
@@ -453,11 +513,25 @@ int main(int argc, char** argv) {
     figures.realTimeThreads = hardware;
     figures.ffmpeg = ffmpegRuns.Median();
     figures.x264Alone = x264Runs.Median();
-    // No bare GL path of this job: it would have to decode, mix and colour ten clips itself.
+    figures.bare = bareRuns.Median();
     figures.psnr = benchsupport::VideoPsnr("/usr/bin/ffmpeg", bestFile.toStdString(),
                                            (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString());
     benchsupport::PrintExportFigures("sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(), figures,
                                      " (this process, from the export's start)");
+    {
+        const double frames = kClips * kClipFrames;
+        const benchsupport::JobCost floor = bareRuns.Median(), one = ours[0].Median();
+        const std::string bareFile = (folder.path() + QStringLiteral("/bare.mp4")).toStdString();
+        // Each file is coded lossily at 10 Mb/s, which sets the PSNR of any two apart; the floor's
+        // against the ffmpeg command's is the measure ours is given beside it.
+        std::printf(
+            "sequence 10 clips, CPU-ms a frame (export, encoders included): ours K=1 %.1f, floor %.1f "
+            "(%.2f); PSNR vs ffmpeg: ours %.2f dB, the floor %.2f dB\n",
+            one.cpu * 1e3 / frames, floor.cpu * 1e3 / frames, floor.cpu > 0 ? one.cpu / floor.cpu : 0.0,
+            figures.psnr,
+            benchsupport::VideoPsnr("/usr/bin/ffmpeg", bareFile,
+                                    (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString()));
+    }
     if (census) {
         // The census records the GL calls of the program's own context: one lane.
         qputenv("LORVEX_EXPORT_LANES", "1");

@@ -11,10 +11,16 @@
 //   DissolveExportOnLanes/K: the same on K engines at once, as an export on K render lanes runs:
 //     each engine with a GL context, a thread and a project of its own, the next free one taking
 //     the next frame, at most K + 1 frames given to them, the frames pushed in order.
-//   BareDissolveExport: the same frames drawn with bare GL (the lower picture as one full-frame quad,
-//     the upper one blended over it at the frame's opacity), read back in BGR with one glReadPixels,
-//     and written by the same encoder and writer on the same writer thread with the same settings:
-//     the floor of the GL work.
+//   BareDissolveExport: the floor of the same frames: both pictures read once a pixel (texelFetch:
+//     they are drawn 1:1) and mixed at the frame's opacity in one full-frame pass, read back in BGR
+//     with one glReadPixels, nothing waited for inside the frame, and written by the same encoder and
+//     writer on the same writer thread with the same settings: the least GL work of the frame.
+//   BarePlanesDissolveExport: the floor with the encoder's planes in and out: the two pictures held
+//     as the Y, U and V planes the engine makes of them, mixed by the same one pass and read back as
+//     the encoder's input, pushed as planes.
+//   DissolveRender/J: the render alone (no encoder), a frame at a time: ours packed (0) and with
+//     planes (1), the floor packed (2) and with planes (3); the closing lines give CPU-ms a frame
+//     (the rasteriser's threads included) and ours over the floor.
 //   MeltDissolveExport, MeltDissolveExportRealTime, FfmpegDissolveExport (when /usr/bin/melt and
 //     /usr/bin/ffmpeg exist): the same job, from the same two pictures, by `melt` (a luma dissolve)
 //     at its default and with real_time=-<hardware threads>, and by the `ffmpeg` command (xfade),
@@ -34,7 +40,8 @@
 //   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N]
 // The default is the whole ten seconds, 250 frames (at fewer the peers' start-up hides the job).
 
-#include "BareQuad.h"
+#include "BareMix.h"
+#include "FramePipe.h"
 #include "GlBenchmarkMain.h"
 #include "LaneContexts.h"
 #include "PeerRun.h"
@@ -103,6 +110,7 @@ const char* const kFfmpeg = "/usr/bin/ffmpeg";
 const char* const kOursFile = "dissolve.mp4";
 const char* const kPlanesFile = "planes.mp4";
 const char* const kBareFile = "bare.mp4";
+const char* const kBarePlanesFile = "bareplanes.mp4";
 const char* const kFfmpegFile = "ffmpeg.mp4";
 const char* const kLanesFile = "lanes.mp4";
 const char* const kX264File = "x264.mp4";
@@ -128,8 +136,36 @@ struct Costs {
         return c;
     }
 };
-Costs g_ours, g_planes, g_bare, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
+Costs g_ours, g_planes, g_bare, g_barePlanes, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
+// The render alone, a frame at a time, without the encoder: CPU and wall milliseconds a frame.
+struct FrameCost {
+    std::vector<double> cpuMs, wallMs;
+};
+enum RenderJob { OursPacked, OursPlanes, FloorPacked, FloorPlanes, kRenderJobs };
+FrameCost g_render[kRenderJobs];
+const char* const kRenderJobNames[kRenderJobs] = {"ours, packed BGR", "ours, planes", "floor, packed BGR",
+                                                  "floor, planes"};
 std::map<int, Costs> g_onLanes;
+
+// One line per render job (medians of the repetitions), and ours over the floor.
+void PrintRenderFloor() {
+    double cpu[kRenderJobs] = {}, wall[kRenderJobs] = {};
+    for (int j = 0; j < kRenderJobs; ++j) {
+        if (g_render[j].cpuMs.empty())
+            continue;
+        cpu[j] = benchsupport::Median(g_render[j].cpuMs);
+        wall[j] = benchsupport::Median(g_render[j].wallMs);
+        std::printf("dissolve render a frame, %s: %.2f CPU-ms, %.2f wall-ms\n", kRenderJobNames[j], cpu[j],
+                    wall[j]);
+    }
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf(
+        "dissolve render a frame, ours over the floor (CPU): packed %.2f, planes %.2f; best of ours "
+        "over best floor %.2f\n",
+        ratio(cpu[OursPacked], cpu[FloorPacked]), ratio(cpu[OursPlanes], cpu[FloorPlanes]),
+        ratio(std::min(cpu[OursPacked], cpu[OursPlanes] > 0 ? cpu[OursPlanes] : cpu[OursPacked]),
+              std::min(cpu[FloorPacked], cpu[FloorPlanes] > 0 ? cpu[FloorPlanes] : cpu[FloorPacked])));
+}
 
 // The dissolve's keys run over the whole ten seconds, whatever part of it is exported.
 float MixAt(int frame) {
@@ -158,9 +194,12 @@ QImage Picture(int phase) {
 }
 
 kcore::gl::KtTexturePtr Upload(const QImage& image) {
-    return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, kWidth, kHeight, GL_RGBA,
-                                                  GL_UNSIGNED_BYTE, GL_LINEAR, image.constBits());
+    return benchsupport::BareMix::Texture(kWidth, kHeight, image.constBits());
 }
+
+// The encoder's planes of a frame, four bytes to a texel of a frame-wide row of texels.
+constexpr int kPlaneTexels = kWidth / 4;
+const int kPlaneRows = benchsupport::BareMix::PlaneRows(kLumaBytes + 2 * kChromaBytes, 4 * kPlaneTexels);
 
 // One MP4 file of the export's video settings, finished by Finish.
 class Mp4Output {
@@ -237,8 +276,15 @@ struct Fixture {
     oxel::glaro::GlaroPtr engine;
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(kFrameBytes);
     kcore::gl::KtTexturePtr lower, upper;
-    benchsupport::BareTarget target{kWidth, kHeight};
+    benchsupport::BareMix bareMix;
+    kcore::gl::KtTexturePtr target = benchsupport::BareMix::Texture(kWidth, kHeight);
+    // The two pictures as the encoder's planes, made by the engine's own conversion, and the target
+    // of their mix.
+    kcore::gl::KtTexturePtr lowerPlanes, upperPlanes;
+    kcore::gl::KtTexturePtr planesTarget = benchsupport::BareMix::Texture(kPlaneTexels, kPlaneRows);
+    oxel::glaro::YuvPlanes planeFormat;
     bool picturesAgree = false;
+    bool planesAgree = false;
 
     Fixture() {
         const QImage first = Picture(0);
@@ -252,6 +298,7 @@ struct Fixture {
         lower = Upload(first);
         upper = Upload(second);
         CheckPictures();
+        CheckPlanes();
         const char* threads = std::getenv("LP_NUM_THREADS");
         benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
         benchmark::AddCustomContext("renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -288,6 +335,10 @@ struct Fixture {
             "against %.2f s; PSNR vs ffmpeg %.2f dB against %.2f dB\n",
             g_frames, planes.cpu, packed.cpu, packed.cpu > 0 ? planes.cpu / packed.cpu : 0.0, planes.wall,
             packed.wall, planesPsnr, figures.psnr);
+        const benchsupport::JobCost barePlanes = g_barePlanes.Median();
+        std::printf("dissolve %d frames, the floor's export with planes: wall %.2f s, CPU %.2f s\n", g_frames,
+                    barePlanes.wall, barePlanes.cpu);
+        PrintRenderFloor();
     }
 
     void RenderFrame(int f) {
@@ -307,25 +358,14 @@ struct Fixture {
         engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(kFrameBytes), pixels);
     }
 
-    // The bare projection has y down, so the rows come back top first, as the engine gives them.
+    // The texture's first row is the picture's top one and is read back first, as the engine gives
+    // the rows.
     void BareFrame(int f) { BareFrame(f, frame.data()); }
     void BareFrame(int f, std::uint8_t* pixels) {
-        const kcore::gl::KtShaderProgramTable& table = *engine->Shaders();
-        benchsupport::DrawBareQuad(table, target.frameBuffer, target.texture->Id(), lower->Id(), kWidth,
-                                   kHeight);
-        glEnable(GL_BLEND);
-        glBlendColor(0, 0, 0, MixAt(f));
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-        benchsupport::DrawBareQuad(table, target.frameBuffer, target.texture->Id(), upper->Id(), kWidth,
-                                   kHeight);
-        glDisable(GL_BLEND);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.frameBuffer);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                  target.texture->Id(), 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        bareMix.MixAndRead(*lower, *upper, *target, MixAt(f), GL_BGR, pixels);
+    }
+    void BarePlanesFrame(int f, std::uint8_t* planes) {
+        bareMix.MixAndRead(*lowerPlanes, *upperPlanes, *planesTarget, MixAt(f), GL_RGBA, planes);
     }
 
     // Both paths must make the same picture for their difference to be the render's cost: a quarter
@@ -347,6 +387,43 @@ struct Fixture {
         std::snprintf(text, sizeof text, "frame %d: mean difference %.3f per channel value of 255%s", f, mean,
                       picturesAgree ? "" : " (the pictures differ: the benchmarks do not run)");
         benchmark::AddCustomContext("picture check", text);
+    }
+
+    std::vector<std::uint8_t> EnginePlanes(int f) {
+        std::vector<std::uint8_t> planes(std::size_t(kPlaneTexels) * 4 * std::size_t(kPlaneRows));
+        engine->BeginExport();
+        StartPlanesFrame(f, planeFormat);
+        engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(planes.size()), planes.data());
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        return planes;
+    }
+
+    // The planes floor mixes the two pictures' planes as the engine makes them (its first and last
+    // frames show one picture each), and must give the engine's planes of the mix.
+    void CheckPlanes() {
+        {
+            Mp4Output probe(folder / "probe.mp4");
+            planeFormat = probe.Planes();
+            probe.Finish();
+        }
+        lowerPlanes = benchsupport::BareMix::Texture(kPlaneTexels, kPlaneRows, EnginePlanes(0).data());
+        upperPlanes =
+            benchsupport::BareMix::Texture(kPlaneTexels, kPlaneRows, EnginePlanes(kFullLength - 1).data());
+        const int f = kFullLength / 4;
+        const std::vector<std::uint8_t> rendered = EnginePlanes(f);
+        std::vector<std::uint8_t> bare(rendered.size());
+        BarePlanesFrame(f, bare.data());
+        double sum = 0;
+        const std::size_t bytes = kLumaBytes + 2 * kChromaBytes;
+        for (std::size_t i = 0; i < bytes; ++i)
+            sum += std::abs(int(rendered[i]) - int(bare[i]));
+        const double mean = sum / double(bytes);
+        planesAgree = mean <= kRounding;
+        char text[112];
+        std::snprintf(text, sizeof text, "frame %d: mean difference %.3f per plane value of 255%s", f, mean,
+                      planesAgree ? "" : " (the planes differ: their floor does not run)");
+        benchmark::AddCustomContext("planes check", text);
     }
 };
 
@@ -476,79 +553,13 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The writer thread of an export: takes filled frame buffers in order and pushes them.
-class Writer {
+// The writer thread of an export, pushing to one output.
+class Writer : public benchsupport::FramePipe {
 public:
-    // buffers: the frame buffers that go round between the render and the writer; planes: they
-    // hold the encoder's planes rather than packed rows.
+    // planes: the buffers hold the encoder's planes rather than packed rows.
     Writer(Mp4Output& output, bool planes, std::size_t buffers = 3)
-        : output_(output), planes_(planes), buffers_(buffers, std::vector<std::uint8_t>(kFrameBytes)),
-          thread_([this] { Run(); }) {
-        for (std::size_t i = 0; i < buffers_.size(); ++i)
-            free_.push_back(i);
-    }
-    ~Writer() { Close(); }
-    // A free buffer to fill (waits for the writer to give one back).
-    std::size_t Free() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !free_.empty(); });
-        const std::size_t i = free_.front();
-        free_.pop_front();
-        return i;
-    }
-    std::uint8_t* Pixels(std::size_t i) { return buffers_[i].data(); }
-    void Push(std::size_t i) {
-        const std::lock_guard lock(mutex_);
-        full_.push_back(i);
-        changed_.notify_all();
-    }
-    // Waits for every pushed frame; false when the encoder refused one.
-    bool Close() {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-            changed_.notify_all();
-        }
-        if (thread_.joinable())
-            thread_.join();
-        return ok_;
-    }
-
-private:
-    void Run() {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return closed_ || !full_.empty(); });
-                if (full_.empty())
-                    return;
-                i = full_.front();
-                full_.pop_front();
-            }
-            const auto pushed = Clock::now();
-            ok_ = output_.Push(buffers_[i].data(), planes_) && ok_;
-            push_ += Clock::now() - pushed;
-            const std::lock_guard lock(mutex_);
-            free_.push_back(i);
-            changed_.notify_all();
-        }
-    }
-
-public:
-    // The writer thread's time in the encoder's frame call (conversion and encoding); read after Close.
-    Clock::duration push_{};
-
-private:
-    Mp4Output& output_;
-    bool planes_;
-    std::vector<std::vector<std::uint8_t>> buffers_;
-    std::deque<std::size_t> free_, full_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool closed_ = false;
-    bool ok_ = true;
-    std::thread thread_;
+        : FramePipe([&output, planes](std::uint8_t* pixels) { return output.Push(pixels, planes); },
+                    kFrameBytes, buffers) {}
 };
 
 // One export per iteration: `start` begins frame f, `finish` writes the frame begun `lag` calls
@@ -603,7 +614,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bo
             return;
         }
         const auto end = Clock::now();
-        pushed += writer.push_;
+        pushed += writer.pushTime;
         render += Seconds(drawn - begin);
         write += Seconds(end - drawn);
         costs.Add({Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu,
@@ -708,6 +719,64 @@ void BareDissolveExport(benchmark::State& state) {
     Export(
         state, g_bare, kBareFile, 0, false, [](Fixture&, int, Writer&) {},
         [](Fixture& fixture, int frame, std::uint8_t* pixels) { fixture.BareFrame(frame, pixels); });
+}
+
+void BarePlanesDissolveExport(benchmark::State& state) {
+    if (!benchsupport::FixtureOf<Fixture>()->planesAgree) {
+        state.SkipWithError("the engine's planes are not the floor's");
+        return;
+    }
+    Export(
+        state, g_barePlanes, kBarePlanesFile, 0, true, [](Fixture&, int, Writer&) {},
+        [](Fixture& fixture, int frame, std::uint8_t* pixels) { fixture.BarePlanesFrame(frame, pixels); });
+}
+
+// Every frame rendered and read back, nothing encoded: what the picture costs a frame, the rasteriser's
+// threads included (the process's CPU time).
+void DissolveRender(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    const auto job = static_cast<RenderJob>(state.range(0));
+    if (!f.picturesAgree || ((job == FloorPlanes) && !f.planesAgree)) {
+        state.SkipWithError("the engine's picture is not the floor's");
+        return;
+    }
+    std::vector<std::uint8_t> pixels(kFrameBytes);
+    const bool engine = job == OursPacked || job == OursPlanes;
+    if (engine)
+        f.engine->BeginExport();
+    for (auto _ : state) {
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        const auto begin = Clock::now();
+        for (int frame = 0; frame < g_frames; ++frame) {
+            switch (job) {
+            case OursPacked:
+                f.StartFrame(frame);
+                f.FinishFrame(pixels.data());
+                break;
+            case OursPlanes:
+                f.StartPlanesFrame(frame, f.planeFormat);
+                f.FinishFrame(pixels.data());
+                break;
+            case FloorPacked:
+                f.BareFrame(frame, pixels.data());
+                break;
+            default:
+                f.BarePlanesFrame(frame, pixels.data());
+                break;
+            }
+        }
+        const double wall = Seconds(Clock::now() - begin);
+        g_render[job].cpuMs.push_back((benchsupport::ProcessCpuSeconds() - cpu) * 1000.0 / g_frames);
+        g_render[job].wallMs.push_back(wall * 1000.0 / g_frames);
+        state.SetIterationTime(wall);
+    }
+    if (engine) {
+        f.engine->ReleaseReadBack(f.ring);
+        f.engine->EndExport();
+    }
+    state.SetLabel(kRenderJobNames[job]);
+    state.counters["cpu_ms_a_frame"] = benchsupport::Median(g_render[job].cpuMs);
+    state.counters["wall_ms_a_frame"] = benchsupport::Median(g_render[job].wallMs);
 }
 
 // One peer's export per iteration, with the writer's libx264 settings.
@@ -843,8 +912,13 @@ int main(int argc, char** argv) {
     }
     for (auto* run : {benchmark::RegisterBenchmark("DissolveExport", DissolveExport),
                       benchmark::RegisterBenchmark("PlanesDissolveExport", PlanesDissolveExport),
-                      benchmark::RegisterBenchmark("BareDissolveExport", BareDissolveExport)})
+                      benchmark::RegisterBenchmark("BareDissolveExport", BareDissolveExport),
+                      benchmark::RegisterBenchmark("BarePlanesDissolveExport", BarePlanesDissolveExport)})
         run->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+    auto* render = benchmark::RegisterBenchmark("DissolveRender", DissolveRender);
+    for (int job = 0; job < kRenderJobs; ++job)
+        render->Arg(job);
+    render->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
     auto* onLanes = benchmark::RegisterBenchmark("DissolveExportOnLanes", DissolveExportOnLanes);
     for (const int lanes : kLaneCounts)
         onLanes->Arg(lanes);
