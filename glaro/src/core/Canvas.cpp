@@ -112,13 +112,13 @@ void CreateCanvasPair(std::int32_t width, std::int32_t height, std::int32_t inte
                       ResourceCacheManager& caches, kcore::gl::KtRenderBufferPtr& renderBuffer,
                       CanvasPtr& canvasA, CanvasPtr& canvasB) {
     renderBuffer.reset();
-    // The pool may lend a larger depth buffer, which serves as well; the canvases are the size asked
-    // for, since what is drawn into them depends on their size.
     renderBuffer = caches.CreateRenderBuffer(0, GL_DEPTH24_STENCIL8_EXT, width, height);
+    const std::int32_t w = renderBuffer->Width();
+    const std::int32_t h = renderBuffer->Height();
     canvasA = std::make_shared<Canvas>(
-        caches.CreateTexture(width, height, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+        caches.CreateTexture(w, h, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
     canvasB = std::make_shared<Canvas>(
-        caches.CreateTexture(width, height, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+        caches.CreateTexture(w, h, internalFormat, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
 }
 
 void Canvas::CopyDepthFrom(ResourceCacheManager& caches, const CanvasPtr& source,

@@ -159,8 +159,8 @@ void Glaro::SetComposition(const std::shared_ptr<project::CompositionAsset>& com
     try {
         const project::PanelRenderState::RenderOptions options =
             view ? view->Options() : project::PanelRenderState::RenderOptions{};
-        impl_->PrepareRenderSettings(0, options, view ? view->ViewCamera() : nullptr, impl_->width,
-                                     impl_->height);
+        impl_->PrepareRenderSettings(impl_->renderMode, options, view ? view->ViewCamera() : nullptr,
+                                     impl_->width, impl_->height);
         renderer.rootMaterial.reset();
         renderer.rootMaterial = lib::CompositionLayerMaterial::Create(composition, impl_->project,
                                                                       composition->Settings().FrameRate(),
@@ -185,8 +185,8 @@ void Glaro::SetSequence(const std::shared_ptr<project::EditorSequence>& sequence
         impl_->NoteSequenceFrame(sequence, frame);
         const project::PanelRenderState::RenderOptions options =
             view ? view->Options() : project::PanelRenderState::RenderOptions{};
-        impl_->PrepareRenderSettings(0, options, view ? view->ViewCamera() : nullptr, impl_->width,
-                                     impl_->height);
+        impl_->PrepareRenderSettings(impl_->renderMode, options, view ? view->ViewCamera() : nullptr,
+                                     impl_->width, impl_->height);
         renderer.rootMaterial.reset();
         renderer.rootMaterial = lib::EditorSequenceMaterial::Create(
             sequence, impl_->project, sequence->Settings().FrameRate(), frame, 0, renderer.renderSettings, 0);

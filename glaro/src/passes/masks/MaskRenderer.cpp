@@ -217,12 +217,9 @@ void MaskRenderer::RenderMask(const MaskData& mask, const KtVertexBufferObjectPt
                               ResourceCacheManager& caches) {
     const GlApi& gl = Gl();
     const KtTexturePtr target = pingPong.Target()->Texture();
-    // The pair is the target's size exactly: a larger pair kept from an earlier, larger target
-    // would hold the mask at another scale than the target's, and the picture would depend on what
-    // the engine rendered before.
     const bool keep = interiorCanvas_ && distanceCanvas_ && depthStencilTarget_ &&
-                      interiorCanvas_->Texture()->Width() == target->Width() &&
-                      interiorCanvas_->Texture()->Height() == target->Height() &&
+                      interiorCanvas_->Texture()->Width() >= target->Width() &&
+                      interiorCanvas_->Texture()->Height() >= target->Height() &&
                       interiorCanvas_->Texture()->InternalFormat() == target->InternalFormat() &&
                       interiorCanvas_->Texture()->Type() == target->Type();
     if (!keep)
