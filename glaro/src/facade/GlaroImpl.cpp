@@ -8,6 +8,7 @@
 #include <project/EditorSequence.h>
 #include <project/Project.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
@@ -48,25 +49,28 @@ std::int32_t GlaroImpl::ViewKindFromHeading(float x, float y, float z) {
 }
 
 void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h) {
+    // A frame's picture must not depend on what the engine rendered before: a layer larger than
+    // the canvases is drawn at the canvases' scale, so they are always the same size for the same
+    // request, never whatever size an earlier render (an export, a pass that grew a canvas) left.
+    // A frame request gets at least the preview's size, as a fresh engine's first frame and the
+    // viewer do; larger frames get their own size.
+    const std::int32_t wanted[2] = {mode != 0 ? std::max(w, width) : width,
+                                    mode != 0 ? std::max(h, height) : height};
     const lib::PingPongPtr& pingPong = renderer->pingPong;
-    const auto fits = [&](const lib::CanvasPtr& canvas) {
-        return canvas && canvas->Texture()->Width() >= w && canvas->Texture()->Height() >= h;
+    const auto exact = [&](const lib::CanvasPtr& canvas) {
+        return canvas && canvas->Texture()->Width() == wanted[0] && canvas->Texture()->Height() == wanted[1];
     };
-    const bool sameKind = pingPong && mode == renderMode && ColourDepth() == pingPong->BitsPerChannel();
-    if (sameKind && fits(pingPong->CanvasA()) && fits(pingPong->Target()))
+    const bool sameKind =
+        pingPong && (mode != 0) == (renderMode != 0) && ColourDepth() == pingPong->BitsPerChannel();
+    if (sameKind && exact(pingPong->CanvasA()) && exact(pingPong->Target()))
         return;
     // A render can leave a picture of the composition's own size in a canvas (the viewer's buffer is
     // taller): the pair is made again at full size, but the cached textures still serve a render of
     // the same kind, and dropping them made every viewer frame create and zero its textures anew.
     if (!sameKind)
         renderer->resourceCaches->Purge();
-    if (mode != 0) {
-        renderer->RecreatePingPong(w, h, ColourDepth());
-        renderMode = 1;
-    } else {
-        renderMode = 0;
-        renderer->RecreatePingPong(width, height, ColourDepth());
-    }
+    renderMode = mode != 0 ? 1 : 0;
+    renderer->RecreatePingPong(wanted[0], wanted[1], ColourDepth());
 }
 
 void GlaroImpl::PrepareRenderSettings(std::int32_t mode,

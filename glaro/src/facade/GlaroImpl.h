@@ -42,7 +42,8 @@ public:
     std::shared_ptr<lib::Renderer> renderer;
     std::int32_t width = 1920;
     std::int32_t height = 1088;
-    std::int32_t renderMode = 0; // ping-pong mode: 0 preview size, 1 the last frame request's size
+    // Ping-pong mode: 0 the preview size, 1 the last frame request's size (at least the preview's).
+    std::int32_t renderMode = 0;
     std::int32_t currentFrame = 0;
     // The sequence the last sequence frame belonged to; a change stops the prefetcher.
     std::weak_ptr<project::EditorSequence> currentSequence;
@@ -63,8 +64,9 @@ public:
     // made to fit width x height first; the GL clear colour is transparent black afterwards.
     void PrepareRenderSettings(std::int32_t mode, const project::PanelRenderState::RenderOptions& options,
                                const GlaroCameraPtr& camera, std::int32_t width, std::int32_t height);
-    // Rebuilds the ping-pong when the mode, the project's colour depth or a too small texture asks
-    // for it: at width x height in frame mode, at the preview size in viewer mode (0).
+    // Rebuilds the ping-pong when the mode, the project's colour depth or a texture of another size
+    // asks for it: in frame mode at width x height but never smaller than the preview size, in viewer
+    // mode (0) at the preview size; so that the canvases never depend on what was rendered before.
     void EnsurePingPong(std::int32_t mode, std::int32_t width, std::int32_t height);
     // 0 to 5 for an axis heading (-z, +z, +x, -x, -y, +y), 6 for any other.
     static std::int32_t ViewKindFromHeading(float x, float y, float z);

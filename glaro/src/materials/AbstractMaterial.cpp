@@ -308,9 +308,12 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             pingPong.Detach();
             KtTexturePtr texture;
             try {
+                // Exactly the size asked for: a module reading past the picture's edge (a blur)
+                // finds the texture's edge there, never whatever margin a larger texture lent from
+                // the pool would add, which would make the picture depend on earlier frames.
                 texture = context.resourceCaches->CreateTexture(
                     static_cast<std::int32_t>(needWidth), static_cast<std::int32_t>(needHeight),
-                    GlInternalFormatForBPC(pingPong.BitsPerChannel()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr,
+                    GlInternalFormatForBPC(pingPong.BitsPerChannel()), 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr,
                     1);
             } catch (...) {
                 pingPong.Reattach();

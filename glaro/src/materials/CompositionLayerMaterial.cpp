@@ -914,8 +914,11 @@ void CompositionLayerMaterial::RenderComposition(const kcore::KtID& stopLayer, s
             PingPong& pingPong;
             ~Reattach() { pingPong.Reattach(); }
         } reattach{pingPong};
+        // Exactly the composition's size: layers are drawn into this canvas at its scale, and a
+        // larger texture lent from the pool (whatever an earlier frame left there) would draw a layer
+        // larger than the composition at another scale than a fresh engine does.
         work = std::make_shared<Canvas>(
-            caches.CreateTexture(needWidth, needHeight, format, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+            caches.CreateTexture(needWidth, needHeight, format, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
     }
     work->SetDimensions(width, height, downsample);
 
