@@ -25,6 +25,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QXmlStreamWriter>
 
 #include <climits>
@@ -170,6 +172,21 @@ bool HasCode(const common::ComboBox* list, int code) {
 void AddCodeEntry(common::ComboBox* list, const QString& text, int code) {
     const common::SignalBlocker blocker(list);
     list->addItem(text, code);
+    // The lists keep their fixed width unless an entry's text would be cut ("Non-interlaced
+    // (Progressive)"): then the list widens by what its text field lacks, measured in the font
+    // and style sheet it will be shown with.
+    list->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = true;
+    option.currentText = text;
+    const int field = list->style()
+                          ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+                          .width();
+    const int missing = list->fontMetrics().horizontalAdvance(text) + 4 - field;
+    if (missing > 0)
+        list->setFixedWidth(list->width() + missing);
 }
 
 int FieldInteger(const common::LineEdit* field) {

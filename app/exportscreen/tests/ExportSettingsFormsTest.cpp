@@ -31,6 +31,8 @@
 #include <QKeyEvent>
 #include <QMetaType>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -390,6 +392,34 @@ TEST_F(SettingsForms, TheAviElementIsWrittenAndReadBack) {
     Element e(QString(dv).replace("Codec=\"1000\"", "Codec=\"1003\""));
     EXPECT_EQ(FailureOf([&] { ex::AVIVideoProperty read(1200, {}, project, e.reader, nullptr); }),
               "Invalid attribute value");
+}
+
+// Every entry of the forms' lists fits the list's text field: none is cut to "Non-interlaced
+// (Progre...".
+TEST_F(SettingsForms, EveryListEntryOfTheVideoFormsIsShownWhole) {
+    const auto cut = [](QWidget* form) {
+        QStringList entries;
+        for (const ComboBox* list : form->findChildren<ComboBox*>()) {
+            for (int i = 0; i < list->count(); ++i) {
+                QStyleOptionComboBox option;
+                option.initFrom(list);
+                option.editable = list->isEditable();
+                option.frame = true;
+                option.currentText = list->itemText(i);
+                const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                  QStyle::SC_ComboBoxEditField, list);
+                if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > field.width())
+                    entries << list->itemText(i);
+            }
+        }
+        return entries;
+    };
+    auto* mp4 = Show(new ex::MP4VideoProperty(1200, {}, project, window.get()));
+    EXPECT_EQ(cut(mp4), QStringList());
+    delete mp4;
+    auto* avi = Show(new ex::AVIVideoProperty(1200, {}, project, window.get()));
+    EXPECT_EQ(cut(avi), QStringList());
+    EXPECT_GE(avi->FieldTypeList()->count(), 1);
 }
 
 TEST_F(SettingsForms, TheMp4FormStartsFromTheTimelineAndChecksTheLevel) {
