@@ -25,8 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QXmlStreamWriter>
 
 #include <climits>
@@ -173,20 +171,12 @@ void AddCodeEntry(common::ComboBox* list, const QString& text, int code) {
     const common::SignalBlocker blocker(list);
     list->addItem(text, code);
     // The lists keep their fixed width unless an entry's text would be cut ("Non-interlaced
-    // (Progressive)"): then the list widens by what its text field lacks, measured in the font
-    // and style sheet it will be shown with.
+    // (Progressive)"): then the list widens to show it whole, measured in the font and style sheet
+    // it will be shown with.
     list->ensurePolished();
-    QStyleOptionComboBox option;
-    option.initFrom(list);
-    option.editable = list->isEditable();
-    option.frame = true;
-    option.currentText = text;
-    const int field = list->style()
-                          ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
-                          .width();
-    const int missing = list->fontMetrics().horizontalAdvance(text) + 4 - field;
-    if (missing > 0)
-        list->setFixedWidth(list->width() + missing);
+    const int needed = list->WidthToShow(text);
+    if (needed > list->width())
+        list->setFixedWidth(needed);
 }
 
 int FieldInteger(const common::LineEdit* field) {

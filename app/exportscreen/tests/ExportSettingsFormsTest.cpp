@@ -31,8 +31,6 @@
 #include <QKeyEvent>
 #include <QMetaType>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -399,17 +397,14 @@ TEST_F(SettingsForms, TheAviElementIsWrittenAndReadBack) {
 TEST_F(SettingsForms, EveryListEntryOfTheVideoFormsIsShownWhole) {
     const auto cut = [](QWidget* form) {
         QStringList entries;
-        for (const ComboBox* list : form->findChildren<ComboBox*>()) {
+        for (ComboBox* list : form->findChildren<ComboBox*>()) {
+            // An editable list (the frame rate) shows its text in its own field.
+            if (list->isEditable())
+                continue;
             for (int i = 0; i < list->count(); ++i) {
-                QStyleOptionComboBox option;
-                option.initFrom(list);
-                option.editable = list->isEditable();
-                option.frame = true;
-                option.currentText = list->itemText(i);
-                const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                                  QStyle::SC_ComboBoxEditField, list);
-                if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > field.width())
-                    entries << list->itemText(i);
+                list->setCurrentIndex(i);
+                if (list->ShownText() != list->itemText(i))
+                    entries << list->ShownText();
             }
         }
         return entries;
