@@ -176,6 +176,8 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
         m_d->dimension = new common::ToolButton(QIcon(QStringLiteral(":/Icons/16/invalid_state.png")),
                                                 common::ToolButton::Checkable, QSize(23, 20), 1 | 8,
                                                 common::BorderGreyColor());
+        // Without its own tip the row's (the layer's name) would show over the switch a camera needs.
+        m_d->dimension->setToolTip(tr("2D or 3D: a camera and lights act only on layers switched to 3D"));
         auto* group = new QActionGroup(m_d->dimension);
         group->setExclusive(true);
         const bool unrolled = asset && asset->Type() == project::AssetType::CompositionAsset;
@@ -207,6 +209,9 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
         if (fixed3D) {
             m_d->picture->SetFillColor(QColor(70, 70, 70));
             m_d->picture->SetPictureOffset(QPoint(1, 0));
+            m_d->picture->setToolTip(
+                tr("Always 3D: a camera and lights act only on the layers switched to 3D with their 2D or 3D "
+                   "button"));
         }
         RowLayout()->addWidget(m_d->picture, 0);
     }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -77,6 +78,16 @@ QString StateTitle(int state) {
     default:
         return QString();
     }
+}
+
+// A zero-width space: a line of the message may break after it.
+constexpr QChar kBreakPoint(0x200B);
+
+// A path as the message shows it whole: a long one wraps after its separators.
+QString BreakablePath(const QString& path) {
+    QString shown = QDir::toNativeSeparators(path);
+    shown.replace(QDir::separator(), QString(QDir::separator()) + kBreakPoint);
+    return shown;
 }
 
 QWidget* Group(QWidget* parent, QBoxLayout* layout, const QMargins& margins, int spacing) {
@@ -320,7 +331,7 @@ void ExportProgressDialog::SlotAdjustContents() {
     ArrangeForState();
     PlaceContents();
     QRect target = geometry();
-    target.setHeight(ContentsTop() + m_d->contents->sizeHint().height() + 10);
+    target.setHeight(ContentsTop() + ContentsHeight() + 10);
     if (g_heightLength == 0) {
         setGeometry(target);
         SlotAdjustHeader();
@@ -374,6 +385,9 @@ void ExportProgressDialog::ArrangeForState() {
         m_d->cancelButton->hide();
         m_d->pathRow->show();
         m_d->okButton->show();
+        // The field shows the end of a long path; the message above it shows all of it.
+        m_d->messageLabel->setText(BreakablePath(m_d->text));
+        m_d->messageGroup->show();
         const QFileInfo file(m_d->text);
         const QString suffix = file.suffix();
         m_d->playButton->setVisible(file.isFile() &&
@@ -419,9 +433,17 @@ int ExportProgressDialog::ContentsTop() const {
     return 30 + 10 + margins.top() + 48 + margins.bottom();
 }
 
+int ExportProgressDialog::ContentsHeight() const {
+    // A wrapped message needs the height of its lines at the width it gets; the preferred height
+    // is taken at another width and would cut its first and last lines.
+    const int preferred = m_d->contents->sizeHint().height();
+    if (!m_d->contents->hasHeightForWidth())
+        return preferred;
+    return std::max(preferred, m_d->contents->heightForWidth(ContentWidget()->width()));
+}
+
 void ExportProgressDialog::PlaceContents() {
-    m_d->contents->setGeometry(10, ContentsTop(), ContentWidget()->width(),
-                               m_d->contents->sizeHint().height());
+    m_d->contents->setGeometry(10, ContentsTop(), ContentWidget()->width(), ContentsHeight());
 }
 
 void ExportProgressDialog::showEvent(QShowEvent* event) {
@@ -441,7 +463,7 @@ void ExportProgressDialog::showEvent(QShowEvent* event) {
     m_d->startTime = Now();
     m_d->overlay->SetMargins(10, ContentsTop(), 10, 10);
     const int w = width();
-    const int h = height() + m_d->contents->sizeHint().height();
+    const int h = height() + ContentsHeight();
     if (QWidget* owner = parentWidget()) {
         const QRect area = owner->geometry();
         resize(w, h);
@@ -511,7 +533,10 @@ QString ExportProgressDialog::RemainingText() const {
     return m_d->remainingLabel->text();
 }
 QString ExportProgressDialog::MessageText() const {
-    return m_d->messageLabel->text();
+    return m_d->messageLabel->text().remove(kBreakPoint);
+}
+QLabel* ExportProgressDialog::MessageLabel() const {
+    return m_d->messageLabel;
 }
 int ExportProgressDialog::ProgressValue() const {
     return m_d->progressBar->value();

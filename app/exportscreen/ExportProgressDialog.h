@@ -83,7 +83,9 @@ public:
     QString StartedText() const;
     QString ElapsedText() const;
     QString RemainingText() const;
+    // The message as written, without the break points a shown path gets.
     QString MessageText() const;
+    QLabel* MessageLabel() const;
     int ProgressValue() const;
     FadeOverlay* Overlay() const;
     QWidget* ContentsWidget() const;
@@ -121,6 +123,8 @@ private:
     void UpdateRemainingTime();
     void PlaceContents();
     int ContentsTop() const;
+    // The contents' height at the width they are given.
+    int ContentsHeight() const;
 
     struct Private;
     std::unique_ptr<Private> m_d;

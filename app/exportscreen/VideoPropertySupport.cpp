@@ -170,6 +170,13 @@ bool HasCode(const common::ComboBox* list, int code) {
 void AddCodeEntry(common::ComboBox* list, const QString& text, int code) {
     const common::SignalBlocker blocker(list);
     list->addItem(text, code);
+    // The lists keep their fixed width unless an entry's text would be cut ("Non-interlaced
+    // (Progressive)"): then the list widens to show it whole, measured in the font and style sheet
+    // it will be shown with.
+    list->ensurePolished();
+    const int needed = list->WidthToShow(text);
+    if (needed > list->width())
+        list->setFixedWidth(needed);
 }
 
 int FieldInteger(const common::LineEdit* field) {

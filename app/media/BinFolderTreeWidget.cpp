@@ -222,12 +222,7 @@ bool CanDropOnBinFolder(const BinFolderTreeWidget* row, QDropEvent* event) {
         return false;
     if (data->hasFormat(MediaTreeMimeType()) && MediaTreePayloadAllowed(row, event))
         return true;
-    if (!data->hasUrls())
-        return false;
-    bool accepted = false;
-    for (const QUrl& url : data->urls())
-        accepted = IsAcceptedMediaFile(url.toLocalFile()) || accepted;
-    if (!accepted)
+    if (!HasLocalFile(data))
         return false;
     event->setDropAction(Qt::CopyAction);
     return true;

@@ -3,6 +3,7 @@
 #include <media/MediaCommands.h>
 
 #include <common/application/ProjectFile.h>
+#include <common/model/AssetQueries.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/UserPrompts.h>
@@ -17,6 +18,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -48,12 +50,22 @@ const QStringList& AcceptedMediaSuffixes() {
         QStringLiteral("MPG"),  QStringLiteral("MPEG"), QStringLiteral("MPE"),  QStringLiteral("M2T"),
         QStringLiteral("M2TS"), QStringLiteral("M2V"),  QStringLiteral("M4A"),  QStringLiteral("MTS"),
         QStringLiteral("MP3"),  QStringLiteral("MP4"),  QStringLiteral("MOV"),  QStringLiteral("MXF"),
-        QStringLiteral("WAV"),  QStringLiteral("WMA"),  QStringLiteral("WMV")};
+        QStringLiteral("WAV"),  QStringLiteral("WMA"),  QStringLiteral("WMV"),  QStringLiteral("TS")};
     return suffixes;
 }
 
 bool IsAcceptedMediaFile(const QString& path) {
-    return AcceptedMediaSuffixes().contains(QFileInfo(path).suffix().toUpper());
+    // The kinds the import dialog offers, so that a drop and an import take the same files.
+    return common::IsSupportedMediaFileName(path);
+}
+
+bool HasLocalFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls())
+        if (!url.toLocalFile().isEmpty())
+            return true;
+    return false;
 }
 
 bool CanDropMedia(QWidget*, QDropEvent* event) {
@@ -166,6 +178,17 @@ bool FoldersFitBelow(const MediaModelPtr& model, const project::BinFolderPtr& fo
 }
 
 FoldersTooDeep::FoldersTooDeep() : std::runtime_error("folders nested deeper than a project file holds") {}
+
+void TellKindsNotRead(QWidget* parent, const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    common::MessageBoxRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = common::PromptTitle();
+    request.text = common::KindsNotReadMessage(paths);
+    request.buttons = QMessageBox::Ok;
+    common::UserPrompts::Current().MessageBox(parent, request);
+}
 
 void TellFoldersTooDeep(QWidget* parent) {
     common::MessageBoxRequest request;

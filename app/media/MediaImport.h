@@ -21,16 +21,21 @@
 #include <stdexcept>
 
 class QDropEvent;
+class QMimeData;
 class QWidget;
 
 namespace oxel::ui::media {
 
 // The type under which media-tree items travel in drags and on the clipboard.
 LORVEX_APP_API QString MediaTreeMimeType();
-// The upper-case suffixes of the files accepted from outside the program.
+// The upper-case suffixes of the files accepted from outside the program: the kinds the import
+// dialog offers.
 LORVEX_APP_API const QStringList& AcceptedMediaSuffixes();
 // Whether the file's suffix, in any case, is among them.
 LORVEX_APP_API bool IsAcceptedMediaFile(const QString& path);
+// Whether the drag holds at least one local file. Such a drag is taken whatever the kinds of its
+// files, so that the drop can import those that are read and say why it leaves the others.
+LORVEX_APP_API bool HasLocalFile(const QMimeData* data);
 // True for media-tree items or any URLs; URLs are taken as a copy.
 LORVEX_APP_API bool CanDropMedia(QWidget* widget, QDropEvent* event);
 
@@ -73,6 +78,8 @@ public:
 };
 // What the media panel tells the user then.
 void TellFoldersTooDeep(QWidget* parent);
+// Tells that the files named were not imported, being of kinds that are not read; nothing for none.
+void TellKindsNotRead(QWidget* parent, const QStringList& paths);
 
 LORVEX_APP_API project::BinFolderPtr NewFolder(const MediaModelPtr& model,
                                                const project::BinFolderPtr& parent, const QString& name);

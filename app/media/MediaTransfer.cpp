@@ -411,7 +411,7 @@ kcore::KtID DropMediaItems(const MediaModelPtr& model, const QMimeData* data,
 }
 
 kcore::KtID DropFiles(const MediaModelPtr& model, const QMimeData* data, const project::BinFolderPtr& target,
-                      bool intoNewFolder, kcore::KtList<kcore::KtID>& created) {
+                      bool intoNewFolder, kcore::KtList<kcore::KtID>& created, QStringList* notRead) {
     if (intoNewFolder && !FoldersFitBelow(model, target, 1))
         throw FoldersTooDeep();
     kcore::KtID result;
@@ -426,8 +426,13 @@ kcore::KtID DropFiles(const MediaModelPtr& model, const QMimeData* data, const p
     for (const QUrl& url : data->urls()) {
         const QString path = url.toLocalFile();
         const QString suffix = QFileInfo(path).suffix().toUpper();
-        if (path.isEmpty() || !AcceptedMediaSuffixes().contains(suffix))
+        if (path.isEmpty())
             continue;
+        if (!IsAcceptedMediaFile(path)) {
+            if (notRead != nullptr)
+                notRead->append(path);
+            continue;
+        }
         const project::AssetPtr asset = ImageSuffixes().contains(suffix)
                                             ? AddImageAsset(model, destination, path)
                                             : AddMediaAsset(model, destination, path);

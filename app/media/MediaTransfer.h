@@ -50,10 +50,11 @@ LORVEX_APP_API bool ContainsFolder(const kcore::KtID& folder, const QMimeData* d
 LORVEX_APP_API kcore::KtID DropMediaItems(const MediaModelPtr& model, const QMimeData* data,
                                           const project::BinFolderPtr& target, bool intoNewFolder, bool copy,
                                           kcore::KtList<kcore::KtID>& created);
-// Imports the dropped files with accepted suffixes, in order.
+// Imports the dropped files with accepted suffixes, in order; the local files of other kinds are
+// appended to notRead (when given).
 LORVEX_APP_API kcore::KtID DropFiles(const MediaModelPtr& model, const QMimeData* data,
                                      const project::BinFolderPtr& target, bool intoNewFolder,
-                                     kcore::KtList<kcore::KtID>& created);
+                                     kcore::KtList<kcore::KtID>& created, QStringList* notRead = nullptr);
 // Inserts the clipboard's assets and folders into the target: items whose identifiers the project
 // still holds get fresh ones. Answers every identifier inserted.
 LORVEX_APP_API kcore::KtList<kcore::KtID> Paste(const MediaModelPtr& model, const QByteArray& data,

@@ -48,13 +48,6 @@ constexpr char kTrashButton[] = "MediaPanelTrashButton";
 constexpr char kNewFolderButton[] = "MediaPanelNewFolderButton";
 constexpr char kFolderRow[] = "BinFolderTreeWidget";
 
-bool HasAcceptedFile(const QMimeData* data) {
-    for (const QUrl& url : data->urls())
-        if (IsAcceptedMediaFile(url.toLocalFile()))
-            return true;
-    return false;
-}
-
 void EnableRow(QTreeWidgetItem* row) {
     if (row != nullptr && !(row->flags() & Qt::ItemIsEnabled))
         row->setFlags(row->flags() | Qt::ItemIsEnabled);
@@ -320,7 +313,7 @@ bool MediaTreeWidget::CanAcceptDrag(QDropEvent* event) const {
         return false;
     if (data->hasFormat(MediaTreeMimeType()))
         return true;
-    if (data->hasUrls() && HasAcceptedFile(data)) {
+    if (HasLocalFile(data)) {
         event->setDropAction(Qt::CopyAction);
         return true;
     }
@@ -357,17 +350,19 @@ void MediaTreeWidget::HandleDrop(const QDropEvent* event, const project::BinFold
     const bool copy = event->dropAction() == Qt::CopyAction;
     kcore::KtList<kcore::KtID> ids;
     kcore::KtID newFolder;
+    QStringList notRead;
     try {
         if (data->hasFormat(MediaTreeMimeType()))
             newFolder = MediaTransfer::DropMediaItems(m_d->model, data, target, intoNewFolder, copy, ids);
         else if (data->hasUrls())
-            newFolder = MediaTransfer::DropFiles(m_d->model, data, target, intoNewFolder, ids);
+            newFolder = MediaTransfer::DropFiles(m_d->model, data, target, intoNewFolder, ids, &notRead);
         else
             return;
     } catch (const FoldersTooDeep&) {
         TellFoldersTooDeep(this);
         return;
     }
+    TellKindsNotRead(this, notRead);
     AbstractMediaWidget* renamed = nullptr;
     if (!newFolder.IsNull()) {
         if (const project::BinFolderPtr folder = m_d->model->FindBinFolder(newFolder)) {

@@ -103,16 +103,10 @@ bool ToolBoxWidgetHeader::CanAcceptDrag(QDropEvent* event) const {
         return false;
     if (!RefusesTreeDrags() && data->hasFormat(MediaTreeMimeType()))
         return true;
-    if (!data->hasUrls())
+    if (!HasLocalFile(data))
         return false;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() &&
-            AcceptedMediaSuffixes().contains(QFileInfo(url.toLocalFile()).suffix().toUpper())) {
-            event->setDropAction(Qt::CopyAction);
-            return true;
-        }
-    }
-    return false;
+    event->setDropAction(Qt::CopyAction);
+    return true;
 }
 
 void ToolBoxWidgetHeader::PrepareDragMove(QDropEvent* event) const {

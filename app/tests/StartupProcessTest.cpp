@@ -223,6 +223,30 @@ TEST_F(StartupProcessTest, WithASoundDriverThatWillNotLoadTheProgramStartsAllThe
     EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
 }
 
+// Started by hand as root, without the web engine's sandbox switch that scripts/run sets: the
+// program sets it itself before its first web pane, says so, and runs.
+TEST_F(StartupProcessTest, StartedAsRootWithoutTheSandboxSwitchItTurnsTheSandboxOffSaysSoAndRuns) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the web engine's sandbox refuses only root";
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    Environment environment = ProgramEnvironment(folder, server.Display());
+    environment["QTWEBENGINE_DISABLE_SANDBOX"] = std::nullopt;
+    ChildProgram program(Program("LorvexApp"), {}, environment, folder.Path());
+    const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+    ASSERT_TRUE(window) << "ended with " << program.Wait(0).value_or(-1000) << "\n" << program.Errors();
+    // The home screen's web pane is up: the program outlives it.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_FALSE(program.Wait(0).has_value()) << program.Errors();
+    x.Close(window->id);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
+    EXPECT_NE(program.Errors().find("Lorvex: running as root, so the web engine's sandbox is off "
+                                    "(QTWEBENGINE_DISABLE_SANDBOX=1)\n"),
+              std::string::npos)
+        << program.Errors();
+}
+
 TEST_F(StartupProcessTest, AScreenBelow1024By768StopsTheStart) {
     PrivateXServer server(1023, 768);
     ASSERT_FALSE(server.Display().empty());

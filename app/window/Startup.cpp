@@ -41,6 +41,8 @@ extern "C" {
 #include <new>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace oxel::ui::common {
 namespace {
 
@@ -305,6 +307,14 @@ int LorvexMain(int argc, char** argv, const StartupHooks& hooks) {
     // program could then not be ended by them.
     if (!qEnvironmentVariableIsSet("SDL_NO_SIGNAL_HANDLERS"))
         qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
+    // The web engine refuses to start inside its sandbox as root (a container, a fresh virtual
+    // machine) and would end the program at its first web pane; it reads the switch when it starts.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::cerr << identity::kDisplayName
+                  << ": running as root, so the web engine's sandbox is off (QTWEBENGINE_DISABLE_SANDBOX=1)"
+                  << std::endl;
+    }
     if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !CanOpenXDisplay()) {
         std::cerr << NoDisplayMessage() << std::endl;
         return kExitStartupStopped;

@@ -16,7 +16,11 @@
 #include <algorithm>
 
 namespace oxel::ui::common {
+
 namespace {
+
+// What the label leaves free beside the arrow: its margins and the frame.
+constexpr int kTextRoomAroundArrow = 30;
 
 // The popup list, as wide as its widest item.
 class ComboListWidget : public QListWidget {
@@ -305,12 +309,27 @@ void ComboBox::paintEvent(QPaintEvent*) {
     painter.drawPixmap(pictureRect.topLeft(), m_d->arrow);
     painter.restore();
 
+    option.currentText = ShownText();
+    option.currentIcon = QIcon();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+int ComboBox::ArrowWidth() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).width();
+}
+
+QString ComboBox::ShownText() const {
     QString label = m_d->overrideText.isEmpty() ? currentText() : m_d->overrideText;
     if (m_d->noSelection)
         label.clear();
-    option.currentText = fontMetrics().elidedText(label, Qt::ElideRight, w - arrowRect.width() - 30);
-    option.currentIcon = QIcon();
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    return fontMetrics().elidedText(label, Qt::ElideRight, width() - ArrowWidth() - kTextRoomAroundArrow);
+}
+
+int ComboBox::WidthToShow(const QString& text) const {
+    // A pixel each side more: the eliding measures the text in fractions of a pixel.
+    return fontMetrics().horizontalAdvance(text) + 2 + ArrowWidth() + kTextRoomAroundArrow;
 }
 
 } // namespace oxel::ui::common

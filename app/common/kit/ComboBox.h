@@ -52,6 +52,10 @@ public:
     // Shows no text and no current item.
     void SetNoSelection(bool noSelection);
     void SetCompact(bool compact);
+    // The text as the box shows it at its present width, cut with "..." where it does not fit.
+    QString ShownText() const;
+    // The width at which the text would be shown whole.
+    int WidthToShow(const QString& text) const;
     // A side left out is shared with the neighbour: the outline is pushed one pixel outside.
     void SetBorderSides(int sides);
     int BorderSides() const;
@@ -70,6 +74,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int ArrowWidth() const;
     bool Matches(const QVariant& itemData, const QVariant& data) const;
 
     struct Private;

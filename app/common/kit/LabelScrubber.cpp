@@ -517,8 +517,11 @@ void LabelScrubber::mouseMoveEvent(QMouseEvent* event) {
         return;
     const QPoint global = event->globalPosition().toPoint();
     if (!m_d->sliding) {
-        m_d->sliding = std::abs(global.x() - m_d->pressPos.x()) <= 5;
-        return;
+        // The first move arms the slide; a quick drag whose first move already went past the
+        // click tolerance slides at once, by all of it.
+        m_d->sliding = true;
+        if (std::abs(global.x() - m_d->pressPos.x()) <= 5)
+            return;
     }
     if (global.x() == m_d->pressX)
         return;

@@ -123,6 +123,8 @@ OfflineReason OfflineReasonOf(const QString& path) {
         return OfflineReason::Missing;
     if (!file.isFile() || !file.isReadable())
         return OfflineReason::Unreadable;
+    if (!IsSupportedMediaFileName(path))
+        return OfflineReason::KindNotRead;
     return OfflineReason::NotMedia;
 }
 
@@ -132,6 +134,8 @@ QString OfflineReasonWords(OfflineReason reason) {
         return QCoreApplication::translate("oxel::ui::common::AssetQueries", "Missing");
     case OfflineReason::Unreadable:
         return QCoreApplication::translate("oxel::ui::common::AssetQueries", "Cannot be read");
+    case OfflineReason::KindNotRead:
+        return QCoreApplication::translate("oxel::ui::common::AssetQueries", "A kind of file not read");
     case OfflineReason::NotMedia:
         break;
     }
@@ -147,6 +151,11 @@ QString OfflineReasonSentence(OfflineReason reason) {
         return QCoreApplication::translate("oxel::ui::common::AssetQueries",
                                            "The file is there but cannot be read: it is not a regular file, "
                                            "or its permissions do not allow reading it.");
+    case OfflineReason::KindNotRead:
+        return QCoreApplication::translate("oxel::ui::common::AssetQueries",
+                                           "The file is there, but files of its kind are not read. The "
+                                           "kinds that are read are those the Import dialog lists under "
+                                           "All Supported Media Files.");
     case OfflineReason::NotMedia:
         break;
     }
@@ -154,11 +163,39 @@ QString OfflineReasonSentence(OfflineReason reason) {
                                        "The file is there but is damaged or is not a media file.");
 }
 
+namespace {
+constexpr char kSupportedMediaFilesFilter[] =
+    "All Supported Media Files (*.avi *.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.mpg "
+    "*.mpeg *.mpe *.m2t *.m2ts *.m2v *.m4a *.mts *.ts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)";
+} // namespace
+
 QString GetSupportedMediaFilesFilter() {
-    return QCoreApplication::translate(
-        "NotifyUtilities",
-        "All Supported Media Files (*.avi *.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.mpg "
-        "*.mpeg *.mpe *.m2t *.m2ts *.m2v *.m4a *.mts *.ts *.mp3 *.mp4 *.mov *.mxf *.wav *.wma *.wmv)");
+    return QCoreApplication::translate("NotifyUtilities", kSupportedMediaFilesFilter);
+}
+
+bool IsSupportedMediaFileName(const QString& path) {
+    // The filter's patterns are the one list of the kinds that are read.
+    static const QStringList suffixes = [] {
+        QStringList list;
+        QString patterns = QString::fromLatin1(kSupportedMediaFilesFilter);
+        patterns.replace(QLatin1Char('('), QLatin1Char(' ')).replace(QLatin1Char(')'), QLatin1Char(' '));
+        for (const QString& word : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (word.startsWith(QLatin1String("*.")))
+                list.append(word.mid(2));
+        return list;
+    }();
+    return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
+QString KindsNotReadMessage(const QStringList& paths) {
+    QStringList names;
+    for (const QString& path : paths)
+        names.append(QFileInfo(path).fileName());
+    return QCoreApplication::translate("oxel::ui::common::AssetQueries",
+                                       "These files were not imported: files of their kinds are not read. "
+                                       "The kinds that are read are those the Import dialog lists under "
+                                       "All Supported Media Files.\n\n%1")
+        .arg(names.join(QLatin1Char('\n')));
 }
 
 } // namespace oxel::ui::common

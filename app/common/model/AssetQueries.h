@@ -42,8 +42,9 @@ LORVEX_APP_API bool GetCompositionContentRange(const project::CompositionAsset& 
                                                int& end);
 
 // Why a media file the readers could not open is offline, told by the file itself: the readers
-// answer a moved file and a damaged one alike.
-enum class OfflineReason { Missing, Unreadable, NotMedia };
+// answer a moved file and a damaged one alike. A file whose name ends in none of the kinds that the
+// import dialog lists (a Matroska movie, FLAC sound) is of a kind the program does not read.
+enum class OfflineReason { Missing, Unreadable, NotMedia, KindNotRead };
 LORVEX_APP_API OfflineReason OfflineReasonOf(const QString& path);
 // A few words for the media row ("Missing", ...) and a sentence for the media properties.
 LORVEX_APP_API QString OfflineReasonWords(OfflineReason reason);
@@ -51,5 +52,9 @@ LORVEX_APP_API QString OfflineReasonSentence(OfflineReason reason);
 
 // "All Supported Media Files (*.avi ...)", translated: the filter of the import and relink dialogs.
 LORVEX_APP_API QString GetSupportedMediaFilesFilter();
+// Whether the file's name ends in one of the kinds of that filter (in any case).
+LORVEX_APP_API bool IsSupportedMediaFileName(const QString& path);
+// What a drop or an import of files of kinds that are not read says, naming them.
+LORVEX_APP_API QString KindsNotReadMessage(const QStringList& paths);
 
 } // namespace oxel::ui::common

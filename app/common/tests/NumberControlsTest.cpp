@@ -94,14 +94,24 @@ TEST(LabelScrubber, ScrubbingMovesByTheRangeAndStopsAtItsEnds) {
          0.0,
          {{2, 0}, {37, 0}},
          4.0},
-        {"a first move far away does not arm",
+        // A quick drag: the first move already lies past the click tolerance of 5 pixels.
+        {"a first move of 10 px slides by it",
+         LabelScrubber::DoubleType,
+         -1000,
+         1000,
+         0,
+         0.0,
+         {{10, 0}},
+         10.0},
+        {"and the moves after it go on",
          LabelScrubber::DoubleType,
          -1000,
          1000,
          0,
          0.0,
          {{9, 0}, {30, 0}},
-         0.0},
+         30.0},
+        {"a quick drag to the left", LabelScrubber::IntType, -1000, 1000, 0, 5.0, {{-12, 3}}, -10.0},
     };
     for (const auto& c : cases) {
         auto* scrubber = new LabelScrubber(c.type, c.minimum, c.maximum, c.options);

@@ -230,7 +230,7 @@ TEST_F(OfflineFilesDialogTest, MissingAndDamagedFilesAreAllListedAndToldApart) {
     } rows[] = {
         {"cut.avi", false, OfflineReasonSentence(OfflineReason::NotMedia)},
         {"notes.wav", false, OfflineReasonSentence(OfflineReason::NotMedia)},
-        {"notes.mkv", false, OfflineReasonSentence(OfflineReason::NotMedia)},
+        {"notes.mkv", false, OfflineReasonSentence(OfflineReason::KindNotRead)},
         {"folder.avi", false, OfflineReasonSentence(OfflineReason::Unreadable)},
         {"gone.avi", true, OfflineReasonSentence(OfflineReason::Missing)},
         {"notes.png", false, OfflineReasonSentence(OfflineReason::NotMedia)},

@@ -112,8 +112,8 @@ TEST(TimelineView, ZoomMarginsAndVisibleRange) {
     EXPECT_DOUBLE_EQ(f.view.RootItem()->sceneTransform().m11(), 0.5);
     EXPECT_EQ(f.view.sceneRect(), QRectF(0, 0, 2000 + 20, 40));
     EXPECT_EQ(f.view.RootItem()->x(), 10);
-    EXPECT_TRUE(f.view.IsInLeftMargin(QPointF(10, 0)));
-    EXPECT_FALSE(f.view.IsInLeftMargin(QPointF(11, 0)));
+    EXPECT_TRUE(f.view.IsInLeftMargin(QPointF(9, 0)));
+    EXPECT_FALSE(f.view.IsInLeftMargin(QPointF(10, 0))) << "frame 0 begins at the margin's inner edge";
     EXPECT_TRUE(f.view.IsInRightMargin(QPointF(2015, 0)));
     // The object keeps its coordinates and draws 20 pixels per frame.
     EXPECT_EQ(f.object->x(), 400);

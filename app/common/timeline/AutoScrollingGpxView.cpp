@@ -210,8 +210,9 @@ void AutoScrollingGpxView::UpdateSceneRect() {
 }
 
 bool AutoScrollingGpxView::IsInLeftMargin(const QPointF& scenePoint) const {
+    // The margin's inner edge is where frame 0 begins: a drop there is a drop at the start.
     const QRectF r = sceneRect();
-    return r.left() <= scenePoint.x() && scenePoint.x() <= r.left() + kMargin;
+    return r.left() <= scenePoint.x() && scenePoint.x() < r.left() + kMargin;
 }
 
 bool AutoScrollingGpxView::IsInRightMargin(const QPointF& scenePoint) const {

@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace comptest {
@@ -232,6 +233,36 @@ TEST_F(CompositionRowsTest, DimensionMenusFollowTheLayerKindAndACancelledCameraK
     EXPECT_TRUE(LayerRow(f.grade)->DimensionActions()[1]->isChecked());
     Stack().undo();
     EXPECT_TRUE(LayerRow(f.grade)->DimensionActions()[0]->isChecked());
+}
+
+// The tip over the 2D/3D switch, and over the mark of a layer that is always 3D, names the switch a
+// camera needs, not the layer.
+TEST_F(CompositionRowsTest, TheTipOverTheDimensionSwitchNamesItsRole) {
+    const auto tipOver = [](QWidget* widget) {
+        QToolTip::hideText();
+        const QPoint at(widget->width() / 2, widget->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        return QToolTip::text();
+    };
+    const struct {
+        project::LayerPtr layer;
+        bool fixed;
+        const char* tip;
+    } cases[] = {
+        {f.grade, false, "2D or 3D: a camera and lights act only on layers switched to 3D"},
+        {f.camera, true,
+         "Always 3D: a camera and lights act only on the layers switched to 3D with their 2D or 3D button"},
+    };
+    for (const auto& c : cases) {
+        LayerPropertyTreeLayerWidget* row = LayerRow(c.layer);
+        ASSERT_NE(row, nullptr);
+        QWidget* mark = c.fixed ? row->DimensionPicture() : static_cast<QWidget*>(row->DimensionButton());
+        ASSERT_NE(mark, nullptr);
+        ASSERT_TRUE(mark->isVisible());
+        EXPECT_EQ(tipOver(mark), QString::fromLatin1(c.tip));
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(CompositionRowsTest, TheLayerRowPaintsItsSelectionAndItsHighlight) {

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -190,10 +191,11 @@ TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
         const char* show;
     };
     const std::vector<Case> cases = {
+        // The message shows the written file's whole path, which the field shows only in part.
         {ExportProgressDialog::ExportComplete, movie, "EXPORT COMPLETE", true, true, true, false, true, false,
-         false, true, "Open Folder"},
+         true, true, "Open Folder"},
         {ExportProgressDialog::ExportComplete, folder.path(), "EXPORT COMPLETE", true, false, true, false,
-         true, false, false, true, "Open Folder"},
+         true, false, true, true, "Open Folder"},
         {ExportProgressDialog::UploadComplete, QStringLiteral("https://video.example/v/1"), "UPLOAD COMPLETE",
          true, false, true, false, true, false, false, true, "Open"},
         {ExportProgressDialog::ExportError, QStringLiteral("Failed to push frame 3."), "EXPORT ERROR", false,
@@ -226,6 +228,40 @@ TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
             EXPECT_EQ(d.MessageText(), c.text);
         }
         EXPECT_EQ(d.Overlay()->Opacity(), 0.0);
+        delete dialog.data();
+    }
+}
+
+// A message of several lines, some of them wrapped, and a long path are shown whole: the contents
+// get the height the wrapped lines take at the dialog's width, so no first or last line is cut.
+TEST_F(ProgressDialog, LongMessagesAndPathsAreShownWhole) {
+    const QString path =
+        QStringLiteral("/media/exports/a folder with a rather long name/and another level of "
+                       "folders below it/the export of the editor sequence.mp4");
+    const struct {
+        int state;
+        QString text;
+    } cases[] = {
+        {ExportProgressDialog::ExportError,
+         QStringLiteral("Failed to render frame 57.\n\n") + path +
+             QStringLiteral("\nThe file is there but is damaged or is not a media file, and the export stops "
+                            "here so that no movie is written over a picture it could not read.")},
+        {ExportProgressDialog::ExportComplete, path},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        ExportProgressDialog& d = Open();
+        d.SetState(c.state, c.text);
+        QLabel* message = d.MessageLabel();
+        ASSERT_TRUE(message->isVisible());
+        EXPECT_EQ(d.MessageText(), c.text);
+        EXPECT_GT(message->heightForWidth(message->width()), 2 * message->fontMetrics().lineSpacing())
+            << "the text wraps";
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        // The whole message lies inside the dialog, above the buttons.
+        const QRect shown(message->mapTo(&d, QPoint(0, 0)), message->size());
+        EXPECT_TRUE(d.rect().contains(shown));
+        EXPECT_LE(shown.bottom(), d.OkButton()->mapTo(&d, QPoint(0, 0)).y());
         delete dialog.data();
     }
 }

@@ -392,6 +392,31 @@ TEST_F(SettingsForms, TheAviElementIsWrittenAndReadBack) {
               "Invalid attribute value");
 }
 
+// Every entry of the forms' lists fits the list's text field: none is cut to "Non-interlaced
+// (Progre...".
+TEST_F(SettingsForms, EveryListEntryOfTheVideoFormsIsShownWhole) {
+    const auto cut = [](QWidget* form) {
+        QStringList entries;
+        for (ComboBox* list : form->findChildren<ComboBox*>()) {
+            // An editable list (the frame rate) shows its text in its own field.
+            if (list->isEditable())
+                continue;
+            for (int i = 0; i < list->count(); ++i) {
+                list->setCurrentIndex(i);
+                if (list->ShownText() != list->itemText(i))
+                    entries << list->ShownText();
+            }
+        }
+        return entries;
+    };
+    auto* mp4 = Show(new ex::MP4VideoProperty(1200, {}, project, window.get()));
+    EXPECT_EQ(cut(mp4), QStringList());
+    delete mp4;
+    auto* avi = Show(new ex::AVIVideoProperty(1200, {}, project, window.get()));
+    EXPECT_EQ(cut(avi), QStringList());
+    EXPECT_GE(avi->FieldTypeList()->count(), 1);
+}
+
 TEST_F(SettingsForms, TheMp4FormStartsFromTheTimelineAndChecksTheLevel) {
     auto* form = Show(new ex::MP4VideoProperty(1200, {}, project, window.get()));
     EXPECT_EQ(form->Width(), 1920);

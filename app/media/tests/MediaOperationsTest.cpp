@@ -85,9 +85,13 @@ TEST_F(MediaOperationsTest, TheAcceptedSuffixesAndTheDropTest) {
         bool accepted;
     };
     for (const Case c : {Case{"a.avi", true}, Case{"b.Mts", true}, Case{"c.WMV", true}, Case{"d.jpe", false},
-                         Case{"e.webp", false}, Case{"f", false}})
+                         Case{"e.webp", false}, Case{"f", false}, Case{"g.TS", true}, Case{"h.wmv", true},
+                         Case{"i.mkv", false}, Case{"j.flac", false}})
         EXPECT_EQ(IsAcceptedMediaFile(c.path), c.accepted) << c.path;
-    EXPECT_EQ(AcceptedMediaSuffixes().size(), 23);
+    // The kinds the import dialog offers, the transport streams under ".ts" among them.
+    EXPECT_EQ(AcceptedMediaSuffixes().size(), 24);
+    for (const QString& suffix : AcceptedMediaSuffixes())
+        EXPECT_TRUE(IsAcceptedMediaFile("x." + suffix.toLower())) << suffix.toStdString();
     EXPECT_TRUE(MediaTreeMimeType().startsWith("application/oxel-media-tree-"));
 
     QMimeData urls;

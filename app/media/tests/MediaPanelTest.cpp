@@ -506,7 +506,7 @@ TEST_F(ProgramTest, ACamcorderFileImportedInTheMediaPanelShowsItsSizeAndDuration
 // Files Debian's tools write that the importer once refused or refused without a word: a transport
 // stream under the ".ts" name, a 24-bit WAV in the extensible form (what recorders write by
 // default) and a WAV renamed ".mp4" are read; bytes that are no media under ".ts" say why, as a
-// damaged movie does.
+// damaged movie does; a valid Matroska movie and a FLAC sound, kinds that are not read, say so.
 TEST_F(ProgramTest, ImportedFilesAreReadOrSayWhyNot) {
     if (!mediatest::FfmpegToolAvailable())
         GTEST_SKIP() << "Debian's ffmpeg is not installed (scripts/packages.txt lists it): no fixtures";
@@ -514,7 +514,16 @@ TEST_F(ProgramTest, ImportedFilesAreReadOrSayWhyNot) {
     const QString deep = dir.filePath("deep.wav");
     const QString renamed = dir.filePath("renamed.mp4");
     const QString junk = dir.filePath("junk.ts");
+    const QString matroska = dir.filePath("film.mkv");
+    const QString flac = dir.filePath("song.flac");
     std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25", "-t", "1", "-c:v",
+                                          "mpeg4", "-f", "matroska", matroska.toStdString()},
+                                         &errors))
+        << errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool(
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "flac", flac.toStdString()}, &errors))
+        << errors;
     ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25", "-f", "lavfi", "-i",
                                           "sine", "-t", "2", "-c:v", "libx264", "-c:a", "mp2", "-f", "mpegts",
                                           stream.toStdString()},
@@ -535,10 +544,10 @@ TEST_F(ProgramTest, ImportedFilesAreReadOrSayWhyNot) {
     MediaPanelWidget* panel = OpenMediaPanel(window);
     ASSERT_TRUE(panel != nullptr && panel->isVisible() && document->GetProject());
     apptest::ScriptedPrompts prompts;
-    prompts.fileLists = {{stream, deep, renamed, junk}};
+    prompts.fileLists = {{stream, deep, renamed, junk, matroska, flac}};
     panel->ImportButton()->MainButton()->click();
     const oxel::project::ProjectPtr project = document->GetProject();
-    ASSERT_EQ(project->Assets().All().Count(), 4u);
+    ASSERT_EQ(project->Assets().All().Count(), 6u);
 
     const struct {
         QString path;
@@ -549,6 +558,8 @@ TEST_F(ProgramTest, ImportedFilesAreReadOrSayWhyNot) {
         {deep, 0, "00:00:01.000, Mono @ 44100Hz"},
         {renamed, 0, "00:00:01.000, Mono @ 44100Hz"},
         {junk, -1, "Damaged or not a media file"},
+        {matroska, -1, "A kind of file not read"},
+        {flac, -1, "A kind of file not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

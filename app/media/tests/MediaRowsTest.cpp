@@ -258,8 +258,9 @@ TEST_F(RowsTest, FolderRowsTakeMediaFilesAndNeverTheirOwnFolder) {
              return std::unique_ptr<QMimeData>(Files({"a.mov", "notes.txt"}));
          },
          true, Qt::CopyAction},
-        {".txt alone", fRow, [] { return std::unique_ptr<QMimeData>(Files({"notes.txt"})); }, false,
-         Qt::MoveAction},
+        // Taken, so that the drop can say that its kind is not read.
+        {".txt alone", fRow, [] { return std::unique_ptr<QMimeData>(Files({"notes.txt"})); }, true,
+         Qt::CopyAction},
         {"mixed-case .Mts", fRow, [] { return std::unique_ptr<QMimeData>(Files({"b.Mts"})); }, true,
          Qt::CopyAction},
         {"folder onto itself", fRow, dragOfF, false, Qt::MoveAction},

@@ -3,6 +3,7 @@
 // drops on the tree and on the panel's two buttons, the property windows and their results.
 
 #include "PanelTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "ScriptedRunner.h"
 #include "WidgetTestSupport.h"
 
@@ -19,7 +20,9 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/kit/Button.h>
 #include <common/kit/LineEdit.h>
+#include <common/model/AssetQueries.h>
 #include <common/model/SignalSlotController.h>
+#include <common/model/UserPrompts.h>
 
 #include <QDomDocument>
 #include <QMimeData>
@@ -352,7 +355,8 @@ TEST_F(TreeInteractionTest, TheViewportTakesBinItemsOnlyOverEmptySpaceInFolderGr
     EXPECT_TRUE(Enter(Viewport(), *items, Empty()));
     EXPECT_TRUE(Enter(Viewport(), *files, Empty(), &action));
     EXPECT_EQ(action, Qt::CopyAction);
-    EXPECT_FALSE(Enter(Viewport(), *text, Empty())) << "no importable file";
+    // A drag of local files is taken whatever their kinds: its drop says why it leaves those not read.
+    EXPECT_TRUE(Enter(Viewport(), *text, Empty())) << "no importable file, but one to tell of";
     EXPECT_FALSE(Enter(Viewport(), words, Empty()));
 
     struct Case {
@@ -398,8 +402,21 @@ TEST_F(TreeInteractionTest, DroppingOnEmptySpaceMovesOrCopiesToTheRootAndImports
     EXPECT_NE(static_cast<TreeWidgetItem*>(tree->selectedItems().front())->ID(), clip->ID());
 
     const QString tone = WriteWavFile("tone.wav");
-    EXPECT_TRUE(Drop(Viewport(), *Files({tone, dir.filePath("notes.txt")}), Empty(), Qt::MoveAction));
+    apptest::ScriptedPrompts prompts;
+    EXPECT_TRUE(
+        Drop(Viewport(),
+             *Files({dir.filePath("film.mkv"), tone, dir.filePath("notes.txt"), dir.filePath("song.FLAC")}),
+             Empty(), Qt::MoveAction));
     ASSERT_EQ(project->Assets().All().Count(), 6u) << "the sound only, whatever the drop action";
+    EXPECT_EQ(
+        prompts.Lines(),
+        std::vector<std::string>{"warning|" + PromptTitle().toStdString() + "|" +
+                                 KindsNotReadMessage({"film.mkv", "notes.txt", "song.FLAC"}).toStdString()})
+        << "the files left are named, once";
+    EXPECT_TRUE(KindsNotReadMessage({"/a/film.mkv"})
+                    .startsWith("These files were not imported: files of their "
+                                "kinds are not read."));
+    EXPECT_TRUE(KindsNotReadMessage({"/a/film.mkv", "/b/song.FLAC"}).endsWith("\n\nfilm.mkv\nsong.FLAC"));
     const project::AssetPtr imported = project->Assets().All().Back();
     EXPECT_EQ(Narrow(imported->Name()), "tone.wav");
     EXPECT_TRUE(imported->ParentFolderID().IsNull());

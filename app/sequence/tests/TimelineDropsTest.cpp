@@ -30,6 +30,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -222,6 +223,37 @@ TEST_F(TimelineDropsTest, AClipFromTheMediaPanelBecomesALinkedPairOnTracksOfOneI
     EXPECT_EQ(video->DragState(), 10);
     Processor().Undo();
     EXPECT_EQ(Snapshot(), before);
+}
+
+// The track's left edge is frame 0: a drop there places the clip at the start, at any zoom, and
+// only the margin left of it refuses the drag.
+TEST_F(TimelineDropsTest, ADropOnTheTracksLeftEdgePlacesTheClipAtFrame0) {
+    AttachAtScale();
+    for (const double scale : {1.0, 0.01}) {
+        SCOPED_TRACE(scale);
+        for (TimelineGpxView* view : {video, audio}) {
+            view->SlotSetScale(scale);
+            view->horizontalScrollBar()->setValue(0);
+        }
+        const auto mime = MediaData({both});
+        QGraphicsItem* row = Row(video, Video(1).ID());
+        ASSERT_TRUE(row);
+        const QPointF edge = video->RootItem()->mapToScene(QPointF(0, 0));
+        const QPoint at = video->mapFromScene(QPointF(edge.x(), row->sceneBoundingRect().center().y()));
+        const QPoint margin = at - QPoint(1, 0);
+        ASSERT_TRUE(Send(video, QEvent::DragEnter, at, mime.get()).accepted);
+        EXPECT_FALSE(Send(video, QEvent::DragMove, margin, mime.get()).accepted) << "left of the edge";
+        EXPECT_TRUE(Send(video, QEvent::DragMove, at, mime.get()).accepted);
+        EXPECT_EQ(Place(video->AssetIndicator(both->ID())), "0+3");
+        EXPECT_TRUE(Send(video, QEvent::Drop, at, mime.get()).accepted);
+        const auto picture = OnTrack(Video(1), both);
+        const auto sound = OnTrack(Audio(1), both);
+        ASSERT_TRUE(picture && sound);
+        EXPECT_EQ(picture->StartFrame(), 0);
+        EXPECT_EQ(sound->StartFrame(), 0);
+        Processor().Undo();
+        EXPECT_FALSE(OnTrack(Video(1), both));
+    }
 }
 
 TEST_F(TimelineDropsTest, ADragStepsSnapLinesAreToldWhereEachViewShowsTheFrameAlsoAfterTheWindowMoved) {
