@@ -11,7 +11,8 @@
 // panel must hold for such a shot: a shown QTreeWidget of as many plain rows and a shown graphics
 // view of as many plain track items, one per layer. Counter: the row widgets made. Beside them the
 // same panel with a widget asked of every layer row, which is what the panel made before it drew
-// the rows out of view (at 100 and 300 layers: 1,000 takes about a minute).
+// the rows out of view (at 100 and 300 layers: 1,000 takes about a minute). And paging down the
+// list of the open 1,000-layer shot, against the bare tree and view paged the same way.
 
 #include "InterleavedRuns.h"
 
@@ -35,10 +36,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -204,12 +207,15 @@ void OpenShotInPanel(benchmark::State& state, bool widgetPerRow) {
         auto panel = std::make_unique<composition::CompositionPanel>(model, open.shot->ID());
         panel->resize(1200, 500);
         panel->show();
-        if (widgetPerRow)
+        int made = 0;
+        if (widgetPerRow) {
             for (const project::LayerPtr& layer : open.shot->Layers())
                 panel->LayerTree()->EnsureRowWidget(layer->ID());
+            made = panel->LayerTree()->RowWidgetCount();
+        }
         Settle();
         state.PauseTiming();
-        rowWidgets = panel->LayerTree()->RowWidgetCount();
+        rowWidgets = std::max(made, panel->LayerTree()->RowWidgetCount());
         if (panel->LayerTree()->topLevelItemCount() != layers || rowWidgets == 0)
             state.SkipWithError("rows or widgets missing");
         panel.reset();
@@ -247,6 +253,56 @@ void BareRowsAndTracks(benchmark::State& state) {
     state.counters["row_widgets"] = 0;
 }
 
+// One page down the layer list of the open shot of 1,000 layers per step, wrapping at the end,
+// until the rows then in view carry their widgets, against the bare baseline of scrolling the
+// bare tree and graphics view of as many rows the same way. Counter: the row widgets held.
+void ScrollShotInPanel(benchmark::State& state) {
+    const int layers = int(state.range(0));
+    ShotToOpen open(layers);
+    auto model = std::make_shared<composition::CompositionModel>(open.document, open.shot);
+    auto panel = std::make_unique<composition::CompositionPanel>(model, open.shot->ID());
+    panel->resize(1200, 500);
+    panel->show();
+    Settle();
+    QScrollBar* bar = panel->LayerTree()->verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    for (auto _ : state) {
+        bar->setValue(bar->value() + page > bar->maximum() ? 0 : bar->value() + page);
+        Settle();
+    }
+    state.counters["row_widgets"] = panel->LayerTree()->RowWidgetCount();
+    panel.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BareScroll(benchmark::State& state) {
+    const int layers = int(state.range(0));
+    QWidget window;
+    window.resize(1200, 500);
+    auto* layout = new QHBoxLayout(&window);
+    auto* tree = new QTreeWidget();
+    tree->setColumnCount(2);
+    auto* scene = new QGraphicsScene(&window);
+    auto* view = new QGraphicsView(scene);
+    layout->addWidget(tree);
+    layout->addWidget(view);
+    for (int row = 0; row < layers; ++row) {
+        new QTreeWidgetItem(tree, QStringList{QStringLiteral("Layer %1").arg(row)});
+        scene->addRect(0, 20 * row, 10000, 20);
+    }
+    window.show();
+    Settle();
+    QScrollBar* bar = tree->verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    for (auto _ : state) {
+        const int value = bar->value() + page > bar->maximum() ? 0 : bar->value() + page;
+        bar->setValue(value);
+        view->verticalScrollBar()->setValue(value * 20);
+        Settle();
+    }
+    state.counters["row_widgets"] = 0;
+}
+
 BENCHMARK_CAPTURE(OpenShotInPanel, drawn, false)
     ->Arg(100)
     ->Arg(300)
@@ -267,6 +323,9 @@ BENCHMARK(BareRowsAndTracks)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);
+
+BENCHMARK(ScrollShotInPanel)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BareScroll)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 BENCHMARK(TreeCurrentTimeWalk)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareValueAtTime)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
