@@ -1,18 +1,19 @@
 // The composite shot's one full walk of its property tree: a current-time change delivered through
 // the model to the layer timeline's tree, with 2 and 200 layers and every group unfolded, which
-// refreshes every key-framable row at its layer's time. The bare baseline does what such a change
-// must do for the same rows: evaluate each property at its layer's time with ValueAtTime, compare
-// it with the value the row last showed and, where it differs, keep it and set it on a slider
-// control of its own, and read whether the property is animated and has a key frame at that time
-// (the state of the row's key-frame button). Half of the layers' opacity is key-framed, so that
-// some rows change their shown value and the others keep it.
-// And opening a shot of 100, 300 and 1,000 layers in the real composite-shot panel, shown at
-// 1200 x 500, until the rows in view carry their widgets, against the bare baseline of what the
-// panel must hold for such a shot: a shown QTreeWidget of as many plain rows and a shown graphics
-// view of as many plain track items, one per layer. Counter: the row widgets made. Beside them the
-// same panel with a widget asked of every layer row, which is what the panel made before it drew
-// the rows out of view (at 100 and 300 layers: 1,000 takes about a minute). And paging down the
-// list of the open 1,000-layer shot, against the bare tree and view paged the same way.
+// refreshes every key-framable row that carries its widget at its layer's time (every row of the
+// small shot; of the large one those in view and the spares the tree keeps: a row given its widget
+// later is refreshed then). The bare baseline does what such a change must do for the same rows: evaluate
+// each property at its layer's time with ValueAtTime, compare it with the value the row last showed and,
+// where it differs, keep it and set it on a slider control of its own, and read whether the property is
+// animated and has a key frame at that time (the state of the row's key-frame button). Half of the layers'
+// opacity is key-framed, so that some rows change their shown value and the others keep it. And opening a
+// shot of 100, 300 and 1,000 layers in the real composite-shot panel, shown at 1200 x 500, until the rows in
+// view carry their widgets, against the bare baseline of what the panel must hold for such a shot: a shown
+// QTreeWidget of as many plain rows and a shown graphics view of as many plain track items, one per layer.
+// Counter: the row widgets made. Beside them the same panel with a widget asked of every layer row, which is
+// what the panel made before it drew the rows out of view (at 100 and 300 layers: 1,000 takes about a
+// minute). And paging down the list of the open 1,000-layer shot, against the bare tree and view paged the
+// same way.
 
 #include "InterleavedRuns.h"
 
@@ -82,12 +83,15 @@ struct Shot {
         }
         tree.show();
         QCoreApplication::processEvents();
-        // What the walk refreshes: every key-framable property row of the layers.
+        QCoreApplication::processEvents();
+        // What the walk refreshes: every key-framable property row of the layers with its widget.
         for (const project::LayerPtr& layer : shot->Layers())
-            for (const std::string& key : layer->Animation().PropertyNames())
-                if (model->PropertyItem(layer->ID(), key) != model->RootItem() &&
-                    (model->PropertyItem(layer->ID(), key)->RowOptions() & common::TreeItem::CanKeyFrame))
+            for (const std::string& key : layer->Animation().PropertyNames()) {
+                const common::TreeItemPtr row = model->PropertyItem(layer->ID(), key);
+                if (row != model->RootItem() && (row->RowOptions() & common::TreeItem::CanKeyFrame) &&
+                    tree.ValueWidget(row->ObjectID()) != nullptr)
                     rows.push_back({layer, key});
+            }
     }
     ~Shot() {
         tree.SetModel(nullptr);
