@@ -947,7 +947,7 @@ void CompositionPropertyTree::contextMenuEvent(QContextMenuEvent* event) {
     common::GuardedCall("Property tree context menu", [&] {
         const QPoint pos = event->pos();
         QTreeWidgetItem* row = itemAt(pos);
-        if (row != nullptr && itemWidget(row, 0) == nullptr)
+        if (row != nullptr && itemWidget(row, 0) == nullptr && !AwaitsRowWidget(row))
             return;
         const common::TreeItemPtr item = TreeItemAt(pos);
         if (!item || (TreeMode() == ControlsMode && item->ObjectType() == common::DataTypeNone))

@@ -981,7 +981,8 @@ void PropertyTree::SlotCurrentItemChanged(QTreeWidgetItem*, QTreeWidgetItem* pre
 void PropertyTree::SlotRenameAction() {
     if (!m_d->active || currentItem() == nullptr || selectedItems().size() != 1)
         return;
-    auto* widget = qobject_cast<PropertyTreeWidget*>(itemWidget(selectedItems().first(), 0));
+    // A row selected out of view gets its widget for the edit.
+    PropertyTreeWidget* widget = EnsureRowWidget(RowID(selectedItems().first()));
     if (widget != nullptr && widget->NameWidget() != nullptr)
         widget->NameWidget()->StartEditing(InLineEdit::Edit | InLineEdit::SelectAll);
 }

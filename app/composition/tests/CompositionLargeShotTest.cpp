@@ -167,6 +167,12 @@ TEST_F(CompositionLargeShotTest, SelectingAndUnfoldingALayerFarDownWork) {
     // Selected in the model while drawn: its row shows it, and the widget made later too.
     f.model->Select({{common::DataTypeAssetLayer, {far->ID()}}}, common::DataTypeAssetLayer, far->ID());
     EXPECT_TRUE(Row(far->ID())->isSelected());
+    // The rename action gives it its widget at once, editing its name.
+    Tree()->SlotRenameAction();
+    ASSERT_NE(LayerWidget(far), nullptr);
+    ASSERT_NE(LayerWidget(far)->NameWidget(), nullptr);
+    EXPECT_FALSE(LayerWidget(far)->NameWidget()->isReadOnly());
+    LayerWidget(far)->NameWidget()->RevertEdit();
     Tree()->scrollToItem(Row(far->ID()), QAbstractItemView::PositionAtTop);
     ASSERT_TRUE(Settle());
     ASSERT_NE(LayerWidget(far), nullptr);
