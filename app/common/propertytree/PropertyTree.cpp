@@ -981,8 +981,10 @@ void PropertyTree::SlotCurrentItemChanged(QTreeWidgetItem*, QTreeWidgetItem* pre
 void PropertyTree::SlotRenameAction() {
     if (!m_d->active || currentItem() == nullptr || selectedItems().size() != 1)
         return;
-    // A row selected out of view gets its widget for the edit.
-    PropertyTreeWidget* widget = EnsureRowWidget(RowID(selectedItems().first()));
+    // A row selected out of view comes into view with its widget for the edit.
+    QTreeWidgetItem* row = selectedItems().first();
+    scrollToItem(row);
+    PropertyTreeWidget* widget = EnsureRowWidget(RowID(row));
     if (widget != nullptr && widget->NameWidget() != nullptr)
         widget->NameWidget()->StartEditing(InLineEdit::Edit | InLineEdit::SelectAll);
 }

@@ -51,6 +51,15 @@ template <class Tree> struct ShownTree {
     ::testing::AssertionResult Show() { return kittest::ShowExposed(window); }
 
     QTreeWidgetItem* Row(const KtID& id) const { return tree->TreeWidgetItem(id); }
+    void Ensure(const KtID& id) const {
+        QTreeWidgetItem* row = tree->TreeWidgetItem(id);
+        if (row == nullptr || !tree->AwaitsRowWidget(row))
+            return;
+        tree->EnsureRowWidget(id);
+        // The view places a new row widget when it next lays its rows out.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     // Lets the event loop give the rows in view the widgets they wait for, and lay them out.
     bool RowsInViewSettle() const {
         const bool settled = kittest::WaitFor([&] {
@@ -67,15 +76,15 @@ template <class Tree> struct ShownTree {
         QCoreApplication::processEvents();
         return settled;
     }
-    // A row's widgets, made now where the row waits for them to come into view.
+    // A row's widgets, made now where the row waits for them to come into view, and placed.
     QWidget* ObjectWidget(const KtID& id) const {
-        tree->EnsureRowWidget(id);
+        Ensure(id);
         return tree->RowWidget(id, 0);
     }
     composition::CompositionPropertyTreeControlWidget* Cell(const common::TreeItemPtr& row) const {
         if (!row)
             return nullptr;
-        tree->EnsureRowWidget(row->ObjectID());
+        Ensure(row->ObjectID());
         return qobject_cast<composition::CompositionPropertyTreeControlWidget*>(
             tree->ValueWidget(row->ObjectID()));
     }
