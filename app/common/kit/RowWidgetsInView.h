@@ -47,7 +47,6 @@ public:
     void MakeNow();
     // The rows whose rectangle meets the viewport, top to bottom.
     QList<QTreeWidgetItem*> RowsInView() const;
-    int Spare() const { return m_spare; }
 
 private:
     void ReleaseOutOfView(const QSet<QTreeWidgetItem*>& inView);
