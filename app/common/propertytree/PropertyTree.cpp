@@ -16,6 +16,7 @@
 #include <common/propertytree/PropertyTreeLabel.h>
 #include <common/propertytree/PropertyTreeTitleWidget.h>
 #include <common/propertytree/PropertyTreeWidget.h>
+#include <common/propertytree/TreeItemHelpers.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <QApplication>
@@ -130,11 +131,8 @@ public:
         painter->setPen(BorderGreyColor());
         painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         if (index.column() == 0) {
-            int depth = 0;
-            for (const QTreeWidgetItem* up = row->parent(); up != nullptr; up = up->parent())
-                if (m_tree->itemWidget(const_cast<QTreeWidgetItem*>(up), 0) != nullptr ||
-                    m_tree->AwaitsRowWidget(up))
-                    ++depth;
+            // Past the indent, the eye and the expand button of the row widget.
+            const int depth = Depth(const_cast<QTreeWidgetItem*>(row));
             const int left = r.left() + PropertyTree::kRowHeight * (depth + 2);
             const QRect text(left, r.top(), std::max(0, r.right() - left), r.height());
             painter->setPen(QColor(255, 255, 255, 192));
