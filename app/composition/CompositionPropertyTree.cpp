@@ -413,6 +413,22 @@ common::PropertyTreeWidget* CompositionPropertyTree::CreateRowWidget(const commo
     return widget;
 }
 
+bool CompositionPropertyTree::DefersRowWidget(const common::TreeItemPtr& item) const {
+    if (TreeMode() != ListMode || !item)
+        return false;
+    const int type = item->ObjectType();
+    if (type == common::DataTypePropertyRow) {
+        // A control with a line of its own below the row is made with its row.
+        const TreeItem::Control control = item->ControlType();
+        return control != TreeItem::ControlNoControl && control != TreeItem::ControlHistogramLevels &&
+               control != TreeItem::ControlColorCorrection;
+    }
+    return IsLayerType(type) ||
+           common::CodeIn(type, {common::DataTypeMask, common::DataTypeVisualEffect,
+                                 common::DataTypeAudioEffect, common::DataTypePropertyGroup,
+                                 common::DataTypeMasksGroup, common::DataTypeEffectsGroup});
+}
+
 void CompositionPropertyTree::SendPendingRequests() {
     const CompositionModelPtr model = CompositionModelOf();
     if (!model || m_d->pendingRequests.isEmpty())
@@ -773,6 +789,7 @@ void CompositionPropertyTree::RefreshLayerLinks() {
 
 void CompositionPropertyTree::HoldUpdates() {
     setUpdatesEnabled(false);
+    HoldSpans(true);
     m_d->updatesHeld = true;
     ScheduleCatchUp();
 }
@@ -795,6 +812,7 @@ void CompositionPropertyTree::ScheduleCatchUp() {
             common::GuardedCall("Property tree layer links", [&] { self->RefreshLayerLinks(); });
         if (self->m_d->updatesHeld) {
             self->m_d->updatesHeld = false;
+            self->HoldSpans(false);
             self->setUpdatesEnabled(true);
         }
     });
@@ -815,6 +833,7 @@ void CompositionPropertyTree::SlotTransactionEnd() {
     });
     if (!isWindow()) {
         m_d->updatesHeld = false;
+        HoldSpans(false);
         setUpdatesEnabled(true);
     }
 }
@@ -928,7 +947,7 @@ void CompositionPropertyTree::contextMenuEvent(QContextMenuEvent* event) {
     common::GuardedCall("Property tree context menu", [&] {
         const QPoint pos = event->pos();
         QTreeWidgetItem* row = itemAt(pos);
-        if (row != nullptr && itemWidget(row, 0) == nullptr)
+        if (row != nullptr && itemWidget(row, 0) == nullptr && !AwaitsRowWidget(row))
             return;
         const common::TreeItemPtr item = TreeItemAt(pos);
         if (!item || (TreeMode() == ControlsMode && item->ObjectType() == common::DataTypeNone))

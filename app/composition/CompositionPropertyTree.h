@@ -1,11 +1,12 @@
 #pragma once
 // The shared base of the two property trees of a composite shot: the tree beside the layer
-// timeline and the Controls panel's tree of the selected layer. It makes the widget of every row,
-// turns the model's notifications into row insertions, removals, moves and refreshes, refreshes
-// the time-dependent rows when the current time moves, keeps the selection in step with the model
-// both ways, and answers double clicks and context menus. While an undo transaction runs it holds
-// its repaints and its layer-dependent refreshes until the transaction ends. GUI thread only; no
-// exception leaves a slot, an event handler or an observer call.
+// timeline and the Controls panel's tree of the selected layer. It makes the rows' widgets (beside
+// the timeline, those of the rows in view), turns the model's notifications into row insertions,
+// removals, moves and refreshes, refreshes the time-dependent rows when the current time moves,
+// keeps the selection in step with the model both ways, and answers double clicks and context
+// menus. While an undo transaction runs it holds its repaints, its rows' spans and its
+// layer-dependent refreshes until the transaction ends. GUI thread only; no exception leaves a
+// slot, an event handler or an observer call.
 
 #include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
@@ -48,6 +49,9 @@ public:
     common::PropertyTreeWidget* CreateRowWidget(const common::TreeItemPtr& item, QTreeWidgetItem* row,
                                                 QWidget* parent) override;
     void RefreshItem(const common::TreeItemPtr& item) override;
+    // In the list beside the timeline, the rows of layers, masks, effects, their groups and the
+    // properties with a one-line control wait, drawn, until they come into view.
+    bool DefersRowWidget(const common::TreeItemPtr& item) const override;
     void SelectionChanged() override;
     void PropertySelectionChanged(const QList<kcore::KtID>& properties) override;
 

@@ -217,6 +217,8 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
     }
     m_d->parentList = new common::LayerControlWidget();
     m_d->parentList->setFixedSize(100, 20);
+    // Of a fixed size, it need not measure every layer's name for its size hint at each layout.
+    m_d->parentList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_d->parentList->SetBorderSides(common::ComboBox::LeftSide | common::ComboBox::BottomSide);
     m_d->parentList->setFocusPolicy(Qt::StrongFocus);
     RowLayout()->addWidget(m_d->parentList, 0);

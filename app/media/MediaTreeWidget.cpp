@@ -38,9 +38,6 @@ using namespace oxel::ui::common;
 namespace {
 
 constexpr QSize kThumbnailBox(60, 60);
-// Row widgets kept beyond those in view: rows scrolled back into view soon find theirs, and a bin
-// of any length holds no more than this many.
-constexpr int kSpareRowWidgets = 256;
 
 // Qt sorts a sorted tree again after every change of a row (a widget set, a row hidden): a batch
 // of changes pauses sorting and sorts once at its end.
@@ -176,57 +173,31 @@ AbstractMediaWidget* MediaTreeWidget::MakeRowWidget(TreeWidgetItem* row) {
 }
 
 void MediaTreeWidget::ScheduleRowWidgets() {
-    if (m_d->rowWidgetsPending)
-        return;
-    m_d->rowWidgetsPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_d->rowWidgetsPending = false;
-        MakeRowWidgetsInView();
-    });
-}
-
-void MediaTreeWidget::MakeRowWidgetsInView() {
-    if (!isVisible() || m_d->populating)
-        return;
-    const int bottom = viewport()->height();
-    QSet<TreeWidgetItem*> inView;
-    for (QTreeWidgetItem* item = itemAt(QPoint(AbstractMediaWidget::kLeftMargin, 0)); item != nullptr;
-         item = itemBelow(item)) {
-        const QRect rect = visualItemRect(item);
-        if (rect.top() >= bottom)
-            break;
-        inView.insert(static_cast<TreeWidgetItem*>(item));
+    if (!m_d->rowWidgets) {
+        RowWidgetsInView::Rows rows;
+        rows.ready = [this] { return !m_d->populating; };
+        rows.settled = [this](QTreeWidgetItem* item) {
+            return m_d->widgets.contains(static_cast<TreeWidgetItem*>(item)->ID());
+        };
+        rows.make = [this](QTreeWidgetItem* item) { MakeRowWidget(static_cast<TreeWidgetItem*>(item)); };
+        rows.releasable = [this] {
+            QList<std::pair<QTreeWidgetItem*, QWidget*>> held;
+            for (auto it = m_d->widgets.constBegin(); it != m_d->widgets.constEnd(); ++it)
+                if (TreeWidgetItem* row = m_d->rows.value(it.key()))
+                    held.append({row, it.value()});
+            return held;
+        };
+        rows.release = [this](QTreeWidgetItem* item) {
+            const kcore::KtID id = static_cast<TreeWidgetItem*>(item)->ID();
+            AbstractMediaWidget* widget = m_d->widgets.take(id);
+            removeItemWidget(item, 0);
+            if (widget != nullptr)
+                widget->Discard();
+        };
+        m_d->rowWidgets = std::make_unique<RowWidgetsInView>(
+            this, std::move(rows), RowWidgetsInView::kDefaultSpare, AbstractMediaWidget::kLeftMargin);
     }
-    // Made after the walk: a widget set lays the rows out again, and the walk's next rectangle
-    // would wait for that layout, once per widget.
-    for (TreeWidgetItem* row : std::as_const(inView))
-        if (!m_d->widgets.contains(row->ID()))
-            MakeRowWidget(row);
-    ReleaseRowWidgetsOutOfView(inView);
-}
-
-void MediaTreeWidget::ReleaseRowWidgetsOutOfView(const QSet<TreeWidgetItem*>& inView) {
-    if (m_d->widgets.size() <= inView.size() + kSpareRowWidgets)
-        return;
-    // A widget under the pointer's drag, a rename or the keyboard focus stays.
-    if (QApplication::mouseButtons() != Qt::NoButton)
-        return;
-    QWidget* focus = QApplication::focusWidget();
-    QList<kcore::KtID> released;
-    for (auto it = m_d->widgets.constBegin(); it != m_d->widgets.constEnd(); ++it) {
-        TreeWidgetItem* row = m_d->rows.value(it.key());
-        if (row == nullptr || inView.contains(row) || row->isSelected())
-            continue;
-        if (focus != nullptr && (focus == it.value() || it.value()->isAncestorOf(focus)))
-            continue;
-        released.append(it.key());
-    }
-    for (const kcore::KtID& id : std::as_const(released)) {
-        AbstractMediaWidget* widget = m_d->widgets.take(id);
-        if (TreeWidgetItem* row = m_d->rows.value(id))
-            removeItemWidget(row, 0);
-        widget->Discard();
-    }
+    m_d->rowWidgets->Schedule();
 }
 
 bool MediaTreeWidget::viewportEvent(QEvent* event) {

@@ -183,8 +183,6 @@ private:
     // Gives the rows in view their widgets on the next turn of the event loop, and lets go of the
     // widgets of rows far out of view once there are more than a few screens of them.
     void ScheduleRowWidgets();
-    void MakeRowWidgetsInView();
-    void ReleaseRowWidgetsOutOfView(const QSet<TreeWidgetItem*>& inView);
     void EmitLoadAssetCallback(const kcore::KtID& id, int status, int frameCode, const QImage& image);
     void EmitAssetCount();
     kcore::KtID SingleSelectedFileAsset() const;

@@ -1,6 +1,7 @@
 #pragma once
 // The media tree's state, shared by the files of its rows and of its interaction.
 
+#include <common/kit/RowWidgetsInView.h>
 #include <common/settings/LorvexAppApi.h>
 #include <media/MediaActiveObject.h>
 #include <media/MediaRowDelegate.h>
@@ -40,7 +41,7 @@ struct LORVEX_APP_API MediaTreeWidget::Private {
     QHash<kcore::KtID, project::AssetPtr> assets;
     QHash<kcore::KtID, AbstractMediaWidget*> widgets;
     MediaRowDelegate* delegate = nullptr;
-    bool rowWidgetsPending = false;
+    std::unique_ptr<common::RowWidgetsInView> rowWidgets;
     QHash<int, kcore::KtID> typeGroups;
     QHash<kcore::KtID, ItemState> itemStates;
     // The row whose left margin was pressed, disabled until the first move or the release.

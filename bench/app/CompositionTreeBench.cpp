@@ -1,15 +1,24 @@
 // The composite shot's one full walk of its property tree: a current-time change delivered through
 // the model to the layer timeline's tree, with 2 and 200 layers and every group unfolded, which
-// refreshes every key-framable row at its layer's time. The bare baseline does what such a change
-// must do for the same rows: evaluate each property at its layer's time with ValueAtTime, compare
-// it with the value the row last showed and, where it differs, keep it and set it on a slider
-// control of its own, and read whether the property is animated and has a key frame at that time
-// (the state of the row's key-frame button). Half of the layers' opacity is key-framed, so that
-// some rows change their shown value and the others keep it.
+// refreshes every key-framable row that carries its widget at its layer's time (every row of the
+// small shot; of the large one those in view and the spares the tree keeps: a row given its widget
+// later is refreshed then). The bare baseline does what such a change must do for the same rows: evaluate
+// each property at its layer's time with ValueAtTime, compare it with the value the row last showed and,
+// where it differs, keep it and set it on a slider control of its own, and read whether the property is
+// animated and has a key frame at that time (the state of the row's key-frame button). Half of the layers'
+// opacity is key-framed, so that some rows change their shown value and the others keep it. And opening a
+// shot of 100, 300 and 1,000 layers in the real composite-shot panel, shown at 1200 x 500, until the rows in
+// view carry their widgets, against the bare baseline of what the panel must hold for such a shot: a shown
+// QTreeWidget of as many plain rows and a shown graphics view of as many plain track items, one per layer.
+// Counter: the row widgets made. Beside them the same panel with a widget asked of every layer row, which is
+// what the panel made before it drew the rows out of view (at 100 and 300 layers: 1,000 takes about a
+// minute). And paging down the list of the open 1,000-layer shot, against the bare tree and view paged the
+// same way.
 
 #include "InterleavedRuns.h"
 
 #include <composition/CompositionModel.h>
+#include <composition/CompositionPanel.h>
 #include <composition/LayerTimelinePropertyTree.h>
 
 #include <common/document/EarlyInit.h>
@@ -24,10 +33,16 @@
 #include <project/SolidAsset.h>
 
 #include <QApplication>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,12 +83,15 @@ struct Shot {
         }
         tree.show();
         QCoreApplication::processEvents();
-        // What the walk refreshes: every key-framable property row of the layers.
+        QCoreApplication::processEvents();
+        // What the walk refreshes: every key-framable property row of the layers with its widget.
         for (const project::LayerPtr& layer : shot->Layers())
-            for (const std::string& key : layer->Animation().PropertyNames())
-                if (model->PropertyItem(layer->ID(), key) != model->RootItem() &&
-                    (model->PropertyItem(layer->ID(), key)->RowOptions() & common::TreeItem::CanKeyFrame))
+            for (const std::string& key : layer->Animation().PropertyNames()) {
+                const common::TreeItemPtr row = model->PropertyItem(layer->ID(), key);
+                if (row != model->RootItem() && (row->RowOptions() & common::TreeItem::CanKeyFrame) &&
+                    tree.ValueWidget(row->ObjectID()) != nullptr)
                     rows.push_back({layer, key});
+            }
     }
     ~Shot() {
         tree.SetModel(nullptr);
@@ -155,6 +173,163 @@ void BareValueAtTime(benchmark::State& state) {
     state.counters["rows"] = double(shot.rows.size());
     state.SetItemsProcessed(state.iterations() * std::int64_t(shot.rows.size()));
 }
+
+// A document holding a shot of that many layers of one plane, the model made at each opening.
+struct ShotToOpen {
+    explicit ShotToOpen(int layers) {
+        document->SetProject(project);
+        project->Assets().All().Append(plane);
+        project->Assets().All().Append(shot);
+        for (int i = 0; i < layers; ++i) {
+            const auto layer = project::AssetLayer::Create(plane);
+            layer->SetName(L"Layer " + std::to_wstring(i));
+            layer->SetParentComposition(shot);
+            shot->Layers().Append(layer);
+        }
+    }
+    ~ShotToOpen() { document->SetProject(nullptr); }
+
+    std::shared_ptr<common::OxelDocument> document = std::make_shared<common::OxelDocument>(nullptr);
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::SolidAssetPtr plane =
+        project::SolidAsset::Create(L"Plane", {1.0f, 0.0f, 0.0f, 1.0f}, 64, 64, project::PAR_Square);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
+};
+
+void Settle() {
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+}
+
+void OpenShotInPanel(benchmark::State& state, bool widgetPerRow) {
+    const int layers = int(state.range(0));
+    ShotToOpen open(layers);
+    int rowWidgets = 0;
+    for (auto _ : state) {
+        auto model = std::make_shared<composition::CompositionModel>(open.document, open.shot);
+        auto panel = std::make_unique<composition::CompositionPanel>(model, open.shot->ID());
+        panel->resize(1200, 500);
+        panel->show();
+        int made = 0;
+        if (widgetPerRow) {
+            for (const project::LayerPtr& layer : open.shot->Layers())
+                panel->LayerTree()->EnsureRowWidget(layer->ID());
+            made = panel->LayerTree()->RowWidgetCount();
+        }
+        Settle();
+        state.PauseTiming();
+        rowWidgets = std::max(made, panel->LayerTree()->RowWidgetCount());
+        if (panel->LayerTree()->topLevelItemCount() != layers || rowWidgets == 0)
+            state.SkipWithError("rows or widgets missing");
+        panel.reset();
+        model.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["row_widgets"] = rowWidgets;
+}
+
+void BareRowsAndTracks(benchmark::State& state) {
+    const int layers = int(state.range(0));
+    ShotToOpen open(layers);
+    for (auto _ : state) {
+        auto window = std::make_unique<QWidget>();
+        window->resize(1200, 500);
+        auto* layout = new QHBoxLayout(window.get());
+        auto* tree = new QTreeWidget();
+        tree->setColumnCount(2);
+        auto* scene = new QGraphicsScene(window.get());
+        auto* view = new QGraphicsView(scene);
+        layout->addWidget(tree);
+        layout->addWidget(view);
+        window->show();
+        int row = 0;
+        for (const project::LayerPtr& layer : open.shot->Layers()) {
+            new QTreeWidgetItem(tree, QStringList{QString::fromStdWString(layer->Name())});
+            scene->addRect(0, 20 * row++, 10000, 20);
+        }
+        Settle();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["row_widgets"] = 0;
+}
+
+// One page down the layer list of the open shot of 1,000 layers per step, wrapping at the end,
+// until the rows then in view carry their widgets, against the bare baseline of scrolling the
+// bare tree and graphics view of as many rows the same way. Counter: the row widgets held.
+void ScrollShotInPanel(benchmark::State& state) {
+    const int layers = int(state.range(0));
+    ShotToOpen open(layers);
+    auto model = std::make_shared<composition::CompositionModel>(open.document, open.shot);
+    auto panel = std::make_unique<composition::CompositionPanel>(model, open.shot->ID());
+    panel->resize(1200, 500);
+    panel->show();
+    Settle();
+    QScrollBar* bar = panel->LayerTree()->verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    for (auto _ : state) {
+        bar->setValue(bar->value() + page > bar->maximum() ? 0 : bar->value() + page);
+        Settle();
+    }
+    state.counters["row_widgets"] = panel->LayerTree()->RowWidgetCount();
+    panel.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BareScroll(benchmark::State& state) {
+    const int layers = int(state.range(0));
+    QWidget window;
+    window.resize(1200, 500);
+    auto* layout = new QHBoxLayout(&window);
+    auto* tree = new QTreeWidget();
+    tree->setColumnCount(2);
+    auto* scene = new QGraphicsScene(&window);
+    auto* view = new QGraphicsView(scene);
+    layout->addWidget(tree);
+    layout->addWidget(view);
+    for (int row = 0; row < layers; ++row) {
+        new QTreeWidgetItem(tree, QStringList{QStringLiteral("Layer %1").arg(row)});
+        scene->addRect(0, 20 * row, 10000, 20);
+    }
+    window.show();
+    Settle();
+    QScrollBar* bar = tree->verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    for (auto _ : state) {
+        const int value = bar->value() + page > bar->maximum() ? 0 : bar->value() + page;
+        bar->setValue(value);
+        view->verticalScrollBar()->setValue(value * 20);
+        Settle();
+    }
+    state.counters["row_widgets"] = 0;
+}
+
+BENCHMARK_CAPTURE(OpenShotInPanel, drawn, false)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(OpenShotInPanel, widget_per_row, true)
+    ->Arg(100)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1);
+BENCHMARK(BareRowsAndTracks)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+
+BENCHMARK(ScrollShotInPanel)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BareScroll)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 BENCHMARK(TreeCurrentTimeWalk)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareValueAtTime)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);

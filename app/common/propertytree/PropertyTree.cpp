@@ -3,7 +3,9 @@
 #include <common/document/PluginHostServices.h>
 #include <common/kit/ColorChannelWidget.h>
 #include <common/kit/ColorControlWidget.h>
+#include <common/kit/RowWidgetsInView.h>
 #include <common/kit/ScopeGuards.h>
+#include <common/kit/Theme.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
@@ -14,16 +16,21 @@
 #include <common/propertytree/PropertyTreeLabel.h>
 #include <common/propertytree/PropertyTreeTitleWidget.h>
 #include <common/propertytree/PropertyTreeWidget.h>
+#include <common/propertytree/TreeItemHelpers.h>
 #include <common/settings/ApplicationSettings.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QDataStream>
 #include <QDebug>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -91,6 +98,55 @@ const DragGroup kParticleGroups[] = {{{DataTypeForce}, DragKind::CompositionForc
                                      {{DataTypeEmitterSystem}, DragKind::CompositionEmitterSystem},
                                      {{DataTypeParticleSystem}, DragKind::CompositionParticleSystem}};
 
+// Draws a row that waits for its widget as the widget would look: its background, selection and
+// name, at the widget's height; every other row as before.
+class AwaitedRowDelegate : public QStyledItemDelegate {
+public:
+    explicit AwaitedRowDelegate(PropertyTree* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+    // The tree's own part is gone while its base still lays out and draws.
+    void Detach() { m_tree = nullptr; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QTreeWidgetItem* row = m_tree != nullptr ? m_tree->itemFromIndex(index) : nullptr;
+        if (row == nullptr || !m_tree->AwaitsRowWidget(row) || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        // The view asks every row's height at each layout: the name's width is estimated, not shaped.
+        return QSize(option.fontMetrics.averageCharWidth() * static_cast<int>(row->toolTip(0).size()),
+                     PropertyTree::kRowHeight);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QTreeWidgetItem* row = m_tree != nullptr ? m_tree->itemFromIndex(index) : nullptr;
+        if (row == nullptr || !m_tree->AwaitsRowWidget(row)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QRect r = option.rect;
+        QColor fill(70, 70, 70);
+        if (option.state & QStyle::State_Selected)
+            fill = m_tree->IsActive() ? HighlightBlueColor() : MidGreyColor();
+        painter->save();
+        painter->fillRect(r, fill);
+        painter->setPen(BorderGreyColor());
+        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        if (index.column() == 0) {
+            // Past the indent, the eye and the expand button of the row widget.
+            const int depth = Depth(const_cast<QTreeWidgetItem*>(row));
+            const int left = r.left() + PropertyTree::kRowHeight * (depth + 2);
+            const QRect text(left, r.top(), std::max(0, r.right() - left), r.height());
+            painter->setPen(QColor(255, 255, 255, 192));
+            painter->setFont(option.font);
+            painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                              option.fontMetrics.elidedText(row->toolTip(0), Qt::ElideRight, text.width()));
+        }
+        painter->restore();
+    }
+
+private:
+    PropertyTree* m_tree;
+};
+
 } // namespace
 
 DelayedDelete::DelayedDelete(QTreeWidgetItem*& item) : QObject(nullptr), m_item(item) {
@@ -122,10 +178,17 @@ struct PropertyTree::Private {
     // are being added, the rows to span wait here and are spanned together when the outermost
     // AddItem returns, after one layout.
     int addingDepth = 0;
+    bool spansHeld = false;
     QList<QTreeWidgetItem*> pendingSpans;
+    // The rows whose widgets come when they come into view and go far out of view, with their
+    // items, and those of them that wait for their widgets now.
+    QHash<kcore::KtID, TreeItemPtr> deferred;
+    QSet<const QTreeWidgetItem*> awaiting;
+    std::unique_ptr<RowWidgetsInView> rowWidgets;
+    AwaitedRowDelegate* delegate = nullptr;
 
     void SpanFirstColumn(QTreeWidgetItem* row) {
-        if (addingDepth > 0)
+        if (addingDepth > 0 || spansHeld)
             pendingSpans.append(row);
         else
             row->setFirstColumnSpanned(true);
@@ -151,6 +214,8 @@ PropertyTree::PropertyTree(int mode, const kcore::KtID& treeId, QWidget* parent)
     m_d->dropIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_d->dropIndicator->setObjectName(QStringLiteral("PropertyTreeDropIndicator"));
     m_d->dropIndicator->hide();
+    m_d->delegate = new AwaitedRowDelegate(this);
+    setItemDelegate(m_d->delegate);
 
     setColumnCount(2);
     setIndentation(0);
@@ -168,12 +233,17 @@ PropertyTree::PropertyTree(int mode, const kcore::KtID& treeId, QWidget* parent)
     connect(this, &QTreeWidget::itemDoubleClicked, this, &PropertyTree::SlotItemDoubleClicked);
 }
 
-PropertyTree::~PropertyTree() = default;
+PropertyTree::~PropertyTree() {
+    m_d->delegate->Detach();
+}
 
 void PropertyTree::ModelSelectionChanged(const Selection&, DataType, const kcore::KtID&) {}
 void PropertyTree::ItemExpansionChanged(const TreeItemPtr&, bool) {}
 void PropertyTree::SelectionChanged() {}
 void PropertyTree::PropertySelectionChanged(const QList<kcore::KtID>&) {}
+bool PropertyTree::DefersRowWidget(const TreeItemPtr&) const {
+    return false;
+}
 
 bool PropertyTree::CanStartRubberBand(const QPoint&) {
     return false;
@@ -201,6 +271,21 @@ QWidget* PropertyTree::RowWidget(const kcore::KtID& id, int column) const {
 
 PropertyTreeWidget* PropertyTree::ValueWidget(const kcore::KtID& id) const {
     return m_d->valueWidgets.value(id, nullptr);
+}
+
+bool PropertyTree::AwaitsRowWidget(const QTreeWidgetItem* row) const {
+    return m_d->awaiting.contains(row);
+}
+
+PropertyTreeWidget* PropertyTree::EnsureRowWidget(const kcore::KtID& id) {
+    QTreeWidgetItem* row = m_d->rows.value(id, nullptr);
+    if (row != nullptr && m_d->awaiting.contains(row))
+        MakeAwaitedRowWidget(row);
+    return qobject_cast<PropertyTreeWidget*>(m_d->titleWidgets.value(id, nullptr));
+}
+
+int PropertyTree::RowWidgetCount() const {
+    return static_cast<int>(m_d->titleWidgets.size());
 }
 
 std::uint64_t PropertyTree::RowWidgetsVersion() const {
@@ -281,7 +366,7 @@ void PropertyTree::AddControlLine(const TreeItemPtr& item, QTreeWidgetItem* row,
 }
 
 void PropertyTree::ApplyRowVisibility(const TreeItemPtr& item, QTreeWidgetItem* row, bool visible) {
-    if (itemWidget(row, 0) != nullptr) {
+    if (itemWidget(row, 0) != nullptr || m_d->awaiting.contains(row)) {
         row->setHidden(!visible);
         return;
     }
@@ -291,6 +376,20 @@ void PropertyTree::ApplyRowVisibility(const TreeItemPtr& item, QTreeWidgetItem* 
         row->setSizeHint(0, QSize(0, 0));
         row->setSizeHint(1, QSize(0, 0));
     }
+}
+
+void PropertyTree::ApplyPendingSpans() {
+    if (m_d->addingDepth > 0 || m_d->spansHeld || m_d->pendingSpans.isEmpty())
+        return;
+    for (QTreeWidgetItem* row : std::exchange(m_d->pendingSpans, {}))
+        row->setFirstColumnSpanned(true);
+    // The spans came after the layout that placed the rows' widgets: place them again.
+    scheduleDelayedItemsLayout();
+}
+
+void PropertyTree::HoldSpans(bool held) {
+    m_d->spansHeld = held;
+    ApplyPendingSpans();
 }
 
 void PropertyTree::UpdateExpandButtonOf(QTreeWidgetItem* row) {
@@ -306,12 +405,8 @@ void PropertyTree::AddItem(const TreeItemPtr& item) {
         Private& d;
         Adding(PropertyTree& t, Private& p) : tree(t), d(p) { ++d.addingDepth; }
         ~Adding() {
-            if (--d.addingDepth != 0 || d.pendingSpans.isEmpty())
-                return;
-            for (QTreeWidgetItem* row : std::exchange(d.pendingSpans, {}))
-                row->setFirstColumnSpanned(true);
-            // The spans came after the layout that placed the rows' widgets: place them again.
-            tree.scheduleDelayedItemsLayout();
+            if (--d.addingDepth == 0)
+                tree.ApplyPendingSpans();
         }
     } adding(*this, *m_d);
     const std::uint32_t bit =
@@ -368,33 +463,18 @@ void PropertyTree::AddItem(const TreeItemPtr& item) {
     }
 
     QWidget* existing = m_d->titleWidgets.value(id, nullptr);
-    PropertyTreeWidget* rowWidget = existing != nullptr ? qobject_cast<PropertyTreeWidget*>(existing)
-                                                        : CreateRowWidget(item, row, nullptr);
+    PropertyTreeWidget* rowWidget = qobject_cast<PropertyTreeWidget*>(existing);
     bool gotWideLine = false;
-    if (rowWidget != nullptr) {
+    const bool awaits = m_d->awaiting.contains(row) || (isNew && DefersRowWidget(item));
+    if (awaits) {
+        m_d->deferred.insert(id, item);
+        m_d->awaiting.insert(row);
+        ScheduleRowWidgets();
+    } else if (rowWidget != nullptr) {
         rowWidget->SetName(item->Name());
         rowWidget->SetControlMode(item->ControlMode());
-        if (existing == nullptr) {
-            if (type == DataTypeFieldRow || type == DataTypePropertyRow) {
-                auto* title = new PropertyTreeTitleWidget(rowWidget, item, row, m_d->mode);
-                if (type == DataTypePropertyRow)
-                    title->installEventFilter(this);
-                setItemWidget(row, 0, title);
-                setItemWidget(row, 1, rowWidget);
-                if (auto* cell = qobject_cast<PropertyTreeControlWidget*>(rowWidget)) {
-                    if (QWidget* detail = cell->DetailWidget()) {
-                        AddControlLine(item, row, detail);
-                        gotWideLine = IsWideControl(item->ControlType());
-                    }
-                }
-                m_d->titleWidgets.insert(id, title);
-                m_d->valueWidgets.insert(id, rowWidget);
-                ++m_d->rowWidgetsVersion;
-            } else {
-                m_d->titleWidgets.insert(id, rowWidget);
-                setItemWidget(row, 0, rowWidget);
-            }
-        }
+    } else if (existing == nullptr) {
+        rowWidget = MakeRowWidgets(item, row, gotWideLine);
     }
 
     const bool visible =
@@ -410,7 +490,7 @@ void PropertyTree::AddItem(const TreeItemPtr& item) {
         }
         UpdateExpandButtonOf(row->parent());
     }
-    if (rowWidget == nullptr && type != DataTypeFieldRow && type != DataTypePropertyRow &&
+    if (!awaits && rowWidget == nullptr && type != DataTypeFieldRow && type != DataTypePropertyRow &&
         type != kControlLineObjectType)
         row->setExpanded(true);
     if (auto* widget = qobject_cast<PropertyTreeWidget*>(m_d->titleWidgets.value(id, nullptr))) {
@@ -421,6 +501,118 @@ void PropertyTree::AddItem(const TreeItemPtr& item) {
     const QList<TreeItemPtr> children = item->Children();
     for (const TreeItemPtr& child : children)
         AddItem(child);
+}
+
+PropertyTreeWidget* PropertyTree::MakeRowWidgets(const TreeItemPtr& item, QTreeWidgetItem* row,
+                                                 bool& gotWideLine) {
+    const kcore::KtID id = item->ObjectID();
+    const int type = item->ObjectType();
+    PropertyTreeWidget* rowWidget = CreateRowWidget(item, row, nullptr);
+    if (rowWidget == nullptr)
+        return nullptr;
+    rowWidget->SetName(item->Name());
+    rowWidget->SetControlMode(item->ControlMode());
+    if (type == DataTypeFieldRow || type == DataTypePropertyRow) {
+        auto* title = new PropertyTreeTitleWidget(rowWidget, item, row, m_d->mode);
+        if (type == DataTypePropertyRow)
+            title->installEventFilter(this);
+        setItemWidget(row, 0, title);
+        setItemWidget(row, 1, rowWidget);
+        if (auto* cell = qobject_cast<PropertyTreeControlWidget*>(rowWidget)) {
+            if (QWidget* detail = cell->DetailWidget()) {
+                AddControlLine(item, row, detail);
+                gotWideLine = IsWideControl(item->ControlType());
+            }
+        }
+        m_d->titleWidgets.insert(id, title);
+        m_d->valueWidgets.insert(id, rowWidget);
+    } else {
+        m_d->titleWidgets.insert(id, rowWidget);
+        setItemWidget(row, 0, rowWidget);
+    }
+    ++m_d->rowWidgetsVersion;
+    return rowWidget;
+}
+
+void PropertyTree::MakeAwaitedRowWidget(QTreeWidgetItem* row) {
+    if (!m_d->awaiting.remove(row))
+        return;
+    const kcore::KtID id = RowID(row);
+    const TreeItemPtr item = m_d->deferred.value(id);
+    if (!item)
+        return;
+    bool gotWideLine = false;
+    PropertyTreeWidget* rowWidget = MakeRowWidgets(item, row, gotWideLine);
+    if (rowWidget == nullptr) {
+        // It has no widget after all: a row of its own kind without one.
+        m_d->deferred.remove(id);
+        const TreeItemPtr top = item->TopLevelItem().lock();
+        ApplyRowVisibility(item, row,
+                           m_d->mode == ControlsMode ? item->IsVisible() && top && top == m_d->currentObject
+                                                     : item->IsVisible());
+        if (item->ObjectType() != DataTypeFieldRow && item->ObjectType() != DataTypePropertyRow)
+            row->setExpanded(true);
+        return;
+    }
+    const TreeItem::Control control = item->ControlType();
+    if ((control == TreeItem::ControlColor || control == TreeItem::ControlColorChannel) &&
+        !m_d->colorRows.contains(id))
+        m_d->colorRows.append(id);
+    else if (control == TreeItem::ControlHistogramLevels && !m_d->histogramRows.contains(id))
+        m_d->histogramRows.append(id);
+    auto* title = qobject_cast<PropertyTreeWidget*>(m_d->titleWidgets.value(id, nullptr));
+    if (title != nullptr) {
+        title->UpdateExpandButton();
+        title->UpdateResetButton();
+        title->SetExpandButtonChecked(row->isExpanded());
+        title->SetHighlighted(m_d->highlightedOwners.contains(id));
+    }
+    RefreshItem(item);
+}
+
+void PropertyTree::ReleaseRowWidget(QTreeWidgetItem* row) {
+    const kcore::KtID id = RowID(row);
+    if (!m_d->deferred.contains(id) || m_d->awaiting.contains(row))
+        return;
+    RevertRowInteraction(id);
+    m_d->titleWidgets.remove(id);
+    m_d->valueWidgets.remove(id);
+    ++m_d->rowWidgetsVersion;
+    for (int column = 0; column < columnCount(); ++column)
+        removeItemWidget(row, column);
+    m_d->awaiting.insert(row);
+}
+
+void PropertyTree::ScheduleRowWidgets() {
+    if (!m_d->rowWidgets) {
+        RowWidgetsInView::Rows rows;
+        rows.settled = [this](QTreeWidgetItem* row) { return !m_d->awaiting.contains(row); };
+        rows.make = [this](QTreeWidgetItem* row) { MakeAwaitedRowWidget(row); };
+        rows.releasable = [this] {
+            QList<std::pair<QTreeWidgetItem*, QWidget*>> held;
+            QWidget* focus = QApplication::focusWidget();
+            for (auto it = m_d->deferred.constBegin(); it != m_d->deferred.constEnd(); ++it) {
+                QTreeWidgetItem* row = m_d->rows.value(it.key(), nullptr);
+                QWidget* title = m_d->titleWidgets.value(it.key(), nullptr);
+                if (row == nullptr || title == nullptr || m_d->awaiting.contains(row))
+                    continue;
+                // A row with a control line keeps its widgets: the line's widget is its cell's.
+                bool line = false;
+                for (int i = 0; i < row->childCount() && !line; ++i)
+                    line = row->child(i)->type() == kControlLineType;
+                QWidget* value = m_d->valueWidgets.value(it.key(), nullptr);
+                if (line ||
+                    (focus != nullptr && value != nullptr && (value == focus || value->isAncestorOf(focus))))
+                    continue;
+                held.append({row, title});
+            }
+            return held;
+        };
+        rows.release = [this](QTreeWidgetItem* row) { ReleaseRowWidget(row); };
+        m_d->rowWidgets =
+            std::make_unique<RowWidgetsInView>(this, std::move(rows), RowWidgetsInView::kDefaultSpare);
+    }
+    m_d->rowWidgets->Schedule();
 }
 
 void PropertyTree::RevertRowInteraction(const kcore::KtID& id) {
@@ -441,6 +633,8 @@ void PropertyTree::RemoveItem(const TreeItemPtr& item) {
     RevertRowInteraction(id);
     QTreeWidgetItem* parentRow = row->parent() != nullptr ? row->parent() : invisibleRootItem();
     m_d->rows.remove(id);
+    m_d->deferred.remove(id);
+    m_d->awaiting.remove(row);
     m_d->titleWidgets.remove(id);
     m_d->valueWidgets.remove(id);
     ++m_d->rowWidgetsVersion;
@@ -529,6 +723,8 @@ void PropertyTree::Clear() {
         delete widget;
     }
     m_d->rows.clear();
+    m_d->deferred.clear();
+    m_d->awaiting.clear();
     m_d->pendingSpans.clear();
     m_d->titleWidgets.clear();
     m_d->valueWidgets.clear();
@@ -603,9 +799,19 @@ void PropertyTree::SetHistogramControlValue(const TreeItemPtr& item, int kind, c
 
 void PropertyTree::SlotItemExpansionChanged(QTreeWidgetItem* row) {
     auto* widget = qobject_cast<PropertyTreeWidget*>(itemWidget(row, 0));
-    if (widget == nullptr)
-        return;
     const bool expanded = row->isExpanded();
+    if (widget == nullptr) {
+        // A row drawn until it comes into view shows its state when its widget is made.
+        const TreeItemPtr item = m_d->awaiting.contains(row) ? m_d->deferred.value(RowID(row)) : nullptr;
+        if (!item)
+            return;
+        if (expanded && m_d->deferConstruction) {
+            AddItem(item);
+            RefreshItem(item);
+        }
+        ItemExpansionChanged(item, expanded);
+        return;
+    }
     {
         SignalBlocker blocker(this);
         widget->SetExpandButtonChecked(expanded);
@@ -626,6 +832,12 @@ void PropertyTree::SlotItemExpansionChanged(QTreeWidgetItem* row) {
 void PropertyTree::scrollContentsBy(int dx, int dy) {
     AbstractTreeWidget::scrollContentsBy(dx, dy);
     scheduleDelayedItemsLayout();
+}
+
+bool PropertyTree::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_d->deferred.isEmpty())
+        ScheduleRowWidgets();
+    return AbstractTreeWidget::viewportEvent(event);
 }
 
 Qt::DropActions PropertyTree::supportedDropActions() const {
@@ -660,14 +872,18 @@ void PropertyTree::SlotSelectionChanged() {
         if (!(row->flags() & Qt::ItemIsSelectable))
             return;
         auto* widget = qobject_cast<PropertyTreeWidget*>(itemWidget(row, 0));
-        if (widget == nullptr)
-            return;
-        widget->repaint();
         const kcore::KtID id = RowID(row);
+        const TreeItemPtr item = widget != nullptr             ? widget->TreeItem()
+                                 : m_d->awaiting.contains(row) ? m_d->deferred.value(id)
+                                                               : TreeItemPtr();
+        if (!item)
+            return;
+        if (widget != nullptr)
+            widget->repaint();
         if (row->isSelected()) {
             if (RowObjectType(row) == DataTypePropertyRow && (m_d->selectedProperties.contains(id) || grown))
                 properties.append(id);
-            owners.insert(widget->TreeItem()->OwnerID());
+            owners.insert(item->OwnerID());
         } else {
             m_d->selectedProperties.remove(id);
         }
@@ -763,7 +979,10 @@ void PropertyTree::SlotCurrentItemChanged(QTreeWidgetItem*, QTreeWidgetItem* pre
 void PropertyTree::SlotRenameAction() {
     if (!m_d->active || currentItem() == nullptr || selectedItems().size() != 1)
         return;
-    auto* widget = qobject_cast<PropertyTreeWidget*>(itemWidget(selectedItems().first(), 0));
+    // A row selected out of view comes into view with its widget for the edit.
+    QTreeWidgetItem* row = selectedItems().first();
+    scrollToItem(row);
+    PropertyTreeWidget* widget = EnsureRowWidget(RowID(row));
     if (widget != nullptr && widget->NameWidget() != nullptr)
         widget->NameWidget()->StartEditing(InLineEdit::Edit | InLineEdit::SelectAll);
 }

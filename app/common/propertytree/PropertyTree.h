@@ -4,8 +4,10 @@
 // tree of TreeItems into rows of a two-column tree, each carrying the row widget its derived tree
 // makes, and keeps the rows in step as the derived tree reports model changes: rows are added,
 // removed and moved, shown and hidden, built lazily on expansion, and at most fifteen object
-// subtrees stay built in a controls tree. It also handles selection, renaming, drags and the drop
-// indicator. The base observes no model itself.
+// subtrees stay built in a controls tree. Rows whose widgets the derived tree lets wait are drawn
+// without them until they come into view (RowWidgetsInView), so that a long list costs a screenful
+// of widgets. It also handles selection, renaming, drags and the drop indicator. The base observes
+// no model itself.
 
 #include <common/kit/AbstractControl.h>
 #include <common/kit/AbstractTreeWidget.h>
@@ -70,6 +72,10 @@ public:
     virtual void PropertySelectionChanged(const QList<kcore::KtID>& properties);
     // Brings the row widgets of item and its descendants up to date with the model.
     virtual void RefreshItem(const TreeItemPtr& item) = 0;
+    // Whether item's row may be drawn without its widget until it comes into view, its widget made
+    // then and let go of again far out of view: only for rows that always have a widget of the
+    // tree's row height. None by default.
+    virtual bool DefersRowWidget(const TreeItemPtr& item) const;
 
     bool CanStartRubberBand(const QPoint& pos) override;
 
@@ -78,6 +84,14 @@ public:
     QTreeWidgetItem* TreeWidgetItem(const kcore::KtID& id) const;
     QWidget* RowWidget(const kcore::KtID& id, int column) const;
     PropertyTreeWidget* ValueWidget(const kcore::KtID& id) const;
+    // Whether the row waits, drawn, for its widget to be made when it comes into view.
+    bool AwaitsRowWidget(const QTreeWidgetItem* row) const;
+    // The row's widgets, made now when the row waits for them; null for no row or a row without.
+    PropertyTreeWidget* EnsureRowWidget(const kcore::KtID& id);
+    // How many rows carry a title widget now.
+    int RowWidgetCount() const;
+    // The height of a row widget, and so of a row that waits for its widget.
+    static constexpr int kRowHeight = 20;
     // Changes whenever a row widget is added, removed or moved, so that a tree may keep what it
     // found among its row widgets while the number stays.
     std::uint64_t RowWidgetsVersion() const;
@@ -150,12 +164,24 @@ protected:
 
     void startDrag(Qt::DropActions supportedActions) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    // Spanning a row lays out every row the view holds when rows wait to be laid out, so that
+    // rows added one notice at a time cost a layout each: while held, the rows to span wait and
+    // are spanned together, after one layout, when the hold ends.
+    void HoldSpans(bool held);
 
 private:
     QTreeWidgetItem* ParentRow(const TreeItemPtr& item) const;
     QTreeWidgetItem* CreateRow(const TreeItemPtr& item);
     void AddControlLine(const TreeItemPtr& item, QTreeWidgetItem* row, QWidget* detail);
+    // Makes and sets the widgets of a new row, its control line too; null when it has none.
+    PropertyTreeWidget* MakeRowWidgets(const TreeItemPtr& item, QTreeWidgetItem* row, bool& gotWideLine);
+    // The widgets of a row that waited for them, brought up to date.
+    void MakeAwaitedRowWidget(QTreeWidgetItem* row);
+    void ReleaseRowWidget(QTreeWidgetItem* row);
+    void ScheduleRowWidgets();
     void ApplyRowVisibility(const TreeItemPtr& item, QTreeWidgetItem* row, bool visible);
+    void ApplyPendingSpans();
     void UpdateExpandButtonOf(QTreeWidgetItem* row);
     void RevertRowInteraction(const kcore::KtID& id);
 

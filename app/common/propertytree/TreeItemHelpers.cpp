@@ -1,5 +1,7 @@
 #include <common/propertytree/TreeItemHelpers.h>
 
+#include <common/propertytree/PropertyTree.h>
+
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -23,9 +25,12 @@ int Depth(QTreeWidgetItem* item) {
     QTreeWidget* tree = item != nullptr ? item->treeWidget() : nullptr;
     if (tree == nullptr)
         return 0;
+    // A row drawn until it comes into view counts as the widget it will have.
+    const auto* properties = qobject_cast<const PropertyTree*>(tree);
     int depth = 0;
     for (QTreeWidgetItem* ancestor = item->parent(); ancestor != nullptr; ancestor = ancestor->parent())
-        if (tree->itemWidget(ancestor, 0) != nullptr)
+        if (tree->itemWidget(ancestor, 0) != nullptr ||
+            (properties != nullptr && properties->AwaitsRowWidget(ancestor)))
             ++depth;
     return depth;
 }

@@ -51,11 +51,42 @@ template <class Tree> struct ShownTree {
     ::testing::AssertionResult Show() { return kittest::ShowExposed(window); }
 
     QTreeWidgetItem* Row(const KtID& id) const { return tree->TreeWidgetItem(id); }
-    QWidget* ObjectWidget(const KtID& id) const { return tree->RowWidget(id, 0); }
+    void Ensure(const KtID& id) const {
+        QTreeWidgetItem* row = tree->TreeWidgetItem(id);
+        if (row == nullptr || !tree->AwaitsRowWidget(row))
+            return;
+        tree->EnsureRowWidget(id);
+        // The view places a new row widget when it next lays its rows out.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // Lets the event loop give the rows in view the widgets they wait for, and lay them out.
+    bool RowsInViewSettle() const {
+        const bool settled = kittest::WaitFor([&] {
+            for (QTreeWidgetItem* row = tree->itemAt(QPoint(0, 0)); row != nullptr;
+                 row = tree->itemBelow(row)) {
+                if (tree->visualItemRect(row).top() >= tree->viewport()->height())
+                    break;
+                if (tree->AwaitsRowWidget(row))
+                    return false;
+            }
+            return true;
+        });
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return settled;
+    }
+    // A row's widgets, made now where the row waits for them to come into view, and placed.
+    QWidget* ObjectWidget(const KtID& id) const {
+        Ensure(id);
+        return tree->RowWidget(id, 0);
+    }
     composition::CompositionPropertyTreeControlWidget* Cell(const common::TreeItemPtr& row) const {
-        return row ? qobject_cast<composition::CompositionPropertyTreeControlWidget*>(
-                         tree->ValueWidget(row->ObjectID()))
-                   : nullptr;
+        if (!row)
+            return nullptr;
+        Ensure(row->ObjectID());
+        return qobject_cast<composition::CompositionPropertyTreeControlWidget*>(
+            tree->ValueWidget(row->ObjectID()));
     }
     // Unfolds every row, and the rows that unfolding builds, until nothing new appears.
     // The tree lays all its rows out again for every row added while it is shown, so the window is

@@ -383,6 +383,7 @@ TEST_F(CompositionTreesTest, ARowWhoseValueStaysIsNotRepaintedWhenTheTimeMoves) 
     ASSERT_TRUE(timeline.tree->viewport()->rect().intersects(
         timeline.tree->visualItemRect(timeline.Row(position->ObjectID()))));
     QCoreApplication::processEvents();
+    ASSERT_TRUE(timeline.RowsInViewSettle());
     auto* moving = dynamic_cast<QWidget*>(timeline.Cell(opacity)->ValueControl());
     auto* still = dynamic_cast<QWidget*>(timeline.Cell(position)->ValueControl());
     ASSERT_TRUE(moving && still && moving->isVisible() && still->isVisible());
