@@ -5,6 +5,7 @@
 // written with our own writers. Pictures of each step are kept.
 
 #include "MainJob.h"
+#include "ToolMedia.h"
 
 #include <common/dialogs/MenuListWidgets.h>
 
@@ -18,6 +19,8 @@
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
+#include <project/MediaAudioStream.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
 #include <project/VisualObject.h>
@@ -36,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -187,6 +191,62 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     ASSERT_NO_FATAL_FAILURE(SaveAs(dir.filePath(QStringLiteral("again.lvjp")), &again));
     EXPECT_EQ(QString::fromUtf8(again).replace(QStringLiteral("again.lvjp"), QStringLiteral("saved.lvjp")),
               QString::fromUtf8(saved));
+}
+
+// A camera file (an MPEG-2 transport stream with its sound, as ffmpeg writes one) cut short on disk
+// while the project that uses it is open, after its sound was prepared: the export stops with the
+// export screen's error box naming the file, never "EXPORT COMPLETE" over a movie with black and
+// the old sound where the clip's end was.
+TEST_F(MainJob, AnExportOverASourceCutShortWhileTheProjectIsOpenNamesTheFile) {
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString clip = dir.filePath(QStringLiteral("camera.m2t"));
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f",
+                                          "lavfi",
+                                          "-i",
+                                          "testsrc2=s=640x360:r=25",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "sine=f=440:r=44100",
+                                          "-t",
+                                          "3",
+                                          "-c:v",
+                                          "mpeg2video",
+                                          "-g",
+                                          "12",
+                                          "-c:a",
+                                          "mp2",
+                                          "-ac",
+                                          "2",
+                                          "-f",
+                                          "mpegts",
+                                          clip.toStdString()},
+                                         &errors))
+        << errors;
+    const QString projectPath = dir.filePath(QStringLiteral("camera.lvjp"));
+    ASSERT_NO_FATAL_FAILURE(WriteProject(projectPath, {clip}));
+    prompts.files = {projectPath};
+    ASSERT_NO_FATAL_FAILURE(FileMenu(1));
+    ASSERT_TRUE(WaitFor([&] { return document->GetProject() != nullptr; }, 20000));
+    const auto asset =
+        std::dynamic_pointer_cast<oxel::project::MediaAsset>(document->GetProject()->Assets().All().Front());
+    ASSERT_NE(asset, nullptr);
+    // The sound's conformed copy is made in the background once the project is open.
+    ASSERT_TRUE(
+        WaitFor([&] { return asset->AudioStream() && asset->AudioStream()->ReadyToPreview(); }, 20000));
+    e2e::Screenshot(QStringLiteral("cut-01-opened"));
+
+    // A third of its bytes: about its first second, where the sequence shows two.
+    std::filesystem::resize_file(clip.toStdString(), std::filesystem::file_size(clip.toStdString()) / 3);
+    QString message;
+    ASSERT_NO_FATAL_FAILURE(
+        ExportMovieFails(exportscreen::EntireTimeline, dir.filePath(QStringLiteral("movie")),
+                         QStringLiteral("00:00:02:00"), QStringLiteral("cut-02-export"), &message));
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(clip))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("movie.mp4"))));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to "))) << message.toStdString();
 }
 
 } // namespace
