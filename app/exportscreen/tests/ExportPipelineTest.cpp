@@ -40,6 +40,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -911,7 +912,7 @@ TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
         Change change;
         int firstFrame; // the frame the export stops at: from, to
         int lastFrame;
-        const char* reason;
+        const char* reason; // null: the export completes
     };
     const Case cases[] = {
         {"no conformed copy", "camera.m2t", false, Change::None, 0, 0,
@@ -922,6 +923,9 @@ TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
          "export again."},
         {"a WAV cut short after it was read", "voice.wav", true, Change::CutShort, 5, 30,
          "Damaged or not a media file"},
+        // And the same files as they were export whole.
+        {"the stream as it was", "camera.m2t", true, Change::None, 0, 0, nullptr},
+        {"the WAV as it was", "voice.wav", true, Change::None, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -972,6 +976,12 @@ TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
         const QString message = RunToTheEnd(exporter, [&] {
             return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(), AudioFrameData{48000});
         });
+        if (!c.reason) {
+            EXPECT_EQ(message.toStdString(), "(state 2)");
+            EXPECT_TRUE(QFileInfo::exists(target));
+            Document()->SetProject(previous);
+            continue;
+        }
         const QRegularExpression expected(
             QStringLiteral("^Failed to mix samples on frame (\\d+)\\.\n\n%1\n%2$")
                 .arg(QRegularExpression::escape(QDir::toNativeSeparators(source)),
