@@ -8,6 +8,13 @@
 #include "ToolMedia.h"
 
 #include <common/dialogs/MenuListWidgets.h>
+#include <common/kit/ToolButton.h>
+#include <panels/ViewerPanel.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>
@@ -30,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -240,10 +248,45 @@ TEST_F(MainJob, AnExportOverASourceCutShortWhileTheProjectIsOpenNamesTheFile) {
 
     // A third of its bytes: about its first second, where the sequence shows two.
     std::filesystem::resize_file(clip.toStdString(), std::filesystem::file_size(clip.toStdString()) / 3);
+
+    // The viewer shows the frames the file lost as it shows a file it cannot read: the offline
+    // card, on its render lane as on the program's thread, not black.
+    ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
+    auto* panel = static_cast<ViewerPanel*>(Panel(common::PanelTypeViewer));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowPanel(panel));
+    viewer::ViewerPanelWidget* viewer = panel->Widget();
+    ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+    const auto sequence = document->GetProject()->Sequence();
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->StartButton()), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return sequence->CurrentTimeIndicator() == 0; }, 3000));
+    while (sequence->CurrentTimeIndicator() < 40) {
+        const int at = sequence->CurrentTimeIndicator();
+        QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->ForwardButton()), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return sequence->CurrentTimeIndicator() != at; }, 3000));
+    }
+    const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
+    if (viewer::GraphicsScene::LanesWanted())
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pictures.empty() && pictures.back().drawn && pictures.back().frame == 40;
+            },
+            20000));
+    QTest::qWait(300);
+    const QImage shown = static_cast<QOpenGLWidget*>(pane->Widget()->viewport())->grabFramebuffer();
+    e2e::Screenshot(QStringLiteral("cut-02-viewer"));
+    const QImage middle =
+        shown.copy(shown.width() / 3, shown.height() / 3, shown.width() / 3, shown.height() / 3);
+    int lit = 0;
+    for (int y = 0; y < middle.height(); ++y)
+        for (int x = 0; x < middle.width(); ++x)
+            lit += qGray(middle.pixel(x, y)) > 40 ? 1 : 0;
+    EXPECT_GT(lit, middle.width() * middle.height() / 20) << "the middle of the viewer is black";
     QString message;
     ASSERT_NO_FATAL_FAILURE(
         ExportMovieFails(exportscreen::EntireTimeline, dir.filePath(QStringLiteral("movie")),
-                         QStringLiteral("00:00:02:00"), QStringLiteral("cut-02-export"), &message));
+                         QStringLiteral("00:00:02:00"), QStringLiteral("cut-03-export"), &message));
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(clip))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("movie.mp4"))));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to "))) << message.toStdString();
