@@ -6,6 +6,7 @@
 #include <exportscreen/ExportLanes.h>
 #include <exportscreen/ImagePolicies.h>
 
+#include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/document/RenderLane.h>
@@ -17,6 +18,7 @@
 #include <project/ProjectSettings.h>
 #include <vimra/CompositionAudioMixer.h>
 #include <vimra/SequenceAudioMixer.h>
+#include <vimra/SoundReadFailure.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,6 +78,30 @@ QString SourceFailureText(const glaro::SourceReadFailure& failure) {
     return path + QLatin1Char('\n') +
            (failure.Missing() ? Tr("The file could not be found at its location.")
                               : Tr("Damaged or not a media file"));
+}
+
+// The file whose sound a clip could not read, and why.
+QString SoundFailureText(const vimra::SoundReadFailure& failure) {
+    const QString path = QDir::toNativeSeparators(QString::fromStdWString(failure.Path()));
+    QString reason;
+    switch (failure.Why()) {
+    case vimra::SoundReadFailure::FileMissing:
+        reason = Tr("The file could not be found at its location.");
+        break;
+    case vimra::SoundReadFailure::NotConformed:
+        reason = Tr("Its sound has not been prepared for mixing yet. Export again once \"Creating audio "
+                    "previews...\" has gone from the status bar.");
+        break;
+    case vimra::SoundReadFailure::SourceChanged:
+        reason = Tr("The file changed after its sound was prepared for mixing. Reload it in the media panel, "
+                    "then export again.");
+        break;
+    case vimra::SoundReadFailure::FileUnreadable:
+    default:
+        reason = Tr("Damaged or not a media file");
+        break;
+    }
+    return path + QLatin1Char('\n') + reason;
 }
 
 bool DiskFull(int error) {
@@ -733,11 +759,17 @@ public:
                         sound.bytes.resize(longest);
                         if (count > 0 && static_cast<std::uint64_t>(count) * 4 > sound.bytes.size())
                             sound.bytes.resize(static_cast<std::size_t>(count) * 4);
-                        sound.samples = count < 1 || count > std::numeric_limits<int>::max() / 4
-                                            ? 0
-                                            : engines.GetSamples(m_job.project, timeline, first,
-                                                                 static_cast<int>(count), sound.bytes.data(),
-                                                                 static_cast<int>(sound.bytes.size()), rate);
+                        try {
+                            sound.samples =
+                                count < 1 || count > std::numeric_limits<int>::max() / 4
+                                    ? 0
+                                    : engines.GetSamples(m_job.project, timeline, first,
+                                                         static_cast<int>(count), sound.bytes.data(),
+                                                         static_cast<int>(sound.bytes.size()), rate);
+                        } catch (const vimra::SoundReadFailure& failure) {
+                            engines.NoteFailure(frame, SoundFailureText(failure));
+                            sound.samples = 0;
+                        }
                         if (sound.samples < 1)
                             sound.failure = ExportActiveObject::MixSamplesFailed;
                     },
@@ -913,7 +945,8 @@ glaro::FrameReadBack& ExportEngines::Ring() {
     return *m_ring;
 }
 
-// Bit 0 of the mixers' flags: mix at the rate given, not at the timeline's own.
+// The mixers mix at the rate given (not at the timeline's own) and, for an export, stop on a sound they
+// cannot read instead of mixing silence.
 unsigned ExportEngines::FrameAudioBufferSize(const project::EditorSequencePtr& timeline, int rate) {
     return vimra::SequenceAudioMixer::FrameAudioBufferSize(timeline, rate);
 }
@@ -930,12 +963,14 @@ std::int64_t ExportEngines::FirstSampleFrame(const project::CompositionAssetPtr&
 }
 int ExportEngines::GetSamples(const project::ProjectPtr& project, const project::EditorSequencePtr& timeline,
                               std::int64_t start, int count, unsigned char* buffer, int size, int rate) {
-    return vimra::SequenceAudioMixer::GetSamples(project, timeline, start, count, buffer, size, 1, rate);
+    return vimra::SequenceAudioMixer::GetSamples(project, timeline, start, count, buffer, size,
+                                                 vimra::MixAtGivenRate | vimra::MixForExport, rate);
 }
 int ExportEngines::GetSamples(const project::ProjectPtr& project,
                               const project::CompositionAssetPtr& timeline, std::int64_t start, int count,
                               unsigned char* buffer, int size, int rate) {
-    return vimra::CompositionAudioMixer::GetSamples(project, timeline, start, count, buffer, size, 1, rate);
+    return vimra::CompositionAudioMixer::GetSamples(project, timeline, start, count, buffer, size,
+                                                    vimra::MixAtGivenRate | vimra::MixForExport, rate);
 }
 
 ExportActiveObject::ExportActiveObject(
@@ -1006,6 +1041,7 @@ JobContext MakeJob(const common::OxelDocument& document, const std::shared_ptr<E
         // Read here, on the GUI thread, as the job is queued: the lanes read their copies from it.
         if (job.project) {
             job.source.projectXml = job.project->Serialize();
+            job.source.mediaFrames = common::CountMediaFrames(*job.project);
             job.source.expressions = job.project->ExpressionEngine() != nullptr;
         }
         job.source.pluginManager = document.GetPluginManager();

@@ -90,7 +90,7 @@ struct ExportLanes::Shared {
             // Until every lane is ready none renders: the set-up (GL's function table among what
             // it writes) runs one lane at a time.
             const std::lock_guard making(MakingMutex());
-            copy = common::LoadProjectCopy(source.projectXml, source.pluginManager);
+            copy = common::LoadProjectCopy(source.projectXml, source.pluginManager, source.mediaFrames);
             if (!source.expressions)
                 copy->SetExpressionEngine(nullptr);
             const int share = std::max(source.lanes, 1);

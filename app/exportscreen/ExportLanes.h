@@ -5,6 +5,7 @@
 // more than one thread. Frames are started in order; the next free lane takes the next frame; the
 // job takes the frames out again in the order it started them.
 
+#include <common/application/ProjectFile.h>
 #include <common/settings/LorvexAppApi.h>
 
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
 
     struct Source {
         std::wstring projectXml;
+        // Taken with the text: a file cut short since the project read it fails in the copies
+        // where it fails in the project, never black past its new end.
+        common::CountedMediaFrames mediaFrames;
         std::shared_ptr<project::AbstractPluginManager> pluginManager;
         std::shared_ptr<project::FontCache> fontCache;
         std::wstring registryKey;

@@ -87,8 +87,10 @@ struct PaneRenderLane::Work {
     std::uint64_t generation = 0;
     // The playback queue's depth (1 for a still).
     int depth = 1;
-    // The project as text, written on the program's thread at that generation.
+    // The project as text, written on the program's thread at that generation, with the frames its
+    // readers count of each media file.
     std::shared_ptr<const std::wstring> projectText;
+    std::shared_ptr<const common::CountedMediaFrames> mediaFrames;
     std::shared_ptr<project::AbstractPluginManager> plugins;
 };
 
@@ -117,6 +119,7 @@ struct PaneRenderLane::Private {
     std::uint64_t epoch = 0;
     std::uint64_t writtenGeneration = 0;
     std::shared_ptr<const std::wstring> writtenText;
+    std::shared_ptr<const common::CountedMediaFrames> writtenFrames;
     // How long the last text took to write, at a document of how many objects (-1: none written).
     double textSeconds = -1.0;
     std::size_t textObjects = 0;
@@ -159,11 +162,18 @@ struct PaneRenderLane::Private {
             auto text = std::make_shared<const std::wstring>(project ? project->Serialize() : std::wstring());
             textSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             textObjects = project ? ObjectsIn(*project) : 0;
-            if (!writtenText || *text != *writtenText)
+            // A file cut short since the project read it shows as the project shows it, offline
+            // where its frames are lost, and not black past its new end.
+            auto frames = std::make_shared<const common::CountedMediaFrames>(
+                project ? common::CountMediaFrames(*project) : common::CountedMediaFrames());
+            if (!writtenText || *text != *writtenText || !writtenFrames || *frames != *writtenFrames) {
                 writtenText = std::move(text);
+                writtenFrames = std::move(frames);
+            }
             writtenGeneration = generation;
         }
         work.projectText = writtenText;
+        work.mediaFrames = writtenFrames;
         work.plugins = document->GetPluginManager();
         return work;
     }
@@ -175,7 +185,9 @@ struct PaneRenderLane::Private {
         copy.reset();
         if (!work.projectText || work.projectText->empty())
             return false;
-        project::ProjectPtr made = common::LoadProjectCopy(*work.projectText, work.plugins);
+        project::ProjectPtr made =
+            common::LoadProjectCopy(*work.projectText, work.plugins,
+                                    work.mediaFrames ? *work.mediaFrames : common::CountedMediaFrames());
         if (lane.Engine()) {
             lane.Engine()->SetProject(made);
         } else {

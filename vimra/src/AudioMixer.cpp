@@ -1,7 +1,12 @@
+// First: oneTBB's headers, which the cache worker's queue uses, clash with Qt's emit macro.
+#include "CacheActiveObject.h"
+
 #include <vimra/AudioMixer.h>
 #include <vimra/CompositionAudioMixer.h>
 
 #include "MixerCore.h"
+
+#include <vimra/SoundReadFailure.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/CompositionAsset.h>
@@ -13,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace oxel::vimra {
 
@@ -138,16 +144,49 @@ std::int64_t TotalSamples(const project::AudioVideoSettings& settings, int flags
     return MixingClock(settings, flags, rate).FirstSample(std::max(settings.FrameCount(), 0));
 }
 
+namespace {
+
+// The failure of a read of a file: the reason given, or FileMissing when nothing is at the path.
+[[noreturn]] void FailRead(const std::wstring& path, SoundReadFailure::Reason reason) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(std::filesystem::path(path), error))
+        reason = SoundReadFailure::FileMissing;
+    throw SoundReadFailure(path, reason);
+}
+
+} // namespace
+
 int ReadMediaAssetAt(const project::MediaAssetPtr& asset, std::int64_t position, int frames, int rate,
-                     unsigned char* buffer, int bufferSize) {
+                     unsigned char* buffer, int bufferSize, bool strict) {
     if (!asset || !buffer)
         return 0;
     const project::MediaAudioStreamPtr stream = asset->AudioStream();
-    if (!stream)
+    if (!stream) {
+        // An asset that has lost its file has no stream: its sound is not silence.
+        if (strict && asset->MediaFileStatus() != project::MediaAsset::Ok)
+            FailRead(asset->Filename(), SoundReadFailure::FileUnreadable);
         return 0;
+    }
     const bool direct = stream->ChannelCount() == 2 &&
                         stream->SampleRate() == static_cast<std::uint32_t>(rate) &&
                         stream->BitsPerSample() / 8 == 2;
+    // The part of the block the sound covers as its reader counts it, less a tenth of a second
+    // that a compressed sound's count may claim beyond its last decoded sample.
+    std::int64_t needed = 0;
+    if (strict && stream->SampleRate() > 0 && position >= 0) {
+        const auto counted = static_cast<std::int64_t>(
+            static_cast<__int128>(std::min<std::uint64_t>(stream->SampleCount(), INT64_MAX)) * rate /
+            stream->SampleRate());
+        needed = std::clamp<std::int64_t>(counted - rate / 10 - position, 0,
+                                          std::min<std::int64_t>(frames, bufferSize / 4));
+    }
+    if (needed > 0 && !direct) {
+        if (stream->ConformedLength() == 0)
+            FailRead(asset->Filename(), SoundReadFailure::NotConformed);
+        const std::wstring madeFrom = stream->ConformedSourceKey();
+        if (!madeFrom.empty() && madeFrom != CacheActiveObject::SourceFileHash(asset->Filename()))
+            FailRead(asset->Filename(), SoundReadFailure::SourceChanged);
+    }
     // Without a conformed file (not made yet, or closed by a clear) the length is 0: silence.
     const std::int64_t length =
         direct ? static_cast<std::int64_t>(std::min<std::uint64_t>(stream->SampleCount(), INT64_MAX))
@@ -156,23 +195,26 @@ int ReadMediaAssetAt(const project::MediaAssetPtr& asset, std::int64_t position,
     if (position >= 0 && position < length)
         count = std::min<std::int64_t>(frames, length - position);
     count = std::min<std::int64_t>(count, bufferSize / 4);
-    if (count <= 0)
-        return 0;
-    if (direct) {
-        int read = 0;
-        stream->GetSamples(position, static_cast<int>(count), buffer, bufferSize, &read);
-        return read;
+    int read = 0;
+    if (count > 0) {
+        if (direct)
+            stream->GetSamples(position, static_cast<int>(count), buffer, bufferSize, &read);
+        else
+            read = stream->ReadConformedSamples(position, static_cast<int>(count), buffer);
     }
-    return stream->ReadConformedSamples(position, static_cast<int>(count), buffer);
+    // The file (or its conformed copy) ends before the sound its reader counts.
+    if (read < needed)
+        FailRead(asset->Filename(), SoundReadFailure::FileUnreadable);
+    return std::max(read, 0);
 }
 
 int ReadAssetAt(const project::ProjectPtr& project, const project::AssetPtr& asset, std::int64_t position,
-                int frames, int rate, unsigned char* buffer, int bufferSize) {
+                int frames, int rate, unsigned char* buffer, int bufferSize, bool strict) {
     if (!asset)
         return 0;
     if (asset->Type() == project::AssetType::MediaAsset)
         return ReadMediaAssetAt(std::static_pointer_cast<project::MediaAsset>(asset), position, frames, rate,
-                                buffer, bufferSize);
+                                buffer, bufferSize, strict);
     const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(asset);
     if (!composition || rate <= 0 || position < 0)
         return 0;
@@ -188,8 +230,9 @@ int ReadAssetAt(const project::ProjectPtr& project, const project::AssetPtr& ass
         frames = static_cast<int>(total - p);
     }
     // A refused block (no frames asked) is no sound, not a negative count for the caller to mix.
-    return std::max(
-        CompositionAudioMixer::GetSamples(project, composition, p, frames, buffer, bufferSize, 0, 0), 0);
+    return std::max(CompositionAudioMixer::GetSamples(project, composition, p, frames, buffer, bufferSize,
+                                                      strict ? MixForExport : 0, 0),
+                    0);
 }
 
 } // namespace detail

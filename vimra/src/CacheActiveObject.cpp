@@ -188,7 +188,7 @@ void CacheActiveObject::Conform(const MediaAssetPtr& asset, const MediaAudioStre
         database_->TouchAudioFile(path, key, sampleRate_);
         std::int64_t length = 0;
         if (std::FILE* file = OpenForReading(found, &length))
-            stream->SetConformedFile(file, length);
+            stream->SetConformedFile(file, length, key);
         stream->SetReadyToPreview(true);
         return;
     }
@@ -222,7 +222,7 @@ void CacheActiveObject::Conform(const MediaAssetPtr& asset, const MediaAudioStre
         }
         std::int64_t length = 0;
         if (std::FILE* file = OpenForReading(full, &length))
-            stream->SetConformedFile(file, length);
+            stream->SetConformedFile(file, length, key);
         stream->SetReadyToPreview(true);
         return;
     }
@@ -232,7 +232,7 @@ void CacheActiveObject::Conform(const MediaAssetPtr& asset, const MediaAudioStre
     database_->AddAudioFile(path, key, sampleRate_, std::wstring());
     std::int64_t length = 0;
     if (std::FILE* file = OpenForReading(part, &length))
-        stream->SetConformedFile(file, length);
+        stream->SetConformedFile(file, length, key);
     stream->SetReadyToPreview(true);
 }
 

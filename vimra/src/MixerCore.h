@@ -29,11 +29,12 @@ SampleClock MixingClock(const project::AudioVideoSettings& settings, int flags, 
 // Sample frames of the whole time line.
 std::int64_t TotalSamples(const project::AudioVideoSettings& settings, int flags, int rate);
 
-// Frames of the media asset's sound from sample position (at rate) into buffer.
+// Frames of the media asset's sound from sample position (at rate) into buffer. Strict (an export's
+// mix): a block inside the sound that cannot be read as it is throws SoundReadFailure.
 int ReadMediaAssetAt(const project::MediaAssetPtr& asset, std::int64_t position, int frames, int rate,
-                     unsigned char* buffer, int bufferSize);
+                     unsigned char* buffer, int bufferSize, bool strict = false);
 // The same for any asset with sound; a composition is mixed at its own rate from the matching position.
 int ReadAssetAt(const project::ProjectPtr& project, const project::AssetPtr& asset, std::int64_t position,
-                int frames, int rate, unsigned char* buffer, int bufferSize);
+                int frames, int rate, unsigned char* buffer, int bufferSize, bool strict = false);
 
 } // namespace oxel::vimra::detail

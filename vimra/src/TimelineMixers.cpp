@@ -4,6 +4,8 @@
 
 #include "MixerCore.h"
 
+#include <vimra/SoundReadFailure.h>
+
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>
 #include <project/AudioObject.h>
@@ -81,9 +83,9 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
                 if (times.frame < layer->StartFrame() || times.frame >= layer->EndFrame())
                     continue;
                 const int rateHz = static_cast<int>(clock.SampleRate());
-                int n =
-                    detail::ReadAssetAt(project, assetLayer->Asset(project->Assets()), times.assetPosition,
-                                        frames, rateHz, scratch, detail::kScratchBytes);
+                int n = detail::ReadAssetAt(project, assetLayer->Asset(project->Assets()),
+                                            times.assetPosition, frames, rateHz, scratch,
+                                            detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
                     assetLayer->Effects(), scratch, n,
@@ -116,8 +118,9 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                     continue;
                 const int clipStart = clip->StartFrame();
                 const BlockTimes times = TimesOf(clock, start, frames, clipStart, clip->AssetInstanceStart());
-                int n = detail::ReadAssetAt(project, clip->Asset(project->Assets()), times.assetPosition,
-                                            frames, rateHz, scratch, detail::kScratchBytes);
+                int n =
+                    detail::ReadAssetAt(project, clip->Asset(project->Assets()), times.assetPosition, frames,
+                                        rateHz, scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
                     clip->Effects(), scratch, n,

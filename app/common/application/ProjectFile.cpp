@@ -21,6 +21,7 @@
 #include <project/Exceptions.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
+#include <project/MediaVideoStream.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 #include <project/VisualObject.h>
@@ -517,6 +518,18 @@ QString RewriteAssetPaths(const QString& projectXml, const QString& projectFileP
     return document.toString(1);
 }
 
+CountedMediaFrames CountMediaFrames(const project::Project& project) {
+    CountedMediaFrames counted;
+    for (const project::AssetPtr& asset : project.Assets().All()) {
+        const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+        if (!media || media->MediaFileStatus() != project::MediaAsset::Ok || !media->HasVideo())
+            continue;
+        if (const project::MediaVideoStreamPtr stream = media->VideoStream())
+            counted.emplace_back(media->ID(), stream->FrameCount());
+    }
+    return counted;
+}
+
 bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, const QString& projectXml) {
     QDomDocument document;
     if (!project || !project::xml::ParseDocument(document, projectXml))
@@ -526,7 +539,8 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
 
 std::shared_ptr<project::Project>
 LoadProjectCopy(const std::wstring& projectXml,
-                const std::shared_ptr<project::AbstractPluginManager>& pluginManager) {
+                const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                const CountedMediaFrames& counted) {
     QString textures = GetContentPath(ContentTextures);
     if (!textures.endsWith(QLatin1Char('/')))
         textures += QLatin1Char('/');
@@ -553,6 +567,9 @@ LoadProjectCopy(const std::wstring& projectXml,
     // Not LoadAssets: it runs the calling thread's events, and a lane's are other work items.
     for (const project::AssetPtr& asset : copy->Assets().All())
         WakeAsset(asset);
+    for (const auto& [id, frames] : counted)
+        if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(copy->Assets().GetByID(id)))
+            media->SetCountedVideoFrames(frames);
     if (!RestoreAssetInstancesOf(copy, projectElement))
         throw std::runtime_error("The copy of the project lost the users of its assets.");
     tovik::PluginManager::SetThreadProject(copy);

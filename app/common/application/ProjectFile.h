@@ -9,10 +9,14 @@
 
 #include <project/XmlHelpers.h>
 
+#include <kcore/KtID.h>
+
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -95,9 +99,18 @@ LORVEX_APP_API void LoadAssets(const std::shared_ptr<project::Project>& project,
 // thread the plug-in host's current project is the copy from now on, so that a module's callbacks
 // made while rendering it read the copy. Never call it on the program's thread. Throws the
 // document errors.
+// With counted (CountMediaFrames of the project copied, taken with its text), a file cut short since
+// the project opened it reads in the copy as it does in the project: frames it lost fail to read
+// instead of lying past the media's end.
+using CountedMediaFrames = std::vector<std::pair<kcore::KtID, int>>;
 LORVEX_APP_API std::shared_ptr<project::Project>
 LoadProjectCopy(const std::wstring& projectXml,
-                const std::shared_ptr<project::AbstractPluginManager>& pluginManager);
+                const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                const CountedMediaFrames& counted = {});
+
+// The frames of the video of each media asset as the project's readers count them; on the thread
+// that owns the project.
+LORVEX_APP_API CountedMediaFrames CountMediaFrames(const project::Project& project);
 
 // A file's text: UTF-8 when the bytes are valid UTF-8, else Windows-1252, as the old program
 // wrote it.

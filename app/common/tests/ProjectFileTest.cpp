@@ -8,6 +8,7 @@
 #include "SettingsSandbox.h"
 #include "SmallFileSystem.h"
 #include "TestMediaFiles.h"
+#include "ToolMedia.h"
 
 #include <common/application/OxelApplication.h>
 #include <common/application/ProjectFile.h>
@@ -17,6 +18,7 @@
 #include <common/model/MetadataKeys.h>
 #include <common/settings/ApplicationSettings.h>
 
+#include <media/KtMediaResult.h>
 #include <project/AbstractAssetInstance.h>
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
@@ -27,6 +29,7 @@
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
+#include <project/MediaVideoStream.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 #include <project/SequenceObjectList.h>
@@ -52,6 +55,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -381,6 +385,52 @@ TEST_F(ProjectFileTest, OnlyUsersThatStillExistAreLinkedBack) {
         EXPECT_EQ(RestoreAssetInstances(small.project, xml(c.instances, c.id)), c.result);
         EXPECT_EQ(small.clip->Instances().size(), c.users);
     }
+}
+
+// A transport stream's length is read from its data: cut short after the project opened it, a copy
+// read from the project's text counts fewer frames than the project's reader. Given the frames the
+// project counts, the copy fails the frames the file lost as the project's reader does (an export
+// stops there, a viewer shows the offline card) instead of taking them for frames past its end.
+TEST_F(ProjectFileTest, ALanesCopyOfAFileCutShortReadsTheLostFramesAsTheProjectDoes) {
+    const QString path = Path("media/camera.m2t");
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=25", "-t", "3", "-c:v",
+                                          "mpeg2video", "-g", "12", "-f", "mpegts", path.toStdString()},
+                                         &errors))
+        << errors;
+    const auto project = project::Project::Create(nullptr);
+    const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
+    ASSERT_EQ(asset->MediaFileStatus(), project::MediaAsset::Ok);
+    project->Assets().All().Append(asset);
+    const int counted = asset->VideoStream()->FrameCount();
+    ASSERT_GE(counted, 74);
+    const CountedMediaFrames frames = CountMediaFrames(*project);
+    EXPECT_EQ(frames, (CountedMediaFrames{{asset->ID(), counted}}));
+    std::filesystem::resize_file(path.toStdString(), std::filesystem::file_size(path.toStdString()) / 3);
+
+    const auto readAt = [](const project::ProjectPtr& copy, const kcore::KtID& id, int frame) {
+        const auto media = std::dynamic_pointer_cast<project::MediaAsset>(copy->Assets().GetByID(id));
+        const project::MediaVideoStreamPtr stream = media ? media->VideoStream() : nullptr;
+        if (!stream)
+            return -1;
+        std::vector<std::uint8_t> pixels(std::size_t(stream->FrameBufferSize(kstw::media::ThreeChannels)));
+        return stream->GetFrame(25.0, frame, kstw::media::ThreeChannels, pixels.data(), int(pixels.size()),
+                                nullptr, 1);
+    };
+    const std::wstring text = project->Serialize();
+    project::ProjectPtr plain;
+    project::ProjectPtr kept;
+    std::thread([&] {
+        plain = LoadProjectCopy(text, nullptr);
+        kept = LoadProjectCopy(text, nullptr, frames);
+    }).join();
+    ASSERT_TRUE(plain && kept);
+    const int lost = counted - 10;
+    EXPECT_EQ(readAt(plain, asset->ID(), 0), kstw::media::kMediaOk);
+    EXPECT_EQ(readAt(plain, asset->ID(), lost), kstw::media::kMediaOutOfRange) << "the fault this guards";
+    EXPECT_EQ(readAt(kept, asset->ID(), 0), kstw::media::kMediaOk);
+    EXPECT_EQ(readAt(kept, asset->ID(), lost), kstw::media::kMediaFrameUnreadable);
+    EXPECT_EQ(readAt(kept, asset->ID(), counted), kstw::media::kMediaOutOfRange);
 }
 
 TEST_F(ProjectFileTest, ALanesCopyIsTheProjectItsTextCameFromOrTheTextIsRefused) {

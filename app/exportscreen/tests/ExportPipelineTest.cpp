@@ -9,6 +9,7 @@
 #include "ScriptedPrompts.h"
 #include "SmallFileSystem.h"
 #include "TestMedia.h"
+#include "ToolMedia.h"
 
 #include <exportscreen/EncoderCreation.h>
 #include <exportscreen/ExportProgressDialog.h>
@@ -29,18 +30,23 @@
 #include <project/AbstractPluginManager.h>
 #include <project/AudioObject.h>
 #include <project/MediaAsset.h>
+#include <project/MediaAudioStream.h>
 #include <project/MediaManager.h>
+#include <project/MediaVideoStream.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 #include <tovik/PluginManager.h>
+#include <vimra/Vimra.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -792,4 +798,201 @@ TEST_F(ExportPipeline, AClipPastTheDataOfItsFileStopsTheExportAndNamesTheFile) {
                   .arg(QDir::toNativeSeparators(broken))
                   .toStdString());
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+namespace {
+
+// A transport stream as ffmpeg writes it (MPEG-2 picture, MP2 sound at 44.1 kHz, which the export
+// conforms to its own rate), seconds long at 25 frames a second.
+QString WriteTransportStream(const QString& path, int seconds) {
+    std::string errors;
+    const bool written = mediatest::RunFfmpegTool({"-f",
+                                                   "lavfi",
+                                                   "-i",
+                                                   "testsrc2=s=64x36:r=25",
+                                                   "-f",
+                                                   "lavfi",
+                                                   "-i",
+                                                   "sine=f=440:r=44100",
+                                                   "-t",
+                                                   std::to_string(seconds),
+                                                   "-c:v",
+                                                   "mpeg2video",
+                                                   "-g",
+                                                   "12",
+                                                   "-q:v",
+                                                   "4",
+                                                   "-c:a",
+                                                   "mp2",
+                                                   "-ac",
+                                                   "2",
+                                                   "-f",
+                                                   "mpegts",
+                                                   path.toStdString()},
+                                                  &errors);
+    return written ? QString() : QString::fromStdString(errors);
+}
+
+// Sets LORVEX_EXPORT_LANES for a scope.
+struct LanesForScope {
+    explicit LanesForScope(int lanes) { setenv("LORVEX_EXPORT_LANES", std::to_string(lanes).c_str(), 1); }
+    ~LanesForScope() { unsetenv("LORVEX_EXPORT_LANES"); }
+};
+
+} // namespace
+
+// A source cut short on disk after the project read it (its reader still counts the frames it had)
+// stops the export at the first frame its data no longer holds, naming the file, on one lane and
+// on two: never a movie that shows black where the clip was.
+TEST_F(ExportPipeline, AClipWhoseFileWasCutShortAfterItWasReadStopsTheExportAndNamesTheFile) {
+    constexpr int kClipFrames = 50;
+    const QString source = folder.filePath(QStringLiteral("camera.m2t"));
+    ASSERT_EQ(WriteTransportStream(source, 3), QString());
+
+    project = MakeProject(25.0, kClipFrames);
+    const auto sequence = project->Sequence();
+    Document()->SetProject(project);
+    apptest::UseEngine(Document(), project);
+    const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
+    ASSERT_EQ(asset->MediaFileStatus(), 0);
+    project->Assets().All().Append(asset);
+    auto clip = oxel::project::VisualObject::Create(asset, sequence);
+    clip->SetEndFrame(kClipFrames);
+    sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
+    clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+    asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+    // The project has read the file: its first picture, as the media panel's thumbnail does.
+    {
+        const auto stream = asset->VideoStream();
+        ASSERT_TRUE(stream);
+        ASSERT_GE(stream->FrameCount(25.0), 75);
+        std::vector<std::uint8_t> pixels(std::size_t(stream->Width()) * stream->Height() * 3);
+        int written = 0;
+        ASSERT_EQ(
+            stream->GetFrame(0, kstw::media::ThreeChannels, pixels.data(), int(pixels.size()), &written, 1),
+            0);
+    }
+    // A third of the bytes: about the first second.
+    std::filesystem::resize_file(source.toStdString(), std::filesystem::file_size(source.toStdString()) / 3);
+
+    apptest::ScriptedPrompts prompts;
+    const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+    const QRegularExpression expected(
+        QStringLiteral("^Failed to render frame (\\d+)\\.\n\n%1\nDamaged or not a media file$")
+            .arg(QRegularExpression::escape(QDir::toNativeSeparators(source))));
+    for (const int lanes : {1, 2}) {
+        SCOPED_TRACE(lanes);
+        const LanesForScope forced(lanes);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("export.mp4"));
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        Mp4Job job(target);
+        const QString message = RunToTheEnd(exporter, [&] {
+            return exporter.ExportToWriter(job.writer, job.video, nullptr, Video(), AudioFrameData{48000});
+        });
+        const QRegularExpressionMatch match = expected.match(message);
+        ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+        EXPECT_GT(match.captured(1).toInt(), 10);
+        EXPECT_LT(match.captured(1).toInt(), 40);
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// The export's sound is the sound of the files as they are now: a clip whose conformed copy is not
+// there, whose file changed after the copy was made, or whose file lost the end of its sound after
+// it was read stops the export at the first frame it cannot mix, and the message names the file;
+// never silence, nor the sound of the file as it was.
+TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
+    constexpr int kClipFrames = 50;
+    enum class Change { None, Recut, CutShort };
+    struct Case {
+        const char* name;
+        const char* file;
+        bool conform;
+        Change change;
+        int firstFrame; // the frame the export stops at: from, to
+        int lastFrame;
+        const char* reason; // null: the export completes
+    };
+    const Case cases[] = {
+        {"no conformed copy", "camera.m2t", false, Change::None, 0, 0,
+         "Its sound has not been prepared for mixing yet. Export again once \"Creating audio previews...\" "
+         "has gone from the status bar."},
+        {"re-cut after its copy was made", "camera.m2t", true, Change::Recut, 0, 0,
+         "The file changed after its sound was prepared for mixing. Reload it in the media panel, then "
+         "export again."},
+        {"a WAV cut short after it was read", "voice.wav", true, Change::CutShort, 5, 30,
+         "Damaged or not a media file"},
+        // And the same files as they were export whole.
+        {"the stream as it was", "camera.m2t", true, Change::None, 0, 0, nullptr},
+        {"the WAV as it was", "voice.wav", true, Change::None, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir media;
+        const QString source = QDir(media.path()).filePath(QString::fromLatin1(c.file));
+        if (source.endsWith(QLatin1String(".wav")))
+            mediatest::WriteWav(source.toStdString(), 48000, 2, 48000 * 3);
+        else
+            ASSERT_EQ(WriteTransportStream(source, 3), QString());
+
+        project = MakeProject(25.0, kClipFrames);
+        const auto sequence = project->Sequence();
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+        const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
+        ASSERT_EQ(asset->MediaFileStatus(), 0);
+        project->Assets().All().Append(asset);
+        auto sound = oxel::project::AudioObject::Create(asset, sequence);
+        sound->SetEndFrame(kClipFrames);
+        sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
+        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
+        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+
+        std::shared_ptr<oxel::vimra::Vimra> vimra;
+        if (c.conform) {
+            std::string error;
+            vimra = oxel::vimra::Vimra::Create(QDir(media.path()).filePath("cache.db").toStdWString(),
+                                               QDir(media.path()).filePath("cache").toStdWString(), &error);
+            ASSERT_TRUE(vimra) << error;
+            vimra->SetProject(project, {}, true);
+            ASSERT_TRUE(asset->AudioStream()->ReadyToPreview());
+        }
+        if (c.change == Change::Recut) {
+            // A shorter cut under the same name, a second later.
+            QThread::sleep(1);
+            ASSERT_EQ(WriteTransportStream(source, 2), QString());
+        } else if (c.change == Change::CutShort) {
+            std::filesystem::resize_file(source.toStdString(),
+                                         std::filesystem::file_size(source.toStdString()) / 3);
+        }
+
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("export.mp4"));
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        Mp4Job job(target);
+        const QString message = RunToTheEnd(exporter, [&] {
+            return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(), AudioFrameData{48000});
+        });
+        if (!c.reason) {
+            EXPECT_EQ(message.toStdString(), "(state 2)");
+            EXPECT_TRUE(QFileInfo::exists(target));
+            Document()->SetProject(previous);
+            continue;
+        }
+        const QRegularExpression expected(
+            QStringLiteral("^Failed to mix samples on frame (\\d+)\\.\n\n%1\n%2$")
+                .arg(QRegularExpression::escape(QDir::toNativeSeparators(source)),
+                     QRegularExpression::escape(QString::fromLatin1(c.reason))));
+        const QRegularExpressionMatch match = expected.match(message);
+        EXPECT_TRUE(match.hasMatch()) << message.toStdString();
+        if (match.hasMatch()) {
+            EXPECT_GE(match.captured(1).toInt(), c.firstFrame);
+            EXPECT_LE(match.captured(1).toInt(), c.lastFrame);
+        }
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        Document()->SetProject(previous);
+    }
 }

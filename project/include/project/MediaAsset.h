@@ -112,6 +112,12 @@ public:
     OverrideOptions& Override();
     const OverrideOptions& Override() const;
 
+    // For a copy of a document whose reader of the file was opened earlier: the file's frames as
+    // that reader counts them. Frames below that count which the file no longer holds (it was cut
+    // short since) then fail to read (kMediaFrameUnreadable) as they do for that reader, instead of
+    // lying outside the media. Not saved; 0 counts the file's own frames.
+    void SetCountedVideoFrames(int frames);
+
 private:
     friend class MediaManager;
     Common& CommonFields() override;

@@ -62,8 +62,11 @@ public:
     // The conformed file's length in bytes, 0 when none is open; safe while another thread
     // attaches or closes the file.
     std::int64_t ConformedLength() const;
-    // Takes over file (closing the one held before) and its length in bytes.
-    void SetConformedFile(std::FILE* file, std::int64_t length);
+    // Takes over file (closing the one held before) and its length in bytes; sourceKey is the
+    // cache's key of the source file's size and time that the file was conformed from.
+    void SetConformedFile(std::FILE* file, std::int64_t length, std::wstring sourceKey = {});
+    // The key given with the conformed file; empty when none is open or none was given.
+    std::wstring ConformedSourceKey() const;
     void CloseConformedFile();
     // Reads count sample frames of 4 bytes from sample frame first of the conformed file into
     // buffer, under the stream's lock; the number of frames read, 0 when no file is open.

@@ -29,7 +29,7 @@ public:
 
     int Width() const;
     int Height() const;
-    // The file's frames.
+    // The file's frames (or the count MediaAsset::SetCountedVideoFrames gave, when more).
     int FrameCount() const;
     // How many frames of a timeline at rate the media lasts; 0 for a rate that is not positive.
     int FrameCount(double rate) const;
@@ -87,6 +87,8 @@ private:
     double SourceRate() const;
     // Checks frame against the media's length at rate and maps it onto the file's frames.
     bool MapFrame(double rate, int frame, int& mapped) const;
+    // A frame of the count the document knows that the reader no longer has.
+    bool Lost(int frame) const;
     // The file's frame, read under the reader's lock; the caller holds the asset's lock.
     int ReadSource(int frame, kstw::media::KtImageChannels channels, std::uint8_t* buffer, int bufferSize,
                    int* bytesWritten, int singleFrame) const;

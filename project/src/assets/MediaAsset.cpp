@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace oxel::project {
 
 using kcore::thread::KtScopedLock;
@@ -362,6 +364,10 @@ void MediaAsset::SetTrimmerInPoint(int frame) {
 }
 void MediaAsset::SetTrimmerOutPoint(int frame) {
     impl_->trimmerOut = frame;
+}
+
+void MediaAsset::SetCountedVideoFrames(int frames) {
+    impl_->shared->countedFrames = std::max(frames, 0);
 }
 
 MediaVideoStreamPtr MediaAsset::VideoStream() const {

@@ -20,11 +20,13 @@ struct MediaAudioStream::Impl {
     kcore::thread::KtCriticalSection lock;
     std::atomic<bool> readyToPreview{false};
     FileHandle conformed;
+    std::wstring conformedFrom;
 
     void Close() {
         if (conformed.File)
             std::fclose(conformed.File);
         conformed = FileHandle();
+        conformedFrom.clear();
     }
 };
 
@@ -111,11 +113,18 @@ std::int64_t MediaAudioStream::ConformedLength() const {
     return impl_->conformed.File ? impl_->conformed.Length : 0;
 }
 
-void MediaAudioStream::SetConformedFile(std::FILE* file, std::int64_t length) {
+void MediaAudioStream::SetConformedFile(std::FILE* file, std::int64_t length, std::wstring sourceKey) {
     KtScopedLock guard(impl_->lock);
     impl_->Close();
     impl_->conformed.File = file;
     impl_->conformed.Length = length;
+    if (file)
+        impl_->conformedFrom = std::move(sourceKey);
+}
+
+std::wstring MediaAudioStream::ConformedSourceKey() const {
+    KtScopedLock guard(impl_->lock);
+    return impl_->conformedFrom;
 }
 
 void MediaAudioStream::CloseConformedFile() {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -60,7 +61,11 @@ int MediaVideoStream::Height() const {
     return source_->Height();
 }
 int MediaVideoStream::FrameCount() const {
-    return source_->FrameCount();
+    return std::max(source_->FrameCount(), asset_->countedFrames.load());
+}
+
+bool MediaVideoStream::Lost(int frame) const {
+    return frame >= source_->FrameCount();
 }
 
 double MediaVideoStream::SourceRate() const {
@@ -71,7 +76,7 @@ double MediaVideoStream::SourceRate() const {
 int MediaVideoStream::FrameCount(double rate) const {
     if (!(rate > 0.0))
         return 0;
-    return TruncatedInt(source_->FrameCount() * (rate / SourceRate()));
+    return TruncatedInt(FrameCount() * (rate / SourceRate()));
 }
 
 double MediaVideoStream::FrameRate() const {
@@ -142,8 +147,10 @@ bool MediaVideoStream::MapFrame(double rate, int frame, int& mapped) const {
 int MediaVideoStream::GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferSize,
                                int* bytesWritten, int singleFrame) const {
     KtScopedLock guard(asset_->lock);
-    if (frame < 0 || frame >= source_->FrameCount())
+    if (frame < 0 || frame >= FrameCount())
         return kMediaOutOfRange;
+    if (Lost(frame))
+        return kMediaFrameUnreadable;
     return ReadSource(frame, channels, buffer, bufferSize, bytesWritten, singleFrame);
 }
 
@@ -153,6 +160,8 @@ int MediaVideoStream::GetFrame(double rate, int frame, KtImageChannels channels,
     int mapped = 0;
     if (!MapFrame(rate, frame, mapped))
         return kMediaOutOfRange;
+    if (Lost(mapped))
+        return kMediaFrameUnreadable;
     return ReadSource(mapped, channels, buffer, bufferSize, bytesWritten, singleFrame);
 }
 
@@ -164,6 +173,8 @@ int MediaVideoStream::GetFramePlanes(double rate, int frame, int maxWidth, int m
     int mapped = 0;
     if (!MapFrame(rate, frame, mapped))
         return kMediaOutOfRange;
+    if (Lost(mapped))
+        return kMediaFrameUnreadable;
     if (source_->Width() > maxWidth || source_->Height() > maxHeight || source_->PixelBitCount() == 32)
         return kMediaUnsupported;
     KtScopedLock reader(file_->Lock());
@@ -180,6 +191,8 @@ int MediaVideoStream::GetFrame(double rate, int frame, int maxWidth, int maxHeig
     int mapped = 0;
     if (!MapFrame(rate, frame, mapped))
         return kMediaOutOfRange;
+    if (Lost(mapped))
+        return kMediaFrameUnreadable;
     const int w = source_->Width();
     const int h = source_->Height();
     const int flag = singleFrame & 1;

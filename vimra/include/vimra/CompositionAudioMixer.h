@@ -16,7 +16,8 @@ class VIMRA_API CompositionAudioMixer {
 public:
     // Mixes frames frames from start into buffer (zeroed first, all size bytes) and returns frames,
     // or -1 when the block does not lie inside [0, TotalSampleFrames). With bit 0 of flags set the
-    // mixing rate is rate, else the composition's own. Throws what a layer's level throws.
+    // mixing rate is rate, else the composition's own; with MixForExport a layer's sound that cannot
+    // be read throws SoundReadFailure. Throws what a layer's level throws.
     static int GetSamples(const project::ProjectPtr& project, const project::CompositionAssetPtr& composition,
                           std::int64_t start, int frames, unsigned char* buffer, int size, int flags,
                           int rate);

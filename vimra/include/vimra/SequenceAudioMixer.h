@@ -1,7 +1,7 @@
 #pragma once
 // The sound of the editor sequence, one block at a time: on every audible track, the clip under the
 // block's first video frame, with its effects, its transition and its level. The same time line
-// rules as CompositionAudioMixer.
+// rules and flags as CompositionAudioMixer.
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

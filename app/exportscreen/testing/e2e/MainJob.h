@@ -289,6 +289,44 @@ protected:
     // shows, Export, the chooser answered with path (without its suffix), "EXPORT COMPLETE" and
     // OK. A picture of the pane is kept as "<step>-pane", of the finished export as "<step>-done".
     void ExportMovie(int area, const QString& path, const QString& length, const QString& step) {
+        exportscreen::ExportProgressDialog* dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartMovieExport(area, path, length, step, &dialog));
+        ASSERT_TRUE(
+            WaitFor([&] { return dialog->GetState() == exportscreen::ExportProgressDialog::ExportComplete; },
+                    240000));
+        // The header changes at the end of the dialog's fade.
+        EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
+            << dialog->HeaderTitle().toStdString();
+        e2e::Screenshot(step + QStringLiteral("-done"));
+        ASSERT_NO_FATAL_FAILURE(CloseExportDialog(dialog));
+    }
+    // The same export ending in the dialog's "Export Error": its message into *message, a picture
+    // of the dialog as "<step>-error", then OK.
+    void ExportMovieFails(int area, const QString& path, const QString& length, const QString& step,
+                          QString* message) {
+        exportscreen::ExportProgressDialog* dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartMovieExport(area, path, length, step, &dialog));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const int state = dialog->GetState();
+                return state == exportscreen::ExportProgressDialog::ExportError ||
+                       state == exportscreen::ExportProgressDialog::ExportComplete;
+            },
+            240000));
+        EXPECT_EQ(dialog->GetState(), exportscreen::ExportProgressDialog::ExportError)
+            << dialog->HeaderTitle().toStdString();
+        // The header and the message change at the end of the dialog's fade.
+        EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT ERROR"); }, 5000))
+            << dialog->HeaderTitle().toStdString();
+        *message = dialog->MessageText();
+        EXPECT_TRUE(WaitFor([&] { return dialog->OkButton()->isVisible(); }, 5000));
+        // Laid out and painted with its message before the picture is taken.
+        (void)WaitFor([] { return false; }, 500);
+        e2e::Screenshot(step + QStringLiteral("-error"));
+        ASSERT_NO_FATAL_FAILURE(CloseExportDialog(dialog));
+    }
+    void StartMovieExport(int area, const QString& path, const QString& length, const QString& step,
+                          exportscreen::ExportProgressDialog** dialog) {
         ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeExport));
         auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
         ASSERT_NE(screen, nullptr);
@@ -303,17 +341,13 @@ protected:
         QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
         exportscreen::Exporter* exporter = pane->CurrentExporter();
         ASSERT_NE(exporter, nullptr);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const auto* dialog = exporter->ProgressDialog();
-                return dialog != nullptr && dialog->GetState() == 2;
-            },
-            240000));
-        exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
-        // The header changes at the end of the dialog's fade.
-        EXPECT_TRUE(WaitFor([&] { return dialog->HeaderTitle() == QStringLiteral("EXPORT COMPLETE"); }, 5000))
-            << dialog->HeaderTitle().toStdString();
-        e2e::Screenshot(step + QStringLiteral("-done"));
+        ASSERT_TRUE(WaitFor([&] { return exporter->ProgressDialog() != nullptr; }, 10000));
+        *dialog = exporter->ProgressDialog();
+    }
+    void CloseExportDialog(exportscreen::ExportProgressDialog* dialog) {
+        auto* screen = qobject_cast<ExportScreen*>(window->Screens()->currentWidget());
+        ASSERT_NE(screen, nullptr);
+        exportscreen::ComputerPane* pane = screen->ComputerPane();
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
         ASSERT_TRUE(
             WaitFor([&] { return !document->IsExporting() && pane->ExportButton()->isEnabled(); }, 10000));

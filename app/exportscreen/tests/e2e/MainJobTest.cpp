@@ -5,8 +5,16 @@
 // written with our own writers. Pictures of each step are kept.
 
 #include "MainJob.h"
+#include "ToolMedia.h"
 
 #include <common/dialogs/MenuListWidgets.h>
+#include <common/kit/ToolButton.h>
+#include <panels/ViewerPanel.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PlaybackWidget.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>
@@ -18,6 +26,8 @@
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
+#include <project/MediaAudioStream.h>
 #include <project/MediaManager.h>
 #include <project/Project.h>
 #include <project/VisualObject.h>
@@ -27,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +47,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -187,6 +199,97 @@ TEST_F(MainJob, OpenExportToMp4SaveAndReopen) {
     ASSERT_NO_FATAL_FAILURE(SaveAs(dir.filePath(QStringLiteral("again.lvjp")), &again));
     EXPECT_EQ(QString::fromUtf8(again).replace(QStringLiteral("again.lvjp"), QStringLiteral("saved.lvjp")),
               QString::fromUtf8(saved));
+}
+
+// A camera file (an MPEG-2 transport stream with its sound, as ffmpeg writes one) cut short on disk
+// while the project that uses it is open, after its sound was prepared: the export stops with the
+// export screen's error box naming the file, never "EXPORT COMPLETE" over a movie with black and
+// the old sound where the clip's end was.
+TEST_F(MainJob, AnExportOverASourceCutShortWhileTheProjectIsOpenNamesTheFile) {
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString clip = dir.filePath(QStringLiteral("camera.m2t"));
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f",
+                                          "lavfi",
+                                          "-i",
+                                          "testsrc2=s=640x360:r=25",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "sine=f=440:r=44100",
+                                          "-t",
+                                          "3",
+                                          "-c:v",
+                                          "mpeg2video",
+                                          "-g",
+                                          "12",
+                                          "-c:a",
+                                          "mp2",
+                                          "-ac",
+                                          "2",
+                                          "-f",
+                                          "mpegts",
+                                          clip.toStdString()},
+                                         &errors))
+        << errors;
+    const QString projectPath = dir.filePath(QStringLiteral("camera.lvjp"));
+    ASSERT_NO_FATAL_FAILURE(WriteProject(projectPath, {clip}));
+    prompts.files = {projectPath};
+    ASSERT_NO_FATAL_FAILURE(FileMenu(1));
+    ASSERT_TRUE(WaitFor([&] { return document->GetProject() != nullptr; }, 20000));
+    const auto asset =
+        std::dynamic_pointer_cast<oxel::project::MediaAsset>(document->GetProject()->Assets().All().Front());
+    ASSERT_NE(asset, nullptr);
+    // The sound's conformed copy is made in the background once the project is open.
+    ASSERT_TRUE(
+        WaitFor([&] { return asset->AudioStream() && asset->AudioStream()->ReadyToPreview(); }, 20000));
+    e2e::Screenshot(QStringLiteral("cut-01-opened"));
+
+    // A third of its bytes: about its first second, where the sequence shows two.
+    std::filesystem::resize_file(clip.toStdString(), std::filesystem::file_size(clip.toStdString()) / 3);
+
+    // The viewer shows the frames the file lost as it shows a file it cannot read: the offline
+    // card, on its render lane as on the program's thread, not black.
+    ASSERT_NO_FATAL_FAILURE(ShowScreen(common::ScreenTypeEffects));
+    auto* panel = static_cast<ViewerPanel*>(Panel(common::PanelTypeViewer));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowPanel(panel));
+    viewer::ViewerPanelWidget* viewer = panel->Widget();
+    ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+    const auto sequence = document->GetProject()->Sequence();
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->StartButton()), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return sequence->CurrentTimeIndicator() == 0; }, 3000));
+    while (sequence->CurrentTimeIndicator() < 40) {
+        const int at = sequence->CurrentTimeIndicator();
+        QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->ForwardButton()), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return sequence->CurrentTimeIndicator() != at; }, 3000));
+    }
+    const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
+    if (viewer::GraphicsScene::LanesWanted())
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pictures.empty() && pictures.back().drawn && pictures.back().frame == 40;
+            },
+            20000));
+    QTest::qWait(300);
+    const QImage shown = static_cast<QOpenGLWidget*>(pane->Widget()->viewport())->grabFramebuffer();
+    e2e::Screenshot(QStringLiteral("cut-02-viewer"));
+    const QImage middle =
+        shown.copy(shown.width() / 3, shown.height() / 3, shown.width() / 3, shown.height() / 3);
+    int lit = 0;
+    for (int y = 0; y < middle.height(); ++y)
+        for (int x = 0; x < middle.width(); ++x)
+            lit += qGray(middle.pixel(x, y)) > 40 ? 1 : 0;
+    EXPECT_GT(lit, middle.width() * middle.height() / 20) << "the middle of the viewer is black";
+    QString message;
+    ASSERT_NO_FATAL_FAILURE(
+        ExportMovieFails(exportscreen::EntireTimeline, dir.filePath(QStringLiteral("movie")),
+                         QStringLiteral("00:00:02:00"), QStringLiteral("cut-03-export"), &message));
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(clip))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("movie.mp4"))));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to "))) << message.toStdString();
 }
 
 } // namespace
