@@ -1,8 +1,8 @@
 // The life of the open project in the real main window over the real project files and engines:
 // the save prompt, new, open with its failures and its success steps, save and save as with a
 // write that fails, the texts of screens not made in this session, closing, the project switch,
-// the command line and the video-memory check. Prompts are answered through the scripted prompts,
-// messages written down by the fixture.
+// the command line, the video-memory check and the memory a closed project gives back. Prompts
+// are answered through the scripted prompts, messages written down by the fixture.
 
 #include "MainWindowFixture.h"
 #include "RecordingScreen.h"
@@ -28,6 +28,10 @@
 #include <screens/EffectsLayoutMarshall.h>
 #include <screens/EffectsScreen.h>
 #include <screens/ProjectScreen.h>
+#include <viewer/GraphicsScene.h>
+#include <viewer/View.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
 #include <window/MainAppWindow.h>
 #include <window/OfflineFilesDialog.h>
 #include <window/RibbonBar.h>
@@ -37,11 +41,19 @@
 
 #include <glaro/Glaro.h>
 #include <project/AssetList.h>
+#include <project/AudioObject.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/ImageAsset.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
 #include <project/Project.h>
 #include <project/ProjectTextureImageCache.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/VisualObject.h>
+
+#include <TestMedia.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -55,6 +67,10 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace oxel::ui;
 using namespace oxel::ui::common;
@@ -579,6 +595,79 @@ TEST_F(ProjectLifeCycleTest, ANewProjectIsSetUpSavedClosedAndOpenedAgain) {
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->ApplyButton()->text(), "Apply");
     EXPECT_EQ(reopened->EditorPane()->WidthEdit()->text(), "1920");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Small projects opened into the viewer and closed with New, one after another, as in a long
+// session: what each one's screens, engines and render lanes freed is given back after its New,
+// so the session does not grow by what the projects held. Kept by the allocator, the memory the
+// lanes' threads freed stayed resident in their heap arenas, tens of megabytes a project.
+TEST_F(ProjectLifeCycleTest, ProjectsShownInTheViewerAndClosedOneAfterAnotherKeepNothingOfWhatTheyFreed) {
+    const std::string movie = Path("reel.avi").toStdString();
+    mediatest::MovieFixture fixture;
+    fixture.container = "avi";
+    fixture.video = mediatest::VideoFixture{};
+    fixture.audio = mediatest::AudioFixture{};
+    mediatest::WriteMovie(movie, fixture);
+    const QString paths[2] = {Path("one.lvjp"), Path("three.lvjp")};
+    for (int clips : {1, 3}) {
+        const project::ProjectPtr made = project::Project::Create(document->GetPluginManager());
+        const auto sequence =
+            project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, 50);
+        made->SetSequence(sequence);
+        const project::MediaAssetPtr reel =
+            made->Media().CreateMediaAsset(QString::fromStdString(movie).toStdWString());
+        made->Assets().All().Append(reel);
+        for (int c = 0; c < clips; ++c) {
+            const auto picture = project::VisualObject::Create(reel, sequence);
+            const auto sound = project::AudioObject::Create(reel, sequence);
+            picture->SetEndFrame(c + 1);
+            sound->SetEndFrame(c + 1);
+            sequence->VideoTracks()[0]->Objects().Insert(picture, c);
+            picture->SetParentTrackID(sequence->VideoTracks()[0]->ID());
+            sequence->AudioTracks()[0]->Objects().Insert(sound, c);
+            sound->SetParentTrackID(sequence->AudioTracks()[0]->ID());
+            reel->Instances().Append(project::AssetInstanceWeakPtr(picture));
+            reel->Instances().Append(project::AssetInstanceWeakPtr(sound));
+            picture->SetLinkedObjectID(sound->ID());
+            sound->SetLinkedObjectID(picture->ID());
+        }
+        ASSERT_EQ(WriteProjectFile(paths[clips == 1 ? 0 : 1], made, QString(), QString(), QString(),
+                                   QString::number(ScreenTypeEffects)),
+                  ProjectFileOk);
+    }
+    const auto pictureOnTheLane = [&] {
+        for (auto* viewer : window.findChildren<viewer::ViewerPanelWidget*>())
+            if (viewer->isVisible() && viewer->Controller())
+                for (const viewer::ViewPtr& pane : viewer->Controller()->Panes()) {
+                    const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                    if (pane->Scene()->RenderLane() && !pictures.empty() && pictures.back().drawn)
+                        return true;
+                }
+        return false;
+    };
+    const auto residentMegabytes = [] {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0;
+        long resident = 0;
+        statm >> pages >> resident;
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    };
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        window.SlotLoadProject(paths[i % 2]);
+        ASSERT_TRUE(kittest::WaitFor(pictureOnTheLane, 8000)) << "the viewer's lane shows the project";
+        window.SlotNewProject();
+        // The closed project's screens go with the deferred deletions.
+        QTest::qWait(100);
+        const double resident = residentMegabytes();
+        // What the allocator still holds free and resident, given back here, is what the program
+        // kept of the closed project.
+        malloc_trim(0);
+        const double kept = resident - residentMegabytes();
+        EXPECT_LT(kept, 16.0) << "MB of the closed project kept resident, of " << resident << " MB";
+    }
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -677,8 +677,9 @@ PaneRenderLane* GraphicsScene::Lane() {
                 connect(lane.get(), &PaneRenderLane::SignalStillReady, this,
                         [this](const PaneRenderLane::Picture& picture) {
                             Private& p = *m_d;
-                            // A picture of playback may already be up: a still from before Play is not.
-                            if (p.playing)
+                            // A picture of playback may already be up: a still from before Play is not;
+                            // nor one older than the still asked for last.
+                            if (p.playing || picture.request != p.stillAsked)
                                 return;
                             p.viewModel->SetShownView(picture.view);
                             p.stillTaken = picture.request;

@@ -117,6 +117,8 @@ struct PaneRenderLane::Private {
     // The program's thread only.
     std::uint64_t nextRequest = 1;
     std::uint64_t epoch = 0;
+    // The newest still asked for: only its picture is ever handed to the pane.
+    std::uint64_t stillRequest = 0;
     std::uint64_t writtenGeneration = 0;
     std::shared_ptr<const std::wstring> writtenText;
     std::shared_ptr<const common::CountedMediaFrames> writtenFrames;
@@ -344,6 +346,7 @@ std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t
     Flush();
     Work work = m_d->Prepare(target, frame, generation, true);
     const std::uint64_t request = work.request;
+    m_d->stillRequest = request;
     {
         const std::lock_guard lock(m_d->mutex);
         // Whatever still waits is superseded: it will never be rendered.
@@ -537,7 +540,10 @@ void PaneRenderLane::PostRun() {
 void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool still) {
     Private& d = *m_d;
     if (still) {
-        if (picture.view)
+        // A still under way when a newer one was asked for, or when the pane rendered on the
+        // program's thread (a flush), is older than what the pane shows or is about to: shown late,
+        // it would stay on screen over the newer picture.
+        if (picture.view && epoch == d.epoch && picture.request == d.stillRequest)
             emit SignalStillReady(picture);
         return;
     }

@@ -82,7 +82,8 @@ public:
     bool WorthItsText() const;
 
     // A still picture of the frame. A generation other than the last one written sends a new copy
-    // of the project. Supersedes every still picture asked for and not begun. Gives the request.
+    // of the project. Supersedes every still picture asked for before, begun or not: only the newest
+    // request's picture comes as SignalStillReady. Gives the request.
     std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
@@ -91,8 +92,9 @@ public:
     // The newest finished picture of the frame or one before it, dropping every one older; none when
     // no picture up to the frame is ready.
     bool Take(int frame, Picture& picture);
-    // Drops every playback picture asked for or finished; the pictures under way are thrown away
-    // when they come. Ask and Play flush first.
+    // Drops every picture asked for or finished, stills among them; the pictures under way are
+    // thrown away when they come. Ask and Play flush first; a pane about to render on the program's
+    // thread flushes, so that no still of the lane lands over its picture.
     void Flush();
     bool IsPlaying() const;
     // The frames of the playback queue finished and waiting.

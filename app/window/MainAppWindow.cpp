@@ -59,6 +59,7 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -66,6 +67,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <malloc.h>
 #include <stdexcept>
 #include <string>
 
@@ -84,6 +86,21 @@ constexpr std::uint32_t kMetadataTimelineId = common::MetadataKeyTimelineId;
 std::shared_ptr<common::OxelDocument> Document() {
     common::OxelApplication* app = common::OxelApplication::Instance();
     return app != nullptr ? app->GetDocument() : nullptr;
+}
+
+// What a closed project, its screens and the render lanes' engines free stays with the allocator,
+// in the heap arenas of the threads that freed it, until it is given back: over a long session of
+// opens and closes the program would keep the most it ever held. The screens go with the deferred
+// deletions at the event loop's next turn; the memory is given back after them, in posting order.
+// Never while the window itself is being torn down: given back in the middle of that (the marker a
+// child of the window), the GL driver's teardown at exit crashed.
+void GiveBackFreedMemoryAfterTheScreens(QObject* window) {
+    auto* marker = new QObject;
+    QObject::connect(marker, &QObject::destroyed, [window = QPointer<QObject>(window)] {
+        if (window)
+            malloc_trim(0);
+    });
+    marker->deleteLater();
 }
 
 } // namespace
@@ -539,6 +556,7 @@ QString MainAppWindow::SwitchToProject(const std::shared_ptr<project::Project>& 
     for (const common::ScreenType screen :
          {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
         m_d->screenManager->RemoveScreen(screen);
+    GiveBackFreedMemoryAfterTheScreens(this);
     ReplaceModel();
     m_d->assetMonitor->Clear();
     document->GetShortcutsController()->ClearPanelActions();

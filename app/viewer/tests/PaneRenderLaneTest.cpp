@@ -1,7 +1,9 @@
 // The viewer's pictures rendered on a render lane, in a real window with the program's engine: a
 // value dragged on the real property row leaves the pane showing the last value and no superseded
-// value after it; a jump of the playhead shows the new time's picture; an edit while the sequence
-// plays shows the edited picture at once, never one rendered before the edit after it.
+// value after it; a jump of the playhead shows the new time's picture; a still the lane finishes
+// after a newer picture was asked for (of the lane or of the program's thread) is never shown; an
+// edit while the sequence plays shows the edited picture at once, never one rendered before the
+// edit after it.
 
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
@@ -47,6 +49,7 @@
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -233,6 +236,130 @@ TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) 
     held.clear();
     lane.Ask(target, 0, 1);
     EXPECT_TRUE(kittest::WaitFor([&] { return held.size() == 1 && held.back().view; }, 8000));
+}
+
+// A still the lane has under way when a newer picture is asked for, of the lane or rendered on
+// the program's thread (which flushes the lane), is older than what the pane shows next: it is
+// never handed over, whenever it comes.
+TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
+    PaneRenderLane lane(document);
+    ASSERT_TRUE(lane.IsAvailable());
+    PaneRenderLane::Target target;
+    target.sequence = false;
+    target.composition = shot->ID();
+    target.width = 72;
+    target.height = 58;
+    std::vector<PaneRenderLane::Picture> handed;
+    QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
+                     [&](const PaneRenderLane::Picture& picture) { handed.push_back(picture); });
+    // Without running the event loop, so that the still begun cannot be handed over before the
+    // newer picture is asked for, however soon it is done.
+    const auto begun = [&](std::uint64_t renders) {
+        QElapsedTimer waited;
+        waited.start();
+        while (lane.RendersStarted() <= renders && waited.elapsed() < 8000)
+            QThread::usleep(200);
+        return lane.RendersStarted() > renders;
+    };
+    const auto allDone = [&] {
+        const bool done =
+            kittest::WaitFor([&] { return lane.RendersFinished() == lane.RendersStarted(); }, 8000);
+        // The calls that hand the pictures over run after the lane finished them.
+        QTest::qWait(100);
+        return done;
+    };
+
+    lane.Ask(target, 0, 1);
+    ASSERT_TRUE(begun(0));
+    const std::uint64_t newer = lane.Ask(target, 5, 1);
+    ASSERT_TRUE(allDone());
+    ASSERT_EQ(handed.size(), 1u) << "the still asked for before the newer one was handed over too";
+    EXPECT_EQ(handed.front().request, newer);
+    EXPECT_EQ(handed.front().frame, 5);
+
+    handed.clear();
+    const std::uint64_t renders = lane.RendersStarted();
+    lane.Ask(target, 10, 1);
+    ASSERT_TRUE(begun(renders));
+    // As the pane does before it renders a picture itself.
+    lane.Flush();
+    ASSERT_TRUE(allDone());
+    EXPECT_TRUE(handed.empty()) << "a still flushed while under way was handed over";
+}
+
+// The pane renders on the program's thread once the document's text costs more than a frame:
+// a still of the lane under way then is older than the picture on screen and never replaces it.
+TEST_F(LaneShot, AStillUnderWayWhenThePaneRendersItselfNeverReplacesItsPicture) {
+    blueLayer->SetVisible(true);
+    redLayer->SetEndFrame(30);
+    model->NotifyDataChanged(common::DataTypeAssetLayer, blueLayer->ID(), common::DataFieldLayerVisible, 1,
+                             QVariant());
+    ASSERT_TRUE(Settled());
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() == lane.RendersFinished(); }, 8000));
+    const std::uint64_t renders = lane.RendersStarted();
+    const std::size_t picturesBefore = pane->Scene()->LanePictures().size();
+    const auto jump = [&](int frame) {
+        shot->SetCurrentTimeIndicator(frame);
+        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                 common::DataFieldCompositionCti, 1, QVariant());
+    };
+    // Shots nested three deep over the red layer, twelve layers each, make the lane's still slow
+    // (1,728 solids drawn) while the document stays small enough for the lane: it is under
+    // way when the next picture is asked for.
+    std::vector<project::AssetLayerPtr> slow;
+    project::AssetPtr inner = red;
+    for (int depth = 0; depth < 3; ++depth) {
+        const bool top = depth == 2;
+        project::CompositionAssetPtr nest =
+            top ? shot
+                : project::CompositionAsset::Create(L"Nest", project::AudioVideoSettings::Preset_PAL, 50);
+        if (!top) {
+            nest->Settings().SetPixelAspectRatio(project::PAR_Square);
+            project->Assets().All().Append(nest);
+        }
+        for (int i = 0; i < 12; ++i) {
+            const project::AssetLayerPtr layer = project::AssetLayer::Create(inner);
+            layer->SetParentComposition(nest);
+            layer->SetEndFrame(nest->Settings().FrameCount());
+            nest->Layers().Append(layer);
+            if (top)
+                slow.push_back(layer);
+        }
+        inner = nest;
+    }
+    // Frame 5 (red) goes to the lane.
+    jump(5);
+    ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() > renders; }, 8000))
+        << "the pane asked the lane for frame 5";
+    ASSERT_LT(lane.RendersFinished(), lane.RendersStarted()) << "the still of frame 5 is under way";
+    // Frame 40 (blue, the nested shots off) of a document grown past what the lane is worth is
+    // rendered on the program's thread.
+    for (const project::AssetLayerPtr& layer : slow)
+        layer->SetVisible(false);
+    std::vector<project::AssetLayerPtr> extra;
+    for (int i = 0; i < 500; ++i) {
+        const project::AssetLayerPtr layer = project::AssetLayer::Create(red);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(shot->Settings().FrameCount());
+        layer->SetVisible(false);
+        shot->Layers().Append(layer);
+        extra.push_back(layer);
+    }
+    ASSERT_FALSE(lane.WorthItsText());
+    jump(40);
+    const auto blue = [](QColor c) { return c.blue() >= 251 && c.red() <= 4; };
+    ASSERT_TRUE(kittest::WaitFor([&] { return blue(Centre(PaneImage(pane))); }, 8000))
+        << "frame 40 is shown: " << Centre(PaneImage(pane)).name().toStdString();
+    EXPECT_LT(lane.RendersFinished(), lane.RendersStarted()) << "the lane's still came in after it";
+    ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersFinished() == lane.RendersStarted(); }, 8000));
+    QTest::qWait(300);
+    for (std::size_t i = picturesBefore; i < pane->Scene()->LanePictures().size(); ++i)
+        EXPECT_NE(pane->Scene()->LanePictures()[i].frame, 5) << "the lane's older still was shown";
+    const QColor shown = Centre(PaneImage(pane));
+    EXPECT_TRUE(blue(shown)) << "frame 40 stays, not " << shown.name().toStdString();
+    for (const project::AssetLayerPtr& layer : extra)
+        shot->Layers().Remove(layer);
 }
 
 TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
