@@ -1,5 +1,6 @@
 #include <common/document/ExpressionEngine.h>
 
+#include <common/document/ExpressionSequence.h>
 #include <common/document/ScriptWatchdog.h>
 
 #include <project/AbstractLayer.h>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace oxel::ui::common {
@@ -747,6 +749,11 @@ struct ScriptState {
         return QJSValue();
     }
 
+    void NoteStopped(const std::string& expression) {
+        stopped.insert(expression);
+        ++stops;
+    }
+
     std::weak_ptr<project::Project> project;
     std::mutex mutex; // one evaluation at a time
     std::mutex pendingMutex;
@@ -775,6 +782,10 @@ struct ScriptState {
     std::list<std::string> uses;
     std::unordered_map<std::string, Compiled> compiled;
     QJSValue throwSite;
+    // Texts the watchdog stopped: each would stop again after as long, so none runs twice. Not
+    // bounded by CompiledTextLimit: every entry cost a whole time limit to make.
+    std::unordered_set<std::string> stopped;
+    std::size_t stops = 0;
 };
 
 // The natives behind thisComp.layer and property. They run inside Evaluate, under the engine's lock.
@@ -969,6 +980,11 @@ ExpressionEngine::~ExpressionEngine() = default;
 
 void ExpressionEngine::PrepareContext(const std::shared_ptr<project::CompositionAsset>& composition,
                                       const PropertyValue& value) {
+    if (const ExpressionSequence::Frame* frame = ExpressionSequence::Frame::Current();
+        frame != nullptr && &frame->Engine() != this) {
+        frame->Engine().PrepareContext(composition, value);
+        return;
+    }
     std::lock_guard lock(m_d->pendingMutex);
     m_d->pending[std::this_thread::get_id()] = {composition, value, true};
 }
@@ -1002,9 +1018,17 @@ bool ExpressionEngine::CheckSyntax(const std::string& expression, std::wstring* 
 }
 
 bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& value, std::wstring* error) {
+    if (ExpressionSequence::Frame* frame = ExpressionSequence::Frame::Current();
+        frame != nullptr && &frame->Engine() != this)
+        return frame->TakeTurn().Evaluate(expression, value, error);
     std::lock_guard lock(m_d->mutex);
     QJSValueList& arguments = m_d->callArguments;
     m_d->TakeContext(arguments);
+    if (m_d->stopped.count(expression) != 0) {
+        if (error != nullptr)
+            *error = ErrorText(1, QStringLiteral("Error: Interrupted")).toStdWString();
+        return false;
+    }
     const expressiondetail::ScriptState::Compiled& compiled = m_d->CompiledFor(expression);
     QJSEngine& engine = *m_d->engine;
     QJSValue result;
@@ -1015,6 +1039,8 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
             result = compiled.run->call(arguments);
             stopped = scope.Fired();
         }
+        if (stopped)
+            m_d->NoteStopped(expression);
         if (stopped || engine.hasError()) {
             const QJSValue thrown = stopped ? QJSValue() : engine.catchError();
             if (error != nullptr)
@@ -1036,6 +1062,8 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
         }
         // An exception leaves its stack trace (a thrown value need not be an Error object); an
         // interruption leaves none.
+        if (stopped)
+            m_d->NoteStopped(expression);
         if (stopped || !stack.isEmpty()) {
             if (error != nullptr)
                 *error = ErrorText(ErrorLine(stack, result), result.toString()).toStdWString();
@@ -1060,6 +1088,16 @@ bool ExpressionEngine::IsCompiled(const std::string& expression) const {
 std::size_t ExpressionEngine::CompiledTextCount() const {
     std::lock_guard lock(m_d->mutex);
     return m_d->compiled.size();
+}
+
+bool ExpressionEngine::IsStopped(const std::string& expression) const {
+    std::lock_guard lock(m_d->mutex);
+    return m_d->stopped.count(expression) != 0;
+}
+
+std::size_t ExpressionEngine::StopCount() const {
+    std::lock_guard lock(m_d->mutex);
+    return m_d->stops;
 }
 
 } // namespace oxel::ui::common
