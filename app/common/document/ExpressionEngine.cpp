@@ -749,10 +749,7 @@ struct ScriptState {
         return QJSValue();
     }
 
-    void NoteStopped(const std::string& expression) {
-        stopped.insert(expression);
-        ++stops;
-    }
+    void NoteStopped(const std::string& expression);
 
     std::weak_ptr<project::Project> project;
     std::mutex mutex; // one evaluation at a time
@@ -782,11 +779,36 @@ struct ScriptState {
     std::list<std::string> uses;
     std::unordered_map<std::string, Compiled> compiled;
     QJSValue throwSite;
-    // Texts the watchdog stopped: each would stop again after as long, so none runs twice. Not
-    // bounded by CompiledTextLimit: every entry cost a whole time limit to make.
-    std::unordered_set<std::string> stopped;
-    std::size_t stops = 0;
+    std::size_t stops = 0; // runs the watchdog stopped
 };
+
+// Texts the watchdog stopped, in any engine of the program: each would stop again after as long,
+// so none runs twice, neither in the engine that stopped it nor in the engines of the copies the
+// render lanes make afresh. Not bounded: every entry cost a whole time limit to make.
+class StoppedTexts {
+public:
+    static StoppedTexts& Instance() {
+        static StoppedTexts texts;
+        return texts;
+    }
+    void Add(const std::string& expression) {
+        const std::lock_guard lock(m_mutex);
+        m_texts.insert(expression);
+    }
+    bool Has(const std::string& expression) const {
+        const std::lock_guard lock(m_mutex);
+        return m_texts.count(expression) != 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_set<std::string> m_texts;
+};
+
+void ScriptState::NoteStopped(const std::string& expression) {
+    StoppedTexts::Instance().Add(expression);
+    ++stops;
+}
 
 // The natives behind thisComp.layer and property. They run inside Evaluate, under the engine's lock.
 class ExpressionHost : public QObject {
@@ -1024,7 +1046,7 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
     std::lock_guard lock(m_d->mutex);
     QJSValueList& arguments = m_d->callArguments;
     m_d->TakeContext(arguments);
-    if (m_d->stopped.count(expression) != 0) {
+    if (expressiondetail::StoppedTexts::Instance().Has(expression)) {
         if (error != nullptr)
             *error = ErrorText(1, QStringLiteral("Error: Interrupted")).toStdWString();
         return false;
@@ -1091,8 +1113,7 @@ std::size_t ExpressionEngine::CompiledTextCount() const {
 }
 
 bool ExpressionEngine::IsStopped(const std::string& expression) const {
-    std::lock_guard lock(m_d->mutex);
-    return m_d->stopped.count(expression) != 0;
+    return expressiondetail::StoppedTexts::Instance().Has(expression);
 }
 
 std::size_t ExpressionEngine::StopCount() const {

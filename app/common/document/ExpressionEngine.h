@@ -10,8 +10,9 @@
 // worker may both evaluate, one at a time. PrepareContext keeps its composition and value for the
 // calling thread, and Evaluate publishes and runs them under the engine's lock, so that one
 // thread's pair never mixes with another's. A script that runs longer than TimeLimit is stopped
-// and fails; the engine remembers the text and fails it at once from then on, without running it
-// again, so that no text holds a thread past the limit twice (an edited text is another text).
+// and fails; the program remembers the text and every engine fails it at once from then on,
+// without running it again, so that no text holds a thread past the limit twice (an edited text is
+// another text).
 //
 // Each text is compiled once into a function that means what the text means as a whole script
 // (its top-level `var` names stay globals, its errors keep their texts and lines), and later
@@ -59,8 +60,8 @@ public:
     // are held (compiled or known to run as whole scripts): for tests and diagnostics.
     bool IsCompiled(const std::string& expression) const;
     std::size_t CompiledTextCount() const;
-    // Whether the text was stopped at the time limit (and is failed at once since), and how many
-    // runs the limit stopped in all.
+    // Whether the text was stopped at the time limit in any engine (and is failed at once since),
+    // and how many runs the limit stopped in this engine.
     bool IsStopped(const std::string& expression) const;
     std::size_t StopCount() const;
 

@@ -389,7 +389,7 @@ TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
     PropertyValue value = 5;
     std::wstring error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Run("thisValue = 6;\nwhile (true) {}", value, &error));
+    EXPECT_FALSE(Run("thisValue = 6;\nwhile (true) {} // alone", value, &error));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, ExpressionEngine::TimeLimit);
     EXPECT_LT(took, ExpressionEngine::TimeLimit * 3);
@@ -404,11 +404,11 @@ TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
 
 // The GUI thread and an export worker evaluate through ValueAtTime at once, each with its own
 // composition and value: every result must come from its own thread's pair.
-// A text the time limit stopped holds no thread past the limit a second time: it fails at once,
-// without running (the watchdog is not entered again), and the property shows its keyed value;
-// an edited text runs afresh.
+// A text the time limit stopped holds no thread past the limit a second time: it fails at once in
+// every engine, without running (the watchdog is not entered again), and the property shows its
+// keyed value; an edited text runs afresh.
 TEST_F(ExpressionEngineTest, AStoppedTextFailsAtOnceUntilItIsEdited) {
-    const std::string endless = "thisValue = 6;\nwhile (true) {}";
+    const std::string endless = "thisValue = 6;\nwhile (true) { thisValue = 7 }";
     project::PropertyManager& animation = Layer(0)->Animation();
     animation.StaticValue(project::keys::kOpacity) = 40.0f;
     animation.Expression(project::keys::kOpacity) = endless;
@@ -428,6 +428,12 @@ TEST_F(ExpressionEngineTest, AStoppedTextFailsAtOnceUntilItIsEdited) {
         EXPECT_EQ(Narrow(error), "Line 1\nError: Interrupted");
     }
     EXPECT_EQ(engine->StopCount(), 1u) << "a stopped text is not run again";
+    // Nor in another engine, such as a render lane's copy makes.
+    const auto other = std::make_shared<ExpressionEngine>(project);
+    PropertyValue elsewhere = 5;
+    other->PrepareContext(composition, elsewhere);
+    EXPECT_FALSE(other->Evaluate(endless, elsewhere, nullptr));
+    EXPECT_EQ(other->StopCount(), 0u);
     // Nothing else is held back, and an edit is another text.
     EXPECT_EQ(IntOf("thisValue = 7"), 7);
     animation.Expression(project::keys::kOpacity) = "thisValue = 55";
