@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -791,9 +792,21 @@ public:
         static StoppedTexts texts;
         return texts;
     }
+    // Tells the notice of a text met for the first time, on the calling thread.
     void Add(const std::string& expression) {
+        std::function<void(const std::string&)> notice;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_texts.insert(expression).second)
+                return;
+            notice = m_notice;
+        }
+        if (notice)
+            notice(expression);
+    }
+    void SetNotice(std::function<void(const std::string&)> notice) {
         const std::lock_guard lock(m_mutex);
-        m_texts.insert(expression);
+        m_notice = std::move(notice);
     }
     bool Has(const std::string& expression) const {
         const std::lock_guard lock(m_mutex);
@@ -803,6 +816,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::unordered_set<std::string> m_texts;
+    std::function<void(const std::string&)> m_notice;
 };
 
 void ScriptState::NoteStopped(const std::string& expression) {
@@ -1110,6 +1124,10 @@ bool ExpressionEngine::IsCompiled(const std::string& expression) const {
 std::size_t ExpressionEngine::CompiledTextCount() const {
     std::lock_guard lock(m_d->mutex);
     return m_d->compiled.size();
+}
+
+void ExpressionEngine::SetStopNotice(std::function<void(const std::string& expression)> notice) {
+    expressiondetail::StoppedTexts::Instance().SetNotice(std::move(notice));
 }
 
 bool ExpressionEngine::IsStopped(const std::string& expression) const {

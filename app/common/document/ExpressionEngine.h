@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,9 @@ public:
     // are held (compiled or known to run as whole scripts): for tests and diagnostics.
     bool IsCompiled(const std::string& expression) const;
     std::size_t CompiledTextCount() const;
+    // Called once for each text the time limit stops, when an engine first stops it, on the thread
+    // that ran it (under that engine's lock: it must not evaluate); none when empty.
+    static void SetStopNotice(std::function<void(const std::string& expression)> notice);
     // Whether the text was stopped at the time limit in any engine (and is failed at once since),
     // and how many runs the limit stopped in this engine.
     bool IsStopped(const std::string& expression) const;

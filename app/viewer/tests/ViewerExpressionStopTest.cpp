@@ -11,12 +11,14 @@
 
 #include "PanelShot.h"
 
+#include <common/application/OxelApplication.h>
 #include <common/document/ExpressionEngine.h>
 #include <common/kit/ShortcutsController.h>
 
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
 
+#include <ScriptedPrompts.h>
 #include <WidgetTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,8 @@ protected:
         auto* layout = new QGridLayout(window.get());
         viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
         layout->addWidget(viewer);
+        // The person is told through the main window.
+        common::OxelApplication::Instance()->SetMainWindow(window.get());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         viewer->SetComposition(model);
@@ -53,6 +57,7 @@ protected:
         pane = viewer->Controller()->Panes().front();
     }
     void TearDown() override {
+        common::OxelApplication::Instance()->SetMainWindow(nullptr);
         window.reset();
         QTest::qWait(10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -72,6 +77,7 @@ protected:
     }
 
     const std::string endless = "thisValue = 50;\nwhile (true) {}";
+    apptest::ScriptedPrompts prompts;
     std::shared_ptr<common::ExpressionEngine> engine;
     std::unique_ptr<QWidget> window;
     ViewerPanelWidget* viewer = nullptr;
@@ -94,6 +100,13 @@ TEST_F(EndlessExpressionShot, TheProgramsThreadWaitsOutTheTimeLimitOnceAndNotAtE
         EXPECT_TRUE(ShowsRedAt(frame));
     }
     EXPECT_EQ(engine->StopCount(), stops) << "the stopped text was not run again on the program's thread";
+    // The person was told once, though the program's engine and the lane's copies met the text.
+    QTest::qWait(50);
+    const std::vector<std::string> lines = prompts.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("warning|", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("Line 1\nError: Interrupted"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(endless), std::string::npos) << lines[0];
 }
 
 } // namespace
