@@ -104,13 +104,26 @@ std::vector<int> Differing(const std::vector<QImage>& a, const std::vector<QImag
 }
 
 // Each export evaluates the expressions of its frames in frame order from a fresh state, whichever
-// lane renders a frame: the counter counts the same on every run, and the layer that reads the
-// layer time another expression leaves sees none only on the export's first frame.
+// lane renders a frame: the counters count the same on every run, and the layers that read the
+// layer time another expression leaves (one in a nested shot) see none only on the export's first
+// frame.
 TEST_F(ExportDocumentState, OrderDependentExpressionsGiveTheSamePicturesOnAnyLanesAndAfterAnyHistory) {
     AddExpressionSolid({1, 0, 0, 1}, "var count = typeof count === 'undefined' ? 0 : count + 1;\n"
                                      "thisValue = 10 + (count * 37) % 60");
     AddExpressionSolid({0, 1, 0, 1}, "thisValue = typeof currentLayerTime === 'undefined' ? 70 : 20");
     AddExpressionSolid({0, 0, 1, 1}, "thisComp.layer(0); thisValue = 40");
+    // A nested shot, whose own layer reads the layer time and counts on.
+    const auto inner = AddComposition(project, kWidth, kHeight, kFrames, L"Inner");
+    AddSolid(project, inner, {1, 1, 0, 1});
+    inner->Layers().Back()->Animation().Expression(oxel::project::keys::kOpacity) =
+        "var seen = typeof seen === 'undefined' ? 0 : seen + 1;\n"
+        "thisValue = (typeof currentLayerTime === 'undefined' ? 60 : 15) + seen % 7";
+    const auto nested = oxel::project::AssetLayer::Create(inner);
+    nested->SetParentComposition(composition);
+    nested->SetEndFrame(kFrames);
+    nested->Animation().StaticValue(oxel::project::keys::kOpacity) = 50.0f;
+    composition->Layers().Append(nested);
+    inner->Instances().Append(nested);
     project->SetExpressionEngine(std::make_shared<oxel::ui::common::ExpressionEngine>(project));
     Open();
 
