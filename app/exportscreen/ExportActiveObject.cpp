@@ -7,6 +7,7 @@
 #include <exportscreen/ImagePolicies.h>
 
 #include <common/application/ProjectFile.h>
+#include <common/document/ExpressionSequence.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/document/RenderLane.h>
@@ -406,6 +407,11 @@ public:
             // its first frame as it always did.
             for (int i = 0; i < m_depth.inFlight; ++i)
                 m_spare.Put(std::vector<std::uint8_t>(m_shape.bytes));
+            // Fresh for each job: an export's pictures owe nothing to what was evaluated before.
+            const bool expressions = m_job.lanes.empty() ? m_job.project && m_job.project->ExpressionEngine()
+                                                         : m_job.source.expressions;
+            if (expressions)
+                m_expressions = std::make_shared<common::ExpressionSequence>(m_job.project);
             if (!m_job.lanes.empty())
                 StartLanes();
         }
@@ -500,6 +506,7 @@ public:
                                 throw std::logic_error("The export's frame buffers were closed.");
                             m_lanes->Start(next, std::move(pixels));
                         } else {
+                            const common::ExpressionSequence::Frame turn(m_expressions.get(), next);
                             m_job.engines->StartFrame(m_timeline, next, m_shape.bpc, m_shape.order,
                                                       m_shape.scaleMode, m_shape.aspectMode, m_shape.width,
                                                       m_shape.height);
@@ -619,8 +626,10 @@ private:
 
     void StartLanes() {
         const PictureShape shape = m_shape;
+        ExportLanes::Source source = m_job.source;
+        source.expressionSequence = m_expressions;
         m_lanes = std::make_unique<ExportLanes>(
-            m_job.lanes, m_job.source, m_job.engines,
+            m_job.lanes, std::move(source), m_job.engines,
             [timeline = m_timeline, shape](ExportEngines& engines,
                                            const project::ProjectPtr& copy) -> ExportLanes::RenderFrame {
                 auto own = InCopy(*copy, timeline);
@@ -661,6 +670,7 @@ private:
     Written m_written;
     std::thread m_writer;
     std::thread m_mixer;
+    std::shared_ptr<common::ExpressionSequence> m_expressions; // when the project has expressions
     std::unique_ptr<ExportLanes> m_lanes;
 };
 

@@ -3,6 +3,7 @@
 #include <exportscreen/ExportActiveObject.h>
 
 #include <common/application/ProjectFile.h>
+#include <common/document/ExpressionSequence.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/document/RenderLane.h>
 #include <common/settings/ApplicationSettings.h>
@@ -122,11 +123,16 @@ struct ExportLanes::Shared {
                 break;
             auto [frame, pixels] = std::move(queued.front());
             queued.pop_front();
+            common::ExpressionSequence* const expressions = source.expressionSequence.get();
+            // Begun under the queue's lock, so in the order the frames leave it.
+            if (expressions != nullptr)
+                expressions->Begin(frame);
             Done result;
             // Past a failure nothing is written: the frame is not rendered either.
             if (frame < firstFailure) {
                 lock.unlock();
                 try {
+                    const common::ExpressionSequence::Frame turn(expressions, frame);
                     render(frame, pixels);
                 } catch (...) {
                     result.failure = std::current_exception();
@@ -134,6 +140,8 @@ struct ExportLanes::Shared {
                 lock.lock();
                 if (result.failure)
                     firstFailure = std::min(firstFailure, frame);
+            } else if (expressions != nullptr) {
+                expressions->End(frame);
             }
             result.pixels = std::move(pixels);
             done[frame] = std::move(result);

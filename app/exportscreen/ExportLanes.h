@@ -1,9 +1,10 @@
 #pragma once
 // The render side of an export job run on several render lanes at once. Each lane renders from a
 // copy of the project of its own, read when the job starts from the text the job was given, with
-// a render engine and an expression engine of its own: the document itself is never read from
-// more than one thread. Frames are started in order; the next free lane takes the next frame; the
-// job takes the frames out again in the order it started them.
+// a render engine of its own: the document itself is never read from more than one thread. The
+// expressions of every lane run on the job's one expression sequence, in frame order. Frames are
+// started in order; the next free lane takes the next frame; the job takes the frames out again in
+// the order it started them.
 
 #include <common/application/ProjectFile.h>
 #include <common/settings/LorvexAppApi.h>
@@ -22,8 +23,9 @@ class FontCache;
 } // namespace oxel::project
 
 namespace oxel::ui::common {
+class ExpressionSequence;
 class RenderLane;
-}
+} // namespace oxel::ui::common
 
 namespace oxel::ui::exportscreen {
 
@@ -54,6 +56,8 @@ public:
         int lanes = 1;
         // The copies evaluate expressions as the project does: when it has an engine for them.
         bool expressions = true;
+        // With expressions: where every lane evaluates them, in frame order.
+        std::shared_ptr<common::ExpressionSequence> expressionSequence;
     };
 
     // On the job's thread: every lane reads its copy, makes its engine and its engines (through

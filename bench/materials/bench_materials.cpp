@@ -15,6 +15,7 @@
 #include "GlBenchmarkMain.h"
 #include "GlCallCensus.h"
 
+#include <caches/ImageCaches.h>
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/ShaderManager.h>
@@ -199,7 +200,7 @@ void BareClearedQuads(benchmark::State& state) {
 
 void FirstImageFetch(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
-    const std::wstring key = f.large->image->Filename();
+    const std::wstring key = ImageCacheKey(f.large->image->Filename());
     for (auto _ : state) {
         f.renderer->textureCache->Remove(key);
         f.renderer->pixelDataCache->Remove(key);

@@ -360,9 +360,9 @@ TEST_F(Engine, RemovingPixelDataForgetsTheFileInBothCaches) {
                                                                 GL_UNSIGNED_BYTE, GL_LINEAR);
     const auto pixels = std::make_shared<lib::PixelData>();
     pixels->byteSize = 3 << 20;
-    ASSERT_TRUE(renderer.textureCache->Add(L"/media/a.png", texture));
-    ASSERT_TRUE(renderer.pixelDataCache->Add(L"/media/a.png", pixels));
-    ASSERT_TRUE(renderer.textureCache->Add(L"/media/only-texture.png", texture));
+    ASSERT_TRUE(renderer.textureCache->Add(lib::ImageCacheKey(L"/media/a.png"), texture));
+    ASSERT_TRUE(renderer.pixelDataCache->Add(lib::ImageCacheKey(L"/media/a.png"), pixels));
+    ASSERT_TRUE(renderer.textureCache->Add(lib::ImageCacheKey(L"/media/only-texture.png"), texture));
     EXPECT_EQ(renderer.textureCache->Size(), 14);
 
     engine->RemovePixelData(L"/media/A.png");
@@ -371,8 +371,8 @@ TEST_F(Engine, RemovingPixelDataForgetsTheFileInBothCaches) {
     engine->RemovePixelData(L"/media/a.png");
     kcore::gl::KtTexturePtr foundTexture;
     lib::PixelDataPtr foundPixels;
-    EXPECT_FALSE(renderer.textureCache->Find(L"/media/a.png", foundTexture));
-    EXPECT_FALSE(renderer.pixelDataCache->Find(L"/media/a.png", foundPixels));
+    EXPECT_FALSE(renderer.textureCache->Find(lib::ImageCacheKey(L"/media/a.png"), foundTexture));
+    EXPECT_FALSE(renderer.pixelDataCache->Find(lib::ImageCacheKey(L"/media/a.png"), foundPixels));
     EXPECT_EQ(renderer.textureCache->Size(), 7) << "1920 x 4 x 1080 bytes count 7 MiB";
     EXPECT_EQ(renderer.pixelDataCache->Size(), 0);
 

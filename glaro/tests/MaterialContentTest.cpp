@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,13 +155,37 @@ TEST_F(ContentTest, CachedTexturesAndPixelsSpareTheFile) {
     EXPECT_EQ(draws, 0);
 
     // The texture cache lost the file but the pixels are cached: the texture is made again.
-    ASSERT_TRUE(renderer->textureCache->Remove(path.wstring()));
+    ASSERT_EQ(renderer->textureCache->RemoveWithPrefix(oxel::glaro::lib::ImageCacheKeyPrefix(path.wstring())),
+              1u);
     kcore::gl::KtTexturePtr rebuilt;
     material->FetchTexture(*renderer, rebuilt);
     ASSERT_TRUE(rebuilt);
     EXPECT_NE(rebuilt, first);
     EXPECT_GT(draws, 0);
     EXPECT_PIXEL_NEAR(ReadTexture(*rebuilt), 1, 0, {100, 50, 25, 128});
+}
+
+// A file replaced on disk (another picture of the same size and kind, written later) is another
+// entry of both caches: the engine reads it again without being told, and keeps one entry of it.
+TEST_F(ContentTest, AFileReplacedOnDiskIsReadAgainThoughItsOldPictureIsCached) {
+    const fs::path path = WritePng(folder, "replaced.png", false);
+    const auto material = ImageMaterial(path);
+    kcore::gl::KtTexturePtr first;
+    material->FetchTexture(*renderer, first);
+    ASSERT_TRUE(first);
+    EXPECT_PIXEL_NEAR(ReadTexture(*first), 0, 1, {255, 0, 0, 255});
+
+    QImage image(2, 2, QImage::Format_RGB888);
+    image.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    kcore::gl::KtTexturePtr second;
+    material->FetchTexture(*renderer, second);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_PIXEL_NEAR(ReadTexture(*second), 0, 1, {0, 0, 255, 255});
+    EXPECT_EQ(renderer->textureCache->Count(), 1u);
+    EXPECT_EQ(renderer->pixelDataCache->Count(), 1u);
 }
 
 namespace {
@@ -183,7 +208,8 @@ TEST_F(ContentTest, ACachedImageRendersWithoutTouchingTheCanvases) {
     PingPong& pingPong = *renderer->pingPong;
     ASSERT_EQ(material->Render(nullptr, lists, 0, nullptr, *renderer, 3, 1.0f, {}, nullptr), 0);
     kcore::gl::KtTexturePtr cached;
-    ASSERT_TRUE(renderer->textureCache->Get(material->image->Filename(), cached));
+    ASSERT_TRUE(
+        renderer->textureCache->Get(oxel::glaro::lib::ImageCacheKey(material->image->Filename()), cached));
 
     const auto stranger = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 8, 8, GL_RGBA,
                                                                  GL_UNSIGNED_BYTE, GL_NEAREST);

@@ -2,17 +2,21 @@
 
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
+#include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/kit/StyleSheets.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
+#include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
 #include <common/web/OxelWebControl.h>
 
 #include <identity/ProgramIdentity.h>
 
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QUndoStack>
@@ -83,7 +87,21 @@ OxelApplication::OxelApplication(int& argc, char** argv) : QApplication(argc, ar
     setStyleSheet(LoadStyleSheet(QStringLiteral(":/Style/CommonStyles.css")));
 }
 
+void OxelApplication::TellStoppedExpression(const QString& text) {
+    // The window may have gone since the text was stopped.
+    QWidget* parent = m_d->mainWindow;
+    if (parent == nullptr)
+        return;
+    const QString shown = text.size() > 300 ? text.left(300) + QChar(0x2026) : text;
+    ShowWarning(parent,
+                tr("An expression ran longer than %1 seconds and was stopped. Until it is changed, its "
+                   "property keeps its keyframed value.\n\nLine 1\nError: Interrupted\n\n%2")
+                    .arg(ExpressionEngine::TimeLimit.count() / 1000)
+                    .arg(shown));
+}
+
 OxelApplication::~OxelApplication() {
+    ExpressionEngine::SetStopNotice(nullptr);
     CommandProcessor::Instance().GetUndoStack()->clear();
     m_d->webControl.reset();
     m_d->document.reset();
@@ -121,8 +139,21 @@ void OxelApplication::SetMainWindow(QWidget* mainWindow) {
     m_d->mainWindow = mainWindow;
     m_d->document->SetMainWindow(mainWindow);
     m_d->webControl->SetMainWindow(mainWindow);
-    if (mainWindow == nullptr)
+    if (mainWindow == nullptr) {
+        ExpressionEngine::SetStopNotice(nullptr);
         return;
+    }
+    // The person hears once of each expression the time limit stopped, on the program's thread,
+    // whichever thread (the program's, a viewer's or an export's lane) met it.
+    ExpressionEngine::SetStopNotice([application = QPointer<OxelApplication>(this)](const std::string& text) {
+        QMetaObject::invokeMethod(
+            application,
+            [application, text = QString::fromStdString(text)] {
+                if (application)
+                    application->TellStoppedExpression(text);
+            },
+            Qt::QueuedConnection);
+    });
     if (m_d->fileMenu.isNull()) {
         m_d->fileMenu = new FileMenuWidget(m_d->document, mainWindow);
         m_d->fileMenu->setWindowFlags(Qt::CustomizeWindowHint);

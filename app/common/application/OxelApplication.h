@@ -48,13 +48,16 @@ public:
     bool IsInputEnabled() const;
 
     // Registers the main window with the document and the web control, and makes the file menu and
-    // the workspaces pop-up once, as hidden children of it.
+    // the workspaces pop-up once, as hidden children of it. While there is a main window, the person
+    // is warned once of each expression the time limit stops.
     void SetMainWindow(QWidget* mainWindow);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     bool FilterInput(QObject* receiver, QEvent* event);
+    // The warning that an expression was stopped at the time limit, once for each text.
+    void TellStoppedExpression(const QString& text);
 
     struct Private;
     std::unique_ptr<Private> m_d;

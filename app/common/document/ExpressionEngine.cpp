@@ -1,5 +1,6 @@
 #include <common/document/ExpressionEngine.h>
 
+#include <common/document/ExpressionSequence.h>
 #include <common/document/ScriptWatchdog.h>
 
 #include <project/AbstractLayer.h>
@@ -20,11 +21,13 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace oxel::ui::common {
@@ -747,6 +750,8 @@ struct ScriptState {
         return QJSValue();
     }
 
+    void NoteStopped(const std::string& expression);
+
     std::weak_ptr<project::Project> project;
     std::mutex mutex; // one evaluation at a time
     std::mutex pendingMutex;
@@ -775,7 +780,49 @@ struct ScriptState {
     std::list<std::string> uses;
     std::unordered_map<std::string, Compiled> compiled;
     QJSValue throwSite;
+    std::size_t stops = 0; // runs the watchdog stopped
 };
+
+// Texts the watchdog stopped, in any engine of the program: each would stop again after as long,
+// so none runs twice, neither in the engine that stopped it nor in the engines of the copies the
+// render lanes make afresh. Not bounded: every entry cost a whole time limit to make.
+class StoppedTexts {
+public:
+    static StoppedTexts& Instance() {
+        static StoppedTexts texts;
+        return texts;
+    }
+    // Tells the notice of a text met for the first time, on the calling thread.
+    void Add(const std::string& expression) {
+        std::function<void(const std::string&)> notice;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_texts.insert(expression).second)
+                return;
+            notice = m_notice;
+        }
+        if (notice)
+            notice(expression);
+    }
+    void SetNotice(std::function<void(const std::string&)> notice) {
+        const std::lock_guard lock(m_mutex);
+        m_notice = std::move(notice);
+    }
+    bool Has(const std::string& expression) const {
+        const std::lock_guard lock(m_mutex);
+        return m_texts.count(expression) != 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_set<std::string> m_texts;
+    std::function<void(const std::string&)> m_notice;
+};
+
+void ScriptState::NoteStopped(const std::string& expression) {
+    StoppedTexts::Instance().Add(expression);
+    ++stops;
+}
 
 // The natives behind thisComp.layer and property. They run inside Evaluate, under the engine's lock.
 class ExpressionHost : public QObject {
@@ -969,6 +1016,11 @@ ExpressionEngine::~ExpressionEngine() = default;
 
 void ExpressionEngine::PrepareContext(const std::shared_ptr<project::CompositionAsset>& composition,
                                       const PropertyValue& value) {
+    if (const ExpressionSequence::Frame* frame = ExpressionSequence::Frame::Current();
+        frame != nullptr && &frame->Engine() != this) {
+        frame->Engine().PrepareContext(composition, value);
+        return;
+    }
     std::lock_guard lock(m_d->pendingMutex);
     m_d->pending[std::this_thread::get_id()] = {composition, value, true};
 }
@@ -1002,9 +1054,17 @@ bool ExpressionEngine::CheckSyntax(const std::string& expression, std::wstring* 
 }
 
 bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& value, std::wstring* error) {
+    if (ExpressionSequence::Frame* frame = ExpressionSequence::Frame::Current();
+        frame != nullptr && &frame->Engine() != this)
+        return frame->TakeTurn().Evaluate(expression, value, error);
     std::lock_guard lock(m_d->mutex);
     QJSValueList& arguments = m_d->callArguments;
     m_d->TakeContext(arguments);
+    if (expressiondetail::StoppedTexts::Instance().Has(expression)) {
+        if (error != nullptr)
+            *error = ErrorText(1, QStringLiteral("Error: Interrupted")).toStdWString();
+        return false;
+    }
     const expressiondetail::ScriptState::Compiled& compiled = m_d->CompiledFor(expression);
     QJSEngine& engine = *m_d->engine;
     QJSValue result;
@@ -1015,6 +1075,8 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
             result = compiled.run->call(arguments);
             stopped = scope.Fired();
         }
+        if (stopped)
+            m_d->NoteStopped(expression);
         if (stopped || engine.hasError()) {
             const QJSValue thrown = stopped ? QJSValue() : engine.catchError();
             if (error != nullptr)
@@ -1036,6 +1098,8 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
         }
         // An exception leaves its stack trace (a thrown value need not be an Error object); an
         // interruption leaves none.
+        if (stopped)
+            m_d->NoteStopped(expression);
         if (stopped || !stack.isEmpty()) {
             if (error != nullptr)
                 *error = ErrorText(ErrorLine(stack, result), result.toString()).toStdWString();
@@ -1060,6 +1124,19 @@ bool ExpressionEngine::IsCompiled(const std::string& expression) const {
 std::size_t ExpressionEngine::CompiledTextCount() const {
     std::lock_guard lock(m_d->mutex);
     return m_d->compiled.size();
+}
+
+void ExpressionEngine::SetStopNotice(std::function<void(const std::string& expression)> notice) {
+    expressiondetail::StoppedTexts::Instance().SetNotice(std::move(notice));
+}
+
+bool ExpressionEngine::IsStopped(const std::string& expression) const {
+    return expressiondetail::StoppedTexts::Instance().Has(expression);
+}
+
+std::size_t ExpressionEngine::StopCount() const {
+    std::lock_guard lock(m_d->mutex);
+    return m_d->stops;
 }
 
 } // namespace oxel::ui::common

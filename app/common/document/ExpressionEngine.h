@@ -3,13 +3,16 @@
 // expression reads the property's value as `thisValue`, the composition as `thisComp` (with
 // `layerCount`, `layer(index)` and, on the layer's object, `visible` and `property(name)`) and the
 // project's colour depth as `project.colorBitDepth`, and writes the new value to `thisValue`.
-// Globals an expression sets stay for the next one.
+// Globals an expression sets stay for the next one. While a thread renders a frame of an export
+// (ExpressionSequence::Frame), what it asks of any engine runs on the export's own engine instead.
 //
 // Threads: the engine is made and destroyed on the GUI thread; the GUI thread and the export
 // worker may both evaluate, one at a time. PrepareContext keeps its composition and value for the
 // calling thread, and Evaluate publishes and runs them under the engine's lock, so that one
 // thread's pair never mixes with another's. A script that runs longer than TimeLimit is stopped
-// and fails.
+// and fails; the program remembers the text and every engine fails it at once from then on,
+// without running it again, so that no text holds a thread past the limit twice (an edited text is
+// another text).
 //
 // Each text is compiled once into a function that means what the text means as a whole script
 // (its top-level `var` names stay globals, its errors keep their texts and lines), and later
@@ -22,6 +25,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +61,13 @@ public:
     // are held (compiled or known to run as whole scripts): for tests and diagnostics.
     bool IsCompiled(const std::string& expression) const;
     std::size_t CompiledTextCount() const;
+    // Called once for each text the time limit stops, when an engine first stops it, on the thread
+    // that ran it (under that engine's lock: it must not evaluate); none when empty.
+    static void SetStopNotice(std::function<void(const std::string& expression)> notice);
+    // Whether the text was stopped at the time limit in any engine (and is failed at once since),
+    // and how many runs the limit stopped in this engine.
+    bool IsStopped(const std::string& expression) const;
+    std::size_t StopCount() const;
 
 private:
     struct Private;

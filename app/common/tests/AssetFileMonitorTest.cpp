@@ -245,7 +245,7 @@ TEST_F(AssetFileMonitorTest, AChangedPictureShowsAfterRefresh) {
     ASSERT_TRUE(mediafiles::WriteImage(Path("picture.png"), Qt::blue, 64, 36));
     Touch(Path("picture.png"), 10);
     context->MakeCurrent();
-    EXPECT_EQ(centre("cached.png"), QColor(Qt::red)) << "the engine still holds the old pixels";
+    EXPECT_EQ(centre("cached.png"), QColor(Qt::blue)) << "a picture cached of the old file is never used";
 
     QOffscreenSurface surface;
     surface.create();

@@ -1,8 +1,10 @@
 // Property expressions on the real script engine, over compositions built with the document model:
 // what a script sees and gives back for every value kind, layer() and property() with their
-// errors, the syntax check, the time limit, and evaluation from the GUI thread and a worker at once.
+// errors, the syntax check, the time limit and the texts it stopped, evaluation from the GUI thread
+// and a worker at once, and an export's sequence over threads that render frames at once.
 
 #include <common/document/ExpressionEngine.h>
+#include <common/document/ExpressionSequence.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@
 using namespace oxel;
 using oxel::project::PropertyValue;
 using oxel::ui::common::ExpressionEngine;
+using oxel::ui::common::ExpressionSequence;
 
 namespace {
 
@@ -385,7 +389,7 @@ TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
     PropertyValue value = 5;
     std::wstring error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Run("thisValue = 6;\nwhile (true) {}", value, &error));
+    EXPECT_FALSE(Run("thisValue = 6;\nwhile (true) {} // alone", value, &error));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, ExpressionEngine::TimeLimit);
     EXPECT_LT(took, ExpressionEngine::TimeLimit * 3);
@@ -400,6 +404,88 @@ TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
 
 // The GUI thread and an export worker evaluate through ValueAtTime at once, each with its own
 // composition and value: every result must come from its own thread's pair.
+// A text the time limit stopped holds no thread past the limit a second time: it fails at once in
+// every engine, without running (the watchdog is not entered again), and the property shows its
+// keyed value; an edited text runs afresh.
+TEST_F(ExpressionEngineTest, AStoppedTextFailsAtOnceUntilItIsEdited) {
+    const std::string endless = "thisValue = 6;\nwhile (true) { thisValue = 7 }";
+    project::PropertyManager& animation = Layer(0)->Animation();
+    animation.StaticValue(project::keys::kOpacity) = 40.0f;
+    animation.Expression(project::keys::kOpacity) = endless;
+    const auto opacity = [&] {
+        return boost::get<float>(
+            animation.ValueAtTime(project::keys::kOpacity, 0, project->ExpressionEngine(), composition));
+    };
+    EXPECT_EQ(opacity(), 40.0f);
+    EXPECT_EQ(engine->StopCount(), 1u);
+    EXPECT_TRUE(engine->IsStopped(endless));
+    for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(opacity(), 40.0f);
+        PropertyValue value = 5;
+        std::wstring error;
+        EXPECT_FALSE(Run(endless, value, &error));
+        EXPECT_EQ(boost::get<int>(value), 5);
+        EXPECT_EQ(Narrow(error), "Line 1\nError: Interrupted");
+    }
+    EXPECT_EQ(engine->StopCount(), 1u) << "a stopped text is not run again";
+    // Nor in another engine, such as a render lane's copy makes.
+    const auto other = std::make_shared<ExpressionEngine>(project);
+    PropertyValue elsewhere = 5;
+    other->PrepareContext(composition, elsewhere);
+    EXPECT_FALSE(other->Evaluate(endless, elsewhere, nullptr));
+    EXPECT_EQ(other->StopCount(), 0u);
+    // Nothing else is held back, and an edit is another text.
+    EXPECT_EQ(IntOf("thisValue = 7"), 7);
+    animation.Expression(project::keys::kOpacity) = "thisValue = 55";
+    EXPECT_EQ(opacity(), 55.0f);
+    animation.Expression(project::keys::kOpacity) = endless + " // edited";
+    EXPECT_EQ(opacity(), 40.0f);
+    EXPECT_EQ(engine->StopCount(), 2u);
+}
+
+// Frames rendered by several threads at once, each asking its own project's engine, evaluate on
+// the sequence's one engine in the order the frames were begun: a counter counts the frames in
+// order however the threads meet, and neither project's own engine sees any of it.
+TEST_F(ExpressionEngineTest, ASequenceEvaluatesTheFramesOfManyThreadsInFrameOrder) {
+    constexpr int kFrames = 40;
+    constexpr int kThreads = 4;
+    const std::string counter = "var n = typeof n === 'undefined' ? 0 : n + 1; thisValue = n";
+    const auto other = project::Project::Create(nullptr);
+    other->SetExpressionEngine(std::make_shared<ExpressionEngine>(other));
+    ExpressionSequence sequence(project);
+    std::mutex queue;
+    int next = 0;
+    std::vector<int> values(kFrames, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const auto& own = t % 2 == 0 ? project->ExpressionEngine() : other->ExpressionEngine();
+            std::mt19937 random(t);
+            for (;;) {
+                int frame = 0;
+                {
+                    const std::lock_guard lock(queue);
+                    if (next == kFrames)
+                        return;
+                    frame = next++;
+                    sequence.Begin(frame);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+                const ExpressionSequence::Frame turn(&sequence, frame);
+                PropertyValue value = -1;
+                own->PrepareContext(composition, value);
+                if (own->Evaluate(counter, value, nullptr))
+                    values[frame] = boost::get<int>(value);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int f = 0; f < kFrames; ++f)
+        EXPECT_EQ(values[f], f) << "frame " << f;
+    // Outside a frame the project's engine is its own, untouched by the sequence's counter.
+    EXPECT_EQ(IntOf(counter), 0);
+}
+
 TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirContexts) {
     const project::CompositionAssetPtr other =
         project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_None, 100);

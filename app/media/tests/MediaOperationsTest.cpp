@@ -329,7 +329,7 @@ TEST_F(MediaOperationsTest, ReloadingAnImageMakesTheRenderEngineReadItsFileAgain
     EXPECT_EQ(centre("before.png"), QColor(Qt::red));
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(path, "png"));
-    EXPECT_EQ(centre("cached.png"), QColor(Qt::red)) << "the engine still holds the old pixels";
+    EXPECT_EQ(centre("cached.png"), QColor(Qt::blue)) << "a picture cached of the old file is never used";
     MediaModel::ReloadAsset(model, image);
     EXPECT_EQ(centre("after.png"), QColor(Qt::blue));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The renderer's two caches of image files, keyed by file name: decoded pixels (PixelData) and the
-// finished textures made from them. Both count their entries in MiB.
+// The renderer's two caches of image files: decoded pixels (PixelData) and the finished textures
+// made from them, keyed by the file as it is on disk (ImageCacheKey). Both count their entries in
+// MiB.
 
 #include <caches/LFUCache.h>
 #include <glaro/gl/KtTexture.h>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace oxel::project {
 class ImageAsset;
@@ -29,6 +31,21 @@ struct PixelData {
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
+
+// The key of a file's pictures: its name, then its size and modification time, so that a file
+// replaced on disk is another key and no engine finds what it cached of the old one, whether or
+// not it heard of the change. A file that cannot be looked at has the name's prefix alone.
+std::wstring ImageCacheKey(const std::wstring& path);
+// What every key of the file begins with.
+std::wstring ImageCacheKeyPrefix(const std::wstring& path);
+
+// The entry cached under the key; for a file that cannot be looked at now (gone since it was
+// read), the one cached of it last, which is all that is left of it.
+template <typename T> bool GetImageCacheEntry(LFUCache<T>& cache, const std::wstring& key, T& out) {
+    if (cache.Get(key, out))
+        return true;
+    return !key.empty() && key.back() == L'\n' && cache.GetWithPrefix(key, out);
+}
 
 using PixelDataPtr = std::shared_ptr<PixelData>;
 using PixelDataCache = LFUCache<PixelDataPtr>;

@@ -94,6 +94,33 @@ public:
         return true;
     }
 
+    // The most recently used value whose key begins with the prefix, made the most recently used;
+    // false (out unchanged) when there is none.
+    bool GetWithPrefix(const std::wstring& prefix, T& out) {
+        for (auto it = usage_.rbegin(); it != usage_.rend(); ++it)
+            if (it->first.compare(0, prefix.size(), prefix) == 0) {
+                const std::wstring key = it->first;
+                return Get(key, out);
+            }
+        return false;
+    }
+
+    // Drops every key that begins with the prefix; how many there were.
+    std::size_t RemoveWithPrefix(const std::wstring& prefix) {
+        std::size_t removed = 0;
+        for (auto it = usage_.begin(); it != usage_.end();) {
+            if (it->first.compare(0, prefix.size(), prefix) != 0) {
+                ++it;
+                continue;
+            }
+            size_ -= LFUCacheSize<T>::Of(it->second);
+            entries_.erase(it->first);
+            it = usage_.erase(it);
+            ++removed;
+        }
+        return removed;
+    }
+
     // Unlinks the first pair of the usage order with that key and the same value; nothing when
     // there is none.
     void RemoveFromOrder(const std::pair<std::wstring, T>& entry) {

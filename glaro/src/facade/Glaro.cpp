@@ -1,3 +1,4 @@
+#include <caches/ImageCaches.h>
 #include <compositing/LayerRender.h>
 #include <core/ShaderManager.h>
 #include <core/TextureDraws.h>
@@ -258,8 +259,9 @@ int SharedSourceReads::HeldPictures() const {
 }
 
 void Glaro::RemovePixelData(const std::wstring& path) {
-    impl_->renderer->pixelDataCache->Remove(path);
-    impl_->renderer->textureCache->Remove(path);
+    const std::wstring file = lib::ImageCacheKeyPrefix(path);
+    impl_->renderer->pixelDataCache->RemoveWithPrefix(file);
+    impl_->renderer->textureCache->RemoveWithPrefix(file);
 }
 
 void Glaro::SetPlaybackMode(bool on) {

@@ -36,8 +36,8 @@ ImageLayerMaterial::ImageLayerMaterial(const oxel::project::ImageAssetPtr& image
                        layerTime, frame, layerFrame, layerLength, blend, masks_, effects_, cacheResult_),
       image(image_) {}
 
-bool ImageLayerMaterial::CachedTexture(RenderContext& context, KtTexturePtr& out) {
-    if (!context.textureCache->Get(image->Filename(), out))
+bool ImageLayerMaterial::CachedTexture(RenderContext& context, const std::wstring& key, KtTexturePtr& out) {
+    if (!GetImageCacheEntry(*context.textureCache, key, out))
         return false;
     imageWidth = out->Width();
     imageHeight = out->Height();
@@ -45,15 +45,22 @@ bool ImageLayerMaterial::CachedTexture(RenderContext& context, KtTexturePtr& out
 }
 
 void ImageLayerMaterial::FetchTexture(RenderContext& context, KtTexturePtr& out) {
-    if (CachedTexture(context, out))
+    FetchTexture(context, ImageCacheKey(image->Filename()), out);
+}
+
+void ImageLayerMaterial::FetchTexture(RenderContext& context, const std::wstring& key, KtTexturePtr& out) {
+    if (CachedTexture(context, key, out))
         return;
-    const std::wstring key = image->Filename();
 
     PixelDataPtr data;
-    if (!context.pixelDataCache->Get(key, data)) {
+    if (!GetImageCacheEntry(*context.pixelDataCache, key, data)) {
         auto loaded = std::make_shared<PixelData>();
         loaded->Load(*image, 1920, 1088);
         data = loaded;
+        // What was cached of the file before it changed is never found again.
+        const std::wstring file = ImageCacheKeyPrefix(image->Filename());
+        context.pixelDataCache->RemoveWithPrefix(file);
+        context.textureCache->RemoveWithPrefix(file);
         // A refusal only means the pixels are used uncached.
         context.pixelDataCache->Add(key, data);
     }
@@ -85,7 +92,8 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
                                                const LightList&, AlphaShadowMapCache*) {
     PingPong& pingPong = *context.pingPong;
     KtTexturePtr texture;
-    if (CachedTexture(context, texture)) {
+    const std::wstring key = ImageCacheKey(image->Filename());
+    if (CachedTexture(context, key, texture)) {
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
         // target stays attached unless it is not.
         if (pingPong.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != pingPong.Target()->Texture())
@@ -95,7 +103,7 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
         pingPong.Detach();
         Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         try {
-            FetchTexture(context, texture);
+            FetchTexture(context, key, texture);
         } catch (...) {
             pingPong.Bind();
             throw;
