@@ -104,6 +104,12 @@ FloatingWindow::~FloatingWindow() {
     // A window deleted while shown hides in QDialog's destructor, which lets the children repaint
     // and change their activation with the window's style: hide while that style is still there.
     hide();
+    // A child with a style sheet of its own keeps the window's style under its sheet for as long
+    // as it lives, and a child that holds the focus when it goes (a closed window the window
+    // system activates again before it is deleted) hands its focus-out to that style: the children
+    // go first, while the style is still there.
+    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
     setStyle(nullptr);
 }
 
