@@ -13,11 +13,18 @@
 #include <common/application/ProjectFile.h>
 #include <common/kit/Button.h>
 #include <common/kit/FloatingTitleBar.h>
+#include <common/kit/Label.h>
 #include <common/kit/WindowStateButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
+#include <media/FileAssetTreeWidgets.h>
+#include <media/MediaActions.h>
+#include <media/MediaPanelWidget.h>
+#include <media/MediaTreeWidget.h>
+#include <media/TreeWidgetItem.h>
 #include <window/MainAppWindow.h>
 #include <window/OfflineFilesDialog.h>
+#include <window/StatusBar.h>
 
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
@@ -57,16 +64,27 @@ namespace {
 constexpr int kClipFrames = 75; // 3 s at 25 frames per second
 
 struct Source {
-    const char* relative; // under the project's folder
-    const char* tone;     // the lavfi sine of its sound
-    bool picture;
+    QString relative; // under the project's folder
+    std::string tone; // the lavfi sine of its sound; none: a damaged file
+    bool picture = false;
+    bool onTimeline = false;
 };
-const Source kSources[] = {
-    {"media/a.mp4", "sine=f=440:r=44100:d=3", true},
-    {"media/b.mp4", "sine=f=660:r=44100:d=3", true},
-    {"media/sound/c.wav", "sine=f=330:r=44100:d=3", false},
-    {"other/broken.mp4", "", true},
-};
+
+// Three files on the sequence, one after the other; a damaged movie in a folder that was not
+// moved; and more sounds than the media panel shows rows for, so that some relinked files have no
+// row on screen.
+std::vector<Source> Sources() {
+    std::vector<Source> sources = {
+        {"media/a.mp4", "sine=f=440:r=44100:d=3", true, true},
+        {"media/b.mp4", "sine=f=660:r=44100:d=3", true, true},
+        {"media/sound/c.wav", "sine=f=330:r=44100:d=3", false, true},
+        {"other/broken.mp4", "", true, false},
+    };
+    for (int i = 1; i <= 10; ++i)
+        sources.push_back({QStringLiteral("media/ambience/amb%1.wav").arg(i, 2, 10, QLatin1Char('0')),
+                           "sine=f=220:r=32000:d=1", false, false});
+    return sources;
+}
 
 bool WriteSource(const QString& path, const Source& source, std::string* errors) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -93,10 +111,10 @@ protected:
         made->SetSequence(project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 300));
         const project::EditorSequencePtr sequence = made->Sequence();
         int at = 0;
-        for (const Source& source : kSources) {
+        for (const Source& source : Sources()) {
             const QString path = Path(source.relative);
             std::string errors;
-            if (*source.tone) {
+            if (!source.tone.empty()) {
                 ASSERT_TRUE(WriteSource(path, source, &errors)) << errors;
             } else {
                 QFile broken(path);
@@ -107,18 +125,18 @@ protected:
             const project::MediaAssetPtr media = made->Media().CreateMediaAsset(path.toStdWString());
             made->Assets().All().Append(media);
             made->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(media));
-            if (!*source.tone)
+            if (!source.onTimeline)
                 continue;
             project::AudioObjectPtr sound = project::AudioObject::Create(media, sequence);
             project::AbstractSequenceTrack& soundTrack = *sequence->AudioTracks()[0];
-            sound->SetEndFrame(kClipFrames);
+            sound->SetEndFrame(at + kClipFrames);
             soundTrack.Objects().Insert(sound, at);
             sound->SetParentTrackID(soundTrack.ID());
             media->Instances().Append(project::AssetInstanceWeakPtr(sound));
             if (source.picture) {
                 const auto picture = project::VisualObject::Create(media, sequence);
                 project::AbstractSequenceTrack& pictureTrack = *sequence->VideoTracks()[0];
-                picture->SetEndFrame(kClipFrames);
+                picture->SetEndFrame(at + kClipFrames);
                 pictureTrack.Objects().Insert(picture, at);
                 picture->SetParentTrackID(pictureTrack.ID());
                 media->Instances().Append(project::AssetInstanceWeakPtr(picture));
@@ -168,9 +186,13 @@ protected:
         QApplication::sendEvent(viewport, &twice);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     }
-    // Relinks a.mp4 to its new place, which brings b.mp4 and c.wav along; the damaged file stays.
+    // Relinks a.mp4 to its new place, which brings every other moved file along; the damaged file
+    // stays.
     void RelinkTheMovedFolder(OfflineFilesDialog& dialog) {
-        ASSERT_EQ(Rows(dialog), (QStringList{"a.mp4", "b.mp4", "c.wav", "broken.mp4"}));
+        QStringList all;
+        for (const Source& source : Sources())
+            all << QFileInfo(source.relative).fileName();
+        ASSERT_EQ(Rows(dialog), all);
         prompts.files = {Path("moved/a.mp4")};
         DoubleClick(dialog, 0);
         ASSERT_EQ(Rows(dialog), QStringList{"broken.mp4"});
@@ -182,6 +204,37 @@ protected:
                     return media;
         return nullptr;
     }
+
+    // Ends the dialog with its Cancel button and waits until it is gone.
+    static ::testing::AssertionResult Cancel(QPointer<OfflineFilesDialog> dialog) {
+        if (dialog.isNull())
+            return ::testing::AssertionFailure() << "no dialog";
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+        if (!kittest::WaitFor([&] { return dialog.isNull(); }, 3000))
+            return ::testing::AssertionFailure() << "the dialog stayed";
+        return ::testing::AssertionSuccess();
+    }
+    // The sound level of the editor sequence over the middle second of the clip that starts at
+    // frame, mixed as the export mixes it, in dB of full scale.
+    double LevelAt(int frame) const {
+        const project::ProjectPtr project = document->GetProject();
+        const project::EditorSequencePtr sequence = project->Sequence();
+        constexpr int kRate = 48000;
+        const std::int64_t start =
+            vimra::SequenceAudioMixer::FirstSampleFrame(sequence, 1, kRate, frame + 25);
+        std::vector<std::int16_t> samples(2 * kRate);
+        const int mixed = vimra::SequenceAudioMixer::GetSamples(
+            project, sequence, start, kRate, reinterpret_cast<unsigned char*>(samples.data()),
+            static_cast<int>(samples.size() * sizeof(std::int16_t)), 1, kRate);
+        if (mixed <= 0)
+            return -200.0;
+        double sum = 0.0;
+        for (const std::int16_t sample : samples)
+            sum += double(sample) * double(sample);
+        const double rms = std::sqrt(sum / double(samples.size())) / 32768.0;
+        return rms > 0.0 ? 20.0 * std::log10(rms) : -200.0;
+    }
+    media::MediaPanelWidget* MediaPanel() const { return window.findChild<media::MediaPanelWidget*>(); }
 
     QTemporaryDir folder;
     MainAppWindow window;
@@ -216,6 +269,103 @@ TEST_F(RelinkRoad, TheDialogIsCancelledClosedAndOpenedAgainAfterEveryRelink) {
         ASSERT_TRUE(kittest::WaitFor([&] { return dialog.isNull(); }, 3000));
         EXPECT_EQ(Media("a.mp4")->MediaFileStatus(), project::MediaAsset::Ok);
     }
+}
+
+// Saving writes what a relink changed: the project counts as changed until it is saved, and a
+// project opened after a discarded relink is as saved.
+TEST_F(RelinkRoad, ARelinkChangesTheProjectAndCtrlSSavesTheNewPlaces) {
+    QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();
+    common::Label* unsaved = window.GetStatusBar()->UnsavedLabel();
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "discarded");
+        QPointer<OfflineFilesDialog> dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(stack.isClean()) << "a project just opened is as saved";
+        EXPECT_FALSE(unsaved->isVisibleTo(&window));
+        const int steps = stack.count();
+        RelinkTheMovedFolder(*dialog);
+        EXPECT_FALSE(stack.isClean());
+        EXPECT_EQ(stack.count(), steps) << "a relink is no undo step";
+        EXPECT_TRUE(unsaved->isVisibleTo(&window));
+        ASSERT_TRUE(Cancel(dialog));
+    }
+
+    ASSERT_TRUE(kittest::Activate(window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(kittest::WaitFor([&] { return stack.isClean(); }, 3000)) << "Ctrl+S saved";
+    EXPECT_FALSE(unsaved->isVisibleTo(&window));
+    project::ProjectPtr saved;
+    QString screen, shots, layout, exportScreen, error;
+    ASSERT_EQ(ReadProjectFile(nullptr, ProjectPath(), saved, screen, shots, layout, exportScreen,
+                              document->GetPluginManager(), error),
+              ProjectFileOk)
+        << error.toStdString();
+    QStringList paths;
+    for (const project::AssetPtr& asset : saved->Assets().All())
+        if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset))
+            paths << QString::fromStdWString(media->Filename());
+    QStringList expected;
+    for (const Source& source : Sources())
+        expected << Path(
+            QString(source.relative).replace(QStringLiteral("media/"), QStringLiteral("moved/")));
+    EXPECT_EQ(paths, expected);
+}
+
+// The file chosen and every file that followed it, on screen in the media panel or not, are heard
+// at once, without opening the project again; the three on the sequence under their clips.
+TEST_F(RelinkRoad, EveryRelinkedFileIsHeardRightAfterTheRelink) {
+    QPointer<OfflineFilesDialog> dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    RelinkTheMovedFolder(*dialog);
+    ASSERT_TRUE(Cancel(dialog));
+    int at = 0;
+    for (const Source& source : Sources()) {
+        if (source.tone.empty())
+            continue;
+        const QString name = QFileInfo(source.relative).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const project::MediaAssetPtr media = Media(name);
+        ASSERT_NE(media, nullptr);
+        ASSERT_EQ(media->MediaFileStatus(), project::MediaAsset::Ok);
+        const project::MediaAudioStreamPtr sound = media->AudioStream();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(kittest::WaitFor([&] { return sound->ReadyToPreview(); }, 15000))
+            << "its sound never reached the cache";
+        if (!source.onTimeline)
+            continue;
+        // A sine at 0.125 of full scale: about -21 dB; silence is below -90.
+        EXPECT_GT(LevelAt(at), -30.0);
+        at += kClipFrames;
+    }
+}
+
+// A file that could not be read when the project was opened, repaired on disk, is read again by
+// Reload: its row and its sound come back.
+TEST_F(RelinkRoad, ReloadReadsARepairedFileAgain) {
+    ASSERT_TRUE(Cancel(Open()));
+    const project::MediaAssetPtr broken = Media("broken.mp4");
+    ASSERT_NE(broken, nullptr);
+    ASSERT_NE(broken->MediaFileStatus(), project::MediaAsset::Ok);
+    media::MediaPanelWidget* panel = MediaPanel();
+    ASSERT_NE(panel, nullptr);
+    media::MediaTreeWidget* tree = panel->Tree();
+    auto* row = dynamic_cast<media::MediaAssetTreeWidget*>(tree->WidgetByID(broken->ID()));
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->Parts().offlineLabel->isHidden());
+
+    std::string errors;
+    ASSERT_TRUE(WriteSource(Path("other/broken.mp4"),
+                            {"other/broken.mp4", "sine=f=550:r=44100:d=3", true, false}, &errors))
+        << errors;
+    tree->clearSelection();
+    tree->ItemByID(broken->ID())->setSelected(true);
+    panel->GetMediaActions()->Action(media::MediaActions::Reload)->trigger();
+    EXPECT_EQ(broken->MediaFileStatus(), project::MediaAsset::Ok);
+    EXPECT_TRUE(kittest::WaitFor([&] { return row->Parts().offlineLabel->isHidden(); }, 5000))
+        << "the row still says " << row->Parts().infoLabel->text().toStdString();
+    const project::MediaAudioStreamPtr sound = broken->AudioStream();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(kittest::WaitFor([&] { return sound->ReadyToPreview(); }, 15000));
 }
 
 } // namespace
