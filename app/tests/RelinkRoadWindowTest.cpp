@@ -1,9 +1,10 @@
 // The relink road of the real main window over a project opened from disk whose media folder was
-// moved: two H.264 + AAC movies and a WAV on the editor sequence, and a damaged movie elsewhere.
-// The offline files dialog relinks one file (the others follow) and is then cancelled or closed,
-// again and again over the project opened anew; the project counts as changed after a relink; the
-// sound of every relinked file is heard at once; and Reload reads a repaired file again. Choosers
-// are answered through the scripted prompts.
+// moved: two H.264 + AAC movies and a WAV on the editor sequence, more sounds than the media panel
+// shows, and a damaged movie elsewhere. The offline files dialog relinks one file (the others
+// follow) and is then cancelled or closed while its list holds the focus, again and again over the
+// project opened anew; the project counts as changed after a relink until it is saved; the sound of
+// every relinked file is heard at once, as the export mixes it; and Reload reads a repaired file
+// again. Choosers are answered through the scripted prompts.
 
 #include "MainWindowFixture.h"
 #include "ScriptedPrompts.h"
@@ -16,7 +17,6 @@
 #include <common/kit/Label.h>
 #include <common/kit/WindowStateButton.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/ScreenType.h>
 #include <media/FileAssetTreeWidgets.h>
 #include <media/MediaActions.h>
 #include <media/MediaPanelWidget.h>
@@ -52,7 +52,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 using namespace oxel;
@@ -250,9 +249,12 @@ TEST_F(RelinkRoad, TheDialogIsCancelledClosedAndOpenedAgainAfterEveryRelink) {
         ASSERT_FALSE(dialog.isNull());
         // As after a relink in the program: the dialog is the active window again and its list,
         // double-clicked, has the focus.
-        ASSERT_TRUE(kittest::Activate(*dialog));
-        dialog->List()->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), dialog->List());
+        ASSERT_TRUE(kittest::WhileActive(*dialog, [&] {
+            dialog->List()->setFocus();
+            return QApplication::focusWidget() == dialog->List()
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "the list has no focus";
+        }));
         if (cancel) {
             QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
         } else {
@@ -290,9 +292,12 @@ TEST_F(RelinkRoad, ARelinkChangesTheProjectAndCtrlSSavesTheNewPlaces) {
         ASSERT_TRUE(Cancel(dialog));
     }
 
-    ASSERT_TRUE(kittest::Activate(window));
-    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(kittest::WaitFor([&] { return stack.isClean(); }, 3000)) << "Ctrl+S saved";
+    ASSERT_TRUE(kittest::WhileActive(window, [&] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        return kittest::WaitFor([&] { return stack.isClean(); }, 3000)
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "Ctrl+S saved nothing";
+    }));
     EXPECT_FALSE(unsaved->isVisibleTo(&window));
     project::ProjectPtr saved;
     QString screen, shots, layout, exportScreen, error;
