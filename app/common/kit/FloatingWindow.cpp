@@ -4,6 +4,7 @@
 #include <common/kit/Styles.h>
 #include <common/kit/WindowBorder.h>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLinearGradient>
@@ -105,11 +106,12 @@ FloatingWindow::~FloatingWindow() {
     // and change their activation with the window's style: hide while that style is still there.
     hide();
     // A child with a style sheet of its own keeps the window's style under its sheet for as long
-    // as it lives, and a child that holds the focus when it goes (a closed window the window
-    // system activates again before it is deleted) hands its focus-out to that style: the children
-    // go first, while the style is still there.
-    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        delete child;
+    // as it lives, and a child that holds the focus when it goes (a closed window that the window
+    // system activated again before it was deleted) hands its focus-out to that style: the focus
+    // leaves while the style is still there.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && (focus == this || isAncestorOf(focus)))
+        focus->clearFocus();
     setStyle(nullptr);
 }
 
