@@ -7,6 +7,7 @@
 #include <media/MediaImport.h>
 
 #include <common/document/NotifyUtilities.h>
+#include <common/document/RelinkAsset.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataUtilities.h>
 
@@ -17,6 +18,7 @@
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaAudioStream.h>
+#include <project/MediaManager.h>
 #include <project/MediaVideoStream.h>
 #include <project/SolidAsset.h>
 
@@ -214,10 +216,18 @@ void MediaModel::ReloadAsset(const MediaModelPtr& model, const project::AssetPtr
     const std::shared_ptr<OxelDocument> document = model->Document();
     switch (asset->Type()) {
     case project::AssetType::MediaAsset: {
-        const auto media = std::static_pointer_cast<project::MediaAsset>(asset);
-        media->Sleep();
-        media->Wake();
+        auto media = std::static_pointer_cast<project::MediaAsset>(asset);
+        if (media->MediaFileStatus() == project::MediaAsset::Ok) {
+            media->Sleep();
+            media->Wake();
+        } else if (const project::ProjectPtr project = model->Project()) {
+            // A file that was missing or could not be read has no reader to wake: it is opened
+            // anew, so that a repaired one is read.
+            project->Media().TryReload(media);
+        }
         media->SetDirty(true);
+        if (document)
+            ConformSoundAgain(*document, media);
         break;
     }
     case project::AssetType::ImageAsset: {

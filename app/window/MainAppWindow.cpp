@@ -549,7 +549,11 @@ void MainAppWindow::EnableProjectCommands() {
 
 QString MainAppWindow::SwitchToProject(const std::shared_ptr<project::Project>& project) {
     const auto document = Document();
-    common::CommandProcessor::Instance().GetUndoStack()->clear();
+    QUndoStack* stack = common::CommandProcessor::Instance().GetUndoStack();
+    stack->clear();
+    // A stack without commands is left as it was by clear(): the previous project's changes that
+    // took no undo step (a relink) would make the new one count as changed.
+    stack->setClean();
     for (const common::ScreenType screen :
          {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
         m_d->ribbon->SetScreenEnabled(screen, false);

@@ -5,6 +5,7 @@
 #include <common/document/NotifyUtilities.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/AssetQueries.h>
+#include <common/model/CommandProcessor.h>
 #include <common/model/DataType.h>
 #include <common/model/DataUtilities.h>
 #include <common/model/UserPrompts.h>
@@ -19,6 +20,8 @@
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 #include <project/ProjectTextureImageCache.h>
+
+#include <vimra/Vimra.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -157,6 +160,10 @@ RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& d
     // A file that could not be read tells nothing about where the others went.
     if (outcome.online)
         RelinkTheOthers(document, project, oldPath, newPath, outcome);
+    // The stored paths changed: saving must write them.
+    CommandProcessor::Instance().MarkModified();
+    for (const project::AssetPtr& relinked : outcome.assets)
+        ConformSoundAgain(document, relinked);
     return outcome;
 }
 
@@ -178,7 +185,17 @@ RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>&
     outcome.online = true;
     outcome.textureImages.push_back(image);
     RelinkTheOthers(document, project, oldPath, newPath, outcome);
+    CommandProcessor::Instance().MarkModified();
+    for (const project::AssetPtr& relinked : outcome.assets)
+        ConformSoundAgain(document, relinked);
     return outcome;
+}
+
+void ConformSoundAgain(OxelDocument& document, const project::AssetPtr& asset) {
+    const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+    const std::shared_ptr<vimra::Vimra>& vimra = document.GetVimra();
+    if (media && vimra && media->MediaFileStatus() == project::MediaAsset::Ok && media->HasAudio())
+        vimra->AddAsset(media);
 }
 
 void NotifyRelinkedAssets(OxelDocument& document, const std::vector<project::AssetPtr>& assets) {

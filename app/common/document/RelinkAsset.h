@@ -37,11 +37,19 @@ struct RelinkOutcome {
 
 // Asks for and relinks a media or image asset whose file is missing, damaged or unreadable. Asks
 // nothing for any other asset, one that is online or has no file name, or without an open project.
+// A chosen path is a change of the project (not an undo step); every relinked media asset's sound
+// goes to the audio cache again.
 LORVEX_APP_API RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& document,
                                                 QWidget* parent);
 // The same for a particle texture that did not load.
 LORVEX_APP_API RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>& image,
                                                   OxelDocument& document, QWidget* parent);
+
+// Hands a media asset whose file was relinked or read again to the audio cache, which conforms its
+// sound anew (on its own thread): the asset dropped the old file's sound with the old file, and
+// until then playback and export would hear nothing of it. Nothing for any other asset or one that
+// cannot be read.
+LORVEX_APP_API void ConformSoundAgain(OxelDocument& document, const project::AssetPtr& asset);
 
 // Tells the media model and the models showing an instance that each asset's file changed.
 LORVEX_APP_API void NotifyRelinkedAssets(OxelDocument& document,

@@ -4,6 +4,7 @@
 #include <common/kit/Styles.h>
 #include <common/kit/WindowBorder.h>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLinearGradient>
@@ -104,6 +105,13 @@ FloatingWindow::~FloatingWindow() {
     // A window deleted while shown hides in QDialog's destructor, which lets the children repaint
     // and change their activation with the window's style: hide while that style is still there.
     hide();
+    // A child with a style sheet of its own keeps the window's style under its sheet for as long
+    // as it lives, and a child that holds the focus when it goes (a closed window that the window
+    // system activated again before it was deleted) hands its focus-out to that style: the focus
+    // leaves while the style is still there.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && (focus == this || isAncestorOf(focus)))
+        focus->clearFocus();
     setStyle(nullptr);
 }
 
