@@ -3,8 +3,9 @@
 // shows, and a damaged movie elsewhere. The offline files dialog relinks one file (the others
 // follow) and is then cancelled or closed while its list holds the focus, again and again over the
 // project opened anew; the project counts as changed after a relink until it is saved; the sound of
-// every relinked file is heard at once, as the export mixes it; and Reload reads a repaired file
-// again. Choosers are answered through the scripted prompts.
+// every relinked file is heard at once, as the export mixes it; Reload reads a repaired file
+// again; and files that come back while the program is in the background are heard once it is
+// back in front. Choosers are answered through the scripted prompts.
 
 #include "MainWindowFixture.h"
 #include "ScriptedPrompts.h"
@@ -17,6 +18,7 @@
 #include <common/kit/Label.h>
 #include <common/kit/WindowStateButton.h>
 #include <common/model/CommandProcessor.h>
+#include <common/settings/ApplicationSettings.h>
 #include <media/FileAssetTreeWidgets.h>
 #include <media/MediaActions.h>
 #include <media/MediaPanelWidget.h>
@@ -371,6 +373,36 @@ TEST_F(RelinkRoad, ReloadReadsARepairedFileAgain) {
     const project::MediaAudioStreamPtr sound = broken->AudioStream();
     ASSERT_NE(sound, nullptr);
     EXPECT_TRUE(kittest::WaitFor([&] { return sound->ReadyToPreview(); }, 15000));
+}
+
+// The folder is put back while the program is in the background, with the option that reopens
+// missing files when it comes back in front: every file is read again and heard, not only those
+// whose rows the media panel shows.
+TEST_F(RelinkRoad, FilesThatComeBackWhileTheProgramIsAwayAreHeardOnItsReturn) {
+    ASSERT_TRUE(Cancel(Open()));
+    ASSERT_EQ(Media("a.mp4")->MediaFileStatus(), project::MediaAsset::Missing);
+    SetAutoSleepWakeAssets(true);
+    window.SlotApplicationActivated(false);
+    ASSERT_TRUE(QDir().rename(Path("moved"), Path("media")));
+    window.SlotApplicationActivated(true);
+    int at = 0;
+    for (const Source& source : Sources()) {
+        if (source.tone.empty())
+            continue;
+        const QString name = QFileInfo(source.relative).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const project::MediaAssetPtr media = Media(name);
+        ASSERT_NE(media, nullptr);
+        ASSERT_EQ(media->MediaFileStatus(), project::MediaAsset::Ok);
+        const project::MediaAudioStreamPtr sound = media->AudioStream();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(kittest::WaitFor([&] { return sound->ReadyToPreview(); }, 15000))
+            << "its sound never reached the cache";
+        if (!source.onTimeline)
+            continue;
+        EXPECT_GT(LevelAt(at), -30.0);
+        at += kClipFrames;
+    }
 }
 
 } // namespace

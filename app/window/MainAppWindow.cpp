@@ -10,6 +10,7 @@
 #include <common/document/OpenGLChecks.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
+#include <common/document/RelinkAsset.h>
 #include <common/kit/FloatingWindow.h>
 #include <common/kit/Icon.h>
 #include <common/kit/Label.h>
@@ -692,8 +693,12 @@ void MainAppWindow::SlotApplicationActivated(bool activated) {
                         vimra->AddAsset(media);
                 } else if (media->MediaFileStatus() == project::MediaAsset::Missing) {
                     project->Media().TryReload(media);
-                    if (media->MediaFileStatus() == project::MediaAsset::Ok)
+                    if (media->MediaFileStatus() == project::MediaAsset::Ok) {
                         media->SetDirty(true);
+                        // Its reader is new, with no sound prepared: without this only the media
+                        // panel's rows in view would prepare it, and the rest would mix as silence.
+                        common::ConformSoundAgain(*document, media);
+                    }
                 }
             } else if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
                 activated ? image->Wake() : image->Sleep();
