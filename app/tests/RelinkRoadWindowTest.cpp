@@ -237,6 +237,30 @@ protected:
     }
     media::MediaPanelWidget* MediaPanel() const { return window.findChild<media::MediaPanelWidget*>(); }
 
+    // Every file with sound is read, its sound reaches the cache, and each clip of the sequence is
+    // heard where it lies.
+    void ExpectEveryFileHeard() const {
+        int at = 0;
+        for (const Source& source : Sources()) {
+            if (source.tone.empty())
+                continue;
+            const QString name = QFileInfo(source.relative).fileName();
+            SCOPED_TRACE(name.toStdString());
+            const project::MediaAssetPtr media = Media(name);
+            ASSERT_NE(media, nullptr);
+            ASSERT_EQ(media->MediaFileStatus(), project::MediaAsset::Ok);
+            const project::MediaAudioStreamPtr sound = media->AudioStream();
+            ASSERT_NE(sound, nullptr);
+            EXPECT_TRUE(kittest::WaitFor([&] { return sound->ReadyToPreview(); }, 15000))
+                << "its sound never reached the cache";
+            if (!source.onTimeline)
+                continue;
+            // A sine at 0.125 of full scale: about -21 dB; silence is below -90.
+            EXPECT_GT(LevelAt(at), -30.0);
+            at += kClipFrames;
+        }
+    }
+
     QTemporaryDir folder;
     MainAppWindow window;
     apptest::ScriptedPrompts prompts;
@@ -325,25 +349,7 @@ TEST_F(RelinkRoad, EveryRelinkedFileIsHeardRightAfterTheRelink) {
     ASSERT_NE(dialog, nullptr);
     RelinkTheMovedFolder(*dialog);
     ASSERT_TRUE(Cancel(dialog));
-    int at = 0;
-    for (const Source& source : Sources()) {
-        if (source.tone.empty())
-            continue;
-        const QString name = QFileInfo(source.relative).fileName();
-        SCOPED_TRACE(name.toStdString());
-        const project::MediaAssetPtr media = Media(name);
-        ASSERT_NE(media, nullptr);
-        ASSERT_EQ(media->MediaFileStatus(), project::MediaAsset::Ok);
-        const project::MediaAudioStreamPtr sound = media->AudioStream();
-        ASSERT_NE(sound, nullptr);
-        EXPECT_TRUE(kittest::WaitFor([&] { return sound->ReadyToPreview(); }, 15000))
-            << "its sound never reached the cache";
-        if (!source.onTimeline)
-            continue;
-        // A sine at 0.125 of full scale: about -21 dB; silence is below -90.
-        EXPECT_GT(LevelAt(at), -30.0);
-        at += kClipFrames;
-    }
+    ExpectEveryFileHeard();
 }
 
 // A file that could not be read when the project was opened, repaired on disk, is read again by
@@ -385,24 +391,7 @@ TEST_F(RelinkRoad, FilesThatComeBackWhileTheProgramIsAwayAreHeardOnItsReturn) {
     window.SlotApplicationActivated(false);
     ASSERT_TRUE(QDir().rename(Path("moved"), Path("media")));
     window.SlotApplicationActivated(true);
-    int at = 0;
-    for (const Source& source : Sources()) {
-        if (source.tone.empty())
-            continue;
-        const QString name = QFileInfo(source.relative).fileName();
-        SCOPED_TRACE(name.toStdString());
-        const project::MediaAssetPtr media = Media(name);
-        ASSERT_NE(media, nullptr);
-        ASSERT_EQ(media->MediaFileStatus(), project::MediaAsset::Ok);
-        const project::MediaAudioStreamPtr sound = media->AudioStream();
-        ASSERT_NE(sound, nullptr);
-        EXPECT_TRUE(kittest::WaitFor([&] { return sound->ReadyToPreview(); }, 15000))
-            << "its sound never reached the cache";
-        if (!source.onTimeline)
-            continue;
-        EXPECT_GT(LevelAt(at), -30.0);
-        at += kClipFrames;
-    }
+    ExpectEveryFileHeard();
 }
 
 } // namespace

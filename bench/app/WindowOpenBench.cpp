@@ -12,6 +12,7 @@
 #include "BigProjects.h"
 #include "InterleavedRuns.h"
 #include "SettingsSandbox.h"
+#include "WindowSession.h"
 
 #include <common/application/OxelApplication.h>
 #include <common/application/ProjectFile.h>
@@ -104,33 +105,7 @@ bool WaitUntilUsable(const QWidget& window) {
     return false;
 }
 
-// The main window's document set up as the program has it: a media cache and a guard block.
-struct Session {
-    Session() {
-        app = OxelApplication::Instance();
-        document = app->GetDocument();
-        SetApplicationMessageHandler([](QMessageBox::Icon, QWidget*, const QString& text) {
-            std::fprintf(stderr, "message: %s\n", qPrintable(text.left(300)));
-        });
-        std::string error;
-        document->SetVimra(oxel::vimra::Vimra::Create(GetMediaCacheDB().toStdWString(),
-                                                      GetMediaCacheFiles().toStdWString(), &error));
-        document->SetGuardBlock(&block);
-    }
-    ~Session() {
-        document->GetRenderContext()->MakeCurrent();
-        CommandProcessor::Instance().GetUndoStack()->clear();
-        document->SetProject(nullptr);
-        document->SetVimra(nullptr);
-        document->SetGuardBlock(nullptr);
-        app->SetMainWindow(nullptr);
-        SetApplicationMessageHandler({});
-    }
-    apptest::SettingsSandbox sandbox;
-    OxelApplication* app = nullptr;
-    std::shared_ptr<OxelDocument> document;
-    guardipc::GuardSharedBlock block{};
-};
+using Session = benchapp::WindowSession;
 
 void OpenIntoWindow(benchmark::State& state) {
     const int clips = int(state.range(0));
@@ -229,20 +204,5 @@ BENCHMARK(CopyForALane)->Apply(Sizes);
 } // namespace
 
 int main(int argc, char** argv) {
-    EarlyInit();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    apptest::SettingsSandbox::EnterProcessSandbox();
-    if (!CanOpenXDisplay()) {
-        std::fprintf(stderr, "%s\n", NoDisplayMessage().c_str());
-        return 1;
-    }
-    OxelApplication::PrepareEnvironment();
-    OxelApplication app(argc, argv);
-    const int result = benchsupport::RunInterleaved(argc, argv);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return result;
+    return benchapp::RunWindowBenchmarks(argc, argv);
 }
