@@ -87,12 +87,12 @@ inline const std::string HSLToRGBSource = HueToRGBCompSource +
 // vec4 NearestInterpPreMult(vec2 texCoord, vec2 imageDims, sampler2D textureMap): the texel under
 // a position given in pixels of a texture of imageDims texels (the edge texel beyond the texture).
 // Placed before the bilinear sampler, which does not call it, so that programs may paste the two in
-// either order. The texel is fetched by its index: whatever filter the texture has, it is read once.
+// either order. It reads through the texture's filter, which the layer draws make nearest for the
+// draw (one texel read); on the software rasteriser a fetch by index measured no cheaper.
 inline const std::string NearestInterpPreMultSource =
     "vec4 NearestInterpPreMult(vec2 texCoord, vec2 imageDims, sampler2D textureMap)\n"
     "{\n"
-    "\treturn texelFetch(textureMap, ivec2(clamp(floor(texCoord), vec2(0.0, 0.0), imageDims - vec2(1.0, "
-    "1.0))), 0);\n"
+    "\treturn texture2D(textureMap, texCoord / imageDims);\n"
     "}\n";
 
 // vec4 BilinearInterpPreMult(vec2 texCoord, vec2 contentDims, vec2 imageDims, sampler2D textureMap):
