@@ -103,7 +103,7 @@ constexpr std::size_t kChromaBytes = kLumaBytes / 4;
 constexpr double kRounding = 1.0;
 
 int g_frames = kFullLength;
-// --census: each render job's passes over its frames, once more after the timed runs.
+// --census: each render job's passes over its frames, once more after its first timed run.
 bool g_census = false;
 constexpr int kLaneCounts[] = {2, 4, 8};
 
@@ -777,7 +777,10 @@ void DissolveRender(benchmark::State& state) {
         g_render[job].wallMs.push_back(wall * 1000.0 / g_frames);
         state.SetIterationTime(wall);
     }
-    if (g_census) {
+    // Once a job, after its first timed repetition.
+    static bool counted[kRenderJobs] = {};
+    if (g_census && !counted[job]) {
+        counted[job] = true;
         benchsupport::InstallGlCensus();
         benchsupport::StartPassLog(true);
         renderFrames();

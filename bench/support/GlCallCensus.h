@@ -19,9 +19,10 @@
 // fetch calls written in the fragment program, marked when one sits in a loop, whose count then
 // depends on a uniform), and, when timed, its rasteriser time: the log finishes each pass before the
 // next one starts, so a timed run shows where a frame's time goes but is slower than an untimed one.
-// `lin/px` counts the textures a shaded pixel samples whose filter is linear: on the software
-// rasteriser each fetch from one of them reads four texels and mixes them, so a program that
-// interpolates itself from such a texture filters twice.
+// `lin/px` counts the textures a shaded pixel samples whose filter is linear, in programs that
+// fetch through the filter (a program of texelFetch calls alone counts none): on the software
+// rasteriser each such fetch reads four texels and mixes them, so a program that interpolates
+// itself from such a texture filters twice.
 // Uploads, copies and read-backs get records of their own (the bytes they move, their time). The log
 // follows the thread that draws first after it starts; calls of other threads pass through uncounted.
 
@@ -73,6 +74,7 @@ struct PassRecord {
 
 struct ProgramFetches {
     int fetches = 0;
+    int filtered = 0; // the fetches that go through the texture's filter (all but texelFetch)
     bool loop = false;
 };
 
@@ -102,6 +104,8 @@ inline ProgramFetches CountFetches(const std::string& source) {
             name.rfind("texelFetch", 0) == 0 || name.rfind("shadow2D", 0) == 0;
         if (call && fetch)
             ++result.fetches;
+        if (call && fetch && name.rfind("texelFetch", 0) != 0)
+            ++result.filtered;
         if (call && (name == "for" || name == "while"))
             result.loop = true;
         at = end - 1;
@@ -223,6 +227,7 @@ inline const ProgramFetches& FetchesOf(GLuint program) {
         glGetShaderSource(shaders[i], length, nullptr, text.data());
         const ProgramFetches stage = CountFetches(text);
         result.fetches += stage.fetches;
+        result.filtered += stage.filtered;
         result.loop = result.loop || stage.loop;
     }
     return result;
@@ -353,7 +358,8 @@ inline void GLAPIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
         ++pass->draws;
         pass->shadedPixels += Census().viewportPixels;
         pass->fetchPixels += Census().viewportPixels * std::uint64_t(fetches.fetches);
-        pass->linearPixels += Census().viewportPixels * std::uint64_t(LinearSamplers(GLuint(program)));
+        if (fetches.filtered > 0)
+            pass->linearPixels += Census().viewportPixels * std::uint64_t(LinearSamplers(GLuint(program)));
         pass->fetchLoop = pass->fetchLoop || fetches.loop;
     }
     SavedGl().DrawArrays(mode, first, count);
