@@ -37,12 +37,14 @@
 // at each lane count, our best over melt's best, and the PSNR of our output against the ffmpeg
 // command's (the ffmpeg command's psnr filter, Y, U and V averaged over the frames).
 // Run under a display, once per rasteriser thread count (printed in the header):
-//   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N]
+//   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N] [--census]
+// --census prints each render job's passes (fetches and linear-filtered textures a pixel, time).
 // The default is the whole ten seconds, 250 frames (at fewer the peers' start-up hides the job).
 
 #include "BareMix.h"
 #include "FramePipe.h"
 #include "GlBenchmarkMain.h"
+#include "GlCallCensus.h"
 #include "LaneContexts.h"
 #include "PeerRun.h"
 #include "TestMedia.h"
@@ -101,6 +103,8 @@ constexpr std::size_t kChromaBytes = kLumaBytes / 4;
 constexpr double kRounding = 1.0;
 
 int g_frames = kFullLength;
+// --census: each render job's passes over its frames, once more after its first timed run.
+bool g_census = false;
 constexpr int kLaneCounts[] = {2, 4, 8};
 
 const char* const kMelt = "/usr/bin/melt";
@@ -744,9 +748,7 @@ void DissolveRender(benchmark::State& state) {
     const bool engine = job == OursPacked || job == OursPlanes;
     if (engine)
         f.engine->BeginExport();
-    for (auto _ : state) {
-        const double cpu = benchsupport::ProcessCpuSeconds();
-        const auto begin = Clock::now();
+    const auto renderFrames = [&] {
         for (int frame = 0; frame < g_frames; ++frame) {
             switch (job) {
             case OursPacked:
@@ -765,10 +767,26 @@ void DissolveRender(benchmark::State& state) {
                 break;
             }
         }
+    };
+    for (auto _ : state) {
+        const double cpu = benchsupport::ProcessCpuSeconds();
+        const auto begin = Clock::now();
+        renderFrames();
         const double wall = Seconds(Clock::now() - begin);
         g_render[job].cpuMs.push_back((benchsupport::ProcessCpuSeconds() - cpu) * 1000.0 / g_frames);
         g_render[job].wallMs.push_back(wall * 1000.0 / g_frames);
         state.SetIterationTime(wall);
+    }
+    // Once a job, after its first timed repetition.
+    static bool counted[kRenderJobs] = {};
+    if (g_census && !counted[job]) {
+        counted[job] = true;
+        benchsupport::InstallGlCensus();
+        benchsupport::StartPassLog(true);
+        renderFrames();
+        const std::vector<benchsupport::PassRecord> records = benchsupport::StopPassLog();
+        benchsupport::RemoveGlCensus();
+        benchsupport::PrintPassCensus(stdout, kRenderJobNames[job], records, g_frames);
     }
     if (engine) {
         f.engine->ReleaseReadBack(f.ring);
@@ -906,6 +924,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_dissolve: --frames takes 1 to %d\n", kFullLength);
                 return 1;
             }
+            continue;
+        }
+        if (i > 0 && std::strcmp(argv[i], "--census") == 0) {
+            g_census = true;
             continue;
         }
         args.push_back(argv[i]);

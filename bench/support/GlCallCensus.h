@@ -19,6 +19,10 @@
 // fetch calls written in the fragment program, marked when one sits in a loop, whose count then
 // depends on a uniform), and, when timed, its rasteriser time: the log finishes each pass before the
 // next one starts, so a timed run shows where a frame's time goes but is slower than an untimed one.
+// `lin/px` counts the textures a shaded pixel samples whose filter is linear, in programs that
+// fetch through the filter (a program of texelFetch calls alone counts none): on the software
+// rasteriser each such fetch reads four texels and mixes them, so a program that interpolates
+// itself from such a texture filters twice.
 // Uploads, copies and read-backs get records of their own (the bytes they move, their time). The log
 // follows the thread that draws first after it starts; calls of other threads pass through uncounted.
 
@@ -62,13 +66,15 @@ struct PassRecord {
     GLenum targetKind = 0; // GL_TEXTURE_2D, GL_RENDERBUFFER_EXT, or 0 for the window
     GLuint targetName = 0;
     GLint width = 0, height = 0, internalFormat = 0, samples = 0;
-    std::uint64_t draws = 0, clears = 0, resolves = 0, shadedPixels = 0, fetchPixels = 0, bytes = 0;
+    std::uint64_t draws = 0, clears = 0, resolves = 0, shadedPixels = 0, fetchPixels = 0, linearPixels = 0,
+                  bytes = 0;
     bool fetchLoop = false;
     double seconds = 0;
 };
 
 struct ProgramFetches {
     int fetches = 0;
+    int filtered = 0; // the fetches that go through the texture's filter (all but texelFetch)
     bool loop = false;
 };
 
@@ -98,6 +104,8 @@ inline ProgramFetches CountFetches(const std::string& source) {
             name.rfind("texelFetch", 0) == 0 || name.rfind("shadow2D", 0) == 0;
         if (call && fetch)
             ++result.fetches;
+        if (call && fetch && name.rfind("texelFetch", 0) != 0)
+            ++result.filtered;
         if (call && (name == "for" || name == "while"))
             result.loop = true;
         at = end - 1;
@@ -219,9 +227,38 @@ inline const ProgramFetches& FetchesOf(GLuint program) {
         glGetShaderSource(shaders[i], length, nullptr, text.data());
         const ProgramFetches stage = CountFetches(text);
         result.fetches += stage.fetches;
+        result.filtered += stage.filtered;
         result.loop = result.loop || stage.loop;
     }
     return result;
+}
+
+// The 2D textures the current program samples that filter linearly, asked from GL (the program's
+// sampler uniforms, the texture bound on each one's unit, its magnification filter).
+inline int LinearSamplers(GLuint program) {
+    if (program == 0)
+        return 0;
+    GLint uniforms = 0, active = GL_TEXTURE0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    int linear = 0;
+    for (GLint i = 0; i < uniforms; ++i) {
+        char name[256];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
+        if (type != GL_SAMPLER_2D)
+            continue;
+        GLint unit = 0, texture = 0, filter = 0;
+        glGetUniformiv(program, glGetUniformLocation(program, name), &unit);
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        if (texture != 0)
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        linear += filter == GL_LINEAR ? 1 : 0;
+    }
+    glActiveTexture(GLenum(active));
+    return linear;
 }
 
 // A record of its own for an upload, copy or read-back, timed around the call.
@@ -321,6 +358,8 @@ inline void GLAPIENTRY DrawArrays(GLenum mode, GLint first, GLsizei count) {
         ++pass->draws;
         pass->shadedPixels += Census().viewportPixels;
         pass->fetchPixels += Census().viewportPixels * std::uint64_t(fetches.fetches);
+        if (fetches.filtered > 0)
+            pass->linearPixels += Census().viewportPixels * std::uint64_t(LinearSamplers(GLuint(program)));
         pass->fetchLoop = pass->fetchLoop || fetches.loop;
     }
     SavedGl().DrawArrays(mode, first, count);
@@ -519,7 +558,7 @@ inline std::string FormatName(GLint format) {
 struct PassGroup {
     std::string kind, target, format;
     int samples = 0;
-    double fetchesPerPixel = 0;
+    double fetchesPerPixel = 0, linearPerPixel = 0;
     bool loop = false;
     std::uint64_t count = 0, draws = 0, clears = 0, resolves = 0, shadedPixels = 0, bytes = 0;
     double seconds = 0;
@@ -538,13 +577,16 @@ inline std::vector<PassGroup> GroupPasses(const std::vector<PassRecord>& records
                                                                 : "framebuffer",
                           r.width, r.height);
         const double fetches = r.shadedPixels ? double(r.fetchPixels) / double(r.shadedPixels) : 0.0;
+        const double linear = r.shadedPixels ? double(r.linearPixels) / double(r.shadedPixels) : 0.0;
         const std::string format = pass ? FormatName(r.internalFormat) : "";
-        PassGroup& g = groups[{r.kind, size, format, r.samples, std::lround(fetches * 10), r.fetchLoop}];
+        PassGroup& g = groups[{r.kind, size, format, r.samples,
+                               std::lround(fetches * 10) * 100 + std::lround(linear * 10), r.fetchLoop}];
         g.kind = r.kind;
         g.target = size;
         g.format = format;
         g.samples = r.samples;
         g.fetchesPerPixel = fetches;
+        g.linearPerPixel = linear;
         g.loop = r.fetchLoop;
         ++g.count;
         g.draws += r.draws;
@@ -584,17 +626,19 @@ inline void PrintPassCensus(std::FILE* out, const char* title, const std::vector
                  "read-back %.2f bytes a pixel\n",
                  title, frames, double(shaded) / 1e6 / n, total * 1e3 / n,
                  readBackPixels ? double(readBack) / double(readBackPixels) : 0.0);
-    std::fprintf(out, "  %-9s %-24s %-8s %4s %7s %7s %6s %6s %9s %9s %8s %9s %6s\n", "kind", "target",
-                 "format", "msaa", "count", "draws", "clears", "blits", "Mpx", "fetch/px", "MB", "ms",
-                 "share");
+    std::fprintf(out, "  %-9s %-24s %-8s %4s %7s %7s %6s %6s %9s %9s %7s %8s %9s %6s\n", "kind", "target",
+                 "format", "msaa", "count", "draws", "clears", "blits", "Mpx", "fetch/px", "lin/px", "MB",
+                 "ms", "share");
     for (const PassGroup& g : groups) {
-        char fetches[24] = "";
-        if (g.kind == "pass")
+        char fetches[24] = "", linear[24] = "";
+        if (g.kind == "pass") {
             std::snprintf(fetches, sizeof fetches, "%.1f%s", g.fetchesPerPixel, g.loop ? "+loop" : "");
-        std::fprintf(out, "  %-9s %-24s %-8s %4d %7.2f %7.2f %6.2f %6.2f %9.3f %9s %8.2f %9.3f %5.1f%%\n",
+            std::snprintf(linear, sizeof linear, "%.1f", g.linearPerPixel);
+        }
+        std::fprintf(out, "  %-9s %-24s %-8s %4d %7.2f %7.2f %6.2f %6.2f %9.3f %9s %7s %8.2f %9.3f %5.1f%%\n",
                      g.kind.c_str(), g.target.c_str(), g.format.c_str(), g.samples, double(g.count) / n,
                      double(g.draws) / n, double(g.clears) / n, double(g.resolves) / n,
-                     double(g.shadedPixels) / 1e6 / n, fetches, double(g.bytes) / 1e6 / n,
+                     double(g.shadedPixels) / 1e6 / n, fetches, linear, double(g.bytes) / 1e6 / n,
                      g.seconds * 1e3 / n, total > 0 ? 100.0 * g.seconds / total : 0.0);
     }
 }

@@ -9,8 +9,10 @@
 //   DrawOnly: the draw of a texture uploaded before, the floor the three share.
 // A decoded 4:2:0 picture (the decoder's planes) on its two ways in, as an export's bound frame takes
 // it, each with the same draw after it; real and process CPU time (llvmpipe's threads included):
-//   PackedFrameIn: converted to B, G, R, A rows by the readers' converter (libswscale), its rows
-//     reversed and uploaded into a frame-sized texture (the packed way);
+//   PackedFrameIn/0 and /1: converted to B, G, R, A rows by the readers' converter (libswscale), its rows
+//     reversed and uploaded into a frame-sized texture (the packed way), stored in RGB order (/0, the
+//     bound frame's texture, which may be drawn into later) or in the frame's own order (/1, the
+//     texture of a frame the video material draws, only read);
 //   PlaneFrameIn: its three planes uploaded as one-channel textures and converted by the engine's
 //     plane draw into a frame-sized texture (PlanePictureDraw);
 //   BarePlaneFrameIn: the same three uploads into kept textures and the same conversion by a bare
@@ -239,8 +241,11 @@ GLint FrameFormat(const Fixture& f) {
     return f.renderer->pingPong->Source()->Texture()->InternalFormat();
 }
 
+// Arg 1: into a texture stored in the frame's own byte order (the video material's drawn frames),
+// arg 0: into one stored in RGB order, the bytes reordered by the upload.
 void PackedFrameIn(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
+    const bool inPixelOrder = state.range(0) != 0;
     const codec::PictureTarget target{f.packed.data(), kFrameWidth * 4, kFrameWidth, kFrameHeight,
                                       codec::PixelLayout::BGRA};
     const std::size_t row = std::size_t(kFrameWidth) * 4;
@@ -253,7 +258,8 @@ void PackedFrameIn(benchmark::State& state) {
             std::memcpy(f.reversed.data() + std::size_t(kFrameHeight - 1 - y) * row,
                         f.packed.data() + std::size_t(y) * row, row);
         const KtTexturePtr texture = f.renderer->resourceCaches->CreateFrameTexture(
-            kFrameWidth, kFrameHeight, FrameFormat(f), GL_BGRA, GL_UNSIGNED_BYTE, f.reversed.data(), 1);
+            kFrameWidth, kFrameHeight, FrameFormat(f), GL_BGRA, GL_UNSIGNED_BYTE, f.reversed.data(), 1,
+            inPixelOrder);
         f.Draw(*texture);
     }
 }
@@ -323,6 +329,8 @@ BENCHMARK(SubImageUpload)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PixelBufferUpload)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(DrawOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PackedFrameIn)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->UseRealTime()

@@ -42,11 +42,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace materialtest;
 using namespace oxel::project;
@@ -1187,4 +1189,116 @@ TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes
     EXPECT_GT(depthTextures.Count(), 0);
     EXPECT_GT(int(image.At(32, 18)[3]), 0) << "the plane is drawn, blurred or not";
     renderer->renderSettings->depthOfField = false;
+}
+
+// --- sampling --------------------------------------------------------------------------------------------
+
+namespace {
+
+// The texture fetch calls written in the fragment stage of the current program.
+int FragmentFetches() {
+    const kcore::gl::GlApi& gl = glaro::testing::RealGl();
+    GLint program = 0;
+    gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
+    GLuint shaders[4];
+    GLsizei count = 0;
+    if (program != 0)
+        gl.GetAttachedShaders(GLuint(program), 4, &count, shaders);
+    int fetches = 0;
+    for (GLsizei i = 0; i < count; ++i) {
+        GLint type = 0, length = 0;
+        gl.GetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
+        gl.GetShaderiv(shaders[i], GL_SHADER_SOURCE_LENGTH, &length);
+        if (type != GL_FRAGMENT_SHADER || length <= 0)
+            continue;
+        std::string text(std::size_t(length), '\0');
+        glGetShaderSource(shaders[i], length, nullptr, text.data());
+        for (const std::string call : {"texelFetch(", "texture2D("})
+            for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))
+                ++fetches;
+    }
+    return fetches;
+}
+
+// The fetches of each draw of a layer program (one that samples a layer's blendMap).
+std::vector<int>& LayerDrawFetches() {
+    static std::vector<int> fetches;
+    return fetches;
+}
+
+} // namespace
+
+// A one-texel checkerboard (opaque black and white) drawn at its own pixels comes out exact from one
+// fetch a pixel; placed a quarter of a pixel off, or centred half a pixel off the grid (an odd width
+// on an even composition), it is the single bilinear mix of two neighbours from four fetches, not a
+// texel picked nor a blur of more.
+TEST_F(CompositionRender, AOneToOneLayerIsReadOnceAndAnOffGridOneMixedOnce) {
+    glaro::testing::GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        const kcore::gl::GlApi& gl = glaro::testing::RealGl();
+        GLint program = 0;
+        gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
+        if (program != 0 && gl.GetUniformLocation(GLuint(program), "blendMapDim") >= 0)
+            LayerDrawFetches().push_back(FragmentFetches());
+        gl.DrawArrays(mode, first, count);
+    };
+    struct Case {
+        const char* name;
+        int width;   // of the picture; 8 rows
+        float shift; // of the layer's position, in pixels to the right
+        int fetches; // a pixel, in every layer draw
+    };
+    const Case cases[] = {
+        {"at its own pixels", 8, 0.0f, 1},
+        {"a quarter pixel to the right", 8, 0.25f, 4},
+        {"centred off the grid", 7, 0.0f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.width, 8, QImage::Format_ARGB32);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < c.width; ++x)
+                picture.setPixelColor(x, y, (x + y) % 2 ? QColor(255, 255, 255) : QColor(0, 0, 0));
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() /
+            ("lorvex-checker-" + std::to_string(::getpid()) + "-" + std::to_string(c.width) + ".png");
+        ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
+        const auto image = ImageAsset::Create(file.wstring());
+        project->Assets().All().Append(image);
+        composition = NewComposition(L"Checker", 64, 36);
+        auto layer = Place(AssetLayer::Create(image));
+        layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(c.shift, 0, 0);
+        LayerDrawFetches().clear();
+        const ImageRGBA8 frame = Render(Scene());
+        std::filesystem::remove(file);
+        ASSERT_FALSE(LayerDrawFetches().empty());
+        for (const int fetches : LayerDrawFetches())
+            EXPECT_EQ(fetches, c.fetches);
+        // The picture's inner texels, clear of its edges, where each pixel has both neighbours.
+        const float left = (64.0f - float(c.width)) / 2 + c.shift;
+        for (int y = 14 + 1; y < 14 + 7; ++y) {
+            for (int x = int(std::ceil(left)) + 1; x < int(left) + c.width - 2; ++x) {
+                const std::uint8_t* p = frame.At(x, y);
+                ASSERT_EQ(p[3], 255) << x << "," << y;
+                ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
+                // The pixel's centre in the picture's texels, and its weight between the two beside it.
+                const float position = float(x) - left;
+                const float weight = position - std::floor(position);
+                if (weight == 0.0f) {
+                    EXPECT_TRUE(p[0] == 0 || p[0] == 255) << x << "," << y << ": " << int(p[0]);
+                    EXPECT_NE(int(p[0]), int(frame.At(x + 1, y)[0])) << x << "," << y;
+                    continue;
+                }
+                // A mix of black and white: weight of one, 1 - weight of the other.
+                const int mixed = int(p[0]);
+                const int whiteRight = int(std::lround(255.0f * weight));
+                const int whiteLeft = int(std::lround(255.0f * (1.0f - weight)));
+                EXPECT_TRUE(std::abs(mixed - whiteRight) <= 1 || std::abs(mixed - whiteLeft) <= 1)
+                    << x << "," << y << ": " << mixed << " is not a mix at " << weight;
+                // Neighbours alternate between the two mixes (or are both half), as one filter gives.
+                const int next = int(frame.At(x + 1, y)[0]);
+                EXPECT_LE(std::abs(mixed + next - 255), 2) << x << "," << y;
+            }
+        }
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 using namespace kcore::gl;
 using namespace oxel::glaro::lib;
@@ -128,6 +129,46 @@ TEST_F(TextureCacheOnGl, PixelsLandInTheLowerLeftCornerOfALargerTexture) {
             if (x > 1 || y > 1) {
                 EXPECT_PIXEL_NEAR(image, x, y, {64 * k, 64 * k, 64 * k, 64 * k}, 2e-3f);
             }
+}
+
+// A frame texture that is only read is allocated in the order of the pixels it is given, so that
+// the upload copies them as they are; it serves only frame requests of its kind, and an ordinary
+// request (which may be drawn into) never gets it, nor does an only-read frame get an ordinary one.
+TEST_F(TextureCacheOnGl, AnOnlyReadFrameTextureIsStoredInItsPixelsOrderAndServesOnlyItsKind) {
+    static std::vector<GLenum> allocations;
+    allocations.clear();
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum order, GLenum type, const void* pixels) {
+        allocations.push_back(order);
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, order, type, pixels);
+    };
+    const std::array<std::uint8_t, 16> bgra = {10, 20, 30, 255, 40, 50, 60,  255,
+                                               70, 80, 90, 255, 0,  0,  255, 128};
+    GLuint frameName = 0;
+    {
+        const KtTexturePtr frame =
+            manager.CreateFrameTexture(2, 2, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data(), 1, true);
+        frameName = frame->Id();
+        EXPECT_TRUE(frame->StoredInPixelOrder());
+        ASSERT_EQ(allocations, std::vector<GLenum>{GL_BGRA}) << "allocated in the frame's own order";
+        const auto image = glaro::testing::ReadTexture(*frame);
+        EXPECT_EQ(std::vector<int>(image.At(0, 0), image.At(0, 0) + 4), (std::vector<int>{30, 20, 10, 255}));
+        EXPECT_EQ(std::vector<int>(image.At(1, 1), image.At(1, 1) + 4), (std::vector<int>{255, 0, 0, 128}));
+    }
+    GLuint ordinaryName = 0;
+    {
+        const KtTexturePtr ordinary =
+            manager.CreateTexture(2, 2, GL_RGBA, 1, GL_BGRA, GL_UNSIGNED_BYTE, nullptr, 1);
+        ordinaryName = ordinary->Id();
+        EXPECT_NE(ordinaryName, frameName) << "an ordinary request does not get the frame's texture";
+        EXPECT_FALSE(ordinary->StoredInPixelOrder());
+        EXPECT_EQ(allocations.back(), GLenum(GL_RGBA)) << "an empty ordinary texture is stored in RGB order";
+    }
+    const KtTexturePtr again =
+        manager.CreateFrameTexture(2, 2, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data(), 1, true);
+    EXPECT_NE(again->Id(), ordinaryName) << "an only-read frame does not get the ordinary texture";
+    EXPECT_TRUE(again->StoredInPixelOrder());
 }
 
 TEST_F(TextureCacheOnGl, TheTableKeepsRegisteredTexturesUntilReleasedByName) {

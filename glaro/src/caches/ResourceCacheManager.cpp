@@ -35,8 +35,10 @@ KtTexturePtr ResourceCacheManager::CreateTexture(std::int32_t width, std::int32_
 KtTexturePtr ResourceCacheManager::CreateFrameTexture(std::int32_t width, std::int32_t height,
                                                       std::int32_t internalFormat, std::uint32_t format,
                                                       std::uint32_t type, const void* pixels,
-                                                      std::int32_t exactSize) {
-    KtTexturePtr texture = CreateTexture(width, height, internalFormat, exactSize, format, type, nullptr, 1);
+                                                      std::int32_t exactSize, bool onlyRead) {
+    KtTextureProxy request = TextureRequest(width, height, internalFormat, format, type);
+    request.inPixelOrder = onlyRead;
+    KtTexturePtr texture = textureCache_->Acquire(request, exactSize);
     const GlApi& gl = Gl();
     gl.BindTexture(GL_TEXTURE_2D, texture->Id());
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, pixels);

@@ -40,11 +40,13 @@ public:
 
     // A texture from the cache for a picture that changes with every frame (a video frame), its
     // pixels written with one sub-image upload: on a software rasteriser that costs about a third
-    // less than the draw of CreateTexture. Not registered. exactSize as for CreateTexture.
+    // less than the draw of CreateTexture. Not registered. exactSize as for CreateTexture. With
+    // onlyRead (the caller never draws into it, nor lets anything else), the texture is stored in
+    // the pixels' own order (KtTextureProxy::inPixelOrder), so the upload copies them as they are.
     kcore::gl::KtTexturePtr CreateFrameTexture(std::int32_t width, std::int32_t height,
                                                std::int32_t internalFormat, std::uint32_t format,
                                                std::uint32_t type, const void* pixels,
-                                               std::int32_t exactSize = 0);
+                                               std::int32_t exactSize = 0, bool onlyRead = false);
 
     // Enters the texture under its GL name unless the name is there already.
     void RegisterTexture(const kcore::gl::KtTexturePtr& texture);

@@ -212,7 +212,9 @@ bool IsTransformed(const TriangleList& list, float postWidth, float postHeight, 
         return true;
     const KtMatrix44_32f placement = KtMatrix44_32f::Translation(canvasWidth / 2, canvasHeight / 2, 0.0f) *
                                      KtMatrix44_32f::Translation(-postWidth / 2, -postHeight / 2, 0.0f);
-    return !(generator->Width() == postWidth && generator->Height() == postHeight &&
+    const bool onPixelGrid = std::floor((canvasWidth - postWidth) / 2) == (canvasWidth - postWidth) / 2 &&
+                             std::floor((canvasHeight - postHeight) / 2) == (canvasHeight - postHeight) / 2;
+    return !(onPixelGrid && generator->Width() == postWidth && generator->Height() == postHeight &&
              MatricesApproxEqual(placement, list.geometry.modelMatrices.front()));
 }
 

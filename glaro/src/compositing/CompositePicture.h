@@ -67,7 +67,8 @@ void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList
 
 // Whether a quad of the list is drawn other than at its own pixels: false only when its source size
 // is postWidth x postHeight and its model matrix centres that size on a canvasWidth x canvasHeight
-// canvas at scale 1 (elements equal within 1e-5 x max(|a| + 1, |b| + 1)).
+// canvas at scale 1 (elements equal within 1e-5 x max(|a| + 1, |b| + 1)) with its corner on a whole
+// pixel: centred half a pixel off the grid, its texels fall between the canvas's pixels.
 bool IsTransformed(const TriangleList& list, float postWidth, float postHeight, float canvasWidth,
                    float canvasHeight);
 bool MatricesApproxEqual(const kcore::matl::KtMatrix44_32f& a, const kcore::matl::KtMatrix44_32f& b);

@@ -91,6 +91,13 @@ std::string PerChannel(const std::string& expression) {
 // pair; a specialised program has them replaced by constants.
 const char* const TexFilterSelector = "\t float texFilter = floor(ex_TexCoordTexFuncFilter.a+0.5);\n";
 const char* const TexFuncSelector = "\tfloat texFunc = floor(ex_TexCoordTexFuncFilter.b + 0.5);\n";
+// The two samplings of a layer: one texel where it lies at its own pixels, the program's own bilinear
+// mix of four where it does not.
+const char* const NearestLayerSample =
+    "\t\tblend = NearestInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,blendMapDim,blendMap);\n";
+const char* const BilinearLayerSample =
+    "\t\tblend = BilinearInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,"
+    "blendContentDim, blendMapDim,blendMap);\n";
 
 // The pair is read as the programs read it: rounded to the nearest whole number. A draw counts as
 // sharing a value only when every vertex lies well inside the same rounding interval, so that
@@ -143,6 +150,19 @@ void ReplaceOnce(std::string& text, const std::string& from, const std::string& 
         text.replace(at, from.size(), to);
 }
 
+// Removes a pasted function that nothing calls, so that a program's text holds only the fetches it makes.
+void DropUncalled(std::string& text, const std::string& definition, const std::string& name) {
+    const std::size_t at = text.find(definition);
+    if (at == std::string::npos)
+        return;
+    std::size_t uses = 0;
+    for (std::size_t from = text.find(name + "("); from != std::string::npos;
+         from = text.find(name + "(", from + 1))
+        ++uses;
+    if (uses == 1)
+        text.erase(at, definition.size());
+}
+
 const char* const HslOfBoth = "\tfloat baseAchromatic = 0.0;\n"
                               "\tvec3 baseHSL = RGBToHSL(baseRGB, baseAchromatic);\n"
                               "\tfloat blendAchromatic = 0.0;\n"
@@ -154,14 +174,9 @@ namespace glsl {
 
 const std::string& LayerSampleStatements() {
     static const std::string text = std::string("\t\tvec4 blend = vec4(0.0,0.0,0.0,0.0);\n") +
-                                    TexFilterSelector +
-                                    "\t if (texFilter == 0.0)\n\t {\n\t\t\tblend = "
-                                    "NearestInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,"
-                                    "blendMapDim,blendMap);\n\t }\n\t else\n\t "
-                                    "{\n\t\t blend =  \t\t     "
-                                    "BilinearInterpPreMult(ex_TexCoordTexFuncFilter.xy*blendMapDim,"
-                                    "blendContentDim, blendMapDim,blendMap);\n\t "
-                                    "}\n";
+                                    TexFilterSelector + "\t if (texFilter == 0.0)\n\t {\n\t" +
+                                    NearestLayerSample + "\t }\n\t else\n\t {\n" + BilinearLayerSample +
+                                    "\t }\n";
     return text;
 }
 
@@ -385,10 +400,18 @@ std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSel
     std::string text = fragmentSource;
     // Each constant stands for its whole class: filter 0 or not, function 1 to 4 or none, a value
     // inside the lighting code's or the flag's interval.
-    if (selectors.filter != DrawSelectors::Varies)
+    // A program whose sampling statements are the layer's keeps only the sampling the draw uses.
+    if (selectors.filter != DrawSelectors::Varies &&
+        text.find(glsl::LayerSampleStatements()) != std::string::npos)
+        ReplaceOnce(text, glsl::LayerSampleStatements(),
+                    std::string("\t\tvec4 blend;\n") +
+                        (selectors.filter == 0 ? NearestLayerSample : BilinearLayerSample));
+    else if (selectors.filter != DrawSelectors::Varies)
         ReplaceOnce(text, TexFilterSelector,
                     selectors.filter == 0 ? "\t const float texFilter = 0.0;\n"
                                           : "\t const float texFilter = 1.0;\n");
+    DropUncalled(text, kcore::glsl::BilinearInterpPreMultSource, "BilinearInterpPreMult");
+    DropUncalled(text, kcore::glsl::NearestInterpPreMultSource, "NearestInterpPreMult");
     if (selectors.function != DrawSelectors::Varies)
         ReplaceOnce(text, TexFuncSelector,
                     "\tconst float texFunc = " + std::to_string(selectors.function) + ".0;\n");

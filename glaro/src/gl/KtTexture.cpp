@@ -39,14 +39,18 @@ KtTexturePtr KtTextureProxy::Create() const {
     // of another pixel order. Allocated with a BGRA hint, Mesa's llvmpipe stores it in BGRA order
     // and then takes a fast path for simple textured draws into it that skips what the program
     // computes (premultiplied pictures came out straight, tile by tile). The pixel order of an
-    // empty allocation means nothing else, so empty colour textures are allocated in RGB order.
+    // empty allocation means nothing else, so empty colour textures are allocated in RGB order,
+    // except those that are never drawn into: there the order is that of the pixels they will get,
+    // which spares every upload the reordering of its bytes.
     std::uint32_t allocation = format;
-    if (!pixels && format == GL_BGRA)
+    if (!pixels && !inPixelOrder && format == GL_BGRA)
         allocation = GL_RGBA;
-    else if (!pixels && format == GL_BGR)
+    else if (!pixels && !inPixelOrder && format == GL_BGR)
         allocation = GL_RGB;
-    return std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, width, height, allocation, type,
-                                       GL_LINEAR, pixels);
+    auto texture = std::make_shared<KtTexture>(GL_TEXTURE_2D, internalFormat, width, height, allocation, type,
+                                               GL_LINEAR, pixels);
+    texture->storedInPixelOrder_ = inPixelOrder;
+    return texture;
 }
 
 namespace {
@@ -69,7 +73,8 @@ std::uint64_t Cost(const KtTexture& texture) {
 }
 
 bool Fits(const KtTexture& texture, const KtTextureProxy& request, int exact) {
-    if (texture.InternalFormat() != request.internalFormat)
+    if (texture.InternalFormat() != request.internalFormat ||
+        texture.StoredInPixelOrder() != request.inPixelOrder)
         return false;
     if (exact != 0)
         return texture.Width() == request.width && texture.Height() == request.height;

@@ -206,9 +206,10 @@ void VideoLayerMaterial::DrawPackedFrame(const std::uint8_t* pixels, int w, int 
                                          const CanvasPtr& destination, RenderContext& context) {
     PingPong& pingPong = *context.pingPong;
     // Of the frame's exact size too: a filtered draw of it samples at coordinates rounded by the
-    // texture's size, which would otherwise depend on what the cache had free.
+    // texture's size, which would otherwise depend on what the cache had free. It is only read by
+    // the draw below, so it is stored in the frame's own byte order.
     const auto frameCanvas = std::make_shared<Canvas>(context.resourceCaches->CreateFrameTexture(
-        w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1));
+        w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1, true));
     frameCanvas->SetDimensions(w, h, 3);
     frameCanvas->SetRequestedSize(width, height);
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

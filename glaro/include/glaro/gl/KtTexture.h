@@ -29,8 +29,13 @@ public:
     std::uint32_t Format() const { return format_; }
     std::uint32_t Type() const { return type_; }
     std::int32_t Filter() const { return filter_; }
+    // Whether it was made for pictures that are uploaded and read, never drawn into, and so stored
+    // in the order of the pixels it is given (KtTextureProxy::inPixelOrder).
+    bool StoredInPixelOrder() const { return storedInPixelOrder_; }
 
 private:
+    friend struct KtTextureProxy;
+
     std::uint32_t id_ = 0;
     std::uint32_t target_;
     std::int32_t internalFormat_;
@@ -39,6 +44,7 @@ private:
     std::uint32_t format_;
     std::uint32_t type_;
     std::int32_t filter_;
+    bool storedInPixelOrder_ = false;
 };
 
 using KtTexturePtr = std::shared_ptr<KtTexture>;
@@ -52,6 +58,10 @@ struct KtTextureProxy {
     std::uint32_t format = 0;
     std::uint32_t type = 0;
     const void* pixels = nullptr;
+    // Stored in the order of `format` even when made empty: for a picture uploaded whole and then
+    // only read, whose upload is then a plain copy. Such a texture is never drawn into, so it serves
+    // only requests of the same kind (Fits).
+    bool inPixelOrder = false;
 
     // A new GL_TEXTURE_2D texture with filter GL_LINEAR; throws KtGLexception.
     KtTexturePtr Create() const;
@@ -61,7 +71,8 @@ struct KtTextureProxy {
 // GL_RGBA16F_ARB, shifted right by 20; every other format counts 0. Computed in 64 bits.
 GLARO_API std::uint64_t Cost(const KtTextureProxy& request);
 GLARO_API std::uint64_t Cost(const KtTexture& texture);
-// Same internal format, and at least as large (exact 0) or exactly as large (exact 1).
+// Same internal format, the same inPixelOrder, and at least as large (exact 0) or exactly as large
+// (exact 1).
 GLARO_API bool Fits(const KtTexture& texture, const KtTextureProxy& request, int exact);
 inline KtTexturePtr Create(const KtTextureProxy& request) {
     return request.Create();

@@ -85,8 +85,10 @@ inline const std::string HSLToRGBSource = HueToRGBCompSource +
 #ifndef KCORE_GLSL_COLOR_SPACE_ONLY
 
 // vec4 NearestInterpPreMult(vec2 texCoord, vec2 imageDims, sampler2D textureMap): the texel under
-// a position given in pixels of a texture of imageDims texels. Placed before the bilinear sampler,
-// which does not call it, so that programs may paste the two in either order.
+// a position given in pixels of a texture of imageDims texels (the edge texel beyond the texture).
+// Placed before the bilinear sampler, which does not call it, so that programs may paste the two in
+// either order. It reads through the texture's filter, which the layer draws make nearest for the
+// draw (one texel read); on the software rasteriser a fetch by index measured no cheaper.
 inline const std::string NearestInterpPreMultSource =
     "vec4 NearestInterpPreMult(vec2 texCoord, vec2 imageDims, sampler2D textureMap)\n"
     "{\n"
@@ -97,8 +99,9 @@ inline const std::string NearestInterpPreMultSource =
 // bilinear interpolation of premultiplied texels at a position in pixels, reading only texels of
 // the content (the lower-left contentDims of a texture of imageDims texels): a neighbour at or
 // beyond the content's edge is replaced by the last texel inside, so a position outside the
-// content gives the nearest texel of its edge. Each of the four texels is read at its centre, so
-// the result does not depend on the texture's own filter.
+// content gives the nearest texel of its edge. The four texels are fetched by their indices (the
+// one nearest each clamped corner), so the result does not depend on the texture's own filter and
+// a linear texture is not filtered a second time under the program's own mix.
 inline const std::string BilinearInterpPreMultSource =
     "vec4 BilinearInterpPreMult(vec2 texCoord, vec2 contentDims, vec2 imageDims, sampler2D textureMap)\n"
     "{\n"
@@ -106,12 +109,13 @@ inline const std::string BilinearInterpPreMultSource =
     "\tvec2 position = texCoord - vec2(0.5, 0.5);\n"
     "\tvec2 corner = floor(position);\n"
     "\tvec2 weight = position - corner;\n"
-    "\tvec2 low = clamp(corner, vec2(0.0, 0.0), lastTexel) + vec2(0.5, 0.5);\n"
-    "\tvec2 high = clamp(corner + vec2(1.0, 1.0), vec2(0.0, 0.0), lastTexel) + vec2(0.5, 0.5);\n"
-    "\tvec4 texel00 = texture2D(textureMap, vec2(low.x, low.y) / imageDims);\n"
-    "\tvec4 texel10 = texture2D(textureMap, vec2(high.x, low.y) / imageDims);\n"
-    "\tvec4 texel01 = texture2D(textureMap, vec2(low.x, high.y) / imageDims);\n"
-    "\tvec4 texel11 = texture2D(textureMap, vec2(high.x, high.y) / imageDims);\n"
+    "\tivec2 low = ivec2(floor(clamp(corner, vec2(0.0, 0.0), lastTexel) + vec2(0.5, 0.5)));\n"
+    "\tivec2 high = ivec2(floor(clamp(corner + vec2(1.0, 1.0), vec2(0.0, 0.0), lastTexel) + vec2(0.5, "
+    "0.5)));\n"
+    "\tvec4 texel00 = texelFetch(textureMap, ivec2(low.x, low.y), 0);\n"
+    "\tvec4 texel10 = texelFetch(textureMap, ivec2(high.x, low.y), 0);\n"
+    "\tvec4 texel01 = texelFetch(textureMap, ivec2(low.x, high.y), 0);\n"
+    "\tvec4 texel11 = texelFetch(textureMap, ivec2(high.x, high.y), 0);\n"
     "\treturn mix(mix(texel00, texel10, weight.x), mix(texel01, texel11, weight.x), weight.y);\n"
     "}\n";
 
