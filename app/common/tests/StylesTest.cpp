@@ -190,3 +190,29 @@ TEST(ScopeGuards, NestedUpdatesBlockersPutBackTheStateTheyFound) {
     }
     EXPECT_TRUE(widget.updatesEnabled());
 }
+
+// A view whose panel held its repaints while the view's own guard began (a transaction held the
+// tree, a drop built a shot's rows) paints again once the panel lets go, whichever ends first.
+TEST(ScopeGuards, AnUpdatesBlockerOverAHeldParentLeavesTheChildToFollowIt) {
+    QWidget panel;
+    auto* view = new QWidget(&panel);
+    for (const bool parentFirst : {true, false}) {
+        panel.setUpdatesEnabled(false);
+        {
+            UpdatesBlocker guard(view);
+            EXPECT_FALSE(view->updatesEnabled());
+            if (parentFirst)
+                panel.setUpdatesEnabled(true);
+        }
+        if (!parentFirst)
+            panel.setUpdatesEnabled(true);
+        EXPECT_TRUE(view->updatesEnabled()) << (parentFirst ? "parent first" : "guard first");
+    }
+    // A widget held by name stays held by its holder, even when the holder lets go inside the guard.
+    view->setUpdatesEnabled(false);
+    {
+        UpdatesBlocker guard(view);
+        view->setUpdatesEnabled(true);
+    }
+    EXPECT_TRUE(view->updatesEnabled());
+}
