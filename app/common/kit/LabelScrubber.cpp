@@ -221,6 +221,15 @@ int FittingWidth(const QFont& font, const QString& text) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
+// The width at which the line edit shows the text whole: QLineEdit keeps two pixels on either
+// side of its text and one for the cursor, inside its margins.
+int EditorWidthFor(const QLineEdit* editor, const QString& text) {
+    const QMargins textMargins = editor->textMargins();
+    const QMargins contents = editor->contentsMargins();
+    return FittingWidth(editor->font(), text) + textMargins.left() + textMargins.right() + contents.left() +
+           contents.right() + 2 * 2 + 1;
+}
+
 } // namespace
 
 void LabelScrubber::SetLabel(const QString& text) {
@@ -402,11 +411,15 @@ void LabelScrubber::OpenEditor() {
     m_d->lastKey = OtherKey;
     const int labelWidth = m_d->valueLabel->width();
     m_d->valueLabel->hide();
-    m_d->editor->setFixedWidth(std::max(labelWidth, m_d->editorMinSize.width()));
-    m_d->editor->show();
     const bool whole = m_d->valueType == IntType || m_d->valueType == UnsignedType;
     const int decimals = whole ? 0 : EditorDecimals(m_d->value, m_d->decimals);
-    m_d->editor->setText(QString::number(m_d->value, 'f', decimals));
+    const QString text = QString::number(m_d->value, 'f', decimals);
+    // The editor may open with more decimals than the label shows: at the label's width its first
+    // digits would scroll out of sight ("66.668" for 1866.668).
+    m_d->editor->setFixedWidth(
+        std::max({labelWidth, m_d->editorMinSize.width(), EditorWidthFor(m_d->editor, text)}));
+    m_d->editor->show();
+    m_d->editor->setText(text);
     layout()->activate();
     const QRect editorRect(m_d->editor->mapToGlobal(QPoint(0, 0)), m_d->editor->size());
     const auto covers = [&](QWidget* label) {

@@ -23,15 +23,19 @@ void SignalBlocker::Add(QObject* object) {
     m_entries.append({object, object->blockSignals(true)});
 }
 
+// A widget's updates read as disabled while an ancestor's are (a stacked widget holds its pages while
+// it switches them, and a page builds its rows as it is shown), and disabling them on the widget
+// itself would outlast the ancestor's hold: such a panel would never paint again. So a guard holds
+// only a widget that no one holds by name, and its end hands the widget back to its ancestors' state.
 UpdatesBlocker::UpdatesBlocker(QWidget* widget)
-    : m_widget(widget), m_wasEnabled(widget != nullptr && widget->updatesEnabled()) {
-    if (widget != nullptr)
+    : m_widget(widget), m_holds(widget != nullptr && !widget->testAttribute(Qt::WA_ForceUpdatesDisabled)) {
+    if (m_holds)
         widget->setUpdatesEnabled(false);
 }
 
 UpdatesBlocker::~UpdatesBlocker() {
-    if (!m_widget.isNull())
-        m_widget->setUpdatesEnabled(m_wasEnabled);
+    if (m_holds && !m_widget.isNull())
+        m_widget->setUpdatesEnabled(true);
 }
 
 } // namespace oxel::ui::common

@@ -44,7 +44,7 @@ public:
 
 private:
     QPointer<QWidget> m_widget;
-    bool m_wasEnabled;
+    bool m_holds;
 };
 
 } // namespace oxel::ui::common

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace oxel::ui::common {
 
 InLineEdit::InLineEdit(int height, QWidget* parent) : QLineEdit(parent) {
@@ -103,12 +105,29 @@ void InLineEdit::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, width());
-    painter.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.drawText(rect().adjusted(m_textLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ShownText());
+}
+
+QString InLineEdit::ShownText() const {
+    const QString whole = text();
+    const int width = std::max(0, this->width() - m_textLeft);
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const qsizetype tail = m_suffix.isEmpty() || !whole.endsWith(m_suffix) ? 0 : m_suffix.size() + 1;
+    const QString head = whole.left(whole.size() - tail);
+    if (tail > 0) {
+        // The ellipsis stands for what is cut, the suffix's end.
+        const QString cut = metrics.elidedText(whole, Qt::ElideRight, width);
+        if (cut.size() - 1 >= head.size())
+            return cut;
+    }
+    return metrics.elidedText(head, Qt::ElideMiddle, width);
 }
 
 PropertyTreeInlineEdit::PropertyTreeInlineEdit(PropertyTreeWidget* row, QWidget* parent)
     : InLineEdit(20, parent), m_row(row) {
+    SetTextLeft(4);
     connect(this, &QLineEdit::textChanged, this, &PropertyTreeInlineEdit::SlotTextChanged);
 }
 
@@ -148,8 +167,7 @@ void PropertyTreeInlineEdit::paintEvent(QPaintEvent* event) {
         painter.drawRect(r.adjusted(0, 0, -1, -1));
     }
     painter.setPen(Qt::white);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, width());
-    painter.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ShownText());
 }
 
 } // namespace oxel::ui::common

@@ -32,6 +32,10 @@ public:
     // With Edit: the bare committed text becomes editable and takes the focus; without: shown only.
     void StartEditing(int flags);
     void RevertEdit();
+    // The text as it is painted while not editing. What does not fit is cut from the suffix first
+    // (a layer's kind, such as "[Particle Simulator]"), so that the name stays whole while it fits;
+    // a name that does not fit alone is shortened in its middle.
+    QString ShownText() const;
 
 public slots:
     void SlotEditingFinished();
@@ -41,7 +45,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    // Where the painted text begins, from the left edge.
+    void SetTextLeft(int left) { m_textLeft = left; }
+
 private:
+    int m_textLeft = 2;
     QString m_prefix;
     QString m_suffix;
     QString m_committedText;

@@ -13,11 +13,14 @@
 #include <common/model/DataMetaTypes.h>
 #include <common/model/Scale3DLinked.h>
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QValidator>
+
+#include <cmath>
 
 using namespace oxel::ui::common;
 
@@ -502,6 +505,29 @@ TEST(Point3DControl, TwoDimensionalPointsHideAndZeroTheDepth) {
     EXPECT_TRUE(point->CommittedValue().value<kcore::matl::KtPoint2_32f>().Identical(
         kcore::matl::KtPoint2_32f(4.0f, 5.0f)));
     EXPECT_EQ(finished.count(), 1);
+}
+
+// A camera's depth at 1920 x 1080 (1866.668) is shown with one decimal but opens with three: the
+// editor must be wide enough for every digit, not only for the label's "1866.7".
+TEST(Point3DControl, AnOpenedEditorShowsEveryDigitOfTheNumber) {
+    auto* point = new Point3DControlWidget(0, Point3DControlFactoryData());
+    Host host(point, 300);
+    ASSERT_TRUE(kittest::ShowExposed(host.window));
+    point->SetValue(QVariant::fromValue(kcore::matl::KtPoint3_32f(0.0f, 0.0f, 1866.668f)));
+    for (LabelScrubber* scrubber : {point->ScrubberX(), point->ScrubberZ()}) {
+        OpenEditor(scrubber);
+        QLineEdit* editor = scrubber->InlineEditor();
+        ASSERT_TRUE(editor->isVisible());
+        const QString text = editor->text();
+        const QMargins margins = editor->textMargins();
+        // Inside its margins the line edit keeps two pixels either side of the text and one for the
+        // cursor; the rest is what shows of the text.
+        const int visible = editor->contentsRect().width() - margins.left() - margins.right() - 2 * 2 - 1;
+        EXPECT_LE(std::ceil(QFontMetricsF(editor->font()).horizontalAdvance(text)), visible)
+            << text.toStdString() << " in " << editor->width() << " pixels";
+        scrubber->FinishInlineEdit();
+    }
+    EXPECT_EQ(point->ScrubberZ()->ShownText(), "1866.7");
 }
 
 TEST(Vector3DControl, ACommitNeedsReturnOrAChange) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStyleOptionRubberBand>
 
 #include <memory>
@@ -189,4 +190,57 @@ TEST(ScopeGuards, NestedUpdatesBlockersPutBackTheStateTheyFound) {
         EXPECT_FALSE(widget.updatesEnabled());
     }
     EXPECT_TRUE(widget.updatesEnabled());
+}
+
+// A view whose panel held its repaints while the view's own guard began (a transaction held the
+// tree, a drop built a shot's rows) paints again once the panel lets go, whichever ends first.
+namespace {
+
+// A page that builds its rows when first shown, under a repaint guard, as the shot panels do.
+struct BuiltOnShow : QWidget {
+    QWidget* rows = new QWidget(this);
+    void showEvent(QShowEvent* event) override {
+        const UpdatesBlocker guard(rows);
+        QWidget::showEvent(event);
+    }
+};
+
+} // namespace
+
+// A stacked widget holds the repaints of its pages while it switches them: a page that builds under
+// a guard then still paints, as a shot's panel opened by a drop must.
+TEST(ScopeGuards, APageShownByAStackedWidgetUnderAGuardPaintsAfterTheSwitch) {
+    QStackedWidget stack;
+    stack.addWidget(new QWidget());
+    auto* page = new BuiltOnShow();
+    stack.addWidget(page);
+    stack.resize(200, 100);
+    ASSERT_TRUE(kittest::ShowExposed(stack));
+    stack.setCurrentWidget(page);
+    EXPECT_TRUE(stack.updatesEnabled());
+    EXPECT_TRUE(page->rows->updatesEnabled());
+}
+
+TEST(ScopeGuards, AnUpdatesBlockerOverAHeldParentLeavesTheChildToFollowIt) {
+    QWidget panel;
+    auto* view = new QWidget(&panel);
+    for (const bool parentFirst : {true, false}) {
+        panel.setUpdatesEnabled(false);
+        {
+            UpdatesBlocker guard(view);
+            EXPECT_FALSE(view->updatesEnabled());
+            if (parentFirst)
+                panel.setUpdatesEnabled(true);
+        }
+        if (!parentFirst)
+            panel.setUpdatesEnabled(true);
+        EXPECT_TRUE(view->updatesEnabled()) << (parentFirst ? "parent first" : "guard first");
+    }
+    // A widget held by name stays held by its holder, even when the holder lets go inside the guard.
+    view->setUpdatesEnabled(false);
+    {
+        UpdatesBlocker guard(view);
+        view->setUpdatesEnabled(true);
+    }
+    EXPECT_TRUE(view->updatesEnabled());
 }

@@ -174,6 +174,33 @@ TEST_F(CompositionRowsTest, NamesAreCommittedAsTypedAndBlankOrUnchangedNamesPush
     }
 }
 
+// A particle preset dropped on a timeline makes "New Particle Simulator [Particle Simulator]", too
+// long for the layer list a composite shot opens with (440 pixels): the kind is cut, not the name.
+TEST_F(CompositionRowsTest, ARowTooNarrowCutsTheLayersKindBeforeItsName) {
+    LayerPropertyTreeLayerWidget* row = LayerRow(p.Layer());
+    ASSERT_NE(row, nullptr);
+    Rename(row, QStringLiteral("New Particle Simulator"));
+    common::PropertyTreeInlineEdit* edit = row->NameWidget();
+    ASSERT_TRUE(edit->text().endsWith(QStringLiteral(". New Particle Simulator [Particle Simulator]")))
+        << edit->text().toStdString();
+    const QString head = edit->text().left(edit->text().indexOf(QStringLiteral(" [")));
+    const QFontMetrics metrics = edit->fontMetrics();
+    const struct {
+        int width;
+        bool nameWhole;
+    } cases[] = {{440, true}, {260, false}};
+    for (const auto& c : cases) {
+        timeline.tree->setGeometry(0, 0, c.width, 640);
+        ASSERT_TRUE(kittest::WaitFor([&] { return edit->width() < metrics.horizontalAdvance(edit->text()); }))
+            << c.width;
+        const QString shown = edit->ShownText();
+        // The text is painted 4 pixels in.
+        EXPECT_LE(metrics.horizontalAdvance(shown), edit->width() - 4) << shown.toStdString();
+        EXPECT_EQ(shown.startsWith(head), c.nameWhole) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(head.left(head.indexOf(QLatin1Char('.')) + 2))) << shown.toStdString();
+    }
+}
+
 TEST_F(CompositionRowsTest, TheEyeHidesItsLayerAloneOrEverySelectedLayerInOneStep) {
     Select(f.model, {{1500, {f.asset->ID()}}, {1502, {f.camera->ID()}}});
     QTest::mouseClick(LayerRow(f.grade)->VisibilityButton(), Qt::LeftButton);
