@@ -948,6 +948,16 @@ TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheF
         ASSERT_EQ(asset->MediaFileStatus(), 0);
         ASSERT_EQ(asset->VideoStream()->FrameCount(25.0), c.overrideRate > 0.0 ? 50 : 25);
 
+        // The viewer still shows nothing past the file's end, as the timeline hatches it.
+        if (c.stops) {
+            const std::uint32_t size = kWidth * kHeight * 4;
+            std::vector<std::uint8_t> picture(size, 0xff);
+            EXPECT_NO_THROW(Document()->GetGlaro()->RenderFrame(
+                sequence, 40, oxel::project::BPC_8BitInteger, kstw::media::BGRA, oxel::glaro::ScaleStretch,
+                oxel::glaro::AspectSquare, kWidth, kHeight, size, picture.data()));
+            EXPECT_EQ(std::count(picture.begin(), picture.end(), std::uint8_t(0)), std::ptrdiff_t(size));
+        }
+
         apptest::ScriptedPrompts prompts;
         const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
         const QRegularExpression expected(
