@@ -77,8 +77,9 @@ QString Tr(const char* text) {
 QString SourceFailureText(const glaro::SourceReadFailure& failure) {
     const QString path = QDir::toNativeSeparators(QString::fromStdWString(failure.Path()));
     return path + QLatin1Char('\n') +
-           (failure.Missing() ? Tr("The file could not be found at its location.")
-                              : Tr("Damaged or not a media file"));
+           (failure.Missing()           ? Tr("The file could not be found at its location.")
+            : failure.ShorterThanClip() ? Tr("The file is shorter than its clip.")
+                                        : Tr("Damaged or not a media file"));
 }
 
 // The file whose sound a clip could not read, and why.

@@ -26,6 +26,7 @@
 #include <media/KtEncoderH264.h>
 #include <media/KtMediaFileWriterAVI.h>
 #include <media/KtMediaFileWriterMP4.h>
+#include <media/MediaModel.h>
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>
 #include <project/AudioObject.h>
@@ -895,6 +896,93 @@ TEST_F(ExportPipeline, AClipWhoseFileWasCutShortAfterItWasReadStopsTheExportAndN
         EXPECT_GT(match.captured(1).toInt(), 10);
         EXPECT_LT(match.captured(1).toInt(), 40);
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// A file replaced by a shorter one and read again through the media panel's Reload leaves the end
+// of a clip over it past the file's last frame: the export stops at the first such frame and names
+// the file, on one lane and on two, with no movie left; never black under "EXPORT COMPLETE". A clip
+// the shorter file still covers, at the rate its media is played at, exports whole.
+TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheFile) {
+    struct Case {
+        const char* name;
+        int clipFrames;
+        double overrideRate; // 0: the file's own rate
+        bool stops;
+    };
+    const Case cases[] = {
+        {"the clip's end past the shorter file", 50, 0.0, true},
+        {"the clip inside the shorter file", 25, 0.0, false},
+        // One second of 25 frames played at 12.5 lasts two: the clip's 40 frames are there.
+        {"a rate the shorter file is played at that covers the clip", 40, 12.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir media;
+        const QString source = QDir(media.path()).filePath(QStringLiteral("camera.m2t"));
+        ASSERT_EQ(WriteTransportStream(source, 3), QString());
+
+        project = MakeProject(25.0, c.clipFrames);
+        const auto sequence = project->Sequence();
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+        const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
+        ASSERT_EQ(asset->MediaFileStatus(), 0);
+        if (c.overrideRate > 0.0) {
+            asset->Override().FrameRate = c.overrideRate;
+            asset->Override().OverrideFrameRate = true;
+        }
+        project->Assets().All().Append(asset);
+        auto clip = oxel::project::VisualObject::Create(asset, sequence);
+        clip->SetEndFrame(c.clipFrames);
+        sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
+        clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+
+        // A one-second cut under the same name, then Reload in the media panel.
+        const QString shorter = QDir(media.path()).filePath(QStringLiteral("shorter.m2t"));
+        ASSERT_EQ(WriteTransportStream(shorter, 1), QString());
+        std::filesystem::rename(shorter.toStdString(), source.toStdString());
+        const auto bin = std::make_shared<oxel::ui::media::MediaModel>(Document());
+        oxel::ui::media::MediaModel::ReloadAsset(bin, asset);
+        ASSERT_EQ(asset->MediaFileStatus(), 0);
+        ASSERT_EQ(asset->VideoStream()->FrameCount(25.0), c.overrideRate > 0.0 ? 50 : 25);
+
+        // The viewer still shows nothing past the file's end, as the timeline hatches it.
+        if (c.stops) {
+            const std::uint32_t size = kWidth * kHeight * 4;
+            std::vector<std::uint8_t> picture(size, 0xff);
+            EXPECT_NO_THROW(Document()->GetGlaro()->RenderFrame(
+                sequence, 40, oxel::project::BPC_8BitInteger, kstw::media::BGRA, oxel::glaro::ScaleStretch,
+                oxel::glaro::AspectSquare, kWidth, kHeight, size, picture.data()));
+            EXPECT_EQ(std::count(picture.begin(), picture.end(), std::uint8_t(0)), std::ptrdiff_t(size));
+        }
+
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        const QRegularExpression expected(
+            QStringLiteral("^Failed to render frame 25\\.\n\n%1\nThe file is shorter than its clip\\.$")
+                .arg(QRegularExpression::escape(QDir::toNativeSeparators(source))));
+        for (const int lanes : {1, 2}) {
+            SCOPED_TRACE(lanes);
+            const LanesForScope forced(lanes);
+            QTemporaryDir out;
+            const QString target = out.filePath(QStringLiteral("export.mp4"));
+            Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+            Mp4Job job(target);
+            const QString message = RunToTheEnd(exporter, [&] {
+                return exporter.ExportToWriter(job.writer, job.video, nullptr, Video(),
+                                               AudioFrameData{48000});
+            });
+            if (c.stops) {
+                EXPECT_TRUE(expected.match(message).hasMatch()) << message.toStdString();
+                EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            } else {
+                EXPECT_EQ(message.toStdString(), "(state 2)");
+                EXPECT_TRUE(QFileInfo::exists(target));
+            }
+        }
+        Document()->SetProject(previous);
     }
 }
 

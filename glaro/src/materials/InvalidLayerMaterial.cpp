@@ -24,6 +24,9 @@ std::int32_t InvalidLayerMaterial::RenderContent(const CanvasPtr&, const Triangl
         throw oxel::glaro::SourceReadFailure(
             offlineFile, !std::filesystem::exists(std::filesystem::path(offlineFile), error));
     }
+    // Nor nothing where a clip's own frame should be: its file was read again and ends earlier now.
+    if (mode != 0 && !shortFile.empty() && context.exportMode && !context.playbackMode)
+        throw oxel::glaro::SourceReadFailure(shortFile, false, true);
     PingPong& pingPong = *context.pingPong;
     pingPong.Detach();
     kcore::gl::Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);

@@ -18,7 +18,8 @@ public:
     InvalidLayerMaterial(std::int32_t mode, std::int32_t width, std::int32_t height);
 
     // Binds placeholder picture `mode` (any mode but 0 shows picture 1) at its texture's size. The
-    // offline card of a file (offlineFile set) stops an export instead: SourceReadFailure.
+    // offline card of a file (offlineFile set), and the transparent square of a clip's own frame past
+    // its file's end (shortFile set), stop an export instead: SourceReadFailure.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                float scale, const LightList& lights,
@@ -27,6 +28,9 @@ public:
     std::int32_t mode;
     // The file of the media or image the card stands for; empty when it stands for no file.
     std::wstring offlineFile;
+    // The file of a clip whose own range runs past the file's last frame, at a frame of that range
+    // the file does not hold; empty otherwise.
+    std::wstring shortFile;
 };
 
 // The file of a media or image asset whose file cannot be read (gone, damaged); empty for any

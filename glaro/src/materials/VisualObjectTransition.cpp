@@ -59,6 +59,24 @@ std::shared_ptr<InvalidLayerMaterial> Placeholder(std::int32_t mode) {
                                                   ImageAsset::OfflineHeight());
 }
 
+// The file of a media clip whose own range, at this frame, asks for a picture past the file's last
+// frame: the file was read again and is shorter now. Empty for a frame before the file's start, a
+// handle a transition shows beyond the clip's range, an unreadable file (the offline card names it)
+// and every other asset.
+std::wstring ShortFileOf(const VisualObjectPtr& clip, const EditorSequencePtr& sequence,
+                         const AssetPtr& asset, std::int32_t frame) {
+    if (!asset || asset->Type() != AssetType::MediaAsset || !asset->HasVideo())
+        return {};
+    const auto media = std::static_pointer_cast<MediaAsset>(asset);
+    if (media->MediaFileStatus() != 0 || frame < clip->StartFrame() || frame >= clip->EndFrame())
+        return {};
+    std::int32_t frames = 0;
+    const std::int32_t source = frame - clip->StartFrame() + clip->AssetInstanceStart();
+    if (!FramesOf(asset, sequence->Settings().FrameRate(), frames) || source < 0 || source < frames)
+        return {};
+    return media->Filename();
+}
+
 } // namespace
 
 AssetFrameState CheckVisualObjectFrame(const VisualObjectPtr& clip, const EditorSequencePtr& sequence,
@@ -128,7 +146,9 @@ TriangleListPtr BuildVisualObjectLayer(const VisualObjectPtr& clip, const Editor
     const AssetFrameState state = CheckVisualObjectFrame(clip, sequence, project, frame, inTransition);
     AbstractMaterialPtr material;
     if (state == AssetFrameOutside) {
-        material = Placeholder(1);
+        const auto square = Placeholder(1);
+        square->shortFile = ShortFileOf(clip, sequence, project->Assets().GetByID(clip->AssetID()), frame);
+        material = square;
         opacity = 0.0f;
     } else {
         material = CreateVisualObjectMaterial(clip, project, sequence->Settings().FrameRate(), frame, blend,

@@ -9,6 +9,11 @@
 
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/kit/ToolButton.h>
+#include <media/MediaActions.h>
+#include <media/MediaPanelWidget.h>
+#include <media/MediaTreeWidget.h>
+#include <media/TreeWidgetItem.h>
+#include <panels/MediaPanel.h>
 #include <panels/ViewerPanel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
@@ -29,6 +34,7 @@
 #include <project/MediaAsset.h>
 #include <project/MediaAudioStream.h>
 #include <project/MediaManager.h>
+#include <project/MediaVideoStream.h>
 #include <project/Project.h>
 #include <project/VisualObject.h>
 
@@ -290,6 +296,83 @@ TEST_F(MainJob, AnExportOverASourceCutShortWhileTheProjectIsOpenNamesTheFile) {
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(clip))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("movie.mp4"))));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to "))) << message.toStdString();
+}
+
+// The same camera file replaced by a one-second cut and read again through the media panel's
+// Reload: the clip's second second is past the file's end now, and the export stops with the error
+// box naming the file, never "EXPORT COMPLETE" over a second of black.
+TEST_F(MainJob, AnExportOverASourceReloadedShorterThanItsClipNamesTheFile) {
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString clip = dir.filePath(QStringLiteral("camera.m2t"));
+    const auto write = [](const QString& path, int seconds) {
+        std::string errors;
+        const bool written = mediatest::RunFfmpegTool({"-f",
+                                                       "lavfi",
+                                                       "-i",
+                                                       "testsrc2=s=640x360:r=25",
+                                                       "-f",
+                                                       "lavfi",
+                                                       "-i",
+                                                       "sine=f=440:r=44100",
+                                                       "-t",
+                                                       std::to_string(seconds),
+                                                       "-c:v",
+                                                       "mpeg2video",
+                                                       "-g",
+                                                       "12",
+                                                       "-c:a",
+                                                       "mp2",
+                                                       "-ac",
+                                                       "2",
+                                                       "-f",
+                                                       "mpegts",
+                                                       path.toStdString()},
+                                                      &errors);
+        return written ? std::string() : errors;
+    };
+    ASSERT_EQ(write(clip, 3), std::string());
+    const QString projectPath = dir.filePath(QStringLiteral("camera.lvjp"));
+    ASSERT_NO_FATAL_FAILURE(WriteProject(projectPath, {clip}));
+    prompts.files = {projectPath};
+    ASSERT_NO_FATAL_FAILURE(FileMenu(1));
+    ASSERT_TRUE(WaitFor([&] { return document->GetProject() != nullptr; }, 20000));
+    const auto asset =
+        std::dynamic_pointer_cast<oxel::project::MediaAsset>(document->GetProject()->Assets().All().Front());
+    ASSERT_NE(asset, nullptr);
+    ASSERT_TRUE(
+        WaitFor([&] { return asset->AudioStream() && asset->AudioStream()->ReadyToPreview(); }, 20000));
+
+    const QString shorter = dir.filePath(QStringLiteral("shorter.m2t"));
+    ASSERT_EQ(write(shorter, 1), std::string());
+    std::filesystem::rename(shorter.toStdString(), clip.toStdString());
+    auto* mediaPanel = static_cast<MediaPanel*>(Panel(common::PanelTypeMedia));
+    ASSERT_NE(mediaPanel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowPanel(mediaPanel));
+    oxel::ui::media::MediaTreeWidget* tree = mediaPanel->Widget()->Tree();
+    auto* row = tree->ItemByID(asset->ID());
+    ASSERT_NE(row, nullptr);
+    tree->clearSelection();
+    row->setSelected(true);
+    tree->setCurrentItem(row);
+    mediaPanel->Widget()->GetMediaActions()->Action(oxel::ui::media::MediaActions::Reload)->trigger();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return asset->VideoStream() && asset->VideoStream()->FrameCount(25.0) <= 26 &&
+                   asset->AudioStream() && asset->AudioStream()->ReadyToPreview();
+        },
+        20000));
+    e2e::Screenshot(QStringLiteral("reload-01-reloaded"));
+
+    QString message;
+    ASSERT_NO_FATAL_FAILURE(
+        ExportMovieFails(exportscreen::EntireTimeline, dir.filePath(QStringLiteral("movie")),
+                         QStringLiteral("00:00:02:00"), QStringLiteral("reload-02-export"), &message));
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(clip))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to render frame 25.")) &&
+                message.endsWith(QStringLiteral("The file is shorter than its clip.")))
+        << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("movie.mp4"))));
 }
 
 } // namespace
