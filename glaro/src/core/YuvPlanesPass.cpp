@@ -29,15 +29,12 @@ void main() {
 // samples, from the four pixels of its row; one of the chroma rows the U and V of two chroma
 // samples, whose place in those rows says which chroma row and which samples of it: each sample's
 // eight pixels are read once for both. Samples past a row's end repeat its last one (they land in
-// padding, which nobody reads). A picture row is read from texel row rows.x + rows.y * row: the
-// rows in the order they stand, or in reverse for a picture held bottom row first.
+// padding, which nobody reads).
 const char* const kPixelSource = R"(
 uniform sampler2D picture;
 uniform ivec2 pictureSize;
-uniform ivec2 rows;
 vec3 Pixel(int x, int y) {
-    int row = rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
-    return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), row), 0).rgb;
+    return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), clamp(y, 0, pictureSize.y - 1)), 0).rgb;
 }
 )";
 
@@ -171,7 +168,7 @@ void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
 }
 
 void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                                const YuvPlanes& format, bool rowsReversed) {
+                                const YuvPlanes& format) {
     Prepare(layout);
     const GlApi& gl = Gl();
     const YuvRows rows = RowsOf(format);
@@ -194,13 +191,10 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     gl.BindTexture(GL_TEXTURE_2D, source.Id());
     // Both draws cover the target's whole width; the viewport keeps each to its own rows, and the
     // fragment's window position still names its texel.
-    const int rowStart = rowsReversed ? layout.height - 1 : 0;
-    const int rowStep = rowsReversed ? -1 : 1;
     const auto common = [&](const kcore::gl::KtShaderProgram& program) {
         program.Use();
         gl.Uniform1i(program.GetUniformLocation("picture"), 0);
         gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
-        gl.Uniform2i(program.GetUniformLocation("rows"), rowStart, rowStep);
     };
     const TexturedQuad whole{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     common(*lumaProgram_);

@@ -2,8 +2,8 @@
 // The export frame's last pass for writers that take 8-bit YUV 4:2:0: the placed frame is turned
 // into a luma plane and two chroma planes on the GPU, so that its read-back moves 1.5 bytes a
 // pixel and the writer converts nothing. Two draws fill one RGBA8 target, which one read-back
-// packs: its first rows are the luma rows, four samples a texel, the picture's top row first; the
-// rows after them hold the chroma rows one after another, each a whole number of
+// packs: its first rows are the luma rows, four samples a texel, top first as the frame's texture
+// holds them; the rows after them hold the chroma rows one after another, each a whole number of
 // texels of two samples' U and V in turn, wrapped at the target's width. The chroma of a sample is
 // that of the mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1
 // (sited between the pairs and their rows, edges repeated), as the CPU converter of the encoders
@@ -56,15 +56,13 @@ public:
     YuvPlanesPass(const YuvPlanesPass&) = delete;
     YuvPlanesPass& operator=(const YuvPlanesPass&) = delete;
 
-    // Draws the planes of the source's width x height pixels from its lower-left texel, with texel
-    // reads (no filtering): its first row is the picture's top row, or with `rowsReversed` its
-    // height-th row is (a finished frame as drawn, read without an upside-down copy). Then packs
-    // them into the bound
+    // Draws the planes of the source's width x height pixels from its lower-left texel (the top row
+    // of the picture), with texel reads (no filtering), then packs them into the bound
     // GL_PIXEL_PACK_BUFFER at offset 0 (layout.PackedBytes() bytes) with one read, which does not
     // wait for them. Leaves no program, and the framebuffer, viewport, blending and texture bindings
     // as they were.
     void DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                     const YuvPlanes& format, bool rowsReversed = false);
+                     const YuvPlanes& format);
 
 private:
     void Prepare(const YuvPlanesLayout& layout);
