@@ -6,7 +6,6 @@
 #include <glaro/gl/KtGLexception.h>
 
 #include <cstring>
-#include <string>
 
 namespace oxel::glaro::lib {
 
@@ -24,35 +23,22 @@ void main() {
 }
 )";
 
-// Two draws: one over the luma rows, one over the chroma rows below them, each with a program of
-// its own, so that no fragment chooses between them. A texel of the luma rows holds four luma
-// samples, from the four pixels of its row; one of the chroma rows the U and V of two chroma
-// samples, whose place in those rows says which chroma row and which samples of it: each sample's
-// eight pixels are read once for both. Samples past a row's end repeat its last one (they land in
-// padding, which nobody reads).
-const char* const kPixelSource = R"(
+// One draw over the whole target. A texel of the luma rows holds four luma samples, from the four
+// pixels of its row; one of the rows below them the U and V of two chroma samples, whose place in
+// those rows says which chroma row and which samples of it: each sample's eight pixels are read
+// once for both. Samples past a row's end repeat its last one (they land in padding, which nobody
+// reads).
+const char* const kPlanesSource = R"(
 uniform sampler2D picture;
 uniform ivec2 pictureSize;
+// The luma rows, the texels of a target row and of a chroma row.
+uniform ivec3 planes;
+uniform vec4 lumaRow;
+uniform vec4 blueRow;
+uniform vec4 redRow;
 vec3 Pixel(int x, int y) {
     return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), clamp(y, 0, pictureSize.y - 1)), 0).rgb;
 }
-)";
-
-const char* const kLumaSource = R"(
-uniform vec4 lumaRow;
-void main() {
-    ivec2 texel = ivec2(gl_FragCoord.xy);
-    int x = texel.x * 4;
-    gl_FragColor = vec4(dot(vec4(Pixel(x, texel.y), 1.0), lumaRow), dot(vec4(Pixel(x + 1, texel.y), 1.0), lumaRow),
-                        dot(vec4(Pixel(x + 2, texel.y), 1.0), lumaRow), dot(vec4(Pixel(x + 3, texel.y), 1.0), lumaRow));
-}
-)";
-
-const char* const kChromaSource = R"(
-// The luma rows, the texels of a target row and of a chroma row.
-uniform ivec3 planes;
-uniform vec4 blueRow;
-uniform vec4 redRow;
 vec4 Sited(int chromaX, int chromaY) {
     int x = 2 * min(chromaX, (pictureSize.x + 1) / 2 - 1);
     int y = 2 * chromaY;
@@ -62,6 +48,12 @@ vec4 Sited(int chromaX, int chromaY) {
 }
 void main() {
     ivec2 texel = ivec2(gl_FragCoord.xy);
+    if (texel.y < planes.x) {
+        int x = texel.x * 4;
+        gl_FragColor = vec4(dot(vec4(Pixel(x, texel.y), 1.0), lumaRow), dot(vec4(Pixel(x + 1, texel.y), 1.0), lumaRow),
+                            dot(vec4(Pixel(x + 2, texel.y), 1.0), lumaRow), dot(vec4(Pixel(x + 3, texel.y), 1.0), lumaRow));
+        return;
+    }
     int index = (texel.y - planes.x) * planes.y + texel.x;
     int row = index / planes.z;
     int x = (index - row * planes.z) * 2;
@@ -71,8 +63,7 @@ void main() {
 }
 )";
 
-std::unique_ptr<kcore::gl::KtShaderProgram> MakeProgram(const char* main) {
-    const std::string fragment = std::string(kPixelSource) + main;
+std::unique_ptr<kcore::gl::KtShaderProgram> MakeProgram(const char* fragment) {
     auto program = std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, fragment, false);
     program->BindAttribLocation(0, "in_Position");
     program->Link(false);
@@ -155,10 +146,8 @@ YuvPlanesPass::YuvPlanesPass() = default;
 YuvPlanesPass::~YuvPlanesPass() = default;
 
 void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
-    if (!lumaProgram_)
-        lumaProgram_ = MakeProgram(kLumaSource);
-    if (!chromaProgram_)
-        chromaProgram_ = MakeProgram(kChromaSource);
+    if (!program_)
+        program_ = MakeProgram(kPlanesSource);
     if (!frameBuffer_)
         frameBuffer_ = std::make_unique<kcore::gl::KtFrameBuffer>();
     const int rows = layout.height + layout.chromaRows;
@@ -189,28 +178,18 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
         frameBuffer_->AttachTexture(target_, GL_COLOR_ATTACHMENT0_EXT);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, source.Id());
-    // Both draws cover the target's whole width; the viewport keeps each to its own rows, and the
-    // fragment's window position still names its texel.
-    const auto common = [&](const kcore::gl::KtShaderProgram& program) {
-        program.Use();
-        gl.Uniform1i(program.GetUniformLocation("picture"), 0);
-        gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
-    };
-    const TexturedQuad whole{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    common(*lumaProgram_);
-    gl.Uniform4f(lumaProgram_->GetUniformLocation("lumaRow"), rows.luma[0], rows.luma[1], rows.luma[2],
+    gl.Viewport(0, 0, target_->Width(), target_->Height());
+    const kcore::gl::KtShaderProgram& program = *program_;
+    program.Use();
+    gl.Uniform1i(program.GetUniformLocation("picture"), 0);
+    gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
+    gl.Uniform3i(program.GetUniformLocation("planes"), layout.height, layout.lumaTexels, layout.chromaTexels);
+    gl.Uniform4f(program.GetUniformLocation("lumaRow"), rows.luma[0], rows.luma[1], rows.luma[2],
                  rows.luma[3]);
-    gl.Viewport(0, 0, target_->Width(), layout.height);
-    DrawTexturedQuad(whole);
-
-    const kcore::gl::KtShaderProgram& chroma = *chromaProgram_;
-    common(chroma);
-    gl.Uniform3i(chroma.GetUniformLocation("planes"), layout.height, layout.lumaTexels, layout.chromaTexels);
-    gl.Uniform4f(chroma.GetUniformLocation("blueRow"), rows.blue[0], rows.blue[1], rows.blue[2],
+    gl.Uniform4f(program.GetUniformLocation("blueRow"), rows.blue[0], rows.blue[1], rows.blue[2],
                  rows.blue[3]);
-    gl.Uniform4f(chroma.GetUniformLocation("redRow"), rows.red[0], rows.red[1], rows.red[2], rows.red[3]);
-    gl.Viewport(0, layout.height, target_->Width(), layout.chromaRows);
-    DrawTexturedQuad(whole);
+    gl.Uniform4f(program.GetUniformLocation("redRow"), rows.red[0], rows.red[1], rows.red[2], rows.red[3]);
+    DrawTexturedQuad(TexturedQuad{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
 
     const kcore::gl::ScopedPackAlignment tight(1);
     gl.ReadPixels(0, 0, target_->Width(), target_->Height(), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);

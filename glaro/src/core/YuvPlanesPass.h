@@ -1,7 +1,7 @@
 #pragma once
 // The export frame's last pass for writers that take 8-bit YUV 4:2:0: the placed frame is turned
 // into a luma plane and two chroma planes on the GPU, so that its read-back moves 1.5 bytes a
-// pixel and the writer converts nothing. Two draws fill one RGBA8 target, which one read-back
+// pixel and the writer converts nothing. One draw fills one RGBA8 target, which one read-back
 // packs: its first rows are the luma rows, four samples a texel, top first as the frame's texture
 // holds them; the rows after them hold the chroma rows one after another, each a whole number of
 // texels of two samples' U and V in turn, wrapped at the target's width. The chroma of a sample is
@@ -67,8 +67,7 @@ public:
 private:
     void Prepare(const YuvPlanesLayout& layout);
 
-    std::unique_ptr<kcore::gl::KtShaderProgram> lumaProgram_;
-    std::unique_ptr<kcore::gl::KtShaderProgram> chromaProgram_;
+    std::unique_ptr<kcore::gl::KtShaderProgram> program_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
     // Kept from frame to frame: a new target would allocate its storage again each frame.
     kcore::gl::KtTexturePtr target_;
