@@ -1,16 +1,22 @@
-// Framebuffer attachment bookkeeping and the read-back buffer.
+// Framebuffer attachment bookkeeping, the read-back buffer, and a texture released in one context
+// while another context's draw of it is still in the rasteriser.
 
 #include "GlTest.h"
+#include "GlTestContext.h"
 
 #include <gl/KtFrameBuffer.h>
 #include <gl/KtPixelBufferRead.h>
 #include <glaro/gl/KtGLexception.h>
 
+#include <glcontext/GlContext.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace kcore::gl;
 using glaro::testing::GlApiPatch;
@@ -201,6 +207,95 @@ TEST_F(PixelBufferRead, AFailedAllocationDeletesTheBufferAndUnbinds) {
     EXPECT_EQ(bound, 0);
     for (GLuint name = highest; name < highest + 4; ++name)
         EXPECT_FALSE(glIsBuffer(name));
+}
+
+int& Finishes() {
+    static int calls = 0;
+    return calls;
+}
+void GLAPIENTRY CountingFinish() {
+    ++Finishes();
+    RealGl().Finish();
+}
+
+// The engine's contexts share their textures and drop them mid-frame; a lane's draw may still be
+// reading one in the rasteriser when another context lets its last reference go. The release waits
+// for nothing, and the draw still reads the texture's pixels.
+class SharedTexture : public GlTest {};
+
+TEST_F(SharedTexture, ReleasedWhileAnotherContextStillDrawsItWaitsForNothing) {
+    const glcontext::ContextHandle own = glcontext::Current();
+    glcontext::ContextHandle second = own;
+    second.context = glaro::testing::SharedSecondContext();
+    if (!second.context)
+        GTEST_SKIP() << "no second context";
+    constexpr int kSize = 1024;
+    const std::vector<std::uint8_t> orange = [] {
+        std::vector<std::uint8_t> pixels(std::size_t(kSize) * kSize * 4);
+        for (std::size_t p = 0; p < pixels.size(); p += 4) {
+            pixels[p] = 255;
+            pixels[p + 1] = 128;
+            pixels[p + 2] = 0;
+            pixels[p + 3] = 255;
+        }
+        return pixels;
+    }();
+    auto picture = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA8, kSize, kSize, GL_RGBA,
+                                               GL_UNSIGNED_BYTE, GL_LINEAR, orange.data());
+    const auto target = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA8, kSize, kSize, GL_RGBA,
+                                                    GL_UNSIGNED_BYTE, GL_NEAREST);
+    glFinish();
+
+    // The second context draws the picture many times over into its own framebuffer, unbinds it, so
+    // that only the queued draws refer to it, and does not wait.
+    ASSERT_TRUE(glcontext::MakeCurrent(second));
+    GLuint frameBuffer = 0;
+    glGenFramebuffersEXT(1, &frameBuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target->Id(), 0);
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, picture->Id());
+    for (int pass = 0; pass < 16; ++pass) {
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glFlush();
+
+    // The first context lets the last reference go at once.
+    ASSERT_TRUE(glcontext::MakeCurrent(own));
+    {
+        GlApiPatch patch;
+        patch.Table().Finish = CountingFinish;
+        Finishes() = 0;
+        picture.reset();
+        EXPECT_EQ(Finishes(), 0) << "the release waited for the rasteriser";
+    }
+
+    ASSERT_TRUE(glcontext::MakeCurrent(second));
+    std::vector<std::uint8_t> drawn(std::size_t(kSize) * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glDeleteFramebuffersEXT(1, &frameBuffer);
+    glFinish();
+    ASSERT_TRUE(glcontext::MakeCurrent(own));
+    glaro::testing::MakeTestContextCurrent();
+    EXPECT_EQ(drawn, orange);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 } // namespace

@@ -2,13 +2,16 @@
 // at the edges of the limited range, noise that shows where each chroma sample is taken) comes out
 // of the engine's last pass within one code value of what the encoders' CPU converter makes of the
 // same frame read back packed, in each plane, with the colour matrix the converter picks for the
-// frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); pipelined
-// frames finish into their own buffers; a short buffer is left alone.
+// frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); every row
+// of the planes (the last luma row, the first chroma row, odd sizes) is the pass's filter of the
+// frame's pixels, whatever the frame before left in the pass's target; pipelined frames finish into
+// their own buffers; a short buffer is left alone.
 
 #include "EngineTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
 
+#include <core/YuvPlanesPass.h>
 #include <encode/InputPicture.h>
 #include <glaro/Glaro.h>
 
@@ -218,6 +221,97 @@ TEST_F(YuvPlanesTest, ThePlanesOfTheLastPassAreTheCpuConvertersWithinOneCodeValu
             continue;
         }
         const Planes cpu = ConvertOnCpu(bgr, c.width, c.height);
+        std::string where = Compare(gpu.y, cpu.y, c.width, largest);
+        EXPECT_LE(largest, 1) << "Y " << where;
+        where = Compare(gpu.u, cpu.u, (c.width + 1) / 2, largest);
+        EXPECT_LE(largest, 1) << "U " << where;
+        where = Compare(gpu.v, cpu.v, (c.width + 1) / 2, largest);
+        EXPECT_LE(largest, 1) << "V " << where;
+    }
+}
+
+// The pass's own sums, in double, on the frame read back packed: Y of each pixel, and U and V of
+// each chroma sample from its pixel pair in the rows 2y - 1 to 2y + 2 weighted 1, 3, 3, 1, the
+// picture's edges repeated.
+Planes PassOnCpu(const std::vector<std::uint8_t>& bgr, int width, int height, const YuvPlanes& format) {
+    const lib::YuvRows rows = lib::RowsOf(format);
+    const auto pixel = [&](int x, int y, int channel) {
+        const std::size_t at = (std::size_t(std::clamp(y, 0, height - 1)) * std::size_t(width) +
+                                std::size_t(std::min(x, width - 1))) *
+                               3;
+        return double(bgr[at + std::size_t(2 - channel)]) / 255.0;
+    };
+    const auto code = [](const float row[4], const double rgb[3]) {
+        const double value = row[0] * rgb[0] + row[1] * rgb[1] + row[2] * rgb[2] + row[3];
+        return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+    };
+    Planes planes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double rgb[3] = {pixel(x, y, 0), pixel(x, y, 1), pixel(x, y, 2)};
+            planes.y.push_back(code(rows.luma, rgb));
+        }
+    for (int cy = 0; cy < (height + 1) / 2; ++cy)
+        for (int cx = 0; cx < (width + 1) / 2; ++cx) {
+            double rgb[3];
+            for (int c = 0; c < 3; ++c) {
+                const int x = 2 * cx, y = 2 * cy;
+                rgb[c] = (pixel(x, y - 1, c) + pixel(x + 1, y - 1, c) + pixel(x, y + 2, c) +
+                          pixel(x + 1, y + 2, c) +
+                          3.0 * (pixel(x, y, c) + pixel(x + 1, y, c) + pixel(x, y + 1, c) +
+                                 pixel(x + 1, y + 1, c))) /
+                         16.0;
+            }
+            planes.u.push_back(code(rows.blue, rgb));
+            planes.v.push_back(code(rows.red, rgb));
+        }
+    return planes;
+}
+
+TEST_F(YuvPlanesTest, EveryRowOfThePlanesIsThePasssFilterOfTheFrame) {
+    struct Case {
+        int width, height;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1920, 1080, "the export's size: chroma rows of 480 texels, a whole target row each"},
+        {1279, 719, "odd width and height: the last chroma row and column of one pixel"},
+        {21, 7, "a chroma row of 11 samples wrapping across the target's rows of 6 texels"},
+        {6, 3, "one luma texel a row"},
+        {1, 1, "one pixel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + c.why);
+        QImage noise(c.width, c.height, QImage::Format_RGB888);
+        std::mt19937 random(11);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                noise.setPixelColor(x, y,
+                                    QColor(int(random() & 255), int(random() & 255), int(random() & 255)));
+        const auto shot = Shot(noise, "noise.png");
+        const std::uint32_t size = Glaro::PlanesBufferSize(c.width, c.height);
+        const YuvPlanes limited{YuvPlanes::BT709, false};
+        const YuvPlanes full{YuvPlanes::BT709, true};
+        engine->BeginExport();
+        std::vector<std::uint8_t> bgr(std::size_t(c.width) * c.height * 3);
+        engine->RenderFrame(shot, 0, oxel::project::BPC_8BitInteger, kstw::media::BGR, ScaleFit, AspectSquare,
+                            c.width, c.height, static_cast<std::uint32_t>(bgr.size()), bgr.data());
+        // The full range's codes fill the pass's target first, so that a row the limited range's
+        // draws miss keeps codes of the other range.
+        FrameReadBack ring(1);
+        std::vector<std::uint8_t> own(size + 2, 0xEE);
+        engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, c.width, c.height, full, ring);
+        engine->FinishRenderFrame(ring, size, own.data());
+        engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, c.width, c.height, limited, ring);
+        engine->FinishRenderFrame(ring, size, own.data());
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(own[size], 0xEE) << "written past the planes";
+
+        const Planes gpu = Split(own, c.width, c.height);
+        const Planes cpu = PassOnCpu(bgr, c.width, c.height, limited);
+        int largest = 0;
         std::string where = Compare(gpu.y, cpu.y, c.width, largest);
         EXPECT_LE(largest, 1) << "Y " << where;
         where = Compare(gpu.u, cpu.u, (c.width + 1) / 2, largest);

@@ -69,7 +69,7 @@ private:
 
     std::unique_ptr<kcore::gl::KtShaderProgram> program_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
-    // Kept from frame to frame: a texture's destruction waits for the rasteriser.
+    // Kept from frame to frame: a new target would allocate its storage again each frame.
     kcore::gl::KtTexturePtr target_;
 };
 

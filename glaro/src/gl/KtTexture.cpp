@@ -27,11 +27,13 @@ KtTexture::KtTexture(std::uint32_t target, std::int32_t internalFormat, std::int
     gl.BindTexture(target, 0);
 }
 
+// No wait for the rasteriser: GL keeps a deleted texture's storage while commands already issued
+// in any context still read or write it, and a wait here would only have covered this context's.
+// The flush hands the deletion and the commands before it on, as a change other contexts see.
 KtTexture::~KtTexture() {
     const GlApi& gl = Gl();
     gl.DeleteTextures(1, &id_);
     gl.Flush();
-    gl.Finish();
 }
 
 KtTexturePtr KtTextureProxy::Create() const {

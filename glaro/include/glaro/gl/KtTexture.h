@@ -1,7 +1,7 @@
 #pragma once
 // One GL texture object, created with its storage and parameters and deleted with the last shared
-// pointer. Its destructor flushes and finishes, so the last reference must go while a context that
-// shares the texture is current.
+// pointer. Its destructor deletes the name and flushes, without waiting for the rasteriser, so the
+// last reference must go while a context that shares the texture is current.
 
 #include <glaro/GlaroApi.h>
 
