@@ -64,6 +64,8 @@ public:
     const kcore::gl::KtShaderProgramPtr& CurrentProgram() const { return currentProgram_; }
     const AbstractShaderDataPtr& CurrentShaderData() const { return currentShaderData_; }
     const kcore::gl::KtShaderProgramTablePtr& ProgramTable() const { return programTable_; }
+    // The one-pass program of two adjacent full-frame layers, built by its first draw in this context.
+    kcore::gl::KtShaderProgramPtr& LayerPairProgram() { return layerPairProgram_; }
 
 private:
     friend struct ShaderManagerTestAccess;
@@ -72,6 +74,7 @@ private:
     kcore::gl::KtShaderProgramPtr currentProgram_;
     kcore::gl::KtShaderProgramTablePtr programTable_;
     AbstractShaderDataPtr currentShaderData_;
+    kcore::gl::KtShaderProgramPtr layerPairProgram_;
 };
 
 } // namespace oxel::glaro::lib
