@@ -17,6 +17,7 @@
 #include <kcore/gl/ShaderSources.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,40 +27,48 @@ using namespace kcore::gl;
 
 namespace {
 
-// The layer's own texture environment, as its per-layer program applies it, made a function of the
-// sampled texel and the environment so that it can run once for each layer.
-std::string EnvironmentFunction() {
+// A layer's texture environment as its per-layer program applies it, made a function of the sampled
+// texel and the tint, with the layer's texture function a constant as in the specialised program
+// of its own draw: on the software rasteriser a branch the compiler cannot drop costs every pixel.
+std::string EnvironmentFunction(const std::string& name, std::int32_t function) {
     std::string statements = glsl::TextureEnvStatements();
     const std::string selector = "\tfloat texFunc = floor(ex_TexCoordTexFuncFilter.b + 0.5);\n";
     const std::size_t at = statements.find(selector);
     if (at != std::string::npos)
-        statements.replace(at, selector.size(), "\tfloat texFunc = floor(envFunction + 0.5);\n");
-    return "vec4 LayerEnvironment(vec4 blend, vec4 ex_TexEnvColor, float envFunction)\n{\n" + statements +
-           "\treturn blend;\n}\n";
+        statements.replace(at, selector.size(),
+                           "\tconst float texFunc = " + std::to_string(function) + ".0;\n");
+    return "vec4 " + name + "(vec4 blend, vec4 ex_TexEnvColor)\n{\n" + statements + "\treturn blend;\n}\n";
 }
 
-std::string PairFragmentSource() {
+std::string PairFragmentSource(std::int32_t lowerFunction, std::int32_t upperFunction) {
     return std::string("uniform sampler2D lowerMap, upperMap;\n"
                        "uniform vec2 lowerMapDim, upperMapDim;\n"
                        "uniform vec4 lowerEnvColor, upperEnvColor;\n"
-                       "uniform float lowerEnvFunction, upperEnvFunction;\n"
                        "varying vec4 ex_TexCoordTexFuncFilter;\n") +
            kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
-           kcore::glsl::NearestInterpPreMultSource + EnvironmentFunction() +
+           kcore::glsl::NearestInterpPreMultSource + EnvironmentFunction("LowerEnvironment", lowerFunction) +
+           EnvironmentFunction("UpperEnvironment", upperFunction) +
            "void main()\n{\n"
            "\tvec2 at = ex_TexCoordTexFuncFilter.xy * upperMapDim;\n"
-           "\tvec4 lower = LayerEnvironment(NearestInterpPreMult(at, lowerMapDim, lowerMap), lowerEnvColor, "
-           "lowerEnvFunction);\n"
-           "\tvec4 upper = LayerEnvironment(NearestInterpPreMult(at, upperMapDim, upperMap), upperEnvColor, "
-           "upperEnvFunction);\n"
+           "\tvec4 lower = LowerEnvironment(NearestInterpPreMult(at, lowerMapDim, lowerMap), "
+           "lowerEnvColor);\n"
+           "\tvec4 upper = UpperEnvironment(NearestInterpPreMult(at, upperMapDim, upperMap), "
+           "upperEnvColor);\n"
            "\tgl_FragColor = upper + lower * (1.0 - upper.a);\n}\n";
 }
 
-const KtShaderProgramPtr& PairProgram(ShaderManager& manager) {
-    KtShaderProgramPtr& program = manager.LayerPairProgram();
+// The texture function as the programs read it: 1 to 4, or 0 for every value that applies none.
+std::int32_t FunctionClass(float function) {
+    const float rounded = std::floor(function + 0.5f);
+    return rounded >= 1.0f && rounded <= 4.0f ? std::int32_t(rounded) : 0;
+}
+
+const KtShaderProgramPtr& PairProgram(ShaderManager& manager, std::int32_t lowerFunction,
+                                      std::int32_t upperFunction) {
+    KtShaderProgramPtr& program = manager.LayerPairProgram(std::size_t(lowerFunction * 5 + upperFunction));
     if (!program) {
-        auto built =
-            std::make_shared<KtShaderProgram>(LayerVertexSource(nullptr), PairFragmentSource(), LogShaders);
+        auto built = std::make_shared<KtShaderProgram>(
+            LayerVertexSource(nullptr), PairFragmentSource(lowerFunction, upperFunction), LogShaders);
         BindLayerAttributes(*built, false);
         built->Link(LogShaders);
         program = std::move(built);
@@ -147,7 +156,8 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
         EnvironmentOf(vertices, upperFunction, upperColour);
 
         shaders.ReleaseProgram();
-        const KtShaderProgramPtr& program = PairProgram(shaders);
+        const KtShaderProgramPtr& program =
+            PairProgram(shaders, FunctionClass(lowerFunction), FunctionClass(upperFunction));
         shaders.UseProgram(program);
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         const float upperDim[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
@@ -161,8 +171,6 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
         gl.Uniform2fv(program->GetUniformLocation("lowerMapDim"), 1, lowerDim);
         gl.Uniform4fv(program->GetUniformLocation("upperEnvColor"), 1, upperColour);
         gl.Uniform4fv(program->GetUniformLocation("lowerEnvColor"), 1, lowerColour);
-        gl.Uniform1f(program->GetUniformLocation("upperEnvFunction"), upperFunction);
-        gl.Uniform1f(program->GetUniformLocation("lowerEnvFunction"), lowerFunction);
 
         // Both pictures are read texel for texel, as the per-layer program reads them, and left with
         // the filter that program leaves them.
