@@ -1302,3 +1302,88 @@ TEST_F(CompositionRender, AOneToOneLayerIsReadOnceAndAnOffGridOneMixedOnce) {
         }
     }
 }
+
+namespace {
+
+// The layer draws of a frame: the draws whose program reads a layer's picture.
+int& LayerDraws() {
+    static int draws = 0;
+    return draws;
+}
+
+} // namespace
+
+// Two full-frame pictures at their own pixels, adjacent with the normal blend, are drawn in one pass
+// that gives the frame the two draws give, within a code value: odd colours with alpha, the upper one
+// at several opacities. A solid between them, or the upper picture moved off its pixels, keeps one
+// draw a layer.
+TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
+    glaro::testing::GlApiPatch patch;
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        const kcore::gl::GlApi& gl = glaro::testing::RealGl();
+        GLint program = 0;
+        gl.GetIntegerv(GL_CURRENT_PROGRAM, &program);
+        if (program != 0 && (gl.GetUniformLocation(GLuint(program), "blendMapDim") >= 0 ||
+                             gl.GetUniformLocation(GLuint(program), "upperMapDim") >= 0))
+            ++LayerDraws();
+        gl.DrawArrays(mode, first, count);
+    };
+    const auto picture = [&](int seed) {
+        QImage image(64, 36, QImage::Format_ARGB32);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.setPixelColor(x, y,
+                                    QColor((x * 37 + seed * 11) % 256, (y * 53 + seed) % 256,
+                                           (x * y + seed * 29) % 256, (40 + x * 3 + y * 5 + seed * 7) % 256));
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() /
+            ("lorvex-pair-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + ".png");
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+        const auto asset = ImageAsset::Create(file.wstring());
+        project->Assets().All().Append(asset);
+        return std::make_pair(asset, file);
+    };
+    const auto [lowerAsset, lowerFile] = picture(1);
+    const auto [upperAsset, upperFile] = picture(2);
+    struct Case {
+        const char* name;
+        bool solidBetween;
+        float upperShift;
+        int pairedDraws; // the layer draws with the one-pass pair on
+    };
+    const Case cases[] = {
+        {"adjacent", false, 0.0f, 1},
+        {"a solid between", true, 0.0f, 3},
+        {"the upper one a quarter pixel off", false, 0.25f, 2},
+    };
+    const auto frame = [&](bool paired, int downsample) {
+        renderer->renderSettings->oneLayerPairPass = paired;
+        LayerDraws() = 0;
+        const ImageRGBA8 image = Render(Scene(), KtID(), downsample);
+        renderer->renderSettings->oneLayerPairPass = true;
+        return std::make_pair(image, LayerDraws());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const float opacity : {0.0f, 37.0f, 100.0f}) {
+            SCOPED_TRACE(opacity);
+            composition = NewComposition(L"Pair", 64, 36);
+            Place(AssetLayer::Create(lowerAsset))->Animation().StaticValue(keys::kOpacity) = 80.0f;
+            if (c.solidBetween)
+                Solid({0.3f, 0.9f, 0.2f, 0.7f}, 10, 6, 4, -3);
+            auto upper = Place(AssetLayer::Create(upperAsset));
+            upper->Animation().StaticValue(keys::kOpacity) = opacity;
+            upper->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(c.upperShift, 0, 0);
+            for (const int downsample : {3, 2}) {
+                SCOPED_TRACE(downsample);
+                const auto [single, singleDraws] = frame(false, downsample);
+                const auto [paired, pairedDraws] = frame(true, downsample);
+                EXPECT_EQ(singleDraws, c.solidBetween ? 3 : 2);
+                EXPECT_EQ(pairedDraws, c.pairedDraws);
+                EXPECT_TRUE(glaro::testing::ImageNear(paired, single, 1, 0, "one-pass-pair"));
+            }
+        }
+    }
+    std::filesystem::remove(lowerFile);
+    std::filesystem::remove(upperFile);
+}

@@ -71,6 +71,10 @@ struct RenderSettings {
     // subdivided mesh (EmitPlanarTriangles): a flat run, a picture composited whole into its target
     // (a 3D batch's, a text's) and a grade's blend alike. On; a test switches it off to draw the mesh.
     bool wholeFlatQuads = true;
+    // Two adjacent flat layers that each lie at their own pixels over the whole frame with the normal
+    // blend, nothing between them, are drawn in one pass that reads a texel of each (DrawLayerPair).
+    // On; a test switches it off to draw them one by one.
+    bool oneLayerPairPass = true;
     // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
     // source instead of drawn flipped into it (VideoLayerMaterial). On; a test switches it off.
     bool bindVideoFrames = true;

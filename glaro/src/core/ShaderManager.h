@@ -6,6 +6,7 @@
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -64,6 +65,11 @@ public:
     const kcore::gl::KtShaderProgramPtr& CurrentProgram() const { return currentProgram_; }
     const AbstractShaderDataPtr& CurrentShaderData() const { return currentShaderData_; }
     const kcore::gl::KtShaderProgramTablePtr& ProgramTable() const { return programTable_; }
+    // The one-pass programs of two adjacent full-frame layers, one for each pair of texture functions
+    // (lower * 5 + upper), each built by its first draw in this context.
+    kcore::gl::KtShaderProgramPtr& LayerPairProgram(std::size_t index) {
+        return layerPairPrograms_.at(index);
+    }
 
 private:
     friend struct ShaderManagerTestAccess;
@@ -72,6 +78,7 @@ private:
     kcore::gl::KtShaderProgramPtr currentProgram_;
     kcore::gl::KtShaderProgramTablePtr programTable_;
     AbstractShaderDataPtr currentShaderData_;
+    std::array<kcore::gl::KtShaderProgramPtr, 25> layerPairPrograms_;
 };
 
 } // namespace oxel::glaro::lib

@@ -2,6 +2,7 @@
 #include <compositing/BatchRender.h>
 #include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
+#include <compositing/LayerPair.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
@@ -655,6 +656,60 @@ void CompositionLayerMaterial::RenderShadowRun(std::uint8_t groupFlag, RenderCon
 
 // --- the render loop ---------------------------------------------------------------------------------
 
+bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group, std::int32_t j,
+                                                 std::int32_t end, const LightList& lights,
+                                                 RenderContext& context, int downsample,
+                                                 const CanvasPtr& target, const Canvas& saved,
+                                                 bool wantMultisample, bool motionBlurActive, bool dofApplies,
+                                                 const GlaroCameraPtr& viewCamera) {
+    const auto count = std::int32_t(group.size());
+    if (end != j || end + 1 >= count || !context.renderSettings->oneLayerPairPass)
+        return false;
+    const TriangleList& lower = *group[std::size_t(j)];
+    const TriangleList& upper = *group[std::size_t(j + 1)];
+    if (!lower.material || !upper.material)
+        return false;
+    AbstractCompositor& compositor = *context.services.CompositorForKind(upper.kind);
+    const std::int32_t nextEnd =
+        FindBatchEnd(context, std::int32_t(lights.Count()), compositor, group, j + 1);
+    Canvas sized(*target);
+    sized.SetDimensions(width, height, downsample);
+    LayerPairQuery query;
+    query.target = &sized;
+    query.group = &group;
+    query.first = j;
+    query.firstEnd = end;
+    query.secondEnd = nextEnd;
+    query.pixelAspect = float(pixelAspect);
+    query.wantMultisample = wantMultisample;
+    query.motionBlurActive = motionBlurActive;
+    query.depthOfField = dofApplies;
+    if (!PairsWithNext(query, context) ||
+        CoveredByLaterSolid(*this, sized, group, ListRange{j + 1, j + 1}, context, dofApplies))
+        return false;
+    PingPong& pingPong = *context.pingPong;
+    pingPong.AttachTarget(target);
+    target->SetDimensions(width, height, downsample);
+    const float aspect = float(pixelAspect);
+    static const LightList noLights;
+    if (lower.material->Render(target, group, std::size_t(j), viewCamera, context, downsample, aspect,
+                               noLights, nullptr) != 0)
+        return false;
+    const CanvasPtr lowerPicture = pingPong.Source();
+    bool drawn = false;
+    if (upper.material->Render(target, group, std::size_t(j + 1), viewCamera, context, downsample, aspect,
+                               noLights, nullptr) == 0)
+        drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect);
+    if (!drawn) {
+        // The lower layer is drawn on its own from its own picture; the upper follows as usual.
+        pingPong.BindTexture(lowerPicture);
+        return false;
+    }
+    if (target->Texture() == pingPong.Target()->Texture())
+        *target = saved;
+    return true;
+}
+
 void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderContext& context, int downsample,
                                           CanvasPtr& target, const GlaroCameraPtr& viewCamera,
                                           const std::vector<GlaroCameraPtr>& cameras) {
@@ -744,6 +799,14 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
                 CloseMultisampleRun(pingPong, run);
                 ++context.coveredBatchesSkipped;
                 j = end + 1;
+                continue;
+            }
+
+            if (DrawPairInOnePass(group, j, end, lights, context, downsample, target, *saved, wantMultisample,
+                                  motionBlurActive, dofApplies, viewCamera)) {
+                CloseMultisampleRun(pingPong, run);
+                ++batches;
+                j = end + 2;
                 continue;
             }
 

@@ -97,6 +97,12 @@ public:
     // FindBatchEnd), with the motion-blur accumulation, the depth map and the periodic flush. The
     // handle may point at another canvas meanwhile and is restored before return, also when a
     // batch throws; the ping-pong's target canvas ends sized to the composition.
+    // Draws the batch at j and the next in one pass when both are single full-frame layers at their
+    // own pixels (PairsWithNext); true when it drew them, false when nothing was drawn.
+    bool DrawPairInOnePass(const TriangleListVector& group, std::int32_t j, std::int32_t end,
+                           const LightList& lights, RenderContext& context, int downsample,
+                           const CanvasPtr& target, const Canvas& saved, bool wantMultisample,
+                           bool motionBlurActive, bool dofApplies, const GlaroCameraPtr& viewCamera);
     void RenderTree(PrimitiveGroups& batchList, RenderContext& context, int downsample, CanvasPtr& target,
                     const GlaroCameraPtr& camera, const std::vector<GlaroCameraPtr>& cameras);
 

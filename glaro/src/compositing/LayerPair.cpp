@@ -1,0 +1,205 @@
+#include <compositing/BatchRender.h>
+#include <compositing/CompositePicture.h>
+#include <compositing/Compositor.h>
+#include <compositing/LayerPair.h>
+#include <compositing/LayerPrograms.h>
+#include <compositing/LightShaderSource.h>
+#include <core/RenderContext.h>
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
+#include <core/ShaderManager.h>
+#include <core/VertexStream.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
+#include <materials/AbstractMaterial.h>
+#include <materials/MaterialKind.h>
+
+#include <kcore/gl/ShaderSources.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace oxel::glaro::lib {
+
+using namespace kcore::gl;
+
+namespace {
+
+// A layer's texture environment as its per-layer program applies it, made a function of the sampled
+// texel and the tint, with the layer's texture function a constant as in the specialised program
+// of its own draw: on the software rasteriser a branch the compiler cannot drop costs every pixel.
+std::string EnvironmentFunction(const std::string& name, std::int32_t function) {
+    std::string statements = glsl::TextureEnvStatements();
+    const std::string selector = "\tfloat texFunc = floor(ex_TexCoordTexFuncFilter.b + 0.5);\n";
+    const std::size_t at = statements.find(selector);
+    if (at != std::string::npos)
+        statements.replace(at, selector.size(),
+                           "\tconst float texFunc = " + std::to_string(function) + ".0;\n");
+    return "vec4 " + name + "(vec4 blend, vec4 ex_TexEnvColor)\n{\n" + statements + "\treturn blend;\n}\n";
+}
+
+std::string PairFragmentSource(std::int32_t lowerFunction, std::int32_t upperFunction) {
+    return std::string("uniform sampler2D lowerMap, upperMap;\n"
+                       "uniform vec2 lowerMapDim, upperMapDim;\n"
+                       "uniform vec4 lowerEnvColor, upperEnvColor;\n"
+                       "varying vec4 ex_TexCoordTexFuncFilter;\n") +
+           kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
+           kcore::glsl::NearestInterpPreMultSource + EnvironmentFunction("LowerEnvironment", lowerFunction) +
+           EnvironmentFunction("UpperEnvironment", upperFunction) +
+           "void main()\n{\n"
+           "\tvec2 at = ex_TexCoordTexFuncFilter.xy * upperMapDim;\n"
+           "\tvec4 lower = LowerEnvironment(NearestInterpPreMult(at, lowerMapDim, lowerMap), "
+           "lowerEnvColor);\n"
+           "\tvec4 upper = UpperEnvironment(NearestInterpPreMult(at, upperMapDim, upperMap), "
+           "upperEnvColor);\n"
+           "\tgl_FragColor = upper + lower * (1.0 - upper.a);\n}\n";
+}
+
+// The texture function as the programs read it: 1 to 4, or 0 for every value that applies none.
+std::int32_t FunctionClass(float function) {
+    const float rounded = std::floor(function + 0.5f);
+    return rounded >= 1.0f && rounded <= 4.0f ? std::int32_t(rounded) : 0;
+}
+
+const KtShaderProgramPtr& PairProgram(ShaderManager& manager, std::int32_t lowerFunction,
+                                      std::int32_t upperFunction) {
+    KtShaderProgramPtr& program = manager.LayerPairProgram(std::size_t(lowerFunction * 5 + upperFunction));
+    if (!program) {
+        auto built = std::make_shared<KtShaderProgram>(
+            LayerVertexSource(nullptr), PairFragmentSource(lowerFunction, upperFunction), LogShaders);
+        BindLayerAttributes(*built, false);
+        built->Link(LogShaders);
+        program = std::move(built);
+    }
+    return program;
+}
+
+// The function and the tint the first vertex of a flat draw carries.
+void EnvironmentOf(const std::vector<float>& vertices, float& function, float colour[4]) {
+    for (const VertexAttribute& a : FlatLayerLayout().attributes) {
+        if (a.index == TexFuncFilterAttribute)
+            function = vertices[std::size_t(a.offsetFloats)];
+        else if (a.index == 3)
+            std::copy_n(vertices.begin() + a.offsetFloats, 4, colour);
+    }
+}
+
+bool PlainFullFrameLayer(const LayerPairQuery& query, std::int32_t index, RenderContext& context) {
+    const TriangleList& list = *(*query.group)[std::size_t(index)];
+    if (list.kind != TriangleList::LayerKind || list.mode != 0 || !list.material ||
+        list.geometry.modelMatrices.empty() || (query.motionBlurActive && list.perInstance))
+        return false;
+    const AbstractMaterial& material = *list.material;
+    if (material.kind == WorldGridMaterialKind || !material.ContentBindsOwnPicture() ||
+        !material.masks.IsEmpty() || material.effects.Count() != 0 || material.geometryWord != 0)
+        return false;
+    AbstractCompositor* compositor = context.services.CompositorForKind(list.kind);
+    if (compositor != context.planarCompositor.get() || !compositor->TargetState(0).drawsInPlace)
+        return false;
+    const Canvas& target = *query.target;
+    const float width = float(target.RequestedWidth()), height = float(target.RequestedHeight());
+    const float postWidth = float(material.PostFilteredWidth()),
+                postHeight = float(material.PostFilteredHeight());
+    if (postWidth != width || postHeight != height ||
+        IsTransformed(list, postWidth, postHeight, width, height))
+        return false;
+    const ListRange range{index, index};
+    return !query.wantMultisample || DrawsOnWholePixels(query.pixelAspect, target, *query.group, range,
+                                                        context, false, query.depthOfField);
+}
+
+} // namespace
+
+bool PairsWithNext(const LayerPairQuery& query, RenderContext& context) {
+    if (!query.target || !query.group || query.depthOfField || query.firstEnd != query.first ||
+        query.secondEnd != query.first + 1 || std::size_t(query.secondEnd) >= query.group->size())
+        return false;
+    return PlainFullFrameLayer(query, query.first, context) &&
+           PlainFullFrameLayer(query, query.first + 1, context);
+}
+
+bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const TriangleList& upper,
+                   const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect) {
+    PingPong& pingPong = *context.pingPong;
+    const Canvas& upperPicture = *pingPong.Source();
+    if (!lowerPicture || lowerPicture->RenderedWidth() != upperPicture.RenderedWidth() ||
+        lowerPicture->RenderedHeight() != upperPicture.RenderedHeight())
+        return false;
+    AbstractCompositor& compositor = *context.planarCompositor;
+    ShaderManager& shaders = *context.shaderManager;
+    const GlApi& gl = Gl();
+    const std::uint32_t width = std::uint32_t(std::max(target->RequestedWidth(), 0));
+    const std::uint32_t height = std::uint32_t(std::max(target->RequestedHeight(), 0));
+
+    DrawLayerQuadIntoTarget(pingPong, 0, target, width, height, downsample, shaders,
+                            KtShaderProgramTable::TextureRGBA, compositor, false, nullptr);
+    Canvas& drawn = *pingPong.Target();
+    const Canvas& source = *pingPong.Source();
+    float projection[16];
+    SetOrthographicViewport(width, height, std::int32_t(drawn.RenderedWidth()),
+                            std::int32_t(drawn.RenderedHeight()), aspect, projection);
+    std::vector<float> lowerVertices, vertices;
+    const bool whole = context.renderSettings->wholeFlatQuads;
+    EmitPlanarVertices(lower, projection, drawn.RenderedWidth(), drawn.RenderedHeight(), true,
+                       lowerPicture->MaxS(), lowerPicture->MaxT(), lowerVertices, whole);
+    const int count = EmitPlanarVertices(upper, projection, drawn.RenderedWidth(), drawn.RenderedHeight(),
+                                         true, source.MaxS(), source.MaxT(), vertices, whole);
+    if (count != 0 && !lowerVertices.empty()) {
+        drawn.SetDimensions(std::int32_t(width), std::int32_t(height), downsample);
+        SetOrthographicViewport(width, height, std::int32_t(drawn.RenderedWidth()),
+                                std::int32_t(drawn.RenderedHeight()), aspect, projection);
+        float lowerFunction = 0.0f, upperFunction = 0.0f;
+        float lowerColour[4] = {}, upperColour[4] = {};
+        EnvironmentOf(lowerVertices, lowerFunction, lowerColour);
+        EnvironmentOf(vertices, upperFunction, upperColour);
+
+        shaders.ReleaseProgram();
+        const KtShaderProgramPtr& program =
+            PairProgram(shaders, FunctionClass(lowerFunction), FunctionClass(upperFunction));
+        shaders.UseProgram(program);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const float upperDim[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
+        const float lowerDim[2] = {float(lowerPicture->Texture()->Width()),
+                                   float(lowerPicture->Texture()->Height())};
+        gl.UniformMatrix4fv(program->GetUniformLocation("clipEyeMatrix"), 1, GL_FALSE, projection);
+        gl.UniformMatrix4fv(program->GetUniformLocation("eyeMatrix"), 1, GL_FALSE, identity);
+        gl.Uniform1i(program->GetUniformLocation("upperMap"), 0);
+        gl.Uniform1i(program->GetUniformLocation("lowerMap"), 1);
+        gl.Uniform2fv(program->GetUniformLocation("upperMapDim"), 1, upperDim);
+        gl.Uniform2fv(program->GetUniformLocation("lowerMapDim"), 1, lowerDim);
+        gl.Uniform4fv(program->GetUniformLocation("upperEnvColor"), 1, upperColour);
+        gl.Uniform4fv(program->GetUniformLocation("lowerEnvColor"), 1, lowerColour);
+
+        // Both pictures are read texel for texel, as the per-layer program reads them, and left with
+        // the filter that program leaves them.
+        const GLenum lowerTarget = lowerPicture->Texture()->Target();
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(lowerTarget, lowerPicture->Texture()->Id());
+        gl.TexParameteri(lowerTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(lowerTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.ActiveTexture(GL_TEXTURE0);
+        const GLenum upperTarget = source.Texture()->Target();
+        gl.TexParameteri(upperTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(upperTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        GlStateRecord::SetBlending(GlBlending{true, GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
+        {
+            const ScopedSwitch texturing(drawn.Texture()->Target(), true);
+            DrawVertices(context.services.StreamBuffer().get(), FlatLayerLayout(), vertices.data(), count);
+        }
+        GlStateRecord::SetBlending(RestingBlending);
+        gl.TexParameteri(upperTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(upperTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.TexParameteri(lowerTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(lowerTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.BindTexture(lowerTarget, 0);
+        gl.ActiveTexture(GL_TEXTURE0);
+        shaders.ReleaseProgram();
+    }
+    FinishLayerQuadDraw(pingPong, 0, compositor, target, false, nullptr, false);
+    return true;
+}
+
+} // namespace oxel::glaro::lib

@@ -1,0 +1,41 @@
+#pragma once
+// Two adjacent flat layers drawn in one pass. A dissolve of two full-frame pictures drawn layer by
+// layer shades every pixel of the frame twice, each time over the target the other draw wrote; where
+// both pictures lie at their own pixels over the whole frame with the normal blend and nothing is
+// drawn between them, one program reads a texel of each, applies each layer's texture environment as
+// its own draw would, and writes the lower with the upper over it through the same GL blend.
+// PairsWithNext says whether the batch at `first` (one list) and the next (one list) qualify;
+// DrawLayerPair draws them once both materials have bound their pictures (the lower's is given, the
+// upper's is the ping-pong's source).
+
+#include <compositing/CompositionRender.h>
+#include <core/Canvas.h>
+#include <geometry/TriangleList.h>
+
+#include <cstdint>
+
+namespace oxel::glaro::lib {
+
+class AbstractCompositor;
+struct RenderContext;
+
+struct LayerPairQuery {
+    const Canvas* target = nullptr;
+    const TriangleListVector* group = nullptr;
+    std::int32_t first = 0;
+    std::int32_t firstEnd = 0;
+    std::int32_t secondEnd = 0;
+    float pixelAspect = 1.0f;
+    bool wantMultisample = false;
+    bool motionBlurActive = false;
+    bool depthOfField = false;
+};
+
+bool PairsWithNext(const LayerPairQuery& query, RenderContext& context);
+
+// Draws `lower` and then `upper` into `target` in one pass; false (nothing drawn) when the two
+// pictures' used sizes differ, so that one texel position does not name the same pixel in both.
+bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const TriangleList& upper,
+                   const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect);
+
+} // namespace oxel::glaro::lib
