@@ -145,6 +145,9 @@ int FrameTimeEdit::MaximumFrames() const {
 void FrameTimeEdit::RefreshText() {
     if (m_d->frameRate < 1.0 || std::isnan(m_d->frameRate)) {
         setText(QStringLiteral("<No FrameRate Set>"));
+        // A field sized for a time code is narrower than this text; with the cursor at its end the
+        // field would show only its tail.
+        setCursorPosition(0);
         return;
     }
     if (m_d->displayFormat == project::TimeFormat_TimeCode)

@@ -282,6 +282,18 @@ TEST(CheckBox, TheCommittedStateIsTheOneBeforeTheClick) {
     EXPECT_LE(firstText, 21);
 }
 
+TEST(FrameTimeEdit, AFieldTooNarrowForTheNoRateTextShowsItsBeginning) {
+    FocusHost<FrameTimeEdit> host(new FrameTimeEdit());
+    FrameTimeEdit* edit = host.control;
+    edit->setFixedWidth(60);
+    ASSERT_TRUE(kittest::ShowExposed(host.window));
+    edit->SetFrameRate(25.0);
+    edit->SetFrameRate(0.0);
+    ASSERT_EQ(edit->text(), "<No FrameRate Set>");
+    ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
 TEST(FrameTimeEdit, TypedTimeCodesAreClampedToTheMaximumAndReported) {
     FocusHost<FrameTimeEdit> host(new FrameTimeEdit());
     FrameTimeEdit* edit = host.control;

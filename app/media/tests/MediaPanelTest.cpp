@@ -46,6 +46,7 @@
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/MediaAudioStream.h>
+#include <project/MediaVideoStream.h>
 #include <project/ProjectMetadata.h>
 #include <vimra/Vimra.h>
 
@@ -500,6 +501,48 @@ TEST_F(ProgramTest, ACamcorderFileImportedInTheMediaPanelShowsItsSizeAndDuration
     EXPECT_EQ(row->PreviewStatus(), 0) << "a frame was read for the thumbnail";
     EXPECT_TRUE(row->Parts().offlineLabel->isHidden());
     EXPECT_EQ(row->Parts().infoLabel->text(), "1920 x 1080 pixels\n00:00:02:00 @ 25fps, Mono @ 44100Hz");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A movie replaced on disk by a shorter one: Reload shows the new length on its row, and the asset
+// answers it too (clips over it then know where its frames end).
+TEST_F(ProgramTest, AMovieReplacedByAShorterOneShowsItsNewLengthAfterReload) {
+    if (!mediatest::FfmpegToolAvailable())
+        GTEST_SKIP() << "Debian's ffmpeg is not installed (scripts/packages.txt lists it): no movie";
+    const QString movie = dir.filePath("take.mp4");
+    const auto write = [&](const char* seconds) {
+        std::string errors;
+        EXPECT_TRUE(
+            mediatest::RunFfmpegTool({"-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=25", "-t", seconds,
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p", movie.toStdString()},
+                                     &errors))
+            << errors;
+    };
+    write("4");
+
+    oxel::ui::MainAppWindow window;
+    MediaPanelWidget* panel = OpenMediaPanel(window);
+    ASSERT_TRUE(panel != nullptr && panel->isVisible() && document->GetProject());
+    apptest::ScriptedPrompts prompts;
+    prompts.fileLists = {{movie}};
+    panel->ImportButton()->MainButton()->click();
+    const oxel::project::ProjectPtr project = document->GetProject();
+    ASSERT_EQ(project->Assets().All().Count(), 1u);
+    const auto clip = std::dynamic_pointer_cast<project::MediaAsset>(project->Assets().All()[0]);
+    ASSERT_TRUE(clip);
+    auto* row = dynamic_cast<MediaAssetTreeWidget*>(panel->Tree()->WidgetByID(clip->ID()));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(kittest::WaitFor([&] { return !row->IsAwaitingPreview(); }, 10000)) << "its thumbnail";
+    ASSERT_EQ(row->Parts().infoLabel->text(), "320 x 180 pixels\n00:00:04:00 @ 25fps");
+
+    write("1");
+    panel->Tree()->clearSelection();
+    panel->Tree()->ItemByID(clip->ID())->setSelected(true);
+    panel->GetMediaActions()->Action(MediaActions::Reload)->trigger();
+    EXPECT_EQ(clip->VideoStream()->FrameCount(), 25);
+    EXPECT_TRUE(kittest::WaitFor(
+        [&] { return row->Parts().infoLabel->text() == "320 x 180 pixels\n00:00:01:00 @ 25fps"; }, 10000))
+        << "the row says " << row->Parts().infoLabel->text().toStdString();
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
