@@ -78,7 +78,7 @@ QString SourceFailureText(const glaro::SourceReadFailure& failure) {
     const QString path = QDir::toNativeSeparators(QString::fromStdWString(failure.Path()));
     return path + QLatin1Char('\n') +
            (failure.Missing()           ? Tr("The file could not be found at its location.")
-            : failure.ShorterThanClip() ? Tr("The file is shorter than its clip.")
+            : failure.ShorterThanClip() ? Tr("The file is shorter than a clip or layer that shows it.")
                                         : Tr("Damaged or not a media file"));
 }
 

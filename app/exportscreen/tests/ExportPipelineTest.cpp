@@ -29,7 +29,10 @@
 #include <media/MediaModel.h>
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>
+#include <project/AssetLayer.h>
 #include <project/AudioObject.h>
+#include <project/AudioVideoSettings.h>
+#include <project/CompositionAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaAudioStream.h>
 #include <project/MediaManager.h>
@@ -901,20 +904,24 @@ TEST_F(ExportPipeline, AClipWhoseFileWasCutShortAfterItWasReadStopsTheExportAndN
 
 // A file replaced by a shorter one and read again through the media panel's Reload leaves the end
 // of a clip over it past the file's last frame: the export stops at the first such frame and names
-// the file, on one lane and on two, with no movie left; never black under "EXPORT COMPLETE". A clip
-// the shorter file still covers, at the rate its media is played at, exports whole.
+// the file, on one lane and on two, with no movie left; never black under "EXPORT COMPLETE". So does
+// a composite shot's layer over the file. A clip or layer the shorter file still covers, at the rate
+// its media is played at, exports whole.
 TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheFile) {
     struct Case {
         const char* name;
         int clipFrames;
         double overrideRate; // 0: the file's own rate
         bool stops;
+        bool inShot = false; // the file is a layer of a composite shot that is the clip
     };
     const Case cases[] = {
         {"the clip's end past the shorter file", 50, 0.0, true},
         {"the clip inside the shorter file", 25, 0.0, false},
         // One second of 25 frames played at 12.5 lasts two: the clip's 40 frames are there.
         {"a rate the shorter file is played at that covers the clip", 40, 12.5, false},
+        {"a composite shot's layer past the shorter file", 50, 0.0, true, true},
+        {"a composite shot's layer inside the shorter file", 25, 0.0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -933,11 +940,27 @@ TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheF
             asset->Override().OverrideFrameRate = true;
         }
         project->Assets().All().Append(asset);
-        auto clip = oxel::project::VisualObject::Create(asset, sequence);
+        oxel::project::AssetPtr shown = asset;
+        if (c.inShot) {
+            const auto shot = oxel::project::CompositionAsset::Create(
+                L"Shot", oxel::project::AudioVideoSettings::Preset_PAL, c.clipFrames);
+            shot->Settings().SetWidth(kWidth);
+            shot->Settings().SetHeight(kHeight);
+            shot->Settings().SetFrameRate(25.0);
+            project->Assets().All().Append(shot);
+            const auto layer = oxel::project::AssetLayer::Create(asset);
+            layer->SetParentComposition(shot);
+            layer->SetStartFrame(0);
+            layer->SetEndFrame(c.clipFrames);
+            shot->Layers().Append(layer);
+            asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(layer));
+            shown = shot;
+        }
+        auto clip = oxel::project::VisualObject::Create(shown, sequence);
         clip->SetEndFrame(c.clipFrames);
         sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
         clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+        shown->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
 
         // A one-second cut under the same name, then Reload in the media panel.
         const QString shorter = QDir(media.path()).filePath(QStringLiteral("shorter.m2t"));
@@ -961,7 +984,8 @@ TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheF
         apptest::ScriptedPrompts prompts;
         const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
         const QRegularExpression expected(
-            QStringLiteral("^Failed to render frame 25\\.\n\n%1\nThe file is shorter than its clip\\.$")
+            QStringLiteral("^Failed to render frame 25\\.\n\n%1\nThe file is shorter than a clip or layer "
+                           "that shows it\\.$")
                 .arg(QRegularExpression::escape(QDir::toNativeSeparators(source))));
         for (const int lanes : {1, 2}) {
             SCOPED_TRACE(lanes);

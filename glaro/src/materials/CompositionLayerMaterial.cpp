@@ -33,6 +33,8 @@
 #include <project/Effect3DLayer.h>
 #include <project/ImageAsset.h>
 #include <project/LightLayer.h>
+#include <project/MediaAsset.h>
+#include <project/MediaVideoStream.h>
 #include <project/ProjectSettings.h>
 #include <project/PropertyKeys.h>
 #include <pyrel/EffectGUID.h>
@@ -97,6 +99,24 @@ public:
 std::shared_ptr<InvalidLayerMaterial> Placeholder(std::int32_t mode) {
     return std::make_shared<InvalidLayerMaterial>(mode, ImageAsset::OfflineWidth(),
                                                   ImageAsset::OfflineHeight());
+}
+
+// The file of a media layer that, at this frame of its bar, asks for a picture past the file's last
+// frame: the bar's end is held to the source's when it is dragged, so only a file read again and
+// shorter now gets there. Empty for an unreadable file (the offline card names it) and every other
+// asset.
+std::wstring ShortLayerFileOf(const AssetLayerPtr& layer, const AssetPtr& asset,
+                              const CompositionAssetPtr& composition, std::int32_t frame) {
+    if (!asset || asset->Type() != AssetType::MediaAsset || !asset->HasVideo())
+        return {};
+    const auto media = std::static_pointer_cast<MediaAsset>(asset);
+    if (media->MediaFileStatus() != 0 || frame < layer->StartFrame() || frame >= layer->EndFrame())
+        return {};
+    const MediaVideoStreamPtr stream = media->VideoStream();
+    const std::int32_t source = frame - layer->StartFrame() + layer->AssetInstanceStart();
+    if (!stream || source < stream->FrameCount(composition->Settings().FrameRate()))
+        return {};
+    return media->Filename();
 }
 
 } // namespace
@@ -307,7 +327,15 @@ void LayerVisitor::AssetLayerStep(const LayerPtr& layer, const Times& t, bool mo
         reentry ? AssetFrameUnreadable
                 : CheckAssetFrame(asset, composition, project, frame - layer->StartFrame());
     AbstractMaterialPtr layerMaterial;
-    if (state == AssetFramePresent) {
+    const std::wstring shortFile =
+        reentry ? std::wstring() : ShortLayerFileOf(assetLayer, asset, composition, frame);
+    if (!shortFile.empty()) {
+        // Nothing is drawn there, as outside the source; an export stops on it instead.
+        const auto square = Placeholder(1);
+        square->shortFile = shortFile;
+        layerMaterial = square;
+        opacity = 0.0f;
+    } else if (state == AssetFramePresent) {
         layerMaterial = MaterialFactory::Create(layer, project, frameRate, frame, layer->BlendMode(),
                                                 renderSettings, MaterialCacheNone);
     } else if (state == AssetFrameOutside) {

@@ -370,7 +370,7 @@ TEST_F(MainJob, AnExportOverASourceReloadedShorterThanItsClipNamesTheFile) {
                          QStringLiteral("00:00:02:00"), QStringLiteral("reload-02-export"), &message));
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(clip))) << message.toStdString();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to render frame 25.")) &&
-                message.endsWith(QStringLiteral("The file is shorter than its clip.")))
+                message.endsWith(QStringLiteral("The file is shorter than a clip or layer that shows it.")))
         << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("movie.mp4"))));
 }
