@@ -337,6 +337,32 @@ TEST_F(SequencePlayback, TheTimeShownIsThatOfThePictureOnScreen) {
                                    << differing.front().second;
 }
 
+// The program's thread busy while the clock runs on: two polls a frame apart with no paint between
+// them. The picture the first one took is painted before the second takes the next; taken over
+// before its paint, it would never be seen.
+TEST_F(SequencePlayback, EveryPictureTakenIsPaintedBeforeTheNextIsTaken) {
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 20; }, 8000));
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_TRUE(lane) << "the pane plays on its lane";
+    ASSERT_TRUE(WaitWhilePlaying(
+        [&] { return lane->ReadyFrames().size() >= 2 && pane->Scene()->LanePictures().back().drawn; }, 3000))
+        << "the lane is ahead of the clock";
+    const std::size_t before = pane->Scene()->LanePictures().size();
+    for (int poll = 0; poll < 2; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(45));
+        pane->Scene()->SlotPlaybackUpdate();
+    }
+    WaitWhilePlaying([] { return false; }, 200);
+    ASSERT_TRUE(viewer->IsPlaying());
+    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+    ASSERT_GE(pictures.size(), before + 2) << "the pictures go on after the busy moment";
+    // The newest may still wait for its paint.
+    for (std::size_t i = before; i + 1 < pictures.size(); ++i)
+        EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
+}
+
 TEST_F(SequencePlayback, DeletingTheClipWhilePlayingReleasesItsPicturesAtOnce) {
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
