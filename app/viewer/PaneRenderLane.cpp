@@ -53,6 +53,7 @@ void ClearCanvas(const glaro::GlaroCanvas& canvas) {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &framebuffer);
 }
+
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -409,12 +410,12 @@ void PaneRenderLane::Fill() {
     // it is still shown.
     d.nextPlayFrame = std::max(d.nextPlayFrame, d.clockFrame.load());
     while (d.inFlight + int(d.ready.size()) < d.depth && d.nextPlayFrame <= d.lastPlayFrame) {
+        if (d.trail.size() >= kTrailLength)
+            d.trail.erase(d.trail.begin());
         FrameTrail& trail = d.trail[d.nextPlayFrame];
         trail = FrameTrail{};
         trail.frame = d.nextPlayFrame;
         trail.askedAt = SteadySeconds();
-        if (d.trail.size() > kTrailLength)
-            d.trail.erase(d.trail.begin());
         Work work = d.Prepare(d.playTarget, d.nextPlayFrame++, d.playGeneration, false);
         work.depth = d.depth;
         const std::lock_guard lock(d.mutex);
