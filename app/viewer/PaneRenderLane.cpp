@@ -406,9 +406,10 @@ void PaneRenderLane::Fill() {
     if (!d.playing || !d.lane)
         return;
     bool posted = false;
-    // A lane behind the clock goes on from the clock's frame: it is due, and shown a little late
-    // it is still shown.
-    d.nextPlayFrame = std::max(d.nextPlayFrame, d.clockFrame.load());
+    // A lane behind the clock goes on from the frame after the clock's: with nothing of its own
+    // ahead of the clock it is slower than the clock, and a picture of the clock's frame would
+    // only come a render late.
+    d.nextPlayFrame = std::max(d.nextPlayFrame, d.clockFrame.load() + 1);
     while (d.inFlight + int(d.ready.size()) < d.depth && d.nextPlayFrame <= d.lastPlayFrame) {
         if (d.trail.size() >= kTrailLength)
             d.trail.erase(d.trail.begin());
@@ -435,7 +436,7 @@ bool PaneRenderLane::Take(int frame, Picture& picture) {
         if (d.playing && frame >= d.nextPlayFrame) {
             // The clock is past everything asked for (a jump, or a lane slower than the clock):
             // the frames not begun are not asked for any more, and the lane goes on from the
-            // clock's frame.
+            // frame after the clock's, which it may still finish in time.
             std::vector<int> dropped;
             {
                 const std::lock_guard lock(d.mutex);
@@ -447,7 +448,7 @@ bool PaneRenderLane::Take(int frame, Picture& picture) {
                 if (FrameTrail* trail = d.Trail(skipped))
                     trail->fate = FrameTrail::Fate::SkippedLate;
             d.inFlight = std::max(0, d.inFlight - int(dropped.size()));
-            d.nextPlayFrame = frame;
+            d.nextPlayFrame = frame + 1;
         }
         Fill();
         return false;

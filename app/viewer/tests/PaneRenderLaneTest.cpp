@@ -658,8 +658,9 @@ TEST_F(LanePlayback, TheLaneRendersAheadIntoAQueueBoundedByThreePicturesALane) {
 // A lane of the test's own playing from frame 0 with its queue full (frames 0, 1 and 2 finished),
 // then taken at the clock's frames of a row, without the lane's later pictures coming in between:
 // a picture one frame behind the clock is still shown before the clock's own, one further behind
-// goes, and after a jump the lane goes on from the clock's frame, which is due.
-TEST_F(LanePlayback, TakesShowAPictureOneFrameLateBeforeTheNextAndGoOnFromTheClocksFrame) {
+// goes, and after a jump the lane goes on from the frame after the clock's, rendering none of the
+// frames the clock passed.
+TEST_F(LanePlayback, TakesShowAPictureOneFrameLateBeforeTheNextAndGoOnAfterTheClocksFrame) {
     struct Step {
         int clock;
         // The frame taken, -1 for none.
@@ -675,7 +676,7 @@ TEST_F(LanePlayback, TakesShowAPictureOneFrameLateBeforeTheNextAndGoOnFromTheClo
         {"in time", {{0, 0}, {0, -1}, {1, 1}}},
         {"the clock one frame ahead", {{1, 0}, {1, 1}, {2, 2}}},
         {"the clock two frames ahead", {{2, 1}, {2, 2}}},
-        {"a jump past every picture", {{6, 2}, {6, 6, true}}},
+        {"a jump past every picture", {{6, 2}, {7, 7, true}, {8, 8, true}}},
     };
     PaneRenderLane::Target target;
     target.width = kWidth;
