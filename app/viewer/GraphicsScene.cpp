@@ -782,11 +782,13 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     Private& d = *m_d;
     if (!d.playing || !d.lane || !d.lane->IsPlaying() || d.polledFrame < 0)
         return;
-    // A pane hidden, or in a window not on screen, paints nothing: its pictures follow the clock
-    // without waiting for a paint.
+    // The picture taken last is painted before the next is taken, while it is not too late to be
+    // worth it; a pane hidden, or in a window not on screen, paints nothing: its pictures follow
+    // the clock without waiting for a paint.
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
     const QWindow* window = viewport ? viewport->window()->windowHandle() : nullptr;
-    if (d.lanePictureUnpainted && window && viewport->isVisible() && window->isExposed())
+    if (d.lanePictureUnpainted && d.polledFrame - d.shownPlaybackFrame <= PaneRenderLane::kFramesLateShown &&
+        window && viewport->isVisible() && window->isExposed())
         return;
     PaneRenderLane::Picture picture;
     if (!d.lane->Take(d.polledFrame, picture))

@@ -60,12 +60,6 @@ double SteadySeconds() {
 
 constexpr std::size_t kTrailLength = 1024;
 
-// A picture this many frames behind the clock is still worth showing when the ones after it are
-// not on screen yet: one render or paint slower than a frame period (a picture decoded out of
-// order at 50 fps, a busy moment of the program's thread) then costs lateness, which the next
-// paints make up, rather than a frame.
-constexpr int kFramesLateShown = 1;
-
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
 

@@ -39,6 +39,11 @@ class LORVEX_APP_API PaneRenderLane : public QObject {
 public:
     // The render lanes a pane renders on.
     static constexpr int kLanes = 1;
+    // A picture this many frames behind the clock is still worth showing when the ones after it
+    // are not on screen yet: one render or paint slower than a frame period (a picture decoded out
+    // of order at 50 fps, a busy moment of the program's thread) then costs lateness, which the
+    // next paints make up, rather than a frame.
+    static constexpr int kFramesLateShown = 1;
     // While playing: twice as many finished pictures waiting for the clock as the lanes render at
     // once, beside the ones under way; the depth Play takes. LORVEX_VIEWER_QUEUE sets another
     // depth for benchmarks.
