@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +45,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace oxel::ui::viewer {
 
@@ -120,6 +122,9 @@ struct GraphicsScene::Private {
     // the lateness of a picture of the lane shown after the clock moved on.
     std::map<int, double> frameReachedAt;
     int shownPlaybackFrame = -1;
+    // A picture of the lane's playback taken and not painted yet: the next is taken after its paint,
+    // so that two taken between two paints never leave the first unseen.
+    bool lanePictureUnpainted = false;
     // The last still asked of the lane, and the last one it gave.
     std::uint64_t stillAsked = 0;
     std::uint64_t stillTaken = 0;
@@ -587,6 +592,7 @@ void GraphicsScene::UpdatePlaybackState() {
         d.frameReachedAt.clear();
         d.frameReachedAt.emplace(d.polledFrame, 0.0);
         d.shownPlaybackFrame = -1;
+        d.lanePictureUnpainted = false;
         if (StillIsPlayheadsFrame()) {
             // The still on screen is the first frame of playback, shown as the clock starts: the
             // lane begins with the frame after it instead of rendering it again, which at 2160
@@ -776,9 +782,18 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     Private& d = *m_d;
     if (!d.playing || !d.lane || !d.lane->IsPlaying() || d.polledFrame < 0)
         return;
+    // The picture taken last is painted before the next is taken, while it is not too late to be
+    // worth it; a pane hidden, or in a window not on screen, paints nothing: its pictures follow
+    // the clock without waiting for a paint.
+    const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
+    const QWindow* window = viewport ? viewport->window()->windowHandle() : nullptr;
+    if (d.lanePictureUnpainted && d.polledFrame - d.shownPlaybackFrame <= PaneRenderLane::kFramesLateShown &&
+        window && viewport->isVisible() && window->isExposed())
+        return;
     PaneRenderLane::Picture picture;
     if (!d.lane->Take(d.polledFrame, picture))
         return;
+    d.lanePictureUnpainted = true;
     d.viewModel->SetShownView(picture.view);
     if (picture.frame != d.viewModel->CurrentTimeIndicator())
         d.viewModel->SetCurrentTimeIndicator(picture.frame);
@@ -835,6 +850,7 @@ void GraphicsScene::RenderFrame(unsigned, std::int64_t& handOver, std::int64_t& 
 void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     Private& d = *m_d;
     d.paintClock.Start();
+    const bool lanePictureWaited = std::exchange(d.lanePictureUnpainted, false);
     std::int64_t handOver = -1;
     std::int64_t render = -1;
     const int w = int(sceneRect().width());
@@ -936,6 +952,11 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     if (d.playbackFrameRendered) {
         d.playbackFrameRendered = false;
         NotePlaybackFrameShown();
+    }
+    if (lanePictureWaited) {
+        // The clock may have passed frames the lane finished while this one waited: the next comes
+        // once this paint is on screen, as late as it is.
+        QMetaObject::invokeMethod(this, &GraphicsScene::TakeLanePlaybackPicture, Qt::QueuedConnection);
     }
     if (d.mouseState.IsRubberBandActive() && !ControlManager().IsAnyControlPressed() &&
         d.toolMode->IsRubberBandShown() && model.Type() != ViewModelType::Layer) {

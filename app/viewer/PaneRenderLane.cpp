@@ -53,6 +53,13 @@ void ClearCanvas(const glaro::GlaroCanvas& canvas) {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &framebuffer);
 }
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr std::size_t kTrailLength = 1024;
+
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
 
@@ -110,8 +117,9 @@ struct PaneRenderLane::Private {
     std::atomic<std::uint64_t> copies{0};
     std::atomic<int> readAheadClips{0};
     std::atomic<int> readAheadPictures{0};
-    // The frame the playback clock last asked for: a frame before it is late whatever happens, and
-    // the lane skips it rather than spend a render on a picture nobody will see.
+    // The frame the playback clock last asked for: a frame more than kFramesLateShown before it
+    // is too late to be shown, and the lane skips it rather than spend a render on a picture nobody
+    // will see.
     std::atomic<int> clockFrame{-1};
 
     // The program's thread only.
@@ -133,6 +141,7 @@ struct PaneRenderLane::Private {
     int depth = 2;
     int inFlight = 0;
     std::map<int, Picture> ready;
+    std::map<int, FrameTrail> trail;
 
     // The lane's thread only.
     // The text the copy was read from.
@@ -142,6 +151,11 @@ struct PaneRenderLane::Private {
     // Under the lock: the views of pictures the pane still holds.
     std::set<const glaro::GlaroView*> busy;
     bool playbackMode = false;
+
+    FrameTrail* Trail(int frame) {
+        const auto found = trail.find(frame);
+        return found == trail.end() ? nullptr : &found->second;
+    }
 
     void NoteReadAhead(const glaro::Glaro& engine) {
         readAheadClips = engine.PlaybackReadAheadClips();
@@ -377,6 +391,7 @@ void PaneRenderLane::Play(const Target& target, int first, int last, std::uint64
     m_d->lastPlayFrame = last;
     m_d->depth = std::max(1, depth);
     m_d->clockFrame = first - 1;
+    m_d->trail.clear();
     Fill();
 }
 
@@ -385,9 +400,17 @@ void PaneRenderLane::Fill() {
     if (!d.playing || !d.lane)
         return;
     bool posted = false;
-    // A lane behind the clock goes on from the frame after the clock's.
+    // A lane behind the clock goes on from the frame after the clock's: with nothing of its own
+    // ahead of the clock it is slower than the clock, and a picture of the clock's frame would
+    // only come a render late.
     d.nextPlayFrame = std::max(d.nextPlayFrame, d.clockFrame.load() + 1);
     while (d.inFlight + int(d.ready.size()) < d.depth && d.nextPlayFrame <= d.lastPlayFrame) {
+        if (d.trail.size() >= kTrailLength)
+            d.trail.erase(d.trail.begin());
+        FrameTrail& trail = d.trail[d.nextPlayFrame];
+        trail = FrameTrail{};
+        trail.frame = d.nextPlayFrame;
+        trail.askedAt = SteadySeconds();
         Work work = d.Prepare(d.playTarget, d.nextPlayFrame++, d.playGeneration, false);
         work.depth = d.depth;
         const std::lock_guard lock(d.mutex);
@@ -402,27 +425,41 @@ void PaneRenderLane::Fill() {
 bool PaneRenderLane::Take(int frame, Picture& picture) {
     Private& d = *m_d;
     d.clockFrame = frame;
-    // The newest picture the clock has reached; the ones before it are late and go.
     auto shown = d.ready.upper_bound(frame);
     if (shown == d.ready.begin()) {
         if (d.playing && frame >= d.nextPlayFrame) {
             // The clock is past everything asked for (a jump, or a lane slower than the clock):
             // the frames not begun are not asked for any more, and the lane goes on from the
             // frame after the clock's, which it may still finish in time.
-            std::size_t dropped = 0;
+            std::vector<int> dropped;
             {
                 const std::lock_guard lock(d.mutex);
-                dropped = d.queue.size();
+                for (const Work& work : d.queue)
+                    dropped.push_back(work.frame);
                 d.queue.clear();
             }
-            d.inFlight = std::max(0, d.inFlight - int(dropped));
+            for (const int skipped : dropped)
+                if (FrameTrail* trail = d.Trail(skipped))
+                    trail->fate = FrameTrail::Fate::SkippedLate;
+            d.inFlight = std::max(0, d.inFlight - int(dropped.size()));
             d.nextPlayFrame = frame + 1;
         }
         Fill();
         return false;
     }
     --shown;
+    // The oldest picture not too late to be shown comes first, the ones after it at the next
+    // takes; when every picture is older, the newest of them. The ones before it go.
+    if (const auto first = d.ready.lower_bound(frame - kFramesLateShown);
+        first != d.ready.end() && first->first <= frame)
+        shown = first;
     picture = shown->second;
+    const double now = SteadySeconds();
+    for (auto passed = d.ready.begin(); passed != std::next(shown); ++passed)
+        if (FrameTrail* trail = d.Trail(passed->first)) {
+            trail->fate = passed == shown ? FrameTrail::Fate::Taken : FrameTrail::Fate::PassedOver;
+            trail->takenAt = now;
+        }
     d.ready.erase(d.ready.begin(), std::next(shown));
     Fill();
     return true;
@@ -469,6 +506,13 @@ std::vector<int> PaneRenderLane::ReadyFrames() const {
     return frames;
 }
 
+std::vector<PaneRenderLane::FrameTrail> PaneRenderLane::PlaybackTrail() const {
+    std::vector<FrameTrail> trails;
+    for (const auto& [frame, trail] : m_d->trail)
+        trails.push_back(trail);
+    return trails;
+}
+
 std::uint64_t PaneRenderLane::RendersStarted() const {
     return m_d->started.load();
 }
@@ -505,7 +549,7 @@ void PaneRenderLane::PostRun() {
                 s.queue.pop_front();
             }
             Picture picture;
-            if (!work.still && work.frame < s.clockFrame.load()) {
+            if (!work.still && work.frame < s.clockFrame.load() - kFramesLateShown) {
                 // Late before it began: it comes back without a picture, so that its place in the
                 // queue goes to a frame still ahead of the clock.
                 picture.frame = work.frame;
@@ -515,6 +559,7 @@ void PaneRenderLane::PostRun() {
                 continue;
             }
             ++s.started;
+            picture.begunAt = SteadySeconds();
             picture.frame = work.frame;
             picture.generation = work.generation;
             picture.request = work.request;
@@ -526,6 +571,7 @@ void PaneRenderLane::PostRun() {
                 std::cerr << "viewer lane: frame " << work.frame << " could not be rendered: " << error.what()
                           << std::endl;
             }
+            picture.renderedAt = SteadySeconds();
             ++s.finished;
             QMetaObject::invokeMethod(
                 self,
@@ -549,6 +595,13 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
     }
     if (epoch != d.epoch || !d.playing)
         return;
+    if (FrameTrail* trail = d.Trail(picture.frame)) {
+        trail->begunAt = picture.begunAt;
+        trail->renderedAt = picture.renderedAt;
+        trail->arrivedAt = SteadySeconds();
+        if (picture.begunAt < 0.0)
+            trail->fate = FrameTrail::Fate::SkippedLate;
+    }
     d.inFlight = std::max(0, d.inFlight - 1);
     if (picture.view)
         d.ready[picture.frame] = picture;

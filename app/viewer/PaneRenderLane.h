@@ -39,6 +39,11 @@ class LORVEX_APP_API PaneRenderLane : public QObject {
 public:
     // The render lanes a pane renders on.
     static constexpr int kLanes = 1;
+    // A picture this many frames behind the clock is still worth showing when the ones after it
+    // are not on screen yet: one render or paint slower than a frame period (a picture decoded out
+    // of order at 50 fps, a busy moment of the program's thread) then costs lateness, which the
+    // next paints make up, rather than a frame.
+    static constexpr int kFramesLateShown = 1;
     // While playing: twice as many finished pictures waiting for the clock as the lanes render at
     // once, beside the ones under way; the depth Play takes. LORVEX_VIEWER_QUEUE sets another
     // depth for benchmarks.
@@ -65,6 +70,30 @@ public:
         std::uint64_t generation = 0;
         // The request it answers.
         std::uint64_t request = 0;
+        // When its render began and ended on the lane (seconds on the steady clock).
+        double begunAt = -1.0;
+        double renderedAt = -1.0;
+    };
+
+    // The way one frame of the playback queue went, for a benchmark to say where a dropped frame's
+    // time went: seconds on the steady clock, negative for a step never reached.
+    struct FrameTrail {
+        enum class Fate : std::uint8_t {
+            Waiting,
+            Taken,
+            // Dropped before its render began: the clock was past it.
+            SkippedLate,
+            // Finished, but the clock had reached a newer finished picture when it was taken.
+            PassedOver,
+        };
+        int frame = -1;
+        double askedAt = -1.0;
+        double begunAt = -1.0;
+        double renderedAt = -1.0;
+        // Back on the program's thread.
+        double arrivedAt = -1.0;
+        double takenAt = -1.0;
+        Fate fate = Fate::Waiting;
     };
 
     // The lane is made now; IsAvailable is false when its context could not be made (the pane then
@@ -89,8 +118,9 @@ public:
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
     // under way at once. Pictures come in as PictureReady; Take hands the one of a frame over.
     void Play(const Target& target, int first, int last, std::uint64_t generation, int depth);
-    // The newest finished picture of the frame or one before it, dropping every one older; none when
-    // no picture up to the frame is ready.
+    // A finished picture of the frame or one before it, dropping every one older: the oldest not
+    // more than a frame behind the clock's, else the newest; none when no picture up to the frame
+    // is ready.
     bool Take(int frame, Picture& picture);
     // Drops every picture asked for or finished, stills among them; the pictures under way are
     // thrown away when they come. Ask and Play flush first; a pane about to render on the program's
@@ -99,6 +129,8 @@ public:
     bool IsPlaying() const;
     // The frames of the playback queue finished and waiting.
     std::vector<int> ReadyFrames() const;
+    // The trails of the frames asked for since Play, oldest first (the last 1024).
+    std::vector<FrameTrail> PlaybackTrail() const;
 
     // Playback is over: the lane's engine drops the pictures it decoded ahead, without waiting.
     void EndPlayback();

@@ -92,6 +92,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -550,6 +551,84 @@ public:
         m_offset = std::min(m_offset, Milliseconds(Clock::now() - m_start) - (frame - m_first) * m_frameTime);
     }
 
+    // Where each frame the clock passed and the screen never showed went on its way through the
+    // lane, as one line of counts and a line for each of the first few: the times (ms) from the
+    // clock reaching it to its asking, render's start and end, arrival on the program's thread and
+    // its taking.
+    void PrintDrops(const std::string& name,
+                    const std::vector<viewer::PaneRenderLane::FrameTrail>& trails) const {
+        using Fate = viewer::PaneRenderLane::FrameTrail::Fate;
+        if (m_shown.empty())
+            return;
+        std::map<int, const viewer::PaneRenderLane::FrameTrail*> byFrame;
+        for (const auto& trail : trails)
+            byFrame[trail.frame] = &trail;
+        const double start = std::chrono::duration<double>(m_start.time_since_epoch()).count();
+        const auto since = [&](double at, int frame) {
+            return at < 0.0 ? std::string("-")
+                            : std::to_string(int(std::lround((at - start) * 1000.0 - Due(frame))));
+        };
+        std::map<std::string, int> causes;
+        std::vector<std::string> details;
+        // Of the frames shown: render, hand-over to the program's thread, wait there until taken,
+        // and from taken to on screen (the paint and the swap).
+        std::vector<double> steps[4];
+        for (const auto& [frame, swapped] : m_shown) {
+            const auto found = byFrame.find(frame);
+            if (found == byFrame.end() || found->second->takenAt < 0.0 || found->second->begunAt < 0.0)
+                continue;
+            const auto& t = *found->second;
+            steps[0].push_back((t.renderedAt - t.begunAt) * 1000.0);
+            steps[1].push_back((t.arrivedAt - t.renderedAt) * 1000.0);
+            steps[2].push_back((t.takenAt - t.arrivedAt) * 1000.0);
+            steps[3].push_back(swapped - (t.takenAt - start) * 1000.0);
+        }
+        for (int frame = m_first; frame <= m_shown.rbegin()->first; ++frame) {
+            if (m_shown.count(frame))
+                continue;
+            const auto found = byFrame.find(frame);
+            const viewer::PaneRenderLane::FrameTrail* trail =
+                found == byFrame.end() ? nullptr : found->second;
+            std::string cause = "never asked for";
+            if (trail && trail->fate == Fate::SkippedLate)
+                cause = "skipped before its render";
+            else if (trail && trail->fate == Fate::PassedOver)
+                cause = "passed over by a newer picture";
+            else if (trail && trail->fate == Fate::Taken)
+                cause = "taken, not on screen";
+            else if (trail)
+                cause = "not finished";
+            ++causes[cause];
+            if (details.size() < 8 && trail)
+                details.push_back("    frame " + std::to_string(frame) + " " + cause + ": asked " +
+                                  since(trail->askedAt, frame) + ", begun " + since(trail->begunAt, frame) +
+                                  ", rendered " + since(trail->renderedAt, frame) + ", arrived " +
+                                  since(trail->arrivedAt, frame) + ", taken " + since(trail->takenAt, frame) +
+                                  " ms after due");
+            else if (details.size() < 8)
+                details.push_back("    frame " + std::to_string(frame) + " " + cause);
+        }
+        std::string line = "  drops " + name + ":";
+        if (causes.empty())
+            line += " none";
+        for (const auto& [cause, count] : causes)
+            line += " " + std::to_string(count) + " " + cause + ";";
+        const char* stepNames[] = {"render", "hand-over", "wait to be taken", "paint and swap"};
+        line += " shown frames' steps (median/max ms):";
+        for (int i = 0; i < 4; ++i) {
+            std::sort(steps[i].begin(), steps[i].end());
+            char text[96];
+            std::snprintf(text, sizeof text, " %s %.1f/%.1f", stepNames[i],
+                          steps[i].empty() ? 0.0 : steps[i][steps[i].size() / 2],
+                          steps[i].empty() ? 0.0 : steps[i].back());
+            line += text;
+        }
+        std::printf("%s\n", line.c_str());
+        for (const std::string& detail : details)
+            std::printf("%s\n", detail.c_str());
+        std::fflush(stdout);
+    }
+
     Figures Result() const {
         Figures f;
         f.shown = double(m_shown.size());
@@ -557,7 +636,7 @@ public:
             return f;
         f.dropped = double(m_shown.rbegin()->first - m_first + 1) - f.shown;
         for (const auto& [frame, at] : m_shown)
-            f.lateMs = std::max(f.lateMs, at - (m_offset + (frame - m_first) * m_frameTime));
+            f.lateMs = std::max(f.lateMs, at - Due(frame));
         return f;
     }
 
@@ -573,6 +652,9 @@ protected:
     }
 
 private:
+    // When the clock reached the frame, in ms since Start.
+    double Due(int frame) const { return m_offset + (frame - m_first) * m_frameTime; }
+
     viewer::ViewPtr m_pane;
     vimra::PlaybackEngine& m_engine;
     double m_frameTime;
@@ -677,6 +759,8 @@ void PlayCase(benchmark::State& state, const Case& c) {
             if (CensusWanted())
                 census = benchsupport::StopPlaybackCensus();
             const Figures own = watch->Result();
+            if (const viewer::PaneRenderLane* lane = pane->Scene()->RenderLane())
+                watch->PrintDrops(c.name, lane->PlaybackTrail());
             const Figures figures = ViewerFigures(*pane->Scene()).value_or(own);
             if (CensusWanted() && figures.shown > 0) {
                 const double n = figures.shown;

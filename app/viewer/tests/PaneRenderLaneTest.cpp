@@ -655,4 +655,57 @@ TEST_F(LanePlayback, TheLaneRendersAheadIntoAQueueBoundedByThreePicturesALane) {
     EXPECT_LE(most, std::size_t(depth));
 }
 
+// A lane of the test's own playing from frame 0 with its queue full (frames 0, 1 and 2 finished),
+// then taken at the clock's frames of a row, without the lane's later pictures coming in between:
+// a picture one frame behind the clock is still shown before the clock's own, one further behind
+// goes, and after a jump the lane goes on from the frame after the clock's, rendering none of the
+// frames the clock passed.
+TEST_F(LanePlayback, TakesShowAPictureOneFrameLateBeforeTheNextAndGoOnAfterTheClocksFrame) {
+    struct Step {
+        int clock;
+        // The frame taken, -1 for none.
+        int taken;
+        // Whether the lane's pictures asked for since come in first.
+        bool waitForTheLane = false;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Row rows[] = {
+        {"in time", {{0, 0}, {0, -1}, {1, 1}}},
+        {"the clock one frame ahead", {{1, 0}, {1, 1}, {2, 2}}},
+        {"the clock two frames ahead", {{2, 1}, {2, 2}}},
+        {"a jump past every picture", {{6, 2}, {7, 7, true}, {8, 8, true}}},
+    };
+    PaneRenderLane::Target target;
+    target.width = kWidth;
+    target.height = kHeight;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaneRenderLane lane(document);
+        ASSERT_TRUE(lane.IsAvailable());
+        lane.Play(target, 0, kFrames - 1, 1, 3);
+        const auto filled = [&](int frame) {
+            return kittest::WaitFor(
+                [&] {
+                    const std::vector<int> ready = lane.ReadyFrames();
+                    return std::find(ready.begin(), ready.end(), frame) != ready.end();
+                },
+                8000);
+        };
+        ASSERT_TRUE(filled(2)) << "the lane renders its queue ahead of the clock";
+        for (const Step& step : row.steps) {
+            if (step.waitForTheLane) {
+                ASSERT_TRUE(filled(step.taken)) << "frame " << step.taken << " is asked for and rendered";
+            }
+            PaneRenderLane::Picture picture;
+            const bool taken = lane.Take(step.clock, picture);
+            EXPECT_EQ(taken ? picture.frame : -1, step.taken) << "taken at the clock's frame " << step.clock;
+            EXPECT_EQ(taken, picture.view != nullptr);
+        }
+        lane.EndPlayback();
+    }
+}
+
 } // namespace

@@ -337,6 +337,59 @@ TEST_F(SequencePlayback, TheTimeShownIsThatOfThePictureOnScreen) {
                                    << differing.front().second;
 }
 
+// The program's thread busy while the clock runs on: two polls, at the clock's next two frames,
+// with no paint between them. The picture the first one took is painted before the second takes
+// the next; taken over before its paint, it would never be seen.
+TEST_F(SequencePlayback, EveryPictureTakenIsPaintedBeforeTheNextIsTaken) {
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 10; }, 8000));
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_TRUE(lane) << "the pane plays on its lane";
+    // The clock's next frame, waited for without the event loop; -1 when it moved by more than one
+    // (the test's thread was held up), which leaves the attempt undecided.
+    const auto nextClockFrame = [&](int after) {
+        int frame = after;
+        while (frame == after && viewer->IsPlaying()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame = Engine()->CurrentPlaybackVideoFrame();
+        }
+        return frame == after + 1 ? frame : -1;
+    };
+    bool decided = false;
+    for (int attempt = 0; attempt < 5 && !decided && viewer->IsPlaying(); ++attempt) {
+        // In step: the clock's frame on screen, the lane's next two finished.
+        int shown = -1;
+        ASSERT_TRUE(WaitWhilePlaying(
+            [&] {
+                const LanePicture last = pane->Scene()->LanePictures().back();
+                shown = last.frame;
+                return last.drawn && last.frame == Engine()->CurrentPlaybackVideoFrame() &&
+                       lane->ReadyFrames().size() >= 2;
+            },
+            3000))
+            << "the lane is ahead of the clock";
+        const std::size_t before = pane->Scene()->LanePictures().size();
+        const int first = nextClockFrame(shown);
+        if (first < 0)
+            continue;
+        pane->Scene()->SlotPlaybackUpdate();
+        if (nextClockFrame(first) < 0)
+            continue;
+        pane->Scene()->SlotPlaybackUpdate();
+        decided = true;
+        WaitWhilePlaying([] { return false; }, 200);
+        ASSERT_TRUE(viewer->IsPlaying());
+        const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+        ASSERT_GE(pictures.size(), before + 2) << "the pictures go on after the busy moment";
+        EXPECT_EQ(pictures[before].frame, first);
+        // The newest may still wait for its paint.
+        for (std::size_t i = before; i + 1 < pictures.size(); ++i)
+            EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
+    }
+    EXPECT_TRUE(decided) << "the test's thread was held up past a frame in every attempt";
+}
+
 TEST_F(SequencePlayback, DeletingTheClipWhilePlayingReleasesItsPicturesAtOnce) {
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
