@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kcore::gl;
@@ -306,7 +308,7 @@ TEST_F(SharedTexture, ReleasedWhileAnotherContextStillDrawsItWaitsForNothing) {
 
 namespace {
 
-// The software rasteriser's threads of this process, by their names.
+// The software rasteriser's threads of this process, by the names each gives itself once running.
 int RasteriserThreadCount() {
     int count = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -314,6 +316,17 @@ int RasteriserThreadCount() {
         std::string name;
         if (std::getline(comm, name) && name.rfind("llvmpipe", 0) == 0)
             ++count;
+    }
+    return count;
+}
+
+// The count once it reaches `expected`, or after two seconds: a thread made names itself only once
+// it runs.
+int RasteriserThreadCountReaching(int expected) {
+    int count = RasteriserThreadCount();
+    for (int i = 0; i < 200 && count < expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = RasteriserThreadCount();
     }
     return count;
 }
@@ -333,7 +346,7 @@ TEST(OwnConnectionContext, HasARasteriserOfTheThreadsAskedForAndLeavesTheCallerA
     const int threadsBefore = RasteriserThreadCount();
     const glcontext::ContextHandle own = glcontext::MakeContextOnOwnConnection(3);
     ASSERT_FALSE(own.IsNull());
-    EXPECT_EQ(RasteriserThreadCount(), threadsBefore + 3);
+    EXPECT_EQ(RasteriserThreadCountReaching(threadsBefore + 3), threadsBefore + 3);
     EXPECT_NE(own.display, caller.display);
     setting = std::getenv("LP_NUM_THREADS");
     EXPECT_EQ(setting ? setting : "", before);
