@@ -17,9 +17,19 @@ struct LaneContexts::Impl {
         glcontext::ContextHandle handle;
     };
     std::vector<std::unique_ptr<Lane>> lanes;
+    std::vector<glcontext::ContextHandle> ownConnections;
 };
 
-LaneContexts::LaneContexts(int count) : impl_(std::make_unique<Impl>()) {
+LaneContexts::LaneContexts(int count, int rasteriserThreads) : impl_(std::make_unique<Impl>()) {
+    if (rasteriserThreads > 0) {
+        for (int i = 0; i < count; ++i) {
+            const glcontext::ContextHandle handle = glcontext::MakeContextOnOwnConnection(rasteriserThreads);
+            if (handle.IsNull())
+                throw std::runtime_error("a lane's GL context on its own connection cannot be made");
+            impl_->ownConnections.push_back(handle);
+        }
+        return;
+    }
     QOpenGLContext* const current = QOpenGLContext::currentContext();
     if (current == nullptr)
         throw std::runtime_error("no GL context is current to share the lanes' with");
@@ -45,9 +55,14 @@ LaneContexts::LaneContexts(int count) : impl_(std::make_unique<Impl>()) {
     ::glaro::testing::MakeTestContextCurrent();
 }
 
-LaneContexts::~LaneContexts() = default;
+LaneContexts::~LaneContexts() {
+    for (const glcontext::ContextHandle& handle : impl_->ownConnections)
+        glcontext::DestroyContextOnOwnConnection(handle);
+}
 
 glcontext::ContextHandle LaneContexts::Handle(int lane) const {
+    if (!impl_->ownConnections.empty())
+        return impl_->ownConnections.at(static_cast<std::size_t>(lane));
     return impl_->lanes.at(static_cast<std::size_t>(lane))->handle;
 }
 

@@ -37,8 +37,11 @@
 // at each lane count, our best over melt's best, and the PSNR of our output against the ffmpeg
 // command's (the ffmpeg command's psnr filter, Y, U and V averaged over the frames).
 // Run under a display, once per rasteriser thread count (printed in the header):
-//   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N] [--census]
+//   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N] [--census] [--lane-threads=N]
 // --census prints each render job's passes (fetches and linear-filtered textures a pixel, time).
+// --lane-threads=N makes each lane's context on a display connection of its own, with a software
+// rasteriser of N threads (Mesa keeps one per connection, shared by its contexts), and measures one
+// such lane alone too (DissolveExportOnLanes/1).
 // The default is the whole ten seconds, 250 frames (at fewer the peers' start-up hides the job).
 
 #include "BareMix.h"
@@ -105,6 +108,9 @@ constexpr double kRounding = 1.0;
 int g_frames = kFullLength;
 // --census: each render job's passes over its frames, once more after its first timed run.
 bool g_census = false;
+// --lane-threads=N: each lane's context on a display connection of its own, whose software
+// rasteriser has N threads (0: the lanes share the test context's connection and its rasteriser).
+int g_laneThreads = 0;
 constexpr int kLaneCounts[] = {2, 4, 8};
 
 const char* const kMelt = "/usr/bin/melt";
@@ -437,7 +443,7 @@ struct Fixture {
 class EngineLanes {
 public:
     EngineLanes(int count, const std::filesystem::path& first, const std::filesystem::path& second)
-        : contexts_(count) {
+        : contexts_(count, g_laneThreads) {
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this, i, first, second] { Serve(contexts_.Handle(i), first, second); });
         std::unique_lock lock(mutex_);
@@ -930,6 +936,10 @@ int main(int argc, char** argv) {
             g_census = true;
             continue;
         }
+        if (i > 0 && std::strncmp(argv[i], "--lane-threads=", 15) == 0) {
+            g_laneThreads = std::atoi(argv[i] + 15);
+            continue;
+        }
         args.push_back(argv[i]);
     }
     for (auto* run : {benchmark::RegisterBenchmark("DissolveExport", DissolveExport),
@@ -942,6 +952,9 @@ int main(int argc, char** argv) {
         render->Arg(job);
     render->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
     auto* onLanes = benchmark::RegisterBenchmark("DissolveExportOnLanes", DissolveExportOnLanes);
+    // A lane of its own connection is measured alone too.
+    if (g_laneThreads > 0)
+        onLanes->Arg(1);
     for (const int lanes : kLaneCounts)
         onLanes->Arg(lanes);
     onLanes->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);

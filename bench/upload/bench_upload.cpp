@@ -9,10 +9,13 @@
 //   DrawOnly: the draw of a texture uploaded before, the floor the three share.
 // A decoded 4:2:0 picture (the decoder's planes) on its two ways in, as an export's bound frame takes
 // it, each with the same draw after it; real and process CPU time (llvmpipe's threads included):
-//   PackedFrameIn/0 and /1: converted to B, G, R, A rows by the readers' converter (libswscale), its rows
-//     reversed and uploaded into a frame-sized texture (the packed way), stored in RGB order (/0, the
-//     bound frame's texture, which may be drawn into later) or in the frame's own order (/1, the
-//     texture of a frame the video material draws, only read);
+//   PackedFrameIn/0, /1 and /2: converted to B, G, R, A rows by the readers' converter (libswscale)
+//     and uploaded into a frame-sized texture (the packed way): its rows reversed into a texture
+//     stored in RGB order (/0, the bound frame's way before), its rows reversed into one stored in
+//     the frame's own order (/1, the frame bound as the source now), its rows as they came into one
+//     stored in the frame's order (/2, the frame the video material draws flipped, only read);
+//   BarePackedFrameIn/0, /1 and /2: the same conversion, reversal and sub-image upload into a kept
+//     texture of the same storage, no engine in between;
 //   PlaneFrameIn: its three planes uploaded as one-channel textures and converted by the engine's
 //     plane draw into a frame-sized texture (PlanePictureDraw);
 //   BarePlaneFrameIn: the same three uploads into kept textures and the same conversion by a bare
@@ -241,11 +244,13 @@ GLint FrameFormat(const Fixture& f) {
     return f.renderer->pingPong->Source()->Texture()->InternalFormat();
 }
 
-// Arg 1: into a texture stored in the frame's own byte order (the video material's drawn frames),
-// arg 0: into one stored in RGB order, the bytes reordered by the upload.
+// Arg 0: rows reversed, into a texture stored in RGB order (the bytes reordered by the upload);
+// arg 1: rows reversed, into one stored in the frame's own byte order; arg 2: rows as they came,
+// into one stored in the frame's order.
 void PackedFrameIn(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
     const bool inPixelOrder = state.range(0) != 0;
+    const bool reverse = state.range(0) != 2;
     const codec::PictureTarget target{f.packed.data(), kFrameWidth * 4, kFrameWidth, kFrameHeight,
                                       codec::PixelLayout::BGRA};
     const std::size_t row = std::size_t(kFrameWidth) * 4;
@@ -254,13 +259,41 @@ void PackedFrameIn(benchmark::State& state) {
             state.SkipWithError("the converter failed");
             return;
         }
-        for (int y = 0; y < kFrameHeight; ++y)
-            std::memcpy(f.reversed.data() + std::size_t(kFrameHeight - 1 - y) * row,
-                        f.packed.data() + std::size_t(y) * row, row);
+        if (reverse)
+            for (int y = 0; y < kFrameHeight; ++y)
+                std::memcpy(f.reversed.data() + std::size_t(kFrameHeight - 1 - y) * row,
+                            f.packed.data() + std::size_t(y) * row, row);
         const KtTexturePtr texture = f.renderer->resourceCaches->CreateFrameTexture(
-            kFrameWidth, kFrameHeight, FrameFormat(f), GL_BGRA, GL_UNSIGNED_BYTE, f.reversed.data(), 1,
-            inPixelOrder);
+            kFrameWidth, kFrameHeight, FrameFormat(f), GL_BGRA, GL_UNSIGNED_BYTE,
+            reverse ? f.reversed.data() : f.packed.data(), 1, inPixelOrder);
         f.Draw(*texture);
+    }
+}
+
+// PackedFrameIn's work on kept textures of the same two storages, through GL alone.
+void BarePackedFrameIn(benchmark::State& state) {
+    Fixture& f = *FixtureSlot();
+    const bool inPixelOrder = state.range(0) != 0;
+    const bool reverse = state.range(0) != 2;
+    const KtTexture texture(GL_TEXTURE_2D, FrameFormat(f), kFrameWidth, kFrameHeight,
+                            inPixelOrder ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
+    const codec::PictureTarget target{f.packed.data(), kFrameWidth * 4, kFrameWidth, kFrameHeight,
+                                      codec::PixelLayout::BGRA};
+    const std::size_t row = std::size_t(kFrameWidth) * 4;
+    for (auto _ : state) {
+        if (!f.converter.Convert(*f.decoded, target)) {
+            state.SkipWithError("the converter failed");
+            return;
+        }
+        if (reverse)
+            for (int y = 0; y < kFrameHeight; ++y)
+                std::memcpy(f.reversed.data() + std::size_t(kFrameHeight - 1 - y) * row,
+                            f.packed.data() + std::size_t(y) * row, row);
+        glBindTexture(GL_TEXTURE_2D, texture.Id());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrameWidth, kFrameHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                        reverse ? f.reversed.data() : f.packed.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        f.Draw(texture);
     }
 }
 
@@ -331,6 +364,15 @@ BENCHMARK(DrawOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PackedFrameIn)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BarePackedFrameIn)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->UseRealTime()

@@ -12,10 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace kcore::gl;
@@ -299,3 +305,62 @@ TEST_F(SharedTexture, ReleasedWhileAnotherContextStillDrawsItWaitsForNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The software rasteriser's threads of this process, by the names each gives itself once running.
+int RasteriserThreadCount() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("llvmpipe", 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// The count once it reaches `expected`, or after two seconds: a thread made names itself only once
+// it runs.
+int RasteriserThreadCountReaching(int expected) {
+    int count = RasteriserThreadCount();
+    for (int i = 0; i < 200 && count < expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = RasteriserThreadCount();
+    }
+    return count;
+}
+
+} // namespace
+
+// A context on a connection of its own gets a rasteriser of its own, with the threads asked for,
+// whatever the process's setting; the setting is the caller's again afterwards, and so is the
+// current context.
+TEST(OwnConnectionContext, HasARasteriserOfTheThreadsAskedForAndLeavesTheCallerAsItWas) {
+    ::glaro::testing::MakeTestContextCurrent();
+    if (RasteriserThreadCount() == 0)
+        GTEST_SKIP() << "not Mesa's software rasteriser";
+    const glcontext::ContextHandle caller = glcontext::Current();
+    const char* setting = std::getenv("LP_NUM_THREADS");
+    const std::string before = setting ? setting : "";
+    const int threadsBefore = RasteriserThreadCount();
+    const glcontext::ContextHandle own = glcontext::MakeContextOnOwnConnection(3);
+    ASSERT_FALSE(own.IsNull());
+    EXPECT_EQ(RasteriserThreadCountReaching(threadsBefore + 3), threadsBefore + 3);
+    EXPECT_NE(own.display, caller.display);
+    setting = std::getenv("LP_NUM_THREADS");
+    EXPECT_EQ(setting ? setting : "", before);
+    EXPECT_EQ(glcontext::Current(), caller);
+
+    // It draws: a clear read back.
+    ASSERT_TRUE(glcontext::MakeCurrent(own));
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::uint8_t pixel[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[0], 0);
+    ASSERT_TRUE(glcontext::MakeCurrent({}, own.display));
+    glcontext::DestroyContextOnOwnConnection(own);
+    ASSERT_TRUE(glcontext::MakeCurrent(caller));
+}

@@ -16,14 +16,22 @@
 
 #include <project/AbstractLayer.h>
 #include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
 #include <project/SolidAsset.h>
 #include <project/Transition.h>
 #include <project/testing/FakePlugin.h>
+
+#include <ToolMedia.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <tuple>
 
@@ -883,4 +891,98 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
     }
     EXPECT_GT(shiftingEffect->renders, 0);
     EXPECT_TRUE(shiftingEffect->sourceClearBeyond);
+}
+
+// A decoded clip whose four quarters differ in colour comes out of the frame with each corner where
+// the picture has it and in its own colour, whichever way it enters (its packed rows or its
+// planes) and whether it is bound as the source or drawn into it: a frame turned upside down,
+// mirrored or with red and blue exchanged on the way gives another colour at some corner. (The
+// rules on and off are compared with each other elsewhere, which a fault common to both passes.)
+TEST_F(SequenceFrame, ADecodedClipKeepsEachCornerInPlaceAndInItsColour) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lorvex-corners-" + std::to_string(::getpid()) + ".mp4");
+    // Red top left, green top right, yellow bottom left, blue bottom right, 64 x 36 in all.
+    const std::string quarter = ":s=32x18:r=25:d=0.2";
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool(
+        {"-f", "lavfi", "-i",
+         "color=c=red" + quarter + "[a];color=c=lime" + quarter + "[b];color=c=yellow" + quarter +
+             "[c];color=c=blue" + quarter + "[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack",
+         "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path.string()},
+        &errors))
+        << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    const auto project = std::make_shared<oxel::project::Project>();
+    const oxel::project::MediaAssetPtr media = project->Media().CreateMediaAsset(path.wstring());
+    ASSERT_EQ(media->MediaFileStatus(), 0);
+    const VideoFrameSourcePtr stream = StreamFrameSource(media->VideoStream());
+    ASSERT_EQ(stream->Width(), 64);
+    ASSERT_EQ(stream->Height(), 36);
+    const auto clip = [&] {
+        auto material = std::make_shared<VideoLayerMaterial>(kcore::KtID::Generate(), stream, 1.0f, 25.0, 2,
+                                                             2, 0, 0, 0, 0, 0, 0, MaskDataList{},
+                                                             oxel::project::EffectInstanceList{}, 0);
+        return CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f()}, 0.0f, LayerTextureEnv(1.0f),
+            material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
+            oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
+    };
+    AddSingle(clip());
+    // Three texels in from each corner, clear of the chroma shared across the quarters' edges. The
+    // read-back's rows run bottom first.
+    const struct Corner {
+        const char* name;
+        int x, y;
+        glaro::testing::Rgba8 colour;
+    } corners[] = {
+        {"top left", 3, 32, {255, 0, 0, 255}},
+        {"top right", 60, 32, {0, 255, 0, 255}},
+        {"bottom left", 3, 3, {255, 255, 0, 255}},
+        {"bottom right", 60, 3, {0, 0, 255, 255}},
+    };
+    // The textures the frame's packed rows are uploaded into, by GL name.
+    static std::vector<GLuint> uploadedInto;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexSubImage2D = [](GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
+                                     GLenum order, GLenum type, const void* pixels) {
+        if (w == 64 && h == 36 && order == GL_BGRA) {
+            GLint name = 0;
+            glaro::testing::RealGl().GetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+            uploadedInto.push_back(GLuint(name));
+        }
+        glaro::testing::RealGl().TexSubImage2D(target, level, x, y, w, h, order, type, pixels);
+    };
+    RenderSettings& settings = *renderer->renderSettings;
+    const bool planesBefore = settings.planeVideoFrames;
+    for (const bool planes : {false, true})
+        for (const bool bind : {false, true}) {
+            SCOPED_TRACE(planes ? "planes" : "packed rows");
+            SCOPED_TRACE(bind ? "bound as the source" : "drawn into the source");
+            settings.planeVideoFrames = planes;
+            settings.bindVideoFrames = bind;
+            const std::uint64_t boundBefore = renderer->videoFramesBound;
+            uploadedInto.clear();
+            const ImageRGBA8 frame = RenderFrame(3);
+            EXPECT_EQ(renderer->videoFramesBound - boundBefore, bind ? 1u : 0u);
+            // Bound or drawn, the packed rows go into a texture stored in their own byte order, so
+            // the rasteriser copies them without reordering every pixel.
+            ASSERT_EQ(uploadedInto.size(), planes ? 0u : 1u);
+            for (const GLuint name : uploadedInto) {
+                const auto& entries = renderer->resourceCaches->Textures().Entries();
+                const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& cached) {
+                    return cached.resource && cached.resource->Id() == name;
+                });
+                ASSERT_NE(entry, entries.end()) << "the frame's texture went back to the cache";
+                EXPECT_TRUE(entry->resource->StoredInPixelOrder());
+            }
+            ASSERT_EQ(frame.width, 64);
+            ASSERT_EQ(frame.height, 36);
+            for (const Corner& corner : corners) {
+                SCOPED_TRACE(corner.name);
+                EXPECT_PIXEL_NEAR(frame, corner.x, corner.y, corner.colour, 8);
+            }
+        }
+    settings.planeVideoFrames = planesBefore;
+    settings.bindVideoFrames = true;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
 }

@@ -197,9 +197,12 @@ CanvasPtr VideoLayerMaterial::ReversedFrameCanvas(const std::uint8_t* pixels, in
     }
     for (std::int32_t y = 0; y < h; ++y)
         std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row, row);
+    // Stored in the frame's own byte order: a frame bound from outside the ping-pong is only ever
+    // read (a transition side it stands in for gets its own canvas back before anything draws), and
+    // the rasteriser then copies the rows without reordering every pixel.
     return std::make_shared<Canvas>(context.resourceCaches->CreateFrameTexture(
         w, h, context.pingPong->Source()->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE,
-        reversed.bytes.get(), 1));
+        reversed.bytes.get(), 1, true));
 }
 
 void VideoLayerMaterial::DrawPackedFrame(const std::uint8_t* pixels, int w, int h,

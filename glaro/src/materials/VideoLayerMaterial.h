@@ -60,7 +60,8 @@ public:
     std::int32_t ReadFailed(int result, const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                             RenderContext& context);
 
-    // An opaque frame of packed rows uploaded with its rows reversed, into a texture of its exact size.
+    // An opaque frame of packed rows uploaded with its rows reversed, into a texture of its exact size
+    // stored in the frame's byte order (only read).
     CanvasPtr ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h, RenderContext& context);
     // A frame of packed rows uploaded and drawn flipped into destination.
     void DrawPackedFrame(const std::uint8_t* pixels, int w, int h, const CanvasPtr& destination,

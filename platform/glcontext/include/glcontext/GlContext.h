@@ -30,4 +30,16 @@ ContextHandle Current();
 // when GLX refuses the switch.
 bool MakeCurrent(const ContextHandle& handle, void* releaseDisplay = nullptr);
 
+// A context on an X display connection of its own, with a small pixel buffer as its drawables,
+// current nowhere. Mesa's software rasteriser keeps one set of threads per connection, shared by
+// every context made on it and counted from LP_NUM_THREADS when the connection's first context is
+// made: rasteriserThreads (above 0) is put there for that moment, and the caller's value, or its
+// absence, is put back. The environment is the process's: call it while no other thread reads it.
+// The context shares no objects; the caller's context, if any, is current again afterwards. A null
+// handle when the display cannot be opened or GLX refuses.
+ContextHandle MakeContextOnOwnConnection(int rasteriserThreads);
+// Destroys a context MakeContextOnOwnConnection made, its drawable and its connection; the context
+// must be current nowhere.
+void DestroyContextOnOwnConnection(const ContextHandle& handle);
+
 } // namespace glcontext
