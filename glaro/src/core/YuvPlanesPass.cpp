@@ -27,17 +27,20 @@ void main() {
 // pixels of its row; one of the rows below them the U and V of two chroma samples, whose place in
 // those rows says which chroma row and which samples of it: each sample's eight pixels are read
 // once for both. Samples past a row's end repeat its last one (they land in padding, which nobody
-// reads).
+// reads). A picture row is read from texel row rows.x + rows.y * row: the rows in the order they
+// stand, or in reverse for a picture held bottom row first.
 const char* const kPlanesSource = R"(
 uniform sampler2D picture;
 uniform ivec2 pictureSize;
+uniform ivec2 rows;
 // The luma rows, the texels of a target row and of a chroma row.
 uniform ivec3 planes;
 uniform vec4 lumaRow;
 uniform vec4 blueRow;
 uniform vec4 redRow;
 vec3 Pixel(int x, int y) {
-    return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), clamp(y, 0, pictureSize.y - 1)), 0).rgb;
+    int row = rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
+    return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), row), 0).rgb;
 }
 vec4 Sited(int chromaX, int chromaY) {
     int x = 2 * min(chromaX, (pictureSize.x + 1) / 2 - 1);
@@ -157,7 +160,7 @@ void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
 }
 
 void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                                const YuvPlanes& format) {
+                                const YuvPlanes& format, bool rowsReversed) {
     Prepare(layout);
     const GlApi& gl = Gl();
     const YuvRows rows = RowsOf(format);
@@ -183,6 +186,8 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     program.Use();
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
     gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
+    gl.Uniform2i(program.GetUniformLocation("rows"), rowsReversed ? layout.height - 1 : 0,
+                 rowsReversed ? -1 : 1);
     gl.Uniform3i(program.GetUniformLocation("planes"), layout.height, layout.lumaTexels, layout.chromaTexels);
     gl.Uniform4f(program.GetUniformLocation("lumaRow"), rows.luma[0], rows.luma[1], rows.luma[2],
                  rows.luma[3]);

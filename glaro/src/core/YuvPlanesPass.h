@@ -56,13 +56,14 @@ public:
     YuvPlanesPass(const YuvPlanesPass&) = delete;
     YuvPlanesPass& operator=(const YuvPlanesPass&) = delete;
 
-    // Draws the planes of the source's width x height pixels from its lower-left texel (the top row
-    // of the picture), with texel reads (no filtering), then packs them into the bound
-    // GL_PIXEL_PACK_BUFFER at offset 0 (layout.PackedBytes() bytes) with one read, which does not
-    // wait for them. Leaves no program, and the framebuffer, viewport, blending and texture bindings
-    // as they were.
+    // Draws the planes of the source's width x height pixels from its lower-left texel, with texel
+    // reads (no filtering): its first row is the picture's top row, or with `rowsReversed` its
+    // height-th row is (a finished frame as drawn, read without an upside-down copy). Then packs
+    // them into the bound GL_PIXEL_PACK_BUFFER at offset 0 (layout.PackedBytes() bytes) with one
+    // read, which does not wait for them. Leaves no program, and the framebuffer, viewport, blending
+    // and texture bindings as they were.
     void DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                     const YuvPlanes& format);
+                     const YuvPlanes& format, bool rowsReversed = false);
 
 private:
     void Prepare(const YuvPlanesLayout& layout);
