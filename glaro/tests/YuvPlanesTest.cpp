@@ -2,15 +2,17 @@
 // at the edges of the limited range, noise that shows where each chroma sample is taken) comes out
 // of the engine's last pass within one code value of what the encoders' CPU converter makes of the
 // same frame read back packed, in each plane, with the colour matrix the converter picks for the
-// frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); every row
-// of the planes (the last luma row, the first chroma row, odd sizes) is the pass's filter of the
-// frame's pixels, whatever the frame before left in the pass's target; pipelined frames finish into
-// their own buffers; a short buffer is left alone.
+// frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); a finished
+// frame's own rows give the planes its upside-down copy gave, code for code, and every row of them
+// (the last luma row, the first chroma row, odd sizes) is the pass's filter of the frame's pixels;
+// pipelined frames finish into their own buffers; a short buffer is left alone.
 
 #include "EngineTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
 
+#include <core/RenderSettings.h>
+#include <core/Renderer.h>
 #include <core/YuvPlanesPass.h>
 #include <encode/InputPicture.h>
 #include <glaro/Glaro.h>
@@ -268,7 +270,7 @@ Planes PassOnCpu(const std::vector<std::uint8_t>& bgr, int width, int height, co
     return planes;
 }
 
-TEST_F(YuvPlanesTest, EveryRowOfThePlanesIsThePasssFilterOfTheFrame) {
+TEST_F(YuvPlanesTest, AFramesOwnRowsGiveThePlanesOfItsCopyAndEveryRowIsThePasssFilter) {
     struct Case {
         int width, height;
         const char* why;
@@ -289,6 +291,7 @@ TEST_F(YuvPlanesTest, EveryRowOfThePlanesIsThePasssFilterOfTheFrame) {
                 noise.setPixelColor(x, y,
                                     QColor(int(random() & 255), int(random() & 255), int(random() & 255)));
         const auto shot = Shot(noise, "noise.png");
+        lib::RenderSettings& settings = *GlaroTestAccess::TheRenderer(*engine).renderSettings;
         const std::uint32_t size = Glaro::PlanesBufferSize(c.width, c.height);
         const YuvPlanes limited{YuvPlanes::BT709, false};
         const YuvPlanes full{YuvPlanes::BT709, true};
@@ -296,18 +299,28 @@ TEST_F(YuvPlanesTest, EveryRowOfThePlanesIsThePasssFilterOfTheFrame) {
         std::vector<std::uint8_t> bgr(std::size_t(c.width) * c.height * 3);
         engine->RenderFrame(shot, 0, oxel::project::BPC_8BitInteger, kstw::media::BGR, ScaleFit, AspectSquare,
                             c.width, c.height, static_cast<std::uint32_t>(bgr.size()), bgr.data());
-        // The full range's codes fill the pass's target first, so that a row the limited range's
-        // draws miss keeps codes of the other range.
+        // Each frame of one ring first fills the pass's target with the full range's codes, so that a
+        // row the limited range's draws miss keeps codes of the other range.
         FrameReadBack ring(1);
-        std::vector<std::uint8_t> own(size + 2, 0xEE);
-        engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, c.width, c.height, full, ring);
-        engine->FinishRenderFrame(ring, size, own.data());
-        engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, c.width, c.height, limited, ring);
-        engine->FinishRenderFrame(ring, size, own.data());
+        const auto planes = [&](bool inPlace) {
+            settings.readFramesInPlace = inPlace;
+            std::vector<std::uint8_t> tight(size + 2, 0xEE);
+            engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, c.width, c.height, full, ring);
+            engine->FinishRenderFrame(ring, size, tight.data());
+            const std::uint64_t before = GlaroTestAccess::TheRenderer(*engine).framesReadInPlace;
+            engine->StartRenderFrame(shot, 0, ScaleFit, AspectSquare, c.width, c.height, limited, ring);
+            engine->FinishRenderFrame(ring, size, tight.data());
+            EXPECT_EQ(GlaroTestAccess::TheRenderer(*engine).framesReadInPlace - before, inPlace ? 1u : 0u);
+            settings.readFramesInPlace = true;
+            EXPECT_EQ(tight[size], 0xEE) << "written past the planes";
+            return tight;
+        };
+        const std::vector<std::uint8_t> copied = planes(false);
+        const std::vector<std::uint8_t> own = planes(true);
         engine->ReleaseReadBack(ring);
         engine->EndExport();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        EXPECT_EQ(own[size], 0xEE) << "written past the planes";
+        EXPECT_EQ(own, copied);
 
         const Planes gpu = Split(own, c.width, c.height);
         const Planes cpu = PassOnCpu(bgr, c.width, c.height, limited);

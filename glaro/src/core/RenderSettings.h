@@ -61,8 +61,9 @@ struct RenderSettings {
     // output being cleared first (RenderToOutputFrame). On; a test switches it off.
     bool copyCoversOutput = true;
     // An 8-bit export frame whose finished picture is the output, unscaled and unplaced, is read back
-    // from the picture's own texture with its rows put top first by the read, instead of copied
-    // upside down into an output texture to be read (RenderToOutputFrame). On; a test switches it off.
+    // from the picture's own texture with its rows put top first by the read, or its planes made from
+    // it read bottom row up, instead of copied upside down into an output texture to be read
+    // (RenderToOutputFrame). On; a test switches it off.
     bool readFramesInPlace = true;
     // A flat list whose every pixel a later opaque solid of its group overwrites is not drawn
     // (CoveredByLaterSolid). On; a test switches it off to draw the same frame in full.

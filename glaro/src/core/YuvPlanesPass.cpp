@@ -15,6 +15,7 @@ using kcore::gl::GlApi;
 namespace {
 
 constexpr int kSamplesPerTexel = 4;
+constexpr std::uint64_t kTargets = YuvPlanesPass::kTargets;
 
 const char* const kVertexSource = R"(
 in vec2 in_Position;
@@ -23,43 +24,52 @@ void main() {
 }
 )";
 
-// One draw over the whole target. A texel of the luma rows holds four luma samples, from the four
-// pixels of its row; one of the rows below them the U and V of two chroma samples, whose place in
-// those rows says which chroma row and which samples of it: each sample's eight pixels are read
-// once for both. Samples past a row's end repeat its last one (they land in padding, which nobody
-// reads).
+// One draw over a texel of each chroma row: the fragment of texel column t and chroma row c reads
+// the sixteen pixels of the columns 4t to 4t + 3 in the rows 2c - 1 to 2c + 2 once, and writes the
+// luma of row 2c's four pixels, that of row 2c + 1's, and the U and V of the chroma samples 2t and
+// 2t + 1, each into a target of its own: no fragment chooses between luma and chroma, and each
+// pixel is read twice instead of once for its luma and four times for its chroma. Columns and rows
+// past the picture's repeat its last ones: the samples they give land in padding, which nobody
+// reads, as does the luma row after an odd picture's last. A picture row is read from texel row
+// rows.x + rows.y * row: the rows in the order they stand, or in reverse for a picture held bottom
+// row first.
 const char* const kPlanesSource = R"(
 uniform sampler2D picture;
 uniform ivec2 pictureSize;
-// The luma rows, the texels of a target row and of a chroma row.
-uniform ivec3 planes;
+uniform ivec2 rows;
 uniform vec4 lumaRow;
 uniform vec4 blueRow;
 uniform vec4 redRow;
 vec3 Pixel(int x, int y) {
-    return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), clamp(y, 0, pictureSize.y - 1)), 0).rgb;
+    int row = rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
+    return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), row), 0).rgb;
 }
-vec4 Sited(int chromaX, int chromaY) {
-    int x = 2 * min(chromaX, (pictureSize.x + 1) / 2 - 1);
-    int y = 2 * chromaY;
-    vec3 sum = Pixel(x, y - 1) + Pixel(x + 1, y - 1) + Pixel(x, y + 2) + Pixel(x + 1, y + 2) +
-               3.0 * (Pixel(x, y) + Pixel(x + 1, y) + Pixel(x, y + 1) + Pixel(x + 1, y + 1));
+vec4 Luma(vec3 a, vec3 b, vec3 c, vec3 d) {
+    return vec4(dot(vec4(a, 1.0), lumaRow), dot(vec4(b, 1.0), lumaRow), dot(vec4(c, 1.0), lumaRow),
+                dot(vec4(d, 1.0), lumaRow));
+}
+// The chroma of the pixel pair (a, b) of row 2c, with (above) row 2c - 1, (c, d) row 2c + 1 and
+// (below) row 2c + 2.
+vec4 Sited(vec3 aboveA, vec3 aboveB, vec3 a, vec3 b, vec3 c, vec3 d, vec3 belowA, vec3 belowB) {
+    vec3 sum = aboveA + aboveB + belowA + belowB + 3.0 * (a + b + c + d);
     return vec4(sum * (1.0 / 16.0), 1.0);
 }
 void main() {
     ivec2 texel = ivec2(gl_FragCoord.xy);
-    if (texel.y < planes.x) {
-        int x = texel.x * 4;
-        gl_FragColor = vec4(dot(vec4(Pixel(x, texel.y), 1.0), lumaRow), dot(vec4(Pixel(x + 1, texel.y), 1.0), lumaRow),
-                            dot(vec4(Pixel(x + 2, texel.y), 1.0), lumaRow), dot(vec4(Pixel(x + 3, texel.y), 1.0), lumaRow));
-        return;
+    int x = texel.x * 4;
+    int y = texel.y * 2;
+    vec3 above[4], first[4], second[4], below[4];
+    for (int i = 0; i < 4; ++i) {
+        above[i] = Pixel(x + i, y - 1);
+        first[i] = Pixel(x + i, y);
+        second[i] = Pixel(x + i, y + 1);
+        below[i] = Pixel(x + i, y + 2);
     }
-    int index = (texel.y - planes.x) * planes.y + texel.x;
-    int row = index / planes.z;
-    int x = (index - row * planes.z) * 2;
-    vec4 first = Sited(x, row);
-    vec4 second = Sited(x + 1, row);
-    gl_FragColor = vec4(dot(first, blueRow), dot(first, redRow), dot(second, blueRow), dot(second, redRow));
+    gl_FragData[0] = Luma(first[0], first[1], first[2], first[3]);
+    gl_FragData[1] = Luma(second[0], second[1], second[2], second[3]);
+    vec4 left = Sited(above[0], above[1], first[0], first[1], second[0], second[1], below[0], below[1]);
+    vec4 right = Sited(above[2], above[3], first[2], first[3], second[2], second[3], below[2], below[3]);
+    gl_FragData[2] = vec4(dot(left, blueRow), dot(left, redRow), dot(right, blueRow), dot(right, redRow));
 }
 )";
 
@@ -82,15 +92,17 @@ YuvPlanesLayout YuvPlanesLayout::Of(int width, int height) {
     layout.height = height;
     layout.chromaWidth = (width + 1) / 2;
     layout.chromaHeight = (height + 1) / 2;
-    layout.lumaTexels = TexelsFor(width);
-    layout.chromaTexels = (layout.chromaWidth + 1) / 2;
-    const std::int64_t chroma = std::int64_t(layout.chromaTexels) * layout.chromaHeight;
-    layout.chromaRows = static_cast<int>((chroma + layout.lumaTexels - 1) / layout.lumaTexels);
+    // Four luma samples or two chroma samples' U and V a texel: as many texels in a row of either.
+    layout.texels = TexelsFor(width);
     return layout;
 }
 
+std::uint64_t YuvPlanesLayout::TargetBytes() const {
+    return kSamplesPerTexel * std::uint64_t(texels) * std::uint64_t(chromaHeight);
+}
+
 std::uint64_t YuvPlanesLayout::PackedBytes() const {
-    return kSamplesPerTexel * std::uint64_t(lumaTexels) * std::uint64_t(height + chromaRows);
+    return kTargets * TargetBytes();
 }
 
 std::uint64_t YuvPlanesLayout::PlaneBytes() const {
@@ -99,20 +111,17 @@ std::uint64_t YuvPlanesLayout::PlaneBytes() const {
 }
 
 void YuvPlanesLayout::Unpack(const std::uint8_t* packed, std::uint8_t* out) const {
-    const std::size_t lumaRow = std::size_t(lumaTexels) * kSamplesPerTexel;
-    if (std::size_t(width) == lumaRow) {
-        std::memcpy(out, packed, lumaRow * std::size_t(height));
-    } else {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(out + std::size_t(y) * std::size_t(width), packed + std::size_t(y) * lumaRow,
-                        std::size_t(width));
-    }
+    // Luma row y is row y / 2 of the even or the odd rows' target.
+    const std::size_t row = std::size_t(texels) * kSamplesPerTexel;
+    const std::size_t target = static_cast<std::size_t>(TargetBytes());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out + std::size_t(y) * std::size_t(width),
+                    packed + std::size_t(y % 2) * target + std::size_t(y / 2) * row, std::size_t(width));
     // Each chroma row holds U and V by turns: the planes take them apart.
-    const std::uint8_t* chroma = packed + lumaRow * std::size_t(height);
+    const std::uint8_t* chroma = packed + 2 * target;
     std::uint8_t* u = out + std::size_t(width) * std::size_t(height);
     std::uint8_t* v = u + std::size_t(chromaWidth) * std::size_t(chromaHeight);
-    const std::size_t chromaRow = std::size_t(chromaTexels) * kSamplesPerTexel;
-    for (int y = 0; y < chromaHeight; ++y, chroma += chromaRow, u += chromaWidth, v += chromaWidth)
+    for (int y = 0; y < chromaHeight; ++y, chroma += row, u += chromaWidth, v += chromaWidth)
         for (int x = 0; x < chromaWidth; ++x) {
             u[x] = chroma[2 * x];
             v[x] = chroma[2 * x + 1];
@@ -150,14 +159,15 @@ void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
         program_ = MakeProgram(kPlanesSource);
     if (!frameBuffer_)
         frameBuffer_ = std::make_unique<kcore::gl::KtFrameBuffer>();
-    const int rows = layout.height + layout.chromaRows;
-    if (!target_ || target_->Width() != layout.lumaTexels || target_->Height() != rows)
-        target_ = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, layout.lumaTexels, rows,
-                                                         GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
+    for (kcore::gl::KtTexturePtr& target : targets_)
+        if (!target || target->Width() != layout.texels || target->Height() != layout.chromaHeight)
+            target = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, layout.texels,
+                                                            layout.chromaHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                            GL_NEAREST);
 }
 
 void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                                const YuvPlanes& format) {
+                                const YuvPlanes& format, bool rowsReversed) {
     Prepare(layout);
     const GlApi& gl = Gl();
     const YuvRows rows = RowsOf(format);
@@ -172,18 +182,23 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
         }
     } release{gl};
 
-    // The target stays attached from frame to frame.
+    // The targets stay attached from frame to frame, and the framebuffer keeps its draw buffers.
     frameBuffer_->Bind();
-    if (frameBuffer_->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != target_)
-        frameBuffer_->AttachTexture(target_, GL_COLOR_ATTACHMENT0_EXT);
+    static constexpr GLenum kAttachments[kTargets] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT,
+                                                      GL_COLOR_ATTACHMENT2_EXT};
+    for (std::size_t i = 0; i < targets_.size(); ++i)
+        if (frameBuffer_->TextureAt(kAttachments[i]) != targets_[i])
+            frameBuffer_->AttachTexture(targets_[i], kAttachments[i]);
+    gl.DrawBuffers(kTargets, kAttachments);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, source.Id());
-    gl.Viewport(0, 0, target_->Width(), target_->Height());
+    gl.Viewport(0, 0, layout.texels, layout.chromaHeight);
     const kcore::gl::KtShaderProgram& program = *program_;
     program.Use();
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
     gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
-    gl.Uniform3i(program.GetUniformLocation("planes"), layout.height, layout.lumaTexels, layout.chromaTexels);
+    gl.Uniform2i(program.GetUniformLocation("rows"), rowsReversed ? layout.height - 1 : 0,
+                 rowsReversed ? -1 : 1);
     gl.Uniform4f(program.GetUniformLocation("lumaRow"), rows.luma[0], rows.luma[1], rows.luma[2],
                  rows.luma[3]);
     gl.Uniform4f(program.GetUniformLocation("blueRow"), rows.blue[0], rows.blue[1], rows.blue[2],
@@ -191,8 +206,14 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     gl.Uniform4f(program.GetUniformLocation("redRow"), rows.red[0], rows.red[1], rows.red[2], rows.red[3]);
     DrawTexturedQuad(TexturedQuad{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
 
+    // The targets one after another in the pack buffer; the framebuffer reads its first again after.
     const kcore::gl::ScopedPackAlignment tight(1);
-    gl.ReadPixels(0, 0, target_->Width(), target_->Height(), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        gl.ReadBuffer(kAttachments[i]);
+        gl.ReadPixels(0, 0, layout.texels, layout.chromaHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * layout.TargetBytes())));
+    }
+    gl.ReadBuffer(kAttachments[0]);
     kcore::gl::CheckGLError();
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 // The export frame's last pass for writers that take 8-bit YUV 4:2:0: the placed frame is turned
 // into a luma plane and two chroma planes on the GPU, so that its read-back moves 1.5 bytes a
-// pixel and the writer converts nothing. One draw fills one RGBA8 target, which one read-back
-// packs: its first rows are the luma rows, four samples a texel, top first as the frame's texture
-// holds them; the rows after them hold the chroma rows one after another, each a whole number of
-// texels of two samples' U and V in turn, wrapped at the target's width. The chroma of a sample is
-// that of the mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1
-// (sited between the pairs and their rows, edges repeated), as the CPU converter of the encoders
-// filters them.
+// pixel and the writer converts nothing. One draw fills three RGBA8 targets of a texel row for each
+// chroma row, which three reads pack one after another: the luma of the even picture rows and that
+// of the odd ones, four samples a texel, top first as the frame's texture holds them, then the
+// chroma rows, each texel two samples' U and V in turn. The chroma of a sample is that of the mean
+// of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the
+// pairs and their rows, edges repeated), as the CPU converter of the encoders filters them.
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -28,11 +28,12 @@ struct YuvPlanesLayout {
     int height = 0;
     int chromaWidth = 0;  // (width + 1) / 2
     int chromaHeight = 0; // (height + 1) / 2
-    int lumaTexels = 0;   // texels in a luma row: the target's width
-    int chromaTexels = 0; // texels in a chroma row: U and V of two samples each
-    int chromaRows = 0;   // target rows below the luma rows that the chroma rows take
+    int texels = 0;       // texels in a row of each target: four luma samples, or two U and V
 
     static YuvPlanesLayout Of(int width, int height);
+    // A target's bytes: chromaHeight rows of texels.
+    std::uint64_t TargetBytes() const;
+    // The three targets'.
     std::uint64_t PackedBytes() const;
     // The caller's planes, tight: Y, then U, then V.
     std::uint64_t PlaneBytes() const;
@@ -51,18 +52,22 @@ YuvRows RowsOf(const YuvPlanes& format);
 
 class YuvPlanesPass {
 public:
+    // The even rows' luma, the odd rows' luma, the chroma.
+    static constexpr int kTargets = 3;
+
     YuvPlanesPass();
     ~YuvPlanesPass();
     YuvPlanesPass(const YuvPlanesPass&) = delete;
     YuvPlanesPass& operator=(const YuvPlanesPass&) = delete;
 
-    // Draws the planes of the source's width x height pixels from its lower-left texel (the top row
-    // of the picture), with texel reads (no filtering), then packs them into the bound
-    // GL_PIXEL_PACK_BUFFER at offset 0 (layout.PackedBytes() bytes) with one read, which does not
-    // wait for them. Leaves no program, and the framebuffer, viewport, blending and texture bindings
-    // as they were.
+    // Draws the planes of the source's width x height pixels from its lower-left texel, with texel
+    // reads (no filtering): its first row is the picture's top row, or with `rowsReversed` its
+    // height-th row is (a finished frame as drawn, read without an upside-down copy). Then packs
+    // them into the bound GL_PIXEL_PACK_BUFFER at offset 0 (layout.PackedBytes() bytes) with a read
+    // a target, which do not wait for them. Leaves no program, and the framebuffer, viewport,
+    // blending and texture bindings as they were.
     void DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                     const YuvPlanes& format);
+                     const YuvPlanes& format, bool rowsReversed = false);
 
 private:
     void Prepare(const YuvPlanesLayout& layout);
@@ -70,7 +75,7 @@ private:
     std::unique_ptr<kcore::gl::KtShaderProgram> program_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
     // Kept from frame to frame: a new target would allocate its storage again each frame.
-    kcore::gl::KtTexturePtr target_;
+    std::array<kcore::gl::KtTexturePtr, kTargets> targets_;
 };
 
 } // namespace oxel::glaro::lib

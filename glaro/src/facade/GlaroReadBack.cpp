@@ -225,7 +225,7 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
     pending.push_back(std::move(frame));
 }
 
-void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format) {
+void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed) {
     if (static_cast<int>(pending.size()) >= depth)
         throw std::logic_error("The read-back ring is full.");
     Frame frame;
@@ -259,7 +259,7 @@ void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes
         if (!planesPass)
             planesPass = std::make_unique<lib::YuvPlanesPass>();
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, frame.pack->Buffer());
-        planesPass->DrawAndPack(*canvas.Texture(), layout, format);
+        planesPass->DrawAndPack(*canvas.Texture(), layout, format, rowsReversed);
         gl.Flush();
         kcore::gl::CheckGLError();
     } catch (...) {

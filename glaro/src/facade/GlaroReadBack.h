@@ -72,7 +72,8 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
     // top row of its picture first, as a copy of it turned upside down would have been read.
     void Start(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order,
                bool rowsReversed = false);
-    void StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format);
+    // With rowsReversed, the planes are those of the canvas's picture turned upside down.
+    void StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed = false);
     void StartEmpty();
     void Finish(std::uint32_t size, BufferUnit unit, void* buffer);
     void Release();

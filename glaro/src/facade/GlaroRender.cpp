@@ -257,8 +257,9 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
 
     // A finished 8-bit frame that is the output as it stands (unscaled, unplaced, its picture the
     // whole output) gives the bytes of its upside-down copy when its own rows are read in reverse
-    // order: the copy's full-frame pass and its texture are not needed. A BGRA output is
-    // un-premultiplied by the copy, and a planes read-back converts the copy's texture: both keep it.
+    // order, and so do its planes when the planes pass reads its rows bottom up: the copy's
+    // full-frame pass and its texture are not needed. A BGRA output is un-premultiplied by the copy,
+    // and keeps it.
     FrameReadBack::Impl* const ring = StartedReadBack::Ring();
     const kcore::gl::KtTexture& frameTexture = *frame->Texture();
     const std::uint64_t framePixels = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0));
@@ -270,12 +271,14 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
         frame->RenderedHeight() == std::uint32_t(height) &&
         sMax == float(width) / float(frameTexture.Width()) &&
         tMax == float(height) / float(frameTexture.Height()) && kcore::gl::GlStateRecord::DrawOverwrites() &&
-        (ring ? StartedReadBack::Planes() == nullptr
-              : size >= framePixels * std::uint64_t(ChannelCount(order)));
+        (ring != nullptr || size >= framePixels * std::uint64_t(ChannelCount(order)));
     if (readInPlace && framePixels > 0) {
         ++renderer.framesReadInPlace;
         if (ring) {
-            ring->Start(*frame, bpc, order, true);
+            if (const YuvPlanes* planes = StartedReadBack::Planes())
+                ring->StartPlanes(*frame, *planes, true);
+            else
+                ring->Start(*frame, bpc, order, true);
             StartedReadBack::MarkStarted();
             return;
         }

@@ -67,6 +67,7 @@
     X(RasterPos2f, glRasterPos2f)                                                                            \
     X(DrawPixels, glDrawPixels)                                                                              \
     X(ReadPixels, glReadPixels)                                                                              \
+    X(ReadBuffer, glReadBuffer)                                                                              \
     X(PixelStorei, glPixelStorei)                                                                            \
     X(DrawBuffer, glDrawBuffer)                                                                              \
     X(DrawBuffers, glDrawBuffers)                                                                            \
