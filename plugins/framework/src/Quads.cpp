@@ -188,26 +188,25 @@ bool Near(double a, double b) {
     return std::fabs(a - b) < 1e-3;
 }
 
-// The coordinate maps one texel a pixel, either way, and pixel centres onto texel centres.
-bool OneToOne(double window0, double window1, double texel0, double texel1) {
+// The coordinate maps one texel a pixel, either way, and pixel centres onto texel centres:
+// texel = sign * pixel + offset.
+bool OneToOne(double window0, double window1, double texel0, double texel1, int& sign, int& offset) {
     const double span = window1 - window0;
     if (std::fabs(span) < 0.5)
         return false;
     const double scale = (texel1 - texel0) / span;
     if (!Near(std::fabs(scale), 1.0))
         return false;
-    const double offset = texel0 - (scale > 0.0 ? 1.0 : -1.0) * window0;
-    return Near(offset, std::round(offset));
+    sign = scale > 0.0 ? 1 : -1;
+    const double shift = texel0 - double(sign) * window0;
+    offset = int(std::lround(shift));
+    return Near(shift, double(offset));
 }
 
-} // namespace
-
-bool ReadsTexelForTexel(const Quad& quad, const float* clipMatrix, const float* eyeMatrix,
-                        const tagOxelTexture& texture) {
+bool TexelGrid(const Quad& quad, const float* clipMatrix, const float* eyeMatrix, const GLint* viewport,
+               const tagOxelTexture& texture, int* sign, int* offset) {
     if (!clipMatrix || !eyeMatrix || texture.allocatedWidth <= 0 || texture.allocatedHeight <= 0)
         return false;
-    GLint viewport[4] = {};
-    Gl().GetIntegerv(GL_VIEWPORT, viewport);
     Placed p[4];
     for (int i = 0; i < 4; ++i)
         if (!Place(quad[std::size_t(i)], clipMatrix, eyeMatrix, viewport, texture, p[i]))
@@ -217,8 +216,30 @@ bool ReadsTexelForTexel(const Quad& quad, const float* clipMatrix, const float* 
     const bool axisAligned = Near(p[0].y, p[1].y) && Near(p[0].x, p[2].x) && Near(p[0].v, p[1].v) &&
                              Near(p[0].u, p[2].u) && Near(p[3].x, p[1].x) && Near(p[3].y, p[2].y) &&
                              Near(p[3].u, p[1].u) && Near(p[3].v, p[2].v);
-    return axisAligned && OneToOne(p[0].x, p[1].x, p[0].u, p[1].u) &&
-           OneToOne(p[0].y, p[2].y, p[0].v, p[2].v);
+    return axisAligned && OneToOne(p[0].x, p[1].x, p[0].u, p[1].u, sign[0], offset[0]) &&
+           OneToOne(p[0].y, p[2].y, p[0].v, p[2].v, sign[1], offset[1]);
+}
+
+} // namespace
+
+bool ReadsTexelForTexel(const Quad& quad, const float* clipMatrix, const float* eyeMatrix,
+                        const tagOxelTexture& texture) {
+    GLint viewport[4] = {};
+    Gl().GetIntegerv(GL_VIEWPORT, viewport);
+    int sign[2] = {}, offset[2] = {};
+    return TexelGrid(quad, clipMatrix, eyeMatrix, viewport, texture, sign, offset);
+}
+
+bool TexelOffset(const Quad& quad, const float* clipMatrix, const float* eyeMatrix, int viewportWidth,
+                 int viewportHeight, const tagOxelTexture& texture, int& dx, int& dy) {
+    const GLint viewport[4] = {0, 0, viewportWidth, viewportHeight};
+    int sign[2] = {}, offset[2] = {};
+    if (!TexelGrid(quad, clipMatrix, eyeMatrix, viewport, texture, sign, offset) || sign[0] != 1 ||
+        sign[1] != 1)
+        return false;
+    dx = offset[0];
+    dy = offset[1];
+    return true;
 }
 
 TexelReads::TexelReads(bool active) {

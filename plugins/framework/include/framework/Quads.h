@@ -67,6 +67,10 @@ void DrawInputPerPixel(const tagOxelRenderContext& record);
 // fine), on whole texels. A read at the fragment's own coordinate then needs no filtering.
 bool ReadsTexelForTexel(const Quad& quad, const float* clipMatrix, const float* eyeMatrix,
                         const tagOxelTexture& texture);
+// The same test into a viewport (0, 0, width, height), unmirrored: then texel (x + dx, y + dy) of
+// the texture lies under pixel (x, y).
+bool TexelOffset(const Quad& quad, const float* clipMatrix, const float* eyeMatrix, int viewportWidth,
+                 int viewportHeight, const tagOxelTexture& texture, int& dx, int& dy);
 
 // While it lives, unit 0 reads through nearest filtering whatever the bound texture's own filter:
 // a linear filter on the software rasteriser mixes four texels at every fragment even where the
