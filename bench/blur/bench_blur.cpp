@@ -165,12 +165,15 @@ struct Fixture {
         settings.frameHeight = settings.workHeight = float(kHeight);
         settings.slowProgram = "box-blur:Slow";
         settings.fastProgram = "box-blur:Fast";
+        // Gathered straight into the target where the copy would read texel for texel, as the module does.
+        fw::RunningSumOutput direct{&output, clip.data(), eye.data()};
         if (runningSums && fw::RunsRunningSums(state, quad, settings))
             fw::BlurRunningSums(state, programs, quad, settings, parts, "box-blur:RunningBoxes",
-                                "box-blur:RunningGather");
+                                "box-blur:RunningGather", &direct);
         else
             fw::BlurByBoxes(state, programs, quad, settings);
-        fw::FinishPingPongInto(output, programs, state, clip.data(), eye.data(), quad);
+        if (!direct.written)
+            fw::FinishPingPongInto(output, programs, state, clip.data(), eye.data(), quad);
         fw::DisableTextureUnit0();
         programs.UnbindProgram();
         glFinish();

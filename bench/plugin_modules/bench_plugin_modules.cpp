@@ -4,7 +4,10 @@
 // the bare pass of the same program on the same textures; and the two per-pixel colour corrections
 // of the ten-clip export (Brightness & Contrast, Hue/Saturation/Lightness) on an 8-bit full-HD
 // layer through the same wrapper, beside a bare copy pass over the same 8-bit textures (the least a
-// full-frame pass costs). Each iteration ends with glFinish, so the rasteriser's work counts in all.
+// full-frame pass costs), once read through the texture's linear filter (how the modules read their
+// input before) and once texel for texel (how a frame on the texel grid is read now). The textures
+// filter linearly, as the engine's do. Each iteration ends with glFinish, so the rasteriser's work
+// counts in all; CPU is the whole process's (the rasteriser's threads included).
 
 #include "CrossDissolve.h"
 
@@ -63,6 +66,12 @@ struct Fixture {
     }
 
     Fixture() {
+        for (const Texture* t : {&a, &b}) {
+            glBindTexture(GL_TEXTURE_2D, t->Name());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
         bareCopy.BuildProgram(oxel::framework::StandardVertexSource(), oxel::framework::CopyFragmentSource(),
                               false, "copy");
         copyRecord = std::make_unique<EffectRecord>(a.Record(), target, W, H);
@@ -118,34 +127,48 @@ void ColourEffectThroughTheHost(benchmark::State& state, bool hue, bool adjusted
     }
 }
 
+// Arg 0: through the linear filter; 1: texel for texel.
 void BareCopyPass(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
     f.target.Bind();
+    const bool texelForTexel = state.range(0) != 0;
     for (auto _ : state) {
         const tagOxelRenderContext& record = f.copyRecord->record;
         f.bareCopy.UseProgramByName("copy");
         f.bareCopy.SetUniformMatrix4("clipMatrix", record.clipMatrix);
         f.bareCopy.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
         f.bareCopy.SetSamplerUnit0("textureMap");
-        oxel::framework::DrawInputFullFrame(record);
+        if (texelForTexel)
+            oxel::framework::DrawInputPerPixel(record);
+        else
+            oxel::framework::DrawInputFullFrame(record);
         f.bareCopy.StopUsingProgram();
         glFinish();
     }
 }
 
 BENCHMARK_CAPTURE(ColourEffectThroughTheHost, BrightnessContrastNeutral, false, false)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 BENCHMARK_CAPTURE(ColourEffectThroughTheHost, BrightnessContrastAdjusted, false, true)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 BENCHMARK_CAPTURE(ColourEffectThroughTheHost, HueSaturationLightnessNeutral, true, false)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 BENCHMARK_CAPTURE(ColourEffectThroughTheHost, HueSaturationLightnessAdjusted, true, true)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
-BENCHMARK(BareCopyPass)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BareCopyPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 BENCHMARK(CrossDissolveThroughTheHost)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareCrossDissolvePass)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

@@ -232,7 +232,64 @@ struct RunningSumRun {
         fw::UnbindTextureUnit(0);
         return ReadUsedArea(tb);
     }
+    // The same blur into an output the frame is drawn on moved by (dx, dy) pixels: gathered straight
+    // into it where the copy would read texel for texel, else copied as before (written tells).
+    ImageRGBAF RunInto(fw::BoxBlur blur, Target& output, float dx, float dy, bool& written) {
+        const float frameW = float(ta.width), frameH = float(ta.height);
+        blur.frameWidth = blur.workWidth = frameW;
+        blur.frameHeight = blur.workHeight = frameH;
+        fw::MakeFullFrameQuad(quad, src, frameW, frameH);
+        fw::BeginPingPong(state, &src, &ta, &tb);
+        const auto clip = OrthoClip(float(output.Record().width), float(output.Record().height));
+        auto eye = IdentityMatrix();
+        eye[12] = dx;
+        eye[13] = dy;
+        fw::RunningSumOutput direct{&output.Record(), clip.data(), eye.data()};
+        fw::BlurRunningSums(state, data, quad, blur, targets, "boxes", "gather", &direct);
+        written = direct.written;
+        if (!written)
+            fw::FinishPingPongInto(output.Record(), data, state, clip.data(), eye.data(), quad);
+        data.UnbindProgram();
+        fw::UnbindTextureUnit(0);
+        return output.Read();
+    }
 };
+
+// The running sums' result gathered straight into the render's output lands where the copy would
+// have put it, moved with the frame; off the pixel grid the copy filters it as before.
+TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelForTexel) {
+    constexpr int W = 13, H = 9, kRadius = 3;
+    Pixels pixels(W, H);
+    std::vector<Rgba> image(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            image[y * W + x] = {float((x * 7 + y * 3) % 11) / 10.0f, float(y) / float(H - 1), 0.5f, 1.0f};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
+    const struct {
+        float dx, dy;
+        bool direct;
+    } cases[] = {{0.0f, 0.0f, true}, {4.0f, 3.0f, true}, {0.5f, 0.0f, false}};
+    for (const auto& c : cases) {
+        RunningSumRun run(pixels, 0);
+        Target output(W + 6, H + 5);
+        fw::BoxBlur blur;
+        blur.radius = float(kRadius);
+        bool written = false;
+        const ImageRGBAF actual = run.RunInto(blur, output, c.dx, c.dy, written);
+        const std::string name = "moved by " + std::to_string(c.dx) + ", " + std::to_string(c.dy);
+        EXPECT_EQ(written, c.direct) << name;
+        if (!c.direct)
+            continue;
+        ImageRGBAF expected = Unchecked(W + 6, H + 5);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x + int(c.dx), y + int(c.dy), model[y * W + x]);
+        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-gathered-" + std::to_string(&c - cases)))
+            << name;
+    }
+}
 
 // Every box of the running sums is the exact mean of its texels: sizes that are and are not
 // multiples of the split, radii past the image, both borders, the clamp-off growth, boxes started

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace oxel::plugintest;
 namespace fw = oxel::framework;
@@ -180,6 +181,59 @@ TEST_F(FrameworkGl, SwapPingPongRebuildsTheQuadOverThePreviousTargetsUsedPart) {
     }
     run.data.UnbindProgram();
     fw::UnbindTextureUnit(0);
+}
+
+// An 8 x 4 frame over the used 8 x 4 of a 16 x 8 texture, then moved, scaled, turned or mirrored.
+TEST_F(FrameworkGl, ATexelForTexelReadNeedsEveryFragmentOnATexelCentre) {
+    tagOxelTexture texture{};
+    texture.width = 8;
+    texture.height = 4;
+    texture.allocatedWidth = 16;
+    texture.allocatedHeight = 8;
+    fw::SetTextureRange(texture);
+    fw::Quad frame;
+    fw::MakeFullFrameQuad(frame, texture, 8.0f, 4.0f);
+    const auto moved = [](float x, float y) {
+        auto m = IdentityMatrix();
+        m[12] = x;
+        m[13] = y;
+        return m;
+    };
+    auto quarterTurn = IdentityMatrix(); // (x, y) -> (4 - y, x)
+    quarterTurn[0] = 0.0f;
+    quarterTurn[1] = 1.0f;
+    quarterTurn[4] = -1.0f;
+    quarterTurn[5] = 0.0f;
+    quarterTurn[12] = 4.0f;
+    auto perspective = IdentityMatrix();
+    perspective[3] = 0.01f;
+    fw::Quad mirrored = frame, wholeTexture = frame, halfTexel = frame;
+    std::swap(mirrored[0].t, mirrored[2].t);
+    std::swap(mirrored[1].t, mirrored[3].t);
+    wholeTexture[1].s = wholeTexture[3].s = 1.0f;
+    wholeTexture[2].t = wholeTexture[3].t = 1.0f;
+    for (fw::QuadVertex& v : halfTexel)
+        v.s += 0.5f / 16.0f;
+    const struct {
+        const char* name;
+        fw::Quad quad;
+        std::array<float, 16> eye;
+        bool texelForTexel;
+    } cases[] = {
+        {"in place", frame, IdentityMatrix(), true},
+        {"moved by whole pixels", frame, moved(-3.0f, 2.0f), true},
+        {"mirrored vertically", mirrored, IdentityMatrix(), true},
+        {"moved by half a pixel", frame, moved(0.5f, 0.0f), false},
+        {"two texels a pixel", wholeTexture, IdentityMatrix(), false},
+        {"off the texel grid", halfTexel, IdentityMatrix(), false},
+        {"a quarter turn", frame, quarterTurn, false},
+        {"in perspective", frame, perspective, false},
+    };
+    glViewport(0, 0, 8, 4);
+    const auto clip = OrthoClip(8.0f, 4.0f);
+    for (const auto& c : cases)
+        EXPECT_EQ(fw::ReadsTexelForTexel(c.quad, clip.data(), c.eye.data(), texture), c.texelForTexel)
+            << c.name;
 }
 
 TEST(FrameworkQuads, GrownQuadsWidenTheSourceRangeAndNeverDivideByZero) {

@@ -1,11 +1,17 @@
 // The six one-formula colour modules through the real host: a row of chosen premultiplied
 // pixels per case, against the values the formulas give, including the unguarded-range cases
-// (Black equal to White in both crushes).
+// (Black equal to White in both crushes); and where the per-pixel modules read a linearly filtered
+// input: unfiltered on the texel grid, filtered off it.
 
 #include <plugintest/PixelCases.h>
 
+#include <project/EffectInstance.h>
+
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,6 +86,42 @@ class LevelsAndInversion : public ::glaro::testing::GlTest {};
 TEST_F(LevelsAndInversion, EachFormulaGivesItsValues) {
     RealHost host;
     CheckPixelCases(host, Cases());
+}
+
+// The engine's textures filter linearly. Each pixel of the gradient holds its own centre, so the
+// picture tells where the module read: on the grid, each fragment its own texel; over a source twice
+// as wide, the mean of the two texels under the fragment, which an unfiltered read would not give.
+TEST_F(LevelsAndInversion, PerPixelModulesReadTheirOwnTexelOnTheGridAndFilterOffIt) {
+    RealHost host;
+    constexpr int kFrame = 8;
+    for (const wchar_t* module : {L"Brightness & Contrast", L"Hue, Saturation & Lightness", L"Invert"}) {
+        for (const int sourceWidth : {kFrame, 2 * kFrame}) {
+            const std::string name = QString::fromWCharArray(module).toStdString() + " from " +
+                                     std::to_string(sourceWidth) + " texels";
+            SCOPED_TRACE(name);
+            const auto plugin = host.Effect(module);
+            ASSERT_TRUE(plugin);
+            const auto instance = host.NewEffectInstance(plugin);
+            const Texture source(Gradient(sourceWidth, 1));
+            glBindTexture(GL_TEXTURE_2D, source.Name());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            Target target(kFrame, 1);
+            const ImageRGBAF image = host.RenderEffect(*plugin, instance.get(), source.Record(), target,
+                                                       {.width = kFrame, .height = 1});
+            const bool inverts = std::wstring(module) == L"Invert";
+            ImageRGBAF expected(kFrame, 1);
+            for (int x = 0; x < kFrame; ++x) {
+                // The texel centre under the fragment, or the mean of the two texels it spans.
+                const float read = sourceWidth == kFrame ? (float(x) + 0.5f) / float(kFrame)
+                                                         : float(2 * x + 1) / float(sourceWidth);
+                const float r = inverts ? 1.0f - read : read;
+                SetPixel(expected, x, 0, {r, 0.5f, 0.5f, 1.0f});
+            }
+            EXPECT_TRUE(ImageNear(image, expected, kFloatTolerance, name));
+        }
+    }
 }
 
 } // namespace

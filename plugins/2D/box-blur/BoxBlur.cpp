@@ -87,6 +87,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     blur.pixelAspect = record.pixelAspect;
     blur.slowProgram = kSlowProgram;
     blur.fastProgram = kFastProgram;
+    fw::RunningSumOutput direct{record.target, record.clipMatrix, record.eyeMatrix};
     if (fw::RunsRunningSums(state, quad, blur)) {
         fw::RunningSumTargets parts;
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
@@ -99,13 +100,16 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         }
         fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.rowBlocks);
         fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.columnBlocks);
-        fw::BlurRunningSums(state, data, quad, blur, parts, kRunningBoxesProgram, kRunningGatherProgram);
+        fw::BlurRunningSums(state, data, quad, blur, parts, kRunningBoxesProgram, kRunningGatherProgram,
+                            &direct);
     } else {
         fw::BlurByBoxes(state, data, quad, blur);
     }
 
-    tagOxelTexture output = *record.target;
-    fw::FinishPingPongInto(output, data, state, record.clipMatrix, record.eyeMatrix, quad);
+    if (!direct.written) {
+        tagOxelTexture output = *record.target;
+        fw::FinishPingPongInto(output, data, state, record.clipMatrix, record.eyeMatrix, quad);
+    }
     return fw::EndRender(data);
 }
 

@@ -41,7 +41,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     // Clamped as well, since expressions can take the values beyond the sliders.
     const float b = std::clamp(api->getFloat(host, "brightness", time) * 0.005f, -0.5f, 0.5f);
     const float c = std::clamp(api->getFloat(host, "contrast", time) * 0.01f + 1.0f, 0.0f, 2.0f);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("contrast", c);
         data.SetUniform1f("value", (b - 0.5f) * c + 0.5f);
     });

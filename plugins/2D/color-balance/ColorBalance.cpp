@@ -75,7 +75,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         for (int k = 0; k < 3; ++k)
             offsets[i][k] = api->getFloat(host, kRanges[i].keys[k], time) * 0.00390625f;
     const int preserve = api->getBool(host, "preserveLuminosity", time) ? 1 : 0;
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         for (int i = 0; i < 3; ++i)
             data.SetUniform3f(kRanges[i].uniform, offsets[i][0], offsets[i][1], offsets[i][2]);
         data.SetUniform1i("preserveLuminosity", preserve);

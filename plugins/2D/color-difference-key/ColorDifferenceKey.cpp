@@ -67,7 +67,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const float gamma = api->getFloat(host, "gamma", time);
     const int viewMatte = api->getBool(host, "viewMatte", time) ? 1 : 0;
     const int screen = api->getChoice(host, "screenColor", time);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("matteMin", matteMin);
         data.SetUniform1f("matteMax", matteMax);
         data.SetUniform1f("gamma", gamma);

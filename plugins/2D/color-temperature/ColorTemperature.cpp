@@ -39,7 +39,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const int time = record.time;
     double tint[3];
     BlackBodyTint(api->getFloat(host, "temperatureShift", time), tint);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform3f("colorMult", float(tint[0]), float(tint[1]), float(tint[2]));
     });
 }

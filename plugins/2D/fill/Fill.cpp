@@ -38,7 +38,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     float colour[3];
     api->getColor(host, "fillColor", time, &colour[0], &colour[1], &colour[2]);
     const float amount = api->getFloat(host, "blendAmount", time) * 0.01f;
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform3f("fillColor", colour[0], colour[1], colour[2]);
         data.SetUniform1f("blendAmount", amount);
     });

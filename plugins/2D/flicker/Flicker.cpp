@@ -73,7 +73,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         mult[c] =
             (1.0f + FlickerTerm(seed, x + phase, amplitude, randomness) * channelAmplitude) * brightness;
     }
-    return fw::RenderSinglePass(
+    return fw::RenderPerPixelPass(
         api, kProgram, [&](fw::EffectData& data) { data.SetUniform3f("mult", mult[0], mult[1], mult[2]); });
 }
 

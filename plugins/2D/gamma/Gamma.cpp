@@ -51,7 +51,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         return g == 0.0f ? 0.0f : 1.0f / g;
     };
     const float r = exponent("redGamma"), g = exponent("greenGamma"), b = exponent("blueGamma");
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("redGammaExponent", r);
         data.SetUniform1f("greenGammaExponent", g);
         data.SetUniform1f("blueGammaExponent", b);

@@ -179,8 +179,8 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     // Half the full program's cost on the software rasteriser, where the chain of an export adds
     // the module at its defaults to every clip.
     if (neutral)
-        return fw::RenderSinglePass(api, kNeutralProgram, [](fw::EffectData&) {});
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+        return fw::RenderPerPixelPass(api, kNeutralProgram, [](fw::EffectData&) {});
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         for (int i = 0; i < 7; ++i)
             data.SetUniform3f(kGroups[i].uniform, values[i][0], values[i][1], values[i][2]);
     });

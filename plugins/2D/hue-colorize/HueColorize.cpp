@@ -56,7 +56,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const float strength = std::clamp(api->getFloat(host, "strength", time) * 0.01f, 0.0f, 1.0f);
     const float saturation = std::clamp(api->getFloat(host, "saturation", time) * 0.01f + 1.0f, 0.0f, 2.0f);
     const float lightness = std::clamp(api->getFloat(host, "lightness", time) * 0.01f, -1.0f, 1.0f);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("hue", hue);
         data.SetUniform1f("strength", strength);
         data.SetUniform1f("saturation", saturation);

@@ -73,7 +73,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     // The shader's "invert" is set while the parameter is off: it then keys the colour out.
     const int invert = api->getBool(host, "invert", time) ? 0 : 1;
     const int viewMatte = api->getBool(host, "viewMatte", time) ? 1 : 0;
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform3f("leaveColor", colour[0], colour[1], colour[2]);
         data.SetUniform1f("tolerance", tolerance);
         data.SetUniform1f("edgeSoftness", softness);

@@ -26,7 +26,7 @@ std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
 }
 
 std::int32_t Render(OxelHost*, tagOxelAPI* api) {
-    return fw::RenderSinglePass(api, kProgram, [](fw::EffectData&) {});
+    return fw::RenderPerPixelPass(api, kProgram, [](fw::EffectData&) {});
 }
 
 } // namespace

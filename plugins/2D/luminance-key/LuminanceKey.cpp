@@ -63,7 +63,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const int viewMatte = api->getBool(host, "viewMatte", time) ? 1 : 0;
     const int keyType = api->getChoice(host, "keyType", time);
     const int brightnessUsed = api->getChoice(host, "brightnessUsed", time);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("threshold", threshold);
         data.SetUniform1f("tolerance", tolerance);
         data.SetUniform1i("viewMatte", viewMatte);

@@ -64,7 +64,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     // The remainder keeps the sign of the time, so the pattern repeats every 500 ms.
     const float noiseTime = float(time % 500) + float(seed) * 0.05f;
     const tagOxelTexture& source = *record.source;
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("amount", amount);
         data.SetUniform1i("isColorNoise", colour);
         data.SetUniform1f("time", noiseTime);

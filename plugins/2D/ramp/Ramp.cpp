@@ -118,7 +118,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     api->getColor(host, "endColor", time, &endColour[0], &endColour[1], &endColour[2]);
     const float scatter = std::clamp(api->getFloat(host, "rampScatter", time) * 0.0025f, 0.0f, 1.0f);
     const int radial = api->getBool(host, "isRadial", time) ? 1 : 0;
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1i("tansferMode", mode);
         data.SetUniform1f("blendStrength", opacity);
         data.SetUniform2f("startPosition", start[0], -start[1]);

@@ -67,7 +67,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const float brightness = api->getFloat(host, "brightness", time);
     const float offset = api->getFloat(host, "offset", time);
     const int invert = api->getBool(host, "invert", time) ? 1 : 0;
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("threshold", threshold);
         data.SetUniform1f("saturation", saturation);
         data.SetUniform1f("brightness", brightness);

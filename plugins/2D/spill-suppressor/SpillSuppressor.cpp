@@ -89,7 +89,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const int screen = api->getChoice(host, "screenColor", time);
     const int type = api->getChoice(host, "suppressionType", time);
     const float strength = api->getFloat(host, "strength", time);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1i("screenColor", screen);
         data.SetUniform1i("suppressionType", type);
         data.SetUniform1f("strength", strength);

@@ -60,7 +60,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     api->getColor(host, "color2", time, &two[0], &two[1], &two[2]);
     const float threshold = api->getFloat(host, "threshold", time) * 0.01f;
     const int source = api->getChoice(host, "source", time);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform1f("threshold", threshold);
         data.SetUniform3f("color1", one[0], one[1], one[2]);
         data.SetUniform3f("color2", two[0], two[1], two[2]);

@@ -56,7 +56,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     api->getColor(host, "newBlack", time, &black[0], &black[1], &black[2]);
     const float amount = api->getFloat(host, "amountToTint", time) * 0.01f;
     const int used = api->getChoice(host, "brightnessUsed", time);
-    return fw::RenderSinglePass(api, kProgram, [&](fw::EffectData& data) {
+    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         data.SetUniform3f("newWhite", white[0], white[1], white[2]);
         data.SetUniform3f("newBlack", black[0], black[1], black[2]);
         data.SetUniform1f("amountToTint", amount);

@@ -213,7 +213,7 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api, Kind kind, const char* prog
     Gl().PixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     const Points points = Analyse(image, kind, threshold);
 
-    return fw::RenderSinglePass(api, programName, [&](fw::EffectData& d) {
+    return fw::RenderPerPixelPass(api, programName, [&](fw::EffectData& d) {
         if (kind == Kind::Levels) {
             d.SetUniform3f("minValue", points.black[0], points.black[1], points.black[2]);
             d.SetUniform3f("maxValue", points.white[0], points.white[1], points.white[2]);

@@ -564,9 +564,10 @@ const std::string kRunningGather = "#version 130\n"
                                        return samplers;
                                    }() +
                                    "uniform ivec2 groups;\n"
+                                   "uniform ivec2 shift;\n"
                                    "void main()\n"
                                    "{\n"
-                                   "\tivec2 p = ivec2(gl_FragCoord.xy);\n"
+                                   "\tivec2 p = ivec2(gl_FragCoord.xy) + shift;\n"
                                    "\tivec2 at = ivec2(p.x / N, (p.y % N) * groups.y + p.y / N);\n"
                                    "\tint k = p.x % N;\n"
                                    "\tvec4 c = texelFetch(part0, at, 0);\n" +
@@ -653,7 +654,7 @@ bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur
 
 int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur,
                     const RunningSumTargets& targets, const std::string& boxesName,
-                    const std::string& gatherName) {
+                    const std::string& gatherName, RunningSumOutput* direct) {
     const auto& gl = Gl();
     const int w = int(std::lround(blur.workWidth)), h = int(std::lround(blur.workHeight));
     const int gx = Groups(w), gy = Groups(h);
@@ -782,21 +783,37 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         gl.Flush();
     }
 
-    // The parts gathered into the sequence's target, which then counts as drawn.
+    // The parts gathered into the sequence's target, which then counts as drawn; or into the output,
+    // where the copy out of that target would read it texel for texel.
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
     gl.DeleteFramebuffers(1, &framebuffer);
+    const tagOxelTexture* drawn = state.step % 2 == 0 ? state.targetB : state.targetA;
+    const Quad copy = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f,
+                               float(drawn->width) / float(std::max(drawn->allocatedWidth, 1)),
+                               float(drawn->height) / float(std::max(drawn->allocatedHeight, 1)));
+    int dx = 0, dy = 0;
+    const bool intoOutput = direct && direct->output &&
+                            TexelOffset(copy, direct->clipMatrix, direct->eyeMatrix, direct->output->width,
+                                        direct->output->height, *drawn, dx, dy);
     data.UseProgramByName(gatherName);
-    SetPingPongClipMatrix(state, blur.frameHeight, blur.frameWidth, data.UniformLocation("clipMatrix"));
-    data.SetUniformMatrix4("eyeMatrix", eye);
+    if (intoOutput) {
+        AttachTarget(direct->output->name);
+        gl.Viewport(0, 0, direct->output->width, direct->output->height);
+        data.SetUniformMatrix4("clipMatrix", direct->clipMatrix);
+        data.SetUniformMatrix4("eyeMatrix", direct->eyeMatrix);
+    } else {
+        SetPingPongClipMatrix(state, blur.frameHeight, blur.frameWidth, data.UniformLocation("clipMatrix"));
+        data.SetUniformMatrix4("eyeMatrix", eye);
+    }
     data.SetUniform2i("groups", gx, gy);
+    data.SetUniform2i("shift", dx, dy);
     for (int k = kRunningSumLines - 1; k >= 0; --k) {
         gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
         gl.BindTexture(GL_TEXTURE_2D, targets.alongRows[k].name);
         gl.BindSampler(GLuint(k), nearest);
         data.SetUniform1i("part" + std::to_string(k), k);
     }
-    Quad frame = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f, 0.0f, 0.0f);
-    DrawQuad(frame);
+    DrawQuad(copy);
     for (int k = kRunningSumLines - 1; k >= 1; --k) {
         gl.BindSampler(GLuint(k), 0);
         UnbindTextureUnit(k);
@@ -804,7 +821,12 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     gl.BindSampler(0, 0);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.DeleteSamplers(1, &nearest);
-    SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), blur.frameWidth, blur.frameHeight);
+    if (intoOutput) {
+        direct->written = true;
+        BindTextureUnit(0, state.source->name);
+    } else {
+        SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), blur.frameWidth, blur.frameHeight);
+    }
     gl.Flush();
     return 1;
 }

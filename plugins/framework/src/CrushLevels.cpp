@@ -17,7 +17,7 @@ std::int32_t RenderCrushLevels(OxelHost* host, tagOxelAPI* api, const char* prog
     const int time = RenderRecordOf(api).time;
     const float black = api->getFloat(host, "inputBlack", time);
     const float white = api->getFloat(host, "inputWhite", time);
-    return RenderSinglePass(api, programName, [&](EffectData& data) {
+    return RenderPerPixelPass(api, programName, [&](EffectData& data) {
         data.SetUniform1f("inputBlack", black);
         data.SetUniform1f("inputWhite", white);
     });

@@ -3,6 +3,7 @@
 #include <glaro/gl/GlApi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace oxel::framework {
@@ -138,6 +139,126 @@ void DrawInputFullFrame(const tagOxelRenderContext& record) {
     BindTextureUnit(0, record.source->name);
     DrawQuad(quad);
     DisableTextureUnit0();
+}
+
+void DrawInputPerPixel(const tagOxelRenderContext& record) {
+    Quad quad;
+    MakeFullFrameQuad(quad, *record.source, static_cast<float>(record.width),
+                      static_cast<float>(record.height));
+    BindTextureUnit(0, record.source->name);
+    {
+        const TexelReads reads(ReadsTexelForTexel(quad, record.clipMatrix, record.eyeMatrix, *record.source));
+        DrawQuad(quad);
+    }
+    DisableTextureUnit0();
+}
+
+namespace {
+
+// A corner in window coordinates (x, y) and in texels of the texture (u, v).
+struct Placed {
+    double x, y, u, v;
+};
+
+bool Place(const QuadVertex& corner, const float* clip, const float* eye, const GLint* viewport,
+           const tagOxelTexture& texture, Placed& placed) {
+    const double in[4] = {corner.x, corner.y, 0.0, 1.0};
+    double seen[4], out[4];
+    for (int r = 0; r < 4; ++r) {
+        seen[r] = 0.0;
+        for (int c = 0; c < 4; ++c)
+            seen[r] += double(eye[4 * c + r]) * in[c];
+    }
+    for (int r = 0; r < 4; ++r) {
+        out[r] = 0.0;
+        for (int c = 0; c < 4; ++c)
+            out[r] += double(clip[4 * c + r]) * seen[c];
+    }
+    // A projective w other than 1 would make the interpolation of the coordinates non-linear.
+    if (std::fabs(out[3] - 1.0) > 1e-6)
+        return false;
+    placed.x = double(viewport[0]) + (out[0] + 1.0) * 0.5 * double(viewport[2]);
+    placed.y = double(viewport[1]) + (out[1] + 1.0) * 0.5 * double(viewport[3]);
+    placed.u = double(corner.s) * double(texture.allocatedWidth);
+    placed.v = double(corner.t) * double(texture.allocatedHeight);
+    return true;
+}
+
+bool Near(double a, double b) {
+    return std::fabs(a - b) < 1e-3;
+}
+
+// The coordinate maps one texel a pixel, either way, and pixel centres onto texel centres:
+// texel = sign * pixel + offset.
+bool OneToOne(double window0, double window1, double texel0, double texel1, int& sign, int& offset) {
+    const double span = window1 - window0;
+    if (std::fabs(span) < 0.5)
+        return false;
+    const double scale = (texel1 - texel0) / span;
+    if (!Near(std::fabs(scale), 1.0))
+        return false;
+    sign = scale > 0.0 ? 1 : -1;
+    const double shift = texel0 - double(sign) * window0;
+    offset = int(std::lround(shift));
+    return Near(shift, double(offset));
+}
+
+bool TexelGrid(const Quad& quad, const float* clipMatrix, const float* eyeMatrix, const GLint* viewport,
+               const tagOxelTexture& texture, int* sign, int* offset) {
+    if (!clipMatrix || !eyeMatrix || texture.allocatedWidth <= 0 || texture.allocatedHeight <= 0)
+        return false;
+    Placed p[4];
+    for (int i = 0; i < 4; ++i)
+        if (!Place(quad[std::size_t(i)], clipMatrix, eyeMatrix, viewport, texture, p[i]))
+            return false;
+    // Strip order: 0 and 1 share a row, 0 and 2 a column, 3 the far corner, on screen and in the
+    // texture alike.
+    const bool axisAligned = Near(p[0].y, p[1].y) && Near(p[0].x, p[2].x) && Near(p[0].v, p[1].v) &&
+                             Near(p[0].u, p[2].u) && Near(p[3].x, p[1].x) && Near(p[3].y, p[2].y) &&
+                             Near(p[3].u, p[1].u) && Near(p[3].v, p[2].v);
+    return axisAligned && OneToOne(p[0].x, p[1].x, p[0].u, p[1].u, sign[0], offset[0]) &&
+           OneToOne(p[0].y, p[2].y, p[0].v, p[2].v, sign[1], offset[1]);
+}
+
+} // namespace
+
+bool ReadsTexelForTexel(const Quad& quad, const float* clipMatrix, const float* eyeMatrix,
+                        const tagOxelTexture& texture) {
+    GLint viewport[4] = {};
+    Gl().GetIntegerv(GL_VIEWPORT, viewport);
+    int sign[2] = {}, offset[2] = {};
+    return TexelGrid(quad, clipMatrix, eyeMatrix, viewport, texture, sign, offset);
+}
+
+bool TexelOffset(const Quad& quad, const float* clipMatrix, const float* eyeMatrix, int viewportWidth,
+                 int viewportHeight, const tagOxelTexture& texture, int& dx, int& dy) {
+    const GLint viewport[4] = {0, 0, viewportWidth, viewportHeight};
+    int sign[2] = {}, offset[2] = {};
+    if (!TexelGrid(quad, clipMatrix, eyeMatrix, viewport, texture, sign, offset) || sign[0] != 1 ||
+        sign[1] != 1)
+        return false;
+    dx = offset[0];
+    dy = offset[1];
+    return true;
+}
+
+TexelReads::TexelReads(bool active) {
+    const auto& gl = Gl();
+    if (!active || !gl.GenSamplers || !gl.BindSampler || !gl.SamplerParameteri || !gl.DeleteSamplers)
+        return;
+    gl.GenSamplers(1, &sampler_);
+    gl.SamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.SamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.SamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.SamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.BindSampler(0, sampler_);
+}
+
+TexelReads::~TexelReads() {
+    if (sampler_ == 0)
+        return;
+    Gl().BindSampler(0, 0);
+    Gl().DeleteSamplers(1, &sampler_);
 }
 
 void Identity(float* matrix) {

@@ -201,6 +201,12 @@ void FinishPingPongInto(tagOxelTexture& output, EffectData& data, PingPongState&
                         const float* clipMatrix, const float* eyeMatrix, const Quad& quad) {
     AttachTarget(output.name);
     Gl().Viewport(0, 0, output.width, output.height);
+    // The copy reads at each fragment's own coordinate: the result drawn last, texel for texel into
+    // an output of the working size, needs no filtering.
+    const tagOxelTexture* drawn = state.step <= 1       ? state.source
+                                  : state.step % 2 == 0 ? state.targetA
+                                                        : state.targetB;
+    const TexelReads reads(drawn && ReadsTexelForTexel(quad, clipMatrix, eyeMatrix, *drawn));
     CopyWithProgram(data, clipMatrix, eyeMatrix, quad);
     BindTextureUnit(0, state.source->name);
 }

@@ -78,11 +78,22 @@ void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& 
 // on each axis, the sequence's source read texel for texel by the working targets, and enough draw
 // buffers. quad as handed to BlurByBoxes.
 bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur);
+// The render's output, which the running sums gather their result straight into (with the
+// output's matrices) when the copy of FinishPingPongInto would read it texel for texel unmirrored:
+// one full-frame pass less, and no half-float picture written and read again. written tells.
+struct RunningSumOutput {
+    const tagOxelTexture* output = nullptr;
+    const float* clipMatrix = nullptr;
+    const float* eyeMatrix = nullptr;
+    bool written = false;
+};
 // Runs the blur by running sums (RunsRunningSums must hold) and leaves the sequence as a pass of
-// BlurByBoxes would: its result in the target drawn last, bound to unit 0. Answers 1.
+// BlurByBoxes would: its result in the target drawn last, bound to unit 0; or, when direct is given
+// and taken (direct->written), the result in direct's output, attached and its viewport set, with
+// the sequence's source bound to unit 0, as FinishPingPongInto leaves them. Answers 1.
 int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur,
                     const RunningSumTargets& targets, const std::string& boxesName,
-                    const std::string& gatherName);
+                    const std::string& gatherName, RunningSumOutput* direct = nullptr);
 
 // The render growth of a blur of radius r: 2 trunc(r / aspect) on the left and right, 2 trunc(r)
 // on the top and bottom; a value of 0 is not written.

@@ -58,6 +58,35 @@ void DisableTextureUnit0();
 
 // The record's source over the whole frame with the program the caller made current.
 void DrawInputFullFrame(const tagOxelRenderContext& record);
+// The same draw for a program that reads its input only at the fragment's own coordinate: where
+// the frame lies on the source texel for texel, unit 0 reads without filtering (TexelReads).
+void DrawInputPerPixel(const tagOxelRenderContext& record);
+
+// Whether the quad, drawn through clipMatrix . eyeMatrix into the current viewport, puts the centre
+// of every fragment on the centre of a texel of the texture: unscaled and unrotated (mirrored is
+// fine), on whole texels. A read at the fragment's own coordinate then needs no filtering.
+bool ReadsTexelForTexel(const Quad& quad, const float* clipMatrix, const float* eyeMatrix,
+                        const tagOxelTexture& texture);
+// The same test into a viewport (0, 0, width, height), unmirrored: then texel (x + dx, y + dy) of
+// the texture lies under pixel (x, y).
+bool TexelOffset(const Quad& quad, const float* clipMatrix, const float* eyeMatrix, int viewportWidth,
+                 int viewportHeight, const tagOxelTexture& texture, int& dx, int& dy);
+
+// While it lives, unit 0 reads through nearest filtering whatever the bound texture's own filter:
+// a linear filter on the software rasteriser mixes four texels at every fragment even where the
+// weights fall on one. A sampler object of its own, since the textures are shared between the
+// contexts of the render lanes and keep their parameters. Nothing when `active` is false or the
+// driver has no sampler objects.
+class TexelReads {
+public:
+    explicit TexelReads(bool active);
+    ~TexelReads();
+    TexelReads(const TexelReads&) = delete;
+    TexelReads& operator=(const TexelReads&) = delete;
+
+private:
+    std::uint32_t sampler_ = 0;
+};
 
 // The identity in out.
 void Identity(float* matrix);

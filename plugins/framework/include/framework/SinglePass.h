@@ -5,6 +5,7 @@
 // unit 0 as "textureMap" and the module's own uniforms, and draws the input over the whole frame.
 
 #include <framework/EffectData.h>
+#include <framework/Quads.h>
 #include <framework/RenderTargets.h>
 
 #include <pluginapi/OxelPluginAPI.h>
@@ -31,6 +32,23 @@ std::int32_t RenderSinglePass(tagOxelAPI* api, const std::string& programName, S
     data.SetSamplerUnit0("textureMap");
     setUniforms(data);
     DrawInputFullFrame(record);
+    data.StopUsingProgram();
+    return OxelNotifySuccess;
+}
+
+// RenderSinglePass for a program that reads its input only at the fragment's own coordinate (the
+// per-pixel colour corrections and keyers): a frame on the source texel for texel reads one texel a
+// pixel, unfiltered (DrawInputPerPixel).
+template <typename SetUniforms>
+std::int32_t RenderPerPixelPass(tagOxelAPI* api, const std::string& programName, SetUniforms&& setUniforms) {
+    const tagOxelRenderContext& record = RenderRecordOf(api);
+    EffectData& data = DataOf(api);
+    data.UseProgramByName(programName);
+    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
+    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
+    data.SetSamplerUnit0("textureMap");
+    setUniforms(data);
+    DrawInputPerPixel(record);
     data.StopUsingProgram();
     return OxelNotifySuccess;
 }
