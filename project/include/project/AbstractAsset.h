@@ -7,6 +7,7 @@
 #include <kcore/KtList.h>
 #include <project/AbstractAssetInstance.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <memory>
 #include <string>
@@ -26,10 +27,10 @@ class AbstractPluginManager;
 class Abstract3DEffectFactory;
 class ProjectTextureImageCache;
 
-class PROJECT_API AbstractAsset {
+class PROJECT_API AbstractAsset : public Revisioned {
 public:
     AbstractAsset() = default;
-    AbstractAsset(const AbstractAsset&) {}
+    AbstractAsset(const AbstractAsset&) : Revisioned() {}
     AbstractAsset& operator=(const AbstractAsset&) { return *this; }
     virtual ~AbstractAsset() {}
 

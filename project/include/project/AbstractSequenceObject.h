@@ -11,6 +11,7 @@
 #include <project/AbstractAssetInstance.h>
 #include <project/EffectInstance.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
 #include <memory>
@@ -30,10 +31,11 @@ enum ObjectType : std::int32_t {
     ObjectType_Audio = 1,
 };
 
-class PROJECT_API AbstractSequenceObject : public AbstractAssetInstance {
+class PROJECT_API AbstractSequenceObject : public AbstractAssetInstance, public Revisioned {
 public:
     AbstractSequenceObject() = default;
-    AbstractSequenceObject(const AbstractSequenceObject& other) : AbstractAssetInstance(other) {}
+    AbstractSequenceObject(const AbstractSequenceObject& other)
+        : AbstractAssetInstance(other), Revisioned() {}
     AbstractSequenceObject& operator=(const AbstractSequenceObject&) { return *this; }
     ~AbstractSequenceObject() override {}
 

@@ -10,6 +10,7 @@
 #include <project/AbstractAsset.h>
 #include <project/BinFolder.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,10 @@ public:
 
 private:
     friend class Project;
+    // Writes through the list raise this node (the project's), and the assets are linked below it.
+    void SetRevisionOwner(const RevisionNodePtr& owner);
+    void LinkAssets() const;
+    void Raised() const;
 
     // An empty list whose bin is the root folder alone.
     AssetList();

@@ -15,6 +15,7 @@
 #include <project/AudioVideoSettings.h>
 #include <project/PanelRenderState.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 #include <project/SequenceTracks.h>
 #include <project/TimelineFormats.h>
 #include <project/VisualObject.h>
@@ -48,7 +49,7 @@ enum SequencePreviewMode : std::int32_t {
 using VideoTrackList = kcore::KtList<VideoTrackPtr, std::vector>;
 using AudioTrackList = kcore::KtList<AudioTrackPtr, std::vector>;
 
-class PROJECT_API EditorSequence {
+class PROJECT_API EditorSequence : public Revisioned {
 public:
     // Named "Editor", with the settings of the preset and that frame count, the out point at the
     // frame count, time code, snapping on, medium previews along the whole clip, and one video

@@ -11,6 +11,7 @@
 #include <project/ProjectMetadata.h>
 #include <project/ProjectSettings.h>
 #include <project/ProjectTextureImageCache.h>
+#include <project/Revision.h>
 
 #include <kcore/KtID.h>
 
@@ -29,7 +30,7 @@ class Abstract3DEffectFactory;
 class Project;
 using ProjectPtr = std::shared_ptr<Project>;
 
-class PROJECT_API Project {
+class PROJECT_API Project : public Revisioned {
 public:
     // A new, empty project; a non-empty plug-in manager is told of it once.
     static ProjectPtr Create(const std::shared_ptr<AbstractPluginManager>& pluginManager);
@@ -87,7 +88,14 @@ public:
     std::shared_ptr<AbstractExpressionEngine>& ExpressionEngine() const;
     void SetExpressionEngine(const std::shared_ptr<AbstractExpressionEngine>& engine);
 
+    // Every write of the document raises the project's revision and reaches the observer, on the
+    // thread that writes; the observer must not write the document.
+    void SetChangeObserver(RevisionNode::Observer observer);
+
 private:
+    // Puts the sequence and the assets below the project (after reading).
+    void LinkParts();
+
     struct Project_Impl;
     std::unique_ptr<Project_Impl> impl_;
 };

@@ -24,6 +24,7 @@ const std::wstring& AbstractAsset::Name() const {
 }
 void AbstractAsset::SetName(const std::wstring& name) {
     CommonFields().name = name;
+    RaiseRevision();
 }
 AssetInstanceList& AbstractAsset::Instances() {
     return CommonFields().instances;
@@ -36,9 +37,11 @@ const kcore::KtID& AbstractAsset::ParentFolderID() const {
 }
 void AbstractAsset::SetParentFolderID(const kcore::KtID& id) {
     CommonFields().parentFolderID = id;
+    RaiseRevision();
 }
 void AbstractAsset::ClearParentBinFolder() {
     CommonFields().parentFolderID.Clear();
+    RaiseRevision();
 }
 
 double AbstractAsset::AspectRatio(const AssetPtr& asset) {

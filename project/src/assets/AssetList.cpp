@@ -22,6 +22,7 @@ public:
     // Atomic because the modifiable All() sets it without the lock.
     mutable std::atomic<bool> stale{true};
     mutable kcore::thread::KtCriticalSection lock;
+    RevisionNodePtr owner;
 
     // The caller holds the lock. Later assets replace earlier ones with the same identifier.
     void RebuildIndex() const {
@@ -55,7 +56,28 @@ AssetList::~AssetList() = default;
 
 AssetPtrList& AssetList::All() {
     impl_->stale = true;
+    // The caller may insert or remove; those it adds are linked by the next call or snapshot.
+    Raised();
     return impl_->assets;
+}
+
+void AssetList::SetRevisionOwner(const RevisionNodePtr& owner) {
+    impl_->owner = owner;
+    LinkAssets();
+}
+
+void AssetList::LinkAssets() const {
+    if (!impl_->owner)
+        return;
+    for (const AssetPtr& asset : impl_->assets)
+        if (asset)
+            asset->RevisionNodeOf()->LinkTo(impl_->owner);
+}
+
+void AssetList::Raised() const {
+    LinkAssets();
+    if (impl_->owner)
+        impl_->owner->Raise();
 }
 const AssetPtrList& AssetList::All() const {
     return impl_->assets;
@@ -66,6 +88,7 @@ void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
     // Stale before the change runs, so that an exception half way still leaves a correct index.
     impl_->stale = true;
     change(impl_->assets);
+    Raised();
 }
 
 AssetPtr AssetList::GetByID(const kcore::KtID& id) const {

@@ -192,6 +192,7 @@ void CompositionAsset::Deserialize(const std::wstring& text,
 }
 
 AudioVideoSettings& CompositionAsset::Settings() {
+    RaiseRevision();
     return impl_->settings;
 }
 const AudioVideoSettings& CompositionAsset::Settings() const {
@@ -201,6 +202,12 @@ CompositionRenderSettings& CompositionAsset::RenderSettings() const {
     return impl_->renderSettings;
 }
 LayerList& CompositionAsset::Layers() {
+    // The caller may insert or remove: the composition changes, and the layers it holds now are
+    // put below it (those added after are linked by the next call or the next snapshot).
+    RaiseRevision();
+    for (const LayerPtr& layer : impl_->layers)
+        if (layer)
+            LinkBelow(layer->RevisionNodeOf());
     return impl_->layers;
 }
 const LayerList& CompositionAsset::Layers() const {
@@ -212,42 +219,49 @@ int CompositionAsset::CurrentTimeIndicator() const {
 }
 void CompositionAsset::SetCurrentTimeIndicator(int frame) {
     impl_->currentTimeIndicator = frame;
+    RaiseRevision();
 }
 int CompositionAsset::InPoint() const {
     return impl_->inPoint;
 }
 void CompositionAsset::SetInPoint(int frame) {
     impl_->inPoint = frame < 0 ? 0 : frame;
+    RaiseRevision();
 }
 int CompositionAsset::OutPoint() const {
     return impl_->outPoint;
 }
 void CompositionAsset::SetOutPoint(int frame) {
     impl_->outPoint = frame;
+    RaiseRevision();
 }
 double CompositionAsset::TimelineZoom() const {
     return impl_->timelineZoom;
 }
 void CompositionAsset::SetTimelineZoom(double zoom) {
     impl_->timelineZoom = zoom;
+    RaiseRevision();
 }
 int CompositionAsset::SplitterPosition() const {
     return impl_->splitterPosition;
 }
 void CompositionAsset::SetSplitterPosition(int position) {
     impl_->splitterPosition = position;
+    RaiseRevision();
 }
 TimeFormat CompositionAsset::TimelineTimeFormat() const {
     return impl_->timelineTimeFormat;
 }
 void CompositionAsset::SetTimelineTimeFormat(TimeFormat format) {
     impl_->timelineTimeFormat = format;
+    RaiseRevision();
 }
 SnapMode CompositionAsset::TimelineSnapMode() const {
     return impl_->timelineSnapMode;
 }
 void CompositionAsset::SetTimelineSnapMode(SnapMode mode) {
     impl_->timelineSnapMode = mode;
+    RaiseRevision();
 }
 
 PanelRenderState& CompositionAsset::ViewerPanelState() {

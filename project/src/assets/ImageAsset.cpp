@@ -236,6 +236,7 @@ void ImageAsset::SetFilename(const std::wstring& path) {
     impl_->filename = path;
     impl_->ForgetFacts();
     impl_->par = PAR_Square;
+    RaiseRevision();
 }
 
 int ImageAsset::PixelBitCount() const {
@@ -255,6 +256,7 @@ PAR ImageAsset::PixelAspectRatio() const {
 }
 void ImageAsset::SetPixelAspectRatio(PAR par) {
     impl_->par = par;
+    RaiseRevision();
 }
 
 ImageAsset::FileStatus ImageAsset::Status() const {
@@ -312,6 +314,7 @@ bool ImageAsset::IsDirty() const {
 }
 void ImageAsset::SetDirty(bool dirty) {
     impl_->dirty = dirty;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

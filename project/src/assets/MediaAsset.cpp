@@ -304,6 +304,7 @@ bool MediaAsset::IsDirty() const {
 }
 void MediaAsset::SetDirty(bool dirty) {
     impl_->dirty = dirty;
+    RaiseRevision();
 }
 
 void MediaAsset::Sleep() {
@@ -361,9 +362,11 @@ int MediaAsset::TrimmerOutPoint() const {
 }
 void MediaAsset::SetTrimmerInPoint(int frame) {
     impl_->trimmerIn = frame;
+    RaiseRevision();
 }
 void MediaAsset::SetTrimmerOutPoint(int frame) {
     impl_->trimmerOut = frame;
+    RaiseRevision();
 }
 
 void MediaAsset::SetCountedVideoFrames(int frames) {
@@ -399,11 +402,13 @@ void MediaAsset::SetMediaFile(std::shared_ptr<SharedMediaFile> file) {
     KtScopedLock guard(impl_->Lock());
     impl_->DropStreams();
     impl_->TakeFile(std::move(file));
+    RaiseRevision();
 }
 
 void MediaAsset::SetMediaFileStatus(int result) {
     KtScopedLock guard(impl_->Lock());
     impl_->status = StatusFromResult(result);
+    RaiseRevision();
 }
 
 void MediaAsset::Relink(const std::wstring& path, std::shared_ptr<SharedMediaFile> file, int result) {

@@ -126,18 +126,22 @@ const kcore::KtColorRGBA_32f& SolidAsset::Color() const {
 }
 void SolidAsset::SetColor(const kcore::KtColorRGBA_32f& color) {
     impl_->color = color;
+    RaiseRevision();
 }
 void SolidAsset::SetWidth(int width) {
     impl_->width = width;
+    RaiseRevision();
 }
 void SolidAsset::SetHeight(int height) {
     impl_->height = height;
+    RaiseRevision();
 }
 PAR SolidAsset::PixelAspectRatio() const {
     return impl_->par;
 }
 void SolidAsset::SetPixelAspectRatio(PAR par) {
     impl_->par = par;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

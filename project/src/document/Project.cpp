@@ -60,7 +60,9 @@ struct Project::Project_Impl {
     }
 };
 
-Project::Project() : impl_(std::make_unique<Project_Impl>()) {}
+Project::Project() : impl_(std::make_unique<Project_Impl>()) {
+    impl_->assets.SetRevisionOwner(RevisionNodeOf());
+}
 Project::~Project() = default;
 
 ProjectPtr Project::Create(const std::shared_ptr<AbstractPluginManager>& pluginManager) {
@@ -85,6 +87,7 @@ ProjectPtr Project::CreateFromXml(const std::wstring& text, const std::wstring& 
     QDomDocument doc;
     xml::ParseDocument(doc, xml::ToQString(text));
     impl.Read(doc.documentElement(), effectFactory);
+    project->LinkParts();
 
     if (pluginManager)
         pluginManager->SetCurrentProject(project);
@@ -100,6 +103,7 @@ ProjectPtr Project::CreateFromXml(const QDomElement& element, const std::wstring
     impl.pluginManager = pluginManager;
     impl.textureCache.SetTexturesFolderPath(texturesFolderPath);
     impl.Read(element, effectFactory);
+    project->LinkParts();
     if (pluginManager)
         pluginManager->SetCurrentProject(project);
     return project;
@@ -129,6 +133,7 @@ const std::wstring& Project::Name() const {
 }
 void Project::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 const std::wstring& Project::Filename() const {
     return impl_->filename;
@@ -138,6 +143,7 @@ void Project::SetFilename(const std::wstring& path) {
 }
 
 ProjectSettings& Project::Settings() {
+    RaiseRevision();
     return impl_->settings;
 }
 const ProjectSettings& Project::Settings() const {
@@ -156,6 +162,7 @@ const MediaManager& Project::Media() const {
     return impl_->media;
 }
 ProjectMetadata& Project::Metadata() {
+    RaiseRevision();
     return impl_->metadata;
 }
 const ProjectMetadata& Project::Metadata() const {
@@ -168,11 +175,24 @@ const ProjectTextureImageCache& Project::TextureImageCache() const {
     return impl_->textureCache;
 }
 
+void Project::SetChangeObserver(RevisionNode::Observer observer) {
+    RevisionNodeOf()->SetObserver(std::move(observer));
+}
+
+void Project::LinkParts() {
+    if (impl_->sequence)
+        LinkBelow(impl_->sequence->RevisionNodeOf());
+    impl_->assets.LinkAssets();
+}
+
 EditorSequencePtr Project::Sequence() const {
     return impl_->sequence;
 }
 void Project::SetSequence(EditorSequencePtr sequence) {
     impl_->sequence = std::move(sequence);
+    if (impl_->sequence)
+        LinkBelow(impl_->sequence->RevisionNodeOf());
+    RaiseRevision();
 }
 const std::shared_ptr<AbstractPluginManager>& Project::PluginManager() const {
     return impl_->pluginManager;

@@ -206,6 +206,7 @@ void EffectInstance::SerializeInstanceDataBytes(unsigned char* bytes, int length
 // --- plain fields -------------------------------------------------------------------------------
 
 PropertyManager& EffectInstance::Animation() {
+    LinkBelow(impl_->parameters->RevisionNodeOf());
     return *impl_->parameters;
 }
 const PropertyManager& EffectInstance::Animation() const {
@@ -222,12 +223,14 @@ const std::wstring& EffectInstance::Name() const {
 }
 void EffectInstance::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 bool EffectInstance::Enabled() const {
     return impl_->enabled;
 }
 void EffectInstance::SetEnabled(bool enabled) {
     impl_->enabled = enabled;
+    RaiseRevision();
 }
 const KtID& EffectInstance::ParentID() const {
     return impl_->parentId;
@@ -238,9 +241,11 @@ const KtID& EffectInstance::ParentTimelineID() const {
 void EffectInstance::SetParent(const KtID& parent, const KtID& parentTimeline) {
     impl_->parentId = parent;
     impl_->parentTimelineId = parentTimeline;
+    RaiseRevision();
 }
 void EffectInstance::ClearParent() {
     SetParent(KtID(), KtID());
+    RaiseRevision();
 }
 
 // --- layer references ---------------------------------------------------------------------------
@@ -273,6 +278,7 @@ void EffectInstance::ClearInvalidLayerReferences(const LayerValidSet& validLayer
     }
     for (PropertyValue* value : invalid)
         *value = KtID();
+    RaiseRevision();
 }
 
 void EffectInstance::ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers) {

@@ -104,7 +104,7 @@ AbstractLayer::AbstractLayer(const std::wstring& name) : impl_(std::make_unique<
 }
 
 AbstractLayer::AbstractLayer(const AbstractLayer& other)
-    : impl_(std::make_unique<AbstractLayer_Impl>(*other.impl_)) {}
+    : Revisioned(), impl_(std::make_unique<AbstractLayer_Impl>(*other.impl_)) {}
 
 AbstractLayer::~AbstractLayer() = default;
 
@@ -115,14 +115,17 @@ const KtID& AbstractLayer::ID() const {
 }
 void AbstractLayer::SetID(const KtID& id) {
     impl_->id = id;
+    RaiseRevision();
 }
 const std::wstring& AbstractLayer::Name() const {
     return impl_->name;
 }
 void AbstractLayer::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 PropertyManager& AbstractLayer::Animation() {
+    LinkBelow(impl_->animation->RevisionNodeOf());
     return *impl_->animation;
 }
 const PropertyManager& AbstractLayer::Animation() const {
@@ -130,54 +133,63 @@ const PropertyManager& AbstractLayer::Animation() const {
 }
 void AbstractLayer::SetPropertyManager(const PropertyManagerPtr& manager) {
     impl_->animation = manager;
+    RaiseRevision();
 }
 Blend AbstractLayer::BlendMode() const {
     return impl_->blendMode;
 }
 void AbstractLayer::SetBlendMode(Blend mode) {
     impl_->blendMode = mode;
+    RaiseRevision();
 }
 bool AbstractLayer::IsVisible() const {
     return impl_->visible;
 }
 void AbstractLayer::SetVisible(bool visible) {
     impl_->visible = visible;
+    RaiseRevision();
 }
 bool AbstractLayer::IsSelected() const {
     return impl_->selected;
 }
 void AbstractLayer::SetSelected(bool selected) {
     impl_->selected = selected;
+    RaiseRevision();
 }
 bool AbstractLayer::IsMuted() const {
     return impl_->muted;
 }
 void AbstractLayer::SetMuted(bool muted) {
     impl_->muted = muted;
+    RaiseRevision();
 }
 bool AbstractLayer::IsLocked() const {
     return impl_->locked;
 }
 void AbstractLayer::SetLocked(bool locked) {
     impl_->locked = locked;
+    RaiseRevision();
 }
 bool AbstractLayer::IsMotionBlurEnabled() const {
     return impl_->motionBlur;
 }
 void AbstractLayer::SetMotionBlur(bool enabled) {
     impl_->motionBlur = enabled;
+    RaiseRevision();
 }
 int AbstractLayer::StartFrame() const {
     return impl_->startFrame;
 }
 void AbstractLayer::SetStartFrame(int frame) {
     impl_->startFrame = frame;
+    RaiseRevision();
 }
 int AbstractLayer::EndFrame() const {
     return impl_->endFrame;
 }
 void AbstractLayer::SetEndFrame(int frame) {
     impl_->endFrame = frame;
+    RaiseRevision();
 }
 int AbstractLayer::Length() const {
     return impl_->endFrame - impl_->startFrame;
@@ -200,16 +212,19 @@ void AbstractLayer::SetParentComposition(const CompositionAssetPtr& composition)
     std::lock_guard lock(impl_->linkMutex);
     impl_->compositionId = composition->ID();
     impl_->compositionCache = composition;
+    RaiseRevision();
 }
 
 void AbstractLayer::SetParentComposition(const KtID& composition) {
     std::lock_guard lock(impl_->linkMutex);
     impl_->compositionId = composition;
     impl_->compositionCache.reset();
+    RaiseRevision();
 }
 
 void AbstractLayer::ClearParentComposition() {
     SetParentComposition(KtID());
+    RaiseRevision();
 }
 
 CompositionAssetPtr AbstractLayer::ParentComposition(const AssetList& assets) const {
@@ -337,6 +352,7 @@ void AbstractLayer::SetParentLayer(const LayerPtr& parent) {
     std::lock_guard lock(impl_->linkMutex);
     impl_->parentLayerId = parent->ID();
     impl_->parentCache = parent;
+    RaiseRevision();
 }
 
 void AbstractLayer::SetParentLayer(const KtID& parent) {
@@ -354,6 +370,7 @@ void AbstractLayer::SetParentLayer(const KtID& parent) {
     std::lock_guard lock(impl_->linkMutex);
     impl_->parentLayerId = parent;
     impl_->parentCache.reset();
+    RaiseRevision();
 }
 
 void AbstractLayer::RemoveParentLayer() {
@@ -463,6 +480,7 @@ void AbstractLayer::ClearInvalidLayerReferences(const LayerValidSet& validLayers
     if (HasParentLayer() && !validLayers.count(impl_->parentLayerId.ToStdString()))
         RemoveParentLayer();
     ClearChildInvalidLayerReferences(validLayers);
+    RaiseRevision();
 }
 
 void AbstractLayer::ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers) {

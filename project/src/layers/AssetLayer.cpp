@@ -195,6 +195,7 @@ int AssetLayer::AssetInstanceStart() const {
 }
 void AssetLayer::SetAssetInstanceStart(int frame) {
     impl_->assetInstanceStart = frame;
+    RaiseRevision();
 }
 int AssetLayer::AssetInstanceEnd() const {
     return Length() + impl_->assetInstanceStart - 1;
@@ -214,6 +215,7 @@ void AssetLayer::SetDimensions(LayerDimensions dimensions) {
     if (dimensions == LayerDimensions::Unrolled3D && impl_->assetType != project::AssetType::CompositionAsset)
         return;
     impl_->dimensions = dimensions;
+    RaiseRevision();
 }
 
 AutoOrient AssetLayer::AutoOrientation() const {
@@ -224,6 +226,7 @@ void AssetLayer::SetAutoOrientation(AutoOrient orientation) {
     if (orientation == AutoOrient::TowardsTarget)
         return;
     impl_->autoOrientation = orientation;
+    RaiseRevision();
 }
 
 bool AssetLayer::PromoteLights() const {
@@ -234,6 +237,7 @@ void AssetLayer::SetPromoteLights(bool promote) {
     if (impl_->dimensions == LayerDimensions::Unrolled3D ||
         impl_->assetType == project::AssetType::CompositionAsset)
         impl_->promoteLights = promote;
+    RaiseRevision();
 }
 
 TrackerList& AssetLayer::Trackers() {
@@ -243,12 +247,22 @@ const TrackerList& AssetLayer::Trackers() const {
     return impl_->trackers;
 }
 EffectInstanceList& AssetLayer::Effects() {
+    RaiseRevision();
+    for (const EffectInstancePtr& effect : impl_->effects)
+        if (effect)
+            LinkBelow(effect->RevisionNodeOf());
     return impl_->effects;
 }
 const EffectInstanceList& AssetLayer::Effects() const {
     return impl_->effects;
 }
 MaskList& AssetLayer::Masks() {
+    // The caller may add, remove or change masks: the layer changes, and the masks' values are put
+    // below it.
+    RaiseRevision();
+    for (const MaskPtr& mask : impl_->masks)
+        if (mask)
+            LinkBelow(mask->Animation().RevisionNodeOf());
     return impl_->masks;
 }
 const MaskList& AssetLayer::Masks() const {
@@ -377,6 +391,7 @@ void AssetLayer::ClearChildInvalidLayerReferences(const LayerValidSet& validLaye
         if (!validLayers.count(tracker->DestinationLayerID().ToStdString()))
             tracker->ClearDestinationLayerID();
     LayerHelper::ClearInvalidEffectReferences(impl_->effects, validLayers);
+    RaiseRevision();
 }
 
 void AssetLayer::ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) {

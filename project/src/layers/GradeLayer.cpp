@@ -79,6 +79,7 @@ LayerDimensions GradeLayer::Dimensions() const {
 void GradeLayer::SetDimensions(LayerDimensions dimensions) {
     if (dimensions != LayerDimensions::Unrolled3D)
         impl_->dimensions = dimensions;
+    RaiseRevision();
 }
 
 KtMatrix GradeLayer::TransformationAtTime(int time, const ProjectPtr& project, bool invertible) const {
@@ -104,20 +105,32 @@ int GradeLayer::Width() const {
 }
 void GradeLayer::SetWidth(int width) {
     impl_->width = width;
+    RaiseRevision();
 }
 int GradeLayer::Height() const {
     return impl_->height;
 }
 void GradeLayer::SetHeight(int height) {
     impl_->height = height;
+    RaiseRevision();
 }
 EffectInstanceList& GradeLayer::Effects() {
+    RaiseRevision();
+    for (const EffectInstancePtr& effect : impl_->effects)
+        if (effect)
+            LinkBelow(effect->RevisionNodeOf());
     return impl_->effects;
 }
 const EffectInstanceList& GradeLayer::Effects() const {
     return impl_->effects;
 }
 MaskList& GradeLayer::Masks() {
+    // The caller may add, remove or change masks: the layer changes, and the masks' values are put
+    // below it.
+    RaiseRevision();
+    for (const MaskPtr& mask : impl_->masks)
+        if (mask)
+            LinkBelow(mask->Animation().RevisionNodeOf());
     return impl_->masks;
 }
 const MaskList& GradeLayer::Masks() const {
@@ -130,6 +143,7 @@ ObjectPropertyLists GradeLayer::ChildLayerReferencePropertyNames() const {
 
 void GradeLayer::ClearChildInvalidLayerReferences(const LayerValidSet& validLayers) {
     LayerHelper::ClearInvalidEffectReferences(impl_->effects, validLayers);
+    RaiseRevision();
 }
 
 void GradeLayer::ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) {

@@ -61,12 +61,14 @@ float AudioObject::Levels() const {
 }
 void AudioObject::SetLevels(float level) {
     data_->properties->StaticValue(keys::kAudioLevel) = level;
+    RaiseRevision();
 }
 bool AudioObject::IsMuted() const {
     return data_->muted;
 }
 void AudioObject::SetMuted(bool muted) {
     data_->muted = muted;
+    RaiseRevision();
 }
 double AudioObject::AudioFrameRate(const AssetList& assets) const {
     return AssetAudioFrameRate(Asset(assets));

@@ -188,6 +188,7 @@ const std::wstring& BasicSequenceObject::Name() const {
 }
 void BasicSequenceObject::SetName(const std::wstring& name) {
     data_->name = name;
+    RaiseRevision();
 }
 const KtID& BasicSequenceObject::AssetID() const {
     return data_->asset.ID();
@@ -200,6 +201,7 @@ int BasicSequenceObject::AssetInstanceStart() const {
 }
 void BasicSequenceObject::SetAssetInstanceStart(int frame) {
     data_->assetInstanceStart = frame;
+    RaiseRevision();
 }
 int BasicSequenceObject::AssetInstanceEnd() const {
     return AssetInstanceStart() + Length() - 1;
@@ -208,6 +210,7 @@ const KtID& BasicSequenceObject::ParentSequenceID() const {
     return data_->sequenceId;
 }
 PropertyManager& BasicSequenceObject::Properties() {
+    LinkBelow(data_->properties->RevisionNodeOf());
     return *data_->properties;
 }
 const PropertyManager& BasicSequenceObject::Properties() const {
@@ -221,17 +224,23 @@ int BasicSequenceObject::StartFrame() const {
 }
 void BasicSequenceObject::SetStartFrame(int frame) {
     data_->startFrame = frame;
+    RaiseRevision();
 }
 int BasicSequenceObject::EndFrame() const {
     return data_->endFrame;
 }
 void BasicSequenceObject::SetEndFrame(int frame) {
     data_->endFrame = frame;
+    RaiseRevision();
 }
 int BasicSequenceObject::Length() const {
     return EndFrame() - StartFrame();
 }
 EffectInstanceList& BasicSequenceObject::Effects() {
+    RaiseRevision();
+    for (const EffectInstancePtr& effect : data_->effects)
+        if (effect)
+            LinkBelow(effect->RevisionNodeOf());
     return data_->effects;
 }
 const EffectInstanceList& BasicSequenceObject::Effects() const {
@@ -242,42 +251,51 @@ double BasicSequenceObject::Speed() const {
 }
 void BasicSequenceObject::SetSpeed(double speed) {
     data_->properties->StaticValue(keys::kSpeed) = speed;
+    RaiseRevision();
 }
 const KtID& BasicSequenceObject::ParentTrackID() const {
     return data_->parentTrackId;
 }
 void BasicSequenceObject::SetParentTrackID(const KtID& id) {
     data_->parentTrackId = id;
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearParentTrackID() {
     data_->parentTrackId = KtID();
+    RaiseRevision();
 }
 const KtID& BasicSequenceObject::LinkedObjectID() const {
     return data_->linkedObjectId;
 }
 void BasicSequenceObject::SetLinkedObjectID(const KtID& id) {
     data_->linkedObjectId = id;
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearLinkedObject() {
     data_->linkedObjectId = KtID();
+    RaiseRevision();
 }
 const TransitionPtr& BasicSequenceObject::IncomingTransition() const {
     return data_->incoming;
 }
 void BasicSequenceObject::SetIncomingTransition(const TransitionPtr& transition) {
     data_->incoming = transition;
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearIncomingTransition() {
     data_->incoming.reset();
+    RaiseRevision();
 }
 const TransitionPtr& BasicSequenceObject::OutgoingTransition() const {
     return data_->outgoing;
 }
 void BasicSequenceObject::SetOutgoingTransition(const TransitionPtr& transition) {
     data_->outgoing = transition;
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearOutgoingTransition() {
     data_->outgoing.reset();
+    RaiseRevision();
 }
 
 } // namespace oxel::project

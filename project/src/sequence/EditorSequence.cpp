@@ -138,20 +138,31 @@ const std::wstring& EditorSequence::Name() const {
 }
 void EditorSequence::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 AudioVideoSettings& EditorSequence::Settings() {
+    RaiseRevision();
     return impl_->settings;
 }
 const AudioVideoSettings& EditorSequence::Settings() const {
     return impl_->settings;
 }
 VideoTrackList& EditorSequence::VideoTracks() {
+    // The caller may add or remove tracks.
+    RaiseRevision();
+    for (const VideoTrackPtr& track : impl_->videoTracks)
+        if (track)
+            LinkBelow(track->RevisionNodeOf());
     return impl_->videoTracks;
 }
 const VideoTrackList& EditorSequence::VideoTracks() const {
     return impl_->videoTracks;
 }
 AudioTrackList& EditorSequence::AudioTracks() {
+    RaiseRevision();
+    for (const AudioTrackPtr& track : impl_->audioTracks)
+        if (track)
+            LinkBelow(track->RevisionNodeOf());
     return impl_->audioTracks;
 }
 const AudioTrackList& EditorSequence::AudioTracks() const {
@@ -168,48 +179,56 @@ int EditorSequence::CurrentTimeIndicator() const {
 }
 void EditorSequence::SetCurrentTimeIndicator(int frame) {
     impl_->currentTimeIndicator = frame;
+    RaiseRevision();
 }
 int EditorSequence::InPoint() const {
     return impl_->inPoint;
 }
 void EditorSequence::SetInPoint(int frame) {
     impl_->inPoint = std::max(0, frame);
+    RaiseRevision();
 }
 int EditorSequence::OutPoint() const {
     return impl_->outPoint;
 }
 void EditorSequence::SetOutPoint(int frame) {
     impl_->outPoint = frame;
+    RaiseRevision();
 }
 double EditorSequence::TimelineZoom() const {
     return impl_->timelineZoom;
 }
 void EditorSequence::SetTimelineZoom(double zoom) {
     impl_->timelineZoom = zoom;
+    RaiseRevision();
 }
 TimeFormat EditorSequence::TimelineTimeFormat() const {
     return impl_->timelineTimeFormat;
 }
 void EditorSequence::SetTimelineTimeFormat(TimeFormat format) {
     impl_->timelineTimeFormat = format;
+    RaiseRevision();
 }
 SnapMode EditorSequence::TimelineSnapMode() const {
     return impl_->timelineSnapMode;
 }
 void EditorSequence::SetTimelineSnapMode(SnapMode mode) {
     impl_->timelineSnapMode = mode;
+    RaiseRevision();
 }
 SequencePreviewSize EditorSequence::SequenceTrackPreviewSize() const {
     return impl_->previewSize;
 }
 void EditorSequence::SetSequenceTrackPreviewSize(SequencePreviewSize size) {
     impl_->previewSize = size;
+    RaiseRevision();
 }
 SequencePreviewMode EditorSequence::SequenceTrackPreviewMode() const {
     return impl_->previewMode;
 }
 void EditorSequence::SetSequenceTrackPreviewMode(SequencePreviewMode mode) {
     impl_->previewMode = mode;
+    RaiseRevision();
 }
 
 // --- look-ups -----------------------------------------------------------------------------------

@@ -178,6 +178,7 @@ void Transition::SerializeInstanceDataBytes(unsigned char* bytes, int length, vo
 // --- plain fields -------------------------------------------------------------------------------
 
 PropertyManager& Transition::Animation() {
+    LinkBelow(impl_->parameters->RevisionNodeOf());
     return *impl_->parameters;
 }
 const PropertyManager& Transition::Animation() const {
@@ -194,30 +195,36 @@ const KtID& Transition::FromObject() const {
 }
 void Transition::SetFromObject(const KtID& id) {
     impl_->fromObject = id;
+    RaiseRevision();
 }
 void Transition::ClearFromObject() {
     impl_->fromObject = KtID();
+    RaiseRevision();
 }
 const KtID& Transition::ToObject() const {
     return impl_->toObject;
 }
 void Transition::SetToObject(const KtID& id) {
     impl_->toObject = id;
+    RaiseRevision();
 }
 void Transition::ClearToObject() {
     impl_->toObject = KtID();
+    RaiseRevision();
 }
 int Transition::Length() const {
     return impl_->length;
 }
 void Transition::SetLength(int length) {
     impl_->length = length;
+    RaiseRevision();
 }
 int Transition::RelativeStartFrame() const {
     return impl_->relativeStart;
 }
 void Transition::SetRelativeStartFrame(int frame) {
     impl_->relativeStart = frame;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

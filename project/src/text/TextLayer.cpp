@@ -153,6 +153,7 @@ LayerDimensions TextLayer::Dimensions() const {
 void TextLayer::SetDimensions(LayerDimensions dimensions) {
     if (dimensions != LayerDimensions::Unrolled3D)
         impl_->dimensions = dimensions;
+    RaiseRevision();
 }
 
 KtMatrix TextLayer::TransformationAtTime(int time, const ProjectPtr& project, bool invertible) const {
@@ -169,6 +170,7 @@ ObjectPropertyLists TextLayer::ChildLayerReferencePropertyNames() const {
 
 void TextLayer::ClearChildInvalidLayerReferences(const LayerValidSet& validLayers) {
     LayerHelper::ClearInvalidEffectReferences(impl_->effects, validLayers);
+    RaiseRevision();
 }
 
 void TextLayer::ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) {
@@ -188,12 +190,22 @@ const TextLayer::TokenList& TextLayer::Text() const {
     return impl_->text;
 }
 EffectInstanceList& TextLayer::Effects() {
+    RaiseRevision();
+    for (const EffectInstancePtr& effect : impl_->effects)
+        if (effect)
+            LinkBelow(effect->RevisionNodeOf());
     return impl_->effects;
 }
 const EffectInstanceList& TextLayer::Effects() const {
     return impl_->effects;
 }
 MaskList& TextLayer::Masks() {
+    // The caller may add, remove or change masks: the layer changes, and the masks' values are put
+    // below it.
+    RaiseRevision();
+    for (const MaskPtr& mask : impl_->masks)
+        if (mask)
+            LinkBelow(mask->Animation().RevisionNodeOf());
     return impl_->masks;
 }
 const MaskList& TextLayer::Masks() const {
@@ -272,18 +284,22 @@ float TextLayer::MaxY() const {
 void TextLayer::SetMinX(float value) {
     impl_->minX = value;
     Order(impl_->minX, impl_->maxX);
+    RaiseRevision();
 }
 void TextLayer::SetMaxX(float value) {
     impl_->maxX = value;
     Order(impl_->minX, impl_->maxX);
+    RaiseRevision();
 }
 void TextLayer::SetMinY(float value) {
     impl_->minY = value;
     Order(impl_->minY, impl_->maxY);
+    RaiseRevision();
 }
 void TextLayer::SetMaxY(float value) {
     impl_->maxY = value;
     Order(impl_->minY, impl_->maxY);
+    RaiseRevision();
 }
 float TextLayer::Width() const {
     return impl_->maxX - impl_->minX;
@@ -299,16 +315,19 @@ const TextLayer::TokenPtr& TextLayer::SelectionStart() const {
 }
 void TextLayer::SetSelectionStart(const TokenPtr& token) {
     impl_->selectionStart = token;
+    RaiseRevision();
 }
 const TextLayer::TokenPtr& TextLayer::SelectionEnd() const {
     return impl_->selectionEnd;
 }
 void TextLayer::SetSelectionEnd(const TokenPtr& token) {
     impl_->selectionEnd = token;
+    RaiseRevision();
 }
 void TextLayer::ClearSelection() {
     impl_->selectionStart.reset();
     impl_->selectionEnd.reset();
+    RaiseRevision();
 }
 const TextLayer::TokenPtr& TextLayer::CursorPosition() const {
     return impl_->cursorPosition;
@@ -316,6 +335,7 @@ const TextLayer::TokenPtr& TextLayer::CursorPosition() const {
 void TextLayer::SetCursorPosition(const TokenPtr& token, CursorPositionType type) {
     impl_->cursorPosition = token;
     impl_->cursorRenderPosition = type;
+    RaiseRevision();
 }
 TextLayer::CursorPositionType TextLayer::CursorRenderPosition() const {
     return impl_->cursorRenderPosition;
@@ -325,6 +345,7 @@ bool TextLayer::IsEditingMode() const {
 }
 void TextLayer::SetEditingMode(bool editing) {
     impl_->editingMode = editing;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

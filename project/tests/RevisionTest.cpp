@@ -1,0 +1,215 @@
+#include <project/testing/EffectTestSupport.h>
+#include <project/testing/SequenceTestSupport.h>
+
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
+#include <project/KeyFrame.h>
+#include <project/Mask.h>
+#include <project/PropertyKeys.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace sequencetest;
+
+namespace {
+
+using Reading = std::function<std::uint64_t()>;
+
+// A project of a composition holding a layer of the solid, a second solid nobody uses, and a clip of the
+// solid with a glow on the first video track.
+class Revisions : public SequenceFixture {
+protected:
+    Revisions() {
+        plugins->Add(glow);
+        composition->Layers().Append(layer);
+        layer->Masks().Append(mask);
+        project->Assets().All().Append(composition);
+        project->Assets().All().Append(other);
+        clip = AddVideo(Video(), 10, 30);
+        effect = EffectInstance::Create(glow);
+        effect->SetParent(clip->ID(), sequence->ID());
+        clip->Effects().Append(effect);
+        // What went in through the modifiable lists is linked by their next use.
+        composition->Layers();
+        project->Assets().All();
+        clip->Effects();
+        layer->Masks();
+    }
+
+    std::shared_ptr<testsupport::FakePlugin> glow = MakeGlow();
+    CompositionAssetPtr composition = CompositionAsset::Create(L"Comp", AudioVideoSettings::Preset_None, 100);
+    AssetLayerPtr layer = AssetLayer::Create(solid);
+    MaskPtr mask = Mask::Create(L"Mask");
+    SolidAssetPtr other = SolidAsset::Create(L"Other", {1, 0, 0, 1}, 16, 16, PAR_Square);
+    VisualObjectPtr clip;
+    EffectInstancePtr effect;
+};
+
+struct WriteCase {
+    const char* name;
+    std::function<void()> write;
+    // What must rise, and what must stay, besides the project (which always rises) and the unused solid
+    // (which never does).
+    std::vector<Reading> rise;
+    std::vector<Reading> stay;
+};
+
+} // namespace
+
+TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
+    const Reading layerValues = [&] { return layer->Animation().Revision(); };
+    const Reading layerOpacity = [&] {
+        const AbstractLayer& readOnly = *layer;
+        return readOnly.Animation().Revision(keys::kOpacity);
+    };
+    const Reading layerObject = [&] { return layer->Revision(); };
+    const Reading comp = [&] { return composition->Revision(); };
+    const Reading clipValues = [&] {
+        const AbstractSequenceObject& readOnly = *clip;
+        return readOnly.Properties().Revision();
+    };
+    const Reading clipObject = [&] { return clip->Revision(); };
+    const Reading effectObject = [&] { return effect->Revision(); };
+    // Read through the const sequence: the modifiable track lists raise it.
+    const EditorSequence& readOnly = *sequence;
+    const Reading track = [&] { return readOnly.VideoTracks()[0]->Revision(); };
+    const Reading audioTrack = [&] { return readOnly.AudioTracks()[0]->Revision(); };
+    const Reading seq = [&] { return sequence->Revision(); };
+    const Reading solidAsset = [&] { return solid->Revision(); };
+    const std::vector<Reading> compositionSide{layerValues, layerObject, comp};
+    const std::vector<Reading> sequenceSide{clipValues, clipObject, effectObject, track, seq, audioTrack};
+    const KeyFrame key(500, PropertyValue(0.25));
+
+    const std::vector<WriteCase> cases = {
+        {"layer SetStaticValue",
+         [&] { layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5)); },
+         {layerOpacity, layerValues, layerObject, comp},
+         sequenceSide},
+        {"layer StaticValue() =",
+         [&] { layer->Animation().StaticValue(keys::kOpacity) = PropertyValue(0.5); },
+         {layerOpacity, layerValues, layerObject, comp},
+         sequenceSide},
+        {"layer SetExpression",
+         [&] { layer->Animation().SetExpression(keys::kOpacity, "0.5"); },
+         {layerOpacity, layerValues, layerObject, comp},
+         sequenceSide},
+        {"layer Expression() =",
+         [&] { layer->Animation().Expression(keys::kOpacity) = "0.5"; },
+         {layerOpacity, layerValues, layerObject, comp},
+         sequenceSide},
+        {"layer AddKeyFrame",
+         [&] { layer->Animation().AddKeyFrame(keys::kOpacity, key); },
+         {layerOpacity, layerValues, comp},
+         sequenceSide},
+        {"layer SetKeyFrame",
+         [&] { layer->Animation().SetKeyFrame(keys::kOpacity, 40, PropertyValue(0.1)); },
+         {layerOpacity, layerValues, comp},
+         sequenceSide},
+        {"layer KeyFrames().Set",
+         [&] { layer->Animation().KeyFrames(keys::kOpacity).Set(40, PropertyValue(0.1)); },
+         {layerOpacity, layerValues, comp},
+         sequenceSide},
+        {"layer RemoveKeyFramesAt",
+         [&] { layer->Animation().RemoveKeyFramesAt(keys::kOpacity, 40); },
+         {layerOpacity, layerValues, comp},
+         sequenceSide},
+        {"layer SetName", [&] { layer->SetName(L"Renamed"); }, {layerObject, comp}, sequenceSide},
+        {"mask value",
+         [&] { mask->Animation().SetStaticValue(keys::kOpacity, PropertyValue(50.0f)); },
+         {layerObject, comp},
+         {layerValues, clipObject, seq}},
+        {"mask inserted",
+         [&] { layer->Masks().Append(Mask::Create(L"M")); },
+         {layerObject, comp},
+         sequenceSide},
+        {"layer inserted",
+         [&] { composition->Layers().Append(AssetLayer::Create(solid)); },
+         {comp},
+         sequenceSide},
+        {"layer removed", [&] { composition->Layers().Remove(layer); }, {comp}, sequenceSide},
+        {"composition renamed", [&] { composition->SetName(L"Renamed"); }, {comp}, sequenceSide},
+        {"clip SetStaticValue",
+         [&] { clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5)); },
+         {clipValues, clipObject, track, seq},
+         {layerValues, comp, audioTrack, effectObject, solidAsset}},
+        {"clip StaticValue() =",
+         [&] { clip->Properties().StaticValue(keys::kOpacity) = PropertyValue(0.5); },
+         {clipValues, clipObject, track, seq},
+         {layerValues, comp, audioTrack, effectObject}},
+        {"clip SetEndFrame", [&] { clip->SetEndFrame(40); }, {clipObject, track, seq}, {clipValues, comp}},
+        {"effect parameter",
+         [&] { effect->Properties().SetStaticValue("radius", PropertyValue(9.0f)); },
+         {effectObject, clipObject, track, seq},
+         {clipValues, comp}},
+        {"effect switched off",
+         [&] { effect->SetEnabled(false); },
+         {effectObject, clipObject, track},
+         {clipValues}},
+        {"effect inserted",
+         [&] { clip->Effects().Append(EffectInstance::Create(glow)); },
+         {clipObject, track},
+         {clipValues, effectObject, comp}},
+        {"clip inserted", [&] { AddVideo(Video(), 50, 60); }, {track, seq}, {clipObject, audioTrack, comp}},
+        {"clip removed",
+         [&] { Video().Objects().Remove(clip); },
+         {track, seq},
+         {clipObject, audioTrack, comp}},
+        {"track renamed", [&] { Video().SetName(L"V"); }, {track, seq}, {clipObject, audioTrack, comp}},
+        {"asset inserted",
+         [&] { project->Assets().All().Append(SolidAsset::Create(L"New", {}, 8, 8, PAR_Square)); },
+         {},
+         {layerValues, comp, clipObject, seq}},
+        {"project settings", [&] { project->Settings(); }, {}, {comp, seq}},
+        {"project renamed", [&] { project->SetName(L"Renamed"); }, {}, {comp, seq, solidAsset}},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> risen;
+        for (const Reading& r : c.rise)
+            risen.push_back(r());
+        std::vector<std::uint64_t> stayed;
+        for (const Reading& r : c.stay)
+            stayed.push_back(r());
+        const std::uint64_t projectBefore = project->Revision();
+        const std::uint64_t otherBefore = other->Revision();
+        c.write();
+        for (std::size_t i = 0; i < c.rise.size(); ++i)
+            EXPECT_GT(c.rise[i](), risen[i]) << "rising " << i;
+        for (std::size_t i = 0; i < c.stay.size(); ++i)
+            EXPECT_EQ(c.stay[i](), stayed[i]) << "staying " << i;
+        EXPECT_GT(project->Revision(), projectBefore);
+        EXPECT_EQ(other->Revision(), otherBefore);
+    }
+}
+
+TEST_F(Revisions, EveryWriteReachesTheProjectsObserverOnce) {
+    std::vector<std::uint64_t> heard;
+    project->SetChangeObserver(
+        [&](const RevisionNode&, std::uint64_t revision) { heard.push_back(revision); });
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    effect->Properties().SetStaticValue("radius", PropertyValue(9.0f));
+    clip->SetEndFrame(40);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard.back(), project->Revision());
+    EXPECT_LT(heard[0], heard[1]);
+    // A clip taken out raises nothing of the project any more.
+    Video().Objects().Remove(clip);
+    heard.clear();
+    clip->SetEndFrame(50);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(Revisions, TheProjectFileIsTheSameWhateverTheRevisions) {
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    const std::wstring before = project->Serialize();
+    // Writes of the values already there and accessors for writing raise revisions but change nothing of
+    // the document.
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    clip->Properties().StaticValue(keys::kOpacity);
+    composition->Layers();
+    clip->SetEndFrame(clip->EndFrame());
+    EXPECT_EQ(project->Serialize(), before);
+}
