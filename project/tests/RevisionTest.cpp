@@ -6,10 +6,15 @@
 #include <project/EffectInstance.h>
 #include <project/KeyFrame.h>
 #include <project/Mask.h>
+#include <project/ProjectSnapshot.h>
 #include <project/PropertyKeys.h>
 
+#include <boost/variant/get.hpp>
+
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace sequencetest;
@@ -32,11 +37,15 @@ protected:
         effect = EffectInstance::Create(glow);
         effect->SetParent(clip->ID(), sequence->ID());
         clip->Effects().Append(effect);
-        // What went in through the modifiable lists is linked by their next use.
-        composition->Layers();
-        project->Assets().All();
-        clip->Effects();
+        // Links what went in through the lists, as the first snapshot of any project does; a
+        // snapshot does not reach masks, which the layer's next use of its list links.
+        project->Snapshot();
         layer->Masks();
+    }
+
+    double LayerOpacity(const AbstractAsset& asset) const {
+        const auto& copy = static_cast<const CompositionAsset&>(asset);
+        return boost::get<double>(copy.Layers().Front()->Animation().StaticValue(keys::kOpacity));
     }
 
     std::shared_ptr<testsupport::FakePlugin> glow = MakeGlow();
@@ -202,14 +211,91 @@ TEST_F(Revisions, EveryWriteReachesTheProjectsObserverOnce) {
     EXPECT_TRUE(heard.empty());
 }
 
+TEST_F(Revisions, ASnapshotTakenBeforeAWriteKeepsItsValues) {
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    const ProjectSnapshotPtr before = project->Snapshot();
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.25));
+    clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.125));
+    composition->Layers().Clear();
+    const ProjectSnapshotPtr after = project->Snapshot();
+
+    EXPECT_DOUBLE_EQ(LayerOpacity(*before->Asset(composition->ID())), 0.75);
+    EXPECT_DOUBLE_EQ(boost::get<double>(before->Clip(clip->ID())->Properties().StaticValue(keys::kOpacity)),
+                     0.5);
+    EXPECT_DOUBLE_EQ(boost::get<double>(after->Clip(clip->ID())->Properties().StaticValue(keys::kOpacity)),
+                     0.125);
+    EXPECT_TRUE(static_cast<const CompositionAsset&>(*after->Asset(composition->ID())).Layers().IsEmpty());
+    EXPECT_GT(after->Revision(), before->Revision());
+}
+
+TEST_F(Revisions, ASnapshotCopiesOnlyWhatChangedSinceTheLast) {
+    const ProjectSnapshotPtr first = project->Snapshot();
+    EXPECT_EQ(project->Snapshot(), first) << "nothing changed: the same snapshot";
+
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    const ProjectSnapshotPtr second = project->Snapshot();
+    EXPECT_EQ(second->CopiedAssets(), 1u);
+    EXPECT_EQ(second->CopiedClips(), 0u);
+    EXPECT_NE(second->Asset(composition->ID()), first->Asset(composition->ID()));
+    EXPECT_EQ(second->Asset(solid->ID()), first->Asset(solid->ID()));
+    EXPECT_EQ(second->Asset(other->ID()), first->Asset(other->ID()));
+    EXPECT_EQ(second->Clip(clip->ID()), first->Clip(clip->ID()));
+
+    const VisualObjectPtr neighbour = AddVideo(Video(), 40, 50);
+    const ProjectSnapshotPtr third = project->Snapshot();
+    clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    const ProjectSnapshotPtr fourth = project->Snapshot();
+    EXPECT_EQ(fourth->CopiedAssets(), 0u);
+    EXPECT_EQ(fourth->CopiedClips(), 1u);
+    EXPECT_EQ(fourth->Clip(neighbour->ID()), third->Clip(neighbour->ID()));
+    EXPECT_EQ(fourth->AudioTracks()[0].clips, third->AudioTracks()[0].clips)
+        << "an unchanged track is shared";
+
+    // A clip put in through the list is linked by the snapshot after, and its writes count.
+    neighbour->Effects().Append(EffectInstance::Create(glow));
+    const ProjectSnapshotPtr fifth = project->Snapshot();
+    neighbour->Effects().Front()->Properties().SetStaticValue("radius", PropertyValue(3.0f));
+    const ProjectSnapshotPtr sixth = project->Snapshot();
+    EXPECT_EQ(sixth->CopiedClips(), 1u);
+    EXPECT_NE(sixth->Clip(neighbour->ID()), fifth->Clip(neighbour->ID()));
+}
+
+TEST_F(Revisions, AReaderOfASnapshotRacesNoWriteOfTheSameAsset) {
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    const ProjectSnapshotPtr held = project->Snapshot();
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        const std::shared_ptr<const AbstractAsset> asset = held->Asset(composition->ID());
+        std::shared_ptr<AbstractExpressionEngine> noEngine;
+        do {
+            const auto& copy = static_cast<const CompositionAsset&>(*asset);
+            const PropertyValue value =
+                copy.Layers().Front()->Animation().ValueAtTime(keys::kOpacity, 200, noEngine, nullptr);
+            if (boost::get<double>(value) != 0.75)
+                ++wrong;
+        } while (!done.load());
+    });
+    for (int step = 0; step < 500; ++step) {
+        layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(step / 1000.0));
+        layer->Animation().SetKeyFrame(keys::kOpacity, step, PropertyValue(step / 500.0));
+        project->Snapshot();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(Revisions, TheProjectFileIsTheSameWhateverTheRevisions) {
     layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
     const std::wstring before = project->Serialize();
-    // Writes of the values already there and accessors for writing raise revisions but change nothing of
-    // the document.
+    // Writes of the values already there, accessors for writing, and snapshots raise revisions but change
+    // nothing of the document.
     layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
     clip->Properties().StaticValue(keys::kOpacity);
     composition->Layers();
+    project->Snapshot();
     clip->SetEndFrame(clip->EndFrame());
     EXPECT_EQ(project->Serialize(), before);
 }

@@ -28,6 +28,7 @@ class AbstractPluginManager;
 class AbstractExpressionEngine;
 class Abstract3DEffectFactory;
 class Project;
+class ProjectSnapshot;
 using ProjectPtr = std::shared_ptr<Project>;
 
 class PROJECT_API Project : public Revisioned {
@@ -91,6 +92,9 @@ public:
     // Every write of the document raises the project's revision and reaches the observer, on the
     // thread that writes; the observer must not write the document.
     void SetChangeObserver(RevisionNode::Observer observer);
+    // An unchanging view of the project as it is now (see ProjectSnapshot), sharing every copy of
+    // an object unchanged since the last one this project handed out.
+    std::shared_ptr<const ProjectSnapshot> Snapshot();
 
 private:
     // Puts the sequence and the assets below the project (after reading).

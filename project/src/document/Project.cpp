@@ -1,4 +1,5 @@
 #include <project/Project.h>
+#include <project/ProjectSnapshot.h>
 
 #include <project/AbstractPluginManager.h>
 #include <project/XmlHelpers.h>
@@ -29,6 +30,8 @@ struct Project::Project_Impl {
     ProjectMetadata metadata;
     EditorSequencePtr sequence;
     ProjectTextureImageCache textureCache;
+    // The last snapshot handed out, whose unchanged copies the next one shares.
+    std::shared_ptr<const ProjectSnapshot> snapshot;
 
     void Write(QDomDocument& doc) const {
         QDomElement root = doc.createElement(kTag);
@@ -177,6 +180,11 @@ const ProjectTextureImageCache& Project::TextureImageCache() const {
 
 void Project::SetChangeObserver(RevisionNode::Observer observer) {
     RevisionNodeOf()->SetObserver(std::move(observer));
+}
+
+std::shared_ptr<const ProjectSnapshot> Project::Snapshot() {
+    impl_->snapshot = ProjectSnapshot::Take(*this, impl_->snapshot);
+    return impl_->snapshot;
 }
 
 void Project::LinkParts() {
