@@ -1087,8 +1087,8 @@ TEST_F(CompositionRender, GradeContentTakesTheBackdropSizeAndScale) {
 TEST_F(CompositionRender, GradeContentPlacesMasksOnlyForFlatOrSpatialLists) {
     const auto mask = Mask::Create(L"Mask");
     for (const auto& [x, y] : {std::pair{-5.0f, -5.0f}, {5.0f, -5.0f}, {5.0f, 5.0f}, {-5.0f, 5.0f}})
-        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
-    mask->Path().SetClosed(true);
+        mask->EditPath([&](auto& path) { path.Points().Append(PathPoint::Create(x, y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     const std::int32_t frame = 0;
     MaskDataList masks;
     masks.Append(std::make_shared<MaskData>(mask, 20, 10, frame));

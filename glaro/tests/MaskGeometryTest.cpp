@@ -43,15 +43,16 @@ struct PointSpec {
 
 MaskPtr MakeMask(const std::vector<PointSpec>& points, bool closed = true, float roundness = 0.0f) {
     MaskPtr mask = Mask::Create(L"Mask");
-    oxel::project::MotionPath& path = mask->Path();
-    for (const PointSpec& spec : points) {
-        auto point = PathPoint::Create(spec.x, spec.y, path.ID());
-        point->SetLinear(spec.linear);
-        point->Animation().SetStaticValue(oxel::project::keys::kLeftHandle, spec.left);
-        point->Animation().SetStaticValue(oxel::project::keys::kRightHandle, spec.right);
-        path.Points().Append(point);
-    }
-    path.SetClosed(closed);
+    mask->EditPath([&](oxel::project::MotionPath& path) {
+        for (const PointSpec& spec : points) {
+            auto point = PathPoint::Create(spec.x, spec.y, path.ID());
+            point->SetLinear(spec.linear);
+            point->Animation().SetStaticValue(oxel::project::keys::kLeftHandle, spec.left);
+            point->Animation().SetStaticValue(oxel::project::keys::kRightHandle, spec.right);
+            path.Points().Append(point);
+        }
+        path.SetClosed(closed);
+    });
     mask->Animation().SetStaticValue(oxel::project::keys::kRoundness, roundness);
     return mask;
 }

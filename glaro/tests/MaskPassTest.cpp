@@ -47,8 +47,9 @@ Outline Square(float cx, float cy, float half) {
 MaskPtr MakeMask(const Outline& outline, oxel::project::MaskBlend mode = oxel::project::MaskBlendReplace) {
     MaskPtr mask = Mask::Create(L"Mask");
     for (const KtPoint2_32f& p : outline.points)
-        mask->Path().Points().Append(PathPoint::Create(p.x, p.y, mask->Path().ID()));
-    mask->Path().SetClosed(true);
+        mask->EditPath(
+            [&](auto& path) { path.Points().Append(PathPoint::Create(p.x, p.y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     mask->SetBlendMode(mode);
     mask->SetFeatherMode(oxel::project::MaskFeatherBoth);
     return mask;
@@ -288,7 +289,7 @@ TEST_F(MaskPass, MasksThatTakeNoPart) {
     hidden->SetVisible(false);
     const MaskPtr none = MakeMask(Square(0, 0, 50), oxel::project::MaskBlendNone);
     const MaskPtr open = MakeMask(Square(0, 0, 50));
-    open->Path().SetClosed(false);
+    open->EditPath([&](auto& path) { path.SetClosed(false); });
     const MaskDataPtr noPath = Data(MakeMask(Square(0, 0, 50)), 200);
     noPath->path.reset();
     const Case cases[] = {{"hidden", Data(hidden, 200)},

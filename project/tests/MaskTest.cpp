@@ -26,9 +26,10 @@ MaskPtr Shaped() {
     mask->Animation().SetKeyFrame("opacity", 0, 20.0f);
     mask->Animation().SetKeyFrame("opacity", 1000, 80.0f);
     for (auto [x, y] : {std::pair{-10.0f, -10.0f}, {10.0f, -10.0f}, {0.0f, 10.0f}})
-        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
+        mask->EditPath(
+            [&](MotionPath& path) { path.Points().Append(PathPoint::Create(x, y, mask->Path().ID())); });
     mask->Path().Points()[2]->Animation().SetKeyFrame("position", 500, KtPoint2_32f(0, 30));
-    mask->Path().SetClosed(true);
+    mask->EditPath([&](MotionPath& path) { path.SetClosed(true); });
     return mask;
 }
 
@@ -134,7 +135,7 @@ TEST(Masks, XmlHoldsEveryFieldAndRoundTrips) {
 
     // Deserialize replaces everything of a live mask; its path object stays the one callers hold.
     const MaskPtr target = Mask::Create(L"other");
-    MotionPath& path = target->Path();
+    const MotionPath& path = target->Path();
     target->Deserialize(mask->Serialize());
     ExpectSameMask(*target, *mask);
     EXPECT_EQ(&target->Path(), &path);
@@ -220,7 +221,8 @@ TEST(Masks, ReadErrorsLeaveTheMaskAsItWas) {
         EXPECT_EQ(ReadFailure([&] { Mask::CreateFromXml(text); }), c.error) << c.what;
 
         const MaskPtr live = Mask::Create(L"live");
-        live->Path().Points().Append(PathPoint::Create(1, 1, live->Path().ID()));
+        live->EditPath(
+            [&](MotionPath& path) { path.Points().Append(PathPoint::Create(1, 1, live->Path().ID())); });
         const std::wstring before = live->Serialize();
         EXPECT_EQ(ReadFailure([&] { live->Deserialize(text); }), c.error) << c.what;
         EXPECT_EQ(live->Serialize(), before) << c.what;

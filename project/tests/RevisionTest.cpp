@@ -165,7 +165,7 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          [&] { project->Assets().AddAsset(SolidAsset::Create(L"New", {}, 8, 8, PAR_Square)); },
          {},
          {layerValues, comp, clipObject, seq}},
-        {"project settings", [&] { project->Settings(); }, {}, {comp, seq}},
+        {"project settings", [&] { project->Settings().SetColorBitDepth(BPC_16BitFloat); }, {}, {comp, seq}},
         {"project renamed", [&] { project->SetName(L"Renamed"); }, {}, {comp, seq, solidAsset}},
     };
     for (const WriteCase& c : cases) {

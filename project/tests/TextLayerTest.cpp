@@ -53,12 +53,11 @@ std::vector<Written> Walk(const TextLayer::TokenList& text) {
 
 // "Hi" in format a, then a new right-aligned paragraph with "!" in format b.
 void Fill(TextLayer& layer, const TextLayer::FormatPtr& a, const TextLayer::FormatPtr& b) {
-    TextLayer::TokenList& text = layer.Text();
-    text.Append(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
-    text.Append(TextLayer::CreateCharToken(u'H', a, KtID()));
-    text.Append(TextLayer::CreateCharToken(u'i', a, KtID()));
-    text.Append(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
-    text.Append(TextLayer::CreateCharToken(u'!', b, KtID()));
+    layer.AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
+    layer.AppendToken(TextLayer::CreateCharToken(u'H', a, KtID()));
+    layer.AppendToken(TextLayer::CreateCharToken(u'i', a, KtID()));
+    layer.AppendToken(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
+    layer.AppendToken(TextLayer::CreateCharToken(u'!', b, KtID()));
 }
 
 TEST_F(TextLayers, ANewLayerHasItsBoxAroundTheOriginAndTheSurfaceProperties) {
@@ -220,7 +219,7 @@ TEST_F(TextLayers, ALongTextIsReleasedWithoutExhaustingTheStack) {
     auto layer = TextLayer::Create(L"t", 10, 10);
     const auto f = std::make_shared<Format>();
     for (int i = 0; i < 1'000'000; ++i)
-        layer->Text().Append(TextLayer::CreateCharToken(u'x', f, KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(u'x', f, KtID()));
     // A token somebody still holds keeps its tail.
     auto held = layer->Text().First;
     for (int i = 0; i < 10; ++i)
@@ -301,15 +300,15 @@ TEST_F(TextLayers, CleanUpKeepsTheFormatsThatCharactersUse) {
     for (int size = 1; size <= 4; ++size)
         f.push_back(layer->TextFormat(L"Sans", L"", size, kWhite, kWhite, 0, 0, 0));
     Fill(*layer, f[2], f[0]);
-    layer->Text().Append(TextLayer::CreateCharToken(u'?', nullptr, KtID()));
+    layer->AppendToken(TextLayer::CreateCharToken(u'?', nullptr, KtID()));
     layer->CleanUpFormat();
     EXPECT_EQ(layer->Formats().Items(), (std::vector<TextLayer::FormatPtr>{f[0], f[2]}));
 
     // Paragraphs and characters without a format keep nothing alive.
     const auto bare = TextLayer::Create(L"t", 10, 10);
     bare->TextFormat(L"Sans", L"", 1, kWhite, kWhite, 0, 0, 0);
-    bare->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
-    bare->Text().Append(TextLayer::CreateCharToken(u'a', nullptr, KtID()));
+    bare->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
+    bare->AppendToken(TextLayer::CreateCharToken(u'a', nullptr, KtID()));
     bare->CleanUpFormat();
     EXPECT_TRUE(bare->Formats().IsEmpty());
 }
@@ -358,7 +357,7 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
     const auto loose = std::make_shared<Format>(*a);
     loose->ID = KtID::Generate();
     loose->Size = 7;
-    layer->Text().Append(TextLayer::CreateCharToken(u'.', loose, KtID()));
+    layer->AppendToken(TextLayer::CreateCharToken(u'.', loose, KtID()));
     layer->AddEffect(EffectInstance::Create(plugin));
     layer->AddMask(Mask::Create(L"m"));
     layer->SetCursorPosition(layer->Text().First, TextLayer::StartOfNextLine);

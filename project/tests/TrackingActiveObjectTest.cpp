@@ -149,7 +149,7 @@ TEST_F(TrackingActiveObjectTest, RefusesLayersWithNothingToTrack) {
         {"asset gone from the project", fresh, [](Scene& s) { s.project->Assets().RemoveAssetAt(1); },
          TAO::NoVideo},
         {"tracker read without its primary point", fresh,
-         [](Scene& s) { s.tracker->PrimaryTrackingPoint().reset(); }, TAO::NoVideo},
+         [](Scene& s) { s.tracker->SetPrimaryTrackingPoint(nullptr); }, TAO::NoVideo},
         {"no layer", fresh, [](Scene& s) { s.layer.reset(); }, TAO::NoVideo},
         {"no project", fresh, [](Scene& s) { s.project.reset(); }, TAO::NoVideo},
     };

@@ -481,9 +481,9 @@ TEST(TrackingStart, RefusesRunsThatCannotStartWithoutAnyReport) {
          [](FakeLayer& l, TrackerPtr&) { l.media.reset(); }, TAO::NoVideo},
         {"no tracker", 5, TAO::Forward, [](FakeLayer&, TrackerPtr& t) { t.reset(); }, TAO::NoVideo},
         {"tracker without its secondary point", 5, TAO::Forward,
-         [](FakeLayer&, TrackerPtr& t) { t->SecondaryTrackingPoint().reset(); }, TAO::NoVideo},
+         [](FakeLayer&, TrackerPtr& t) { t->SetSecondaryTrackingPoint(nullptr); }, TAO::NoVideo},
         {"tracker without its primary point", 5, TAO::Backward,
-         [](FakeLayer&, TrackerPtr& t) { t->PrimaryTrackingPoint().reset(); }, TAO::NoVideo},
+         [](FakeLayer&, TrackerPtr& t) { t->SetPrimaryTrackingPoint(nullptr); }, TAO::NoVideo},
     };
     for (const Case& c : cases) {
         Recorder recorder;

@@ -75,10 +75,10 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
         text->SetParentComposition(composition);
         const TextLayer::FormatPtr format =
             text->TextFormat(L"Arial", L"Arial Bold", 20, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f, 0.0f, 0.0f);
-        text->Text() = TextLayer::TokenList();
-        text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+        text->EditText([](TextLayer::TokenList& tokens) { tokens = TextLayer::TokenList(); });
+        text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
         for (const char16_t unit : std::u16string(u"Offline Material."))
-            text->Text().Append(
+            text->AppendToken(
                 TextLayer::CreateCharToken(static_cast<unsigned short>(unit), format, kcore::KtID()));
         // Over the solid: index 0 is the top of the stack.
         composition->InsertLayer(0, text);

@@ -67,8 +67,9 @@ public:
     AudioVideoSettings& Settings();
     const AudioVideoSettings& Settings() const;
     void SetSettings(const AudioVideoSettings& settings);
-    // Modifiable through a const composition too: the render settings are no part of its identity.
-    CompositionRenderSettings& RenderSettings() const;
+    // Fog and motion blur; their setters raise the composition's revision.
+    CompositionRenderSettings& RenderSettings();
+    const CompositionRenderSettings& RenderSettings() const;
     const LayerList& Layers() const;
     // The layer edits: each puts an inserted layer below the composition and raises its revision;
     // the composition sets nothing else on the layers. Indices out of range throw

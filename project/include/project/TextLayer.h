@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,8 +116,11 @@ public:
     }
 
     // --- content --------------------------------------------------------------------------------------
-    TokenList& Text();
     const TokenList& Text() const;
+    // Changes the text in place (linking, unlinking or changing tokens) as one write: the layer's
+    // revision rises after. AppendToken is the edit of a text being built.
+    void EditText(const std::function<void(TokenList&)>& edit);
+    void AppendToken(const TokenPtr& token);
     const EffectInstanceList& Effects() const;
     // The effect edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.

@@ -81,6 +81,7 @@ CompositionAsset::CompositionAsset(const std::wstring& name, AudioVideoSettings:
     impl_->settings = AudioVideoSettings(preset, frameCount);
     impl_->outPoint = frameCount;
     impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<AbstractPluginManager>& pluginManager,
@@ -90,6 +91,7 @@ CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<Abstract
     ReadElement(element, *impl_, pluginManager, effectFactory, textureCache);
     LinkLayers();
     impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(const std::wstring& text,
@@ -101,11 +103,13 @@ CompositionAsset::CompositionAsset(const std::wstring& text,
     ReadElement(&fragment.element, *impl_, pluginManager, effectFactory, textureCache);
     LinkLayers();
     impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(const CompositionAsset& other)
     : AbstractAsset(other), impl_(std::make_unique<CompositionAsset_Impl>(*other.impl_)) {
     impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::~CompositionAsset() = default;
@@ -215,7 +219,10 @@ const AudioVideoSettings& CompositionAsset::Settings() const {
 void CompositionAsset::SetSettings(const AudioVideoSettings& settings) {
     impl_->settings = settings;
 }
-CompositionRenderSettings& CompositionAsset::RenderSettings() const {
+CompositionRenderSettings& CompositionAsset::RenderSettings() {
+    return impl_->renderSettings;
+}
+const CompositionRenderSettings& CompositionAsset::RenderSettings() const {
     return impl_->renderSettings;
 }
 const LayerList& CompositionAsset::Layers() const {

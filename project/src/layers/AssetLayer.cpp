@@ -246,23 +246,16 @@ const TrackerList& AssetLayer::Trackers() const {
     return impl_->trackers;
 }
 void AssetLayer::AddTracker(const TrackerPtr& tracker) {
-    impl_->trackers.Append(tracker);
-    RaiseRevision();
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Add(tracker);
 }
 bool AssetLayer::RemoveTracker(const TrackerPtr& tracker) {
-    if (!edits::RemoveItem(impl_->trackers, tracker))
-        return false;
-    RaiseRevision();
-    return true;
+    return edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Remove(tracker);
 }
 TrackerPtr AssetLayer::RemoveTrackerAt(std::size_t index) {
-    TrackerPtr removed = edits::RemoveAt(impl_->trackers, index);
-    RaiseRevision();
-    return removed;
+    return edits::OwnedBy(impl_->trackers, RevisionNodeOf()).RemoveAt(index);
 }
 void AssetLayer::SetTrackers(const TrackerList& trackers) {
-    impl_->trackers = trackers;
-    RaiseRevision();
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Set(trackers);
 }
 const EffectInstanceList& AssetLayer::Effects() const {
     return impl_->effects;
@@ -313,6 +306,7 @@ void AssetLayer::SetMasks(const MaskList& items) {
     edits::OwnedBy(impl_->masks, RevisionNodeOf()).Set(items);
 }
 void AssetLayer::LinkParts() const {
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).LinkAll();
     edits::OwnedBy(impl_->effects, RevisionNodeOf()).LinkAll();
     edits::OwnedBy(impl_->masks, RevisionNodeOf()).LinkAll();
 }

@@ -48,7 +48,7 @@ Mask::Mask(const std::wstring& name) : Mask() {
                          {keys::kBlendMode, int(MaskBlendAdd), PM::StaticSwitch, false},
                          {keys::kMotionPath, true, PM::Animatable, false},
                      });
-    LinkBelow(impl_->animation->RevisionNodeOf());
+    LinkParts();
 }
 
 Mask::Mask(const void* element, Deserializer) : Mask() {
@@ -79,7 +79,7 @@ MaskPtr Mask::Copy(const MaskPtr& mask) {
     copy->impl_->id = KtID::Generate();
     copy->impl_->animation = PropertyManager::Copy(*mask->impl_->animation);
     copy->impl_->path.SetParentID(copy->impl_->id);
-    copy->LinkBelow(copy->impl_->animation->RevisionNodeOf());
+    copy->LinkParts();
     return copy;
 }
 
@@ -124,8 +124,16 @@ void Mask::SetVisible(bool visible) {
     impl_->visible = visible;
     RaiseRevision();
 }
-MotionPath& Mask::Path() {
-    return impl_->path;
+void Mask::EditPath(const std::function<void(MotionPath&)>& edit) {
+    edit(impl_->path);
+    LinkParts();
+    RaiseRevision();
+}
+void Mask::LinkParts() const {
+    LinkBelow(impl_->animation->RevisionNodeOf());
+    for (const PathPointPtr& point : impl_->path.Points())
+        if (point)
+            LinkBelow(point->Animation().RevisionNodeOf());
 }
 const MotionPath& Mask::Path() const {
     return impl_->path;
@@ -198,7 +206,7 @@ void Mask::Read(const void* elementPointer) {
     if (!pathElement.isNull())
         impl_->path.SwapContent(path);
     impl_->animation = std::move(animation);
-    LinkBelow(impl_->animation->RevisionNodeOf());
+    LinkParts();
     RaiseRevision();
 }
 

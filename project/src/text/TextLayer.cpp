@@ -185,8 +185,13 @@ bool TextLayer::IsChildLayerReferenced(const CompositionAssetPtr&, const KtID& l
 
 // --- content -------------------------------------------------------------------------------------------
 
-TextLayer::TokenList& TextLayer::Text() {
-    return impl_->text;
+void TextLayer::EditText(const std::function<void(TokenList&)>& edit) {
+    edit(impl_->text);
+    RaiseRevision();
+}
+void TextLayer::AppendToken(const TokenPtr& token) {
+    impl_->text.Append(token);
+    RaiseRevision();
 }
 const TextLayer::TokenList& TextLayer::Text() const {
     return impl_->text;
