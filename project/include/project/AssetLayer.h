@@ -104,6 +104,7 @@ public:
     const TrackerList& Trackers() const;
     // The tracker edits raise the layer's revision.
     void AddTracker(const TrackerPtr& tracker);
+    void InsertTracker(std::size_t index, const TrackerPtr& tracker);
     bool RemoveTracker(const TrackerPtr& tracker);
     TrackerPtr RemoveTrackerAt(std::size_t index);
     void SetTrackers(const TrackerList& trackers);

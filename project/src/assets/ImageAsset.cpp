@@ -219,11 +219,14 @@ void ImageAsset::Serialize(void* doc, void* parent, const ProjectTextureImageCac
 void ImageAsset::Deserialize(const std::wstring& text, const std::shared_ptr<AbstractPluginManager>&,
                              const Abstract3DEffectFactory&, ProjectTextureImageCache&) {
     const ReadFields fields = ReadImageElement(assetxml::Fragment(text).element);
-    KtScopedLock guard(*impl_->lock);
-    // Facts cached for another file would describe the wrong picture.
-    if (fields.filename != impl_->filename)
-        impl_->ForgetFacts();
-    impl_->Store(fields);
+    {
+        KtScopedLock guard(*impl_->lock);
+        // Facts cached for another file would describe the wrong picture.
+        if (fields.filename != impl_->filename)
+            impl_->ForgetFacts();
+        impl_->Store(fields);
+    }
+    RaiseRevision();
 }
 
 std::wstring ImageAsset::Filename() const {

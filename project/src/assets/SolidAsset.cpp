@@ -119,6 +119,7 @@ void SolidAsset::Deserialize(const std::wstring& text, const std::shared_ptr<Abs
     read.Read(assetxml::Fragment(text).element);
     read.instances = std::move(impl_->instances);
     *impl_ = std::move(read);
+    RaiseRevision();
 }
 
 const kcore::KtColorRGBA_32f& SolidAsset::Color() const {

@@ -200,6 +200,7 @@ int AbstractLayer::Length() const {
 void AbstractLayer::MoveLayer(int newStart) {
     impl_->endFrame = impl_->endFrame + newStart - impl_->startFrame;
     impl_->startFrame = newStart;
+    RaiseRevision();
 }
 
 // --- composition link ------------------------------------------------------------------------------
@@ -376,9 +377,12 @@ void AbstractLayer::SetParentLayer(const KtID& parent) {
 }
 
 void AbstractLayer::RemoveParentLayer() {
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->parentLayerId = KtID();
-    impl_->parentCache.reset();
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->parentLayerId = KtID();
+        impl_->parentCache.reset();
+    }
+    RaiseRevision();
 }
 
 LayerPtr AbstractLayer::ParentForChain(const ProjectPtr& project) const {
@@ -570,6 +574,7 @@ void AbstractLayer::Deserialize(const QDomElement& element) {
         read.animation->Deserialize(&properties);
     *impl_ = read;
     LinkBelow(impl_->animation->RevisionNodeOf());
+    RaiseRevision();
 }
 
 LayerPtr AbstractLayer::CreateFromXml(const std::wstring& text,

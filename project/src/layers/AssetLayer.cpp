@@ -248,6 +248,9 @@ const TrackerList& AssetLayer::Trackers() const {
 void AssetLayer::AddTracker(const TrackerPtr& tracker) {
     edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Add(tracker);
 }
+void AssetLayer::InsertTracker(std::size_t index, const TrackerPtr& tracker) {
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Insert(index, tracker);
+}
 bool AssetLayer::RemoveTracker(const TrackerPtr& tracker) {
     return edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Remove(tracker);
 }

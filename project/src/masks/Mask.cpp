@@ -133,7 +133,7 @@ void Mask::LinkParts() const {
     LinkBelow(impl_->animation->RevisionNodeOf());
     for (const PathPointPtr& point : impl_->path.Points())
         if (point)
-            LinkBelow(point->Animation().RevisionNodeOf());
+            LinkBelow(point->RevisionNodeOf());
 }
 const MotionPath& Mask::Path() const {
     return impl_->path;
