@@ -116,34 +116,63 @@ struct WriteCase {
     std::vector<Reading> stay;
 };
 
-} // namespace
+// The readings of every object the table looks at, and the check of a table of writes.
+class Writes : public Revisions {
+protected:
+    void Check(const std::vector<WriteCase>& cases) {
+        for (const WriteCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<std::uint64_t> risen;
+            for (const Reading& r : c.rise)
+                risen.push_back(r());
+            std::vector<std::uint64_t> stayed;
+            for (const Reading& r : c.stay)
+                stayed.push_back(r());
+            const std::uint64_t projectBefore = project->Revision();
+            const std::uint64_t otherBefore = other->Revision();
+            const ProjectSnapshotPtr before = project->Snapshot();
+            const std::wstring seen = Contents(*before);
+            c.write();
+            for (std::size_t i = 0; i < c.rise.size(); ++i)
+                EXPECT_GT(c.rise[i](), risen[i]) << "rising " << i;
+            for (std::size_t i = 0; i < c.stay.size(); ++i)
+                EXPECT_EQ(c.stay[i](), stayed[i]) << "staying " << i;
+            EXPECT_GT(project->Revision(), projectBefore);
+            EXPECT_EQ(other->Revision(), otherBefore);
+            EXPECT_EQ(Contents(*before), seen) << "a snapshot taken before keeps what it saw";
+            EXPECT_NE(project->Snapshot(), before) << "the write reaches the next snapshot";
+        }
+    }
 
-TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
-    const Reading layerValues = [&] { return layer->Animation().Revision(); };
-    const Reading layerOpacity = [&] { return layer->Animation().Revision(keys::kOpacity); };
-    const Reading layerObject = [&] { return layer->Revision(); };
-    const Reading textObject = [&] { return text->Revision(); };
-    const Reading maskObject = [&] { return mask->Revision(); };
-    const Reading trackerObject = [&] { return tracker->Revision(); };
-    const Reading layerEffectObject = [&] { return layerEffect->Revision(); };
-    const Reading comp = [&] { return composition->Revision(); };
-    const Reading clipValues = [&] { return clip->Properties().Revision(); };
-    const Reading clipObject = [&] { return clip->Revision(); };
-    const Reading effectObject = [&] { return effect->Revision(); };
+    const Reading layerValues = [this] { return layer->Animation().Revision(); };
+    const Reading layerOpacity = [this] { return layer->Animation().Revision(keys::kOpacity); };
+    const Reading layerObject = [this] { return layer->Revision(); };
+    const Reading textObject = [this] { return text->Revision(); };
+    const Reading maskObject = [this] { return mask->Revision(); };
+    const Reading trackerObject = [this] { return tracker->Revision(); };
+    const Reading layerEffectObject = [this] { return layerEffect->Revision(); };
+    const Reading comp = [this] { return composition->Revision(); };
+    const Reading clipValues = [this] { return clip->Properties().Revision(); };
+    const Reading clipObject = [this] { return clip->Revision(); };
+    const Reading effectObject = [this] { return effect->Revision(); };
     const VideoTrackPtr firstTrack = sequence->VideoTracks()[0];
-    const Reading track = [&] { return firstTrack->Revision(); };
-    const Reading audioTrack = [&] { return sequence->AudioTracks()[0]->Revision(); };
-    const Reading seq = [&] { return sequence->Revision(); };
-    const Reading solidAsset = [&] { return solid->Revision(); };
-    const Reading movieAsset = [&] { return movie->Revision(); };
-    const Reading bin = [&] { return project->Assets().Bin().Revision(); };
+    const Reading track = [this] { return firstTrack->Revision(); };
+    const Reading audioTrack = [this] { return sequence->AudioTracks()[0]->Revision(); };
+    const Reading seq = [this] { return sequence->Revision(); };
+    const Reading solidAsset = [this] { return solid->Revision(); };
+    const Reading movieAsset = [this] { return movie->Revision(); };
+    const Reading bin = [this] { return project->Assets().Bin().Revision(); };
     const std::vector<Reading> compositionSide{layerValues, layerObject, textObject, comp};
     const std::vector<Reading> sequenceSide{clipValues, clipObject, effectObject, track, seq, audioTrack};
-    const KeyFrame key(500, PropertyValue(0.25));
+    const KeyFrame key{500, PropertyValue(0.25)};
     const PropertyManager::PropertyID opacityID = layer->Animation().GetPropertyID(keys::kOpacity);
     const std::vector<Reading> layerValue{layerOpacity, layerValues, layerObject, comp};
+};
 
-    const std::vector<WriteCase> cases = {
+} // namespace
+
+TEST_F(Writes, ValuesKeysAndExpressionsRaiseTheLayerItsCompositionAndTheProjectOnly) {
+    Check({
         // A layer's values, through each setter of the property manager.
         {"SetStaticValue", [&] { layer->Animation().SetStaticValue(keys::kOpacity, 0.5); }, layerValue,
          sequenceSide},
@@ -197,6 +226,11 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          {layerValues, layerObject, comp},
          sequenceSide},
         {"values reset", [&] { layer->Animation().Reset(); }, {layerValues, layerObject, comp}, sequenceSide},
+    });
+}
+
+TEST_F(Writes, LayerPartsAndTheCompositionRaiseWhereTheyMust) {
+    Check({
         // Layer fields and the parts of a layer.
         {"layer SetName",
          [&] { layer->SetName(L"Renamed"); },
@@ -319,6 +353,11 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          },
          {comp},
          sequenceSide},
+    });
+}
+
+TEST_F(Writes, ClipsTracksAssetsAndTheProjectRaiseWhereTheyMust) {
+    Check({
         // The sequence: clips, their values and effects, tracks and settings.
         {"clip SetStaticValue",
          [&] { clip->Properties().SetStaticValue(keys::kOpacity, 0.5); },
@@ -406,29 +445,7 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          {},
          {comp, seq}},
         {"project renamed", [&] { project->SetName(L"Renamed"); }, {}, {comp, seq, solidAsset}},
-    };
-    for (const WriteCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::uint64_t> risen;
-        for (const Reading& r : c.rise)
-            risen.push_back(r());
-        std::vector<std::uint64_t> stayed;
-        for (const Reading& r : c.stay)
-            stayed.push_back(r());
-        const std::uint64_t projectBefore = project->Revision();
-        const std::uint64_t otherBefore = other->Revision();
-        const ProjectSnapshotPtr before = project->Snapshot();
-        const std::wstring seen = Contents(*before);
-        c.write();
-        for (std::size_t i = 0; i < c.rise.size(); ++i)
-            EXPECT_GT(c.rise[i](), risen[i]) << "rising " << i;
-        for (std::size_t i = 0; i < c.stay.size(); ++i)
-            EXPECT_EQ(c.stay[i](), stayed[i]) << "staying " << i;
-        EXPECT_GT(project->Revision(), projectBefore);
-        EXPECT_EQ(other->Revision(), otherBefore);
-        EXPECT_EQ(Contents(*before), seen) << "a snapshot taken before keeps what it saw";
-        EXPECT_NE(project->Snapshot(), before) << "the write reaches the next snapshot";
-    }
+    });
 }
 
 TEST_F(Revisions, ReadingAsTheSoundMixersAndRenderersDoWritesNothing) {
