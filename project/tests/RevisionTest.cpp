@@ -675,3 +675,21 @@ TEST_F(Revisions, TheProjectFileIsTheSameWhateverTheRevisions) {
     clip->SetEndFrame(clip->EndFrame());
     EXPECT_EQ(project->Serialize(), before);
 }
+
+TEST_F(Revisions, TheObserverMayReadWhatWasJustWritten) {
+    // The observer hears each raise after the write let go of its locks: reading the layer's links
+    // from it does not wait on the write.
+    const AssetLayerPtr parent = AssetLayer::Create(solid);
+    composition->AddLayer(parent);
+    int heard = 0;
+    project->SetChangeObserver([&](const RevisionNode&, std::uint64_t) {
+        if (layer->ParentComposition(project->Assets()) == composition)
+            ++heard;
+        layer->HasParentLayer();
+    });
+    layer->SetParentComposition(composition);
+    layer->SetParentLayer(parent);
+    layer->SetParentLayer(parent->ID());
+    layer->RemoveParentLayer();
+    EXPECT_EQ(heard, 4);
+}

@@ -212,16 +212,21 @@ const KtID& AbstractLayer::ParentCompositionID() const {
 void AbstractLayer::SetParentComposition(const CompositionAssetPtr& composition) {
     if (!composition)
         throw std::invalid_argument("SetParentComposition needs a composition");
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->compositionId = composition->ID();
-    impl_->compositionCache = composition;
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->compositionId = composition->ID();
+        impl_->compositionCache = composition;
+    }
+    // Outside the lock: whoever hears the raise may ask for the composition.
     RaiseRevision();
 }
 
 void AbstractLayer::SetParentComposition(const KtID& composition) {
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->compositionId = composition;
-    impl_->compositionCache.reset();
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->compositionId = composition;
+        impl_->compositionCache.reset();
+    }
     RaiseRevision();
 }
 
@@ -352,9 +357,11 @@ void AbstractLayer::SetParentLayer(const LayerPtr& parent) {
         throw std::invalid_argument("SetParentLayer needs a layer");
     if (IsSelfOrDescendant(parent, nullptr))
         throw std::invalid_argument("A layer cannot be parented to itself or to a layer below it");
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->parentLayerId = parent->ID();
-    impl_->parentCache = parent;
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->parentLayerId = parent->ID();
+        impl_->parentCache = parent;
+    }
     RaiseRevision();
 }
 
@@ -370,9 +377,11 @@ void AbstractLayer::SetParentLayer(const KtID& parent) {
         if (composition && IsSelfOrDescendant(composition->FindLayerByID(parent), nullptr))
             throw std::invalid_argument("A layer cannot be parented to itself or to a layer below it");
     }
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->parentLayerId = parent;
-    impl_->parentCache.reset();
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->parentLayerId = parent;
+        impl_->parentCache.reset();
+    }
     RaiseRevision();
 }
 
