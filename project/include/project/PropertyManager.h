@@ -128,9 +128,9 @@ public:
     void EditKeyFrames(const char* name, const std::function<void(KeyFrame&)>& edit);
 
     // --- revisions -------------------------------------------------------------------------------
-    // The manager's revision rises on every write of any of its properties (and on Clear, Reset,
-    // TakeCopyOf and reading XML); a property's on every write of its static value, keyframes or
-    // expression. A copy starts at a fresh revision.
+    // The manager's revision rises on every write of any of its properties (and on creating one,
+    // Clear, Reset, TakeCopyOf and reading XML); a property's on every write of its static value,
+    // keyframes or expression. A copy starts at a fresh revision.
     std::uint64_t Revision() const;
     std::uint64_t Revision(const char* name) const;
     std::uint64_t Revision(const PropertyID& id) const;
