@@ -174,7 +174,14 @@ inline std::vector<std::string> Keys(const PropertyManager& manager) {
 
 // Sets a keyframe of a property (a KeyFrameList::Set).
 inline void Key(PropertyManager& manager, const char* name, int time, const PropertyValue& value) {
-    manager.KeyFrames(name).Set(time, value);
+    manager.SetKeyFrame(name, time, value);
+}
+
+// Changes the first keyframe at time of a property in place.
+inline void EditKeyAt(PropertyManager& manager, const char* name, int time,
+                      const std::function<void(oxel::project::KeyFrame&)>& edit) {
+    const PropertyManager& read = manager;
+    manager.EditKeyFrame(name, read.KeyFrames(name).At(time).ID(), edit);
 }
 
 // --- a project with one composition ---------------------------------------------------------------------

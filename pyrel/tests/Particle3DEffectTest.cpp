@@ -163,10 +163,10 @@ struct ReferencingEffect {
     const Part& Shape(std::size_t i) const { return *particles.EmitterSystems()[i]->Shape(); }
     const Part& LayerCollider() const { return *particles.Deflectors()[1]->Shape(); }
     void Set(std::size_t emitter, const KtID& id) {
-        particles.EmitterSystems()[emitter]->Shape()->Animation().StaticValue("layerID") = id;
+        particles.EmitterSystems()[emitter]->Shape()->Animation().SetStaticValue("layerID", id);
     }
     void SetCollider(const KtID& id) {
-        particles.Deflectors()[1]->Shape()->Animation().StaticValue("layerID") = id;
+        particles.Deflectors()[1]->Shape()->Animation().SetStaticValue("layerID", id);
     }
     Effect3DPtr effect;
     Particle3DEffect& particles;

@@ -120,7 +120,7 @@ TEST(PyrelFactory, EveryKindItMakesComesBackFromAProjectFile) {
     for (const EffectKind& kind : EffectKinds()) {
         const auto layer = PyrelFactory::Create(*kind.ID, cache);
         ASSERT_TRUE(layer) << kind.Tag;
-        layer->Effect()->Animation().StaticValue("preview") = true;
+        layer->Effect()->Animation().SetStaticValue("preview", true);
         layer->SetParentComposition(fixture.composition);
         fixture.composition->Layers().Append(layer);
         made.push_back(*kind.ID);
@@ -282,8 +282,8 @@ TEST(PresetFrame, TheElementHoldsThePresetOnlyAndReadsBackThroughTheFactory) {
         for (const std::string& key : user.PropertyNames())
             if (user.CanAnimate(key.c_str())) {
                 const project::PropertyValue value = user.StaticValue(key.c_str());
-                user.KeyFrames(key.c_str()).Set(0, value);
-                user.KeyFrames(key.c_str()).Set(400, value);
+                user.SetKeyFrame(key.c_str(), 0, value);
+                user.SetKeyFrame(key.c_str(), 400, value);
                 break;
             }
         const std::wstring text = effect->Serialize(cache);
