@@ -20,6 +20,7 @@
 #include <project/TimelineFormats.h>
 #include <project/VisualObject.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,13 +64,27 @@ public:
     const std::wstring& Name() const;
     void SetName(const std::wstring& name);
     // Frame size and rate, pixel aspect ratio, sample rate and the length in frames.
-    AudioVideoSettings& Settings();
     const AudioVideoSettings& Settings() const;
-    // Index 0 is the first track. Callers change the set of tracks through these lists.
-    VideoTrackList& VideoTracks();
+    void SetSettings(const AudioVideoSettings& settings);
+    // Index 0 is the first track.
     const VideoTrackList& VideoTracks() const;
-    AudioTrackList& AudioTracks();
     const AudioTrackList& AudioTracks() const;
+    // The track edits, as the composition's layer edits: a track put in goes below the sequence,
+    // and the sequence's revision rises.
+    void AddVideoTrack(const VideoTrackPtr& track);
+    void InsertVideoTrack(std::size_t index, const VideoTrackPtr& track);
+    bool RemoveVideoTrack(const VideoTrackPtr& track);
+    VideoTrackPtr RemoveVideoTrackAt(std::size_t index);
+    void MoveVideoTrack(std::size_t from, std::size_t to);
+    VideoTrackPtr ReplaceVideoTrack(std::size_t index, const VideoTrackPtr& track);
+    void SetVideoTracks(const VideoTrackList& tracks);
+    void AddAudioTrack(const AudioTrackPtr& track);
+    void InsertAudioTrack(std::size_t index, const AudioTrackPtr& track);
+    bool RemoveAudioTrack(const AudioTrackPtr& track);
+    AudioTrackPtr RemoveAudioTrackAt(std::size_t index);
+    void MoveAudioTrack(std::size_t from, std::size_t to);
+    AudioTrackPtr ReplaceAudioTrack(std::size_t index, const AudioTrackPtr& track);
+    void SetAudioTracks(const AudioTrackList& tracks);
     PanelRenderState& ViewerPanelState();
     const PanelRenderState& ViewerPanelState() const;
 

@@ -14,6 +14,7 @@
 #include <project/Deserializer.h>
 #include <project/MotionPath.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +46,7 @@ enum MaskFeather : std::int32_t {
     MaskFeatherBoth = 2,
 };
 
-class PROJECT_API Mask {
+class PROJECT_API Mask : public Revisioned {
 public:
     // A visible mask with a fresh identity, its own properties at their defaults, an empty open
     // path owned by the mask, and no layer.

@@ -81,14 +81,10 @@ public:
     std::vector<std::string> PropertyNames() const;
 
     // --- per property ----------------------------------------------------------------------------
-    // The modifiable accessors raise the property's revision when called, since the caller may
-    // write through what they hand out; the setters below are the way to write.
-    PropertyValue& StaticValue(const char* name);
+    // Reading only: the setters below are the one way to write a property.
     const PropertyValue& StaticValue(const char* name) const;
-    PropertyValue& StaticValue(const PropertyID& id);
     const PropertyValue& StaticValue(const PropertyID& id) const;
     const PropertyValue& DefaultValue(const char* name) const;
-    KeyFrameList& KeyFrames(const char* name);
     const KeyFrameList& KeyFrames(const char* name) const;
     // True for a static switch, and for any property without keyframes.
     bool IsStatic(const char* name) const;
@@ -103,8 +99,6 @@ public:
 
     bool HasExpression(const char* name) const;
     bool HasExpression(const PropertyID& id) const;
-    // Callers set an expression by assigning to the text.
-    std::string& Expression(const char* name);
     const std::string& Expression(const char* name) const;
     const std::string& Expression(const PropertyID& id) const;
     void RemoveExpression(const char* name);
@@ -121,8 +115,13 @@ public:
     void RemoveKeyFrame(const char* name, const KtID& id);
     void RemoveKeyFramesAt(const char* name, int time);
     void ClearKeyFrames(const char* name);
+    // Replaces the whole list (a paste, an undo of a keyframe edit).
+    void SetKeyFrames(const char* name, const KeyFrameList& keys);
+    void SetSpatialType(const char* name, KeyFrameList::SpatialDataType type);
     // Changes one key in place; the visitor may change what KeyFrameList::ForEach allows.
     void EditKeyFrame(const char* name, const KtID& id, const std::function<void(KeyFrame&)>& edit);
+    // Changes every key in place, in time order, as KeyFrameList::ForEach does.
+    void EditKeyFrames(const char* name, const std::function<void(KeyFrame&)>& edit);
 
     // --- revisions -------------------------------------------------------------------------------
     // The manager's revision rises on every write of any of its properties (and on Clear, Reset,

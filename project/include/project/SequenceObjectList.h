@@ -38,7 +38,6 @@ public:
     bool IsEmpty() const;
     std::uint32_t Count() const;
     // The clip at that position in start-frame order; std::out_of_range from Count() on.
-    SequenceObjectPtr& operator[](std::uint32_t index);
     const SequenceObjectPtr& operator[](std::uint32_t index) const;
     // The earliest and the latest starting clip; std::out_of_range on an empty list.
     const SequenceObjectPtr& FirstByTime() const;

@@ -26,8 +26,17 @@ void AbstractAsset::SetName(const std::wstring& name) {
     CommonFields().name = name;
     RaiseRevision();
 }
-AssetInstanceList& AbstractAsset::Instances() {
-    return CommonFields().instances;
+void AbstractAsset::AddInstance(const std::weak_ptr<AbstractAssetInstance>& instance) {
+    CommonFields().instances.Append(instance);
+    RaiseRevision();
+}
+void AbstractAsset::RemoveInstanceAt(std::size_t index) {
+    CommonFields().instances.RemoveAt(index);
+    RaiseRevision();
+}
+void AbstractAsset::SetInstances(const AssetInstanceList& instances) {
+    CommonFields().instances = instances;
+    RaiseRevision();
 }
 const AssetInstanceList& AbstractAsset::Instances() const {
     return CommonFields().instances;

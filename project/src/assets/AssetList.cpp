@@ -8,6 +8,8 @@
 
 #include <kcore/thread/KtCriticalSection.h>
 
+#include "revision/ListEdits.h"
+
 #include <atomic>
 #include <unordered_map>
 
@@ -19,7 +21,7 @@ public:
     BinFolder root;
     // Owns nothing: an asset that has left the list and has no other owner is not found through it.
     mutable std::unordered_map<kcore::KtID, std::weak_ptr<AbstractAsset>> index;
-    // Atomic because the modifiable All() sets it without the lock.
+    // Atomic because GetByType and the readers of All() look at the list without the lock.
     mutable std::atomic<bool> stale{true};
     mutable kcore::thread::KtCriticalSection lock;
     RevisionNodePtr owner;
@@ -54,13 +56,6 @@ constexpr unsigned kHighestVersion = 0;
 AssetList::AssetList() : impl_(std::make_unique<AssetList_Impl>()) {}
 AssetList::~AssetList() = default;
 
-AssetPtrList& AssetList::All() {
-    impl_->stale = true;
-    // The caller may insert or remove; those it adds are linked by the next call or snapshot.
-    Raised();
-    return impl_->assets;
-}
-
 void AssetList::SetRevisionOwner(const RevisionNodePtr& owner) {
     impl_->owner = owner;
     LinkAssets();
@@ -69,6 +64,7 @@ void AssetList::SetRevisionOwner(const RevisionNodePtr& owner) {
 void AssetList::LinkAssets() const {
     if (!impl_->owner)
         return;
+    impl_->root.RevisionNodeOf()->LinkTo(impl_->owner);
     for (const AssetPtr& asset : impl_->assets)
         if (asset)
             asset->RevisionNodeOf()->LinkTo(impl_->owner);
@@ -81,6 +77,34 @@ void AssetList::Raised() const {
 }
 const AssetPtrList& AssetList::All() const {
     return impl_->assets;
+}
+
+void AssetList::AddAsset(const AssetPtr& asset) {
+    Mutate([&asset](AssetPtrList& assets) { assets.Append(asset); });
+}
+void AssetList::InsertAsset(std::size_t index, const AssetPtr& asset) {
+    Mutate([&](AssetPtrList& assets) { edits::InsertAt(assets, index, asset); });
+}
+bool AssetList::RemoveAsset(const AssetPtr& asset) {
+    bool removed = false;
+    Mutate([&](AssetPtrList& assets) { removed = edits::RemoveItem(assets, asset); });
+    return removed;
+}
+AssetPtr AssetList::RemoveAssetAt(std::size_t index) {
+    AssetPtr removed;
+    Mutate([&](AssetPtrList& assets) { removed = edits::RemoveAt(assets, index); });
+    return removed;
+}
+void AssetList::MoveAsset(std::size_t from, std::size_t to) {
+    Mutate([&](AssetPtrList& assets) { edits::MoveItem(assets, from, to); });
+}
+AssetPtr AssetList::ReplaceAsset(std::size_t index, const AssetPtr& asset) {
+    AssetPtr old;
+    Mutate([&](AssetPtrList& assets) { old = edits::Replace(assets, index, asset); });
+    return old;
+}
+void AssetList::SetAssets(const AssetPtrList& assets) {
+    Mutate([&assets](AssetPtrList& list) { list = assets; });
 }
 
 void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
@@ -172,6 +196,7 @@ void AssetList::Deserialize(void* element, MediaManager& media,
     kcore::thread::KtScopedLock guard(impl_->lock);
     impl_->assets = std::move(read);
     impl_->root.impl_.swap(root.impl_);
+    impl_->root.LinkFolders();
     impl_->index = {};
     impl_->stale = true;
 }

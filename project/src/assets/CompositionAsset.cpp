@@ -4,6 +4,7 @@
 
 #include "AssetXml.h"
 #include "CompositionAssetImpl.h"
+#include "revision/ListEdits.h"
 
 #include <project/AbstractLayer.h>
 
@@ -86,6 +87,7 @@ CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<Abstract
                                    ProjectTextureImageCache& textureCache)
     : impl_(std::make_unique<CompositionAsset_Impl>()) {
     ReadElement(element, *impl_, pluginManager, effectFactory, textureCache);
+    LinkLayers();
 }
 
 CompositionAsset::CompositionAsset(const std::wstring& text,
@@ -95,6 +97,7 @@ CompositionAsset::CompositionAsset(const std::wstring& text,
     : impl_(std::make_unique<CompositionAsset_Impl>()) {
     const assetxml::Fragment fragment(text);
     ReadElement(&fragment.element, *impl_, pluginManager, effectFactory, textureCache);
+    LinkLayers();
 }
 
 CompositionAsset::CompositionAsset(const CompositionAsset& other)
@@ -124,6 +127,7 @@ AssetPtr CompositionAsset::Clone() const {
     copy->impl_->instances.Clear();
     copy->impl_->layers.Clear();
     CloneLayersInto(*copy);
+    copy->LinkLayers();
     return copy;
 }
 
@@ -189,29 +193,47 @@ void CompositionAsset::Deserialize(const std::wstring& text,
     read.instances = std::move(impl_->instances);
     read.layerPanelState = std::move(impl_->layerPanelState);
     *impl_ = std::move(read);
+    LinkLayers();
+    RaiseRevision();
 }
 
-AudioVideoSettings& CompositionAsset::Settings() {
-    RaiseRevision();
-    return impl_->settings;
+void CompositionAsset::LinkLayers() const {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).LinkAll();
 }
+
 const AudioVideoSettings& CompositionAsset::Settings() const {
     return impl_->settings;
+}
+void CompositionAsset::SetSettings(const AudioVideoSettings& settings) {
+    impl_->settings = settings;
+    RaiseRevision();
 }
 CompositionRenderSettings& CompositionAsset::RenderSettings() const {
     return impl_->renderSettings;
 }
-LayerList& CompositionAsset::Layers() {
-    // The caller may insert or remove: the composition changes, and the layers it holds now are
-    // put below it (those added after are linked by the next call or the next snapshot).
-    RaiseRevision();
-    for (const LayerPtr& layer : impl_->layers)
-        if (layer)
-            LinkBelow(layer->RevisionNodeOf());
-    return impl_->layers;
-}
 const LayerList& CompositionAsset::Layers() const {
     return impl_->layers;
+}
+void CompositionAsset::AddLayer(const LayerPtr& layer) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Add(layer);
+}
+void CompositionAsset::InsertLayer(std::size_t index, const LayerPtr& layer) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Insert(index, layer);
+}
+bool CompositionAsset::RemoveLayer(const LayerPtr& layer) {
+    return edits::OwnedBy(impl_->layers, RevisionNodeOf()).Remove(layer);
+}
+LayerPtr CompositionAsset::RemoveLayerAt(std::size_t index) {
+    return edits::OwnedBy(impl_->layers, RevisionNodeOf()).RemoveAt(index);
+}
+void CompositionAsset::MoveLayer(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Move(from, to);
+}
+LayerPtr CompositionAsset::ReplaceLayer(std::size_t index, const LayerPtr& layer) {
+    return edits::OwnedBy(impl_->layers, RevisionNodeOf()).Replace(index, layer);
+}
+void CompositionAsset::SetLayers(const LayerList& layers) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Set(layers);
 }
 
 int CompositionAsset::CurrentTimeIndicator() const {

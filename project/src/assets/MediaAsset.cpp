@@ -391,11 +391,12 @@ MediaAudioStreamPtr MediaAsset::AudioStream() const {
     return impl_->audio;
 }
 
-MediaAsset::OverrideOptions& MediaAsset::Override() {
-    return impl_->shared->overrides;
-}
 const MediaAsset::OverrideOptions& MediaAsset::Override() const {
     return impl_->shared->overrides;
+}
+void MediaAsset::SetOverride(const OverrideOptions& options) {
+    impl_->shared->overrides = options;
+    RaiseRevision();
 }
 
 void MediaAsset::SetMediaFile(std::shared_ptr<SharedMediaFile> file) {

@@ -65,6 +65,8 @@ struct Project::Project_Impl {
 
 Project::Project() : impl_(std::make_unique<Project_Impl>()) {
     impl_->assets.SetRevisionOwner(RevisionNodeOf());
+    impl_->settings.SetRevisionOwner(RevisionNodeOf());
+    impl_->metadata.SetRevisionOwner(RevisionNodeOf());
 }
 Project::~Project() = default;
 
@@ -146,7 +148,6 @@ void Project::SetFilename(const std::wstring& path) {
 }
 
 ProjectSettings& Project::Settings() {
-    RaiseRevision();
     return impl_->settings;
 }
 const ProjectSettings& Project::Settings() const {
@@ -165,7 +166,6 @@ const MediaManager& Project::Media() const {
     return impl_->media;
 }
 ProjectMetadata& Project::Metadata() {
-    RaiseRevision();
     return impl_->metadata;
 }
 const ProjectMetadata& Project::Metadata() const {

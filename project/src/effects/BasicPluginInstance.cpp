@@ -17,7 +17,6 @@ std::shared_ptr<AbstractPlugin> BasicPluginInstance::Plugin() const {
     return CommonFields().plugin.lock();
 }
 PropertyManager& BasicPluginInstance::Properties() {
-    LinkBelow(CommonFields().parameters->RevisionNodeOf());
     return *CommonFields().parameters;
 }
 const PropertyManager& BasicPluginInstance::Properties() const {

@@ -101,6 +101,7 @@ AbstractLayer::AbstractLayer(const std::wstring& name) : impl_(std::make_unique<
     impl_->id = KtID::Generate();
     impl_->animation = PropertyManager::Create();
     impl_->name = name;
+    LinkBelow(impl_->animation->RevisionNodeOf());
 }
 
 AbstractLayer::AbstractLayer(const AbstractLayer& other)
@@ -125,7 +126,6 @@ void AbstractLayer::SetName(const std::wstring& name) {
     RaiseRevision();
 }
 PropertyManager& AbstractLayer::Animation() {
-    LinkBelow(impl_->animation->RevisionNodeOf());
     return *impl_->animation;
 }
 const PropertyManager& AbstractLayer::Animation() const {
@@ -133,6 +133,8 @@ const PropertyManager& AbstractLayer::Animation() const {
 }
 void AbstractLayer::SetPropertyManager(const PropertyManagerPtr& manager) {
     impl_->animation = manager;
+    if (manager)
+        LinkBelow(manager->RevisionNodeOf());
     RaiseRevision();
 }
 Blend AbstractLayer::BlendMode() const {
@@ -567,6 +569,7 @@ void AbstractLayer::Deserialize(const QDomElement& element) {
     if (!properties.isNull())
         read.animation->Deserialize(&properties);
     *impl_ = read;
+    LinkBelow(impl_->animation->RevisionNodeOf());
 }
 
 LayerPtr AbstractLayer::CreateFromXml(const std::wstring& text,

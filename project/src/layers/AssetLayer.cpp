@@ -2,6 +2,7 @@
 
 #include "layers/AssetPlacement.h"
 #include "layers/LayerKinds.h"
+#include "revision/ListEdits.h"
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>
@@ -138,6 +139,7 @@ LayerPtr AssetLayer::Clone(const KtID& composition) const {
     }
     copy->impl_->effects = LayerHelper::CopyEffects(impl_->effects, copy->ID(), timeline);
     copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
     return copy;
 }
 
@@ -240,33 +242,79 @@ void AssetLayer::SetPromoteLights(bool promote) {
     RaiseRevision();
 }
 
-TrackerList& AssetLayer::Trackers() {
-    return impl_->trackers;
-}
 const TrackerList& AssetLayer::Trackers() const {
     return impl_->trackers;
 }
-EffectInstanceList& AssetLayer::Effects() {
+void AssetLayer::AddTracker(const TrackerPtr& tracker) {
+    impl_->trackers.Append(tracker);
     RaiseRevision();
-    for (const EffectInstancePtr& effect : impl_->effects)
-        if (effect)
-            LinkBelow(effect->RevisionNodeOf());
-    return impl_->effects;
+}
+bool AssetLayer::RemoveTracker(const TrackerPtr& tracker) {
+    if (!edits::RemoveItem(impl_->trackers, tracker))
+        return false;
+    RaiseRevision();
+    return true;
+}
+TrackerPtr AssetLayer::RemoveTrackerAt(std::size_t index) {
+    TrackerPtr removed = edits::RemoveAt(impl_->trackers, index);
+    RaiseRevision();
+    return removed;
+}
+void AssetLayer::SetTrackers(const TrackerList& trackers) {
+    impl_->trackers = trackers;
+    RaiseRevision();
 }
 const EffectInstanceList& AssetLayer::Effects() const {
     return impl_->effects;
 }
-MaskList& AssetLayer::Masks() {
-    // The caller may add, remove or change masks: the layer changes, and the masks' values are put
-    // below it.
-    RaiseRevision();
-    for (const MaskPtr& mask : impl_->masks)
-        if (mask)
-            LinkBelow(mask->Animation().RevisionNodeOf());
-    return impl_->masks;
+void AssetLayer::AddEffect(const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
+}
+void AssetLayer::InsertEffect(std::size_t index, const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Insert(index, item);
+}
+bool AssetLayer::RemoveEffect(const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Remove(item);
+}
+EffectInstancePtr AssetLayer::RemoveEffectAt(std::size_t index) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).RemoveAt(index);
+}
+void AssetLayer::MoveEffect(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Move(from, to);
+}
+EffectInstancePtr AssetLayer::ReplaceEffect(std::size_t index, const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Replace(index, item);
+}
+void AssetLayer::SetEffects(const EffectInstanceList& items) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
 const MaskList& AssetLayer::Masks() const {
     return impl_->masks;
+}
+void AssetLayer::AddMask(const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);
+}
+void AssetLayer::InsertMask(std::size_t index, const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Insert(index, item);
+}
+bool AssetLayer::RemoveMask(const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Remove(item);
+}
+MaskPtr AssetLayer::RemoveMaskAt(std::size_t index) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).RemoveAt(index);
+}
+void AssetLayer::MoveMask(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Move(from, to);
+}
+MaskPtr AssetLayer::ReplaceMask(std::size_t index, const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Replace(index, item);
+}
+void AssetLayer::SetMasks(const MaskList& items) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Set(items);
+}
+void AssetLayer::LinkParts() const {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).LinkAll();
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).LinkAll();
 }
 
 // --- matrices --------------------------------------------------------------------------------------------
@@ -481,6 +529,7 @@ void AssetLayer::Read(const QDomElement& element,
     RequireProperties(Animation(), RequiredSurfaceKeys(true));
     UpgradeShadowProperties(Animation(), version);
     *impl_ = read;
+    LinkParts();
 }
 
 } // namespace oxel::project

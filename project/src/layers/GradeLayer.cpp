@@ -1,6 +1,7 @@
 #include <project/GradeLayer.h>
 
 #include "layers/LayerKinds.h"
+#include "revision/ListEdits.h"
 
 #include <project/EffectsHelper.h>
 #include <project/LayerHelper.h>
@@ -69,6 +70,7 @@ LayerPtr GradeLayer::Clone(const KtID& composition) const {
     const KtID timeline = composition.IsNull() ? copy->ParentCompositionID() : composition;
     copy->impl_->effects = LayerHelper::CopyEffects(impl_->effects, copy->ID(), timeline);
     copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
     return copy;
 }
 
@@ -114,27 +116,57 @@ void GradeLayer::SetHeight(int height) {
     impl_->height = height;
     RaiseRevision();
 }
-EffectInstanceList& GradeLayer::Effects() {
-    RaiseRevision();
-    for (const EffectInstancePtr& effect : impl_->effects)
-        if (effect)
-            LinkBelow(effect->RevisionNodeOf());
-    return impl_->effects;
-}
 const EffectInstanceList& GradeLayer::Effects() const {
     return impl_->effects;
 }
-MaskList& GradeLayer::Masks() {
-    // The caller may add, remove or change masks: the layer changes, and the masks' values are put
-    // below it.
-    RaiseRevision();
-    for (const MaskPtr& mask : impl_->masks)
-        if (mask)
-            LinkBelow(mask->Animation().RevisionNodeOf());
-    return impl_->masks;
+void GradeLayer::AddEffect(const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
+}
+void GradeLayer::InsertEffect(std::size_t index, const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Insert(index, item);
+}
+bool GradeLayer::RemoveEffect(const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Remove(item);
+}
+EffectInstancePtr GradeLayer::RemoveEffectAt(std::size_t index) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).RemoveAt(index);
+}
+void GradeLayer::MoveEffect(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Move(from, to);
+}
+EffectInstancePtr GradeLayer::ReplaceEffect(std::size_t index, const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Replace(index, item);
+}
+void GradeLayer::SetEffects(const EffectInstanceList& items) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
 const MaskList& GradeLayer::Masks() const {
     return impl_->masks;
+}
+void GradeLayer::AddMask(const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);
+}
+void GradeLayer::InsertMask(std::size_t index, const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Insert(index, item);
+}
+bool GradeLayer::RemoveMask(const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Remove(item);
+}
+MaskPtr GradeLayer::RemoveMaskAt(std::size_t index) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).RemoveAt(index);
+}
+void GradeLayer::MoveMask(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Move(from, to);
+}
+MaskPtr GradeLayer::ReplaceMask(std::size_t index, const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Replace(index, item);
+}
+void GradeLayer::SetMasks(const MaskList& items) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Set(items);
+}
+void GradeLayer::LinkParts() const {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).LinkAll();
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).LinkAll();
 }
 
 ObjectPropertyLists GradeLayer::ChildLayerReferencePropertyNames() const {
@@ -186,6 +218,7 @@ void GradeLayer::Read(const QDomElement& element,
     DeserializeLayerBase(element);
     RequireProperties(Animation(), KeysOf(GradeProperties()));
     *impl_ = std::move(read);
+    LinkParts();
 }
 
 } // namespace oxel::project

@@ -90,6 +90,7 @@ std::int32_t PropertyManager::NewProperty(const char* name, const PropertyValue&
     const std::uint32_t index = impl_->AddProperty(name, type, defaultValue, defaultValue, spatial);
     if (id)
         id->Index = index;
+    revision_->Raise();
     return kCreated;
 }
 
@@ -132,29 +133,14 @@ std::vector<std::string> PropertyManager::PropertyNames() const {
     return names;
 }
 
-PropertyValue& PropertyManager::StaticValue(const char* name) {
-    PropertySlot& property = impl_->Find(name);
-    Raised(property);
-    return property.staticValue;
-}
 const PropertyValue& PropertyManager::StaticValue(const char* name) const {
     return impl_->Find(name).staticValue;
-}
-PropertyValue& PropertyManager::StaticValue(const PropertyID& id) {
-    PropertySlot& property = impl_->At(id);
-    Raised(property);
-    return property.staticValue;
 }
 const PropertyValue& PropertyManager::StaticValue(const PropertyID& id) const {
     return impl_->At(id).staticValue;
 }
 const PropertyValue& PropertyManager::DefaultValue(const char* name) const {
     return impl_->Find(name).defaultValue;
-}
-KeyFrameList& PropertyManager::KeyFrames(const char* name) {
-    PropertySlot& property = impl_->Find(name);
-    Raised(property);
-    return property.keys;
 }
 const KeyFrameList& PropertyManager::KeyFrames(const char* name) const {
     return impl_->Find(name).keys;
@@ -198,11 +184,6 @@ bool PropertyManager::HasExpression(const char* name) const {
 }
 bool PropertyManager::HasExpression(const PropertyID& id) const {
     return !impl_->At(id).expression.empty();
-}
-std::string& PropertyManager::Expression(const char* name) {
-    PropertySlot& property = impl_->Find(name);
-    Raised(property);
-    return property.expression;
 }
 const std::string& PropertyManager::Expression(const char* name) const {
     return impl_->Find(name).expression;
@@ -263,6 +244,21 @@ void PropertyManager::RemoveKeyFramesAt(const char* name, int time) {
 void PropertyManager::ClearKeyFrames(const char* name) {
     PropertySlot& property = impl_->Find(name);
     property.keys.Clear();
+    Raised(property);
+}
+void PropertyManager::SetKeyFrames(const char* name, const KeyFrameList& keys) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys = keys;
+    Raised(property);
+}
+void PropertyManager::SetSpatialType(const char* name, KeyFrameList::SpatialDataType type) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.SetSpatialType(type);
+    Raised(property);
+}
+void PropertyManager::EditKeyFrames(const char* name, const std::function<void(KeyFrame&)>& edit) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.ForEach(edit);
     Raised(property);
 }
 void PropertyManager::EditKeyFrame(const char* name, const KtID& id,

@@ -60,7 +60,7 @@ float AudioObject::Levels() const {
     return boost::get<float>(data_->properties->StaticValue(keys::kAudioLevel));
 }
 void AudioObject::SetLevels(float level) {
-    data_->properties->StaticValue(keys::kAudioLevel) = level;
+    data_->properties->SetStaticValue(keys::kAudioLevel, level);
     RaiseRevision();
 }
 bool AudioObject::IsMuted() const {

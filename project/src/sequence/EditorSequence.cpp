@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "revision/ListEdits.h"
+
 namespace oxel::project {
 
 using kcore::KtID;
@@ -140,33 +142,60 @@ void EditorSequence::SetName(const std::wstring& name) {
     impl_->name = name;
     RaiseRevision();
 }
-AudioVideoSettings& EditorSequence::Settings() {
-    RaiseRevision();
-    return impl_->settings;
-}
 const AudioVideoSettings& EditorSequence::Settings() const {
     return impl_->settings;
 }
-VideoTrackList& EditorSequence::VideoTracks() {
-    // The caller may add or remove tracks.
+void EditorSequence::SetSettings(const AudioVideoSettings& settings) {
+    impl_->settings = settings;
     RaiseRevision();
-    for (const VideoTrackPtr& track : impl_->videoTracks)
-        if (track)
-            LinkBelow(track->RevisionNodeOf());
-    return impl_->videoTracks;
 }
 const VideoTrackList& EditorSequence::VideoTracks() const {
     return impl_->videoTracks;
 }
-AudioTrackList& EditorSequence::AudioTracks() {
-    RaiseRevision();
-    for (const AudioTrackPtr& track : impl_->audioTracks)
-        if (track)
-            LinkBelow(track->RevisionNodeOf());
-    return impl_->audioTracks;
-}
 const AudioTrackList& EditorSequence::AudioTracks() const {
     return impl_->audioTracks;
+}
+void EditorSequence::AddVideoTrack(const VideoTrackPtr& track) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Add(track);
+}
+void EditorSequence::InsertVideoTrack(std::size_t index, const VideoTrackPtr& track) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Insert(index, track);
+}
+bool EditorSequence::RemoveVideoTrack(const VideoTrackPtr& track) {
+    return edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Remove(track);
+}
+VideoTrackPtr EditorSequence::RemoveVideoTrackAt(std::size_t index) {
+    return edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).RemoveAt(index);
+}
+void EditorSequence::MoveVideoTrack(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Move(from, to);
+}
+VideoTrackPtr EditorSequence::ReplaceVideoTrack(std::size_t index, const VideoTrackPtr& track) {
+    return edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Replace(index, track);
+}
+void EditorSequence::SetVideoTracks(const VideoTrackList& tracks) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Set(tracks);
+}
+void EditorSequence::AddAudioTrack(const AudioTrackPtr& track) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Add(track);
+}
+void EditorSequence::InsertAudioTrack(std::size_t index, const AudioTrackPtr& track) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Insert(index, track);
+}
+bool EditorSequence::RemoveAudioTrack(const AudioTrackPtr& track) {
+    return edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Remove(track);
+}
+AudioTrackPtr EditorSequence::RemoveAudioTrackAt(std::size_t index) {
+    return edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).RemoveAt(index);
+}
+void EditorSequence::MoveAudioTrack(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Move(from, to);
+}
+AudioTrackPtr EditorSequence::ReplaceAudioTrack(std::size_t index, const AudioTrackPtr& track) {
+    return edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Replace(index, track);
+}
+void EditorSequence::SetAudioTracks(const AudioTrackList& tracks) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Set(tracks);
 }
 PanelRenderState& EditorSequence::ViewerPanelState() {
     return impl_->viewerPanelState;

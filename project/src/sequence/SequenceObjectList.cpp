@@ -79,10 +79,6 @@ std::uint32_t SequenceObjectList::Count() const {
     return static_cast<std::uint32_t>(impl_->objects.size());
 }
 
-SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) {
-    return const_cast<SequenceObjectPtr&>(impl_->At(index));
-}
-
 const SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) const {
     return impl_->At(index);
 }

@@ -44,6 +44,7 @@ Transition::Transition(const std::shared_ptr<AbstractPlugin>& plugin) : impl_(ne
     record.pluginId = plugin->ID();
     record.plugin = plugin;
     record.parameters = PropertyManager::Copy(plugin->Properties());
+    LinkBelow(record.parameters->RevisionNodeOf());
     record.uiState = EffectsHelper::CreateUIState(plugin);
     record.pluginName = plugin->Name();
     record.pluginVersion = plugin->Version();
@@ -65,6 +66,7 @@ Transition::Transition(const Transition& source)
     // Parameters of their own: editing a duplicated clip's fade must not change the original's,
     // just as the two are separate once saved and read back.
     impl_->parameters = PropertyManager::Copy(*source.impl_->parameters);
+    LinkBelow(impl_->parameters->RevisionNodeOf());
 }
 
 Transition::~Transition() {
@@ -178,7 +180,6 @@ void Transition::SerializeInstanceDataBytes(unsigned char* bytes, int length, vo
 // --- plain fields -------------------------------------------------------------------------------
 
 PropertyManager& Transition::Animation() {
-    LinkBelow(impl_->parameters->RevisionNodeOf());
     return *impl_->parameters;
 }
 const PropertyManager& Transition::Animation() const {

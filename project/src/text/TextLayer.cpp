@@ -1,6 +1,7 @@
 #include <project/TextLayer.h>
 
 #include "layers/LayerKinds.h"
+#include "revision/ListEdits.h"
 #include "text/TextLayerImpl.h"
 
 #include <project/LayerHelper.h>
@@ -141,6 +142,7 @@ LayerPtr TextLayer::Clone(const KtID& composition) const {
     const KtID timeline = composition.IsNull() ? copy->ParentCompositionID() : composition;
     copy->impl_->effects = LayerHelper::CopyEffects(impl_->effects, copy->ID(), timeline);
     copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
     return copy;
 }
 
@@ -189,27 +191,57 @@ TextLayer::TokenList& TextLayer::Text() {
 const TextLayer::TokenList& TextLayer::Text() const {
     return impl_->text;
 }
-EffectInstanceList& TextLayer::Effects() {
-    RaiseRevision();
-    for (const EffectInstancePtr& effect : impl_->effects)
-        if (effect)
-            LinkBelow(effect->RevisionNodeOf());
-    return impl_->effects;
-}
 const EffectInstanceList& TextLayer::Effects() const {
     return impl_->effects;
 }
-MaskList& TextLayer::Masks() {
-    // The caller may add, remove or change masks: the layer changes, and the masks' values are put
-    // below it.
-    RaiseRevision();
-    for (const MaskPtr& mask : impl_->masks)
-        if (mask)
-            LinkBelow(mask->Animation().RevisionNodeOf());
-    return impl_->masks;
+void TextLayer::AddEffect(const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
+}
+void TextLayer::InsertEffect(std::size_t index, const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Insert(index, item);
+}
+bool TextLayer::RemoveEffect(const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Remove(item);
+}
+EffectInstancePtr TextLayer::RemoveEffectAt(std::size_t index) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).RemoveAt(index);
+}
+void TextLayer::MoveEffect(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Move(from, to);
+}
+EffectInstancePtr TextLayer::ReplaceEffect(std::size_t index, const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Replace(index, item);
+}
+void TextLayer::SetEffects(const EffectInstanceList& items) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
 const MaskList& TextLayer::Masks() const {
     return impl_->masks;
+}
+void TextLayer::AddMask(const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);
+}
+void TextLayer::InsertMask(std::size_t index, const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Insert(index, item);
+}
+bool TextLayer::RemoveMask(const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Remove(item);
+}
+MaskPtr TextLayer::RemoveMaskAt(std::size_t index) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).RemoveAt(index);
+}
+void TextLayer::MoveMask(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Move(from, to);
+}
+MaskPtr TextLayer::ReplaceMask(std::size_t index, const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Replace(index, item);
+}
+void TextLayer::SetMasks(const MaskList& items) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Set(items);
+}
+void TextLayer::LinkParts() const {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).LinkAll();
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).LinkAll();
 }
 const TextLayer::FormatList& TextLayer::Formats() const {
     return impl_->formats;
