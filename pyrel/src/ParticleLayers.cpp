@@ -58,7 +58,7 @@ LayerSystem::Curve::Curve(const PropertyManager& manager, const char* curveKey, 
     if (gradientWithKey) {
         prototype = PropertyManager::Create();
         prototype->CreateProperty(key, staticValue, PropertyManager::Animatable);
-        keys.ForEach([this](const project::KeyFrame& k) { prototype->AddKeyFrame(key, k); });
+        prototype->SetKeyFrames(key, keys);
     }
 }
 

@@ -38,12 +38,12 @@ template <typename Map> void MapInPlace(PropertyManager& properties, const char*
         properties.SetStaticValue(key, std::move(value));
         return;
     }
-    std::vector<std::pair<kcore::KtID, PropertyValue>> values;
+    std::vector<PropertyValue> values;
     std::as_const(properties).KeyFrames(key).ForEach([&](const KeyFrame& frame) {
-        values.emplace_back(frame.ID(), map(frame.Value()));
+        values.push_back(map(frame.Value()));
     });
-    for (const auto& [id, value] : values)
-        properties.EditKeyFrame(key, id, [&value](KeyFrame& frame) { frame.SetValue(value); });
+    std::size_t i = 0;
+    properties.EditKeyFrames(key, [&](KeyFrame& frame) { frame.SetValue(values[i++]); });
 }
 
 bool SameProperty(const PropertyManager& source, const char* sourceKey, const PropertyManager& target,

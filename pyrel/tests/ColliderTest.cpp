@@ -248,17 +248,17 @@ TEST(LayerCollider, WithoutAUsableLayerEveryQuestionAnswersNo) {
     };
     for (const auto& [what, layer] : others) {
         layer->SetParentComposition(f.composition);
-        f.composition->Layers().Append(layer);
+        f.composition->AddLayer(layer);
         cases.emplace_back(what, LayerOf(layer));
     }
     const CompositionAssetPtr inner =
         CompositionAsset::Create(L"Inner", AudioVideoSettings::Preset_HD720_25, 250);
-    f.project->Assets().All().Append(inner);
+    f.project->Assets().AddAsset(inner);
     const auto unrolled = AssetLayer::Create(inner);
     unrolled->SetDimensions(LayerDimensions::Unrolled3D);
     ASSERT_EQ(unrolled->Dimensions(), LayerDimensions::Unrolled3D);
     unrolled->SetParentComposition(f.composition);
-    f.composition->Layers().Append(LayerPtr(unrolled));
+    f.composition->AddLayer(LayerPtr(unrolled));
     cases.emplace_back("an unrolled 3D layer", LayerOf(unrolled));
     for (auto& [what, collider] : cases) {
         collider->Initialize(f.project, f.composition, f.effectLayer, 0);
@@ -423,11 +423,11 @@ TEST(LayerCollider, TheLayerIsLookedUpOnlyWhenLayerIDChangesAndACopyLooksAgain) 
     KtPoint3_32f point;
     KtVector3_32f normal;
     // Removed from the composition, the layer is still used while "layerID" stays.
-    f.composition->Layers().Remove(LayerPtr(f.grade));
+    f.composition->RemoveLayer(LayerPtr(f.grade));
     collider->Initialize(f.project, f.composition, f.effectLayer, 0);
     EXPECT_TRUE(collider->Collision(front, back, point, normal));
     // A copy starts without its layer and finds it at its next Initialize.
-    f.composition->Layers().Append(LayerPtr(f.grade));
+    f.composition->AddLayer(LayerPtr(f.grade));
     const DeflectorPtr holder = Deflector::Create(Collider::Global);
     holder->SetShape(collider);
     const ColliderPtr copy = Deflector::Copy(holder)->Shape();

@@ -295,7 +295,7 @@ TEST(EmitterShapeChosenLayer, FindsAndMeasuresTheLayerNamedByLayerID) {
     // An asset layer whose asset left the project measures 0 x 0.
     shape->Animation().SetStaticValue("layerID", fixture.layer1->ID());
     shape->InitializeChosenLayer(fixture.project, fixture.composition);
-    fixture.project->Assets().All().Remove(fixture.solid1);
+    fixture.project->Assets().RemoveAsset(fixture.solid1);
     fixture.solid1.reset();
     shape->InitializeChosenLayer(fixture.project, fixture.composition);
     EXPECT_EQ(Measure(*shape, fixture.project).width, 0);

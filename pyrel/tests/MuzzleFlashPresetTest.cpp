@@ -499,7 +499,7 @@ TEST_F(Flash, TheFactoryGivesTheFourFlareTexturesWhichFollowTheTexturesFolder) {
 
     // Saved in a project and read with the textures folder moved: the paths follow the folder.
     layer->SetParentComposition(fixture.composition);
-    fixture.composition->Layers().Append(layer);
+    fixture.composition->AddLayer(layer);
     const std::wstring written = fixture.project->Serialize();
     QTemporaryDir moved;
     const std::wstring folder = moved.path().toStdWString() + L"/";

@@ -122,7 +122,7 @@ TEST(PyrelFactory, EveryKindItMakesComesBackFromAProjectFile) {
         ASSERT_TRUE(layer) << kind.Tag;
         layer->Effect()->Animation().SetStaticValue("preview", true);
         layer->SetParentComposition(fixture.composition);
-        fixture.composition->Layers().Append(layer);
+        fixture.composition->AddLayer(layer);
         made.push_back(*kind.ID);
     }
     ASSERT_EQ(made.size(), 13u);
@@ -226,9 +226,13 @@ TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
 
         // Every float the user sees changes in the clone alone.
         const std::wstring userBefore = source->Serialize(cache);
-        for (const std::string& key : clone->Animation().PropertyNames())
-            if (float* value = boost::get<float>(&clone->Animation().StaticValue(key.c_str())))
-                *value = *value * 1.5f + 1.0f;
+        for (const std::string& key : clone->Animation().PropertyNames()) {
+            project::PropertyValue value = std::as_const(clone->Animation()).StaticValue(key.c_str());
+            if (float* f = boost::get<float>(&value)) {
+                *f = *f * 1.5f + 1.0f;
+                clone->Animation().SetStaticValue(key.c_str(), value);
+            }
+        }
         if (kind.ID == &EffectGUID::MuzzleFlash3DEffect) {
             clone->DataChanged();
             EXPECT_EQ(source->Serialize(cache), userBefore);
