@@ -63,6 +63,8 @@ public:
                      const Abstract3DEffectFactory& effectFactory,
                      ProjectTextureImageCache& textureCache) override;
 
+    // The settings' own setters raise the composition's revision.
+    AudioVideoSettings& Settings();
     const AudioVideoSettings& Settings() const;
     void SetSettings(const AudioVideoSettings& settings);
     // Modifiable through a const composition too: the render settings are no part of its identity.

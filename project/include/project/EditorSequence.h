@@ -64,6 +64,8 @@ public:
     const std::wstring& Name() const;
     void SetName(const std::wstring& name);
     // Frame size and rate, pixel aspect ratio, sample rate and the length in frames.
+    // The settings' own setters raise the sequence's revision.
+    AudioVideoSettings& Settings();
     const AudioVideoSettings& Settings() const;
     void SetSettings(const AudioVideoSettings& settings);
     // Index 0 is the first track.

@@ -80,6 +80,7 @@ CompositionAsset::CompositionAsset(const std::wstring& name, AudioVideoSettings:
     impl_->name = name;
     impl_->settings = AudioVideoSettings(preset, frameCount);
     impl_->outPoint = frameCount;
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<AbstractPluginManager>& pluginManager,
@@ -88,6 +89,7 @@ CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<Abstract
     : impl_(std::make_unique<CompositionAsset_Impl>()) {
     ReadElement(element, *impl_, pluginManager, effectFactory, textureCache);
     LinkLayers();
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(const std::wstring& text,
@@ -98,10 +100,13 @@ CompositionAsset::CompositionAsset(const std::wstring& text,
     const assetxml::Fragment fragment(text);
     ReadElement(&fragment.element, *impl_, pluginManager, effectFactory, textureCache);
     LinkLayers();
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(const CompositionAsset& other)
-    : AbstractAsset(other), impl_(std::make_unique<CompositionAsset_Impl>(*other.impl_)) {}
+    : AbstractAsset(other), impl_(std::make_unique<CompositionAsset_Impl>(*other.impl_)) {
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+}
 
 CompositionAsset::~CompositionAsset() = default;
 
@@ -201,12 +206,14 @@ void CompositionAsset::LinkLayers() const {
     edits::OwnedBy(impl_->layers, RevisionNodeOf()).LinkAll();
 }
 
+AudioVideoSettings& CompositionAsset::Settings() {
+    return impl_->settings;
+}
 const AudioVideoSettings& CompositionAsset::Settings() const {
     return impl_->settings;
 }
 void CompositionAsset::SetSettings(const AudioVideoSettings& settings) {
     impl_->settings = settings;
-    RaiseRevision();
 }
 CompositionRenderSettings& CompositionAsset::RenderSettings() const {
     return impl_->renderSettings;

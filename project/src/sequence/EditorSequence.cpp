@@ -50,6 +50,7 @@ EditorSequence::EditorSequence(AudioVideoSettings::Preset preset, int frameCount
     record.outPoint = frameCount;
     record.videoTracks.Append(VideoTrack::Create(this, L"Video 1"));
     record.audioTracks.Append(AudioTrack::Create(this, L"Audio 1"));
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 EditorSequence::~EditorSequence() = default;
@@ -94,6 +95,7 @@ EditorSequence::EditorSequence(void* elementPointer,
         record.audioTracks.Append(AudioTrackPtr(new AudioTrack(this, &e, pluginManager)));
     if (QDomElement viewer = element.firstChildElement(QStringLiteral("ViewerState")); !viewer.isNull())
         record.viewerPanelState.Deserialize(&viewer);
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 void EditorSequence::Serialize(void* doc, void* parent) const {
@@ -142,12 +144,14 @@ void EditorSequence::SetName(const std::wstring& name) {
     impl_->name = name;
     RaiseRevision();
 }
+AudioVideoSettings& EditorSequence::Settings() {
+    return impl_->settings;
+}
 const AudioVideoSettings& EditorSequence::Settings() const {
     return impl_->settings;
 }
 void EditorSequence::SetSettings(const AudioVideoSettings& settings) {
     impl_->settings = settings;
-    RaiseRevision();
 }
 const VideoTrackList& EditorSequence::VideoTracks() const {
     return impl_->videoTracks;
