@@ -77,14 +77,10 @@ TEST(Evaluation, FrameDurationChangesAndShutterChangesRestart) {
             Layers(f, f.effect, 5);
         return f.Solver().LiveParticles != before;
     };
-    const auto setFrameRate = [&f](double rate) {
-        AudioVideoSettings settings = f.composition->Settings();
-        settings.SetFrameRate(rate);
-        f.composition->SetSettings(settings);
-    };
-    EXPECT_FALSE(restartsAfter([&] { setFrameRate(1000.0 / (40.0 + 1e-13)); }, false));
-    EXPECT_TRUE(restartsAfter([&] { setFrameRate(1000.0 / (40.0 + 1e-6)); }, false));
-    setFrameRate(25.0);
+    AudioVideoSettings& settings = f.composition->Settings();
+    EXPECT_FALSE(restartsAfter([&] { settings.SetFrameRate(1000.0 / (40.0 + 1e-13)); }, false));
+    EXPECT_TRUE(restartsAfter([&] { settings.SetFrameRate(1000.0 / (40.0 + 1e-6)); }, false));
+    settings.SetFrameRate(25.0);
     EXPECT_TRUE(restartsAfter([] {}, true)) << "plain to a shutter of one frame";
     EXPECT_TRUE(restartsAfter([&] { f.effect->DataChanged(); }, false));
 }
@@ -302,9 +298,7 @@ TEST(Evaluation, GuardsGiveNoRecordsAndLeaveTheCache) {
     const std::vector<ParticlePtr> cached = g.Solver().LiveParticles;
     Diagnostics diagnostics;
     Diagnostics::Lines().clear();
-    AudioVideoSettings stopped = g.composition->Settings();
-    stopped.SetFrameRate(0.0);
-    g.composition->SetSettings(stopped);
+    g.composition->Settings().SetFrameRate(0.0);
     std::vector<ParticleLayerPtr> layers{std::make_shared<ParticleLayer>()};
     EXPECT_NO_THROW(g.effect->GetParticleLayers(g.project, g.composition, g.effectLayer, 12, layers));
     EXPECT_TRUE(layers.empty());
