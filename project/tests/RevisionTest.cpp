@@ -29,14 +29,14 @@ class Revisions : public SequenceFixture {
 protected:
     Revisions() {
         plugins->Add(glow);
-        composition->Layers().Append(layer);
-        layer->Masks().Append(mask);
-        project->Assets().All().Append(composition);
-        project->Assets().All().Append(other);
+        composition->AddLayer(layer);
+        layer->AddMask(mask);
+        project->Assets().AddAsset(composition);
+        project->Assets().AddAsset(other);
         clip = AddVideo(Video(), 10, 30);
         effect = EffectInstance::Create(glow);
         effect->SetParent(clip->ID(), sequence->ID());
-        clip->Effects().Append(effect);
+        clip->AddEffect(effect);
         // Links what went in through the lists, as the first snapshot of any project does; a
         // snapshot does not reach masks, which the layer's next use of its list links.
         project->Snapshot();
@@ -98,7 +98,7 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          {layerOpacity, layerValues, layerObject, comp},
          sequenceSide},
         {"layer StaticValue() =",
-         [&] { layer->Animation().StaticValue(keys::kOpacity) = PropertyValue(0.5); },
+         [&] { layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5)); },
          {layerOpacity, layerValues, layerObject, comp},
          sequenceSide},
         {"layer SetExpression",
@@ -106,7 +106,7 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          {layerOpacity, layerValues, layerObject, comp},
          sequenceSide},
         {"layer Expression() =",
-         [&] { layer->Animation().Expression(keys::kOpacity) = "0.5"; },
+         [&] { layer->Animation().SetExpression(keys::kOpacity, "0.5"); },
          {layerOpacity, layerValues, layerObject, comp},
          sequenceSide},
         {"layer AddKeyFrame",
@@ -118,7 +118,7 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          {layerOpacity, layerValues, comp},
          sequenceSide},
         {"layer KeyFrames().Set",
-         [&] { layer->Animation().KeyFrames(keys::kOpacity).Set(40, PropertyValue(0.1)); },
+         [&] { layer->Animation().SetKeyFrame(keys::kOpacity, 40, PropertyValue(0.1)); },
          {layerOpacity, layerValues, comp},
          sequenceSide},
         {"layer RemoveKeyFramesAt",
@@ -130,22 +130,16 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          [&] { mask->Animation().SetStaticValue(keys::kOpacity, PropertyValue(50.0f)); },
          {layerObject, comp},
          {layerValues, clipObject, seq}},
-        {"mask inserted",
-         [&] { layer->Masks().Append(Mask::Create(L"M")); },
-         {layerObject, comp},
-         sequenceSide},
-        {"layer inserted",
-         [&] { composition->Layers().Append(AssetLayer::Create(solid)); },
-         {comp},
-         sequenceSide},
-        {"layer removed", [&] { composition->Layers().Remove(layer); }, {comp}, sequenceSide},
+        {"mask inserted", [&] { layer->AddMask(Mask::Create(L"M")); }, {layerObject, comp}, sequenceSide},
+        {"layer inserted", [&] { composition->AddLayer(AssetLayer::Create(solid)); }, {comp}, sequenceSide},
+        {"layer removed", [&] { composition->RemoveLayer(layer); }, {comp}, sequenceSide},
         {"composition renamed", [&] { composition->SetName(L"Renamed"); }, {comp}, sequenceSide},
         {"clip SetStaticValue",
          [&] { clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5)); },
          {clipValues, clipObject, track, seq},
          {layerValues, comp, audioTrack, effectObject, solidAsset}},
         {"clip StaticValue() =",
-         [&] { clip->Properties().StaticValue(keys::kOpacity) = PropertyValue(0.5); },
+         [&] { clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5)); },
          {clipValues, clipObject, track, seq},
          {layerValues, comp, audioTrack, effectObject}},
         {"clip SetEndFrame", [&] { clip->SetEndFrame(40); }, {clipObject, track, seq}, {clipValues, comp}},
@@ -158,7 +152,7 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          {effectObject, clipObject, track},
          {clipValues}},
         {"effect inserted",
-         [&] { clip->Effects().Append(EffectInstance::Create(glow)); },
+         [&] { clip->AddEffect(EffectInstance::Create(glow)); },
          {clipObject, track},
          {clipValues, effectObject, comp}},
         {"clip inserted", [&] { AddVideo(Video(), 50, 60); }, {track, seq}, {clipObject, audioTrack, comp}},
@@ -168,7 +162,7 @@ TEST_F(Revisions, EachWriteRaisesItsObjectItsHoldersAndTheProjectOnly) {
          {clipObject, audioTrack, comp}},
         {"track renamed", [&] { Video().SetName(L"V"); }, {track, seq}, {clipObject, audioTrack, comp}},
         {"asset inserted",
-         [&] { project->Assets().All().Append(SolidAsset::Create(L"New", {}, 8, 8, PAR_Square)); },
+         [&] { project->Assets().AddAsset(SolidAsset::Create(L"New", {}, 8, 8, PAR_Square)); },
          {},
          {layerValues, comp, clipObject, seq}},
         {"project settings", [&] { project->Settings(); }, {}, {comp, seq}},
@@ -217,7 +211,7 @@ TEST_F(Revisions, ASnapshotTakenBeforeAWriteKeepsItsValues) {
     const ProjectSnapshotPtr before = project->Snapshot();
     layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.25));
     clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.125));
-    composition->Layers().Clear();
+    composition->SetLayers({});
     const ProjectSnapshotPtr after = project->Snapshot();
 
     EXPECT_DOUBLE_EQ(LayerOpacity(*before->Asset(composition->ID())), 0.75);
@@ -253,7 +247,7 @@ TEST_F(Revisions, ASnapshotCopiesOnlyWhatChangedSinceTheLast) {
         << "an unchanged track is shared";
 
     // A clip put in through the list is linked by the snapshot after, and its writes count.
-    neighbour->Effects().Append(EffectInstance::Create(glow));
+    neighbour->AddEffect(EffectInstance::Create(glow));
     const ProjectSnapshotPtr fifth = project->Snapshot();
     neighbour->Effects().Front()->Properties().SetStaticValue("radius", PropertyValue(3.0f));
     const ProjectSnapshotPtr sixth = project->Snapshot();

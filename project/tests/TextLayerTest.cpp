@@ -166,15 +166,15 @@ TEST_F(TextLayers, BoxSettersKeepMinBelowMax) {
 
 TEST_F(TextLayers, TransformsHaveNoCentringAndTheAnchorKeepsItsDepth) {
     const auto layer = Add(TextLayer::Create(L"t", 400, 300));
-    layer->Animation().StaticValue("position") = KtPoint3_32f(5, 6, 7);
-    layer->Animation().StaticValue("scale") = Scale3D{100, 200, 100};
+    layer->Animation().SetStaticValue("position", KtPoint3_32f(5, 6, 7));
+    layer->Animation().SetStaticValue("scale", Scale3D{100, 200, 100});
     KtMatrix44_32f expected = S(1, 2, 1);
     expected[3] = 5;
     expected[7] = 6;
     expected[11] = 7;
     ExpectMatrixNear(layer->TransformationAtTime(0, project, false), expected);
 
-    layer->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    layer->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(10, 20, 30));
     ExpectMatrixNear(layer->OriginAtTime(0, project), T(-10, -20, 30));
     ExpectMatrixNear(layer->AlignToMotion(T(1, 2, 3), 40, project, true), KtMatrix44_32f());
 
@@ -359,13 +359,13 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
     loose->ID = KtID::Generate();
     loose->Size = 7;
     layer->Text().Append(TextLayer::CreateCharToken(u'.', loose, KtID()));
-    layer->Effects().Append(EffectInstance::Create(plugin));
-    layer->Masks().Append(Mask::Create(L"m"));
+    layer->AddEffect(EffectInstance::Create(plugin));
+    layer->AddMask(Mask::Create(L"m"));
     layer->SetCursorPosition(layer->Text().First, TextLayer::StartOfNextLine);
     layer->SetSelectionStart(layer->Text().First);
     layer->SetSelectionEnd(layer->Text().First);
     layer->SetEditingMode(true);
-    layer->Animation().KeyFrames("opacity").Set(0, 10.0f);
+    layer->Animation().SetKeyFrame("opacity", 0, 10.0f);
 
     const KtID elsewhere = KtID::Generate();
     for (const KtID& argument : {KtID(), elsewhere}) {
@@ -376,7 +376,7 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
         EXPECT_EQ(copy->MaxX(), 500.0f);
         EXPECT_EQ(copy->MinX(), -200.0f);
         EXPECT_EQ(copy->Dimensions(), LayerDimensions::Plane3D);
-        copy->Animation().KeyFrames("opacity").Set(500, 90.0f);
+        copy->Animation().SetKeyFrame("opacity", 500, 90.0f);
         EXPECT_EQ(layer->Animation().KeyFrames("opacity").Count(), 1u);
 
         // Same text, all identities new, only the used formats (plus the loose one) copied.
@@ -435,8 +435,8 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
 TEST_F(TextLayers, ACloneAnnouncesEachCopiedEffectToItsModuleOnce) {
     const auto glow = MakeGlow();
     const auto layer = Add(TextLayer::Create(L"t", 10, 10));
-    layer->Effects().Append(EffectInstance::Create(glow));
-    layer->Effects().Append(EffectInstance::Create(glow));
+    layer->AddEffect(EffectInstance::Create(glow));
+    layer->AddEffect(EffectInstance::Create(glow));
     glow->calls.clear();
     auto copy = std::dynamic_pointer_cast<TextLayer>(layer->Clone(KtID()));
     ASSERT_EQ(copy->Effects().Count(), 2u);
@@ -454,14 +454,14 @@ TEST_F(TextLayers, LayerReferencesComeOnlyFromEffects) {
     const auto target = Add(PointLayer::Create(L"target"));
     auto mask = Mask::Create(L"m");
     mask->SetParentLayerID(target->ID());
-    layer->Masks().Append(mask);
+    layer->AddMask(mask);
     EXPECT_FALSE(layer->IsLayerReferenced(composition, target->ID()));
     EXPECT_TRUE(layer->LayerReferencePropertyNames().empty());
 
     auto picking = EffectInstance::Create(withPicker);
-    picking->Animation().StaticValue("layer") = target->ID();
-    layer->Effects().Append(EffectInstance::Create(withoutPicker));
-    layer->Effects().Append(picking);
+    picking->Animation().SetStaticValue("layer", target->ID());
+    layer->AddEffect(EffectInstance::Create(withoutPicker));
+    layer->AddEffect(picking);
     const ObjectPropertyLists names = layer->LayerReferencePropertyNames();
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].ObjectID, layer->Effects()[0]->ID());

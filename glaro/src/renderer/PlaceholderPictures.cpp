@@ -63,12 +63,12 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
     const std::int32_t frames = composition->Settings().FrameCount();
 
     const SolidAssetPtr solid = SolidAsset::Create(L"Solid 1", colour, width, height, PAR(0));
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     const AssetLayerPtr layer = AssetLayer::Create(solid);
-    composition->Layers().Append(layer);
+    composition->AddLayer(layer);
     layer->SetParentComposition(composition);
     layer->SetEndFrame(frames);
-    layer->Animation().StaticValue(project::keys::kOpacity) = colour.A * 100.0f;
+    layer->Animation().SetStaticValue(project::keys::kOpacity, colour.A * 100.0f);
 
     if (withText) {
         const TextLayerPtr text = TextLayer::Create(L"Text 1", width, height / 2);
@@ -81,7 +81,7 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
             text->Text().Append(
                 TextLayer::CreateCharToken(static_cast<unsigned short>(unit), format, kcore::KtID()));
         // Over the solid: index 0 is the top of the stack.
-        composition->Layers().Insert(0, text);
+        composition->InsertLayer(0, text);
         text->SetEndFrame(frames);
     }
     return composition;

@@ -120,6 +120,10 @@ public:
     void SetSpatialType(const char* name, KeyFrameList::SpatialDataType type);
     // Changes one key in place; the visitor may change what KeyFrameList::ForEach allows.
     void EditKeyFrame(const char* name, const KtID& id, const std::function<void(KeyFrame&)>& edit);
+    // Changes the key KeyFrameList::At(time) finds; throws as At does when there is none.
+    void EditKeyFrameAt(const char* name, int time, const std::function<void(KeyFrame&)>& edit);
+    // Several edits of the list in place, as one write (the list's curve caches follow each).
+    void EditKeyFrameList(const char* name, const std::function<void(KeyFrameList&)>& edit);
     // Changes every key in place, in time order, as KeyFrameList::ForEach does.
     void EditKeyFrames(const char* name, const std::function<void(KeyFrame&)>& edit);
 

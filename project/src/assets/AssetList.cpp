@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace oxel::project {
 
@@ -111,7 +112,17 @@ void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
     kcore::thread::KtScopedLock guard(impl_->lock);
     // Stale before the change runs, so that an exception half way still leaves a correct index.
     impl_->stale = true;
+    const AssetPtrList before = impl_->assets;
     change(impl_->assets);
+    // An asset taken out (kept by an undo step, say) no longer raises the project; put back, it
+    // is linked again.
+    std::unordered_set<const AbstractAsset*> kept;
+    for (const AssetPtr& asset : impl_->assets)
+        kept.insert(asset.get());
+    for (const AssetPtr& asset : before)
+        if (asset && !kept.count(asset.get()) && impl_->owner &&
+            asset->RevisionNodeOf()->Parent() == impl_->owner)
+            asset->RevisionNodeOf()->SetParent(nullptr);
     Raised();
 }
 

@@ -256,6 +256,16 @@ void PropertyManager::SetSpatialType(const char* name, KeyFrameList::SpatialData
     property.keys.SetSpatialType(type);
     Raised(property);
 }
+void PropertyManager::EditKeyFrameAt(const char* name, int time, const std::function<void(KeyFrame&)>& edit) {
+    PropertySlot& property = impl_->Find(name);
+    edit(property.keys.At(time));
+    Raised(property);
+}
+void PropertyManager::EditKeyFrameList(const char* name, const std::function<void(KeyFrameList&)>& edit) {
+    PropertySlot& property = impl_->Find(name);
+    edit(property.keys);
+    Raised(property);
+}
 void PropertyManager::EditKeyFrames(const char* name, const std::function<void(KeyFrame&)>& edit) {
     PropertySlot& property = impl_->Find(name);
     property.keys.ForEach(edit);

@@ -48,7 +48,8 @@ typename List::value_type Replace(List& list, std::size_t index, const typename 
 namespace oxel::project::edits {
 
 // A list whose items (shared pointers to objects with a revision node) sit below an owner: every
-// edit links what it puts in and raises the owner once.
+// edit links what it puts in, unlinks what it takes out (kept by an undo step, say, it no longer
+// raises the owner; put back, it is linked again) and raises the owner once.
 template <typename List> class Owned {
 public:
     using Item = typename List::value_type;
@@ -63,11 +64,13 @@ public:
     bool Remove(const Item& item) {
         if (!RemoveItem(list_, item))
             return false;
+        Unlink(item);
         owner_->Raise();
         return true;
     }
     Item RemoveAt(std::size_t index) {
         Item removed = edits::RemoveAt(list_, index);
+        Unlink(removed);
         owner_->Raise();
         return removed;
     }
@@ -77,11 +80,16 @@ public:
     }
     Item Replace(std::size_t index, const Item& item) {
         Item old = edits::Replace(list_, index, item);
+        if (old != item)
+            Unlink(old);
         Link(item);
         owner_->Raise();
         return old;
     }
     void Set(const List& items) {
+        for (const Item& old : list_)
+            if (!items.Contains(old))
+                Unlink(old);
         list_ = items;
         LinkAll();
         owner_->Raise();
@@ -95,6 +103,11 @@ private:
     void Link(const Item& item) const {
         if (item)
             item->RevisionNodeOf()->LinkTo(owner_);
+    }
+    // Only from this owner: an item already put into another list stays below that one.
+    void Unlink(const Item& item) const {
+        if (item && item->RevisionNodeOf()->Parent() == owner_)
+            item->RevisionNodeOf()->SetParent(nullptr);
     }
 
     List& list_;
