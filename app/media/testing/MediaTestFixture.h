@@ -186,10 +186,9 @@ protected:
     // to where it was.
     void ExpectBackAtTheEnd(const project::AssetPtr& asset, std::size_t listIndex, project::BinFolder& folder,
                             std::size_t folderIndex) {
-        project::AssetPtrList& all = project->Assets().All();
-        ASSERT_EQ(all.Back(), asset);
-        all.RemoveAt(all.Count() - 1);
-        all.Insert(listIndex, asset);
+        project::AssetList& assets = project->Assets();
+        ASSERT_EQ(assets.All().Back(), asset);
+        assets.MoveAsset(assets.All().Count() - 1, listIndex);
         ASSERT_EQ(folder.Assets().Back().lock(), asset);
         folder.RemoveAssetAt(folder.Assets().Count() - 1);
         folder.InsertAsset(folderIndex, std::weak_ptr<project::AbstractAsset>(asset));
