@@ -103,7 +103,7 @@ TEST_F(ActiveCameraControllerTest, APanEditsPositionAsItIsStored) {
     EXPECT_EQ(boost::get<KtPoint3_32f>(keys.At(0).Value()), start);
 
     // Animated without a key frame here: exactly one new key frame, undone in one step.
-    keys.Remove(0);
+    Camera().RemoveKeyFramesAt(project::keys::kPosition, 0);
     Camera().AddKeyFrame(project::keys::kPosition, project::KeyFrame(400, start));
     Drag(NavigationMove, 0, 10);
     EXPECT_EQ(keys.Count(), 3u);

@@ -202,7 +202,7 @@ TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
 
     // The key frame went away behind the command's back: redo writes nothing and keeps its text.
     const QString before = Stack().text(1);
-    keys.Remove(key.ID());
+    point->Animation().RemoveKeyFrame(project::keys::kPosition, key.ID());
     recorder.Clear();
     Stack().redo();
     EXPECT_EQ(Stack().text(1), before);
