@@ -57,8 +57,8 @@ MaskDataPtr FeatheredMask(const std::vector<KtPoint2_32f>& points, float roundne
     for (const KtPoint2_32f& p : points)
         mask->Path().Points().Append(oxel::project::PathPoint::Create(p.x, p.y, mask->Path().ID()));
     mask->Path().SetClosed(true);
-    mask->Animation().StaticValue("feather") = 20.0f;
-    mask->Animation().StaticValue("roundness") = roundness;
+    mask->Animation().SetStaticValue("feather", 20.0f);
+    mask->Animation().SetStaticValue("roundness", roundness);
     const std::int32_t frame = 0;
     return std::make_shared<MaskData>(mask, kWidth, kHeight, frame);
 }

@@ -227,9 +227,9 @@ TEST_F(CompositionModelTest, OnlyTheTopLevelInsertionIsSelectedAndEffectsGetTheM
 
     const project::GradeLayerPtr grade = project::GradeLayer::Create(L"New", 10, 10);
     const project::MaskPtr mask = project::Mask::Create(L"New mask");
-    grade->Masks().Append(mask);
+    grade->AddMask(mask);
     grade->SetParentComposition(f.shot);
-    f.shot->Layers().Append(grade);
+    f.shot->AddLayer(grade);
     f.model->NotifyInserted(common::DataTypeGradeLayer, grade->ID(), Hold(project::LayerPtr(grade)));
     const CommonModel::DataRecord selection = f.Selection();
     EXPECT_EQ(selection.selection.keys(), QList<common::DataType>{common::DataTypeGradeLayer});
@@ -266,7 +266,7 @@ namespace {
 TEST(CompositionModelFailureTest, AFailingInitializeStillEndsItsBuildingAndItsTransaction) {
     ShotFixture f;
     // A mask listed twice cannot be cached twice.
-    f.asset->Masks().Append(f.mask0);
+    f.asset->AddMask(f.mask0);
     int ends = 0;
     QObject context;
     QObject::connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd,

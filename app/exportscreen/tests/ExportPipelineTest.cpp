@@ -99,17 +99,17 @@ public:
         Document()->SetProject(project);
         apptest::UseEngine(Document(), project);
         const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto picture = oxel::project::VisualObject::Create(asset, sequence);
         picture->SetEndFrame(kFrames);
         sequence->VideoTracks().Front()->Objects().Insert(picture, 0);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(picture));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(picture));
         auto sound = oxel::project::AudioObject::Create(asset, sequence);
         sound->SetEndFrame(kFrames);
         sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
     }
     void TearDown() override {
         Exporter::SetWorkerFactory(nullptr);
@@ -450,7 +450,7 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
     Document()->SetProject(project);
     apptest::UseEngine(Document(), project);
     const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     // A shows source frames 28 to 39 (starting mid-GOP) and holds the file's last picture through
     // the dissolve's second half (frames 12 to 14); B reads source frames 2 to 16 (starting mid-GOP
     // in the dissolve's first half). The held picture must keep A's reader.
@@ -462,7 +462,7 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
         sequence->VideoTracks().Front()->Objects().Insert(clips[i], i * kLength / 2);
         clips[i]->SetParentTrackID(sequence->VideoTracks().Front()->ID());
         clips[i]->SetAssetInstanceStart(in[i]);
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clips[i]));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clips[i]));
     }
     auto transition = oxel::project::Transition::Create(dissolve);
     transition->SetLength(6);
@@ -774,14 +774,14 @@ TEST_F(ExportPipeline, AClipPastTheDataOfItsFileStopsTheExportAndNamesTheFile) {
     apptest::UseEngine(Document(), project);
     const auto asset = project->Media().CreateMediaAsset(broken.toStdWString());
     ASSERT_EQ(asset->MediaFileStatus(), 0);
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     auto clip = oxel::project::VisualObject::Create(asset, sequence);
     clip->SetEndFrame(kFrames);
     // The sequence shows the clip from its tenth second on: past its data from the first frame.
     clip->SetAssetInstanceStart(10 * 25);
     sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
     clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-    asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+    asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
 
     apptest::ScriptedPrompts prompts;
     const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
@@ -856,12 +856,12 @@ TEST_F(ExportPipeline, AClipWhoseFileWasCutShortAfterItWasReadStopsTheExportAndN
     apptest::UseEngine(Document(), project);
     const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
     ASSERT_EQ(asset->MediaFileStatus(), 0);
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     auto clip = oxel::project::VisualObject::Create(asset, sequence);
     clip->SetEndFrame(kClipFrames);
     sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
     clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-    asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+    asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
     // The project has read the file: its first picture, as the media panel's thumbnail does.
     {
         const auto stream = asset->VideoStream();
@@ -929,15 +929,19 @@ TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheF
         const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
         ASSERT_EQ(asset->MediaFileStatus(), 0);
         if (c.overrideRate > 0.0) {
-            asset->Override().FrameRate = c.overrideRate;
-            asset->Override().OverrideFrameRate = true;
+            {
+                oxel::project::MediaAsset::OverrideOptions options = asset->Override();
+                options.FrameRate = c.overrideRate;
+                options.OverrideFrameRate = true;
+                asset->SetOverride(options);
+            }
         }
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto clip = oxel::project::VisualObject::Create(asset, sequence);
         clip->SetEndFrame(c.clipFrames);
         sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
         clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
 
         // A one-second cut under the same name, then Reload in the media panel.
         const QString shorter = QDir(media.path()).filePath(QStringLiteral("shorter.m2t"));
@@ -1030,12 +1034,12 @@ TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
         apptest::UseEngine(Document(), project);
         const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
         ASSERT_EQ(asset->MediaFileStatus(), 0);
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto sound = oxel::project::AudioObject::Create(asset, sequence);
         sound->SetEndFrame(kClipFrames);
         sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
 
         std::shared_ptr<oxel::vimra::Vimra> vimra;
         if (c.conform) {

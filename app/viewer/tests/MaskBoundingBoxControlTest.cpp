@@ -22,7 +22,7 @@ protected:
              {KtPoint2_32f(-40, -20), KtPoint2_32f(40, -20), KtPoint2_32f(40, 20), KtPoint2_32f(-40, 20)})
             box->Path().Points().Append(project::PathPoint::Create(p.x, p.y, box->Path().ID()));
         box->Path().SetClosed(true);
-        asset->Masks().Append(box);
+        asset->AddMask(box);
         Open();
     }
     std::shared_ptr<MaskBoundingBoxControl> Box() {
@@ -58,8 +58,8 @@ TEST_F(MaskBoundingBoxControlTest, EightHandlesOnTheBoxOfThePathsCurve) {
     EXPECT_EQ(control->Handles()[7]->PathPosition(), KtPoint2_32f(40, 0));
 
     // The box bounds the curve, not its control points.
-    box->Path().Points()[0]->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(0, -40);
-    box->Path().Points()[1]->Animation().StaticValue(project::keys::kLeftHandle) = KtVector2_32f(0, -40);
+    box->Path().Points()[0]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, -40));
+    box->Path().Points()[1]->Animation().SetStaticValue(project::keys::kLeftHandle, KtVector2_32f(0, -40));
     control->ComputeCorners();
     EXPECT_EQ(control->Corners().Corner(0).y, -50.0f)
         << "the cubic's peak, three quarters of the handles' reach";
@@ -110,7 +110,7 @@ TEST_F(MaskBoundingBoxControlTest, HandlesScaleThePathAboutTheBoxCentre) {
 TEST_F(MaskBoundingBoxControlTest, AltTurnsEveryPointAndHandleAboutTheCentre) {
     box->Path().Points()[1]->SetLinear(false);
     // Along the box's side, so that the box stays as it is.
-    box->Path().Points()[1]->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(0, 10);
+    box->Path().Points()[1]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, 10));
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);
     const QPoint from = At(40, -20);
@@ -137,8 +137,8 @@ TEST_F(MaskBoundingBoxControlTest, ADragInsideMovesAKeyFramedPathAndKeysItsWhole
     for (const project::PathPointPtr& point : box->Path().Points())
         for (const char* key :
              {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
-            point->Animation().KeyFrames(key).Add(project::KeyFrame(0, point->Animation().StaticValue(key)));
-    box->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
+            point->Animation().AddKeyFrame(key, project::KeyFrame(0, point->Animation().StaticValue(key)));
+    box->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(0, true));
     viewModel->SetCurrentTimeIndicator(10);
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);

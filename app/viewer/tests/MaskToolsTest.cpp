@@ -227,8 +227,8 @@ TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
     const project::PathPointPtr b = mask->Path().Points()[1];
     for (const auto& point : {a, b})
         point->SetLinear(false);
-    a->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(30, 60);
-    b->Animation().StaticValue(project::keys::kLeftHandle) = KtVector2_32f(-30, 60);
+    a->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(30, 60));
+    b->Animation().SetStaticValue(project::keys::kLeftHandle, KtVector2_32f(-30, 60));
     QPainterPath before(QPointF(0, 0));
     before.cubicTo(QPointF(30, 60), QPointF(70, 60), QPointF(100, 0));
 
@@ -335,8 +335,8 @@ TEST_F(MaskToolsTest, PointTypesInOneStepAndTheirShortcuts) {
 
 TEST_F(MaskToolsTest, HandlesAndPositionsGoIntoEveryKeyFrame) {
     const project::MaskPtr mask = MaskOnGrade({{0, 0}, {100, 0}});
-    mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
-    mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(1000, true));
+    mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(0, true));
+    mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(1000, true));
     // A new point of an animated path gets key frames at the path's times with its present values.
     Use(ToolFreehandMask);
     const project::PathPointPtr added = project::PathPoint::Create(7, 8, mask->Path().ID());
@@ -353,9 +353,10 @@ TEST_F(MaskToolsTest, HandlesAndPositionsGoIntoEveryKeyFrame) {
 
     Stack().clear();
     const project::PathPointPtr point = mask->Path().Points()[0];
-    project::KeyFrameList& handles = point->Animation().KeyFrames(project::keys::kRightHandle);
+    const project::KeyFrameList& handles = point->Animation().KeyFrames(project::keys::kRightHandle);
     for (const int t : {0, 500, 1000})
-        handles.Add(project::KeyFrame(t, KtVector2_32f(float(t), 0)));
+        point->Animation().AddKeyFrame(project::keys::kRightHandle,
+                                       project::KeyFrame(t, KtVector2_32f(float(t), 0)));
     SetPathPointHandle(KtVector2_32f(3, 4), point, project::keys::kRightHandle, viewModel, 500);
     ASSERT_EQ(Stack().count(), 3);
     for (int i = 0; i < 3; ++i)
