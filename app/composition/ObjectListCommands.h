@@ -302,19 +302,20 @@ struct PathPointKind {
     static constexpr bool kRemovalCarriesObject = true;
     static constexpr bool kTakenByIndex = false;
     static constexpr bool kAttachFirst = false;
-    static project::PathPointList& List(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>&) {
+    static const project::PathPointList& List(const std::shared_ptr<Owner>& owner,
+                                              const std::shared_ptr<Object>&) {
         return owner->Path().Points();
     }
     static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
                        const std::shared_ptr<Object>& o) {
-        List(owner, o).Insert(index, o);
+        owner->EditPath([&](project::MotionPath& path) { path.Points().Insert(index, o); });
     }
     static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
-        List(owner, o).Remove(o);
+        owner->EditPath([&](project::MotionPath& path) { path.Points().Remove(o); });
     }
     static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
-                         const std::shared_ptr<Object>& o) {
-        List(owner, o).RemoveAt(index);
+                         const std::shared_ptr<Object>&) {
+        owner->EditPath([&](project::MotionPath& path) { path.Points().RemoveAt(index); });
     }
     static void Attach(const std::shared_ptr<Object>&, const std::shared_ptr<Owner>&) {}
     static void Detach(const std::shared_ptr<Object>&) {}

@@ -74,8 +74,10 @@ struct FuzzShot {
         project->Assets().AddAsset(shot);
         asset->AddMask(mask);
         for (int i = 0; i < 3; ++i)
-            mask->Path().Points().Append(
-                project::PathPoint::Create(float(10 * i), float(5 * i), mask->Path().ID()));
+            mask->EditPath([&](auto& path) {
+                path.Points().Append(
+                    project::PathPoint::Create(float(10 * i), float(5 * i), mask->Path().ID()));
+            });
         const project::PropertyValue path = mask->Animation().StaticValue(project::keys::kMotionPath);
         mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(0, path));
         mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(1000, path));
@@ -85,10 +87,9 @@ struct FuzzShot {
         particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect3D);
         const project::TextLayer::FormatPtr format =
             text->TextFormat(L"Sans", L"Sans", 12, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f, 0.0f, -1.0f);
-        text->Text().Append(
-            project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID()));
+        text->AppendToken(project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID()));
         for (const wchar_t c : std::wstring(L"ab"))
-            text->Text().Append(
+            text->AppendToken(
                 project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), format, kcore::KtID()));
         text->SetCursorPosition(text->Text().Last.lock(), project::TextLayer::AfterToken);
         text->SetEditingMode(true);

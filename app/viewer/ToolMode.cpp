@@ -446,11 +446,12 @@ void MaskShapeToolMode::MouseMove(MouseState& state) {
             model->NotifyInserted(common::DataTypeMask, m_drawnMask->ID(), QVariant::fromValue(m_drawnMask));
             model->SetSelection({{common::DataTypeMask, {m_drawnMask->ID()}}});
         }
-        project::MotionPath& path = m_drawnMask->Path();
-        for (const project::PathPointPtr& point : points)
-            point->SetParentPathID(path.ID());
-        path.Points() = points;
-        path.SetClosed(true);
+        m_drawnMask->EditPath([&](project::MotionPath& path) {
+            for (const project::PathPointPtr& point : points)
+                point->SetParentPathID(path.ID());
+            path.Points() = points;
+            path.SetClosed(true);
+        });
         model->NotifyPropertyChanged(common::DataTypeMask, m_drawnMask->ID(), project::keys::kPosition,
                                      kcore::KtID(), common::DataFieldNone, 0);
     }

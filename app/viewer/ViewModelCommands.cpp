@@ -69,12 +69,12 @@ InsertPathPointCmd::InsertPathPointCmd(const std::shared_ptr<AbstractViewModel>&
 InsertPathPointCmd::~InsertPathPointCmd() = default;
 
 void InsertPathPointCmd::Apply() {
-    m_mask->Path().Points().Insert(std::size_t(m_index), m_point);
+    m_mask->EditPath([&](auto& path) { path.Points().Insert(std::size_t(m_index), m_point); });
     ViewModel()->NotifyInserted(common::DataTypePathPoint, m_point->ID(), QVariant::fromValue(m_point));
 }
 
 void InsertPathPointCmd::Revert() {
-    m_mask->Path().Points().Remove(m_point);
+    m_mask->EditPath([&](auto& path) { path.Points().Remove(m_point); });
     ViewModel()->NotifyRemoved(common::DataTypePathPoint, m_point->ID());
 }
 
@@ -97,7 +97,7 @@ void MotionPathSetClosedCmd::Revert() {
 }
 
 void MotionPathSetClosedCmd::Set(bool closed) {
-    m_mask->Path().SetClosed(closed);
+    m_mask->EditPath([&](auto& path) { path.SetClosed(closed); });
     ViewModel()->NotifyDataChanged(common::DataTypeMotionPath, m_mask->Path().ID(),
                                    common::DataFieldPathClosed, 1);
 }

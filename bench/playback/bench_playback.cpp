@@ -406,11 +406,11 @@ project::TextLayerPtr MakeTitle(int width, int height) {
     format->Size = 96;
     format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
-    text->Text().Append(
+    text->AppendToken(
         project::TextLayer::CreateParagraphToken(project::TextLayer::Center, kcore::KtID::Generate()));
     for (const char c : std::string("Played in real time"))
-        text->Text().Append(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
-                                                                kcore::KtID::Generate()));
+        text->AppendToken(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
+                                                              kcore::KtID::Generate()));
     return text;
 }
 

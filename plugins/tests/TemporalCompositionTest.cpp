@@ -181,9 +181,8 @@ TEST_F(TemporalComposition, EachModuleShowsItsFramesAndIsNotCalledFromItsOwnFetc
                                                                            kSize, oxel::project::PAR_Square));
         const auto fill = shot.AddEffect(*layer, host.Plugin(L"Fill Color"));
         fill->Properties().SetStaticValue("blendAmount", 100.0f);
-        auto& colour = fill->Properties().KeyFrames("fillColor");
-        colour.Set(0, kcore::KtColorRGBA_32f{0, 0, 0, 1});
-        colour.Set(kFrames * 40, kcore::KtColorRGBA_32f{1, 0, 0, 1});
+        fill->Properties().SetKeyFrame("fillColor", 0, kcore::KtColorRGBA_32f{0, 0, 0, 1});
+        fill->Properties().SetKeyFrame("fillColor", kFrames * 40, kcore::KtColorRGBA_32f{1, 0, 0, 1});
 
         const auto module = host.Effect(c.name);
         ASSERT_TRUE(module);

@@ -289,8 +289,10 @@ struct ShotFixture {
         for (project::MaskPtr* mask : {&mask0, &mask1}) {
             *mask = project::Mask::Create(mask == &mask0 ? L"M0" : L"M1");
             for (int i = 0; i < 3; ++i)
-                (*mask)->Path().Points().Append(
-                    project::PathPoint::Create(float(10 * i), float(5 * i), (*mask)->Path().ID()));
+                (*mask)->EditPath([&](auto& path) {
+                    path.Points().Append(
+                        project::PathPoint::Create(float(10 * i), float(5 * i), (*mask)->Path().ID()));
+                });
             asset->AddMask(*mask);
         }
         asset->AddEffect(effect);

@@ -306,7 +306,7 @@ TEST_F(TransactionObserverTest, KeyFramesAndUnselectableKindsAndBuilding) {
 
     const Selection before = Current();
     const project::PathPointPtr point = project::PathPoint::Create(0, 0, f.mask0->Path().ID());
-    f.mask0->Path().Points().Append(point);
+    f.mask0->EditPath([&](auto& path) { path.Points().Append(point); });
     f.model->NotifyInserted(common::DataTypePathPoint, point->ID(), Hold(point));
     EXPECT_EQ(Current(), before);
     EXPECT_EQ(f.model->GetTransactionObserver().Pending().type, common::DataTypeNone);

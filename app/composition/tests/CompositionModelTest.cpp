@@ -190,12 +190,12 @@ TEST_F(CompositionModelTest, PathPointsAreCachedWithTheirMaskAndSelectedWhenInse
     EXPECT_EQ(f.model->MaskIdOfPath(f.mask0->Path().ID()), f.mask0->ID());
 
     const project::PathPointPtr added = project::PathPoint::Create(1, 1, f.mask0->Path().ID());
-    f.mask0->Path().Points().Append(added);
+    f.mask0->EditPath([&](auto& path) { path.Points().Append(added); });
     f.model->NotifyInserted(common::DataTypePathPoint, added->ID(), Hold(added));
     EXPECT_EQ(f.model->SelectedPathPoints(), QList<KtID>{added->ID()});
 
     f.recorder.Clear();
-    f.mask0->Path().Points().Remove(added);
+    f.mask0->EditPath([&](auto& path) { path.Points().Remove(added); });
     f.model->NotifyRemoved(common::DataTypePathPoint, added->ID(), Hold(added));
     EXPECT_TRUE(f.model->SelectedPathPoints().isEmpty());
     EXPECT_EQ(f.recorder.Lines(), QStringList{"remove 1602"});

@@ -397,7 +397,7 @@ TEST_F(SelectionOperationsTest, SelectAllSelectsEveryLayerOrTheEditedText) {
     const auto text =
         std::static_pointer_cast<project::TextLayer>(f.AddLayer(project::TextLayer::Create(L"T", 8, 8)));
     for (char c : std::string("abc"))
-        text->Text().Append(
+        text->AppendToken(
             project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), nullptr, KtID()));
     text->SetEditingMode(true);
     Select({{1506, {text->ID()}}});

@@ -112,10 +112,11 @@ Shot MaskedShot(const PluginsPtr& plugins) {
     AddLayer(shot, {0.1f, 0.2f, 0.9f, 1.0f}, kWidth, kHeight);
     const auto layer = AddLayer(shot, {1.0f, 0.8f, 0.1f, 1.0f}, 150, 90);
     const auto mask = project::Mask::Create(L"Mask");
-    mask->Path().SetParentID(mask->ID());
+    mask->EditPath([&](auto& path) { path.SetParentID(mask->ID()); });
     for (const auto& [x, y] : {std::pair{-50.0f, -30.0f}, {40.0f, -25.0f}, {45.0f, 30.0f}, {-35.0f, 20.0f}})
-        mask->Path().Points().Append(project::PathPoint::Create(x, y, mask->Path().ID()));
-    mask->Path().SetClosed(true);
+        mask->EditPath(
+            [&](auto& path) { path.Points().Append(project::PathPoint::Create(x, y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     mask->Animation().SetStaticValue(project::keys::kFeather, 6.0f);
     layer->AddMask(mask);
     SlideFlat(layer, -20.0f, 20.0f);
@@ -152,11 +153,11 @@ project::TextLayerPtr AddText(const Shot& shot, const std::string& words) {
     format->Size = 14;
     format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
-    text->Text().Append(
+    text->AppendToken(
         project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID::Generate()));
     for (const char c : words)
-        text->Text().Append(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
-                                                                kcore::KtID::Generate()));
+        text->AppendToken(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
+                                                              kcore::KtID::Generate()));
     text->SetParentComposition(shot.composition);
     text->SetStartFrame(0);
     text->SetEndFrame(kFrames);

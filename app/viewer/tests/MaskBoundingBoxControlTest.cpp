@@ -17,11 +17,13 @@ using namespace viewertest;
 class MaskBoundingBoxControlTest : public ::testing::Test, public PaneFixture {
 protected:
     MaskBoundingBoxControlTest() {
-        box->Path().SetParentID(box->ID());
+        box->EditPath([&](auto& path) { path.SetParentID(box->ID()); });
         for (const KtPoint2_32f& p :
              {KtPoint2_32f(-40, -20), KtPoint2_32f(40, -20), KtPoint2_32f(40, 20), KtPoint2_32f(-40, 20)})
-            box->Path().Points().Append(project::PathPoint::Create(p.x, p.y, box->Path().ID()));
-        box->Path().SetClosed(true);
+            box->EditPath([&](auto& path) {
+                path.Points().Append(project::PathPoint::Create(p.x, p.y, box->Path().ID()));
+            });
+        box->EditPath([&](auto& path) { path.SetClosed(true); });
         asset->AddMask(box);
         Open();
     }
@@ -65,7 +67,8 @@ TEST_F(MaskBoundingBoxControlTest, EightHandlesOnTheBoxOfThePathsCurve) {
         << "the cubic's peak, three quarters of the handles' reach";
 
     const project::MaskPtr lone = project::Mask::Create(L"Lone");
-    lone->Path().Points().Append(project::PathPoint::Create(30, 30, lone->Path().ID()));
+    lone->EditPath(
+        [&](auto& path) { path.Points().Append(project::PathPoint::Create(30, 30, lone->Path().ID())); });
     const MaskBoundingBoxControl degenerate(lone, TimelineObject::Create(project::LayerPtr(asset)),
                                             manager.get());
     for (int i = 0; i < 4; ++i)

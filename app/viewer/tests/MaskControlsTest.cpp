@@ -76,7 +76,7 @@ TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutli
     const std::shared_ptr<MaskControl> mask = EditMask0();
     ASSERT_TRUE(mask);
     EXPECT_EQ(Types(mask), (std::vector<int>{25, 25, 25, 24, 24}));
-    mask0->Path().SetClosed(true);
+    mask0->EditPath([&](auto& path) { path.SetClosed(true); });
     mask->Update();
     EXPECT_EQ(Types(mask), (std::vector<int>{25, 25, 25, 24, 24, 24}));
     EXPECT_EQ(outline.OutlineVertices(mask0).VertexCount(), 6) << "and the closing segment";

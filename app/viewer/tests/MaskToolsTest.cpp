@@ -93,7 +93,9 @@ protected:
     project::MaskPtr MaskOnGrade(std::initializer_list<KtPoint2_32f> points) {
         const project::MaskPtr mask = project::Mask::Create(L"Drawn");
         for (const KtPoint2_32f& p : points)
-            mask->Path().Points().Append(project::PathPoint::Create(p.x, p.y, mask->Path().ID()));
+            mask->EditPath([&](auto& path) {
+                path.Points().Append(project::PathPoint::Create(p.x, p.y, mask->Path().ID()));
+            });
         Processor().Push(new InsertMaskCmd(viewModel, grade, mask, int(grade->Masks().Count())));
         Stack().clear();
         return mask;
@@ -274,7 +276,7 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     EXPECT_EQ(PreviousPathPoint(mask, p(0)), nullptr);
     EXPECT_EQ(NextPathPoint(mask, p(2)), nullptr);
     EXPECT_EQ(PreviousPathPoint(mask, p(2)), p(1));
-    mask->Path().SetClosed(true);
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     EXPECT_EQ(PreviousPathPoint(mask, p(0)), p(2)) << "a closed path wraps";
     EXPECT_EQ(NextPathPoint(mask, p(2)), p(0));
     EXPECT_EQ(
@@ -295,7 +297,7 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     EXPECT_NEAR(right.y, 0.0f, 1e-4f);
 
     // The last point of an open path mirrors its previous one: its handles lie along that line.
-    mask->Path().SetClosed(false);
+    mask->EditPath([&](auto& path) { path.SetClosed(false); });
     SetCurvedHandles(mask, p(2), viewModel, 0);
     const KtVector2_32f end = HandleOf(p(2), project::keys::kLeftHandle);
     EXPECT_NEAR(end.x, 0.0f, 1e-3f);
@@ -378,7 +380,8 @@ TEST_F(MaskToolsTest, TheFirstPointClosesOnlyOpenPathsOfTwoOrMore) {
     const QPoint first = Pane({0, 0});
     state.Press(first.x(), first.y(), Qt::LeftButton, Qt::NoModifier);
     EXPECT_FALSE(IsOnFirstPathPoint(state, viewModel, tool->Selection().Controls())) << "one point";
-    mask->Path().Points().Append(project::PathPoint::Create(50, 0, mask->Path().ID()));
+    mask->EditPath(
+        [&](auto& path) { path.Points().Append(project::PathPoint::Create(50, 0, mask->Path().ID())); });
     tool->HandleRefresh();
     EXPECT_TRUE(IsOnFirstPathPoint(state, viewModel, tool->Selection().Controls()));
     state.Press(first.x() + 30, first.y(), Qt::LeftButton, Qt::NoModifier);

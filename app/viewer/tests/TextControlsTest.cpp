@@ -48,9 +48,9 @@ project::TextLayerPtr MakeText(const wchar_t* name) {
     const TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
     for (const char c : std::string("|aaaa|aaaa")) {
         if (c == '|')
-            text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID::Generate()));
+            text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID::Generate()));
         else
-            text->Text().Append(
+            text->AppendToken(
                 TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared, kcore::KtID::Generate()));
     }
     return text;

@@ -92,7 +92,7 @@ TEST_F(ViewModelCommandsTest, PathPointsAndPathFlags) {
     Stack().redo();
 
     // Closing a path that is closed already still tells everyone, both ways.
-    mask0->Path().SetClosed(true);
+    mask0->EditPath([&](auto& path) { path.SetClosed(true); });
     recorder.Clear();
     Processor().Push(new MotionPathSetClosedCmd(viewModel, mask0, true));
     Stack().undo();
