@@ -178,10 +178,10 @@ void MoveLayerAttributes(const project::LayerPtr& converted, const project::Laye
     auto& to = static_cast<project::AssetLayer&>(*shotLayer);
     to.SetDimensions(from.Dimensions());
     // Copies: the converted layer keeps its own lists, which its removal's undo gives back.
-    const CopyEffectInstanceInto copyEffect(to.Effects());
+    const CopyEffectInstanceInto copyEffect(shotLayer);
     for (const project::EffectInstancePtr& effect : from.Effects())
         copyEffect(effect);
-    const CopyMaskInto copyMask(to.Masks());
+    const CopyMaskInto copyMask(shotLayer);
     for (const project::MaskPtr& mask : from.Masks())
         copyMask(mask);
     for (const project::EffectInstancePtr& effect : to.Effects())
@@ -196,8 +196,8 @@ void ResetLayerAttributes(const project::LayerPtr& layer) {
         return;
     auto& asset = static_cast<project::AssetLayer&>(*layer);
     asset.SetDimensions(project::LayerDimensions::Dimensions2D);
-    asset.Effects().Clear();
-    asset.Masks().Clear();
+    asset.SetEffects({});
+    asset.SetMasks({});
     asset.Animation().Reset();
 }
 

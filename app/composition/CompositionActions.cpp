@@ -758,7 +758,7 @@ void CompositionActions::SlotStressTest() {
                 common::CreateGradeLayer(tr("New Grade"), shot->Width(), shot->Height());
             grade->SetEndFrame(FrameCount(model));
             for (int m = 0; m < 5; ++m)
-                grade->Masks().Append(project::Mask::Create(L"New Mask"));
+                grade->AddMask(project::Mask::Create(L"New Mask"));
             Push(new InsertLayerCmd(model, grade, i));
         }
     });

@@ -499,11 +499,14 @@ template bool PasteFromMimeData<pyrel::ParticleSystemPtr>(const CompositionModel
                                                           const QString&);
 
 void CopyEffectInstanceInto::operator()(const project::EffectInstancePtr& effect) const {
-    m_target.Append(project::EffectInstance::Copy(effect));
+    common::DataUtilities::InsertLayerEffect(m_target,
+                                             common::DataUtilities::GetLayerEffects(m_target).Count(),
+                                             project::EffectInstance::Copy(effect));
 }
 
 void CopyMaskInto::operator()(const project::MaskPtr& mask) const {
-    m_target.Append(project::Mask::Copy(mask));
+    common::DataUtilities::InsertLayerMask(m_target, common::DataUtilities::GetLayerMasks(m_target).Count(),
+                                           project::Mask::Copy(mask));
 }
 
 } // namespace oxel::ui::composition

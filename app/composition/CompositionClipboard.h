@@ -96,23 +96,23 @@ LORVEX_APP_API bool PasteFromClipboard(const CompositionModelPtr& model, const Q
 template <class Ptr>
 bool PasteFromMimeData(const CompositionModelPtr& model, const QMimeData* data, const QString& mime);
 
-// Appends a copy of each effect instance (mask) it is called with to the list it was made on.
+// Appends a copy of each effect instance (mask) it is called with to the layer it was made on.
 class CopyEffectInstanceInto {
 public:
-    explicit CopyEffectInstanceInto(project::EffectInstanceList& target) : m_target(target) {}
+    explicit CopyEffectInstanceInto(project::LayerPtr target) : m_target(std::move(target)) {}
     void operator()(const project::EffectInstancePtr& effect) const;
 
 private:
-    project::EffectInstanceList& m_target;
+    project::LayerPtr m_target;
 };
 
 class CopyMaskInto {
 public:
-    explicit CopyMaskInto(project::MaskList& target) : m_target(target) {}
+    explicit CopyMaskInto(project::LayerPtr target) : m_target(std::move(target)) {}
     void operator()(const project::MaskPtr& mask) const;
 
 private:
-    project::MaskList& m_target;
+    project::LayerPtr m_target;
 };
 
 } // namespace oxel::ui::composition

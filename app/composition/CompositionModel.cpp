@@ -658,7 +658,7 @@ void LinkAssetInstance(const project::ProjectPtr& project,
     for (const auto& instance : asset->Instances())
         if (const auto alive = instance.lock(); alive && alive->ID() == layer->ID())
             return;
-    asset->Instances().Append(std::weak_ptr<project::AbstractAssetInstance>(layer));
+    asset->AddInstance(std::weak_ptr<project::AbstractAssetInstance>(layer));
 }
 
 void UnlinkAssetInstance(const project::ProjectPtr& project,
@@ -666,10 +666,10 @@ void UnlinkAssetInstance(const project::ProjectPtr& project,
     const project::AssetPtr asset = project ? layer->Asset(project->Assets()) : project::AssetPtr();
     if (!asset)
         throw std::domain_error("Instance's asset point is null");
-    project::AssetInstanceList& instances = asset->Instances();
-    for (auto it = instances.begin(); it != instances.end(); ++it)
-        if (const auto alive = it->lock(); alive && alive->ID() == layer->ID()) {
-            instances.Erase(it);
+    const project::AssetInstanceList& instances = asset->Instances();
+    for (std::size_t i = 0; i < instances.Count(); ++i)
+        if (const auto alive = instances.At(i).lock(); alive && alive->ID() == layer->ID()) {
+            asset->RemoveInstanceAt(i);
             return;
         }
 }

@@ -337,11 +337,13 @@ int CompositionPropertyTreeControlWidget::CurrentFrame() {
 void CompositionPropertyTreeControlWidget::PreviewKeyFrameValue(TreeItem::Control controlType,
                                                                 std::string key, int time, QVariant value,
                                                                 int) {
-    project::KeyFrame& keyFrame = PropertyManager()->KeyFrames(key.c_str()).At(time);
+    project::PropertyManager* manager = PropertyManager();
+    const kcore::KtID keyFrame = manager->KeyFrames(key.c_str()).At(time).ID();
     QString text;
-    keyFrame.SetValue(du::VariantToPropertyValue(controlType, value, text));
-    m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, keyFrame.ID(), common::DataFieldKeyFrameData,
-                                      1);
+    const project::PropertyValue converted = du::VariantToPropertyValue(controlType, value, text);
+    manager->EditKeyFrame(key.c_str(), keyFrame,
+                          [&converted](project::KeyFrame& k) { k.SetValue(converted); });
+    m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, keyFrame, common::DataFieldKeyFrameData, 1);
 }
 
 void CompositionPropertyTreeControlWidget::CommitKeyFrameValue(TreeItem::Control controlType, std::string key,

@@ -108,9 +108,9 @@ SetPresetCmd::SetPresetCmd(const CompositionModelPtr& model, int type, const QVa
 SetPresetCmd::~SetPresetCmd() = default;
 
 void SetPresetCmd::Install(const project::KeyFrameList& keyFrames) {
-    project::KeyFrameList& target =
-        common::DataUtilities::GetKeyFrames(common::DataType(m_type), m_object, m_key);
-    target.Clear();
+    project::PropertyManager& target =
+        common::DataUtilities::GetPropertyManagerWithKey(common::DataType(m_type), m_object, m_key);
+    target.ClearKeyFrames(m_key.c_str());
     std::vector<int> times = keyFrames.Locations();
     std::sort(times.begin(), times.end());
     // Every key frame once, in time order, with its own identity.
@@ -118,7 +118,7 @@ void SetPresetCmd::Install(const project::KeyFrameList& keyFrames) {
     for (int time : times)
         for (const kcore::KtID& id : keyFrames.IdentifiersAt(time))
             if (std::find(done.begin(), done.end(), id) == done.end()) {
-                target.Add(keyFrames.GetByID(id));
+                target.AddKeyFrame(m_key.c_str(), keyFrames.GetByID(id));
                 done.push_back(id);
             }
     Model()->NotifyPropertyChanged(common::DataType(m_type),

@@ -51,16 +51,17 @@ struct FeatureTrackingManager::TrackingPassState {
     void RecordTrackedKeyFrame(const project::TrackingPointPtr& point, const char* key,
                                const kcore::matl::KtPoint2_32f& value) {
         const int t = TrackedLayer()->PlayheadRelativeTime(model->Project()->Assets());
-        project::KeyFrameList& list = point->Animation().KeyFrames(key);
+        project::PropertyManager& animation = point->Animation();
+        const project::KeyFrameList& list = animation.KeyFrames(key);
         const project::KeyFrame written(t, value);
         recorded[point->ID()].append(written.ID());
         if (list.Exists(t)) {
             const project::KeyFrame old = list.At(t);
             replaced.insert(written.ID(), old);
-            list.Remove(old.ID());
+            animation.RemoveKeyFrame(key, old.ID());
             model->NotifyKeyFrameRemoved(kTrackingPointType, point->ID(), key, old.ID());
         }
-        list.Add(written);
+        animation.AddKeyFrame(key, written);
         model->NotifyKeyFrameInserted(kTrackingPointType, point->ID(), key, written.ID());
     }
 
@@ -70,16 +71,17 @@ struct FeatureTrackingManager::TrackingPassState {
         for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it) {
             const project::TrackingPointPtr point = model->GetTrackingPoint(it.key());
             const QVariant object = QVariant::fromValue(point);
-            project::KeyFrameList& list = point->Animation().KeyFrames(key);
+            project::PropertyManager& animation = point->Animation();
+            const project::KeyFrameList& list = animation.KeyFrames(key);
             for (const kcore::KtID& id : it.value()) {
                 // A frame tracked twice in one pass left only its last write.
                 if (!list.Exists(id))
                     continue;
                 const project::KeyFrame tracked = list.GetByID(id);
-                list.Remove(id);
+                animation.RemoveKeyFrame(key, id);
                 model->NotifyKeyFrameRemoved(kTrackingPointType, point->ID(), key, id);
                 if (const auto old = replaced.constFind(id); old != replaced.constEnd()) {
-                    list.Add(*old);
+                    animation.AddKeyFrame(key, *old);
                     model->NotifyKeyFrameInserted(kTrackingPointType, point->ID(), key, old->ID());
                     processor.Push(new RemoveKeyFrameCmd(model, int(kTrackingPointType), object, key, *old));
                 }

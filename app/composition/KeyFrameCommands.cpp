@@ -62,13 +62,13 @@ CommonModel::Notification KeyFrameNotice(int type, const QVariant& object, const
 
 void AddStep(const CompositionModelPtr& model, int type, const QVariant& object, const std::string& key,
              const project::KeyFrame& keyFrame) {
-    du::GetKeyFrames(DataType(type), object, key).Add(keyFrame);
+    du::GetPropertyManagerWithKey(DataType(type), object, key).AddKeyFrame(key.c_str(), keyFrame);
     model->PostKeyFrameInserted(KeyFrameNotice(type, object, key, keyFrame));
 }
 
 void RemoveStep(const CompositionModelPtr& model, int type, const QVariant& object, const std::string& key,
                 const project::KeyFrame& keyFrame) {
-    du::GetKeyFrames(DataType(type), object, key).Remove(keyFrame.ID());
+    du::GetPropertyManagerWithKey(DataType(type), object, key).RemoveKeyFrame(key.c_str(), keyFrame.ID());
     model->PostKeyFrameRemoved(KeyFrameNotice(type, object, key, keyFrame));
 }
 
@@ -81,14 +81,15 @@ KtPoint2_32f PointOf(const QVariant& value) {
 // one per point and key, for a mask's motion path.
 std::vector<std::pair<QVariant, std::pair<const char*, kcore::KtID>>>
 CheckMove(int type, const QVariant& object, const std::string& key, const kcore::KtID& keyFrame, int from) {
-    project::PropertyManager& manager = ManagerWithKey(type, object, key, "Property key does not exist");
+    const project::PropertyManager& manager =
+        ManagerWithKey(type, object, key, "Property key does not exist");
     if (!manager.KeyFrames(key.c_str()).Exists(keyFrame))
         throw std::domain_error("Key frame does not exist for specified ID");
     std::vector<std::pair<QVariant, std::pair<const char*, kcore::KtID>>> children;
     if (IsMotionPath(type, key))
         for (const project::PathPointPtr& point : PathPointsOf(object))
             for (const char* pointKey : kPathPointKeys) {
-                project::PropertyManager& pointManager = point->Animation();
+                const project::PropertyManager& pointManager = point->Animation();
                 if (!pointManager.HasProperty(pointKey) || !pointManager.KeyFrames(pointKey).Exists(from))
                     throw std::domain_error("path point keyframe does not exist at source time");
                 children.push_back(
@@ -185,7 +186,7 @@ RemoveKeyFrameCmd::RemoveKeyFrameCmd(const CompositionModelPtr& model, int type,
               if (IsMotionPath(type, key))
                   for (const project::PathPointPtr& point : PathPointsOf(object))
                       for (const char* pointKey : kPathPointKeys) {
-                          project::PropertyManager& manager = point->Animation();
+                          const project::PropertyManager& manager = point->Animation();
                           if (!manager.HasProperty(pointKey) ||
                               !manager.KeyFrames(pointKey).Exists(keyFrame.Time()))
                               continue;
@@ -236,10 +237,11 @@ SetKeyFrameDataCmd::Plan SetKeyFrameDataCmd::MakePlan(int controlType, const std
                                                       const QString& name, const kcore::KtID* keyFrame,
                                                       int time, int type, const QVariant& object, int field,
                                                       const QVariant& newValue, const QVariant& oldValue) {
-    project::PropertyManager& manager = ManagerWithKey(type, object, key, "Property key does not exist");
+    const project::PropertyManager& manager =
+        ManagerWithKey(type, object, key, "Property key does not exist");
     if (field < common::DataFieldKeyFrameData || field > common::DataFieldKeyFrameType)
         throw std::domain_error("KeyFrameField not defined");
-    project::KeyFrameList& list = manager.KeyFrames(key.c_str());
+    const project::KeyFrameList& list = manager.KeyFrames(key.c_str());
     if (keyFrame ? !list.Exists(*keyFrame) : !list.Exists(time))
         throw std::domain_error("KeyFrame does not exist");
     const project::KeyFrame& current = keyFrame ? list.GetByID(*keyFrame) : list.At(time);
@@ -286,7 +288,8 @@ SetKeyFrameDataCmd::SetKeyFrameDataCmd(const CompositionModelPtr& model, const P
 SetKeyFrameDataCmd::~SetKeyFrameDataCmd() = default;
 
 std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool restoring) {
-    project::KeyFrameList& list = du::GetKeyFrames(DataType(m_type), m_object, m_key);
+    project::PropertyManager& manager = du::GetPropertyManagerWithKey(DataType(m_type), m_object, m_key);
+    const project::KeyFrameList& list = manager.KeyFrames(m_key.c_str());
     if (!list.Exists(m_keyFrame)) {
         // Another edit took the key frame away; undo and redo must not fail the whole stack.
         std::printf("Set Key Frame Data: the key frame %s of \"%s\" no longer exists; nothing changed\n",
@@ -294,13 +297,21 @@ std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool res
         std::fflush(stdout);
         return std::nullopt;
     }
-    project::KeyFrame& keyFrame = list.GetByID(m_keyFrame);
+    // The edit keeps the key's time, so its neighbours are those it has now.
+    const project::KeyFrame* before = nullptr;
+    const project::KeyFrame* after = nullptr;
+    const int time = list.GetByID(m_keyFrame).Time();
+    list.AdjacentKeyFrames(time, &before, &after);
+    const int previousGap = before ? before->Time() - time : 0;
+    const int nextGap = after ? after->Time() - time : 0;
     QString shown;
-    if (restoring && m_field != common::DataFieldKeyFrameData) {
-        keyFrame.SetType(m_oldKeyFrameType);
-        keyFrame.SetIncomingPoint(m_oldIncoming);
-        keyFrame.SetOutgoingPoint(m_oldOutgoing);
-    } else {
+    manager.EditKeyFrame(m_key.c_str(), m_keyFrame, [&](project::KeyFrame& keyFrame) {
+        if (restoring && m_field != common::DataFieldKeyFrameData) {
+            keyFrame.SetType(m_oldKeyFrameType);
+            keyFrame.SetIncomingPoint(m_oldIncoming);
+            keyFrame.SetOutgoingPoint(m_oldOutgoing);
+            return;
+        }
         switch (m_field) {
         case common::DataFieldKeyFrameData:
             keyFrame.SetValue(
@@ -319,11 +330,6 @@ std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool res
             keyFrame.SetType(type);
             if (type < project::KeyFrame::Linear || type > project::KeyFrame::SmoothOut)
                 break;
-            const project::KeyFrame* before = nullptr;
-            const project::KeyFrame* after = nullptr;
-            list.AdjacentKeyFrames(keyFrame.Time(), &before, &after);
-            const int previousGap = before ? before->Time() - keyFrame.Time() : 0;
-            const int nextGap = after ? after->Time() - keyFrame.Time() : 0;
             const bool smoothIn = type == project::KeyFrame::Smooth || type == project::KeyFrame::SmoothIn;
             const bool smoothOut = type == project::KeyFrame::Smooth || type == project::KeyFrame::SmoothOut;
             keyFrame.SetIncomingPoint(
@@ -333,7 +339,7 @@ std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool res
             break;
         }
         }
-    }
+    });
     Model()->NotifyPropertyChanged(DataType(m_type), du::GetObjectId(DataType(m_type), m_object), m_key,
                                    m_keyFrame, DataField(m_field), 1);
     return AbstractCommand::tr("Set %1 (%2)").arg(m_name, shown);
@@ -460,7 +466,8 @@ MoveKeyFrameCmd::MoveKeyFrameCmd(const CompositionModelPtr& model, const Plan& p
 MoveKeyFrameCmd::~MoveKeyFrameCmd() = default;
 
 void MoveKeyFrameCmd::MoveTo(int time) {
-    du::GetKeyFrames(DataType(m_type), m_object, m_key).Move(m_keyFrame, time);
+    du::GetPropertyManagerWithKey(DataType(m_type), m_object, m_key)
+        .MoveKeyFrame(m_key.c_str(), m_keyFrame, time);
     Model()->PostPropertyChanged(
         CommonModel::Notification{DataType(m_type), du::GetObjectId(DataType(m_type), m_object), time,
                                   common::DataFieldKeyFrameTime, m_key, m_keyFrame, 1});

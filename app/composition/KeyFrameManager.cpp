@@ -205,11 +205,12 @@ void KeyFrameManager::MoveKeyFrame(const kcore::KtID& keyFrame, int time, int mo
     const Entry& entry = m_cache[keyFrame];
     const DataType type = entry.objectRow->ObjectType();
     const QVariant object = model->ObjectAsVariant(entry.objectRow->ObjectID());
-    project::KeyFrameList& list = du::GetKeyFrames(type, object, entry.row->Key());
-    if (!list.Exists(keyFrame))
+    project::PropertyManager& manager = du::GetPropertyManagerWithKey(type, object, entry.row->Key());
+    const char* key = entry.row->Key().c_str();
+    if (!manager.KeyFrames(key).Exists(keyFrame))
         return;
-    list.Move(keyFrame, time);
-    KeyFrameUtilities::RecalculateControlPointsAround(list.GetByID(keyFrame), list);
+    manager.MoveKeyFrame(key, keyFrame, time);
+    KeyFrameUtilities::RecalculateControlPointsAround(manager, key, keyFrame);
     model->NotifyPropertyChanged(type, entry.objectRow->ObjectID(), entry.row->Key(), keyFrame,
                                  common::DataFieldKeyFrameTime, mode);
 }
@@ -319,7 +320,7 @@ void KeyFrameManager::ResolveCollisions(const common::TreeItemPtr& row) {
         return;
     const DataType type = objectRow->ObjectType();
     const QVariant object = model->ObjectAsVariant(objectRow->ObjectID());
-    project::KeyFrameList& list = du::GetKeyFrames(type, object, row->Key());
+    const project::KeyFrameList& list = du::GetKeyFrames(type, object, row->Key());
     std::vector<int> times = list.Locations();
     std::sort(times.begin(), times.end());
     for (std::size_t i = 0; i + 1 < times.size(); ++i) {
@@ -513,13 +514,15 @@ std::vector<KeyFrameManager::Walked> KeyFrameManager::WalkLayer(const project::L
 void KeyFrameManager::Shift(const project::LayerPtr& layer, int offsetMs, bool commit) {
     const CompositionModelPtr model = Model();
     // Moves every key frame of one property from where its shift started.
-    const auto shiftProperty = [this](project::KeyFrameList& list, int offset, bool dropEntries) {
+    const auto shiftProperty = [this](project::PropertyManager& manager, const char* key, int offset,
+                                      bool dropEntries) {
+        const project::KeyFrameList& list = manager.KeyFrames(key);
         for (const kcore::KtID& keyFrame : list.Identifiers()) {
             int time = 0;
             list.Exists(keyFrame, &time);
             if (!m_shiftStartTimes.contains(keyFrame))
                 m_shiftStartTimes.insert(keyFrame, time);
-            list.Move(keyFrame, m_shiftStartTimes.value(keyFrame) + offset);
+            manager.MoveKeyFrame(key, keyFrame, m_shiftStartTimes.value(keyFrame) + offset);
             if (dropEntries)
                 m_shiftStartTimes.remove(keyFrame);
         }
@@ -533,18 +536,17 @@ void KeyFrameManager::Shift(const project::LayerPtr& layer, int offsetMs, bool c
                 for (const project::PathPointPtr& point : mask->Path().Points()) {
                     project::PropertyManager& pointManager = point->Animation();
                     for (const std::string& pointKey : pointManager.PropertyNames())
-                        shiftProperty(pointManager.KeyFrames(pointKey.c_str()), pointOffset,
-                                      pointOffset == 0);
+                        shiftProperty(pointManager, pointKey.c_str(), pointOffset, pointOffset == 0);
                 }
             }
             const common::TreeItemPtr row = model->PropertyItem(object.id, name);
             if (!row || row->ItemKind() == kRootItemKind)
                 continue; // no row, no shift: the particles' over-life curves count in particle life
-            project::KeyFrameList& list = manager.KeyFrames(name.c_str());
             if (!commit) {
-                shiftProperty(list, offsetMs, false);
+                shiftProperty(manager, name.c_str(), offsetMs, false);
                 continue;
             }
+            const project::KeyFrameList& list = manager.KeyFrames(name.c_str());
             for (const kcore::KtID& keyFrame : list.Identifiers()) {
                 int now = 0;
                 list.Exists(keyFrame, &now);

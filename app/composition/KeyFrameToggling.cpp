@@ -61,7 +61,7 @@ project::KeyFrame KeyFrameOfValueAt(const CompositionModelPtr& model, const Sele
 
 void ToggleKeyFrames(const CompositionModelPtr& model) {
     ForEachAnimatableSelectedProperty(model, [&](const SelectedProperty& property) {
-        project::KeyFrameList& keyFrames = property.manager.KeyFrames(property.key.c_str());
+        const project::KeyFrameList& keyFrames = property.manager.KeyFrames(property.key.c_str());
         common::CommandProcessor& processor = common::CommandProcessor::Instance();
         if (keyFrames.Exists(property.time))
             processor.Push(new RemoveKeyFrameCmd(model, property.type, property.object, property.key,

@@ -253,7 +253,7 @@ void InsertLayerCmdEx::Apply() {
         qCWarning(lcLayerCommands) << "Insert Layer: the target composite shot is gone; nothing inserted";
         return;
     }
-    shot->Layers().Insert(std::size_t(m_index), m_layer);
+    shot->InsertLayer(std::size_t(m_index), m_layer);
     m_layer->SetParentComposition(shot);
     if (m_layer->Type() == project::LayerType::AssetLayer) {
         const auto assetLayer = std::static_pointer_cast<project::AssetLayer>(m_layer);
@@ -274,7 +274,7 @@ void InsertLayerCmdEx::Revert() {
         qCWarning(lcLayerCommands) << "Insert Layer: the layer's composite shot is gone; nothing removed";
         return;
     }
-    shot->Layers().Remove(m_layer);
+    shot->RemoveLayer(m_layer);
     if (m_layer->Type() == project::LayerType::AssetLayer) {
         const auto assetLayer = std::static_pointer_cast<project::AssetLayer>(m_layer);
         if (const project::AssetPtr asset = assetLayer->Asset(project->Assets()))
@@ -365,12 +365,12 @@ CommonModel::Notification InsertLayerCmd::Notice() const {
 
 void InsertLayerCmd::Apply() {
     m_layer->SetParentComposition(Model()->Composition());
-    Model()->Composition()->Layers().Insert(m_index, m_layer);
+    Model()->Composition()->InsertLayer(m_index, m_layer);
     Model()->PostInserted(Notice());
 }
 
 void InsertLayerCmd::Revert() {
-    Model()->Composition()->Layers().RemoveAt(m_index);
+    Model()->Composition()->RemoveLayerAt(m_index);
     Model()->PostRemoved(Notice());
     m_layer->ClearParentComposition();
 }
@@ -399,7 +399,7 @@ InsertAssetCmd::~InsertAssetCmd() = default;
 void InsertAssetCmd::Apply() {
     project::AssetList& assets = Model()->Document()->GetProject()->Assets();
     assets.Mutate([this](project::AssetPtrList& all) { all.Append(m_asset); });
-    assets.Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(m_asset));
+    assets.Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(m_asset));
     const kcore::KtID id = m_asset->ID();
     const QVariant value = QVariant::fromValue(m_asset);
     common::SendModelChangeMessage(MainWindow(Model()), common::ModelKindMedia, common::ModelChangeInserted,
@@ -412,7 +412,7 @@ void InsertAssetCmd::Revert() {
     if (!assets.Bin().Assets().Find(media::FindAssetByIDWeak(m_asset->ID()), index))
         throw std::domain_error("Could not find asset index");
     assets.Mutate([this](project::AssetPtrList& all) { all.Remove(m_asset); });
-    assets.Bin().Assets().RemoveAt(index);
+    assets.Bin().RemoveAssetAt(index);
     const kcore::KtID id = m_asset->ID();
     common::SendModelChangeMessage(MainWindow(Model()), common::ModelKindMedia, common::ModelChangeRemoved,
                                    du::AssetObjectType(std::uint32_t(m_asset->Type())), &id, nullptr);

@@ -111,20 +111,19 @@ void LayerMover::Move(int code) {
         const KtPoint3_32f moved(p.x + d.x, p.y + d.y, p.z + d.z);
         const DataType type = LayerType(layer);
         if (manager.IsStatic(kPosition)) {
-            manager.StaticValue(kPosition) = moved;
+            manager.SetStaticValue(kPosition, moved);
             m_model->NotifyPropertyChanged(type, id, kPosition, kcore::KtID(), common::DataFieldNone, 0);
             continue;
         }
-        project::KeyFrameList& keys = manager.KeyFrames(kPosition);
+        const project::KeyFrameList& keys = manager.KeyFrames(kPosition);
         if (keys.Exists(t)) {
-            project::KeyFrame& keyFrame = keys.At(t);
-            keyFrame.SetValue(moved);
-            m_model->NotifyPropertyChanged(type, id, kPosition, keyFrame.ID(), common::DataFieldKeyFrameData,
-                                           1);
+            const kcore::KtID keyFrame = keys.At(t).ID();
+            manager.EditKeyFrame(kPosition, keyFrame, [&moved](project::KeyFrame& k) { k.SetValue(moved); });
+            m_model->NotifyPropertyChanged(type, id, kPosition, keyFrame, common::DataFieldKeyFrameData, 1);
             continue;
         }
         const project::KeyFrame keyFrame(t, moved);
-        keys.Add(keyFrame);
+        manager.AddKeyFrame(kPosition, keyFrame);
         m_model->NotifyKeyFrameInserted(type, id, kPosition, keyFrame.ID());
         m_createdKeyFrames.insert(id, keyFrame.ID());
     }
@@ -159,11 +158,11 @@ void LayerMover::Commit() {
                                        du::PropertyValueToVariant(common::TreeItem::ControlPoint3D, p),
                                        du::PropertyValueToVariant(common::TreeItem::ControlPoint3D, s)));
         } else {
-            project::KeyFrameList& keys = manager.KeyFrames(kPosition);
+            const project::KeyFrameList& keys = manager.KeyFrames(kPosition);
             if (!keys.Exists(created))
                 continue;
             const project::KeyFrame copy = keys.GetByID(created);
-            keys.Remove(created);
+            manager.RemoveKeyFrame(kPosition, created);
             m_model->NotifyKeyFrameRemoved(type, id, kPosition, created);
             processor.Push(new InsertKeyFrameCmd(m_model, type, object, kPosition, copy));
         }

@@ -340,8 +340,7 @@ void LayerTimelineGpxView::SlotTransactionEnd() {
                 const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
                 const QVariant object = model->ObjectAsVariant(row->OwnerID());
                 project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
-                common::KeyFrameUtilities::RecalculateAutoControlPoints(
-                    manager.KeyFrames(row->Key().c_str()));
+                common::KeyFrameUtilities::RecalculateAutoControlPoints(manager, row->Key().c_str());
                 const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
                 PlaceKeyFrames(manager, layer ? layer->StartFrame() : 0, rate);
             }

@@ -74,7 +74,7 @@ struct LifeTimeColor::Private {
     bool IsAlpha() const { return key == kAlphaKey; }
     const Channel& CurrentChannel() const { return IsAlpha() ? kAlphaChannel : kColorChannel; }
     common::ColorGradientWidget* Visible() const { return IsAlpha() ? alpha : colour; }
-    project::KeyFrameList& Curve() const { return system->Animation().KeyFrames(key.c_str()); }
+    const project::KeyFrameList& Curve() const { return system->Animation().KeyFrames(key.c_str()); }
     QVariant Object() const { return QVariant::fromValue(system); }
     QVariant StopValue(const QColor& color) const {
         if (IsAlpha())
@@ -313,12 +313,11 @@ void LifeTimeColor::SlotListSelectionChanged(std::string propertyKey) {
     d.colour->setVisible(!d.IsAlpha());
     d.alpha->setVisible(d.IsAlpha());
     Ops ops{d, *this};
-    project::KeyFrameList& curve = d.Curve();
-    if (curve.IsEmpty()) {
+    if (d.Curve().IsEmpty()) {
         project::KeyFrame first(
             500, d.IsAlpha() ? project::PropertyValue(1.0f)
                              : project::PropertyValue(kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f}));
-        curve.Add(first);
+        d.system->Animation().AddKeyFrame(d.key.c_str(), first);
         ops.RefreshGradient();
         d.Visible()->SelectStop(50);
     }

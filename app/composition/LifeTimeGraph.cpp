@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace oxel::ui::composition {
@@ -121,7 +122,12 @@ struct LifeTimeGraph::Private {
     bool menuBuilt = false;
     QMultiHash<int, int> columns;
 
-    KeyFrameList& Curve() const { return system->Animation().KeyFrames(key.c_str()); }
+    const KeyFrameList& Curve() const { return system->Animation().KeyFrames(key.c_str()); }
+    // Writes of the curve go through the system's manager, so that they count as its changes.
+    project::PropertyManager& Animation() const { return system->Animation(); }
+    void Edit(int time, const std::function<void(KeyFrame&)>& edit) const {
+        Animation().EditKeyFrame(key.c_str(), Curve().At(time).ID(), edit);
+    }
     QVariant Object() const { return QVariant::fromValue(system); }
     QString Name() const { return list ? list->LabelOf(key) : QStringLiteral("Error!"); }
     bool IsColourPage(const std::string& k) const { return list && list->ColourPageKeys().contains(k); }
@@ -210,9 +216,8 @@ struct LifeTimeGraph::Ops {
     }
     void PutBackUnedited() {
         if (d.selected.Time() != -1 && d.system && !d.key.empty() && HoldsKeyFrameOut()) {
-            KeyFrameList& curve = d.Curve();
-            if (!curve.Exists(d.unedited.Time()))
-                curve.Add(d.unedited);
+            if (!d.Curve().Exists(d.unedited.Time()))
+                d.Animation().AddKeyFrame(d.key.c_str(), d.unedited);
         }
         d.selected = LifeTimeGraph::NoKeyFrame();
     }
@@ -334,12 +339,12 @@ struct LifeTimeGraph::Ops {
     }
 
     void RestorePoints(const KeyFrame& stored) {
-        KeyFrameList& curve = d.Curve();
-        if (!curve.Exists(stored.Time()))
+        if (!d.Curve().Exists(stored.Time()))
             return;
-        KeyFrame& k = curve.At(stored.Time());
-        k.SetIncomingPoint(stored.IncomingPoint());
-        k.SetOutgoingPoint(stored.OutgoingPoint());
+        d.Edit(stored.Time(), [&stored](KeyFrame& k) {
+            k.SetIncomingPoint(stored.IncomingPoint());
+            k.SetOutgoingPoint(stored.OutgoingPoint());
+        });
     }
 
     std::pair<float, float> LimitHandleTimes(const KeyFrame& k, int b) {
@@ -352,7 +357,7 @@ struct LifeTimeGraph::Ops {
         Adjacent(k.Time(), &prev, &next);
         if (k.Time() == d.previous.Time() || k.Time() == d.next.Time())
             return {prev ? si : 0.0f, next ? so : 0.0f};
-        KeyFrameList& curve = d.Curve();
+        const KeyFrameList& curve = d.Curve();
         float inX = 0.0f;
         float outX = 0.0f;
         int Gi = 1000;
@@ -371,12 +376,14 @@ struct LifeTimeGraph::Ops {
             const int pp = g.TimeToX(prevTime);
             const int hp = g.TimeToX(int(prevTime + po.x));
             const int B = std::min(std::abs(pp - b), std::abs(hp - pp));
-            KeyFrame& inList = curve.At(prevTime);
-            SetPointOrClear(inList, false, KtPoint2_32f(float(g.XToTime(B)), po.y));
-            if (IsUnset(inList.IncomingPoint()) || isFirst)
-                inList.SetIncomingPoint(KtPoint2_32f(0.0f, 0.0f));
-            else
-                SetPointOrClear(inList, true, KtPoint2_32f(float(-g.XToTime(B)), -po.y));
+            const int shortened = g.XToTime(B);
+            d.Edit(prevTime, [&](KeyFrame& inList) {
+                SetPointOrClear(inList, false, KtPoint2_32f(float(shortened), po.y));
+                if (IsUnset(inList.IncomingPoint()) || isFirst)
+                    inList.SetIncomingPoint(KtPoint2_32f(0.0f, 0.0f));
+                else
+                    SetPointOrClear(inList, true, KtPoint2_32f(float(-shortened), -po.y));
+            });
             d.previousShortened = B < std::abs(hp - pp);
             if (si == 0.0f)
                 si = -so;
@@ -402,12 +409,14 @@ struct LifeTimeGraph::Ops {
             const int pn = g.TimeToX(nextTime);
             const int hn = g.TimeToX(int(nextTime + ni.x));
             const int B = std::min(std::abs(pn - b), std::abs(hn - pn));
-            KeyFrame& inList = curve.At(nextTime);
-            SetPointOrClear(inList, true, KtPoint2_32f(float(g.XToTime(-B)), ni.y));
-            if (IsUnset(inList.OutgoingPoint()) || isLast)
-                inList.SetOutgoingPoint(KtPoint2_32f(0.0f, 0.0f));
-            else
-                SetPointOrClear(inList, false, KtPoint2_32f(float(-g.XToTime(-B)), -ni.y));
+            const int shortened = g.XToTime(-B);
+            d.Edit(nextTime, [&](KeyFrame& inList) {
+                SetPointOrClear(inList, true, KtPoint2_32f(float(shortened), ni.y));
+                if (IsUnset(inList.OutgoingPoint()) || isLast)
+                    inList.SetOutgoingPoint(KtPoint2_32f(0.0f, 0.0f));
+                else
+                    SetPointOrClear(inList, false, KtPoint2_32f(float(-shortened), -ni.y));
+            });
             d.nextShortened = B < std::abs(hn - pn);
             if (so == 0.0f)
                 so = -si;
@@ -502,7 +511,7 @@ struct LifeTimeGraph::Ops {
         const QList<int> times = d.columns.values(x);
         if (!times.contains(k.Time()))
             return;
-        KeyFrameList& curve = d.Curve();
+        const KeyFrameList& curve = d.Curve();
         for (int t : times)
             if (curve.Exists(t))
                 Push(new RemoveKeyFrameCmd(Shot(), common::DataTypeParticleSystemLifeTime, d.Object(), d.key,
@@ -522,16 +531,17 @@ struct LifeTimeGraph::Ops {
     }
 
     void CommitNeighbour(const KeyFrame& stored, bool incomingFirst) {
-        KeyFrameList& curve = d.Curve();
+        const KeyFrameList& curve = d.Curve();
         if (stored.Time() < 0 || !curve.Exists(stored.Time()))
             return;
         // The commands record the key frame as they find it for their undo: it gets its stored
         // points back first, and their redo writes the shortened ones again.
         const KeyFrame edited = curve.At(stored.Time());
-        KeyFrame& inList = curve.At(stored.Time());
-        inList.SetType(stored.Type());
-        inList.SetIncomingPoint(stored.IncomingPoint());
-        inList.SetOutgoingPoint(stored.OutgoingPoint());
+        d.Edit(stored.Time(), [&stored](KeyFrame& inList) {
+            inList.SetType(stored.Type());
+            inList.SetIncomingPoint(stored.IncomingPoint());
+            inList.SetOutgoingPoint(stored.OutgoingPoint());
+        });
         CommitPoint(edited, stored, incomingFirst);
         CommitPoint(edited, stored, !incomingFirst);
         if (IsUnset(edited.IncomingPoint()) && IsUnset(edited.OutgoingPoint()) && stored.Type() != kLinear)
@@ -599,7 +609,7 @@ struct LifeTimeGraph::Ops {
         d.savedIn = d.selected.IncomingPoint();
         d.savedOut = d.selected.OutgoingPoint();
         BeginEdit();
-        d.Curve().Remove(d.selected.ID());
+        d.Animation().RemoveKeyFrame(d.key.c_str(), d.selected.ID());
         d.mode = LifeTimeGraph::ModeDragKeyFrame;
         starts = false;
     }
@@ -697,7 +707,7 @@ void LifeTimeGraph::paintEvent(QPaintEvent*) {
     painter.drawLine(3, h - 4, W + 3, h - 4);
     painter.drawLine(W / 2 + 3, h - 4, W / 2 + 3, h - 1);
 
-    KeyFrameList& curve = d.Curve();
+    const KeyFrameList& curve = d.Curve();
     std::vector<int> times = curve.Locations();
     std::sort(times.begin(), times.end());
     const bool single = times.size() == 1;
@@ -999,7 +1009,7 @@ void LifeTimeGraph::SlotDeleteKeyFrameAction() {
     Private& d = *m_d;
     if (!d.system || d.key.empty() || !d.IsSelected() || !Shot())
         return;
-    KeyFrameList& curve = d.Curve();
+    const KeyFrameList& curve = d.Curve();
     // A key frame held out of its list by a press goes back first, so that the count rules see the
     // whole curve and the removal takes the stored key frame.
     const kcore::KtID doomedId = curve.Exists(d.selected.ID()) ? d.selected.ID() : d.unedited.ID();
@@ -1057,10 +1067,9 @@ void LifeTimeGraph::SlotListSelectionChanged(std::string propertyKey) {
     ops.ResetEditState();
     d.key = propertyKey;
     if (d.system && d.system->Animation().HasProperty(d.key.c_str())) {
-        KeyFrameList& curve = d.Curve();
-        if (curve.IsEmpty()) {
+        if (d.Curve().IsEmpty()) {
             KeyFrame first(500, d.system->Animation().StaticValue(d.key.c_str()));
-            curve.Add(first);
+            d.Animation().AddKeyFrame(d.key.c_str(), first);
         }
     } else {
         d.key.clear();
@@ -1155,7 +1164,7 @@ void LifeTimeGraph::mousePressEvent(QMouseEvent* event) {
     }
     ops.PutBackUnedited();
     emit SignalSelectedKeyFrameChanged(-1, 0.0f);
-    KeyFrameList& curve = d.Curve();
+    const KeyFrameList& curve = d.Curve();
     std::vector<int> times = curve.Locations();
     std::sort(times.begin(), times.end());
     for (int t : times) {
@@ -1167,7 +1176,7 @@ void LifeTimeGraph::mousePressEvent(QMouseEvent* event) {
         d.savedOut = k.OutgoingPoint();
         ops.BeginEdit();
         if (button == Qt::LeftButton)
-            curve.Remove(d.selected.ID());
+            d.Animation().RemoveKeyFrame(d.key.c_str(), d.selected.ID());
         emit SignalSelectedKeyFrameChanged(d.selected.Time(), FloatOf(d.selected));
         d.mode = button == Qt::RightButton ? ModeSelected : ModePressed;
         update();
@@ -1212,7 +1221,7 @@ void LifeTimeGraph::mouseMoveEvent(QMouseEvent* event) {
     if (d.mode == ModePressed &&
         (std::abs(position.x() - d.press.x()) > 2 || std::abs(position.y() - d.press.y()) > 2))
         d.mode = ModeDragKeyFrame;
-    KeyFrameList& curve = d.Curve();
+    const KeyFrameList& curve = d.Curve();
     if (d.mode == ModeDragIncoming || d.mode == ModeDragOutgoing) {
         KeyFrame k = d.selected;
         k.SetType(kShaped);

@@ -262,8 +262,7 @@ MoveLayerCmd::MoveLayerCmd(const CompositionModelPtr& model, const Plan& plan, Q
 MoveLayerCmd::~MoveLayerCmd() = default;
 
 void MoveLayerCmd::Step(unsigned from, unsigned to) {
-    project::LayerList& layers = Model()->Composition()->Layers();
-    common::MoveBetweenLists(layers, from, layers, to, m_layer);
+    Model()->Composition()->MoveLayer(from, to);
     Model()->NotifyDataChanged(du::LayerObjectType(std::uint32_t(m_layer->Type())), m_layer->ID(),
                                common::DataFieldLayerIndex, 1, QVariant::fromValue(to));
 }

@@ -72,8 +72,20 @@ struct MaskKind {
     static constexpr bool kTakenByIndex = false;
     static constexpr bool kAttachFirst = false;
     static constexpr int kIndexField = common::DataFieldMaskIndex;
-    static project::MaskList& List(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>&) {
+    static const project::MaskList& List(const std::shared_ptr<Owner>& owner,
+                                         const std::shared_ptr<Object>&) {
         return common::DataUtilities::GetLayerMasks(owner);
+    }
+    static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
+                       const std::shared_ptr<Object>& o) {
+        common::DataUtilities::InsertLayerMask(owner, index, o);
+    }
+    static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
+        common::DataUtilities::RemoveLayerMask(owner, o);
+    }
+    static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
+                         const std::shared_ptr<Object>&) {
+        common::DataUtilities::RemoveLayerMaskAt(owner, index);
     }
     static void Attach(const std::shared_ptr<Object>& o, const std::shared_ptr<Owner>& owner) {
         o->SetParentLayerID(owner->ID());
@@ -105,9 +117,20 @@ struct Effect2DKind {
     static constexpr bool kTakenByIndex = false;
     static constexpr bool kAttachFirst = false;
     static constexpr int kIndexField = common::DataFieldEffectIndex;
-    static project::EffectInstanceList& List(const std::shared_ptr<Owner>& owner,
-                                             const std::shared_ptr<Object>&) {
+    static const project::EffectInstanceList& List(const std::shared_ptr<Owner>& owner,
+                                                   const std::shared_ptr<Object>&) {
         return common::DataUtilities::GetLayerEffects(owner);
+    }
+    static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
+                       const std::shared_ptr<Object>& o) {
+        common::DataUtilities::InsertLayerEffect(owner, index, o);
+    }
+    static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
+        common::DataUtilities::RemoveLayerEffect(owner, o);
+    }
+    static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
+                         const std::shared_ptr<Object>&) {
+        common::DataUtilities::RemoveLayerEffectAt(owner, index);
     }
     static void Attach(const std::shared_ptr<Object>& o, const std::shared_ptr<Owner>& owner) {
         o->SetParent(owner->ID(), owner->ParentCompositionID());
@@ -156,6 +179,17 @@ template <typename T, DataType kType, int kField, bool kCarries> struct Particle
             return owner->Deflectors();
         else
             return owner->EmitterSystems();
+    }
+    static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
+                       const std::shared_ptr<Object>& o) {
+        List(owner, o).Insert(index, o);
+    }
+    static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
+        List(owner, o).Remove(o);
+    }
+    static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
+                         const std::shared_ptr<Object>& o) {
+        List(owner, o).RemoveAt(index);
     }
     static void Attach(const std::shared_ptr<Object>& o, const std::shared_ptr<Owner>& owner) {
         // The identifier the effect reports as a 3D effect is the one its parts store.
@@ -221,6 +255,17 @@ struct ParticleSystemKind {
                                               const std::shared_ptr<Object>& o) {
         return IsFree(o) ? owner->FreeEmitters() : owner->ParticleSystems();
     }
+    static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
+                       const std::shared_ptr<Object>& o) {
+        List(owner, o).Insert(index, o);
+    }
+    static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
+        List(owner, o).Remove(o);
+    }
+    static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
+                         const std::shared_ptr<Object>& o) {
+        List(owner, o).RemoveAt(index);
+    }
     static void Attach(const std::shared_ptr<Object>& o, const std::shared_ptr<Owner>& owner) {
         o->SetParentID(owner->ID());
     }
@@ -257,8 +302,20 @@ struct PathPointKind {
     static constexpr bool kRemovalCarriesObject = true;
     static constexpr bool kTakenByIndex = false;
     static constexpr bool kAttachFirst = false;
-    static project::PathPointList& List(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>&) {
+    static const project::PathPointList& List(const std::shared_ptr<Owner>& owner,
+                                              const std::shared_ptr<Object>&) {
         return owner->Path().Points();
+    }
+    static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
+                       const std::shared_ptr<Object>& o) {
+        owner->EditPath([&](project::MotionPath& path) { path.Points().Insert(index, o); });
+    }
+    static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
+        owner->EditPath([&](project::MotionPath& path) { path.Points().Remove(o); });
+    }
+    static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
+                         const std::shared_ptr<Object>&) {
+        owner->EditPath([&](project::MotionPath& path) { path.Points().RemoveAt(index); });
     }
     static void Attach(const std::shared_ptr<Object>&, const std::shared_ptr<Owner>&) {}
     static void Detach(const std::shared_ptr<Object>&) {}
@@ -271,7 +328,7 @@ void PutIn(const CompositionModelPtr& model, const std::shared_ptr<typename Kind
            const std::shared_ptr<typename Kind::Object>& object, std::size_t index) {
     if constexpr (Kind::kAttachFirst)
         Kind::Attach(object, owner);
-    Kind::List(owner, object).Insert(index, object);
+    Kind::Insert(owner, index, object);
     if constexpr (!Kind::kAttachFirst)
         Kind::Attach(object, owner);
     model->NotifyInserted(Kind::Type(object), object->ID(), QVariant::fromValue(object));
@@ -281,11 +338,10 @@ void PutIn(const CompositionModelPtr& model, const std::shared_ptr<typename Kind
 template <typename Kind>
 void TakeOut(const CompositionModelPtr& model, const std::shared_ptr<typename Kind::Owner>& owner,
              const std::shared_ptr<typename Kind::Object>& object, std::size_t index) {
-    auto& list = Kind::List(owner, object);
     if constexpr (Kind::kTakenByIndex)
-        list.RemoveAt(index);
+        Kind::RemoveAt(owner, index, object);
     else
-        list.Remove(object);
+        Kind::Remove(owner, object);
     model->NotifyRemoved(Kind::Type(object), object->ID(),
                          Kind::kRemovalCarriesObject ? QVariant::fromValue(object) : QVariant());
     Kind::Detach(object);
@@ -486,8 +542,9 @@ protected:
 
 private:
     void Step(const OwnerPtr& from, unsigned fromIndex, const OwnerPtr& to, unsigned toIndex) {
-        common::MoveBetweenLists(Kind::List(from, m_object), fromIndex, Kind::List(to, m_object), toIndex,
-                                 m_object);
+        // Out of the one list at its place, then into the other at the place counted once it left.
+        Kind::RemoveAt(from, fromIndex, m_object);
+        Kind::Insert(to, toIndex, m_object);
         Kind::Attach(m_object, to);
         Model()->NotifyDataChanged(Kind::MoveType(m_object), m_object->ID(), DataField(Kind::kIndexField), 1,
                                    QVariant::fromValue(toIndex));

@@ -178,7 +178,7 @@ bool PasteStaticValue(const CompositionModelPtr& model, int sourceControl, const
         return true;
     }
     const int time = PlayheadOf(model, owner.type, owner.object);
-    project::KeyFrameList& keyFrames =
+    const project::KeyFrameList& keyFrames =
         du::GetKeyFrames(common::DataType(owner.type), owner.object, row->Key());
     if (keyFrames.Exists(time)) {
         processor.Push(new SetKeyFrameDataCmd(
@@ -202,7 +202,7 @@ bool PasteKeyFrames(const CompositionModelPtr& model, int sourceControl, const s
     const int playhead = PlayheadOf(model, ownerType, owner);
     const double rate = model->Composition()->Settings().FrameRate();
     const double msPerFrame = project::AudioVideoSettings::MsPerFrame(rate);
-    project::KeyFrameList& list = du::GetKeyFrames(common::DataType(ownerType), owner, key);
+    const project::KeyFrameList& list = du::GetKeyFrames(common::DataType(ownerType), owner, key);
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
     for (const project::KeyFrame& source : keyFrames) {
         QVariant value;

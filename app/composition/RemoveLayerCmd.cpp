@@ -118,16 +118,17 @@ CommonModel::Notification RemoveLayerCmd::Removal() const {
 }
 
 void RemoveLayerCmd::Apply() {
-    project::LayerList& layers = Model()->Composition()->Layers();
-    Q_ASSERT(std::size_t(m_index) < layers.Count() && layers.At(std::size_t(m_index)) == m_layer);
-    layers.RemoveAt(std::size_t(m_index));
+    const project::CompositionAssetPtr shot = Model()->Composition();
+    Q_ASSERT(std::size_t(m_index) < shot->Layers().Count() &&
+             shot->Layers().At(std::size_t(m_index)) == m_layer);
+    shot->RemoveLayerAt(std::size_t(m_index));
     Model()->PostRemoved(Removal());
     m_layer->ClearParentComposition();
 }
 
 void RemoveLayerCmd::Revert() {
     m_layer->SetParentComposition(Model()->Composition());
-    Model()->Composition()->Layers().Insert(std::size_t(m_index), m_layer);
+    Model()->Composition()->InsertLayer(std::size_t(m_index), m_layer);
     Model()->PostInserted(Removal());
 }
 

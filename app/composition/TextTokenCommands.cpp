@@ -214,20 +214,22 @@ bool InsertTokenCmd::mergeWith(const QUndoCommand* other) {
 }
 
 void InsertTokenCmd::Apply() {
-    TextLayer::TokenList& text = m_layer->Text();
-    for (const TokenPtr& token : m_tokens) {
-        LinkTokenAfter(text, token->Previous.lock(), token);
-        AdoptFormat(*m_layer, token);
-    }
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (const TokenPtr& token : m_tokens) {
+            LinkTokenAfter(text, token->Previous.lock(), token);
+            AdoptFormat(*m_layer, token);
+        }
+    });
     m_layer->SetCursorPosition(m_tokens.back(), TextLayer::AfterToken);
     m_layer->ClearSelection();
     NotifyTextChanged(Model(), m_layer);
 }
 
 void InsertTokenCmd::Revert() {
-    TextLayer::TokenList& text = m_layer->Text();
-    for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it)
-        UnlinkToken(text, *it);
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it)
+            UnlinkToken(text, *it);
+    });
     m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
     m_layer->ClearSelection();
     NotifyTextChanged(Model(), m_layer);
@@ -288,24 +290,26 @@ bool BackspaceTokenCmd::mergeWith(const QUndoCommand* other) {
 }
 
 void BackspaceTokenCmd::Apply() {
-    TextLayer::TokenList& text = m_layer->Text();
-    for (const TokenPtr& token : m_tokens)
-        UnlinkToken(text, token);
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (const TokenPtr& token : m_tokens)
+            UnlinkToken(text, token);
+    });
     m_layer->SetCursorPosition(m_tokens.back()->Previous.lock(), TextLayer::AfterToken);
     m_layer->ClearSelection();
     NotifyTextChanged(Model(), m_layer);
 }
 
 void BackspaceTokenCmd::Revert() {
-    TextLayer::TokenList& text = m_layer->Text();
-    for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
-        const TokenPtr& token = *it;
-        if (!token->Next)
-            AppendToken(text, token);
-        else
-            LinkTokenBefore(text, token->Next, token);
-        AdoptFormat(*m_layer, token);
-    }
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
+            const TokenPtr& token = *it;
+            if (!token->Next)
+                AppendToken(text, token);
+            else
+                LinkTokenBefore(text, token->Next, token);
+            AdoptFormat(*m_layer, token);
+        }
+    });
     if (!m_caret)
         m_layer->SetCursorPosition(m_tokens.front(), TextLayer::AfterToken);
     else
@@ -337,20 +341,22 @@ bool DeleteTokenCmd::mergeWith(const QUndoCommand* other) {
 }
 
 void DeleteTokenCmd::Apply() {
-    TextLayer::TokenList& text = m_layer->Text();
-    for (const TokenPtr& token : m_tokens)
-        UnlinkToken(text, token);
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (const TokenPtr& token : m_tokens)
+            UnlinkToken(text, token);
+    });
     m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
     m_layer->ClearSelection();
     NotifyTextChanged(Model(), m_layer);
 }
 
 void DeleteTokenCmd::Revert() {
-    TextLayer::TokenList& text = m_layer->Text();
-    for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
-        LinkTokenAfter(text, (*it)->Previous.lock(), *it);
-        AdoptFormat(*m_layer, *it);
-    }
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
+            LinkTokenAfter(text, (*it)->Previous.lock(), *it);
+            AdoptFormat(*m_layer, *it);
+        }
+    });
     if (!m_caret)
         m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
     else

@@ -38,7 +38,7 @@ void ReplaceKeyFrame(const CompositionModelPtr& model, const project::LayerPtr& 
                      int time, const project::PropertyValue& value) {
     const int type = int(du::LayerObjectType(std::uint32_t(layer->Type())));
     const QVariant object = QVariant::fromValue(layer);
-    project::KeyFrameList& list = layer->Animation().KeyFrames(key);
+    const project::KeyFrameList& list = layer->Animation().KeyFrames(key);
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
     if (list.Exists(time))
         processor.Push(new RemoveKeyFrameCmd(model, type, object, key, list.At(time)));

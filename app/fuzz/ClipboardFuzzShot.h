@@ -70,32 +70,33 @@ struct FuzzShot {
         plugins->Add(plugin);
         document->SetPluginManager(plugins);
         document->SetProject(project);
-        project->Assets().All().Append(plane);
-        project->Assets().All().Append(shot);
-        asset->Masks().Append(mask);
+        project->Assets().AddAsset(plane);
+        project->Assets().AddAsset(shot);
+        asset->AddMask(mask);
         for (int i = 0; i < 3; ++i)
-            mask->Path().Points().Append(
-                project::PathPoint::Create(float(10 * i), float(5 * i), mask->Path().ID()));
+            mask->EditPath([&](auto& path) {
+                path.Points().Append(
+                    project::PathPoint::Create(float(10 * i), float(5 * i), mask->Path().ID()));
+            });
         const project::PropertyValue path = mask->Animation().StaticValue(project::keys::kMotionPath);
-        mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, path));
-        mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(1000, path));
-        asset->Effects().Append(effect);
-        asset->Animation().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(0, 20.0f));
-        asset->Animation().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(400, 80.0f));
+        mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(0, path));
+        mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(1000, path));
+        asset->AddEffect(effect);
+        asset->Animation().AddKeyFrame(project::keys::kOpacity, project::KeyFrame(0, 20.0f));
+        asset->Animation().AddKeyFrame(project::keys::kOpacity, project::KeyFrame(400, 80.0f));
         particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect3D);
         const project::TextLayer::FormatPtr format =
             text->TextFormat(L"Sans", L"Sans", 12, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f, 0.0f, -1.0f);
-        text->Text().Append(
-            project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID()));
+        text->AppendToken(project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID()));
         for (const wchar_t c : std::wstring(L"ab"))
-            text->Text().Append(
+            text->AppendToken(
                 project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), format, kcore::KtID()));
         text->SetCursorPosition(text->Text().Last.lock(), project::TextLayer::AfterToken);
         text->SetEditingMode(true);
         for (const project::LayerPtr& layer :
              {project::LayerPtr(asset), project::LayerPtr(grade), particleLayer, project::LayerPtr(text)}) {
             layer->SetParentComposition(shot);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
         effect->SetParent(asset->ID(), shot->ID());
         model->Initialize();

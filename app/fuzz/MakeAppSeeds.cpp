@@ -85,18 +85,18 @@ project::ProjectPtr SmallProject() {
     const auto shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 25);
     for (const project::AssetPtr& asset : {project::AssetPtr(clip), project::AssetPtr(still),
                                            project::AssetPtr(solid), project::AssetPtr(shot)})
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
     const auto track = project::VideoTrack::Create(sequence, L"V1");
-    sequence->VideoTracks().Append(track);
+    sequence->AddVideoTrack(track);
     const auto video = project::VisualObject::Create(clip, sequence);
     video->SetEndFrame(3);
-    video->Effects().Append(project::EffectInstance::Create(project::MakeFuzzPlugin()));
+    video->AddEffect(project::EffectInstance::Create(project::MakeFuzzPlugin()));
     track->Objects().Insert(video, 0);
-    clip->Instances().Append(video);
+    clip->AddInstance(video);
     const auto layer = project::AssetLayer::Create(still);
     layer->SetParentComposition(shot);
-    shot->Layers().Append(layer);
-    still->Instances().Append(layer);
+    shot->AddLayer(layer);
+    still->AddInstance(layer);
     return project;
 }
 

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const auto row = [&](const kcore::KtID& owner, const char* key) {
         return shot.model->PropertyItem(owner, key)->ObjectID();
     };
-    const auto keyFrames = [](project::KeyFrameList& list) {
+    const auto keyFrames = [](const project::KeyFrameList& list) {
         QList<kcore::KtID> ids;
         list.ForEach([&](const project::KeyFrame& keyFrame) { ids << keyFrame.ID(); });
         return ids;

@@ -67,11 +67,11 @@ void MoveAssetCmd::Revert() {
 }
 
 void MoveAssetCmd::Move(const project::BinFolderPtr& from, const project::BinFolderPtr& to) {
-    project::AssetWeakPtrList& source = FolderOrRoot(from).Assets();
+    project::BinFolder& source = FolderOrRoot(from);
     std::size_t index = 0;
-    if (source.Find(FindAssetByIDWeak(m_asset->ID()), index))
-        source.RemoveAt(index);
-    FolderOrRoot(to).Assets().Append(std::weak_ptr<project::AbstractAsset>(m_asset));
+    if (source.Assets().Find(FindAssetByIDWeak(m_asset->ID()), index))
+        source.RemoveAssetAt(index);
+    FolderOrRoot(to).AddAsset(std::weak_ptr<project::AbstractAsset>(m_asset));
     if (to)
         m_asset->SetParentFolderID(to->ID());
     else
@@ -99,7 +99,7 @@ InsertFolderCmd::~InsertFolderCmd() = default;
 
 void InsertFolderCmd::Apply() {
     if (m_placement == kInsertFolderAppend)
-        FolderOrRoot(m_parent).Folders().Append(m_folder);
+        FolderOrRoot(m_parent).AddFolder(m_folder);
     if (m_parent)
         m_folder->SetParentFolderID(m_parent->ID());
     else
@@ -109,7 +109,7 @@ void InsertFolderCmd::Apply() {
 }
 
 void InsertFolderCmd::Revert() {
-    FolderOrRoot(m_parent).Folders().Remove(m_folder);
+    FolderOrRoot(m_parent).RemoveFolder(m_folder);
     Model()->NotifyRemoved(DataTypeBinFolder, m_folder->ID(), QVariant());
 }
 
@@ -135,8 +135,8 @@ void MoveFolderCmd::Revert() {
 }
 
 void MoveFolderCmd::Move(const project::BinFolderPtr& from, const project::BinFolderPtr& to) {
-    FolderOrRoot(from).Folders().Remove(m_folder);
-    FolderOrRoot(to).Folders().Append(m_folder);
+    FolderOrRoot(from).RemoveFolder(m_folder);
+    FolderOrRoot(to).AddFolder(m_folder);
     if (to)
         m_folder->SetParentFolderID(to->ID());
     else

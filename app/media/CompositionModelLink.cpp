@@ -62,14 +62,14 @@ protected:
         const project::CompositionAssetPtr composition = m_model->Composition();
         for (const project::LayerPtr& child : m_children)
             child->RemoveParentLayer();
-        composition->Layers().RemoveAt(m_index);
+        composition->RemoveLayerAt(m_index);
         m_model->NotifyRemoved(Code(), m_layer->ID(), QVariant());
         m_layer->ClearParentComposition();
     }
     void Revert() override {
         const project::CompositionAssetPtr composition = m_model->Composition();
         m_layer->SetParentComposition(composition);
-        composition->Layers().Insert(m_index, m_layer);
+        composition->InsertLayer(m_index, m_layer);
         m_model->NotifyInserted(Code(), m_layer->ID(), QVariant::fromValue(m_layer));
         for (const project::LayerPtr& child : m_children)
             child->SetParentLayer(m_layer->ID());

@@ -64,7 +64,7 @@ InsertAssetCmd::~InsertAssetCmd() = default;
 void InsertAssetCmd::Apply() {
     project::AssetList& assets = Assets();
     assets.Mutate([this](project::AssetPtrList& all) { all.Append(m_asset); });
-    FolderOrRoot(m_folder).Assets().Append(std::weak_ptr<project::AbstractAsset>(m_asset));
+    FolderOrRoot(m_folder).AddAsset(std::weak_ptr<project::AbstractAsset>(m_asset));
     if (m_folder)
         m_asset->SetParentFolderID(m_folder->ID());
     else
@@ -76,16 +76,16 @@ void InsertAssetCmd::Apply() {
 }
 
 void InsertAssetCmd::Revert() {
-    project::AssetWeakPtrList& list = FolderOrRoot(m_folder).Assets();
+    project::BinFolder& folder = FolderOrRoot(m_folder);
     std::size_t index = 0;
-    if (!list.Find(FindAssetByIDWeak(m_asset->ID()), index))
+    if (!folder.Assets().Find(FindAssetByIDWeak(m_asset->ID()), index))
         return;
     project::AssetList& assets = Assets();
     if (!(m_flags & kInsertKeepLayersUnconnected) && m_asset->Type() == project::AssetType::CompositionAsset)
         std::static_pointer_cast<project::CompositionAsset>(m_asset)->Layers().ForEach(
             DisconnectAssetLayerFunctor(assets));
     assets.Mutate([this](project::AssetPtrList& all) { all.Remove(m_asset); });
-    list.RemoveAt(index);
+    folder.RemoveAssetAt(index);
     Model()->NotifyRemoved(m_objectType, m_asset->ID(), QVariant());
 }
 
@@ -152,8 +152,7 @@ void InsertLayerCmd::Apply() {
     const project::CompositionAssetPtr shot = CompositionById(assets, m_composition);
     if (!shot)
         return;
-    project::LayerList& layers = shot->Layers();
-    layers.Insert(std::min(static_cast<std::size_t>(m_index), layers.Count()), m_layer);
+    shot->InsertLayer(std::min(static_cast<std::size_t>(m_index), shot->Layers().Count()), m_layer);
     m_layer->SetParentComposition(shot);
     const ConnectAssetLayerFunctor connect(assets);
     connect(m_layer);
@@ -166,7 +165,7 @@ void InsertLayerCmd::Revert() {
     const project::CompositionAssetPtr shot = CompositionById(assets, m_layer->ParentCompositionID());
     if (!shot)
         return;
-    shot->Layers().Remove(m_layer);
+    shot->RemoveLayer(m_layer);
     const DisconnectAssetLayerFunctor disconnect(assets);
     disconnect(m_layer);
     // The layer travels with its removal: the composite shot's model withdraws its rows from it.
@@ -197,7 +196,7 @@ ConnectAssetLayersCmd::ConnectAssetLayersCmd(const MediaModelPtr& model,
                 dropped.push_back(layer);
         });
         for (const project::LayerPtr& layer : dropped)
-            shot->Layers().Remove(layer);
+            shot->RemoveLayer(layer);
         shot->Layers().ForEach(
             [&valid](const project::LayerPtr& layer) { layer->ClearInvalidLayerReferences(valid); });
         m_compositions.push_back(shot);

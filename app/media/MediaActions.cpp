@@ -452,7 +452,7 @@ void MediaActions::SlotImportCameraTrackingFromDialog(CameraTrackingFactory::Fil
                          footage->HasAudio() ? footage->AudioStream() : nullptr)
                 end = audio->FrameCount(rate);
             layer->SetEndFrame(end);
-            shot->Layers().Insert(0, layer);
+            shot->InsertLayer(0, layer);
             layer->SetParentComposition(shot);
             layer->SetDimensions(project::LayerDimensions::Dimensions2D);
         }

@@ -225,7 +225,7 @@ void PasteFolder(const MediaModelPtr& model, const project::BinFolderPtr& folder
         if (const project::AssetPtr asset = weak.lock())
             ids.push_back(asset->ID());
     });
-    folder->Assets().Clear();
+    folder->SetAssets({});
     const project::AssetList& assets = model->Project()->Assets();
     for (const kcore::KtID& id : ids) {
         const auto found = std::find_if(pasted.begin(), pasted.end(), FindAssetByID(id));

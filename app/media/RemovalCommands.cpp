@@ -64,7 +64,7 @@ project::BinFolderPtr RemoveFolderCmd::ParentFolder(bool& isRoot) const {
 void RemoveFolderCmd::Apply() {
     bool isRoot = false;
     const project::BinFolderPtr parent = ParentFolder(isRoot);
-    m_removed = parent && parent->Folders().Remove(m_folder);
+    m_removed = parent && parent->RemoveFolder(m_folder);
     if (m_removed)
         Model()->NotifyRemoved(DataTypeBinFolder, m_folder->ID(), QVariant());
 }
@@ -76,7 +76,7 @@ void RemoveFolderCmd::Revert() {
     const project::BinFolderPtr parent = ParentFolder(isRoot);
     if (!parent)
         return;
-    parent->Folders().Append(m_folder);
+    parent->AddFolder(m_folder);
     if (isRoot)
         m_folder->ClearParentBinFolder();
     else
@@ -241,7 +241,7 @@ void RemoveAssetCmd::Apply() {
         std::static_pointer_cast<project::CompositionAsset>(m_asset)->Layers().ForEach(
             DisconnectAssetLayerFunctor(assets));
     assets.Mutate([this](project::AssetPtrList& all) { all.Remove(m_asset); });
-    folder->Assets().RemoveAt(index);
+    folder->RemoveAssetAt(index);
     Model()->NotifyRemoved(m_objectType, m_asset->ID(), QVariant());
 }
 
@@ -254,7 +254,7 @@ void RemoveAssetCmd::Revert() {
         return;
     project::AssetList& assets = Assets();
     assets.Mutate([this](project::AssetPtrList& all) { all.Append(m_asset); });
-    folder->Assets().Append(std::weak_ptr<project::AbstractAsset>(m_asset));
+    folder->AddAsset(std::weak_ptr<project::AbstractAsset>(m_asset));
     if (isRoot)
         m_asset->ClearParentBinFolder();
     else

@@ -71,7 +71,7 @@ InsertAssetCmd::~InsertAssetCmd() = default;
 void InsertAssetCmd::Apply() {
     project::AssetList& assets = ProjectOf(Model())->Assets();
     assets.Mutate([this](project::AssetPtrList& all) { all.Append(m_asset); });
-    assets.Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(m_asset));
+    assets.Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(m_asset));
     const kcore::KtID id = m_asset->ID();
     const QVariant value = QVariant::fromValue(m_asset);
     common::SendModelChangeMessage(MainWindow(Model()), common::ModelKindMedia, common::ModelChangeInserted,
@@ -84,7 +84,7 @@ void InsertAssetCmd::Revert() {
     if (!assets.Bin().Assets().Find(media::FindAssetByIDWeak(m_asset->ID()), index))
         throw std::domain_error("Could not find asset index");
     assets.Mutate([this](project::AssetPtrList& all) { all.Remove(m_asset); });
-    assets.Bin().Assets().RemoveAt(index);
+    assets.Bin().RemoveAssetAt(index);
     const kcore::KtID id = m_asset->ID();
     common::SendModelChangeMessage(MainWindow(Model()), common::ModelKindMedia, common::ModelChangeRemoved,
                                    AssetType(m_asset), &id, nullptr);
@@ -147,7 +147,7 @@ void InsertLayerCmd::Apply() {
         return;
     const common::DataType type = LayerType(m_layer);
     const project::AssetPtr asset = LayerAsset(project, m_layer);
-    shot->Layers().Insert(std::size_t(m_index), m_layer);
+    shot->InsertLayer(std::size_t(m_index), m_layer);
     m_layer->SetParentComposition(shot);
     if (asset)
         media::AddAssetInstance(asset, std::static_pointer_cast<project::AssetLayer>(m_layer));
@@ -163,7 +163,7 @@ void InsertLayerCmd::Revert() {
     if (!shot)
         return;
     const common::DataType type = LayerType(m_layer);
-    shot->Layers().Remove(m_layer);
+    shot->RemoveLayer(m_layer);
     if (m_layer->Type() == project::LayerType::AssetLayer)
         if (const project::AssetPtr asset =
                 std::static_pointer_cast<project::AssetLayer>(m_layer)->Asset(project->Assets()))

@@ -36,13 +36,13 @@ InsertEffectCmd::InsertEffectCmd(const SequenceModelPtr& model, const project::S
 InsertEffectCmd::~InsertEffectCmd() = default;
 
 void InsertEffectCmd::Apply() {
-    m_clip->Effects().Insert(std::size_t(m_index), m_effect);
+    m_clip->InsertEffect(std::size_t(m_index), m_effect);
     m_effect->SetParent(m_clip->ID(), m_clip->ParentSequenceID());
     Model()->NotifyInserted(EffectObjectType(m_effect), m_effect->ID(), QVariant::fromValue(m_effect));
 }
 
 void InsertEffectCmd::Revert() {
-    m_clip->Effects().Remove(m_effect);
+    m_clip->RemoveEffect(m_effect);
     Model()->NotifyRemoved(EffectObjectType(m_effect), m_effect->ID(), QVariant::fromValue(m_effect));
     m_effect->ClearParent();
 }
@@ -75,12 +75,8 @@ MoveEffectCmd::~MoveEffectCmd() = default;
 
 void MoveEffectCmd::Move(const project::SequenceObjectPtr& from, int fromIndex,
                          const project::SequenceObjectPtr& to, int toIndex) {
-    from->Effects().RemoveAt(std::size_t(fromIndex));
-    project::EffectInstanceList& target = to->Effects();
-    if (std::size_t(toIndex) == target.Count())
-        target.Append(m_effect);
-    else
-        target.Insert(std::size_t(toIndex), m_effect);
+    from->RemoveEffectAt(std::size_t(fromIndex));
+    to->InsertEffect(std::size_t(toIndex), m_effect);
     m_effect->SetParent(to->ID(), to->ParentSequenceID());
     const project::AbstractPluginPtr plugin = m_effect->Plugin();
     if (plugin && (plugin->Type() == project::AbstractPlugin::TypeVideoEffect ||
@@ -120,13 +116,13 @@ RemoveEffectCmd::RemoveEffectCmd(const SequenceModelPtr& model, const Found& fou
 RemoveEffectCmd::~RemoveEffectCmd() = default;
 
 void RemoveEffectCmd::Apply() {
-    m_clip->Effects().Remove(m_effect);
+    m_clip->RemoveEffect(m_effect);
     Model()->NotifyRemoved(EffectObjectType(m_effect), m_effect->ID(), QVariant::fromValue(m_effect));
     m_effect->ClearParent();
 }
 
 void RemoveEffectCmd::Revert() {
-    m_clip->Effects().Insert(std::size_t(m_index), m_effect);
+    m_clip->InsertEffect(std::size_t(m_index), m_effect);
     m_effect->SetParent(m_clip->ID(), m_clip->ParentSequenceID());
     Model()->NotifyInserted(EffectObjectType(m_effect), m_effect->ID(), QVariant::fromValue(m_effect));
 }

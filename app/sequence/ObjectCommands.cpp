@@ -55,7 +55,7 @@ void TakeOff(const SequenceModelPtr& model, const project::SequenceTrackPtr& tra
     const project::AssetPtr asset = AssetOf(model, object);
     const std::size_t index = InstanceIndex(asset, object);
     track->Objects().Remove(object);
-    asset->Instances().RemoveAt(index);
+    asset->RemoveInstanceAt(index);
     model->NotifyRemoved(type, object->ID(), QVariant::fromValue(object));
     object->ClearParentTrackID();
 }
@@ -67,7 +67,7 @@ void PutOn(const SequenceModelPtr& model, const project::SequenceTrackPtr& track
     track->Objects().Insert(object, startFrame);
     if (endFrame)
         object->SetEndFrame(*endFrame);
-    asset->Instances().Append(project::AssetInstanceWeakPtr(object));
+    asset->AddInstance(project::AssetInstanceWeakPtr(object));
     object->SetParentTrackID(track->ID());
     model->NotifyInserted(type, object->ID(), QVariant::fromValue(object));
 }

@@ -85,7 +85,7 @@ void AppendEffectsFunctor::operator()(const project::EffectInstancePtr& effect) 
     // An effect whose plug-in is gone gives no copy.
     if (const project::EffectInstancePtr copy = project::EffectInstance::Copy(effect)) {
         copy->SetParent(parent, timeline);
-        target.Append(copy);
+        add(copy);
     }
 }
 

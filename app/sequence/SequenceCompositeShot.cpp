@@ -172,12 +172,14 @@ void ApplyCompositeShotSettings(const project::EditorSequencePtr& sequence, cons
 
 void MoveAttributesToLayer(const kcore::KtID& compositeShotId, const SequenceObjectPtr& clip,
                            const project::AssetLayerPtr& layer) {
-    const AppendEffectsFunctor append{layer->ID(), compositeShotId, layer->Effects()};
+    const AppendEffectsFunctor append{layer->ID(), compositeShotId,
+                                      [&layer](const project::EffectInstancePtr& e) { layer->AddEffect(e); }};
     for (const project::EffectInstancePtr& effect : clip->Effects())
         append(effect);
     project::PropertyManager& to = layer->Animation();
     if (clip->Type() == project::ObjectType_Audio) {
-        to.StaticValue(project::keys::kAudioLevel) = static_cast<const project::AudioObject&>(*clip).Levels();
+        to.SetStaticValue(project::keys::kAudioLevel,
+                          static_cast<const project::AudioObject&>(*clip).Levels());
         return;
     }
     const auto& visual = static_cast<const project::VisualObject&>(*clip);
@@ -185,19 +187,21 @@ void MoveAttributesToLayer(const kcore::KtID& compositeShotId, const SequenceObj
     const auto flat = [](const kcore::matl::KtPoint2_32f& p) {
         return kcore::matl::KtPoint3_32f(p[0], p[1], 0.0f);
     };
-    to.StaticValue(project::keys::kOpacity) = visual.Opacity();
-    to.StaticValue(project::keys::kAnchorPoint) = flat(visual.AnchorPoint());
-    to.StaticValue(project::keys::kPosition) = flat(visual.Position());
-    to.StaticValue(project::keys::kScale) =
-        boost::get<project::Scale3D>(from.StaticValue(project::keys::kScale));
-    to.StaticValue(project::keys::kScaleLinked) = visual.IsScaleLinked();
-    to.StaticValue(project::keys::kRotationZ) =
-        boost::get<float>(from.StaticValue(project::keys::kRotationZ));
+    to.SetStaticValue(project::keys::kOpacity, visual.Opacity());
+    to.SetStaticValue(project::keys::kAnchorPoint, flat(visual.AnchorPoint()));
+    to.SetStaticValue(project::keys::kPosition, flat(visual.Position()));
+    to.SetStaticValue(project::keys::kScale,
+                      boost::get<project::Scale3D>(from.StaticValue(project::keys::kScale)));
+    to.SetStaticValue(project::keys::kScaleLinked, visual.IsScaleLinked());
+    to.SetStaticValue(project::keys::kRotationZ,
+                      boost::get<float>(from.StaticValue(project::keys::kRotationZ)));
 }
 
 void CopyAttributesToObject(const kcore::KtID& timelineId, const SequenceObjectPtr& clip,
                             const SequenceObjectPtr& newClip) {
-    const AppendEffectsFunctor append{newClip->ID(), timelineId, newClip->Effects()};
+    const AppendEffectsFunctor append{
+        newClip->ID(), timelineId,
+        [&newClip](const project::EffectInstancePtr& e) { newClip->AddEffect(e); }};
     for (const project::EffectInstancePtr& effect : clip->Effects())
         append(effect);
     newClip->Properties().TakeCopyOf(clip->Properties());

@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -310,11 +311,12 @@ LORVEX_APP_API bool PasteEffects(const SequenceModelPtr& model);
 LORVEX_APP_API void PasteAssetInstances(const SequenceModelPtr& model, int frame,
                                         const project::SequenceTrackPtr& targetTrack, int mode);
 
-// Appends to a list a copy of each effect it is given, re-parented to one owner.
+// Appends to an owner a copy of each effect it is given, re-parented to that owner.
 struct AppendEffectsFunctor {
     kcore::KtID parent;
     kcore::KtID timeline;
-    project::EffectInstanceList& target;
+    // The owner's setter that appends.
+    std::function<void(const project::EffectInstancePtr&)> add;
     void operator()(const project::EffectInstancePtr& effect) const;
 };
 

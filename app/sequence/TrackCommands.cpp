@@ -8,6 +8,7 @@
 #include <project/EditorSequence.h>
 
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,14 +35,51 @@ QVariant Payload(const SequenceTrackPtr& track) {
     return QVariant::fromValue(track);
 }
 
+// The sequence's list of one kind of track, written through the sequence's setters.
+template <typename Track> struct TrackListOf {
+    static constexpr bool kVideo = std::is_same_v<Track, project::VideoTrack>;
+    project::EditorSequence& sequence;
+    const auto& Items() const {
+        if constexpr (kVideo)
+            return sequence.VideoTracks();
+        else
+            return sequence.AudioTracks();
+    }
+    bool IndexOf(const std::shared_ptr<Track>& track, std::size_t& index) const {
+        return Items().IndexOf(track, index);
+    }
+    void Insert(std::size_t index, const std::shared_ptr<Track>& track) {
+        if constexpr (kVideo)
+            sequence.InsertVideoTrack(index, track);
+        else
+            sequence.InsertAudioTrack(index, track);
+    }
+    void RemoveAt(std::size_t index) {
+        if constexpr (kVideo)
+            sequence.RemoveVideoTrackAt(index);
+        else
+            sequence.RemoveAudioTrackAt(index);
+    }
+    // The track ends at position to of the list as it stands after the move.
+    void Move(std::size_t from, std::size_t to) {
+        if constexpr (kVideo)
+            sequence.MoveVideoTrack(from, to);
+        else
+            sequence.MoveAudioTrack(from, to);
+    }
+};
+
 // Runs fn on the track's own list (of video or audio tracks), with the track as that list's kind.
 template <typename Fn> auto OnList(const SequenceModelPtr& model, const SequenceTrackPtr& track, Fn&& fn) {
     const project::EditorSequencePtr sequence = model->GetEditorSequence();
     if (!sequence)
         throw std::logic_error("Index invalid");
-    if (TrackType(track) == common::DataTypeVideoTrack)
-        return fn(sequence->VideoTracks(), std::static_pointer_cast<project::VideoTrack>(track));
-    return fn(sequence->AudioTracks(), std::static_pointer_cast<project::AudioTrack>(track));
+    if (TrackType(track) == common::DataTypeVideoTrack) {
+        TrackListOf<project::VideoTrack> list{*sequence};
+        return fn(list, std::static_pointer_cast<project::VideoTrack>(track));
+    }
+    TrackListOf<project::AudioTrack> list{*sequence};
+    return fn(list, std::static_pointer_cast<project::AudioTrack>(track));
 }
 
 // The track's place in its list by identity, or -1.
@@ -100,11 +138,8 @@ MoveTrackCmd::MoveTrackCmd(const SequenceModelPtr& model, const SequenceTrackPtr
 MoveTrackCmd::~MoveTrackCmd() = default;
 
 void MoveTrackCmd::Move(int from, int to) {
-    OnList(Model(), m_track, [from, to](auto& list, const auto&) {
-        const auto moved = list.At(std::size_t(from));
-        list.RemoveAt(std::size_t(from));
-        list.Insert(std::size_t(to), moved);
-    });
+    OnList(Model(), m_track,
+           [from, to](auto& list, const auto&) { list.Move(std::size_t(from), std::size_t(to)); });
     Model()->NotifyDataChanged(TrackType(m_track), m_track->ID(), OrderField(m_track), 1, QVariant());
 }
 

@@ -108,8 +108,8 @@ protected:
 
     project::CompositionAssetPtr AddShot(const std::wstring& name) {
         auto shot = project::CompositionAsset::Create(name, project::AudioVideoSettings::Preset_PAL, 25);
-        project->Assets().All().Append(shot);
-        project->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(shot));
+        project->Assets().AddAsset(shot);
+        project->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(shot));
         return shot;
     }
     const std::shared_ptr<EffectsPanelManager>& Manager() const { return screen->GetPanelManager(); }

@@ -106,8 +106,8 @@ protected:
         document = common::OxelApplication::Instance()->GetDocument();
         project = project::Project::Create(nullptr);
         shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 25);
-        project->Assets().All().Append(shot);
-        project->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(shot));
+        project->Assets().AddAsset(shot);
+        project->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(shot));
         document->SetProject(project);
         manager = std::make_shared<EffectsPanelManager>(&screen, model);
         manager->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();

@@ -97,8 +97,8 @@ protected:
             made->SetSequence(project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 500));
             const auto red =
                 project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.0f, 1.0f}, 720, 576, project::PAR_Square);
-            made->Assets().All().Append(red);
-            made->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(red));
+            made->Assets().AddAsset(red);
+            made->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(red));
             // The plate is a movie of a red picture, read and decoded as any movie.
             const QString movie = folder.filePath(QStringLiteral("plate.mp4"));
             std::string errors;
@@ -109,8 +109,8 @@ protected:
                 << errors;
             const project::AssetPtr plate = made->Media().CreateMediaAsset(movie.toStdWString());
             ASSERT_TRUE(plate);
-            made->Assets().All().Append(plate);
-            made->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(plate));
+            made->Assets().AddAsset(plate);
+            made->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(plate));
             const project::EditorSequencePtr sequence = made->Sequence();
             const auto clip = project::VisualObject::Create(plate, sequence);
             clip->SetName(L"Plate");
@@ -118,7 +118,7 @@ protected:
             project::AbstractSequenceTrack& track = *sequence->VideoTracks()[0];
             track.Objects().Insert(clip, kPlateStart);
             clip->SetParentTrackID(track.ID());
-            plate->Instances().Append(project::AssetInstanceWeakPtr(clip));
+            plate->AddInstance(project::AssetInstanceWeakPtr(clip));
             clipId = clip->ID();
             const auto shot =
                 project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 50);
@@ -126,9 +126,9 @@ protected:
             const auto layer = project::AssetLayer::Create(red);
             layer->SetParentComposition(shot);
             layer->SetEndFrame(shot->Settings().FrameCount());
-            shot->Layers().Append(layer);
-            made->Assets().All().Append(shot);
-            made->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(shot));
+            shot->AddLayer(layer);
+            made->Assets().AddAsset(shot);
+            made->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(shot));
             shotId = shot->ID();
             ASSERT_EQ(
                 WriteProjectFile(folder.filePath("road.lvjp"), made, QString(), QString(), QString(), "2"),

@@ -94,7 +94,7 @@ TEST_F(EffectsPanels, AShotWhoseLayerLostItsAssetSaysItCannotBeOpened) {
             project::SolidAsset::Create(L"Stray", {1.0f, 0.0f, 0.0f, 1.0f}, 720, 576, project::PAR_Square);
         const auto layer = project::AssetLayer::Create(stray);
         layer->SetParentComposition(damaged);
-        damaged->Layers().Append(layer);
+        damaged->AddLayer(layer);
     }
     Manager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();
     std::vector<std::string> said;
@@ -456,12 +456,12 @@ TEST_F(EffectsPanels, ASnapshotOfTheCurrentShotIsWrittenAndItsFolderRemembered) 
     alpha->Settings().SetHeight(18);
     // Larger than the shot, so that it covers it whatever the shot's pixel aspect.
     auto solid = project::SolidAsset::Create(L"Teal", {0.0f, 0.5f, 0.25f, 1.0f}, 64, 36, project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto layer = project::AssetLayer::Create(solid);
     layer->SetParentComposition(alpha);
     layer->SetStartFrame(0);
     layer->SetEndFrame(25);
-    alpha->Layers().Append(layer);
+    alpha->AddLayer(layer);
     document->GetRenderContext()->MakeCurrent();
     document->SetGlaro(glaro::Glaro::Create(document->GetRenderContext(), project, document->GetFontCache(),
                                             L"", 50, false, 100, 70, 128, 500));
@@ -524,13 +524,13 @@ TEST_F(EffectsPanels, TheControlsPanelShowsPagesByCodeAndKeepsItsShortcutsApart)
 
 TEST_F(EffectsPanels, TheControlsPanelFollowsTheCurrentShotsLayerSelectionAndItsNames) {
     auto solid = project::SolidAsset::Create(L"Plate", {1, 1, 1, 1}, 64, 36, project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto layer = project::AssetLayer::Create(solid);
     layer->SetName(L"Plate layer");
     const auto mask = project::Mask::Create(L"Matte");
-    layer->Masks().Append(mask);
+    layer->AddMask(mask);
     layer->SetParentComposition(alpha);
-    alpha->Layers().Append(layer);
+    alpha->AddLayer(layer);
     Manager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>()->Populate();
     // Its timeline starts the shot's model, and makes the shot the current timeline.
     Open(alpha);
@@ -587,14 +587,14 @@ TEST_F(EffectsPanels, TheControlsPanelFollowsTheCurrentShotsLayerSelectionAndIts
 
 TEST_F(EffectsPanels, TheControlsPanelShowsTheSelectedClipWithItsShortcutsLiveWhileActive) {
     auto plate = project::SolidAsset::Create(L"Plate", {1, 1, 1, 1}, 64, 36, project::PAR_Square);
-    project->Assets().All().Append(plate);
+    project->Assets().AddAsset(plate);
     auto clip = project::VisualObject::Create(plate, sequence);
     clip->SetName(L"Opening");
     clip->SetEndFrame(50);
     project::AbstractSequenceTrack& track = *sequence->VideoTracks()[0];
     track.Objects().Insert(clip, 0);
     clip->SetParentTrackID(track.ID());
-    plate->Instances().Append(project::AssetInstanceWeakPtr(clip));
+    plate->AddInstance(project::AssetInstanceWeakPtr(clip));
     const auto model =
         Manager()->Model(EffectsPanelManager::ModelSequence).value<sequence::SequenceModelPtr>();
     model->Refresh();

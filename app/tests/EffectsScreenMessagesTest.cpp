@@ -183,12 +183,12 @@ TEST_F(EffectsScreenMessages, MediaAndSequenceChangesBecomeNotificationsByTheirK
 
 TEST_F(EffectsScreenMessages, CompositionChangesReachTheShotsModelAndAnUnknownShotIsIgnored) {
     auto solid = project::SolidAsset::Create(L"Plate", {1, 1, 1, 1}, 64, 36, project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     Media()->Populate();
     Open(alpha); // which starts the shot's model
     auto layer = project::AssetLayer::Create(solid);
     layer->SetParentComposition(alpha);
-    alpha->Layers().Append(layer);
+    alpha->AddLayer(layer);
     const auto shot = ShotModel(alpha);
     ModelLog log;
     log.SetModel(shot);
@@ -456,8 +456,8 @@ TEST_F(EffectsScreenMessages, AWorkspaceIsStoredWithoutShotsAndOpensAgainAroundT
 
 TEST_F(EffectsScreenMessages, SettingsEditsReachTheMediaModel) {
     auto plate = project::SolidAsset::Create(L"Plate", {1, 0, 0, 1}, 64, 36, project::PAR_Square);
-    project->Assets().All().Append(plate);
-    project->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(plate));
+    project->Assets().AddAsset(plate);
+    project->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(plate));
     Media()->Populate();
     QUndoStack* undo = common::CommandProcessor::Instance().GetUndoStack();
     const int before = undo->count();

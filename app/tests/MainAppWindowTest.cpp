@@ -631,7 +631,7 @@ TEST_F(MainAppWindowTest, APictureChangedWhileTheProgramWasInTheBackgroundIsFoun
     // The new project made its screens afresh.
     ASSERT_NE(window.GetScreenManager().Screen(ScreenTypeEffects), nullptr);
     const auto still = oxel::project::ImageAsset::Create(path.toStdWString());
-    project->Assets().All().Append(still);
+    project->Assets().AddAsset(still);
 
     const auto touch = [&](int seconds) {
         QFile file(path);

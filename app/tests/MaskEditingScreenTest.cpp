@@ -72,11 +72,11 @@ protected:
 TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndone) {
     const project::SolidAssetPtr red =
         project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.0f, 1.0f}, 720, 576, project::PAR_Square);
-    project->Assets().All().Append(red);
+    project->Assets().AddAsset(red);
     const project::AssetLayerPtr layer = project::AssetLayer::Create(red);
     layer->SetParentComposition(alpha);
     layer->SetEndFrame(25);
-    alpha->Layers().Append(layer);
+    alpha->AddLayer(layer);
     apptest::UseEngine(document, project);
     screen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));

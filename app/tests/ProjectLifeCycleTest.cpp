@@ -113,8 +113,8 @@ protected:
                 project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 10);
             shot->Settings().SetWidth(size.width());
             shot->Settings().SetHeight(size.height());
-            made->Assets().All().Append(shot);
-            made->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(shot));
+            made->Assets().AddAsset(shot);
+            made->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(shot));
         }
         ASSERT_EQ(WriteProjectFile(path, made, QString(), QString(), QString(), currentScreen),
                   ProjectFileOk);
@@ -316,7 +316,7 @@ TEST_F(ProjectLifeCycleTest, MissingFilesOpenTheOfflineDialogWithoutWaitingForIt
     made->SetSequence(project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, 100));
     made->Sequence()->Settings().SetWidth(640);
     made->Sequence()->Settings().SetHeight(480);
-    made->Assets().All().Append(project::ImageAsset::Create(Path("missing.png").toStdWString()));
+    made->Assets().AddAsset(project::ImageAsset::Create(Path("missing.png").toStdWString()));
     ASSERT_EQ(WriteProjectFile(Path("offline.lvjp"), made, QString(), QString(), QString(), "1"),
               ProjectFileOk);
     ASSERT_TRUE(kittest::ShowExposed(window));
@@ -617,7 +617,7 @@ TEST_F(ProjectLifeCycleTest, ProjectsShownInTheViewerAndClosedOneAfterAnotherKee
         made->SetSequence(sequence);
         const project::MediaAssetPtr reel =
             made->Media().CreateMediaAsset(QString::fromStdString(movie).toStdWString());
-        made->Assets().All().Append(reel);
+        made->Assets().AddAsset(reel);
         for (int c = 0; c < clips; ++c) {
             const auto picture = project::VisualObject::Create(reel, sequence);
             const auto sound = project::AudioObject::Create(reel, sequence);
@@ -627,8 +627,8 @@ TEST_F(ProjectLifeCycleTest, ProjectsShownInTheViewerAndClosedOneAfterAnotherKee
             picture->SetParentTrackID(sequence->VideoTracks()[0]->ID());
             sequence->AudioTracks()[0]->Objects().Insert(sound, c);
             sound->SetParentTrackID(sequence->AudioTracks()[0]->ID());
-            reel->Instances().Append(project::AssetInstanceWeakPtr(picture));
-            reel->Instances().Append(project::AssetInstanceWeakPtr(sound));
+            reel->AddInstance(project::AssetInstanceWeakPtr(picture));
+            reel->AddInstance(project::AssetInstanceWeakPtr(sound));
             picture->SetLinkedObjectID(sound->ID());
             sound->SetLinkedObjectID(picture->ID());
         }

@@ -124,8 +124,8 @@ protected:
                 broken.write(QByteArray(4096, 'x'));
             }
             const project::MediaAssetPtr media = made->Media().CreateMediaAsset(path.toStdWString());
-            made->Assets().All().Append(media);
-            made->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(media));
+            made->Assets().AddAsset(media);
+            made->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(media));
             if (!source.onTimeline)
                 continue;
             project::AudioObjectPtr sound = project::AudioObject::Create(media, sequence);
@@ -133,14 +133,14 @@ protected:
             sound->SetEndFrame(at + kClipFrames);
             soundTrack.Objects().Insert(sound, at);
             sound->SetParentTrackID(soundTrack.ID());
-            media->Instances().Append(project::AssetInstanceWeakPtr(sound));
+            media->AddInstance(project::AssetInstanceWeakPtr(sound));
             if (source.picture) {
                 const auto picture = project::VisualObject::Create(media, sequence);
                 project::AbstractSequenceTrack& pictureTrack = *sequence->VideoTracks()[0];
                 picture->SetEndFrame(at + kClipFrames);
                 pictureTrack.Objects().Insert(picture, at);
                 picture->SetParentTrackID(pictureTrack.ID());
-                media->Instances().Append(project::AssetInstanceWeakPtr(picture));
+                media->AddInstance(project::AssetInstanceWeakPtr(picture));
                 picture->SetLinkedObjectID(sound->ID());
                 sound->SetLinkedObjectID(picture->ID());
             }

@@ -116,7 +116,7 @@ protected:
         const auto shot =
             project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 250);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         return shot;
     }
     // The shot opened on the effects screen and shown in the viewer's one pane, settled at its size.
@@ -278,12 +278,12 @@ TEST_F(ViewerPanelWindow, DraggingALayersXArrowMovesItInOneUndoStep) {
     ASSERT_TRUE(project);
     const auto shot = AddShot();
     const auto solid = project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 200, 100, project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     const auto layer = project::AssetLayer::Create(solid);
     layer->SetParentComposition(shot);
     layer->SetEndFrame(250);
-    layer->Animation().StaticValue(project::keys::kPosition) = kcore::matl::KtPoint3_32f(0, 0, 0);
-    shot->Layers().Append(layer);
+    layer->Animation().SetStaticValue(project::keys::kPosition, kcore::matl::KtPoint3_32f(0, 0, 0));
+    shot->AddLayer(layer);
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
     viewer::ViewerPanelWidget* panel = viewerPanel;
     const composition::CompositionModelPtr model = shotModel;
@@ -366,12 +366,12 @@ TEST_F(ViewerPanelWindow, AnOpenedShotIsDrawnPlaysWithSoundScrubsAndSplitsIntoFo
             const auto layer = oxel::project::AssetLayer::Create(asset);
             layer->SetParentComposition(shot);
             layer->SetEndFrame(shot->Settings().FrameCount());
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
-        made->Assets().All().Append(red);
-        made->Assets().All().Append(media);
-        made->Assets().All().Append(shot);
-        made->Assets().Bin().Assets().Append(std::weak_ptr<oxel::project::AbstractAsset>(shot));
+        made->Assets().AddAsset(red);
+        made->Assets().AddAsset(media);
+        made->Assets().AddAsset(shot);
+        made->Assets().Bin().AddAsset(std::weak_ptr<oxel::project::AbstractAsset>(shot));
         shotId = shot->ID();
         ASSERT_EQ(WriteProjectFile(folder.filePath("shot.lvjp"), made, QString(), QString(), QString(), "2"),
                   ProjectFileOk);
@@ -713,11 +713,11 @@ TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep)
     const project::ProjectPtr project = app->GetDocument()->GetProject();
     const project::SolidAssetPtr red =
         project::SolidAsset::Create(L"Red", {1.0f, 0.0f, 0.0f, 1.0f}, 400, 300, project::PAR_Square);
-    project->Assets().All().Append(red);
+    project->Assets().AddAsset(red);
     const project::AssetLayerPtr plane = project::AssetLayer::Create(red);
     plane->SetParentComposition(shot);
     plane->SetEndFrame(250);
-    shot->Layers().Append(plane);
+    shot->AddLayer(plane);
     ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
     ASSERT_TRUE(ActivateWindow());
     QUndoStack& stack = *CommandProcessor::Instance().GetUndoStack();

@@ -122,21 +122,21 @@ void ActiveCameraController::ApplyLive(const char* name, const project::Property
         return;
     m_changed = true;
     if (mode == EditMode::Static) {
-        properties.StaticValue(name) = value;
+        properties.SetStaticValue(name, value);
         Model()->NotifyPropertyChanged(kCameraLayerType, layer.ID(), name, kcore::KtID(),
                                        common::DataFieldNone, 0);
         return;
     }
-    project::KeyFrameList& keyFrames = properties.KeyFrames(name);
+    const project::KeyFrameList& keyFrames = properties.KeyFrames(name);
     if (keyFrames.Exists(time)) {
-        project::KeyFrame& keyFrame = keyFrames.At(time);
-        keyFrame.SetValue(value);
-        Model()->NotifyPropertyChanged(kCameraLayerType, layer.ID(), name, keyFrame.ID(),
+        const kcore::KtID keyFrame = keyFrames.At(time).ID();
+        properties.EditKeyFrame(name, keyFrame, [&value](project::KeyFrame& k) { k.SetValue(value); });
+        Model()->NotifyPropertyChanged(kCameraLayerType, layer.ID(), name, keyFrame,
                                        common::DataFieldKeyFrameData, 0);
         return;
     }
     const project::KeyFrame keyFrame(time, value);
-    keyFrames.Add(keyFrame);
+    properties.AddKeyFrame(name, keyFrame);
     Model()->NotifyKeyFrameInserted(kCameraLayerType, layer.ID(), name, keyFrame.ID());
 }
 

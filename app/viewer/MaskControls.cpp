@@ -65,17 +65,17 @@ template <typename T>
 void LiveSet(const char* key, const T& value, AbstractViewModel& viewModel, common::DataType type, int mode,
              project::PropertyManager& properties, const kcore::KtID& id, int time, bool notify) {
     if (mode == 1) {
-        properties.StaticValue(key) = value;
+        properties.SetStaticValue(key, value);
         if (notify)
             viewModel.NotifyPropertyChanged(type, id, key, kcore::KtID(), common::DataFieldNone, 0);
         return;
     }
-    project::KeyFrameList& keyFrames = properties.KeyFrames(key);
+    const project::KeyFrameList& keyFrames = properties.KeyFrames(key);
     if (keyFrames.Exists(time)) {
-        project::KeyFrame& keyFrame = keyFrames.At(time);
-        keyFrame.SetValue(value);
+        const kcore::KtID keyFrame = keyFrames.At(time).ID();
+        properties.EditKeyFrame(key, keyFrame, [&value](project::KeyFrame& k) { k.SetValue(value); });
         if (notify)
-            viewModel.NotifyPropertyChanged(type, id, key, keyFrame.ID(), common::DataFieldKeyFrameData, 0);
+            viewModel.NotifyPropertyChanged(type, id, key, keyFrame, common::DataFieldKeyFrameData, 0);
         return;
     }
     // A key frame the drag makes is no selection of the user's.
@@ -89,7 +89,7 @@ void LiveSet(const char* key, const T& value, AbstractViewModel& viewModel, comm
     if (quiet.delegate)
         quiet.delegate->SetSelectsInserted(false);
     const project::KeyFrame keyFrame(time, value);
-    keyFrames.Add(keyFrame);
+    properties.AddKeyFrame(key, keyFrame);
     if (notify)
         viewModel.NotifyKeyFrameInserted(type, id, key, keyFrame.ID());
 }

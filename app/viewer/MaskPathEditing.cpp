@@ -152,9 +152,9 @@ ControlPtr InsertPathPoint(const project::PathPointPtr& point, const project::Ma
     const project::PropertyValue left = properties.StaticValue(project::keys::kLeftHandle);
     const project::PropertyValue right = properties.StaticValue(project::keys::kRightHandle);
     for (const int time : times) {
-        properties.KeyFrames(project::keys::kPosition).Add(project::KeyFrame(time, position));
-        properties.KeyFrames(project::keys::kLeftHandle).Add(project::KeyFrame(time, left));
-        properties.KeyFrames(project::keys::kRightHandle).Add(project::KeyFrame(time, right));
+        properties.AddKeyFrame(project::keys::kPosition, project::KeyFrame(time, position));
+        properties.AddKeyFrame(project::keys::kLeftHandle, project::KeyFrame(time, left));
+        properties.AddKeyFrame(project::keys::kRightHandle, project::KeyFrame(time, right));
     }
     Push(new InsertPathPointCmd(viewModel, mask, point, index));
     manager.NotifyInserted(mask->ID(), common::DataTypeMask);
@@ -363,7 +363,7 @@ void WriteEveryKeyFrame(const project::PropertyValue& value, const project::Path
                                    oldValue));
         return;
     }
-    project::KeyFrameList& keyFrames = properties.KeyFrames(name);
+    const project::KeyFrameList& keyFrames = properties.KeyFrames(name);
     for (const kcore::KtID& id : keyFrames.Identifiers()) {
         const QVariant oldValue =
             common::DataUtilities::PropertyValueToVariant(control, keyFrames.GetByID(id).Value());

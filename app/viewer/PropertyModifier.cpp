@@ -84,19 +84,20 @@ void PropertyModifier::SetValue(const project::PropertyValue& value, bool notify
     m_changed = true;
     switch (m_mode) {
     case EditMode::Static:
-        m_properties->StaticValue(PropertyName()) = value;
+        m_properties->SetStaticValue(PropertyName(), value);
         if (notify)
             m_delegate->NotifyPropertyChanged(m_dataType, m_objectID, PropertyName(), KtID(),
                                               kStaticValueField, 0);
         break;
     case EditMode::KeyFrame: {
-        project::KeyFrameList& keyFrames = m_properties->KeyFrames(PropertyName());
+        const project::KeyFrameList& keyFrames = m_properties->KeyFrames(PropertyName());
         if (m_firstWrite)
             m_keyFrameID = keyFrames.At(m_frame).ID();
         // Someone else removed the key frame mid-drag: there is nothing left to write into.
         if (!keyFrames.Exists(m_keyFrameID))
             break;
-        keyFrames.GetByID(m_keyFrameID).SetValue(value);
+        m_properties->EditKeyFrame(PropertyName(), m_keyFrameID,
+                                   [&value](project::KeyFrame& keyFrame) { keyFrame.SetValue(value); });
         if (notify)
             m_delegate->NotifyPropertyChanged(m_dataType, m_objectID, PropertyName(), m_keyFrameID,
                                               kKeyFrameDataField, 0);
@@ -104,15 +105,16 @@ void PropertyModifier::SetValue(const project::PropertyValue& value, bool notify
     }
     case EditMode::NewKeyFrame: {
         const SelectsInsertedOff quiet(*m_delegate);
-        project::KeyFrameList& keyFrames = m_properties->KeyFrames(PropertyName());
+        const project::KeyFrameList& keyFrames = m_properties->KeyFrames(PropertyName());
         if (m_firstWrite) {
             const project::KeyFrame preview(m_frame, value);
             m_keyFrameID = preview.ID();
-            keyFrames.Add(preview);
+            m_properties->AddKeyFrame(PropertyName(), preview);
             if (notify)
                 m_delegate->NotifyKeyFrameInserted(m_dataType, m_objectID, PropertyName(), m_keyFrameID);
         } else if (keyFrames.Exists(m_keyFrameID)) {
-            keyFrames.GetByID(m_keyFrameID).SetValue(value);
+            m_properties->EditKeyFrame(PropertyName(), m_keyFrameID,
+                                       [&value](project::KeyFrame& keyFrame) { keyFrame.SetValue(value); });
             if (notify)
                 m_delegate->NotifyPropertyChanged(m_dataType, m_objectID, PropertyName(), m_keyFrameID,
                                                   kKeyFrameDataField, 0);
@@ -139,13 +141,13 @@ void PropertyModifier::Commit() {
                                                             ValueAtTime(m_frame), m_originalValue, m_frame);
         break;
     case EditMode::NewKeyFrame: {
-        project::KeyFrameList& keyFrames = m_properties->KeyFrames(PropertyName());
+        const project::KeyFrameList& keyFrames = m_properties->KeyFrames(PropertyName());
         if (!keyFrames.Exists(m_keyFrameID))
             return;
         // The preview leaves the list and comes back, same identifier, time and value, as the
         // undoable insert.
         const project::KeyFrame preview = keyFrames.GetByID(m_keyFrameID);
-        keyFrames.Remove(m_keyFrameID);
+        m_properties->RemoveKeyFrame(PropertyName(), m_keyFrameID);
         m_delegate->NotifyKeyFrameRemoved(m_dataType, m_objectID, PropertyName(), m_keyFrameID);
         command = m_delegate->CreateInsertKeyFrameCommand(m_dataType, m_object, PropertyName(), preview);
         break;

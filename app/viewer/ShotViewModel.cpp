@@ -91,12 +91,11 @@ void ShotViewModel::PushPropertyCommand(const char* key, const QVariant& object,
                                                       common::DataFieldKeyFrameData, newValue, oldValue);
         break;
     case 3: {
-        project::KeyFrameList& keyFrames =
-            common::DataUtilities::GetPropertyManager(type, object).KeyFrames(key);
-        if (keyFrames.Exists(time)) {
+        project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(type, object);
+        if (manager.KeyFrames(key).Exists(time)) {
             // The live key frame of the drag makes way for the undoable insert.
-            const KtID existing = keyFrames.At(time).ID();
-            keyFrames.Remove(time);
+            const KtID existing = manager.KeyFrames(key).At(time).ID();
+            manager.RemoveKeyFramesAt(key, time);
             ShotModel()->NotifyKeyFrameRemoved(type, common::DataUtilities::GetObjectId(type, object),
                                                property, existing);
         }

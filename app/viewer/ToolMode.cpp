@@ -330,7 +330,7 @@ void TextToolMode::InsertTextLayer(const KtPoint3_32f& position, float width, fl
     const composition::CompositionModelPtr& model = shot->Model();
     const project::TextLayerPtr layer =
         common::CreateTextLayer(QStringLiteral("New Text"), model->TextJustification(), 400, 400);
-    layer->Animation().StaticValue(project::keys::kPosition) = position;
+    layer->Animation().SetStaticValue(project::keys::kPosition, position);
     layer->SetMinX(-width * 0.5f);
     layer->SetMinY(-height * 0.5f);
     layer->SetMaxX(width * 0.5f);
@@ -356,7 +356,7 @@ MaskShapeToolMode::~MaskShapeToolMode() {
     // The mask was never put into the undo history: it must not stay behind unrecorded.
     try {
         m_drawnMask->ClearParentLayerID();
-        common::DataUtilities::GetLayerMasks(m_targetLayer).Remove(m_drawnMask);
+        common::DataUtilities::RemoveLayerMask(m_targetLayer, m_drawnMask);
         ViewModel()->NotifyRemoved(common::DataTypeMask, m_drawnMask->ID());
     } catch (const std::exception&) {
     }
@@ -409,8 +409,8 @@ project::PathPointList MaskShapeToolMode::CreateShapePoints(const KtPoint2_32f& 
         const project::PathPointPtr point =
             project::PathPoint::Create(row.position.x, row.position.y, noPath);
         point->SetLinear(false);
-        point->Animation().StaticValue(project::keys::kLeftHandle) = row.left;
-        point->Animation().StaticValue(project::keys::kRightHandle) = row.right;
+        point->Animation().SetStaticValue(project::keys::kLeftHandle, row.left);
+        point->Animation().SetStaticValue(project::keys::kRightHandle, row.right);
         points.Append(point);
     }
     return points;
@@ -440,16 +440,18 @@ void MaskShapeToolMode::MouseMove(MouseState& state) {
         const project::PathPointList points = CreateShapePoints(probe.ToCentred(l1), probe.ToCentred(l2));
         if (!m_drawnMask) {
             m_drawnMask = project::Mask::Create(L"Mask");
-            common::DataUtilities::GetLayerMasks(m_targetLayer).Append(m_drawnMask);
+            common::DataUtilities::InsertLayerMask(
+                m_targetLayer, common::DataUtilities::GetLayerMasks(m_targetLayer).Count(), m_drawnMask);
             m_drawnMask->SetParentLayerID(m_targetLayer->ID());
             model->NotifyInserted(common::DataTypeMask, m_drawnMask->ID(), QVariant::fromValue(m_drawnMask));
             model->SetSelection({{common::DataTypeMask, {m_drawnMask->ID()}}});
         }
-        project::MotionPath& path = m_drawnMask->Path();
-        for (const project::PathPointPtr& point : points)
-            point->SetParentPathID(path.ID());
-        path.Points() = points;
-        path.SetClosed(true);
+        m_drawnMask->EditPath([&](project::MotionPath& path) {
+            for (const project::PathPointPtr& point : points)
+                point->SetParentPathID(path.ID());
+            path.Points() = points;
+            path.SetClosed(true);
+        });
         model->NotifyPropertyChanged(common::DataTypeMask, m_drawnMask->ID(), project::keys::kPosition,
                                      kcore::KtID(), common::DataFieldNone, 0);
     }
@@ -463,9 +465,8 @@ void MaskShapeToolMode::MouseRelease(MouseState& state) {
         return;
     // Out of the layer and back in through the command, so that the whole shape is one step.
     m_drawnMask->ClearParentLayerID();
-    project::MaskList& masks = common::DataUtilities::GetLayerMasks(m_targetLayer);
-    masks.Remove(m_drawnMask);
-    const int index = int(masks.Count());
+    common::DataUtilities::RemoveLayerMask(m_targetLayer, m_drawnMask);
+    const int index = int(common::DataUtilities::GetLayerMasks(m_targetLayer).Count());
     model->NotifyRemoved(common::DataTypeMask, m_drawnMask->ID());
     common::CommandProcessor::Instance().Push(new InsertMaskCmd(model, m_targetLayer, m_drawnMask, index));
     model->SetSelection({{common::DataTypeMask, {m_drawnMask->ID()}}});

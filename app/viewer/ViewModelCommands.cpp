@@ -47,13 +47,13 @@ InsertMaskCmd::InsertMaskCmd(const std::shared_ptr<AbstractViewModel>& viewModel
 InsertMaskCmd::~InsertMaskCmd() = default;
 
 void InsertMaskCmd::Apply() {
-    common::DataUtilities::GetLayerMasks(m_layer).Insert(std::size_t(m_index), m_mask);
+    common::DataUtilities::InsertLayerMask(m_layer, std::size_t(m_index), m_mask);
     m_mask->SetParentLayerID(m_layer->ID());
     ViewModel()->NotifyInserted(common::DataTypeMask, m_mask->ID(), QVariant::fromValue(m_mask));
 }
 
 void InsertMaskCmd::Revert() {
-    common::DataUtilities::GetLayerMasks(m_layer).Remove(m_mask);
+    common::DataUtilities::RemoveLayerMask(m_layer, m_mask);
     // The observers still find the mask under its layer while they hear of its removal.
     ViewModel()->NotifyRemoved(common::DataTypeMask, m_mask->ID());
     m_mask->ClearParentLayerID();
@@ -69,12 +69,12 @@ InsertPathPointCmd::InsertPathPointCmd(const std::shared_ptr<AbstractViewModel>&
 InsertPathPointCmd::~InsertPathPointCmd() = default;
 
 void InsertPathPointCmd::Apply() {
-    m_mask->Path().Points().Insert(std::size_t(m_index), m_point);
+    m_mask->EditPath([&](auto& path) { path.Points().Insert(std::size_t(m_index), m_point); });
     ViewModel()->NotifyInserted(common::DataTypePathPoint, m_point->ID(), QVariant::fromValue(m_point));
 }
 
 void InsertPathPointCmd::Revert() {
-    m_mask->Path().Points().Remove(m_point);
+    m_mask->EditPath([&](auto& path) { path.Points().Remove(m_point); });
     ViewModel()->NotifyRemoved(common::DataTypePathPoint, m_point->ID());
 }
 
@@ -97,7 +97,7 @@ void MotionPathSetClosedCmd::Revert() {
 }
 
 void MotionPathSetClosedCmd::Set(bool closed) {
-    m_mask->Path().SetClosed(closed);
+    m_mask->EditPath([&](auto& path) { path.SetClosed(closed); });
     ViewModel()->NotifyDataChanged(common::DataTypeMotionPath, m_mask->Path().ID(),
                                    common::DataFieldPathClosed, 1);
 }
@@ -175,8 +175,8 @@ void SetKeyFrameValueCmd::Revert() {
 
 QString SetKeyFrameValueCmd::Write(const QVariant& value) {
     const common::DataType type = common::DataType(m_dataType);
-    project::KeyFrameList& keyFrames =
-        common::DataUtilities::GetPropertyManager(type, m_object).KeyFrames(m_key.c_str());
+    project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(type, m_object);
+    const project::KeyFrameList& keyFrames = manager.KeyFrames(m_key.c_str());
     // Someone else removed the key frame: an exception here would escape the undo stack.
     if (!keyFrames.Exists(m_keyFrame)) {
         std::printf(
@@ -186,9 +186,10 @@ QString SetKeyFrameValueCmd::Write(const QVariant& value) {
         return text();
     }
     QString valueText;
-    keyFrames.GetByID(m_keyFrame)
-        .SetValue(common::DataUtilities::VariantToPropertyValue(common::TreeItem::Control(m_controlType),
-                                                                value, valueText));
+    const project::PropertyValue converted = common::DataUtilities::VariantToPropertyValue(
+        common::TreeItem::Control(m_controlType), value, valueText);
+    manager.EditKeyFrame(m_key.c_str(), m_keyFrame,
+                         [&converted](project::KeyFrame& k) { k.SetValue(converted); });
     ViewModel()->NotifyPropertyChanged(type, common::DataUtilities::GetObjectId(type, m_object),
                                        m_key.c_str(), m_keyFrame, common::DataFieldKeyFrameData, 1);
     return tr("Set %1 (%2)").arg(m_displayName, valueText);

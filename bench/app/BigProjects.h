@@ -45,7 +45,7 @@ inline void AddClips(const oxel::project::ProjectPtr& made, const std::wstring& 
         project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, count + 25);
     made->SetSequence(sequence);
     const project::MediaAssetPtr reel = made->Media().CreateMediaAsset(reelPath);
-    made->Assets().All().Append(reel);
+    made->Assets().AddAsset(reel);
     project::VideoTrack& video = *sequence->VideoTracks()[0];
     project::AudioTrack& audio = *sequence->AudioTracks()[0];
     for (int c = 0; c < count; ++c) {
@@ -59,7 +59,7 @@ inline void AddClips(const oxel::project::ProjectPtr& made, const std::wstring& 
                                                         : static_cast<project::AbstractSequenceTrack&>(audio);
             track.Objects().Insert(clip, c);
             clip->SetParentTrackID(track.ID());
-            reel->Instances().Append(project::AssetInstanceWeakPtr(clip));
+            reel->AddInstance(project::AssetInstanceWeakPtr(clip));
         }
         picture->SetLinkedObjectID(sound->ID());
         sound->SetLinkedObjectID(picture->ID());

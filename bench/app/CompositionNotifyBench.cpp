@@ -37,7 +37,7 @@ struct Shot {
         for (int i = 0; i < layers; ++i) {
             const project::LayerPtr layer = project::GradeLayer::Create(L"Grade", 64, 64);
             layer->SetParentComposition(shot);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
         model->Initialize();
         for (auto& observer : observers) {

@@ -56,16 +56,16 @@ namespace {
 struct Shot {
     explicit Shot(int layers) {
         document->SetProject(project);
-        project->Assets().All().Append(plane);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(plane);
+        project->Assets().AddAsset(shot);
         for (int i = 0; i < layers; ++i) {
             const auto layer = project::AssetLayer::Create(plane);
             if (i % 2 == 0) {
-                layer->Animation().KeyFrames("opacity").Add(project::KeyFrame(0, 0.0f));
-                layer->Animation().KeyFrames("opacity").Add(project::KeyFrame(4000, 100.0f));
+                layer->Animation().AddKeyFrame("opacity", project::KeyFrame(0, 0.0f));
+                layer->Animation().AddKeyFrame("opacity", project::KeyFrame(4000, 100.0f));
             }
             layer->SetParentComposition(shot);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
         tree.SetModel(model);
         model->Initialize();
@@ -178,13 +178,13 @@ void BareValueAtTime(benchmark::State& state) {
 struct ShotToOpen {
     explicit ShotToOpen(int layers) {
         document->SetProject(project);
-        project->Assets().All().Append(plane);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(plane);
+        project->Assets().AddAsset(shot);
         for (int i = 0; i < layers; ++i) {
             const auto layer = project::AssetLayer::Create(plane);
             layer->SetName(L"Layer " + std::to_wstring(i));
             layer->SetParentComposition(shot);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
     }
     ~ShotToOpen() { document->SetProject(nullptr); }

@@ -228,7 +228,7 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
     document->SetProject(project);
     apptest::UseEngine(document, project);
     auto asset = project->Media().CreateMediaAsset(clipPath.toStdWString());
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
 
     // The peers mix the last kDissolve frames of a clip with the first ones of the next: here each
     // clip after the first starts kDissolve frames into the file, the dissolve ends at the cut and
@@ -244,13 +244,13 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
         if (i > 0)
             picture->SetAssetInstanceStart(kDissolve);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->Instances().Append(project::AssetInstanceWeakPtr(picture));
+        asset->AddInstance(project::AssetInstanceWeakPtr(picture));
         for (const auto& plugin : blurJob ? std::vector{blur} : std::vector{brightness, hsl}) {
             auto effect = project::EffectInstance::Create(plugin);
             effect->SetParent(picture->ID(), picture->ParentSequenceID());
             if (plugin == blur)
-                effect->Properties().StaticValue("radius") = 20;
-            picture->Effects().Append(effect);
+                effect->Properties().SetStaticValue("radius", 20);
+            picture->AddEffect(effect);
         }
         auto sound = project::AudioObject::Create(asset, sequence);
         sound->SetEndFrame(cut);
@@ -258,7 +258,7 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
         if (i > 0)
             sound->SetAssetInstanceStart(kDissolve);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->Instances().Append(project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(project::AssetInstanceWeakPtr(sound));
         if (previous) {
             auto transition = project::Transition::Create(dissolve);
             transition->SetLength(kDissolve);

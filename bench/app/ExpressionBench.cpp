@@ -42,15 +42,14 @@ struct Shot {
     explicit Shot(int count) {
         composition->Settings().SetFrameRate(25);
         const auto plane = project::SolidAsset::Create(L"Plane", {1, 1, 1, 1}, 64, 64, project::PAR_Square);
-        project->Assets().All().Append(composition);
-        project->Assets().All().Append(plane);
+        project->Assets().AddAsset(composition);
+        project->Assets().AddAsset(plane);
         for (int i = 0; i < count; ++i) {
             const project::AssetLayerPtr layer = project::AssetLayer::Create(plane);
             layer->SetParentComposition(composition);
-            composition->Layers().Append(layer);
-            project::KeyFrameList& keys = layer->Animation().KeyFrames("opacity");
-            keys.Set(0, 0.0f);
-            keys.Set(2000, 100.0f);
+            composition->AddLayer(layer);
+            layer->Animation().SetKeyFrame("opacity", 0, 0.0f);
+            layer->Animation().SetKeyFrame("opacity", 2000, 100.0f);
             layers.push_back(layer);
         }
         id = layers.front()->Animation().GetPropertyID("opacity");
@@ -59,7 +58,7 @@ struct Shot {
 
     void SetExpressions(bool on) {
         for (std::size_t i = 0; i < layers.size(); ++i)
-            layers[i]->Animation().Expression("opacity") = on ? ExpressionText(int(i)) : "";
+            layers[i]->Animation().SetExpression("opacity", on ? ExpressionText(int(i)) : "");
     }
 
     project::ProjectPtr project = project::Project::Create(nullptr);

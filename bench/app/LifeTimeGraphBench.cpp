@@ -43,14 +43,14 @@ float Wave(int curve, int i) {
     return float(6.0 * std::sin(0.3 * i + curve));
 }
 
-void FillCurve(project::KeyFrameList& list, int curve) {
-    list.Clear();
+void FillCurve(project::PropertyManager& manager, const char* key, int curve) {
+    manager.ClearKeyFrames(key);
     for (int i = 0; i < kKeyFrames; ++i) {
         project::KeyFrame k(i * 1000 / (kKeyFrames - 1), Wave(curve, i));
         k.SetType(project::KeyFrame::FreeControlPoints);
         k.SetIncomingPoint(kcore::matl::KtPoint2_32f(-6.0f, 0.5f));
         k.SetOutgoingPoint(kcore::matl::KtPoint2_32f(6.0f, -0.5f));
-        list.Add(k);
+        manager.AddKeyFrame(key, k);
     }
 }
 
@@ -66,7 +66,7 @@ struct Scene {
         for (ui::composition::OverlifeWidget* row : list.Rows()) {
             const std::string& key = row->Key();
             if (key != "colorOverlife" && key != "alphaOverlife")
-                FillCurve(system->Animation().KeyFrames(key.c_str()), curve++);
+                FillCurve(system->Animation(), key.c_str(), curve++);
             if (key != kEdited) {
                 keys << key;
                 colours << list.ColorOf(key);

@@ -49,7 +49,7 @@ std::shared_ptr<OxelDocument> MakeDocument() {
     const project::ProjectPtr bin = project::Project::Create(nullptr);
     for (int f = 0; f < kFolders; ++f) {
         auto folder = project::BinFolder::Create(L"Folder " + std::to_wstring(f));
-        bin->Assets().Bin().Folders().Append(folder);
+        bin->Assets().Bin().AddFolder(folder);
         for (int a = 0; a < kAssetsPerFolder; ++a) {
             project::AssetPtr asset;
             if (a % 2 == 0)
@@ -59,8 +59,8 @@ std::shared_ptr<OxelDocument> MakeDocument() {
                 asset = project::ImageAsset::Create(L"/nowhere/still" +
                                                     std::to_wstring(f * kAssetsPerFolder + a) + L".png");
             asset->SetParentFolderID(folder->ID());
-            bin->Assets().All().Append(asset);
-            folder->Assets().Append(std::weak_ptr<project::AbstractAsset>(asset));
+            bin->Assets().AddAsset(asset);
+            folder->AddAsset(std::weak_ptr<project::AbstractAsset>(asset));
         }
     }
     document->SetProject(bin);
@@ -149,7 +149,7 @@ std::shared_ptr<OxelDocument> MakeFolderBin(int folders) {
     auto document = std::make_shared<OxelDocument>(nullptr);
     const project::ProjectPtr bin = project::Project::Create(nullptr);
     for (int f = 0; f < folders; ++f)
-        bin->Assets().Bin().Folders().Append(project::BinFolder::Create(L"Folder " + std::to_wstring(f)));
+        bin->Assets().Bin().AddFolder(project::BinFolder::Create(L"Folder " + std::to_wstring(f)));
     document->SetProject(bin);
     return document;
 }

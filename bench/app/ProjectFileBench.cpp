@@ -64,19 +64,18 @@ project::ProjectPtr Make(Kind kind, int count, int& assets) {
     case LongName: {
         const auto image = project::ImageAsset::Create(L"/nowhere/still.png");
         image->SetName(std::wstring(kNameCharacters, L'n'));
-        made->Assets().All().Append(image);
+        made->Assets().AddAsset(image);
         break;
     }
     case Folders:
         assets = count;
         for (int f = 0; f < count; ++f)
-            made->Assets().Bin().Folders().Append(
-                project::BinFolder::Create(L"Folder " + std::to_wstring(f)));
+            made->Assets().Bin().AddFolder(project::BinFolder::Create(L"Folder " + std::to_wstring(f)));
         break;
     case Shots:
         assets = kShots;
         for (int s = 0; s < kShots; ++s)
-            made->Assets().All().Append(project::CompositionAsset::Create(
+            made->Assets().AddAsset(project::CompositionAsset::Create(
                 L"Shot " + std::to_wstring(s), project::AudioVideoSettings::Preset_HD720_25, 250));
         break;
     case Clips:

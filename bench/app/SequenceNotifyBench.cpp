@@ -39,14 +39,14 @@ namespace {
 struct Timeline {
     explicit Timeline(int clips) {
         project->SetSequence(sequence);
-        project->Assets().All().Append(plane);
+        project->Assets().AddAsset(plane);
         project::VideoTrack& track = *sequence->VideoTracks()[0];
         for (int i = 0; i < clips; ++i) {
             const auto clip = project::VisualObject::Create(plane, sequence);
             clip->SetEndFrame(10 * i + 10);
             track.Objects().Insert(clip, 10 * i);
             clip->SetParentTrackID(track.ID());
-            plane->Instances().Append(project::AssetInstanceWeakPtr(clip));
+            plane->AddInstance(project::AssetInstanceWeakPtr(clip));
         }
         document->SetProject(project);
         model = std::make_shared<ui::sequence::SequenceModel>(document);

@@ -48,13 +48,13 @@ struct SequenceTimeline {
         fixture.audio = mediatest::AudioFixture{};
         const QString path = folder.filePath(QStringLiteral("reel.avi"));
         mediatest::WriteMovie(path.toStdString(), fixture);
-        sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video 2"));
-        sequence->AudioTracks().Append(project::AudioTrack::Create(sequence, L"Audio 2"));
+        sequence->AddVideoTrack(project::VideoTrack::Create(sequence, L"Video 2"));
+        sequence->AddAudioTrack(project::AudioTrack::Create(sequence, L"Audio 2"));
         project->SetSequence(sequence);
         document->SetProject(project);
         for (int i = 0; i < options.assets; ++i) {
             const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
-            project->Assets().All().Append(asset);
+            project->Assets().AddAsset(asset);
             assets.push_back(asset);
         }
         if (options.continuousPreviews) {
@@ -77,7 +77,7 @@ struct SequenceTimeline {
             clip->SetEndFrame(start + options.clipFrames);
             track.Objects().Insert(clip, start);
             clip->SetParentTrackID(track.ID());
-            reel->Instances().Append(project::AssetInstanceWeakPtr(clip));
+            reel->AddInstance(project::AssetInstanceWeakPtr(clip));
             clips.push_back(clip);
         }
         model = std::make_shared<ui::sequence::SequenceModel>(document);

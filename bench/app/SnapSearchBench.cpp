@@ -83,7 +83,7 @@ struct Shot {
             const int start = i * 7;
             layer->SetEndFrame(start + 30 + (i % 11));
             layer->SetStartFrame(start);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
             spans.push_back({layer->StartFrame(), layer->EndFrame()});
         }
         shot->SetInPoint(100);
@@ -105,8 +105,8 @@ struct Sequence {
         sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, length);
         solid = project::SolidAsset::Create(L"Grey", {0.5f, 0.5f, 0.5f, 1.0f}, 320, 240, project::PAR_Square);
         for (int t = 1; t < kTracksOfEachKind; ++t) {
-            sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video"));
-            sequence->AudioTracks().Append(project::AudioTrack::Create(sequence, L"Audio"));
+            sequence->AddVideoTrack(project::VideoTrack::Create(sequence, L"Video"));
+            sequence->AddAudioTrack(project::AudioTrack::Create(sequence, L"Audio"));
         }
         int track = 0;
         for (const project::VideoTrackPtr& video : sequence->VideoTracks())

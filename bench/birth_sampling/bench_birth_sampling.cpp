@@ -34,7 +34,7 @@ void Report(benchmark::State& state) {
 void BM_Birth_ShapeAndDirection(benchmark::State& state) {
     const EmitterShapePtr sphere = EmitterShape::Create(EmitterShape::Sphere);
     const DirectionStrategyPtr cone = DirectionStrategy::Create(DirectionStrategy::Cone);
-    cone->Animation().StaticValue("radius") = 30.0f;
+    cone->Animation().SetStaticValue("radius", 30.0f);
     KtMatrix44_32f matrix = KtMatrix44_32f::Translation(10, 20, 30);
     matrix.Rotate(0, 1, 0, 0.5f);
     for (auto _ : state) {

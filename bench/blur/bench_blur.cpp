@@ -122,7 +122,7 @@ struct Fixture {
         parts.columnBlocks = HalfFloatTexture(columnsW, columnsH);
         for (std::size_t i = 0; i < std::size(kRadii); ++i) {
             instances[i] = host.NewEffectInstance(blur);
-            instances[i]->Properties().StaticValue("radius") = kRadii[i];
+            instances[i]->Properties().SetStaticValue("radius", kRadii[i]);
         }
         fw::EnsurePingPongCopyProgram(programs, false);
         fw::BuildBlurPrograms(programs, false, "box-blur:Slow", "box-blur:Fast");

@@ -255,21 +255,21 @@ oxel::project::CompositionAssetPtr MakeDissolve(oxel::project::Project& project,
     composition->Settings().SetWidth(kWidth);
     composition->Settings().SetHeight(kHeight);
     composition->Settings().SetFrameRate(kRate);
-    project.Assets().All().Append(composition);
+    project.Assets().AddAsset(composition);
     oxel::project::AssetLayerPtr top;
     for (const auto* path : {&first, &second}) {
         const auto asset = oxel::project::ImageAsset::Create(path->wstring());
-        project.Assets().All().Append(asset);
+        project.Assets().AddAsset(asset);
         const auto layer = oxel::project::AssetLayer::Create(asset);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(kFullLength);
-        composition->Layers().Insert(0, layer);
+        composition->InsertLayer(0, layer);
         top = layer;
     }
-    auto& opacity = top->Animation().KeyFrames("opacity");
-    opacity.Add(oxel::project::KeyFrame(0, 0.0f));
-    opacity.Add(oxel::project::KeyFrame((kFullLength - 1) * 1000 / kRate, 100.0f));
+    top->Animation().AddKeyFrame("opacity", oxel::project::KeyFrame(0, 0.0f));
+    top->Animation().AddKeyFrame("opacity",
+                                 oxel::project::KeyFrame((kFullLength - 1) * 1000 / kRate, 100.0f));
     return composition;
 }
 

@@ -39,21 +39,21 @@ struct Chain {
 
     Chain() {
         composition->Settings().SetFrameRate(25.0);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         for (int i = 0; i <= kDepth; ++i) {
             auto layer = PointLayer::Create(L"level");
             layer->SetStartFrame(i);
             layer->SetEndFrame(3000);
             PropertyManager& p = layer->Animation();
-            p.KeyFrames("position").Set(0, KtPoint3_32f(float(i), 0, 0));
-            p.KeyFrames("position").Set(4000, KtPoint3_32f(float(i) + 100, 50, 0));
-            p.KeyFrames("rotationZ").Set(0, 0.0f);
-            p.KeyFrames("rotationZ").Set(4000, 30.0f);
-            p.KeyFrames("scale").Set(0, Scale3D{100, 100, 100});
-            p.KeyFrames("scale").Set(4000, Scale3D{120, 90, 100});
+            p.SetKeyFrame("position", 0, KtPoint3_32f(float(i), 0, 0));
+            p.SetKeyFrame("position", 4000, KtPoint3_32f(float(i) + 100, 50, 0));
+            p.SetKeyFrame("rotationZ", 0, 0.0f);
+            p.SetKeyFrame("rotationZ", 4000, 30.0f);
+            p.SetKeyFrame("scale", 0, Scale3D{100, 100, 100});
+            p.SetKeyFrame("scale", 4000, Scale3D{120, 90, 100});
             if (!layers.empty())
                 layer->SetParentLayer(layers.back());
-            composition->Layers().Append(layer);
+            composition->AddLayer(layer);
             layer->SetParentComposition(composition);
             layers.push_back(layer);
         }

@@ -54,11 +54,13 @@ constexpr double kPi = 3.14159265358979323846;
 
 MaskDataPtr FeatheredMask(const std::vector<KtPoint2_32f>& points, float roundness) {
     auto mask = oxel::project::Mask::Create(L"Mask");
-    for (const KtPoint2_32f& p : points)
-        mask->Path().Points().Append(oxel::project::PathPoint::Create(p.x, p.y, mask->Path().ID()));
-    mask->Path().SetClosed(true);
-    mask->Animation().StaticValue("feather") = 20.0f;
-    mask->Animation().StaticValue("roundness") = roundness;
+    mask->EditPath([&](oxel::project::MotionPath& path) {
+        for (const KtPoint2_32f& p : points)
+            path.Points().Append(oxel::project::PathPoint::Create(p.x, p.y, path.ID()));
+        path.SetClosed(true);
+    });
+    mask->Animation().SetStaticValue("feather", 20.0f);
+    mask->Animation().SetStaticValue("roundness", roundness);
     const std::int32_t frame = 0;
     return std::make_shared<MaskData>(mask, kWidth, kHeight, frame);
 }

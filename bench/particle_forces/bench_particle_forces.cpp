@@ -200,8 +200,8 @@ void BM_Cuboid_Collision_BareSlabs(benchmark::State& state) {
 
 void BM_Cuboid_SweptCollision(benchmark::State& state) {
     const ColliderPtr box = DefaultBox();
-    box->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    box->Animation().KeyFrames("position").Set(40, KtPoint3_32f(0, 30, 0));
+    box->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    box->Animation().SetKeyFrame("position", 40, KtPoint3_32f(0, 30, 0));
     box->Update(nullptr, nullptr, 40.0);
     for (auto _ : state) {
         for (const KtPoint3_32f& p : Points()) {

@@ -126,17 +126,15 @@ const std::wstring& TextureFile() {
 
 // Four keys with handles set directly, from first to last over the life.
 void HandleCurve(PropertyManager& pm, const char* curve, float first, float middle, float last) {
-    oxel::project::KeyFrameList& keys = pm.KeyFrames(curve);
-    keys.Set(0, first);
-    keys.Set(300, middle);
-    keys.Set(700, middle);
-    keys.Set(1000, last);
-    for (const int time : keys.Locations()) {
-        oxel::project::KeyFrame& key = keys.At(time);
+    pm.SetKeyFrame(curve, 0, first);
+    pm.SetKeyFrame(curve, 300, middle);
+    pm.SetKeyFrame(curve, 700, middle);
+    pm.SetKeyFrame(curve, 1000, last);
+    pm.EditKeyFrames(curve, [](oxel::project::KeyFrame& key) {
         key.SetType(6);
         key.SetIncomingPoint(KtPoint2_32f(-80.0f, 0.0f));
         key.SetOutgoingPoint(KtPoint2_32f(80.0f, 0.0f));
-    }
+    });
 }
 
 struct Fixture {
@@ -169,25 +167,25 @@ std::unique_ptr<Fixture> MakeFixture(Variant variant, double rate, float life) {
         L"Bench", oxel::project::AudioVideoSettings::Preset_HD1080Anamorphic_25, 100000);
     f->composition->Settings().SetWidth(1920);
     f->composition->Settings().SetPixelAspectRatio(oxel::project::PAR_Square);
-    f->project->Assets().All().Append(f->composition);
+    f->project->Assets().AddAsset(f->composition);
     f->effect = std::static_pointer_cast<Particle3DEffect>(Particle3DEffect::Create(EmitterShape::Point));
     f->layer = Effect3DLayer::Create(f->effect, L"Particles");
     f->layer->SetParentComposition(f->composition);
     f->layer->SetStartFrame(0);
-    f->composition->Layers().Append(f->layer);
-    f->effect->Animation().StaticValue("timeShift") = -6.0f;
+    f->composition->AddLayer(f->layer);
+    f->effect->Animation().SetStaticValue("timeShift", -6.0f);
 
     ParticleSystem& system = f->System();
     PropertyManager& pm = system.Animation();
-    pm.StaticValue("particlesPerSecond") = static_cast<float>(rate);
-    pm.StaticValue("life") = life;
-    pm.StaticValue("speed") = 200.0f;
-    pm.StaticValue("speedVariation") = 50.0f;
-    pm.StaticValue("scaleVariation") = 20.0f;
-    pm.StaticValue("colorVariation") = 10.0f;
-    pm.StaticValue("applyColor") = 2;
-    pm.StaticValue("applyAlpha") = 2;
-    pm.StaticValue("spin") = 90.0f;
+    pm.SetStaticValue("particlesPerSecond", static_cast<float>(rate));
+    pm.SetStaticValue("life", life);
+    pm.SetStaticValue("speed", 200.0f);
+    pm.SetStaticValue("speedVariation", 50.0f);
+    pm.SetStaticValue("scaleVariation", 20.0f);
+    pm.SetStaticValue("colorVariation", 10.0f);
+    pm.SetStaticValue("applyColor", 2);
+    pm.SetStaticValue("applyAlpha", 2);
+    pm.SetStaticValue("spin", 90.0f);
     system.TextureList()->Textures().Append(PyrelTexture::Create(TextureFile(), TextureCache(), 1, false));
     HandleCurve(pm, "alphaOverlife", 0.0f, 1.0f, 0.0f);
     HandleCurve(pm, "scaleOverlife", 0.5f, 1.0f, 2.0f);
@@ -196,10 +194,10 @@ std::unique_ptr<Fixture> MakeFixture(Variant variant, double rate, float life) {
     system.Color().AlphaType = 1;
     if (variant == Variant::C) {
         ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
-        force->Strategy()->Animation().StaticValue("strength") = 30.0f;
+        force->Strategy()->Animation().SetStaticValue("strength", 30.0f);
         f->effect->Forces().Append(force);
         DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
-        deflector->Shape()->Animation().StaticValue("position") = KtPoint3_32f(0.0f, -400.0f, 0.0f);
+        deflector->Shape()->Animation().SetStaticValue("position", KtPoint3_32f(0.0f, -400.0f, 0.0f));
         f->effect->Deflectors().Append(deflector);
     }
     return f;

@@ -371,7 +371,7 @@ project::MediaAssetPtr Import(const project::ProjectPtr& project, const fs::path
         std::dynamic_pointer_cast<project::MediaAsset>(project->Media().CreateMediaAsset(file.wstring()));
     if (!asset || asset->IsOffline())
         throw std::runtime_error("the program does not import " + file.string());
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     return asset;
 }
 
@@ -384,7 +384,7 @@ project::VisualObjectPtr PlaceClip(const project::EditorSequencePtr& sequence,
     picture->SetEndFrame(end);
     picture->SetAssetInstanceStart(from);
     picture->SetParentTrackID(video->ID());
-    asset->Instances().Append(project::AssetInstanceWeakPtr(picture));
+    asset->AddInstance(project::AssetInstanceWeakPtr(picture));
     if (asset->HasAudio()) {
         auto sound = project::AudioObject::Create(asset, sequence);
         const auto& audio = sequence->AudioTracks().Front();
@@ -392,7 +392,7 @@ project::VisualObjectPtr PlaceClip(const project::EditorSequencePtr& sequence,
         sound->SetEndFrame(end);
         sound->SetAssetInstanceStart(from);
         sound->SetParentTrackID(audio->ID());
-        asset->Instances().Append(project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(project::AssetInstanceWeakPtr(sound));
         sound->SetLinkedObjectID(picture->ID());
         picture->SetLinkedObjectID(sound->ID());
     }
@@ -407,11 +407,11 @@ project::TextLayerPtr MakeTitle(int width, int height) {
     format->Size = 96;
     format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
-    text->Text().Append(
+    text->AppendToken(
         project::TextLayer::CreateParagraphToken(project::TextLayer::Center, kcore::KtID::Generate()));
     for (const char c : std::string("Played in real time"))
-        text->Text().Append(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
-                                                                kcore::KtID::Generate()));
+        text->AppendToken(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
+                                                              kcore::KtID::Generate()));
     return text;
 }
 
@@ -453,7 +453,7 @@ Scene BuildScene(const Case& c) {
             for (const auto& plugin : {brightness, hsl}) {
                 auto effect = project::EffectInstance::Create(plugin);
                 effect->SetParent(picture->ID(), picture->ParentSequenceID());
-                picture->Effects().Append(effect);
+                picture->AddEffect(effect);
             }
             if (previous) {
                 auto transition = project::Transition::Create(dissolve);
@@ -479,17 +479,17 @@ Scene BuildScene(const Case& c) {
         // The first layer is drawn on top: the title, a half-transparent plane, the clip.
         const auto plane = project::SolidAsset::Create(L"Plane", {0.1f, 0.3f, 0.8f, 1.0f}, c.width / 2,
                                                        c.height / 2, project::PAR_Square);
-        project->Assets().All().Append(plane);
+        project->Assets().AddAsset(plane);
         const auto planeLayer = project::AssetLayer::Create(plane);
-        planeLayer->Animation().StaticValue("opacity") = 50.0f;
+        planeLayer->Animation().SetStaticValue("opacity", 50.0f);
         const project::LayerPtr layers[] = {MakeTitle(c.width, c.height / 4), planeLayer,
                                             project::AssetLayer::Create(assets.front())};
         for (const project::LayerPtr& layer : layers) {
             layer->SetParentComposition(shot);
             layer->SetEndFrame(c.frames);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         scene.shotModel = std::make_shared<composition::CompositionModel>(document, shot);
         break;
     }

@@ -61,7 +61,7 @@ struct Fixture {
     std::shared_ptr<oxel::project::EffectInstance>
     Adjusted(const std::shared_ptr<oxel::project::AbstractPlugin2D>& plugin, const char* key) {
         auto instance = host.NewEffectInstance(plugin);
-        instance->Properties().KeyFrames(key).Add(oxel::project::KeyFrame(0, 20.0f));
+        instance->Properties().AddKeyFrame(key, oxel::project::KeyFrame(0, 20.0f));
         return instance;
     }
 

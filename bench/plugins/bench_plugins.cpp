@@ -47,8 +47,8 @@ struct Loaded {
         plugin = std::static_pointer_cast<AbstractPlugin2D>(oxel::tovik::CreatePluginWrapper(file));
         instance = EffectInstance::Create(plugin);
         instance->SetParent(KtID::Generate(), KtID::Generate());
-        instance->Properties().KeyFrames("radius").Add(KeyFrame(0, 1.0f));
-        instance->Properties().KeyFrames("radius").Add(KeyFrame(1000, 3.0f));
+        instance->Properties().AddKeyFrame("radius", KeyFrame(0, 1.0f));
+        instance->Properties().AddKeyFrame("radius", KeyFrame(1000, 3.0f));
         file->CreateAPI(host, api, instance.get());
     }
 

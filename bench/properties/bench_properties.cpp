@@ -62,8 +62,8 @@ struct Fixture {
 Fixture Linear() {
     Fixture f;
     f.manager->CreateProperty("opacity", 100.0f, PM::Animatable, &f.id);
-    f.manager->KeyFrames("opacity").Set(0, 0.0f);
-    f.manager->KeyFrames("opacity").Set(2000, 100.0f);
+    f.manager->SetKeyFrame("opacity", 0, 0.0f);
+    f.manager->SetKeyFrame("opacity", 2000, 100.0f);
     return f;
 }
 
@@ -72,13 +72,15 @@ constexpr float kEase = 600.0f;
 Fixture TemporalBezier() {
     Fixture f;
     f.manager->CreateProperty("opacity", 100.0f, PM::Animatable, &f.id);
-    KeyFrameList& keys = f.manager->KeyFrames("opacity");
-    keys.Set(0, 0.0f);
-    keys.Set(2000, 100.0f);
-    keys.At(0).SetType(3);
-    keys.At(0).SetOutgoingPoint(KtPoint2_32f(kEase, 0));
-    keys.At(2000).SetType(3);
-    keys.At(2000).SetIncomingPoint(KtPoint2_32f(-kEase, 0));
+    f.manager->SetKeyFrame("opacity", 0, 0.0f);
+    f.manager->SetKeyFrame("opacity", 2000, 100.0f);
+    f.manager->EditKeyFrames("opacity", [](KeyFrame& key) {
+        key.SetType(3);
+        if (key.Time() == 0)
+            key.SetOutgoingPoint(KtPoint2_32f(kEase, 0));
+        else
+            key.SetIncomingPoint(KtPoint2_32f(-kEase, 0));
+    });
     return f;
 }
 
@@ -88,9 +90,8 @@ const std::array<KtPoint3_32f, 3> kPath = {KtPoint3_32f(0, 0, 0), KtPoint3_32f(6
 Fixture MotionPath() {
     Fixture f;
     f.manager->CreateSpatialProperty("position", KtPoint3_32f(), PM::Animatable, &f.id);
-    KeyFrameList& keys = f.manager->KeyFrames("position");
     for (int i = 0; i < 3; ++i)
-        keys.Set(i * 1000, kPath[std::size_t(i)]);
+        f.manager->SetKeyFrame("position", i * 1000, kPath[std::size_t(i)]);
     return f;
 }
 
@@ -107,7 +108,6 @@ std::vector<float> KeyValues(int count) {
 Fixture ManyKeys(int count, bool curved) {
     Fixture f;
     f.manager->CreateProperty("opacity", 0.0f, PM::Animatable, &f.id);
-    KeyFrameList& keys = f.manager->KeyFrames("opacity");
     const std::vector<float> values = KeyValues(count);
     for (int i = 0; i < count; ++i) {
         KeyFrame key(i * kSpacing, values[std::size_t(i)]);
@@ -116,7 +116,7 @@ Fixture ManyKeys(int count, bool curved) {
             key.SetIncomingPoint(KtPoint2_32f(-kSpacing * 0.3f, 0));
             key.SetOutgoingPoint(KtPoint2_32f(kSpacing * 0.3f, 0));
         }
-        keys.Add(key);
+        f.manager->AddKeyFrame("opacity", key);
     }
     f.last = (count - 1) * kSpacing;
     return f;

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < clips; ++i) {
         // Media assets whose files are not there: the reads go to the stand-ins anyway.
         auto asset = project->Media().CreateMediaAsset(L"/nonexistent/clip" + std::to_wstring(i) + L".avi");
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto clip = VisualObject::Create(asset, sequence);
         track->Objects().Insert(clip, i * kClipFrames);
         clip->SetEndFrame((i + 1) * kClipFrames);

@@ -82,7 +82,7 @@ struct Shot {
         c->Settings().SetWidth(width);
         c->Settings().SetHeight(height);
         c->Settings().SetFrameRate(25);
-        project->Assets().All().Append(c);
+        project->Assets().AddAsset(c);
         return c;
     }
     template <typename Layer>
@@ -92,7 +92,7 @@ struct Shot {
         layer->SetEndFrame(100);
         // On top of the layers placed before it, as the program adds a layer: the text and the grade
         // lie over the solids, and the grade grades them.
-        c->Layers().Insert(0, layer);
+        c->InsertLayer(0, layer);
         layers.push_back(layer);
         return layer;
     }
@@ -102,17 +102,17 @@ struct Shot {
         fs::create_directories(folder);
         composition = NewComposition(L"Shot", 1920, 1080);
         auto solid = SolidAsset::Create(L"Solid", {0.5f, 0.2f, 0.1f, 1}, 640, 360, PAR_Square);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
         Place(CameraLayer::Create(L"Camera", 0, 1080, 1000, 0), composition);
         for (int i = 0; i < 2; ++i)
             Place(LightLayer::Create(L"Light", LightLayer::Point), composition)
                 ->Animation()
-                .StaticValue("position") = KtPoint3_32f(float(i * 500), -200, -300);
+                .SetStaticValue("position", KtPoint3_32f(float(i * 500), -200, -300));
         for (int i = 0; i < 40; ++i) {
             auto layer = Place(AssetLayer::Create(solid), composition);
             if (i % 8 == 0) {
                 layer->SetDimensions(LayerDimensions::Plane3D);
-                layer->Animation().StaticValue("position") = KtPoint3_32f(float(i * 20), 0, float(-i * 30));
+                layer->Animation().SetStaticValue("position", KtPoint3_32f(float(i * 20), 0, float(-i * 30)));
             }
         }
         Place(TextLayer::Create(L"Text", 400, 80), composition);
@@ -122,7 +122,7 @@ struct Shot {
         for (int i = 0; i < 3; ++i) {
             auto layer = Place(AssetLayer::Create(solid), nested);
             layer->SetDimensions(LayerDimensions::Plane3D);
-            layer->Animation().StaticValue("position") = KtPoint3_32f(0, 0, float(i * 100));
+            layer->Animation().SetStaticValue("position", KtPoint3_32f(0, 0, float(i * 100)));
         }
         Place(AssetLayer::Create(nested), composition)->SetDimensions(LayerDimensions::Unrolled3D);
 

@@ -84,12 +84,12 @@ struct Fixture {
         format->Size = 20;
         format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
         const std::string words = "The quick brown fox jumps over the lazy dog; 0123456789 (A-Z) {a-z} ";
-        made->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
+        made->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
         for (int i = 0; i < kCharacters; ++i) {
             if (i % 400 == 399)
-                made->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+                made->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
             else
-                made->Text().Append(TextLayer::CreateCharToken(
+                made->AppendToken(TextLayer::CreateCharToken(
                     static_cast<unsigned short>(words[std::size_t(i) % words.size()]), format,
                     kcore::KtID()));
         }

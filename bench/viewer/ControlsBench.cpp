@@ -80,10 +80,10 @@ struct Fixture {
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
         apptest::UseEngine(document, project);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         grade->SetParentComposition(shot);
         grade->SetEndFrame(250);
-        shot->Layers().Append(grade);
+        shot->AddLayer(grade);
         project::PanelRenderState& panel = shot->ViewerPanelState();
         panel.SetLayout(project::PanelRenderState::LayoutOne);
         panel.SetViewStateForPosition(panel.AddViewState(project::PanelRenderState::View2D, panel.Layout()),
@@ -106,12 +106,12 @@ struct Fixture {
             Stack& stack = stacks[count];
             stack.shot =
                 project::CompositionAsset::Create(L"Stack", project::AudioVideoSettings::Preset_PAL, 250);
-            project->Assets().All().Append(stack.shot);
+            project->Assets().AddAsset(stack.shot);
             for (int i = 0; i < count; ++i) {
                 const project::GradeLayerPtr layer = project::GradeLayer::Create(L"Grade", 320, 180);
                 layer->SetParentComposition(stack.shot);
                 layer->SetEndFrame(250);
-                stack.shot->Layers().Append(layer);
+                stack.shot->AddLayer(layer);
                 stack.ids.push_back(layer->ID());
             }
             project::PanelRenderState& state = stack.shot->ViewerPanelState();

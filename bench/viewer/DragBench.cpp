@@ -105,21 +105,21 @@ struct Fixture {
         shot->Settings().SetWidth(1920);
         shot->Settings().SetHeight(1080);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         const auto solid =
             project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
         layer = project::AssetLayer::Create(solid);
         layer->SetParentComposition(shot);
         layer->SetEndFrame(shot->Settings().FrameCount());
-        shot->Layers().Append(layer);
+        shot->AddLayer(layer);
         if (const auto plugins = document->GetPluginManager())
             for (const project::AbstractPluginPtr& plugin : plugins->Plugins())
                 if (plugin->Name() == L"Blur") {
                     blur = project::EffectInstance::Create(plugin);
                     blur->SetParent(layer->ID(), shot->ID());
-                    layer->Effects().Append(blur);
-                    blur->Animation().StaticValue("radius") = project::PropertyValue(kStartRadius);
+                    layer->AddEffect(blur);
+                    blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius));
                 }
         model = std::make_shared<composition::CompositionModel>(document, shot);
         window.resize(1500, 700);
@@ -331,14 +331,14 @@ void BareEngineRenders(benchmark::State& state) {
     const std::shared_ptr<glaro::Glaro> engine = f.document->GetGlaro();
     for (auto _ : state) {
         for (int step = 0; step < kSteps; ++step) {
-            f.blur->Animation().StaticValue("radius") = project::PropertyValue(kStartRadius + step);
+            f.blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius + step));
             f.bareModel->HandOverToGlaro();
             engine->Render(f.bareModel->View());
         }
         f.document->GetRenderContext()->MakeCurrent();
         glFinish();
     }
-    f.blur->Animation().StaticValue("radius") = project::PropertyValue(kStartRadius);
+    f.blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius));
     state.counters["s_per_render"] = benchmark::Counter(
         double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

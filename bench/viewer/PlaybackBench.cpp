@@ -58,15 +58,15 @@ struct Fixture {
         shot->Settings().SetWidth(1920);
         shot->Settings().SetHeight(1080);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         const kcore::KtColorRGBA_32f colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.5f}};
         for (const auto& colour : colours) {
             const auto solid = project::SolidAsset::Create(L"Solid", colour, 1920, 1080, project::PAR_Square);
-            project->Assets().All().Append(solid);
+            project->Assets().AddAsset(solid);
             const auto layer = project::AssetLayer::Create(solid);
             layer->SetParentComposition(shot);
             layer->SetEndFrame(kFrames);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
         model = std::make_shared<composition::CompositionModel>(document, shot);
         model->Initialize();

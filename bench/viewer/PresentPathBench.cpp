@@ -55,7 +55,7 @@ struct Fixture {
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
         apptest::UseEngine(document, project);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
         project::PanelRenderState& panel = shot->ViewerPanelState();
         panel.SetLayout(project::PanelRenderState::LayoutOne);

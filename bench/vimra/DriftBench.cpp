@@ -40,7 +40,7 @@ project::CompositionAssetPtr Shot(const project::ProjectPtr& project, double fps
     auto shot = project::CompositionAsset::Create(L"shot", project::AudioVideoSettings::Preset_None, frames);
     shot->Settings().SetFrameRate(fps);
     shot->Settings().SetAudioSampleRate(static_cast<project::AudioSamplingRate>(rate));
-    project->Assets().All().Append(shot);
+    project->Assets().AddAsset(shot);
     return shot;
 }
 

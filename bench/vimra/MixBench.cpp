@@ -61,7 +61,7 @@ const Timeline& TimelineOf(int tracks) {
         project::AudioTrackPtr track = t == 0 ? timeline.sequence->AudioTracks()[0]
                                               : project::AudioTrack::Create(timeline.sequence, L"Audio");
         if (t > 0)
-            timeline.sequence->AudioTracks().Append(track);
+            timeline.sequence->AddAudioTrack(track);
         auto clip = project::AudioObject::Create(asset, timeline.sequence);
         clip->SetEndFrame(kVideoFrames);
         clip->SetLevels(-3.0f);

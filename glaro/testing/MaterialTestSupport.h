@@ -223,7 +223,7 @@ protected:
         c->Settings().SetHeight(height);
         c->Settings().SetFrameRate(25);
         c->RenderSettings().SetMotionBlurEnabled(false);
-        project->Assets().All().Append(c);
+        project->Assets().AddAsset(c);
         return c;
     }
     // The layer in the composition (the fixture's when none is given) from frame `start` to 50.
@@ -235,7 +235,7 @@ protected:
         layer->SetStartFrame(start);
         layer->SetEndFrame(50);
         // On top of the stack (index 0), as the program puts a new layer.
-        c->Layers().Insert(0, layer);
+        c->InsertLayer(0, layer);
         return layer;
     }
     // A solid of that size and colour at the position (the layer is centred on it; the composition's
@@ -245,9 +245,9 @@ protected:
                                        const oxel::project::CompositionAssetPtr& into = nullptr) {
         auto solid =
             oxel::project::SolidAsset::Create(L"Solid", colour, width, height, oxel::project::PAR_Square);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
         auto layer = Place(oxel::project::AssetLayer::Create(solid), into);
-        layer->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(x, y, 0);
+        layer->Animation().SetStaticValue("position", kcore::matl::KtPoint3_32f(x, y, 0));
         return layer;
     }
     // The composition's scene at frame 3 (the fixture's composition when none is given), made the

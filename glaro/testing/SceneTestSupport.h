@@ -122,10 +122,10 @@ protected:
         c->Settings().SetWidth(width);
         c->Settings().SetHeight(height);
         c->Settings().SetFrameRate(rate);
-        project->Assets().All().Append(c);
+        project->Assets().AddAsset(c);
         return c;
     }
-    void AddAsset(const AssetPtr& asset) { project->Assets().All().Append(asset); }
+    void AddAsset(const AssetPtr& asset) { project->Assets().AddAsset(asset); }
     template <typename Layer>
     std::shared_ptr<Layer> Place(const std::shared_ptr<Layer>& layer, int start = 0, int end = 100,
                                  const CompositionAssetPtr& into = nullptr) {
@@ -134,7 +134,7 @@ protected:
         layer->SetStartFrame(start);
         layer->SetEndFrame(end);
         // On top of the stack (index 0), as the program puts a new layer.
-        c->Layers().Insert(0, layer);
+        c->InsertLayer(0, layer);
         return layer;
     }
     // A PNG of that size and colour in the test's folder.

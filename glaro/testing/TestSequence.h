@@ -48,7 +48,7 @@ struct TwoClipSequence {
         for (int i = 0; i < 2; ++i) {
             const auto solid = oxel::project::SolidAsset::Create(L"Solid", colours[i], width, height,
                                                                  oxel::project::PAR_Square);
-            project.Assets().All().Append(solid);
+            project.Assets().AddAsset(solid);
             clips[i] = oxel::project::VisualObject::Create(solid, sequence);
             track->Objects().Insert(clips[i], 50 * i);
             clips[i]->SetEndFrame(50 * (i + 1));

@@ -118,19 +118,19 @@ inline oxel::project::TextLayerPtr MakeLayer(float width, float height, const st
                                              const TextLayer::FormatPtr& format = Format(),
                                              bool bare = false) {
     auto layer = TextLayer::Create(L"Text 1", int(width), int(height));
-    TextLayer::TokenList& tokens = layer->Text();
     const bool marked = !text.empty() && (text[0] == u'|' || text[0] == u'^' || text[0] == u'>');
     if (!bare && !marked)
-        tokens.Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
+        layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
     for (const char16_t c : text) {
         if (c == u'|')
-            tokens.Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
+            layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
         else if (c == u'^')
-            tokens.Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+            layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
         else if (c == u'>')
-            tokens.Append(TextLayer::CreateParagraphToken(TextLayer::Right, kcore::KtID()));
+            layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Right, kcore::KtID()));
         else
-            tokens.Append(TextLayer::CreateCharToken(static_cast<unsigned short>(c), format, kcore::KtID()));
+            layer->AppendToken(
+                TextLayer::CreateCharToken(static_cast<unsigned short>(c), format, kcore::KtID()));
     }
     return layer;
 }

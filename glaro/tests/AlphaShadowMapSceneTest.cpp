@@ -45,9 +45,9 @@ protected:
         AddAsset(solid);
         auto layer = Place(AssetLayer::Create(solid));
         layer->SetDimensions(LayerDimensions::Plane3D);
-        layer->Animation().StaticValue(oxel::project::keys::kPosition) = position;
-        layer->Animation().StaticValue(oxel::project::keys::kReceiveShadows) = receives;
-        layer->Animation().StaticValue(oxel::project::keys::kCastShadows) = casts;
+        layer->Animation().SetStaticValue(oxel::project::keys::kPosition, position);
+        layer->Animation().SetStaticValue(oxel::project::keys::kReceiveShadows, receives);
+        layer->Animation().SetStaticValue(oxel::project::keys::kCastShadows, casts);
         return layer;
     }
     // The frame's shadow preparation and render into the ping-pong; the picture read back.
@@ -72,16 +72,16 @@ protected:
 TEST_F(ShadowScene, TheFramesShadowPassDarkensTheReceiverWhereTheCastersShadowFalls) {
     // The camera, the caster and the light on the same side of the receiver.
     const auto camera = Place(CameraLayer::Create(L"Camera", 0, 1080, 100, 0));
-    camera->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(160, 120, 800);
-    camera->Animation().StaticValue(oxel::project::keys::kTarget) = KtPoint3_32f(160, 120, 0);
+    camera->Animation().SetStaticValue(oxel::project::keys::kPosition, KtPoint3_32f(160, 120, 800));
+    camera->Animation().SetStaticValue(oxel::project::keys::kTarget, KtPoint3_32f(160, 120, 0));
     const auto receiver = Solid(320, 240, {160, 120, 0}, true, false);
     const auto caster = Solid(40, 40, {160, 120, 100}, false, true);
     const auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
-    light->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(260, 120, 300);
-    light->Animation().StaticValue(oxel::project::keys::kShadowOpacity) = 100.0f;
+    light->Animation().SetStaticValue(oxel::project::keys::kPosition, KtPoint3_32f(260, 120, 300));
+    light->Animation().SetStaticValue(oxel::project::keys::kShadowOpacity, 100.0f);
 
     const auto build = [&](bool shadows) {
-        light->Animation().StaticValue(oxel::project::keys::kCastShadows) = shadows;
+        light->Animation().SetStaticValue(oxel::project::keys::kCastShadows, shadows);
         return CompositionLayerMaterial::Create(composition, project, 25.0, 10, 0, settings, 0);
     };
     const auto shadowed = build(true);
@@ -108,19 +108,20 @@ TEST_F(ShadowScene, TheFramesShadowPassDarkensTheReceiverWhereTheCastersShadowFa
 // canvases holding an earlier frame's colour.
 TEST_F(ShadowScene, APassWithoutMapsIsTheFrameOfTheProgramThatReadsThem) {
     const auto camera = Place(CameraLayer::Create(L"Camera", 0, 1080, 100, 0));
-    camera->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(160, 120, 800);
-    camera->Animation().StaticValue(oxel::project::keys::kTarget) = KtPoint3_32f(160, 120, 0);
+    camera->Animation().SetStaticValue(oxel::project::keys::kPosition, KtPoint3_32f(160, 120, 800));
+    camera->Animation().SetStaticValue(oxel::project::keys::kTarget, KtPoint3_32f(160, 120, 0));
     Solid(320, 240, {160, 120, 0}, true, false);
     Solid(60, 40, {130, 110, 100}, true, true);
-    Solid(50, 50, {220, 150, 40}, false, true)->Animation().StaticValue(oxel::project::keys::kRotationY) =
-        35.0f;
+    Solid(50, 50, {220, 150, 40}, false, true)
+        ->Animation()
+        .SetStaticValue(oxel::project::keys::kRotationY, 35.0f);
     std::vector<LightLayerPtr> lights;
     for (const KtPoint3_32f& at : {KtPoint3_32f(260, 120, 300), KtPoint3_32f(40, 200, 250)}) {
         lights.push_back(Place(LightLayer::Create(L"Light", LightLayer::Point)));
-        lights.back()->Animation().StaticValue(oxel::project::keys::kPosition) = at;
-        lights.back()->Animation().StaticValue(oxel::project::keys::kShadowOpacity) = 80.0f;
+        lights.back()->Animation().SetStaticValue(oxel::project::keys::kPosition, at);
+        lights.back()->Animation().SetStaticValue(oxel::project::keys::kShadowOpacity, 80.0f);
         // Dim enough that no lit texel saturates, so that a pass's every term shows.
-        lights.back()->Animation().StaticValue(oxel::project::keys::kIntensity) = 30.0f;
+        lights.back()->Animation().SetStaticValue(oxel::project::keys::kIntensity, 30.0f);
     }
     struct Case {
         const char* name;
@@ -130,8 +131,8 @@ TEST_F(ShadowScene, APassWithoutMapsIsTheFrameOfTheProgramThatReadsThem) {
                           Case{"both cast", true, true}})
         for (const int downsample : {2, 3}) {
             SCOPED_TRACE(std::string(c.name) + ", downsample " + std::to_string(downsample));
-            lights[0]->Animation().StaticValue(oxel::project::keys::kCastShadows) = c.firstCasts;
-            lights[1]->Animation().StaticValue(oxel::project::keys::kCastShadows) = c.secondCasts;
+            lights[0]->Animation().SetStaticValue(oxel::project::keys::kCastShadows, c.firstCasts);
+            lights[1]->Animation().SetStaticValue(oxel::project::keys::kCastShadows, c.secondCasts);
             const auto render = [&](bool readsNoMaps) {
                 {
                     const std::vector<std::uint8_t> stale(std::size_t(4 * 320 * 240), 0x9f);

@@ -264,7 +264,7 @@ TEST_F(CompositionRender, CameraListSamplesTheShutterWhenMotionBlurRuns) {
     EXPECT_EQ(scene->camera, cameras.front());
 
     // Without an active camera layer every handle is empty.
-    composition->Layers().Remove(camera);
+    composition->RemoveLayer(camera);
     cameras.clear();
     scene->BuildCameraList(*renderer, cameras);
     EXPECT_EQ(cameras.size(), 23u);
@@ -350,7 +350,7 @@ TEST_F(CompositionRender, ANestedCompositionDrawsItsOwnLayers) {
     const auto inner = NewComposition(L"Inner", 32, 16);
     Solid({0, 1, 0, 1}, 16, 8, 0, 0, inner);
     auto layer = Place(AssetLayer::Create(inner));
-    layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-10, 0, 0);
+    layer->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(-10, 0, 0));
     const ImageRGBA8 image = Render(Scene());
     EXPECT_PIXEL_NEAR(image, 22, 18, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 32, 18, {0, 0, 0, 0});
@@ -358,12 +358,12 @@ TEST_F(CompositionRender, ANestedCompositionDrawsItsOwnLayers) {
 
 TEST_F(CompositionRender, ThreeDimensionalLayerThroughACamera) {
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
+    camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
     Solid({1, 1, 0, 1}, 64, 36);
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
     plane->SetDimensions(LayerDimensions::Plane3D);
-    plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(8, 0, 30);
+    plane->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(8, 0, 30));
     const ImageRGBA8 image = Render(Scene());
     // The plane is nearer than the camera's focal distance, so it is drawn larger, right of centre.
     EXPECT_PIXEL_NEAR(image, 43, 18, {0, 128, 255, 255}, 2);
@@ -377,7 +377,7 @@ TEST_F(CompositionRender, GradeLayerRegradesWhatLiesBeneath) {
     // An effect that paints half-transparent green over whatever it is given.
     const auto plugin = NewPlugin();
     plugin->colour = {0.0f, 0.5f, 0.0f, 0.5f};
-    grade->Effects().Append(NewEffect(plugin));
+    grade->AddEffect(NewEffect(plugin));
     Solid({0, 0, 1, 1}, 8, 8, 10, 4);
     const ImageRGBA8 image = Render(Scene());
     ASSERT_EQ(plugin->renders.size(), 1u);
@@ -395,16 +395,16 @@ TEST_F(CompositionRender, GradeLayerRegradesWhatLiesBeneath) {
 // whose effect takes the whole-texture clears, text under a blend program and a grade.
 TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
+    camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
     for (const float x : {-40.0f, 30.0f}) {
         auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
-        light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(x, 10, 80);
-        light->Animation().StaticValue(keys::kCastShadows) = true;
+        light->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(x, 10, 80));
+        light->Animation().SetStaticValue(keys::kCastShadows, true);
     }
     const auto zoom = [](const auto& layer, double percent, float degrees) {
-        layer->Animation().StaticValue(keys::kScale) = Scale3D{percent, percent, 100};
-        layer->Animation().StaticValue(keys::kRotationZ) = degrees;
+        layer->Animation().SetStaticValue(keys::kScale, Scale3D{percent, percent, 100});
+        layer->Animation().SetStaticValue(keys::kRotationZ, degrees);
         return layer;
     };
     Solid({0.2f, 0.3f, 0.4f, 1}, 90, 50); // larger than the frame: its picture fills the canvases
@@ -413,10 +413,10 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     for (const float z : {20.0f, 35.0f}) {
         auto plane = zoom(Solid({0.9f, 0.8f, 0.1f, 1}, 7, 5), 400, 10);
         plane->SetDimensions(LayerDimensions::Plane3D);
-        plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(z - 30, 4, z);
-        plane->Animation().StaticValue(keys::kIlluminated) = true;
-        plane->Animation().StaticValue(keys::kCastShadows) = true;
-        plane->Animation().StaticValue(keys::kReceiveShadows) = true;
+        plane->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(z - 30, 4, z));
+        plane->Animation().SetStaticValue(keys::kIlluminated, true);
+        plane->Animation().SetStaticValue(keys::kCastShadows, true);
+        plane->Animation().SetStaticValue(keys::kReceiveShadows, true);
     }
     const auto inner = NewComposition(L"Inner", 40, 24);
     Solid({1, 1, 1, 1}, 40, 24, 0, 0, inner);
@@ -425,7 +425,7 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
     zoom(Place(AssetLayer::Create(inner)), 130, -15);
     const auto plugin = NewPlugin();
     plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
-    zoom(Solid({1, 0, 1, 1}, 6, 4, 20, -10), 300, 0)->Effects().Append(NewEffect(plugin));
+    zoom(Solid({1, 0, 1, 1}, 6, 4, 20, -10), 300, 0)->AddEffect(NewEffect(plugin));
     zoom(Solid({1, 0.5f, 0, 1}, 3, 2, 24, 12), 600, 70);
     // A small picture with transparent texels, drawn from its own texture.
     QImage picture(3, 2, QImage::Format_ARGB32);
@@ -435,7 +435,7 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
                                        ("lorvex-bounded-clears-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
     const auto image = ImageAsset::Create(file.wstring());
-    project->Assets().All().Append(image);
+    project->Assets().AddAsset(image);
     zoom(Place(AssetLayer::Create(image)), 800, -30);
     // Text leaves its former source as the spare target: a blend program over it and a grade read
     // the canvases after it.
@@ -506,8 +506,8 @@ TEST_F(CompositionRender, BoundedClearsDrawTheSameFramesAsWholeTextureClears) {
 // colour or another quality is drawn at once.
 TEST_F(CompositionRender, ASceneDrawnAgainShowsItsKeptSolidsAsAFreshSceneDoes) {
     const auto zoom = [](const AssetLayerPtr& layer, double percent, float degrees) {
-        layer->Animation().StaticValue(keys::kScale) = Scale3D{percent, percent, 100};
-        layer->Animation().StaticValue(keys::kRotationZ) = degrees;
+        layer->Animation().SetStaticValue(keys::kScale, Scale3D{percent, percent, 100});
+        layer->Animation().SetStaticValue(keys::kRotationZ, degrees);
         return layer;
     };
     Solid({0.2f, 0.3f, 0.4f, 1}, 40, 20);
@@ -593,14 +593,14 @@ TEST_F(CompositionRender, ListsAnOpaqueSolidCoversAreSkippedAndTheFrameIsUnchang
         {"smaller below, a faint one between",
          [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 20, 12, 0, 0, c);
-             t.Solid({1, 1, 1, 1}, 32, 16, 0, 0, c)->Animation().StaticValue(keys::kOpacity) = 40.0f;
+             t.Solid({1, 1, 1, 1}, 32, 16, 0, 0, c)->Animation().SetStaticValue(keys::kOpacity, 40.0f);
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
          },
          2},
         {"cover not opaque",
          [](Self& t, const CompositionAssetPtr& c) {
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
-             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Animation().StaticValue(keys::kOpacity) = 60.0f;
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Animation().SetStaticValue(keys::kOpacity, 60.0f);
          },
          0},
         {"cover's colour not opaque",
@@ -626,7 +626,7 @@ TEST_F(CompositionRender, ListsAnOpaqueSolidCoversAreSkippedAndTheFrameIsUnchang
              t.Solid({0, 0, 1, 1}, 40, 20, 0, 0, c);
              const auto plugin = NewPlugin();
              plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
-             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->Effects().Append(NewEffect(plugin));
+             t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c)->AddEffect(NewEffect(plugin));
          },
          0},
         {"larger below",
@@ -641,7 +641,7 @@ TEST_F(CompositionRender, ListsAnOpaqueSolidCoversAreSkippedAndTheFrameIsUnchang
              const auto grade = t.Place(GradeLayer::Create(L"Grade", 64, 36), c);
              const auto plugin = NewPlugin();
              plugin->colour = {0.0f, 0.5f, 0.0f, 0.5f};
-             grade->Effects().Append(NewEffect(plugin));
+             grade->AddEffect(NewEffect(plugin));
              t.Solid({1, 0, 0, 1}, 40, 20, 0, 0, c);
          },
          0},
@@ -697,17 +697,17 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
     };
     const auto lit = [](Self& t, const CompositionAssetPtr& c) {
         auto camera = t.Place(CameraLayer::Create(L"Camera", 0, 360, 400, 0), c);
-        camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 400);
-        camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
+        camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 400));
+        camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
         auto light = t.Place(LightLayer::Create(L"Light", LightLayer::Point), c);
-        light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-80, 40, 300);
+        light->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(-80, 40, 300));
     };
     const auto plane = [](Self& t, const CompositionAssetPtr& c, float z, float degrees) {
         auto layer = t.Solid({0.9f, 0.8f, 0.1f, 0.8f}, 120, 70, 0, 0, c);
         layer->SetDimensions(LayerDimensions::Plane3D);
-        layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(z - 40, 16, z);
-        layer->Animation().StaticValue(keys::kRotationY) = degrees;
-        layer->Animation().StaticValue(keys::kIlluminated) = true;
+        layer->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(z - 40, 16, z));
+        layer->Animation().SetStaticValue(keys::kRotationY, degrees);
+        layer->Animation().SetStaticValue(keys::kIlluminated, true);
     };
     const Case cases[] = {
         {"solids only",
@@ -729,7 +729,7 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
              const auto grade = t.Place(GradeLayer::Create(L"Grade", 640, 360), c);
              const auto plugin = NewPlugin();
              plugin->colour = {0.0f, 0.5f, 0.5f, 0.5f};
-             grade->Effects().Append(NewEffect(plugin));
+             grade->AddEffect(NewEffect(plugin));
          },
          true},
         {"a turned text",
@@ -737,7 +737,7 @@ TEST_F(CompositionRender, WholeFlatQuadsDrawTheSameCompositionsAsTheMesh) {
              t.Solid({0.2f, 0.3f, 0.4f, 1}, 150, 90, 0, 0, c);
              t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 4)), c)
                  ->Animation()
-                 .StaticValue(keys::kRotationZ) = -15.0f;
+                 .SetStaticValue(keys::kRotationZ, -15.0f);
          },
          true},
     };
@@ -807,20 +807,20 @@ TEST_F(CompositionRender, AMultisampledTextResolvesItsInkAloneAndTheFrameIsUncha
         {"a text turned and grown",
          [](Self& t, const CompositionAssetPtr& c) {
              auto layer = t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40)), c);
-             layer->Animation().StaticValue(keys::kRotationZ) = -15.0f;
-             layer->Animation().StaticValue(keys::kScale) = Scale3D{230, 180, 100};
+             layer->Animation().SetStaticValue(keys::kRotationZ, -15.0f);
+             layer->Animation().SetStaticValue(keys::kScale, Scale3D{230, 180, 100});
          }},
         {"a text partly outside",
          [](Self& t, const CompositionAssetPtr& c) {
              auto layer = t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40, 0, 0, 2)), c);
-             layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(150, 80, 0);
+             layer->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(150, 80, 0));
          }},
         {"two texts",
          [](Self& t, const CompositionAssetPtr& c) {
              t.Place(texttest::MakeLayer(120, 60, u"ab", texttest::Format(40)), c);
              t.Place(texttest::MakeLayer(120, 60, u"b", texttest::Format(30, 0, 0, 3)), c)
                  ->Animation()
-                 .StaticValue(keys::kPosition) = KtPoint3_32f(-40, 20, 0);
+                 .SetStaticValue(keys::kPosition, KtPoint3_32f(-40, 20, 0));
          }},
     };
     texttest::StandInGlyphs glyphs;
@@ -941,8 +941,8 @@ TEST_F(CompositionRender, MultisampledBatchesReuseOneBufferBesideTheFloatProbe) 
     ASSERT_GE(renderer->renderSettings->maxSamples, 4);
     const auto big = NewComposition(L"Big", 1024, 512);
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0), big);
-    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
+    camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
     for (const float x : {-100.0f, 100.0f}) {
         auto plane = Solid({0, 0.5f, 1, 1}, 100, 100, x, 0, big);
         plane->SetDimensions(LayerDimensions::Plane3D);
@@ -1087,8 +1087,8 @@ TEST_F(CompositionRender, GradeContentTakesTheBackdropSizeAndScale) {
 TEST_F(CompositionRender, GradeContentPlacesMasksOnlyForFlatOrSpatialLists) {
     const auto mask = Mask::Create(L"Mask");
     for (const auto& [x, y] : {std::pair{-5.0f, -5.0f}, {5.0f, -5.0f}, {5.0f, 5.0f}, {-5.0f, 5.0f}})
-        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
-    mask->Path().SetClosed(true);
+        mask->EditPath([&](auto& path) { path.Points().Append(PathPoint::Create(x, y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     const std::int32_t frame = 0;
     MaskDataList masks;
     masks.Append(std::make_shared<MaskData>(mask, 20, 10, frame));
@@ -1115,23 +1115,23 @@ TEST_F(CompositionRender, GradeContentPlacesMasksOnlyForFlatOrSpatialLists) {
 // Shadows are on by default; this is the one composition whose lights cast any.
 TEST_F(CompositionRender, ReceivingLayersGetTheirShadowMapsBeforeTheyAreDrawn) {
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
+    camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
     auto light = Place(LightLayer::Create(L"Light", LightLayer::Point));
-    light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-40, 0, 80);
-    light->Animation().StaticValue(keys::kCastShadows) = true;
-    light->Animation().StaticValue(keys::kIntensity) = 30.0f;
-    light->Animation().StaticValue(keys::kShadowOpacity) = 100.0f;
+    light->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(-40, 0, 80));
+    light->Animation().SetStaticValue(keys::kCastShadows, true);
+    light->Animation().SetStaticValue(keys::kIntensity, 30.0f);
+    light->Animation().SetStaticValue(keys::kShadowOpacity, 100.0f);
     auto receiver = Solid({1, 1, 1, 1}, 64, 36);
     receiver->SetDimensions(LayerDimensions::Plane3D);
-    receiver->Animation().StaticValue(keys::kIlluminated) = true;
-    receiver->Animation().StaticValue(keys::kReceiveShadows) = true;
+    receiver->Animation().SetStaticValue(keys::kIlluminated, true);
+    receiver->Animation().SetStaticValue(keys::kReceiveShadows, true);
     // Half-way between the light and the receiver, so its shadow falls on the middle of the frame
     // while it is itself drawn at the left edge.
     auto caster = Solid({1, 0, 0, 1}, 12, 12);
     caster->SetDimensions(LayerDimensions::Plane3D);
-    caster->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(-20, 0, 40);
-    caster->Animation().StaticValue(keys::kCastShadows) = true;
+    caster->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(-20, 0, 40));
+    caster->Animation().SetStaticValue(keys::kCastShadows, true);
 
     const auto scene = Scene();
     ASSERT_TRUE(renderer->renderSettings->shadows);
@@ -1178,8 +1178,8 @@ TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightB
 TEST_F(CompositionRender, ADepthOfFieldCameraGetsADepthMapAndStillDrawsItsPlanes) {
     TexturesOfFormat<GL_DEPTH_COMPONENT24> depthTextures;
     auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 100));
-    camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
+    camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
     camera->SetDepthOfField(true);
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
     plane->SetDimensions(LayerDimensions::Plane3D);
@@ -1264,10 +1264,10 @@ TEST_F(CompositionRender, AOneToOneLayerIsReadOnceAndAnOffGridOneMixedOnce) {
             ("lorvex-checker-" + std::to_string(::getpid()) + "-" + std::to_string(c.width) + ".png");
         ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
         const auto image = ImageAsset::Create(file.wstring());
-        project->Assets().All().Append(image);
+        project->Assets().AddAsset(image);
         composition = NewComposition(L"Checker", 64, 36);
         auto layer = Place(AssetLayer::Create(image));
-        layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(c.shift, 0, 0);
+        layer->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(c.shift, 0, 0));
         LayerDrawFetches().clear();
         const ImageRGBA8 frame = Render(Scene());
         std::filesystem::remove(file);
@@ -1340,7 +1340,7 @@ TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
             ("lorvex-pair-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + ".png");
         EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
         const auto asset = ImageAsset::Create(file.wstring());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         return std::make_pair(asset, file);
     };
     const auto [lowerAsset, lowerFile] = picture(1);
@@ -1368,12 +1368,12 @@ TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
         for (const float opacity : {0.0f, 37.0f, 100.0f}) {
             SCOPED_TRACE(opacity);
             composition = NewComposition(L"Pair", 64, 36);
-            Place(AssetLayer::Create(lowerAsset))->Animation().StaticValue(keys::kOpacity) = 80.0f;
+            Place(AssetLayer::Create(lowerAsset))->Animation().SetStaticValue(keys::kOpacity, 80.0f);
             if (c.solidBetween)
                 Solid({0.3f, 0.9f, 0.2f, 0.7f}, 10, 6, 4, -3);
             auto upper = Place(AssetLayer::Create(upperAsset));
-            upper->Animation().StaticValue(keys::kOpacity) = opacity;
-            upper->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(c.upperShift, 0, 0);
+            upper->Animation().SetStaticValue(keys::kOpacity, opacity);
+            upper->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(c.upperShift, 0, 0));
             for (const int downsample : {3, 2}) {
                 SCOPED_TRACE(downsample);
                 const auto [single, singleDraws] = frame(false, downsample);

@@ -107,7 +107,7 @@ TEST_F(CompositionScene, HiddenLayersCastShadowsOnlyWhereTheyCan) {
     EXPECT_TRUE(ListsOf(*scene->tree, particles->ID()).empty());
     EXPECT_EQ(effect->calls.size(), 0u) << "a hidden effect layer is not even asked";
 
-    particles->Animation().StaticValue(oxel::project::keys::kCastShadowsIfLayerDisabled) = true;
+    particles->Animation().SetStaticValue(oxel::project::keys::kCastShadowsIfLayerDisabled, true);
     scene = Build();
     const auto lists = ListsOf(*scene->tree, particles->ID());
     ASSERT_EQ(lists.size(), 1u);
@@ -117,9 +117,8 @@ TEST_F(CompositionScene, HiddenLayersCastShadowsOnlyWhereTheyCan) {
 
 TEST_F(CompositionScene, MotionBlurNeedsAllFourSwitches) {
     const auto layer = Solid(0, 100, LayerDimensions::Plane3D);
-    auto& position = layer->Animation().KeyFrames(oxel::project::keys::kPosition);
-    position.Add(KeyFrame(0, KtPoint3_32f(0, 0, 0)));
-    position.Add(KeyFrame(4000, KtPoint3_32f(4000, 0, 0)));
+    layer->Animation().AddKeyFrame(oxel::project::keys::kPosition, KeyFrame(0, KtPoint3_32f(0, 0, 0)));
+    layer->Animation().AddKeyFrame(oxel::project::keys::kPosition, KeyFrame(4000, KtPoint3_32f(4000, 0, 0)));
     const auto text = Place(TextLayer::Create(L"Text", 50, 20));
     const auto grade = Place(GradeLayer::Create(L"Grade", 50, 20));
     composition->RenderSettings().SetShutterAngle(180);
@@ -246,7 +245,7 @@ TEST_F(CompositionScene, MediaLayersWithoutAPicture) {
     AddAsset(missing);
     ASSERT_NE(missing->MediaFileStatus(), 0);
     const auto unreadable = Place(AssetLayer::Create(missing));
-    unreadable->Animation().StaticValue(oxel::project::keys::kOpacity) = 60.0f;
+    unreadable->Animation().SetStaticValue(oxel::project::keys::kOpacity, 60.0f);
     const auto soundOnly = Place(AssetLayer::Create(Media("sound.avi", false, true)));
     const auto after = Solid();
 
@@ -274,9 +273,9 @@ TEST_F(CompositionScene, AnAssetLayerWhoseAssetIsGoneShowsTheOfflineCard) {
 
 TEST_F(CompositionScene, TextureEnvironmentOrdersAndListSettings) {
     const auto layer = Solid(0, 100, LayerDimensions::Plane3D);
-    layer->Animation().StaticValue(oxel::project::keys::kOpacity) = 40.0f;
+    layer->Animation().SetStaticValue(oxel::project::keys::kOpacity, 40.0f);
     layer->SetAutoOrientation(AutoOrient::TowardsActiveCamera);
-    layer->Animation().StaticValue(oxel::project::keys::kCastShadowsIfLayerDisabled) = true;
+    layer->Animation().SetStaticValue(oxel::project::keys::kCastShadowsIfLayerDisabled, true);
     const auto flat = Solid();
     auto scene = Build();
     const auto list = ListsOf(*scene->tree, layer->ID()).at(0);
@@ -478,14 +477,14 @@ TEST_F(CompositionSceneOnGl, ASolidLayerIsBuiltAndItsListDrawsTheSolid) {
     composition->Settings().SetWidth(64);
     composition->Settings().SetHeight(32);
     composition->Settings().SetFrameRate(25);
-    project->Assets().All().Append(composition);
+    project->Assets().AddAsset(composition);
     auto solid = SolidAsset::Create(L"Solid", {0, 0, 1, 1}, 16, 8, PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto layer = AssetLayer::Create(solid);
     layer->SetParentComposition(composition);
     layer->SetStartFrame(0);
     layer->SetEndFrame(50);
-    composition->Layers().Append(layer);
+    composition->AddLayer(layer);
 
     const auto scene =
         CompositionLayerMaterial::Create(composition, project, 25, 3, 0, renderer->renderSettings, 0);

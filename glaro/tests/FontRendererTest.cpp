@@ -192,9 +192,9 @@ TEST_F(FontRendering, ProgramsAndTheirUniforms) {
 TEST_F(FontRendering, FlatTextMatchesItsGolden) {
     // A white line of two glyphs; a centred line whose glyphs are green with a red stroke of 2.
     auto layer = MakeLayer(Width, Height, u"ab", Coloured(1, 1, 1, 1));
-    layer->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+    layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
     for (const char16_t c : {u'c', u'd'})
-        layer->Text().Append(TextLayer::CreateCharToken(c, Coloured(0, 1, 0, 1, 2.0f), kcore::KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(c, Coloured(0, 1, 0, 1, 2.0f), kcore::KtID()));
     DrawFlat(layer);
     const ImageRGBA8 image = ReadTexture(*target);
     EXPECT_TRUE(glaro::testing::MatchesGolden(image, GLARO_GOLDEN_DIR, "flat-text", 1, 0));

@@ -49,36 +49,37 @@ protected:
         composition->Settings().SetWidth(kWidth);
         composition->Settings().SetHeight(kHeight);
         composition->Settings().SetFrameRate(25);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         // A blue solid over a red one, fading in over the first frames: every frame differs.
         for (const kcore::KtColorRGBA_32f colour :
              {kcore::KtColorRGBA_32f{1, 0, 0, 1}, kcore::KtColorRGBA_32f{0, 0, 1, 1}}) {
             auto solid = oxel::project::SolidAsset::Create(L"Solid", colour, kWidth, kHeight,
                                                            oxel::project::PAR_Square);
-            project->Assets().All().Append(solid);
+            project->Assets().AddAsset(solid);
             auto layer = oxel::project::AssetLayer::Create(solid);
             layer->SetParentComposition(composition);
             layer->SetStartFrame(0);
             layer->SetEndFrame(50);
-            composition->Layers().Insert(0, layer);
+            composition->InsertLayer(0, layer);
             if (colour.B > 0) {
-                auto& opacity = layer->Animation().KeyFrames(oxel::project::keys::kOpacity);
-                opacity.Add(oxel::project::KeyFrame(0, 0.0f));
-                opacity.Add(oxel::project::KeyFrame((kFrames - 1) * 1000 / 25, 100.0f));
+                layer->Animation().AddKeyFrame(oxel::project::keys::kOpacity,
+                                               oxel::project::KeyFrame(0, 0.0f));
+                layer->Animation().AddKeyFrame(oxel::project::keys::kOpacity,
+                                               oxel::project::KeyFrame((kFrames - 1) * 1000 / 25, 100.0f));
             }
         }
         // A green strip along one edge, so that a frame read upside down differs from the frame.
         auto strip = oxel::project::SolidAsset::Create(L"Strip", kcore::KtColorRGBA_32f{0, 1, 0, 1}, kWidth,
                                                        6, oxel::project::PAR_Square);
-        project->Assets().All().Append(strip);
+        project->Assets().AddAsset(strip);
         auto edge = oxel::project::AssetLayer::Create(strip);
         edge->SetParentComposition(composition);
         edge->SetStartFrame(0);
         edge->SetEndFrame(50);
-        edge->Animation()
-            .KeyFrames(oxel::project::keys::kPosition)
-            .Add(oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(0.0f, 10.0f, 0.0f)));
-        composition->Layers().Insert(0, edge);
+        edge->Animation().AddKeyFrame(
+            oxel::project::keys::kPosition,
+            oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(0.0f, 10.0f, 0.0f)));
+        composition->InsertLayer(0, edge);
     }
     void TearDown() override {
         glcontext::MakeCurrent(own);

@@ -34,11 +34,11 @@ struct LayerCamera : testing::Test {
         composition = oxel::project::CompositionAsset::Create(
             L"Comp", oxel::project::AudioVideoSettings::Preset_None, 100);
         composition->Settings().SetFrameRate(25.0);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
     }
     std::shared_ptr<CameraLayer> Add(float aperture, float zoom) {
         auto layer = CameraLayer::Create(L"cam", aperture, zoom, 1000, 40);
-        composition->Layers().Append(layer);
+        composition->AddLayer(layer);
         layer->SetParentComposition(composition);
         return layer;
     }
@@ -102,8 +102,8 @@ TEST_F(LayerCamera, LensValuesAndFieldOfViewOfACameraLayer) {
 
 TEST_F(LayerCamera, PlacedByTheLayerWorldMatrixAtTheFrameTime) {
     auto layer = Add(0, 1080);
-    layer->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(30, -20, 800);
-    layer->Animation().StaticValue(oxel::project::keys::kTarget) = KtPoint3_32f(30, -20, 0);
+    layer->Animation().SetStaticValue(oxel::project::keys::kPosition, KtPoint3_32f(30, -20, 800));
+    layer->Animation().SetStaticValue(oxel::project::keys::kTarget, KtPoint3_32f(30, -20, 0));
     layer->SetNearClip(5);
     layer->SetFarClip(9000);
     layer->SetDepthOfField(true);

@@ -66,7 +66,7 @@ protected:
         own = glcontext::Current();
         project = std::make_shared<Project>();
         composition = Composition(64, 36);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         engine = enginetest::NewEngine(project);
     }
     void TearDown() override {

@@ -62,7 +62,7 @@ protected:
         composition->Settings().SetWidth(width);
         composition->Settings().SetHeight(height);
         composition->Settings().SetFrameRate(25);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         return composition;
     }
     // A solid asset of the project and its layer in the composition over all 50 frames; the layer is
@@ -71,7 +71,7 @@ protected:
                                             kcore::KtColorRGBA_32f colour, int width, int height) {
         auto solid =
             oxel::project::SolidAsset::Create(L"Solid", colour, width, height, oxel::project::PAR_Square);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
         auto layer = oxel::project::AssetLayer::Create(solid);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
@@ -467,7 +467,7 @@ TEST_F(Renders, AViewCameraIsGivenBackToTheCompositionAfterTheRender) {
 TEST_F(Renders, ASolidCompositionComesOutInItsColourThroughBothPaths) {
     auto composition = NewComposition(64, 36);
     auto layer = SolidLayer(composition, {1, 0, 0, 1}, 64, 36);
-    composition->Layers().Append(layer);
+    composition->AddLayer(layer);
 
     const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
     engine->SetComposition(composition, 3, view);
@@ -502,9 +502,9 @@ TEST_F(Renders, ADeeplyNestedCompositionExportsOnAWorkerThread) {
             link->SetParentComposition(chain[chain.size() - 2]);
             link->SetStartFrame(0);
             link->SetEndFrame(50);
-            chain[chain.size() - 2]->Layers().Append(link);
+            chain[chain.size() - 2]->AddLayer(link);
         }
-        chain.back()->Layers().Append(SolidLayer(chain.back(), {0, 1, 0, 1}, 64, 36));
+        chain.back()->AddLayer(SolidLayer(chain.back(), {0, 1, 0, 1}, 64, 36));
         return chain.front();
     };
     const auto exportOnAWorker = [&](const oxel::project::CompositionAssetPtr& composition) {
@@ -551,13 +551,13 @@ TEST_F(Renders, ADeeplyNestedCompositionExportsOnAWorkerThread) {
 TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
     auto composition = NewComposition(64, 36);
     const auto place = [&](const oxel::project::AssetPtr& asset) {
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto layer = oxel::project::AssetLayer::Create(asset);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
         // On top, as the program puts a new layer: the blue over the red.
-        composition->Layers().Insert(0, layer);
+        composition->InsertLayer(0, layer);
     };
     place(oxel::project::SolidAsset::Create(L"Red", {1, 0, 0, 1}, 64, 36, oxel::project::PAR_Square));
     place(oxel::project::SolidAsset::Create(L"Blue", {0, 0, 1, 1}, 32, 18, oxel::project::PAR_Square));
@@ -598,8 +598,8 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
 // anew), and the picture is the first render's.
 TEST_F(Renders, APairMadeAgainForTheSameKindOfRenderKeepsTheCachedTextures) {
     auto composition = NewComposition(1920, 1080);
-    composition->Layers().Insert(0, SolidLayer(composition, {0.2f, 0.6f, 1.0f, 1.0f}, 1920, 1080));
-    composition->Layers().Insert(0, SolidLayer(composition, {1.0f, 0.5f, 0.0f, 0.5f}, 640, 360));
+    composition->InsertLayer(0, SolidLayer(composition, {0.2f, 0.6f, 1.0f, 1.0f}, 1920, 1080));
+    composition->InsertLayer(0, SolidLayer(composition, {1.0f, 0.5f, 0.0f, 0.5f}, 640, 360));
     const GlaroViewPtr view = GlaroView::Create(960, 540, 2, 1000);
     engine->SetComposition(composition, 0, view);
     engine->Render(view);
@@ -633,8 +633,8 @@ TEST_F(Renders, AViewCameraShowsA3DLayerAtTheCanvasTextureSize) {
     auto composition = NewComposition(64, 64);
     auto layer = SolidLayer(composition, {1, 0, 0, 1}, 32, 32);
     layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
-    layer->Animation().StaticValue(oxel::project::keys::kPosition) = kcore::matl::KtPoint3_32f(32, 32, 0);
-    composition->Layers().Append(layer);
+    layer->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(32, 32, 0));
+    composition->AddLayer(layer);
 
     const GlaroViewPtr view = GlaroView::Create(48, 48, 2, 1000);
     view->Options().motionBlur = false;
@@ -681,7 +681,7 @@ TEST_F(Renders, ASequenceWithoutClipsRendersTransparentThroughBothPaths) {
 TEST_F(Renders, ALayerIsDrawnAloneAtItsOwnSizeOverTheBackground) {
     auto composition = NewComposition(64, 36);
     auto layer = SolidLayer(composition, {1, 0, 0, 1}, 20, 10);
-    composition->Layers().Append(layer);
+    composition->AddLayer(layer);
 
     const GlaroViewPtr view = GlaroView::Create(32, 16, 2, 1000);
     engine->SetComposition(composition, 0, view);
@@ -726,9 +726,9 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
         oxel::project::CompositionAsset::Create(L"Shot", oxel::project::AudioVideoSettings::Preset_None, 50);
     composition->Settings().SetWidth(64);
     composition->Settings().SetHeight(36);
-    project->Assets().All().Append(composition);
+    project->Assets().AddAsset(composition);
     auto solid = oxel::project::SolidAsset::Create(L"Solid", {0, 0, 1, 1}, 20, 10, oxel::project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto layer = oxel::project::AssetLayer::Create(solid);
     layer->SetParentComposition(composition);
 

@@ -23,8 +23,8 @@ namespace {
 std::shared_ptr<PathPoint> PathPointAt(float x, float y, Vector left = Vector(0, 0),
                                        Vector right = Vector(0, 0)) {
     auto point = PathPoint::Create(x, y, kcore::KtID());
-    point->Animation().StaticValue(oxel::project::keys::kLeftHandle) = left;
-    point->Animation().StaticValue(oxel::project::keys::kRightHandle) = right;
+    point->Animation().SetStaticValue(oxel::project::keys::kLeftHandle, left);
+    point->Animation().SetStaticValue(oxel::project::keys::kRightHandle, right);
     return point;
 }
 
@@ -89,7 +89,7 @@ TEST(GlaroUtilities, SegmentsComeAsPairsOfFlatPieces) {
 TEST(GlaroUtilities, BadInputThrowsOrStaysBounded) {
     GlaroUtilities::PointList points;
     auto wrongKind = PathPointAt(0, 0);
-    wrongKind->Animation().StaticValue(oxel::project::keys::kPosition) = 5.0f;
+    wrongKind->Animation().SetStaticValue(oxel::project::keys::kPosition, 5.0f);
     EXPECT_THROW(GlaroUtilities::CreateBezierCurve(PathPointAt(1, 1), wrongKind, 0, points), boost::bad_get);
     EXPECT_TRUE(points.IsEmpty());
 

@@ -43,16 +43,17 @@ struct PointSpec {
 
 MaskPtr MakeMask(const std::vector<PointSpec>& points, bool closed = true, float roundness = 0.0f) {
     MaskPtr mask = Mask::Create(L"Mask");
-    oxel::project::MotionPath& path = mask->Path();
-    for (const PointSpec& spec : points) {
-        auto point = PathPoint::Create(spec.x, spec.y, path.ID());
-        point->SetLinear(spec.linear);
-        point->Animation().StaticValue(oxel::project::keys::kLeftHandle) = spec.left;
-        point->Animation().StaticValue(oxel::project::keys::kRightHandle) = spec.right;
-        path.Points().Append(point);
-    }
-    path.SetClosed(closed);
-    mask->Animation().StaticValue(oxel::project::keys::kRoundness) = roundness;
+    mask->EditPath([&](oxel::project::MotionPath& path) {
+        for (const PointSpec& spec : points) {
+            auto point = PathPoint::Create(spec.x, spec.y, path.ID());
+            point->SetLinear(spec.linear);
+            point->Animation().SetStaticValue(oxel::project::keys::kLeftHandle, spec.left);
+            point->Animation().SetStaticValue(oxel::project::keys::kRightHandle, spec.right);
+            path.Points().Append(point);
+        }
+        path.SetClosed(closed);
+    });
+    mask->Animation().SetStaticValue(oxel::project::keys::kRoundness, roundness);
     return mask;
 }
 
@@ -384,9 +385,9 @@ TEST(MaskOffsetGeometry, DegenerateOutlines) {
 
 TEST(MaskRecord, ValuesAndOutline) {
     const MaskPtr mask = MakeMask({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}, true, 0.0f);
-    mask->Animation().StaticValue(oxel::project::keys::kOpacity) = 37.5f;
-    mask->Animation().StaticValue(oxel::project::keys::kExpansion) = -4.0f;
-    mask->Animation().StaticValue(oxel::project::keys::kFeather) = 3.0f;
+    mask->Animation().SetStaticValue(oxel::project::keys::kOpacity, 37.5f);
+    mask->Animation().SetStaticValue(oxel::project::keys::kExpansion, -4.0f);
+    mask->Animation().SetStaticValue(oxel::project::keys::kFeather, 3.0f);
     mask->SetInverted(true);
     mask->SetVisible(false);
     mask->SetBlendMode(oxel::project::MaskBlendSubtract);
@@ -408,9 +409,9 @@ TEST(MaskRecord, ValuesAndOutline) {
     EXPECT_TRUE(Near(data.path->curves[0]->p0, P(10, 5))) << "placed by half the layer size";
 
     // Roundness reaches the path; a value of another kind fails the record.
-    mask->Animation().StaticValue(oxel::project::keys::kRoundness) = 2.0f;
+    mask->Animation().SetStaticValue(oxel::project::keys::kRoundness, 2.0f);
     EXPECT_EQ(MaskData(mask, 40, 30, frame).path->roundness, 2.0f);
-    mask->Animation().StaticValue(oxel::project::keys::kRoundness) = 2;
+    mask->Animation().SetStaticValue(oxel::project::keys::kRoundness, 2);
     EXPECT_THROW(MaskData(mask, 40, 30, frame), boost::bad_get);
 }
 

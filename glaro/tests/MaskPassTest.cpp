@@ -47,8 +47,9 @@ Outline Square(float cx, float cy, float half) {
 MaskPtr MakeMask(const Outline& outline, oxel::project::MaskBlend mode = oxel::project::MaskBlendReplace) {
     MaskPtr mask = Mask::Create(L"Mask");
     for (const KtPoint2_32f& p : outline.points)
-        mask->Path().Points().Append(PathPoint::Create(p.x, p.y, mask->Path().ID()));
-    mask->Path().SetClosed(true);
+        mask->EditPath(
+            [&](auto& path) { path.Points().Append(PathPoint::Create(p.x, p.y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     mask->SetBlendMode(mode);
     mask->SetFeatherMode(oxel::project::MaskFeatherBoth);
     return mask;
@@ -252,21 +253,22 @@ TEST_F(MaskPass, SquareMaskVariantsOn8Bit) {
     const Case cases[] = {
         {"inside", [](Mask&) {}, 100, 100, 255, 0},
         {"outside", [](Mask&) {}, 10, 10, 0, 0},
-        {"opacity 0.5", [](Mask& m) { m.Animation().StaticValue(oxel::project::keys::kOpacity) = 50.0f; },
+        {"opacity 0.5", [](Mask& m) { m.Animation().SetStaticValue(oxel::project::keys::kOpacity, 50.0f); },
          100, 100, 128, 1},
         {"inverted inside", [](Mask& m) { m.SetInverted(true); }, 100, 100, 0, 0},
         {"inverted outside", [](Mask& m) { m.SetInverted(true); }, 10, 10, 255, 0},
         {"expansion 10, 5 px out",
-         [](Mask& m) { m.Animation().StaticValue(oxel::project::keys::kExpansion) = 10.0f; }, 100, 45, 255,
+         [](Mask& m) { m.Animation().SetStaticValue(oxel::project::keys::kExpansion, 10.0f); }, 100, 45, 255,
          0},
         {"feather 20 on the edge",
          [](Mask& m) {
-             m.Animation().StaticValue(oxel::project::keys::kFeather) = 20.0f;
+             m.Animation().SetStaticValue(oxel::project::keys::kFeather, 20.0f);
              m.SetFeatherMode(oxel::project::MaskFeatherBoth);
          },
          100, 50, 128, 8},
         {"feather 20, 15 px in",
-         [](Mask& m) { m.Animation().StaticValue(oxel::project::keys::kFeather) = 20.0f; }, 100, 65, 223, 8},
+         [](Mask& m) { m.Animation().SetStaticValue(oxel::project::keys::kFeather, 20.0f); }, 100, 65, 223,
+         8},
     };
     for (const Case& c : cases) {
         MakeTarget(200);
@@ -287,7 +289,7 @@ TEST_F(MaskPass, MasksThatTakeNoPart) {
     hidden->SetVisible(false);
     const MaskPtr none = MakeMask(Square(0, 0, 50), oxel::project::MaskBlendNone);
     const MaskPtr open = MakeMask(Square(0, 0, 50));
-    open->Path().SetClosed(false);
+    open->EditPath([&](auto& path) { path.SetClosed(false); });
     const MaskDataPtr noPath = Data(MakeMask(Square(0, 0, 50)), 200);
     noPath->path.reset();
     const Case cases[] = {{"hidden", Data(hidden, 200)},
@@ -337,7 +339,7 @@ TEST_F(MaskPass, CombiningMasksOnBothTargetFormats) {
             MakeTarget(160, bpc);
             ASSERT_TRUE(Render(Data(MakeMask({{{-60, -20}, {20, -20}, {20, 20}, {-60, 20}}}), 160)));
             const MaskPtr b = MakeMask({{{-20, -20}, {60, -20}, {60, 20}, {-20, 20}}}, c.mode);
-            b->Animation().StaticValue(oxel::project::keys::kOpacity) = 50.0f;
+            b->Animation().SetStaticValue(oxel::project::keys::kOpacity, 50.0f);
             ASSERT_TRUE(Render(Data(b, 160)));
             const ImageRGBAF image = ReadFloat();
             const std::string name = "mode " + std::to_string(int(c.mode)) + ", bpc " + std::to_string(bpc);
@@ -448,7 +450,7 @@ TEST_F(MaskPass, StreamBufferChunksDrawTheSameMask) {
         circle.points.emplace_back(float(40 * std::cos(angle)), float(40 * std::sin(angle)));
     }
     const MaskPtr mask = MakeMask(circle);
-    mask->Animation().StaticValue(oxel::project::keys::kFeather) = 6.0f;
+    mask->Animation().SetStaticValue(oxel::project::keys::kFeather, 6.0f);
     MakeTarget(100);
     ASSERT_TRUE(Render(Data(mask, 100)));
     const ImageRGBA8 direct = Read();
@@ -551,19 +553,19 @@ TEST_F(MaskPass, GoldenMaskVariants) {
         {"mask-rounded-feathered",
          [](MaskDataList& list) {
              const MaskPtr m = MakeMask(Square(0, 0, 20));
-             m->Animation().StaticValue(oxel::project::keys::kRoundness) = 6.0f;
-             m->Animation().StaticValue(oxel::project::keys::kFeather) = 6.0f;
+             m->Animation().SetStaticValue(oxel::project::keys::kRoundness, 6.0f);
+             m->Animation().SetStaticValue(oxel::project::keys::kFeather, 6.0f);
              list.Append(Data(m, 64));
          }},
         {"mask-inverted-expanded-minus-square",
          [](MaskDataList& list) {
              const MaskPtr a = MakeMask({{{-17, -7}, {0, -18}, {17, -7}, {10, 15}, {-10, 15}}});
              a->SetInverted(true);
-             a->Animation().StaticValue(oxel::project::keys::kExpansion) = 3.0f;
-             a->Animation().StaticValue(oxel::project::keys::kFeather) = 2.0f;
+             a->Animation().SetStaticValue(oxel::project::keys::kExpansion, 3.0f);
+             a->Animation().SetStaticValue(oxel::project::keys::kFeather, 2.0f);
              list.Append(Data(a, 64));
              const MaskPtr b = MakeMask(Square(20, -20, 8), oxel::project::MaskBlendSubtract);
-             b->Animation().StaticValue(oxel::project::keys::kFeather) = 4.0f;
+             b->Animation().SetStaticValue(oxel::project::keys::kFeather, 4.0f);
              b->SetFeatherMode(oxel::project::MaskFeatherOut);
              list.Append(Data(b, 64));
          }},

@@ -72,13 +72,13 @@ protected:
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    void AddAsset(const AssetPtr& asset) { project->Assets().All().Append(asset); }
+    void AddAsset(const AssetPtr& asset) { project->Assets().AddAsset(asset); }
     template <typename Layer>
     std::shared_ptr<Layer> Place(const std::shared_ptr<Layer>& layer, int start = 0) {
         layer->SetParentComposition(composition);
         layer->SetStartFrame(start);
         layer->SetEndFrame(start + 50);
-        composition->Layers().Append(layer);
+        composition->AddLayer(layer);
         return layer;
     }
     AbstractMaterialPtr Make(const LayerPtr& layer, int frame = 10,
@@ -182,7 +182,7 @@ TEST_F(Factory, ASolidMaterialDrawsTheAssetsCurrentColour) {
     solid->SetColor({0, 0.5f, 1, 1});
     EXPECT_EQ(material->Color(), (kcore::KtColorRGBA_32f{0, 0.5f, 1, 1}));
     std::weak_ptr<SolidAsset> kept = solid;
-    project->Assets().All().Clear();
+    project->Assets().SetAssets({});
     EXPECT_FALSE(kept.expired()) << "the material keeps its asset";
 }
 
@@ -206,7 +206,7 @@ TEST_F(Factory, LayersAndAssetsWithoutAPictureGetNoMaterial) {
     const SolidAssetPtr solid = SolidAsset::Create(L"Solid", {1, 1, 1, 1}, 8, 8, PAR_Square);
     AddAsset(solid);
     const auto orphan = Place(AssetLayer::Create(solid));
-    orphan->Masks().Append(Mask::Create(L"Mask"));
+    orphan->AddMask(Mask::Create(L"Mask"));
     project->Assets().Mutate([&](AssetPtrList& all) { all.Remove(AssetPtr(solid)); });
     EXPECT_FALSE(Make(orphan));
     MaskDataList masks;
@@ -222,9 +222,9 @@ TEST_F(Factory, MaskDataFollowsTheMaskListHiddenMasksIncluded) {
         MaskPtr mask = Mask::Create(L"Mask");
         mask->SetVisible(i != 1);
         mask->SetInverted(i == 2);
-        mask->Animation().StaticValue(keys::kOpacity) = 37.5f;
-        mask->Animation().StaticValue(keys::kFeather) = i == 0 ? 0.0f : 3.0f;
-        layer->Masks().Append(mask);
+        mask->Animation().SetStaticValue(keys::kOpacity, 37.5f);
+        mask->Animation().SetStaticValue(keys::kFeather, i == 0 ? 0.0f : 3.0f);
+        layer->AddMask(mask);
     }
     const AbstractMaterialPtr material = Make(layer);
     ASSERT_TRUE(material);
@@ -245,7 +245,7 @@ TEST_F(Factory, MaskDataFollowsTheMaskListHiddenMasksIncluded) {
     EXPECT_EQ(list.Count(), 4u);
 
     // A mask value of the wrong type fails the whole material.
-    layer->Masks()[1]->Animation().StaticValue(keys::kExpansion) = 3;
+    layer->Masks()[1]->Animation().SetStaticValue(keys::kExpansion, 3);
     EXPECT_THROW(Make(layer), boost::bad_get);
 }
 
@@ -255,7 +255,7 @@ TEST_F(Factory, TextAndGradeLayersTakeTheirOwnSizeAndMasks) {
     text->SetMaxX(79.65f);
     text->SetMinY(5.5f);
     text->SetMaxY(45.4f);
-    text->Masks().Append(Mask::Create(L"Mask"));
+    text->AddMask(Mask::Create(L"Mask"));
     const auto textMaterial = std::dynamic_pointer_cast<TextLayerMaterial>(Make(text, 12));
     ASSERT_TRUE(textMaterial);
     EXPECT_EQ(textMaterial->kind, 8);
@@ -336,7 +336,7 @@ TEST(PropertyReaders, TheEngineAppliesExpressionsOnlyWhenGiven) {
     manager->CreateProperty("value", 10.0f, PropertyManager::Animatable);
     manager->CreateProperty("flag", true, PropertyManager::StaticSwitch);
     manager->CreateProperty("colour", KtColorRGBA_32f{0.1f, 0.2f, 0.3f, 0.4f}, PropertyManager::Animatable);
-    manager->Expression("value") = "value * 2";
+    manager->SetExpression("value", "value * 2");
     const auto engine = std::make_shared<DoublingEngine>();
     EXPECT_EQ(FloatValueAtTime(*manager, "value", 0, engine, nullptr), 20.0f);
     EXPECT_EQ(engine->prepared, 1);
@@ -358,7 +358,7 @@ TEST(LayerMaterialProperties, ANewLayerReadsItsDefaultsWithoutExpressions) {
     const auto solid = SolidAsset::Create(L"Solid", {1, 1, 1, 1}, 8, 8, PAR_Square);
     const auto layer = AssetLayer::Create(solid);
     // Expressions never reach the material values, even with the project's engine present.
-    layer->Animation().Expression(keys::kMatDiffuse) = "value * 2";
+    layer->Animation().SetExpression(keys::kMatDiffuse, "value * 2");
     const MaterialProperties fresh(layer, 0);
     EXPECT_EQ((std::array<bool, 5>{fresh.illuminated, fresh.receiveShadows, fresh.castShadows,
                                    fresh.billboardedShadows, fresh.billboardedLights}),
@@ -367,9 +367,8 @@ TEST(LayerMaterialProperties, ANewLayerReadsItsDefaultsWithoutExpressions) {
               (std::array<float, 4>{1.0f, 0.5f, 0.5f, 1.0f}));
     EXPECT_EQ(fresh.emissiveColor, (KtColorRGBA_32f{0, 0, 0, 1}));
 
-    KeyFrameList& shininess = layer->Animation().KeyFrames(keys::kMatShininess);
-    shininess.Add(KeyFrame(0, 0.0f));
-    shininess.Add(KeyFrame(1000, 200.0f));
+    layer->Animation().AddKeyFrame(keys::kMatShininess, KeyFrame(0, 0.0f));
+    layer->Animation().AddKeyFrame(keys::kMatShininess, KeyFrame(1000, 200.0f));
     EXPECT_EQ(MaterialProperties(layer, 0).shininess, 0.0f);
     EXPECT_EQ(MaterialProperties(layer, 1000).shininess, 2.0f) << "not clamped";
 
@@ -400,10 +399,10 @@ TEST(LightDataRecord, ValuesAreConvertedForTheLightingPrograms) {
     EXPECT_EQ(fresh.shadowOpacity, 0.5f);
     EXPECT_EQ(fresh.shadowSoftness, 0.0f);
 
-    light->Animation().KeyFrames(keys::kSpotlightAngle).Add(KeyFrame(0, 0.0f));
-    light->Animation().KeyFrames(keys::kSpotlightAngle).Add(KeyFrame(1000, 90.0f));
-    light->Animation().StaticValue(keys::kIntensity) = 250.0f;
-    light->Animation().StaticValue(keys::kShadowOpacity) = 100.0f;
+    light->Animation().AddKeyFrame(keys::kSpotlightAngle, KeyFrame(0, 0.0f));
+    light->Animation().AddKeyFrame(keys::kSpotlightAngle, KeyFrame(1000, 90.0f));
+    light->Animation().SetStaticValue(keys::kIntensity, 250.0f);
+    light->Animation().SetStaticValue(keys::kShadowOpacity, 100.0f);
     const std::int32_t later = 1000;
     const LightData changed(light, world, later);
     EXPECT_FLOAT_EQ(changed.spotHalfAngle, 0.7853982f);
@@ -412,6 +411,6 @@ TEST(LightDataRecord, ValuesAreConvertedForTheLightingPrograms) {
     EXPECT_EQ(changed.layerId, fresh.layerId);
     EXPECT_EQ(LightData(light, world, time).spotHalfAngle, 0.0f);
 
-    light->Animation().StaticValue(keys::kFalloff) = 1.0f;
+    light->Animation().SetStaticValue(keys::kFalloff, 1.0f);
     EXPECT_THROW(LightData(light, world, time), boost::bad_get);
 }

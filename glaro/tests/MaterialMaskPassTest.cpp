@@ -25,8 +25,9 @@ MaskDataPtr SquareMask(float half, bool visible = true) {
     MaskPtr mask = Mask::Create(L"Mask");
     const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
     for (const auto& c : corners)
-        mask->Path().Points().Append(PathPoint::Create(c[0], c[1], mask->Path().ID()));
-    mask->Path().SetClosed(true);
+        mask->EditPath(
+            [&](auto& path) { path.Points().Append(PathPoint::Create(c[0], c[1], mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     mask->SetBlendMode(oxel::project::MaskBlendReplace);
     mask->SetFeatherMode(oxel::project::MaskFeatherBoth);
     mask->SetVisible(visible);

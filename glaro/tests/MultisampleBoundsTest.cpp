@@ -133,8 +133,8 @@ protected:
     // A camera looking at the composition's centre from its focal distance.
     void Camera() {
         auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
-        camera->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(0, 0, 100);
-        camera->Animation().StaticValue(keys::kTarget) = KtPoint3_32f(0, 0, 0);
+        camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 100));
+        camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
     }
     // Half-transparent textured particles with alternating blends at the given positions, of one
     // picture or, with `twoPictures`, of two files by turns.
@@ -212,11 +212,11 @@ TEST_F(MultisampleBounds, ABoundedFrameEqualsTheFullFrame) {
     Camera();
     Solid({0.2f, 0.4f, 0.9f, 1}, 30, 20, -20, 10);
     Solid({0.9f, 0.3f, 0.1f, 0.7f}, 40, 24, 40, -25);
-    Solid({0.1f, 0.8f, 0.2f, 0.5f}, 120, 80)->Animation().StaticValue(keys::kOpacity) = 40.0f;
+    Solid({0.1f, 0.8f, 0.2f, 0.5f}, 120, 80)->Animation().SetStaticValue(keys::kOpacity, 40.0f);
     Solid({0.6f, 0.6f, 0.1f, 1}, 24, 24, 5, 5)->SetBlendMode(oxel::project::Blend::Overlay);
     auto plane = Solid({0, 0.5f, 1, 1}, 20, 20);
     plane->SetDimensions(LayerDimensions::Plane3D);
-    plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(8, 0, 30);
+    plane->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(8, 0, 30));
     Particles({{-40, -20, 0}, {0, 0, 20}, {44, 30, -10}, {-50, 33, 0}, {10, -12, 40}, {30, 5, 0}});
 
     const ImageRGBA8 full = Render(false);
@@ -392,17 +392,17 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
     const std::filesystem::path file = folder / "picture.png";
     ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
     const auto picture = oxel::project::ImageAsset::Create(file.wstring());
-    project->Assets().All().Append(picture);
+    project->Assets().AddAsset(picture);
     QImage odd = image.copy(0, 0, 23, 16);
     const std::filesystem::path oddFile = folder / "odd.png";
     ASSERT_TRUE(odd.save(QString::fromStdString(oddFile.string()), "PNG"));
     const auto oddPicture = oxel::project::ImageAsset::Create(oddFile.wstring());
-    project->Assets().All().Append(oddPicture);
+    project->Assets().AddAsset(oddPicture);
     const auto place = [&](float x, float y, float scale, float turn, bool oddSize) {
         auto layer = Place(oxel::project::AssetLayer::Create(oddSize ? oddPicture : picture));
-        layer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(x, y, 0);
-        layer->Animation().StaticValue(keys::kScale) = oxel::project::Scale3D{scale, scale, 100};
-        layer->Animation().StaticValue(keys::kRotationZ) = turn;
+        layer->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(x, y, 0));
+        layer->Animation().SetStaticValue(keys::kScale, oxel::project::Scale3D{scale, scale, 100});
+        layer->Animation().SetStaticValue(keys::kRotationZ, turn);
         return layer;
     };
     struct Case {
@@ -479,7 +479,7 @@ TEST_F(MultisampleBounds, BoundedPlanesEqualTheFullFrameWhateverTheirBlend) {
         plane->SetDimensions(LayerDimensions::Plane3D);
         plane->SetBlendMode(blend);
         const float x = blend == oxel::project::Blend::Normal ? 12.0f : -12.0f;
-        plane->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(x, 4, 20);
+        plane->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(x, 4, 20));
     }
     const ImageRGBA8 full = Render(false);
     const ImageRGBA8 bounded = Render(true);
@@ -524,13 +524,15 @@ TEST_F(MultisampleBounds, GradesOnWholePixelsAreTheMultisampledFrame) {
         Solid({0.3f, 0.5f, 0.7f, 1}, 120, 80);
         Solid({0.9f, 0.2f, 0.1f, 0.6f}, 30, 20, -15, 8);
         auto grade = Place(GradeLayer::Create(L"Grade", c.width, c.height));
-        grade->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(c.x, c.y, 0);
-        grade->Animation().StaticValue(keys::kRotationZ) = c.turn;
-        grade->Animation().StaticValue(keys::kOpacity) = c.opacity;
+        grade->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(c.x, c.y, 0));
+        grade->Animation().SetStaticValue(keys::kRotationZ, c.turn);
+        grade->Animation().SetStaticValue(keys::kOpacity, c.opacity);
         grade->SetBlendMode(c.blend);
         Solid({0.1f, 0.9f, 0.2f, 0.8f}, 20, 20, 25, -10);
         // A turned solid is multisampled whatever the grades are.
-        Solid({0.7f, 0.1f, 0.8f, 0.9f}, 18, 14, -20, -12)->Animation().StaticValue(keys::kRotationZ) = 25.0f;
+        Solid({0.7f, 0.1f, 0.8f, 0.9f}, 18, 14, -20, -12)
+            ->Animation()
+            .SetStaticValue(keys::kRotationZ, 25.0f);
 
         wholePixelGrades = false;
         const ImageRGBA8 multisampled = Render(true);

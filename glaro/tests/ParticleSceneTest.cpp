@@ -208,7 +208,7 @@ TEST_F(ParticleEntries, DrawOrdersFollowTheSystemOffsets) {
 }
 
 TEST_F(ParticleEntries, TheLayerWalkMovesTheCounterPastItsParticles) {
-    composition->Layers().Clear();
+    composition->SetLayers({});
     auto solid = SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 40, 30, PAR_Square);
     AddAsset(solid);
     Place(AssetLayer::Create(solid));
@@ -257,7 +257,7 @@ public:
 };
 
 void SetMask(const oxel::pyrel::ColliderPtr& collider, bool on) {
-    collider->Animation().StaticValue("mask") = on;
+    collider->Animation().SetStaticValue("mask", on);
 }
 
 } // namespace
@@ -290,17 +290,16 @@ TEST_F(ParticleEntries, CollidersThatMaskTheParticles) {
     EXPECT_TRUE(flat.colliders.empty());
 
     // An animated switch is read at the record's time, through the project's expression engine.
-    auto& keys = d3->Shape()->Animation().KeyFrames("mask");
-    keys.Add(KeyFrame(0, false));
-    keys.Add(KeyFrame(1000, true));
+    d3->Shape()->Animation().AddKeyFrame("mask", KeyFrame(0, false));
+    d3->Shape()->Animation().AddKeyFrame("mask", KeyFrame(1000, true));
     EXPECT_EQ(Mask3D(place, {d3}, {}, 1500, project, composition).colliders.size(), 1u);
     EXPECT_EQ(Mask3D(place, {d3}, {}, 500, project, composition).colliders.size(), 0u);
-    d3->Shape()->Animation().Expression("mask") = "!value";
+    d3->Shape()->Animation().SetExpression("mask", "!value");
     project->SetExpressionEngine(std::make_shared<NegatingEngine>());
     EXPECT_EQ(Mask3D(place, {d3}, {}, 1500, project, composition).colliders.size(), 0u);
     EXPECT_EQ(Mask3D(place, {d3}, {}, 500, project, composition).colliders.size(), 1u);
     project->SetExpressionEngine(nullptr);
 
-    d1->Shape()->Animation().StaticValue("mask") = 1.0f;
+    d1->Shape()->Animation().SetStaticValue("mask", 1.0f);
     EXPECT_THROW(Mask3D(place, {d1}, {}, 0, project, composition), boost::bad_get);
 }

@@ -62,7 +62,7 @@ protected:
         composition->Settings().SetWidth(64);
         composition->Settings().SetHeight(64);
         composition->Settings().SetFrameRate(25);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         engine = enginetest::NewEngine(project);
         view = GlaroView::Create(64, 64, 2, 1000);
         view->Canvas()->Update(64, 64, 2);
@@ -237,23 +237,23 @@ namespace {
 // (at z 200 looking down -z over the composition's centre).
 TEST_F(Picking, AClickThroughTheCompositionsCameraHitsTheFrontPlaneOfABuiltScene) {
     auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 32, 32, oxel::project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     const auto place = [&](float z) {
         auto layer = oxel::project::AssetLayer::Create(solid);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
         layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
-        layer->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(32, 32, z);
-        composition->Layers().Append(layer);
+        layer->Animation().SetStaticValue(oxel::project::keys::kPosition, KtPoint3_32f(32, 32, z));
+        composition->AddLayer(layer);
         return layer;
     };
     auto camera = oxel::project::CameraLayer::Create(L"Camera", 0, 64, 1000, 0);
     camera->SetParentComposition(composition);
     camera->SetStartFrame(0);
     camera->SetEndFrame(50);
-    camera->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(32, 32, 200);
-    composition->Layers().Append(camera);
+    camera->Animation().SetStaticValue(oxel::project::keys::kPosition, KtPoint3_32f(32, 32, 200));
+    composition->AddLayer(camera);
     const auto back = place(0);
     const auto front = place(100);
     engine->SetComposition(composition, 0, view);

@@ -170,7 +170,7 @@ protected:
         movie.video = mediatest::VideoFixture{};
         mediatest::WriteMovie(path, movie);
         auto asset = project->Media().CreateMediaAsset(path.wstring());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         streams[asset->ID()] = std::make_shared<StandInStream>(gate, frames);
         return asset;
     }
@@ -178,7 +178,7 @@ protected:
     VideoTrackPtr Track(bool visible = true) {
         auto track = VideoTrack::Create(sequence, L"Video");
         track->SetVisible(visible);
-        sequence->VideoTracks().Append(track);
+        sequence->AddVideoTrack(track);
         return track;
     }
     VisualObjectPtr Clip(const VideoTrackPtr& track, const AssetPtr& asset, int start, int end, int in = 0) {
@@ -267,7 +267,7 @@ TEST_F(PrefetcherTest, WhichClipsAreReadAhead) {
     const auto onScreen = Media(), upcoming = Media(), twice = Media(), hiddenOnScreen = Media(),
                outside = Media(), started = Media();
     const auto solid = SolidAsset::Create(L"Solid", {1, 1, 1, 1}, 8, 8, PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     streams[solid->ID()] = std::make_shared<StandInStream>(gate, 100);
     const auto v1 = Track(), v2 = Track(false), v3 = Track();
     Clip(v1, onScreen, 90, 110);

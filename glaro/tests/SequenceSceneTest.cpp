@@ -47,7 +47,7 @@ protected:
         }
         auto track = VideoTrack::Create(sequence, L"Video");
         track->SetVisible(visible);
-        sequence->VideoTracks().Append(track);
+        sequence->AddVideoTrack(track);
         return track;
     }
     VisualObjectPtr Clip(const VideoTrackPtr& track, int start, int end, const AssetPtr& asset = nullptr) {

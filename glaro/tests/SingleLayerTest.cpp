@@ -128,8 +128,8 @@ TEST_F(SingleLayer, LayersWithoutAPictureGetTheirPlaceholder) {
     // An asset that is gone, a nested composition past its last frame, and layers that have no
     // source at all (cameras, lights, points).
     const AssetLayerPtr gone = Solid({1, 0, 0, 1}, 10, 10);
-    project->Assets().All().Clear();
-    project->Assets().All().Append(composition);
+    project->Assets().SetAssets({});
+    project->Assets().AddAsset(composition);
     const CompositionAssetPtr inner = NewComposition(L"Inner", 20, 20, 10);
     const AssetLayerPtr nested = Nested(inner);
     const auto camera = Place(CameraLayer::Create(L"Camera", 25, 100, 100, 0));
@@ -151,7 +151,7 @@ TEST_F(SingleLayer, LayersWithoutAPictureGetTheirPlaceholder) {
     }
     // A light is not moved by its own placement (only centred when it is 2D), and gets an empty
     // property record.
-    light->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(7, 7, 7);
+    light->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(7, 7, 7));
     TriangleListPtr parent;
     const TriangleListPtr lightList = Build(light, 3, parent);
     const KtMatrix44_32f expected = light->Dimensions() == LayerDimensions::Dimensions2D
@@ -204,7 +204,7 @@ TEST_F(SingleLayer, GradeAndTextLayersAreTheVeryListsOfTheCompositionScene) {
 TEST_F(SingleLayer, FindProjectLayerTakesTheFirstCompositionInAssetOrder) {
     const AssetLayerPtr layer = Solid({1, 0, 0, 1}, 10, 10);
     const CompositionAssetPtr copy = NewComposition(L"Copy", 32, 32);
-    copy->Layers().Append(layer);
+    copy->AddLayer(layer);
     const ProjectLayer found = renderer->FindProjectLayer(layer->ID());
     EXPECT_EQ(found.composition, composition);
     EXPECT_EQ(found.layer, layer);
@@ -259,7 +259,7 @@ TEST_F(SingleLayer, PrepareObjectSceneCountsFromTheLayersStartAndReportsAMissing
 TEST_F(SingleLayer, PrepareObjectSceneFindsClipsOfTheSequence) {
     auto sequence = glaro::testing::NewSequence(*project, 100, 48, 24, 30);
     auto solid = SolidAsset::Create(L"Solid", {0, 1, 0, 1}, 16, 16, PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto clip = VisualObject::Create(solid, sequence);
     sequence->VideoTracks()[0]->Objects().Insert(clip, 7);
     clip->SetEndFrame(40);

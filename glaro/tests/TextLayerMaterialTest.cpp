@@ -83,9 +83,9 @@ protected:
         renderer->pingPong->Bind();
         // A white line "ab" and a centred green line "cd" with a red stroke of 2.
         layer = MakeLayer(Width, Height, u"ab", Coloured(1, 1, 1, 1));
-        layer->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+        layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
         for (const char16_t c : {u'c', u'd'})
-            layer->Text().Append(TextLayer::CreateCharToken(c, Coloured(0, 1, 0, 1, 2.0f), kcore::KtID()));
+            layer->AppendToken(TextLayer::CreateCharToken(c, Coloured(0, 1, 0, 1, 2.0f), kcore::KtID()));
         material = std::make_shared<TextLayerMaterial>(layer, 0, 0, 0, 0, 0, 0, MaskDataList{},
                                                        oxel::project::EffectInstanceList{}, 0);
         sizeCanvas = Canvas::Create(Width, Height, 1000);

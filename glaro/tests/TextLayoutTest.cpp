@@ -134,7 +134,7 @@ TEST_F(Layout, LinesSpanTheirTokensAndLocateTheTokensLine) {
 TEST_F(Layout, HeightsComeFromSizesLeadingAndGlyphSpans) {
     // A wrapping character has enlarged the line it leaves, and the new line starts as tall.
     auto layer = MakeLayer(15, 100, u"a");
-    layer->Text().Append(TextLayer::CreateCharToken(u'B', Format(30), kcore::KtID()));
+    layer->AppendToken(TextLayer::CreateCharToken(u'B', Format(30), kcore::KtID()));
     layout.BuildTextLayerGlyphs(layer, nullptr);
     EXPECT_EQ(Metrics(layout), (std::vector<std::pair<float, float>>{{0, 30}, {0, 30}}));
 
@@ -145,7 +145,7 @@ TEST_F(Layout, HeightsComeFromSizesLeadingAndGlyphSpans) {
     // A glyph span taller than the size becomes the height and the size of what follows.
     glyphs.boxBottom = -20.0f;
     auto tall = MakeLayer(100, 100, u"a");
-    tall->Text().Append(TextLayer::CreateCharToken(u'b', nullptr, kcore::KtID()));
+    tall->AppendToken(TextLayer::CreateCharToken(u'b', nullptr, kcore::KtID()));
     layout.BuildTextLayerGlyphs(tall, nullptr);
     EXPECT_EQ(Metrics(layout), (std::vector<std::pair<float, float>>{{0, 32}}));
     EXPECT_EQ(glyphs.lastSize, 32.0f) << "a character without a format takes the size before it";

@@ -269,7 +269,7 @@ protected:
         composition->Settings().SetWidth(320);
         composition->Settings().SetHeight(240);
         composition->Settings().SetFrameRate(25);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
     }
     CompositionLayerMaterialPtr Scene() {
         return CompositionLayerMaterial::Create(composition, project, 25, 0, 0, renderer->renderSettings, 0);
@@ -298,12 +298,12 @@ protected:
 
 TEST_F(GridScene, TheGridFollowsTheViewAndLeavesWithTheWorldAxes) {
     auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 40, 30, oxel::project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto layer = oxel::project::AssetLayer::Create(solid);
     layer->SetParentComposition(composition);
     layer->SetStartFrame(0);
     layer->SetEndFrame(100);
-    composition->Layers().Append(layer);
+    composition->AddLayer(layer);
     const auto scene = Scene();
     ASSERT_EQ(scene->tree->nodes.size(), 1u) << "one flat layer";
     RenderSettings& settings = *renderer->renderSettings;
@@ -354,15 +354,15 @@ TEST_F(GridScene, TheGridFollowsTheViewAndLeavesWithTheWorldAxes) {
 
 TEST_F(GridScene, ThreeDLayersKeepTheirPlaceWhenTheGridComesAndGoes) {
     auto solid = oxel::project::SolidAsset::Create(L"Solid", {1, 0, 0, 1}, 40, 30, oxel::project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     for (int i = 0; i < 2; ++i) {
         auto layer = oxel::project::AssetLayer::Create(solid);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(100);
         layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
-        layer->Animation().StaticValue(oxel::project::keys::kPosition) = KtPoint3_32f(0, 0, float(i * 100));
-        composition->Layers().Append(layer);
+        layer->Animation().SetStaticValue(oxel::project::keys::kPosition, KtPoint3_32f(0, 0, float(i * 100)));
+        composition->AddLayer(layer);
     }
     const auto scene = Scene();
     ASSERT_EQ(scene->tree->nodes.size(), 1u);

@@ -148,16 +148,16 @@ protected:
         composition->Settings().SetWidth(image.width());
         composition->Settings().SetHeight(image.height());
         composition->Settings().SetFrameRate(25);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         const QString path = folder.filePath(QString::fromStdString(name));
         EXPECT_TRUE(image.save(path, "PNG"));
         auto asset = oxel::project::ImageAsset::Create(path.toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto layer = oxel::project::AssetLayer::Create(asset);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(10);
-        composition->Layers().Insert(0, layer);
+        composition->InsertLayer(0, layer);
         return composition;
     }
 

@@ -66,8 +66,8 @@ TEST_F(AudioEffects, ChannelLevelsScalesAndSaturatesEachChannel) {
         {-60, 0, Stereo({{16000, 16000}, {-16000, -999}}), Stereo({{16, 16000}, {-16, -999}})},
     };
     for (const Case& c : cases) {
-        instance->Properties().StaticValue("leftChannel") = c.left;
-        instance->Properties().StaticValue("rightChannel") = c.right;
+        instance->Properties().SetStaticValue("leftChannel", c.left);
+        instance->Properties().SetStaticValue("rightChannel", c.right);
         Samples samples = c.input;
         Run(*levels, instance.get(), samples);
         EXPECT_EQ(samples, c.expected) << "left " << c.left << " dB, right " << c.right << " dB";
@@ -143,7 +143,7 @@ TEST_F(AudioEffects, ToneFollowsTheAbsolutePosition) {
                 << "position " << position << " frame " << i;
     }
 
-    instance->Properties().StaticValue("type") = 1;
+    instance->Properties().SetStaticValue("type", 1);
     Samples square(240, 0);
     Run(*tone, instance.get(), square);
     for (int i = 0; i < 120; ++i)
@@ -154,7 +154,7 @@ TEST_F(AudioEffects, ToneIsSilentWhenThePeriodIsShorterThanAFrame) {
     const auto tone = Audio(L"Tone");
     ASSERT_TRUE(tone);
     const auto instance = host.NewEffectInstance(tone);
-    instance->Properties().StaticValue("frequency") = 3000;
+    instance->Properties().SetStaticValue("frequency", 3000);
     Samples samples(64, 999);
     Run(*tone, instance.get(), samples, -3, 2000);
     EXPECT_EQ(samples, Samples(64, 0));
@@ -166,7 +166,7 @@ TEST_F(AudioEffects, BuffersOnWorkerThreadsShareNoState) {
     ASSERT_TRUE(tone && levels);
     const auto toneInstance = host.NewEffectInstance(tone);
     const auto levelsInstance = host.NewEffectInstance(levels);
-    levelsInstance->Properties().StaticValue("leftChannel") = -60.0f;
+    levelsInstance->Properties().SetStaticValue("leftChannel", -60.0f);
     Samples reference(240, 0);
     Run(*tone, toneInstance.get(), reference);
     bool toneAlike = true, levelsAlike = true;

@@ -127,7 +127,7 @@ TEST_F(AutoCorrections, FrameNumberFollowsSelectFrame) {
     const auto instance = host.NewEffectInstance(plugin);
     for (bool on : {true, false}) {
         host.visibilityChanges.clear();
-        instance->Properties().StaticValue("selectFrame") = on;
+        instance->Properties().SetStaticValue("selectFrame", on);
         plugin->NotifyPropertyChanged(instance.get(), "selectFrame");
         ASSERT_EQ(host.visibilityChanges.size(), 1u);
         EXPECT_EQ(host.visibilityChanges[0].key, "frameNumber");

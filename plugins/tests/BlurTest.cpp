@@ -26,9 +26,9 @@ protected:
     std::shared_ptr<oxel::project::EffectInstance> instance = host.NewEffectInstance(blur);
 
     ImageRGBAF Render(const Pixels& input, int radius, int iterations, int dimension) {
-        instance->Properties().StaticValue("radius") = radius;
-        instance->Properties().StaticValue("iterations") = iterations;
-        instance->Properties().StaticValue("dimension") = dimension;
+        instance->Properties().SetStaticValue("radius", radius);
+        instance->Properties().SetStaticValue("iterations", iterations);
+        instance->Properties().SetStaticValue("dimension", dimension);
         Texture source{input};
         Target target{input.width, input.height};
         return host.RenderEffect(*blur, instance.get(), source.Record(), target,
@@ -103,9 +103,9 @@ TEST_F(BlurThroughTheHost, AnEightBitTargetStaysWithinOneCodeValueOfTheExactBox)
             pixels.Set(x, y, image[y * W + x]);
         }
     for (const int radius : {3, 20}) {
-        instance->Properties().StaticValue("radius") = radius;
-        instance->Properties().StaticValue("iterations") = 2;
-        instance->Properties().StaticValue("dimension") = 0;
+        instance->Properties().SetStaticValue("radius", radius);
+        instance->Properties().SetStaticValue("iterations", 2);
+        instance->Properties().SetStaticValue("dimension", 0);
         Texture source{pixels, GL_RGBA8};
         Target target{W, H, GL_RGBA8};
         const ImageRGBAF actual =

@@ -61,9 +61,9 @@ TEST_F(BulgeThroughTheHost, ZeroIsTheInputAndABulgeEnlargesTheMiddle) {
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             SetPixel(input, x, y, {g.At(x, y)[0], g.At(x, y)[1], g.At(x, y)[2], g.At(x, y)[3]});
-    EXPECT_TRUE(ImageNear(Render([](auto& p) { p.StaticValue("bulge") = 0.0f; }), input, 0.0f, "bulge-0"));
+    EXPECT_TRUE(ImageNear(Render([](auto& p) { p.SetStaticValue("bulge", 0.0f); }), input, 0.0f, "bulge-0"));
 
-    const ImageRGBAF bulged = Render([](auto& p) { p.StaticValue("irisRadius") = 20.0f; });
+    const ImageRGBAF bulged = Render([](auto& p) { p.SetStaticValue("irisRadius", 20.0f); });
     // Near the centre the image is twice the size: 4 px out shows what lay about 2 px out.
     EXPECT_NEAR(bulged.At(36, 32)[0] * kSize, 34.5f, 1.01f);
     EXPECT_NEAR(bulged.At(32, 28)[1] * kSize, 30.5f, 1.01f);
@@ -72,7 +72,7 @@ TEST_F(BulgeThroughTheHost, ZeroIsTheInputAndABulgeEnlargesTheMiddle) {
     EXPECT_PIXEL_NEAR(bulged, 60, 10, {60.5f / kSize, 10.5f / kSize, 0.5f, 1}, 1.01f / kSize);
 
     // A shape of no radius bulges nothing.
-    EXPECT_TRUE(ImageNear(Render([](auto& p) { p.StaticValue("irisRadius") = 0.0f; }), input, 1.01f / kSize,
+    EXPECT_TRUE(ImageNear(Render([](auto& p) { p.SetStaticValue("irisRadius", 0.0f); }), input, 1.01f / kSize,
                           "bulge-radius-0"));
 }
 

@@ -53,9 +53,9 @@ protected:
             return {};
         auto instance = host.NewEffectInstance(plugin);
         auto& p = instance->Properties();
-        p.StaticValue("scale") = 0.0f;
-        p.StaticValue("fillBlur") = 0.0f;
-        p.StaticValue("smoothPosterize") = 0.0f;
+        p.SetStaticValue("scale", 0.0f);
+        p.SetStaticValue("fillBlur", 0.0f);
+        p.SetStaticValue("smoothPosterize", 0.0f);
         set(p);
         Texture source{input};
         Target target{input.width, input.height};
@@ -71,10 +71,10 @@ TEST_F(CartoonThroughTheHost, PosterizeBrightnessAndSaturationFollowTheModel) {
     } cases[] = {{2, 0, 1, 1}, {5, 0, 1, 1}, {5, 360, 1, 1}, {5, 90, 1, 1}, {8, 0, 0.5f, 0}, {8, 0, 0, 1}};
     for (const auto& c : cases) {
         const ImageRGBAF image = Render(input, [&](auto& p) {
-            p.StaticValue("posterize") = c.levels;
-            p.StaticValue("posterizePhase") = c.degrees;
-            p.StaticValue("brightness") = c.brightness;
-            p.StaticValue("saturation") = c.saturation;
+            p.SetStaticValue("posterize", c.levels);
+            p.SetStaticValue("posterizePhase", c.degrees);
+            p.SetStaticValue("brightness", c.brightness);
+            p.SetStaticValue("saturation", c.saturation);
         });
         ImageRGBAF expected(kSize, 4);
         for (int y = 0; y < 4; ++y)
@@ -94,11 +94,11 @@ TEST_F(CartoonThroughTheHost, EdgesTakeTheEdgeColourOnlyAlongTheEdge) {
             input.Set(x, y, x < 8 ? Rgba{0, 0, 0, 1} : Rgba{1, 1, 1, 1});
     for (float threshold : {0.5f, 1.0f}) {
         const ImageRGBAF image = Render(input, [&](auto& p) {
-            p.StaticValue("scale") = 1.0f;
-            p.StaticValue("edgeSize") = 1.0f;
-            p.StaticValue("edgeThreshold") = threshold;
-            p.StaticValue("posterize") = 256.0f;
-            p.StaticValue("edgeColor") = oxel::project::KtColorRGBA_32f{1, 0, 0, 1};
+            p.SetStaticValue("scale", 1.0f);
+            p.SetStaticValue("edgeSize", 1.0f);
+            p.SetStaticValue("edgeThreshold", threshold);
+            p.SetStaticValue("posterize", 256.0f);
+            p.SetStaticValue("edgeColor", oxel::project::KtColorRGBA_32f{1, 0, 0, 1});
         });
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)

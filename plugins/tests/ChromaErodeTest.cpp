@@ -47,8 +47,8 @@ TEST_F(KeyingPrepThroughTheHost, ChromaBlurKeepsLumaAndAlphaAndSpreadsOnlyChroma
     }
     input.Set(15, 0, {0, 0, 0.5f, 0.5f});
     const ImageRGBAF image = Render(L"Chroma UV Blur", input, [](auto& p) {
-        p.StaticValue("radius") = 4;
-        p.StaticValue("direction") = 1;
+        p.SetStaticValue("radius", 4);
+        p.SetStaticValue("direction", 1);
     });
     for (int x = 0; x < 16; ++x) {
         const float* in = input.At(x, 0);
@@ -68,7 +68,7 @@ TEST_F(KeyingPrepThroughTheHost, ChromaBlurKeepsLumaAndAlphaAndSpreadsOnlyChroma
     EXPECT_PIXEL_NEAR(image, 0, 0, {1, 0, 0, 1}, 3e-3f);
 
     const ImageRGBAF unblurred =
-        Render(L"Chroma UV Blur", input, [](auto& p) { p.StaticValue("radius") = 0; });
+        Render(L"Chroma UV Blur", input, [](auto& p) { p.SetStaticValue("radius", 0); });
     for (int x = 0; x < 16; ++x)
         EXPECT_PIXEL_NEAR(unblurred, x, 0,
                           {input.At(x, 0)[0], input.At(x, 0)[1], input.At(x, 0)[2], input.At(x, 0)[3]},
@@ -80,7 +80,8 @@ TEST_F(KeyingPrepThroughTheHost, ErodeWhiteChokesTheSquareAndPassesThroughAtZero
     for (int y = 16; y < 48; ++y)
         for (int x = 16; x < 48; ++x)
             square.Set(x, y, {0.5f, 0.25f, 1.0f, 1});
-    const ImageRGBAF choked = Render(L"Erode White", square, [](auto& p) { p.StaticValue("choke") = 10.0f; });
+    const ImageRGBAF choked =
+        Render(L"Erode White", square, [](auto& p) { p.SetStaticValue("choke", 10.0f); });
     EXPECT_PIXEL_NEAR(choked, 31, 31, {0.5f, 0.25f, 1.0f, 1}, 1e-3f);
     EXPECT_LT(choked.At(20, 31)[3], 0.05f);
     EXPECT_GT(choked.At(30, 31)[3], 0.95f);
@@ -90,7 +91,8 @@ TEST_F(KeyingPrepThroughTheHost, ErodeWhiteChokesTheSquareAndPassesThroughAtZero
     Pixels soft(4, 1);
     soft.Set(0, 0, {0.2f, 0.4f, 0.6f, 0.5f});
     soft.Set(1, 0, {1.5f, -0.5f, 0.5f, 1});
-    const ImageRGBAF matte = Render(L"Erode White", soft, [](auto& p) { p.StaticValue("viewMatte") = true; });
+    const ImageRGBAF matte =
+        Render(L"Erode White", soft, [](auto& p) { p.SetStaticValue("viewMatte", true); });
     EXPECT_PIXEL_NEAR(matte, 0, 0, {0.5f, 0.5f, 0.5f, 1}, 1e-3f);
     EXPECT_PIXEL_NEAR(matte, 2, 0, {0, 0, 0, 1}, 1e-3f);
     const ImageRGBAF clamped = Render(L"Erode White", soft, [](auto&) {});

@@ -28,7 +28,7 @@ protected:
                       int time = 0) {
         const auto instance = host.NewEffectInstance(clouds);
         for (const auto& [key, value] : values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         return host.RenderEffect(*clouds, instance.get(), source.Record(), target,
                                  {.width = kSize, .height = kSize, .time = time});
     }
@@ -81,7 +81,7 @@ TEST_F(Clouds, NormalHidesTheBackgroundColour) {
     const auto instance = host.NewEffectInstance(clouds);
     for (int value : {1, 0, 2}) {
         host.visibilityChanges.clear();
-        instance->Properties().StaticValue("blendType") = value;
+        instance->Properties().SetStaticValue("blendType", value);
         clouds->NotifyPropertyChanged(instance.get(), "blendType");
         ASSERT_EQ(host.visibilityChanges.size(), 1u);
         EXPECT_EQ(host.visibilityChanges[0].key, "color1");

@@ -32,7 +32,7 @@ protected:
             return ImageRGBAF(width, height);
         const auto instance = host.NewEffectInstance(plugin);
         for (const auto& [key, value] : values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         Target target(width, height);
         return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
                                  {.width = width, .height = height});

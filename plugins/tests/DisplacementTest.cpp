@@ -41,8 +41,8 @@ TEST_F(DisplacementThroughTheHost, BothChannelsOffLeaveTheLayerUnchanged) {
     auto plugin = host.Effect(L"Displacement");
     ASSERT_TRUE(plugin);
     auto instance = host.NewEffectInstance(plugin);
-    instance->Properties().StaticValue("horizontalDisplacement") = 8;
-    instance->Properties().StaticValue("verticalDisplacement") = 8;
+    instance->Properties().SetStaticValue("horizontalDisplacement", 8);
+    instance->Properties().SetStaticValue("verticalDisplacement", 8);
     const Pixels input = Columns();
     Texture source{input};
     Target target{kSize, 4};

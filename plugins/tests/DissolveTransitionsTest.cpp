@@ -144,7 +144,7 @@ TEST_F(Fade, BetweenTwoClipsThePremultipliedColourKeepsTheClipsAlpha) {
     frame.end = 1000;
     frame.side = 2;
     const auto red = [](oxel::project::PropertyManager& p) {
-        p.StaticValue("fadeColor") = oxel::project::KtColorRGBA_32f{1, 0, 0, 1};
+        p.SetStaticValue("fadeColor", oxel::project::KtColorRGBA_32f{1, 0, 0, 1});
     };
     EXPECT_TRUE(ImageNear(Render(L"Fade to Color", halfGrey, white, frame, red),
                           Filled(4, 4, {0.5f, 0.25f, 0.25f, 0.5f}), kFloatTolerance, "fade-two-clips"));

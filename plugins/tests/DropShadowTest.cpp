@@ -96,7 +96,7 @@ TEST_F(DropShadowThroughTheHost, GrowsTheTargetByTheReportedGrowthAndCastsTheSha
     ASSERT_TRUE(plugin);
     std::array<int, 4> growth{};
     const ImageRGBAF image = GrowAndRender(
-        32, [](auto& p) { p.StaticValue("radius") = 0; }, growth);
+        32, [](auto& p) { p.SetStaticValue("radius", 0); }, growth);
     EXPECT_EQ(growth, (std::array<int, 4>{0, 0, 0, 5}));
     ASSERT_EQ(image.width, 32);
     ASSERT_EQ(image.height, 37);
@@ -107,8 +107,8 @@ TEST_F(DropShadowThroughTheHost, GrowsTheTargetByTheReportedGrowthAndCastsTheSha
     const ImageRGBAF clear = GrowAndRender(
         32,
         [](auto& p) {
-            p.StaticValue("opacity") = 0.0f;
-            p.StaticValue("radius") = 4;
+            p.SetStaticValue("opacity", 0.0f);
+            p.SetStaticValue("radius", 4);
         },
         growth);
     EXPECT_EQ(growth, (std::array<int, 4>{3, 4, 0, 9}));
@@ -126,9 +126,9 @@ TEST_F(DropShadowThroughTheHost, ShadowOnlyWithNoDistanceIsAHalfBlackSquare) {
     const ImageRGBAF image = GrowAndRender(
         16,
         [](auto& p) {
-            p.StaticValue("distance") = 0;
-            p.StaticValue("radius") = 0;
-            p.StaticValue("isShadowOnly") = true;
+            p.SetStaticValue("distance", 0);
+            p.SetStaticValue("radius", 0);
+            p.SetStaticValue("isShadowOnly", true);
         },
         growth);
     EXPECT_EQ(growth, (std::array<int, 4>{0, 0, 0, 0}));

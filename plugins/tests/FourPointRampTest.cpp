@@ -27,12 +27,12 @@ protected:
     ImageRGBAF Render(const std::vector<std::pair<const char*, oxel::project::PropertyValue>>& values) {
         const auto instance = host.NewEffectInstance(plugin);
         // Corners inside the small frame.
-        instance->Properties().StaticValue("point1") = KtPoint2_32f(-12, 6);
-        instance->Properties().StaticValue("point2") = KtPoint2_32f(12, 6);
-        instance->Properties().StaticValue("point3") = KtPoint2_32f(12, -6);
-        instance->Properties().StaticValue("point4") = KtPoint2_32f(-12, -6);
+        instance->Properties().SetStaticValue("point1", KtPoint2_32f(-12, 6));
+        instance->Properties().SetStaticValue("point2", KtPoint2_32f(12, 6));
+        instance->Properties().SetStaticValue("point3", KtPoint2_32f(12, -6));
+        instance->Properties().SetStaticValue("point4", KtPoint2_32f(-12, -6));
         for (const auto& [key, value] : values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
                                  {.width = kW, .height = kH});
     }

@@ -37,7 +37,7 @@ protected:
             return ImageRGBAF(width, height);
         const auto instance = host.NewEffectInstance(plugin);
         for (const auto& [key, value] : values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         Target target(width, height);
         return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
                                  {.width = width, .height = height, .pixelAspect = pixelAspect});
@@ -187,7 +187,7 @@ TEST_F(Generate, LetterboxEnablesTheCustomRatioControls) {
     } cases[] = {{0, 1, 0}, {1, 0, 1}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
     for (const auto& c : cases) {
         host.visibilityChanges.clear();
-        instance->Properties().StaticValue("aspectRatio") = c.value;
+        instance->Properties().SetStaticValue("aspectRatio", c.value);
         letterbox->NotifyPropertyChanged(instance.get(), "aspectRatio");
         ASSERT_EQ(host.visibilityChanges.size(), 3u) << c.value;
         EXPECT_EQ(host.visibilityChanges[0].key, "ratio");

@@ -33,7 +33,7 @@ protected:
                       const std::vector<std::pair<const char*, oxel::project::PropertyValue>>& values) {
         const auto instance = host.NewEffectInstance(gleam);
         for (const auto& [key, value] : values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         Target target(kSize, kSize);
         return host.RenderEffect(*gleam, instance.get(), source.Record(), target,
                                  {.width = kSize, .height = kSize});

@@ -62,13 +62,13 @@ TEST_F(GlowThroughTheHost, RadiusZeroGlowAloneAndOverTheLayer) {
         input.Set(x, 0, pixels[x]);
     const Rgba channel{1, 0.5f, 2, 1};
     const auto common = [](oxel::project::PropertyManager& p) {
-        p.StaticValue("radius") = 0;
-        p.StaticValue("intensityGreen") = 0.5f;
-        p.StaticValue("intensityBlue") = 2.0f;
+        p.SetStaticValue("radius", 0);
+        p.SetStaticValue("intensityGreen", 0.5f);
+        p.SetStaticValue("intensityBlue", 2.0f);
     };
     const ImageRGBAF alone = Render(input, [&](auto& p) {
         common(p);
-        p.StaticValue("blendType") = 0;
+        p.SetStaticValue("blendType", 0);
     });
     for (int x = 0; x < 6; ++x)
         EXPECT_PIXEL_NEAR(alone, x, 0, GlowOf(pixels[x], 0.4f, 0.8f, channel), kHalfFloatTolerance) << x;
@@ -89,9 +89,9 @@ TEST_F(GlowThroughTheHost, HorizontalDirectionSpreadsSidewaysOnly) {
     Pixels input(16, 16, {0, 0, 0, 1});
     input.Set(8, 8, {1, 1, 1, 1});
     const ImageRGBAF image = Render(input, [](auto& p) {
-        p.StaticValue("radius") = 4;
-        p.StaticValue("blendType") = 0;
-        p.StaticValue("dimension") = 1;
+        p.SetStaticValue("radius", 4);
+        p.SetStaticValue("blendType", 0);
+        p.SetStaticValue("dimension", 1);
     });
     EXPECT_GT(image.At(6, 8)[3], 0.05f);
     EXPECT_GT(image.At(10, 8)[3], 0.05f);

@@ -28,7 +28,7 @@ protected:
         if (!plugin)
             return {};
         auto instance = host.NewEffectInstance(plugin);
-        instance->Properties().StaticValue("irisRadius") = 10.0f;
+        instance->Properties().SetStaticValue("irisRadius", 10.0f);
         set(instance->Properties());
         Target target{kSize, kSize};
         return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
@@ -43,15 +43,15 @@ TEST_F(InsectVisionThroughTheHost, LensesReduceAboutTheirCentresAndFollowTheLatt
         for (int x = 0; x < kSize; ++x)
             SetPixel(input, x, y, {g.At(x, y)[0], g.At(x, y)[1], g.At(x, y)[2], g.At(x, y)[3]});
     EXPECT_TRUE(ImageNear(Render([](auto& p) {
-                              p.StaticValue("irisZoom") = 1.0f;
-                              p.StaticValue("irisBulge") = 0.0f;
+                              p.SetStaticValue("irisZoom", 1.0f);
+                              p.SetStaticValue("irisBulge", 0.0f);
                           }),
                           input, 0.0f, "insect-identity"));
 
     // The lens at the frame centre, zoom 0.5 and no bulge: 6 px out shows what lay 12 px out.
     const auto reduced = [](auto& p) {
-        p.StaticValue("irisZoom") = 0.5f;
-        p.StaticValue("irisBulge") = 0.0f;
+        p.SetStaticValue("irisZoom", 0.5f);
+        p.SetStaticValue("irisBulge", 0.0f);
     };
     const ImageRGBAF image = Render(reduced);
     EXPECT_NEAR(image.At(35, 32)[0] * kSize, 38.5f, 1.01f);
@@ -63,12 +63,12 @@ TEST_F(InsectVisionThroughTheHost, LensesReduceAboutTheirCentresAndFollowTheLatt
     // One lattice step along A (2R, 0) leaves the picture as it was.
     EXPECT_TRUE(ImageNear(Render([&](auto& p) {
                               reduced(p);
-                              p.StaticValue("center") = oxel::project::KtPoint2_32f(20, 0);
+                              p.SetStaticValue("center", oxel::project::KtPoint2_32f(20, 0));
                           }),
                           image, 1e-4f, "insect-anchor-step"));
 
     // A lens size below the range is drawn at 5 pixels, not as an endless grid.
-    const ImageRGBAF small = Render([](auto& p) { p.StaticValue("irisRadius") = 0.0f; });
+    const ImageRGBAF small = Render([](auto& p) { p.SetStaticValue("irisRadius", 0.0f); });
     EXPECT_TRUE(std::isfinite(small.At(32, 32)[0]));
 }
 

@@ -27,7 +27,7 @@ protected:
         if (!plugin)
             return {};
         auto instance = host.NewEffectInstance(plugin);
-        instance->Properties().StaticValue("irisRadius") = 20.0f;
+        instance->Properties().SetStaticValue("irisRadius", 20.0f);
         set(instance->Properties());
         Target target{kSize, kSize};
         return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
@@ -46,7 +46,7 @@ TEST_F(MagnifyThroughTheHost, StencilEnlargesInsideTheCircleAndKeepsTheRest) {
 }
 
 TEST_F(MagnifyThroughTheHost, NoneShowsTheEnlargedAreaAloneAndRadiusZeroNothing) {
-    const ImageRGBAF alone = Render([](auto& p) { p.StaticValue("tansferMode") = 0; });
+    const ImageRGBAF alone = Render([](auto& p) { p.SetStaticValue("tansferMode", 0); });
     EXPECT_NEAR(alone.At(38, 32)[0] * kSize, 35.5f, 1.01f);
     EXPECT_PIXEL_NEAR(alone, 2, 2, {0, 0, 0, 0}, 1e-3f);
 
@@ -55,7 +55,7 @@ TEST_F(MagnifyThroughTheHost, NoneShowsTheEnlargedAreaAloneAndRadiusZeroNothing)
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             SetPixel(input, x, y, {g.At(x, y)[0], g.At(x, y)[1], g.At(x, y)[2], g.At(x, y)[3]});
-    EXPECT_TRUE(ImageNear(Render([](auto& p) { p.StaticValue("irisRadius") = 0.0f; }), input, 1e-3f,
+    EXPECT_TRUE(ImageNear(Render([](auto& p) { p.SetStaticValue("irisRadius", 0.0f); }), input, 1e-3f,
                           "magnify-radius-0"));
 }
 

@@ -26,7 +26,7 @@ TEST_F(Motion, PushMovesBothClipsOneFrameAlongTheDirection) {
     for (const Case& c : cases) {
         const auto expected = Picture(8, 4, [&](int x, int y) { return c.showsB(x, y) ? kBlue : kRed; });
         EXPECT_TRUE(ImageNear(Render(L"Push", red, blue, At(0.25f),
-                                     [&](PropertyManager& p) { p.StaticValue("direction") = c.direction; }),
+                                     [&](PropertyManager& p) { p.SetStaticValue("direction", c.direction); }),
                               expected, kFloatTolerance, "push-" + std::to_string(c.direction)));
     }
 }
@@ -36,8 +36,8 @@ TEST_F(Motion, SlideMovesOneClipOverTheOther) {
     for (int mode : {0, 1}) // In: B arrives from the left; Out: A leaves to the right over B
         EXPECT_TRUE(ImageNear(Render(L"Slide", red, blue, At(0.25f),
                                      [&](PropertyManager& p) {
-                                         p.StaticValue("angle") = 90.0f;
-                                         p.StaticValue("slide") = mode;
+                                         p.SetStaticValue("angle", 90.0f);
+                                         p.SetStaticValue("slide", mode);
                                      }),
                               leftTwoBlue, kFloatTolerance, "slide-" + std::to_string(mode)));
 }
@@ -45,9 +45,9 @@ TEST_F(Motion, SlideMovesOneClipOverTheOther) {
 TEST_F(Motion, SplitOpensTheOutgoingClipWithItsBorder) {
     const auto set = [](float radius, int direction, bool reverse) {
         return [=](PropertyManager& p) {
-            p.StaticValue("borderRadius") = radius;
-            p.StaticValue("direction") = direction;
-            p.StaticValue("reverse") = reverse;
+            p.SetStaticValue("borderRadius", radius);
+            p.SetStaticValue("direction", direction);
+            p.SetStaticValue("reverse", reverse);
         };
     };
     const auto bordered = Picture(8, 4, [](int x, int) { return x == 3 || x == 4 ? kRed : kGreen; });
@@ -82,7 +82,7 @@ TEST_F(Motion, ZoomGrowsTheIncomingClipOutOfItsOffsetPoint) {
             return radius > 0.0f && ring(x, y) ? kRed : kGreen;
         });
         EXPECT_TRUE(ImageNear(Render(L"Zoom", a, b, At(0.5f),
-                                     [&](PropertyManager& p) { p.StaticValue("borderRadius") = radius; }),
+                                     [&](PropertyManager& p) { p.SetStaticValue("borderRadius", radius); }),
                               expected, kFloatTolerance, "zoom-" + std::to_string(int(radius))));
     }
     // Out: the outgoing clip shrinks into the point at the offset (4, -4); halfway it is half size,
@@ -90,8 +90,8 @@ TEST_F(Motion, ZoomGrowsTheIncomingClipOutOfItsOffsetPoint) {
     const auto expected = Picture(8, 8, [](int x, int y) { return x >= 4 && y <= 3 ? kGreen : kBlue; });
     EXPECT_TRUE(ImageNear(Render(L"Zoom", a, b, At(0.5f),
                                  [](PropertyManager& p) {
-                                     p.StaticValue("direction") = 1;
-                                     p.StaticValue("offset") = oxel::project::KtPoint2_32f(4.0f, -4.0f);
+                                     p.SetStaticValue("direction", 1);
+                                     p.SetStaticValue("offset", oxel::project::KtPoint2_32f(4.0f, -4.0f));
                                  }),
                           expected, kFloatTolerance, "zoom-out"));
 }

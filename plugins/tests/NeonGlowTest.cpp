@@ -39,9 +39,9 @@ TEST_F(NeonGlowThroughTheHost, GrowthIsTwiceTheTruncatedHalfRadiusUnlessClamped)
     ASSERT_TRUE(plugin);
     EXPECT_EQ(Growth([](auto&) {}, 1.0f), (std::array<int, 4>{40, 40, 40, 40}));
     EXPECT_EQ(Growth([](auto&) {}, 2.0f), (std::array<int, 4>{20, 20, 40, 40}));
-    EXPECT_EQ(Growth([](auto& p) { p.StaticValue("radius") = 1.0f; }, 1.0f),
+    EXPECT_EQ(Growth([](auto& p) { p.SetStaticValue("radius", 1.0f); }, 1.0f),
               (std::array<int, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(Growth([](auto& p) { p.StaticValue("clampToEdge") = true; }, 1.0f),
+    EXPECT_EQ(Growth([](auto& p) { p.SetStaticValue("clampToEdge", true); }, 1.0f),
               (std::array<int, 4>{0, 0, 0, 0}));
 }
 
@@ -50,10 +50,10 @@ TEST_F(NeonGlowThroughTheHost, HaloAroundTheSquareAndTheLayerInTheMiddle) {
     const auto render = [&](int blend, const Pixels& input) {
         auto instance = host.NewEffectInstance(plugin);
         auto& p = instance->Properties();
-        p.StaticValue("edgeShift") = 4.0f;
-        p.StaticValue("radius") = 8.0f;
-        p.StaticValue("blendType") = blend;
-        p.StaticValue("color") = oxel::project::KtColorRGBA_32f{0, 1, 0, 1};
+        p.SetStaticValue("edgeShift", 4.0f);
+        p.SetStaticValue("radius", 8.0f);
+        p.SetStaticValue("blendType", blend);
+        p.SetStaticValue("color", oxel::project::KtColorRGBA_32f{0, 1, 0, 1});
         Texture source{input};
         std::array<int, 4> g{};
         plugin->GetRenderGrowth(instance.get(), source.Record(), input.width, input.height, 1.0f, 1.0f, false,

@@ -41,7 +41,7 @@ protected:
             return ImageRGBAF(kSize, kSize);
         const auto instance = host.NewEffectInstance(plugin);
         for (const auto& [key, value] : values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
                                  {.width = kSize, .height = kSize, .time = time});
     }

@@ -86,8 +86,8 @@ TEST_F(OilPaintingTest, RowFollowsTheBinVoteAndRadiusZeroKeepsIt) {
     Texture source{input};
     const auto render = [&](float radius, int levels) {
         auto instance = host.NewEffectInstance(plugin);
-        instance->Properties().StaticValue("radius") = radius;
-        instance->Properties().StaticValue("levels") = levels;
+        instance->Properties().SetStaticValue("radius", radius);
+        instance->Properties().SetStaticValue("levels", levels);
         Target target{input.width, 1};
         return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
                                  {.width = input.width, .height = 1});

@@ -76,7 +76,7 @@ protected:
                       int time) {
         const auto instance = host.NewEffectInstance(ripple);
         for (const auto& [key, value] : values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         return host.RenderEffect(*ripple, instance.get(), source.Record(), target,
                                  {.width = kSize, .height = kSize, .time = time});
     }

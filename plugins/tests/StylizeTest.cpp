@@ -125,8 +125,8 @@ TEST_F(Stylize, MosaicBlocksTakeOneColourEach) {
     const Texture source(pixels, GL_RGBA32F, 0);
     Target target(8, 1);
     const auto render = [&](float columns) {
-        instance->Properties().StaticValue("horizontalBlocks") = columns;
-        instance->Properties().StaticValue("verticalBlocks") = 1.0f;
+        instance->Properties().SetStaticValue("horizontalBlocks", columns);
+        instance->Properties().SetStaticValue("verticalBlocks", 1.0f);
         return host.RenderEffect(*mosaic, instance.get(), source.Record(), target, {.width = 8, .height = 1});
     };
     const ImageRGBAF one = render(1);

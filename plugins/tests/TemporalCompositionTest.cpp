@@ -138,19 +138,19 @@ TEST_F(TemporalComposition, EachModuleShowsItsFramesAndIsNotCalledFromItsOwnFetc
     const Case cases[] = {
         {L"Jitter",
          [](auto& p) {
-             p.StaticValue("seed") = 10;
-             p.StaticValue("jitterAmount") = 10;
-             p.StaticValue("frameGroup") = 1;
+             p.SetStaticValue("seed", 10);
+             p.SetStaticValue("jitterAmount", 10);
+             p.SetStaticValue("frameGroup", 1);
          },
          10,
          {{10 + oxel::modules::jitter_frames::JitterOffset(10, 10, 1, 10), 1.0f}}},
         // Half speed: frame 9 has reached position 4.5, half way from frame 4 to frame 5.
-        {L"Speed", [](auto& p) { p.StaticValue("speed") = 0.5f; }, 9, {{4, 0.5f}, {5, 0.5f}}},
+        {L"Speed", [](auto& p) { p.SetStaticValue("speed", 0.5f); }, 9, {{4, 0.5f}, {5, 0.5f}}},
         // Runs of five frames: frames 8 to 12 all show frame 10.
         {L"Stutter",
          [](auto& p) {
-             p.StaticValue("freeze-frames") = 5;
-             p.StaticValue("frameStart") = 2;
+             p.SetStaticValue("freeze-frames", 5);
+             p.SetStaticValue("frameStart", 2);
          },
          9,
          {{10, 1.0f}}},
@@ -159,17 +159,17 @@ TEST_F(TemporalComposition, EachModuleShowsItsFramesAndIsNotCalledFromItsOwnFetc
         // passes of an added echo weigh the start opacity and its decays.
         {L"Echo",
          [](auto& p) {
-             p.StaticValue("echoTime") = -0.2f;
-             p.StaticValue("numberOfEchoes") = 2;
-             p.StaticValue("startOpacity") = 0.5f;
-             p.StaticValue("decay") = 0.5f;
-             p.StaticValue("blendType") = 2; // add
+             p.SetStaticValue("echoTime", -0.2f);
+             p.SetStaticValue("numberOfEchoes", 2);
+             p.SetStaticValue("startOpacity", 0.5f);
+             p.SetStaticValue("decay", 0.5f);
+             p.SetStaticValue("blendType", 2); // add
          },
          20, FromEcho(oxel::modules::echo::EchoPasses(800, 20, 0.0, -0.2f, 2, 0.5f, 0.5f, 2))},
         {L"Motion Trails",
          [](auto& p) {
-             p.StaticValue("frameRadius") = 2.0f;
-             p.StaticValue("phase") = 0.5f;
+             p.SetStaticValue("frameRadius", 2.0f);
+             p.SetStaticValue("phase", 0.5f);
          },
          20, FromTrails(oxel::modules::force_motion_blur::TrailFrames(2.0f, 0.5f, 20))},
     };
@@ -180,10 +180,9 @@ TEST_F(TemporalComposition, EachModuleShowsItsFramesAndIsNotCalledFromItsOwnFetc
         const auto layer = shot.AddLayer(oxel::project::SolidAsset::Create(L"White", {1, 1, 1, 1}, kSize,
                                                                            kSize, oxel::project::PAR_Square));
         const auto fill = shot.AddEffect(*layer, host.Plugin(L"Fill Color"));
-        fill->Properties().StaticValue("blendAmount") = 100.0f;
-        auto& colour = fill->Properties().KeyFrames("fillColor");
-        colour.Set(0, kcore::KtColorRGBA_32f{0, 0, 0, 1});
-        colour.Set(kFrames * 40, kcore::KtColorRGBA_32f{1, 0, 0, 1});
+        fill->Properties().SetStaticValue("blendAmount", 100.0f);
+        fill->Properties().SetKeyFrame("fillColor", 0, kcore::KtColorRGBA_32f{0, 0, 0, 1});
+        fill->Properties().SetKeyFrame("fillColor", kFrames * 40, kcore::KtColorRGBA_32f{1, 0, 0, 1});
 
         const auto module = host.Effect(c.name);
         ASSERT_TRUE(module);

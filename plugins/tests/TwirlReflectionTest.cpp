@@ -64,7 +64,7 @@ TEST_F(DistortThroughTheHost, TwirlTurnsInsideTheRadiusAndLeavesTheRestUnchanged
         rt = t;
         return true;
     };
-    EXPECT_TRUE(ImageNear(Render(L"Twirl", [](auto& p) { p.StaticValue("angle") = 0.0f; }),
+    EXPECT_TRUE(ImageNear(Render(L"Twirl", [](auto& p) { p.SetStaticValue("angle", 0.0f); }),
                           Expected(identity), 0.0f, "twirl-angle-0"));
 
     // 120 degrees, radius 12 px around the point 4 px right of the centre.
@@ -79,9 +79,9 @@ TEST_F(DistortThroughTheHost, TwirlTurnsInsideTheRadiusAndLeavesTheRestUnchanged
         return true;
     };
     const ImageRGBAF image = Render(L"Twirl", [](auto& p) {
-        p.StaticValue("angle") = 120.0f;
-        p.StaticValue("radius") = 12.0f;
-        p.StaticValue("center") = oxel::project::KtPoint2_32f(4, 0);
+        p.SetStaticValue("angle", 120.0f);
+        p.SetStaticValue("radius", 12.0f);
+        p.SetStaticValue("center", oxel::project::KtPoint2_32f(4, 0));
     });
     EXPECT_TRUE(ImageNear(image, Expected(twirl), kOneTexel, "twirl-120"));
     EXPECT_PIXEL_NEAR(image, 0, 0, {0.5f / kSize, 0.5f / kSize, 0.5f, 1}, 0.0f); // beyond the radius
@@ -96,8 +96,8 @@ TEST_F(DistortThroughTheHost, ReflectionMirrorsAcrossTheLineAndLeavesTransparenc
         return rs >= 0.0f;
     };
     const ImageRGBAF image = Render(L"Reflection", [](auto& p) {
-        p.StaticValue("angle") = 0.0f;
-        p.StaticValue("center") = oxel::project::KtPoint2_32f(-6, 0);
+        p.SetStaticValue("angle", 0.0f);
+        p.SetStaticValue("center", oxel::project::KtPoint2_32f(-6, 0));
     });
     EXPECT_TRUE(ImageNear(image, Expected(vertical), kOneTexel, "reflection-angle-0"));
     EXPECT_PIXEL_NEAR(image, kSize - 1, 5, {0, 0, 0, 0}, 0.0f);

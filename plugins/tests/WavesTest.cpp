@@ -89,18 +89,18 @@ protected:
 
 TEST_F(WavesThroughTheHost, AmplitudeZeroShowsTheImageUnmoved) {
     ASSERT_TRUE(waves);
-    Properties().StaticValue("amplitude") = 0.0f;
+    Properties().SetStaticValue("amplitude", 0.0f);
     EXPECT_TRUE(ImageNear(Render(), ExpectedReads(Centre, Centre, 2), kByteTolerance, "waves-amplitude-0"));
 }
 
 TEST_F(WavesThroughTheHost, DistanceTwoShowsHalfSizeWithEachWrap) {
     ASSERT_TRUE(waves);
-    Properties().StaticValue("amplitude") = 0.0f;
-    Properties().StaticValue("zDist") = 2.0f;
+    Properties().SetStaticValue("amplitude", 0.0f);
+    Properties().SetStaticValue("zDist", 2.0f);
     const auto scaled = [](int i) { return (Centre(i) - 0.5f) * 2.0f + 0.5f; };
     for (int wrap : {0, 1, 2}) {
-        Properties().StaticValue("wrapX") = wrap;
-        Properties().StaticValue("wrapY") = wrap;
+        Properties().SetStaticValue("wrapX", wrap);
+        Properties().SetStaticValue("wrapY", wrap);
         const ImageRGBAF image = Render();
         EXPECT_TRUE(ImageNear(image, ExpectedReads(scaled, scaled, wrap), kFloatTolerance,
                               "waves-distance-2-wrap-" + std::to_string(wrap)));
@@ -117,8 +117,8 @@ TEST_F(WavesThroughTheHost, DistanceTwoShowsHalfSizeWithEachWrap) {
 TEST_F(WavesThroughTheHost, IlluminationShadesTheReliefFromTheLightsDirection) {
     ASSERT_TRUE(waves);
     // Frequency 0 and no phase: the wave's slope is 1 everywhere and nothing moves.
-    Properties().StaticValue("frequency") = 0.0f;
-    Properties().StaticValue("useIllumination") = true;
+    Properties().SetStaticValue("frequency", 0.0f);
+    Properties().SetStaticValue("useIllumination", true);
     const double a = 90.0 * double(kRadians), dir = 90.0 * double(kRadians), elev = 22.5 * double(kRadians);
     const double nx = std::cos(a) / std::sqrt(2.0), ny = std::sin(a) / std::sqrt(2.0),
                  nz = 1.0 / std::sqrt(2.0);
@@ -134,7 +134,7 @@ TEST_F(WavesThroughTheHost, TheIlluminationSwitchShowsOrHidesTheLightControls) {
                                            "lightMaxBrightness"};
     for (bool on : {true, false}) {
         host.visibilityChanges.clear();
-        Properties().StaticValue("useIllumination") = on;
+        Properties().SetStaticValue("useIllumination", on);
         waves->NotifyPropertyChanged(instance.get(), "useIllumination");
         ASSERT_EQ(host.visibilityChanges.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
@@ -176,10 +176,10 @@ TEST_F(WavesInAComposition, TheEngineRendersWhatTheModelGives) {
     EngineComposition shot(host, kSize, kSize, 25);
     const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(GradientFile(folder)));
     const auto waves = shot.AddEffect(*layer, host.Effect(L"Waves"));
-    waves->Properties().StaticValue("amplitude") = 0.0f;
-    waves->Properties().StaticValue("zDist") = 2.0f;
-    waves->Properties().StaticValue("wrapX") = 2;
-    waves->Properties().StaticValue("wrapY") = 2;
+    waves->Properties().SetStaticValue("amplitude", 0.0f);
+    waves->Properties().SetStaticValue("zDist", 2.0f);
+    waves->Properties().SetStaticValue("wrapX", 2);
+    waves->Properties().SetStaticValue("wrapY", 2);
     const auto scaled = [](int i) { return (Centre(i) - 0.5f) * 2.0f + 0.5f; };
     EXPECT_TRUE(ImageNear(shot.Render(3), ExpectedReads(scaled, scaled, 2), kByteTolerance, "waves-engine"));
 }

@@ -19,8 +19,8 @@ TEST_F(Wipes, TheLinearWipesSoftEdgeSweepsAcrossTheFrame) {
     const float weights[8] = {0, 0, 0, 0.25f, 0.75f, 1, 1, 1};
     const auto edge = Picture(8, 4, [&](int x, int) { return Mix(kRed, kBlue, weights[x]); });
     const auto set = [](oxel::project::PropertyManager& p) {
-        p.StaticValue("angle") = 90.0f;
-        p.StaticValue("edgeWidth") = 2.0f;
+        p.SetStaticValue("angle", 90.0f);
+        p.SetStaticValue("edgeWidth", 2.0f);
     };
     // Clips that fill their textures, and clips allocated 11 x 7 for 8 x 4 (p = coordinate / max).
     for (int pad : {0, 3}) {
@@ -49,14 +49,14 @@ TEST_F(Wipes, TheRadialWipeTurnsAboutItsCornerWithAFivePixelEdge) {
     const float weights[6] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f}; // from the top row down
     const auto start =
         Picture(8, 20, [&](int, int y) { return Mix(kRed, kBlue, 19 - y < 6 ? weights[19 - y] : 1.0f); });
-    const auto corner = [](oxel::project::PropertyManager& p) { p.StaticValue("corner") = 0; };
+    const auto corner = [](oxel::project::PropertyManager& p) { p.SetStaticValue("corner", 0); };
     EXPECT_TRUE(ImageNear(Render(L"Radial Wipe", a, b, At(0.0f), corner), start, kFloatTolerance,
                           "radial-wipe-start"));
     EXPECT_TRUE(ImageNear(Render(L"Radial Wipe", a, b, At(1.0f), corner), Filled(8, 20, kBlue),
                           kFloatTolerance, "radial-wipe-end"));
     // Reversed, it runs backwards turned by half a turn: it starts with the band along the left edge
     // and ends on B as well.
-    const auto reverse = [](oxel::project::PropertyManager& p) { p.StaticValue("reverse") = true; };
+    const auto reverse = [](oxel::project::PropertyManager& p) { p.SetStaticValue("reverse", true); };
     const auto reversedStart =
         Picture(8, 20, [&](int x, int) { return Mix(kRed, kBlue, x < 5 ? weights[x] : 1.0f); });
     EXPECT_TRUE(ImageNear(Render(L"Radial Wipe", a, b, At(0.0f), reverse), reversedStart, kFloatTolerance,
@@ -82,7 +82,7 @@ TEST_F(Wipes, TheClockWipeSweepsFromStraightUpTowardsTheRight) {
         const auto expected = Picture(8, 8, [&](int x, int y) { return c.showsB(x, y) ? kBlue : kRed; });
         EXPECT_TRUE(ImageNear(
             Render(L"Clock Wipe", a, b, At(c.t),
-                   [&](oxel::project::PropertyManager& p) { p.StaticValue("reverse") = c.reverse; }),
+                   [&](oxel::project::PropertyManager& p) { p.SetStaticValue("reverse", c.reverse); }),
             expected, kFloatTolerance, "clock-wipe-" + std::to_string(int(c.t * 100))));
     }
 }
@@ -128,7 +128,7 @@ protected:
 
 TEST_F(IrisRender, ACurvedOctagonOpensAsACircleWithASoftBorder) {
     const ImageRGBAF image = Render(L"Iris", a, b, At(0.5f), [](oxel::project::PropertyManager& p) {
-        p.StaticValue("irisCurvature") = 1.0f;
+        p.SetStaticValue("irisCurvature", 1.0f);
     });
     ASSERT_EQ(image.width, 100);
     // R = half the diagonal x 0.5 = 35.36 about (50, 50); the pixels lie on the row through it.
@@ -140,7 +140,7 @@ TEST_F(IrisRender, ACurvedOctagonOpensAsACircleWithASoftBorder) {
 }
 
 TEST_F(IrisRender, InwardsTheIrisClosesOnTheOutgoingClip) {
-    const auto in = [](oxel::project::PropertyManager& p) { p.StaticValue("irisMovement") = 0; };
+    const auto in = [](oxel::project::PropertyManager& p) { p.SetStaticValue("irisMovement", 0); };
     const ImageRGBAF half = Render(L"Iris", a, b, At(0.5f), in);
     ASSERT_EQ(half.width, 100);
     EXPECT_PIXEL_NEAR(half, 50, 50, kRed, kFloatTolerance);

@@ -95,7 +95,7 @@ void EveryKind() {
         keys.Add(Curved(1500, pair[0], 2, KtPoint2_32f(0, 0), KtPoint2_32f(0, 0)));
         keys.Set(3000, pair[1]);
     }
-    manager.Expression("kind3") = "value * 2";
+    manager.SetExpression("kind3", "value * 2");
     Write("property-manager-every-kind.xml", manager.Serialize());
 }
 
@@ -166,11 +166,11 @@ MaskPtr ShapedMask() {
     for (auto [x, y] : {std::pair{-100.0f, -50.0f}, {100.0f, -50.0f}, {0.0f, 80.0f}})
         mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
     mask->Path().Points()[0]->SetLinear(false);
-    mask->Path().Points()[0]->Animation().StaticValue("rightHandle") = KtVector2_32f(20, 0);
-    mask->Path().Points()[2]->Animation().KeyFrames("position").Set(0, KtPoint2_32f(0, 80));
-    mask->Path().Points()[2]->Animation().KeyFrames("position").Set(1000, KtPoint2_32f(0, 120));
-    mask->Animation().KeyFrames("motionPath").Set(0, true);
-    mask->Animation().KeyFrames("motionPath").Set(1000, true);
+    mask->Path().Points()[0]->Animation().SetStaticValue("rightHandle", KtVector2_32f(20, 0));
+    mask->Path().Points()[2]->Animation().SetKeyFrame("position", 0, KtPoint2_32f(0, 80));
+    mask->Path().Points()[2]->Animation().SetKeyFrame("position", 1000, KtPoint2_32f(0, 120));
+    mask->Animation().SetKeyFrame("motionPath", 0, true);
+    mask->Animation().SetKeyFrame("motionPath", 1000, true);
     mask->Path().SetClosed(true);
     return mask;
 }
@@ -205,25 +205,25 @@ void ProjectWithLayers() {
     Project project;
     CompositionAssetPtr inner = CompositionAsset::Create(L"inner", AudioVideoSettings::Preset_PAL, 50);
     CompositionAssetPtr outer = CompositionAsset::Create(L"outer", AudioVideoSettings::Preset_PAL, 100);
-    project.Assets().All().Append(inner);
-    project.Assets().All().Append(outer);
+    project.Assets().AddAsset(inner);
+    project.Assets().AddAsset(outer);
     auto camera = CameraLayer::Create(L"camera", 25, 1500, 1000, 30);
     camera->SetAutoOrientation(AutoOrient::TowardsTarget);
     auto light = LightLayer::Create(L"light", LightLayer::Spot);
     auto point = PointLayer::Create(L"null");
-    point->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    point->Animation().KeyFrames("position").Set(2000, KtPoint3_32f(300, 100, -50));
+    point->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    point->Animation().SetKeyFrame("position", 2000, KtPoint3_32f(300, 100, -50));
     auto grade = GradeLayer::Create(L"grade", 720, 576);
-    grade->Masks().Append(ShapedMask());
+    grade->AddMask(ShapedMask());
     auto text = TitleText();
-    text->Masks().Append(Mask::Create(L"mask"));
+    text->AddMask(Mask::Create(L"mask"));
     auto shown = AssetLayer::Create(inner);
     shown->SetEndFrame(50);
     shown->SetParentLayer(point);
     light->SetParentLayer(point);
     for (const LayerPtr& layer : {LayerPtr(camera), LayerPtr(light), LayerPtr(point), LayerPtr(grade),
                                   LayerPtr(shown), LayerPtr(text)}) {
-        outer->Layers().Append(layer);
+        outer->AddLayer(layer);
         layer->SetParentComposition(outer);
     }
     Write("project-layers.xml", project.Serialize());
@@ -235,9 +235,9 @@ void EffectInstances() {
     const auto plugin = MakeFuzzPlugin();
     const EffectInstancePtr instance = EffectInstance::Create(plugin);
     instance->SetParent(KtID::Generate(), KtID::Generate());
-    instance->Properties().KeyFrames("radius").Add(KeyFrame(0, 2.0f));
-    instance->Properties().KeyFrames("radius").Add(KeyFrame(800, 9.0f));
-    instance->Properties().StaticValue("src") = KtID::Generate();
+    instance->Properties().AddKeyFrame("radius", KeyFrame(0, 2.0f));
+    instance->Properties().AddKeyFrame("radius", KeyFrame(800, 9.0f));
+    instance->Properties().SetStaticValue("src", KtID::Generate());
     instance->SetPropertyUIState("mode", {false});
     Write("effect-instance.xml", instance->Serialize());
 }
@@ -249,11 +249,11 @@ void Sequences() {
     const auto dissolve = MakeFuzzTransition();
     Project project;
     const SolidAssetPtr solid = SolidAsset::Create(L"grey", {0.5f, 0.5f, 0.5f, 1}, 720, 576, PAR_PAL);
-    project.Assets().All().Append(solid);
+    project.Assets().AddAsset(solid);
     const EditorSequencePtr sequence = EditorSequence::Create(AudioVideoSettings::Preset_PAL, 250);
     project.SetSequence(sequence);
     sequence->SetTimelineZoom(1.0 / 3.0);
-    sequence->VideoTracks().Append(VideoTrack::Create(sequence, L"Video 2"));
+    sequence->AddVideoTrack(VideoTrack::Create(sequence, L"Video 2"));
     sequence->AudioTracks()[0]->SetMuted(true);
     sequence->AudioTracks()[0]->SetLevel(-3.5f);
     const auto place = [&](const SequenceObjectPtr& clip, AbstractSequenceTrack& track, int start, int end) {
@@ -282,9 +282,9 @@ void Sequences() {
     place(b, *sequence->VideoTracks()[0], 50, 120);
     place(c, *sequence->VideoTracks()[1], 30, 60);
     b->SetPosition(KtPoint2_32f(40, -20));
-    b->Properties().KeyFrames("opacity").Set(0, 0.0f);
-    b->Properties().KeyFrames("opacity").Set(1000, 100.0f);
-    b->Effects().Append(EffectInstance::Create(glow));
+    b->Properties().SetKeyFrame("opacity", 0, 0.0f);
+    b->Properties().SetKeyFrame("opacity", 1000, 100.0f);
+    b->AddEffect(EffectInstance::Create(glow));
     b->Effects()[0]->SetParent(b->ID(), sequence->ID());
     transition(nullptr, a, 10, 0);
     transition(a, b, 12, -6);

@@ -237,9 +237,10 @@ template <typename Object> void ReadIntoLiveObject(Object& live, const std::wstr
 
 void MaskText(const std::wstring& text) {
     MaskPtr live = Mask::Create(L"live");
-    live->Path().Points().Append(PathPoint::Create(1, 2, live->Path().ID()));
+    live->EditPath([&](auto& path) { path.Points().Append(PathPoint::Create(1, 2, live->Path().ID())); });
     ReadIntoLiveObject(*live, text);
-    ReadIntoLiveObject(live->Path(), text); // a mask is no path: always refused
+    live->EditPath(
+        [&](MotionPath& path) { ReadIntoLiveObject(path, text); }); // a mask is no path: always refused
     MaskPtr mask;
     if (!Reads([&] { mask = Mask::CreateFromXml(text); }))
         return;

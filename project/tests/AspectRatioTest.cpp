@@ -34,8 +34,12 @@ TEST(AspectRatio, EveryKindAnswersWithTheRatioOfItsPixels) {
     library.SetFile(L"/media/sound.wav", sound);
     MediaManager manager(library.Functions());
     const MediaAssetPtr overridden = manager.CreateMediaAsset(L"/media/wide.avi");
-    overridden->Override().OverridePAR = true;
-    overridden->Override().PAR = PAR_NTSC;
+    {
+        MediaAsset::OverrideOptions options = overridden->Override();
+        options.OverridePAR = true;
+        options.PAR = PAR_NTSC;
+        overridden->SetOverride(options);
+    }
 
     const CompositionAssetPtr custom = CompositionAsset::Create(L"c", AudioVideoSettings::Preset_None, 1);
     custom->Settings().SetPixelAspectRatio(PAR_Custom);

@@ -150,7 +150,7 @@ TEST_F(AssetLayers, TheLayerRemembersItsAssetAfterTheAssetIsGone) {
     // Facts follow the live asset.
     asset->audio_ = true;
     EXPECT_TRUE(layer->HasAudio());
-    project->Assets().All().Remove(asset);
+    project->Assets().RemoveAsset(asset);
     asset.reset();
     EXPECT_EQ(layer->Asset(project->Assets()), nullptr);
     EXPECT_EQ(layer->AssetType(), AssetType::ImageAsset);
@@ -163,9 +163,9 @@ TEST_F(AssetLayers, TheLayerRemembersItsAssetAfterTheAssetIsGone) {
 TEST_F(AssetLayers, ACloneRenewsEveryIdentityAndParentsItsPartsToItself) {
     auto plugin = Plugin({"pick"});
     auto layer = Layer(AddAsset(AssetType::SolidAsset, 10, 10));
-    layer->Trackers().Append(Tracker::Create(L"t", {1, 2}, {3, 4}, 16, 48));
-    layer->Effects().Append(EffectInstance::Create(plugin));
-    layer->Masks().Append(Mask::Create(L"m"));
+    layer->AddTracker(Tracker::Create(L"t", {1, 2}, {3, 4}, 16, 48));
+    layer->AddEffect(EffectInstance::Create(plugin));
+    layer->AddMask(Mask::Create(L"m"));
     layer->SetDimensions(LayerDimensions::Plane3D);
     layer->SetAssetInstanceStart(4);
     const KtID elsewhere = KtID::Generate();
@@ -187,8 +187,8 @@ TEST_F(AssetLayers, ACloneRenewsEveryIdentityAndParentsItsPartsToItself) {
         EXPECT_NE(copy->Masks()[0]->ID(), layer->Masks()[0]->ID());
         EXPECT_EQ(copy->Masks()[0]->ParentLayerID(), copy->ID());
 
-        copy->Animation().StaticValue("opacity") = 10.0f;
-        copy->Effects()[0]->Animation().StaticValue("amount") = 3.0f;
+        copy->Animation().SetStaticValue("opacity", 10.0f);
+        copy->Effects()[0]->Animation().SetStaticValue("amount", 3.0f);
         EXPECT_EQ(boost::get<float>(layer->Animation().StaticValue("opacity")), 100.0f);
         EXPECT_EQ(boost::get<float>(layer->Effects()[0]->Animation().StaticValue("amount")), 1.0f);
     }
@@ -197,7 +197,7 @@ TEST_F(AssetLayers, ACloneRenewsEveryIdentityAndParentsItsPartsToItself) {
 TEST_F(AssetLayers, AudioFrameRateDependsOnTheAssetsKind) {
     auto nested = CompositionAsset::Create(L"inner", AudioVideoSettings::Preset_None, 10);
     nested->Settings().SetFrameRate(29.97);
-    project->Assets().All().Append(nested);
+    project->Assets().AddAsset(nested);
     EXPECT_EQ(Layer(nested)->AudioFrameRate(project->Assets()), 29.97);
     EXPECT_EQ(Layer(AddAsset(AssetType::MediaAsset, 0, 0, false, true))->AudioFrameRate(project->Assets()),
               30.0);
@@ -252,8 +252,8 @@ TEST_F(AssetLayers, ReferencesComeFromTrackersAndEffects) {
     const std::string targetText = target->ID().ToStdString();
     auto twoPickers = Plugin({"from", "to"});
     auto noPickers = Plugin();
-    layer->Effects().Append(EffectInstance::Create(twoPickers));
-    layer->Effects().Append(EffectInstance::Create(noPickers));
+    layer->AddEffect(EffectInstance::Create(twoPickers));
+    layer->AddEffect(EffectInstance::Create(noPickers));
     const ObjectPropertyLists names = layer->LayerReferencePropertyNames();
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].ObjectID, layer->Effects()[0]->ID());
@@ -262,11 +262,11 @@ TEST_F(AssetLayers, ReferencesComeFromTrackersAndEffects) {
 
     auto tracker = Tracker::Create(L"t", {1, 2}, {3, 4}, 16, 48);
     tracker->SetDestinationLayerID(target->ID());
-    layer->Trackers().Append(tracker);
+    layer->AddTracker(tracker);
     EXPECT_TRUE(layer->IsLayerReferenced(composition, target->ID()));
     tracker->ClearDestinationLayerID();
     EXPECT_FALSE(layer->IsLayerReferenced(composition, target->ID()));
-    layer->Effects()[0]->Animation().StaticValue("to") = target->ID();
+    layer->Effects()[0]->Animation().SetStaticValue("to", target->ID());
     EXPECT_TRUE(layer->IsLayerReferenced(composition, target->ID()));
 
     tracker->SetDestinationLayerID(target->ID());
@@ -282,7 +282,7 @@ TEST_F(AssetLayers, ReferencesComeFromTrackersAndEffects) {
 TEST_F(AssetLayers, MatricesPlaceTheAssetsPixelsAroundTheAnchor) {
     auto square = Layer(AddAsset(AssetType::MediaAsset, 1920, 1080));
     ExpectMatrixNear(square->OriginAtTime(0, project), T(-960, -540, 0));
-    square->Animation().StaticValue("position") = KtPoint3_32f(100, 50, 0);
+    square->Animation().SetStaticValue("position", KtPoint3_32f(100, 50, 0));
     ExpectMatrixNear(square->TransformationAtTime(0, project, false), T(100, 50, 0));
 
     // Pixels of 10/11 stretch horizontally about the centre; the anchor's z keeps its sign.
@@ -290,9 +290,9 @@ TEST_F(AssetLayers, MatricesPlaceTheAssetsPixelsAroundTheAnchor) {
     nested->Settings().SetWidth(720);
     nested->Settings().SetHeight(576);
     nested->Settings().SetPixelAspectRatio(PAR_NTSC);
-    project->Assets().All().Append(nested);
+    project->Assets().AddAsset(nested);
     auto stretched = Layer(nested);
-    stretched->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    stretched->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(10, 20, 30));
     ExpectMatrixNear(stretched->OriginAtTime(0, project),
                      T(-10, -20, 30) * S(10.0f / 11.0f, 1, 1) * T(-360, -288, 0));
     ExpectMatrixNear(stretched->WorldTransformationAtTimeToSetParent(0, project, false),
@@ -304,9 +304,9 @@ TEST_F(AssetLayers, MatricesPlaceTheAssetsPixelsAroundTheAnchor) {
     ASSERT_TRUE(QImage(720, 576, QImage::Format_RGB32).save(QString::fromStdString(still.string())));
     const ImageAssetPtr image = ImageAsset::Create(still.wstring());
     image->SetPixelAspectRatio(PAR_NTSC);
-    project->Assets().All().Append(image);
+    project->Assets().AddAsset(image);
     auto online = Layer(image);
-    online->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    online->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(10, 20, 30));
     ExpectMatrixNear(online->OriginAtTime(0, project),
                      T(-10, -20, 30) * S(10.0f / 11.0f, 1, 1) * T(-360, -288, 0));
     std::filesystem::remove(still);
@@ -316,7 +316,7 @@ TEST_F(AssetLayers, MatricesPlaceTheAssetsPixelsAroundTheAnchor) {
     fakemedia::Library library;
     MediaManager media(library.Functions());
     const MediaAssetPtr missing = media.CreateMediaAsset(L"/media/missing.avi");
-    project->Assets().All().Append(missing);
+    project->Assets().AddAsset(missing);
     auto offline = Layer(missing);
     // A missing file has no video to ask, so it is placed like sound until it reopens.
     EXPECT_EQ(offline->OriginAtTime(0, project), KtMatrix44_32f());
@@ -324,10 +324,10 @@ TEST_F(AssetLayers, MatricesPlaceTheAssetsPixelsAroundTheAnchor) {
 
 TEST_F(AssetLayers, AnAudioOnlyLayerHasNoPlacementButPassesItsAnchorOn) {
     auto parent = Add(PointLayer::Create(L"parent"));
-    parent->Animation().StaticValue("position") = KtPoint3_32f(40, 20, 0);
+    parent->Animation().SetStaticValue("position", KtPoint3_32f(40, 20, 0));
     auto sound = Layer(AddAsset(AssetType::MediaAsset, 0, 0, false, true));
-    sound->Animation().StaticValue("position") = KtPoint3_32f(100, 50, 0);
-    sound->Animation().StaticValue("anchorPoint") = KtPoint3_32f(1, 2, 3);
+    sound->Animation().SetStaticValue("position", KtPoint3_32f(100, 50, 0));
+    sound->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(1, 2, 3));
     sound->SetParentLayer(parent);
     EXPECT_EQ(sound->TransformationAtTime(0, project, false), KtMatrix44_32f());
     EXPECT_EQ(sound->OriginAtTime(0, project), KtMatrix44_32f());
@@ -339,9 +339,9 @@ TEST_F(AssetLayers, AnAudioOnlyLayerHasNoPlacementButPassesItsAnchorOn) {
 TEST_F(AssetLayers, ChildrenSeeTheParentsAnchorAtTheParentsOwnTime) {
     auto parent = Layer(AddAsset(AssetType::SolidAsset, 200, 100));
     parent->SetStartFrame(4);
-    parent->Animation().StaticValue("anchorPoint") = KtPoint3_32f(5, 5, 0);
-    parent->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    parent->Animation().KeyFrames("position").Set(1000, KtPoint3_32f(1000, 0, 0));
+    parent->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(5, 5, 0));
+    parent->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    parent->Animation().SetKeyFrame("position", 1000, KtPoint3_32f(1000, 0, 0));
     auto child = Layer(AddAsset(AssetType::SolidAsset, 10, 10));
     child->SetStartFrame(10);
     child->SetParentLayer(parent);
@@ -353,14 +353,14 @@ TEST_F(AssetLayers, ChildrenSeeTheParentsAnchorAtTheParentsOwnTime) {
 
 TEST_F(AssetLayers, AlongTheMotionTheLayerTurnsAboutItsCentre) {
     const SolidAssetPtr solid = SolidAsset::Create(L"s", {1, 0, 0, 1}, 100, 60, PAR_Anamorphic2to1);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto layer = Layer(solid);
     layer->SetAutoOrientation(AutoOrient::AlongMotionPath);
     const KtMatrix44_32f atRest = layer->WorldTransformationAtTime(0, project, false);
     ExpectMatrixNear(atRest, S(2, 1, 1) * T(-50, -30, 0));
 
-    layer->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    layer->Animation().KeyFrames("position").Set(1000, KtPoint3_32f(1000, 0, 0));
+    layer->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    layer->Animation().SetKeyFrame("position", 1000, KtPoint3_32f(1000, 0, 0));
     const KtMatrix44_32f world = layer->WorldTransformationAtTime(500, project, false);
     // Its y axis now points along +x, and its centre (the pivot) stays where it was.
     KtVector3_32f up(0, 1, 0);
@@ -376,8 +376,8 @@ TEST_F(AssetLayers, AlongTheMotionTheLayerTurnsAboutItsCentre) {
     // A missing asset is not turned.
     auto orphan = Layer(AddAsset(AssetType::SolidAsset, 10, 10));
     orphan->SetAutoOrientation(AutoOrient::AlongMotionPath);
-    project->Assets().All().Clear();
-    project->Assets().All().Append(composition);
+    project->Assets().SetAssets({});
+    project->Assets().AddAsset(composition);
     EXPECT_EQ(orphan->AlignToMotion(world, 500, project, false), KtMatrix44_32f());
 }
 
@@ -391,11 +391,11 @@ TEST_F(AssetLayers, XmlRoundTripKeepsEveryField) {
     layer->SetAutoOrientation(AutoOrient::AlongMotionPath);
     auto tracker = Tracker::Create(L"t1", {1, 2}, {3, 4}, 16, 48);
     tracker->SetDestinationLayerID(KtID::Generate());
-    layer->Trackers().Append(tracker);
-    layer->Trackers().Append(Tracker::Create(L"t2", {1, 2}, {3, 4}, 16, 48));
-    layer->Effects().Append(EffectInstance::Create(plugin));
-    layer->Masks().Append(Mask::Create(L"m"));
-    layer->Animation().KeyFrames("opacity").Set(500, 20.0f);
+    layer->AddTracker(tracker);
+    layer->AddTracker(Tracker::Create(L"t2", {1, 2}, {3, 4}, 16, 48));
+    layer->AddEffect(EffectInstance::Create(plugin));
+    layer->AddMask(Mask::Create(L"m"));
+    layer->Animation().SetKeyFrame("opacity", 500, 20.0f);
 
     const std::wstring text = layer->Serialize(textureCache);
     EXPECT_EQ(text.rfind(L"<?xml", 0), std::wstring::npos);
@@ -509,14 +509,14 @@ TEST_F(AssetLayers, XmlKeepsRawValuesAndUpgradesOlderVersions) {
 
 TEST_F(AssetLayers, AssetAndLinkCachesFillSafelyOnManyThreads) {
     const SolidAssetPtr solid = SolidAsset::Create(L"s", {1, 0, 0, 1}, 100, 60, PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto parent = Add(PointLayer::Create(L"parent"));
-    parent->Animation().StaticValue("position") = KtPoint3_32f(5, 0, 0);
+    parent->Animation().SetStaticValue("position", KtPoint3_32f(5, 0, 0));
     // Read from text, so that every cache starts empty.
     auto source = Layer(solid);
     source->SetParentLayer(parent);
     auto layer = Add(AssetLayer::CreateFromXml(source->Serialize(textureCache), plugins));
-    composition->Layers().Remove(source);
+    composition->RemoveLayer(source);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

@@ -61,23 +61,23 @@ TEST(AssetList, GetByIDFollowsTheListAndNeverKeepsAnAssetAlive) {
     const auto first = std::make_shared<FakeAsset>(AssetType::ImageAsset, shared);
     const auto second = std::make_shared<FakeAsset>(AssetType::SolidAsset, shared);
     const auto other = std::make_shared<FakeAsset>(AssetType::SolidAsset);
-    list.All().Append(first);
-    list.All().Append(other);
-    list.All().Append(second);
+    list.AddAsset(first);
+    list.AddAsset(other);
+    list.AddAsset(second);
 
     // Two assets with one identifier: the later one in list order.
     EXPECT_EQ(list.GetByID(shared), second);
     EXPECT_EQ(list.GetByID(other->ID()), other);
 
     // Taken out through All(): not found, although this test still holds it.
-    list.All().RemoveAt(2);
+    list.RemoveAssetAt(2);
     EXPECT_EQ(list.GetByID(shared), first);
-    list.All().Remove(other);
+    list.RemoveAsset(other);
     EXPECT_EQ(list.GetByID(other->ID()), nullptr);
 
     // Appended through All() or Mutate(): found by the very next lookup.
     const auto appended = std::make_shared<FakeAsset>();
-    list.All().Append(appended);
+    list.AddAsset(appended);
     EXPECT_EQ(list.GetByID(appended->ID()), appended);
     const auto mutated = std::make_shared<FakeAsset>();
     list.Mutate([&](AssetPtrList& assets) { assets.Insert(0, mutated); });
@@ -96,7 +96,7 @@ TEST(AssetList, GetByTypeListsOneKindInListOrder) {
     const auto image1 = std::make_shared<FakeAsset>(AssetType::ImageAsset);
     const auto solid = std::make_shared<FakeAsset>(AssetType::SolidAsset);
     const auto image2 = std::make_shared<FakeAsset>(AssetType::ImageAsset);
-    list.All() = {image1, solid, image2};
+    list.SetAssets({image1, solid, image2});
     EXPECT_EQ(list.GetByType(AssetType::ImageAsset).Items(), (std::vector<AssetPtr>{image1, image2}));
     EXPECT_EQ(list.GetByType(AssetType::SolidAsset).Items(), (std::vector<AssetPtr>{solid}));
     EXPECT_TRUE(list.GetByType(AssetType::MediaAsset).IsEmpty());
@@ -106,8 +106,8 @@ TEST(AssetList, WritesAssetsInListOrderBeforeTheRootFolder) {
     ProjectPtr project = Project::Create(nullptr);
     const auto a = std::make_shared<FakeAsset>();
     const auto b = std::make_shared<FakeAsset>();
-    project->Assets().All() = {a, b};
-    project->Assets().Bin().Assets().Append(b);
+    project->Assets().SetAssets({a, b});
+    project->Assets().Bin().AddAsset(b);
 
     QDomDocument doc;
     const QDomElement list = Root(doc, project->Serialize()).firstChildElement("AssetList");
@@ -159,12 +159,12 @@ TEST(AssetList, ProjectRoundTripKeepsEveryKindItsOrderAndTheFolderTree) {
     const CompositionAssetPtr comp = CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_PAL, 25);
     const BinFolderPtr stills = BinFolder::Create(L"Stills");
     const BinFolderPtr nested = BinFolder::Create(L"Nested");
-    stills->Folders().Append(nested);
-    list.Bin().Folders().Append(stills);
-    list.All() = {image, comp, solid};
-    list.Bin().Assets().Append(comp);
-    stills->Assets().Append(image);
-    nested->Assets().Append(solid);
+    stills->AddFolder(nested);
+    list.Bin().AddFolder(stills);
+    list.SetAssets({image, comp, solid});
+    list.Bin().AddAsset(comp);
+    stills->AddAsset(image);
+    nested->AddAsset(solid);
 
     const ProjectPtr read = Read(project->Serialize());
     const AssetList& r = read->Assets();
@@ -285,9 +285,9 @@ TEST(AssetInstances, AssetLayersNameTheCompositionThatHoldsThem) {
     top->SetParentComposition(composition);
     bottom->SetParentComposition(composition);
     const auto clip = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
-    solid->Instances().Append(top);
-    solid->Instances().Append(bottom);
-    solid->Instances().Append(clip);
+    solid->AddInstance(top);
+    solid->AddInstance(bottom);
+    solid->AddInstance(clip);
 
     ProjectTextureImageCache cache;
     QDomDocument doc;

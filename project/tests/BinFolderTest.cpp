@@ -63,14 +63,14 @@ TEST(BinFolder, RoundTripKeepsIdentitiesFieldsAssetOrderAndTree) {
     const BinFolderPtr folder = BinFolder::Create(L"Shots & <takes> \"1\"");
     folder->SetExpanded(true);
     folder->SetParentFolderID(KtID::Generate());
-    folder->Assets().Append(c);
-    folder->Assets().Append(a);
+    folder->AddAsset(c);
+    folder->AddAsset(a);
     const BinFolderPtr sub = BinFolder::Create(L"Same");
-    sub->Assets().Append(b);
+    sub->AddAsset(b);
     sub->SetParentFolderID(folder->ID());
-    folder->Folders().Append(sub);
-    folder->Folders().Append(BinFolder::Create(L"Same"));
-    sub->Folders().Append(BinFolder::Create(L""));
+    folder->AddFolder(sub);
+    folder->AddFolder(BinFolder::Create(L"Same"));
+    sub->AddFolder(BinFolder::Create(L""));
 
     const BinFolderPtr read = BinFolder::CreateFromXml(folder->Serialize(), assets);
     EXPECT_EQ(read->ID(), folder->ID());
@@ -107,9 +107,9 @@ TEST(BinFolder, DeadReferencesAreNotWrittenNotFoundAndNotListed) {
     const BinFolderPtr rootFolder = BinFolder::Create(L"Root");
     BinFolder& root = *rootFolder;
     const BinFolderPtr sub = BinFolder::Create(L"Sub");
-    root.Folders().Append(sub);
-    sub->Assets().Append(gone);
-    sub->Assets().Append(live);
+    root.AddFolder(sub);
+    sub->AddAsset(gone);
+    sub->AddAsset(live);
     gone.reset();
 
     QDomDocument doc;
@@ -181,8 +181,8 @@ TEST(BinFolder, DeserializeReplacesEverythingOrNothing) {
     const auto kept = std::make_shared<FakeAsset>();
     const auto other = std::make_shared<FakeAsset>();
     BinFolderPtr folder = BinFolder::Create(L"Old");
-    folder->Assets().Append(kept);
-    folder->Folders().Append(BinFolder::Create(L"OldSub"));
+    folder->AddAsset(kept);
+    folder->AddFolder(BinFolder::Create(L"OldSub"));
 
     folder->Deserialize(FolderText("<Assets><ID>" + other->ID().ToStdString() +
                                    "</ID></Assets><SubFolders><BinFolder Version=\"0\"><ID>" + kSubID +
@@ -211,10 +211,10 @@ TEST(BinFolder, TreeSearchesLookOnlyBelowTheFolderTheyAreCalledOn) {
     const BinFolderPtr root = BinFolder::Create(L"Root");
     const BinFolderPtr a = BinFolder::Create(L"A");
     const BinFolderPtr b = BinFolder::Create(L"B");
-    root->Folders().Append(a);
-    a->Folders().Append(b);
-    b->Assets().Append(x);
-    root->Assets().Append(y);
+    root->AddFolder(a);
+    a->AddFolder(b);
+    b->AddAsset(x);
+    root->AddAsset(y);
 
     EXPECT_EQ(root->FindFolderByID(b->ID()), b);
     EXPECT_EQ(root->FindFolderByID(a->ID()), a);
@@ -230,7 +230,7 @@ TEST(BinFolder, TreeSearchesLookOnlyBelowTheFolderTheyAreCalledOn) {
 
     // With a duplicated identifier the last folder met in pre-order wins.
     const BinFolderPtr twin(BinFolder::CreateFromXml(b->Serialize(), {x}));
-    root->Folders().Append(twin);
+    root->AddFolder(twin);
     EXPECT_EQ(root->FindFolderByID(b->ID()), twin);
     EXPECT_EQ(root->FindParentFolderID(b->ID()), root->ID());
 }
@@ -242,8 +242,8 @@ TEST(BinFolder, CopyGivesFreshIdentitiesSharesAssetsAndKeepsParentLinks) {
     a->SetExpanded(true);
     const BinFolderPtr b = BinFolder::Create(L"B");
     b->SetParentFolderID(a->ID());
-    b->Assets().Append(x);
-    a->Folders().Append(b);
+    b->AddAsset(x);
+    a->AddFolder(b);
 
     const BinFolderPtr copy = BinFolder::Copy(a);
     EXPECT_NE(copy->ID(), a->ID());

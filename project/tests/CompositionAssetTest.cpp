@@ -118,7 +118,7 @@ TEST_F(CompositionAssetTest, SettersStoreValuesUncheckedExceptANegativeInPoint) 
     c->SetTimelineTimeFormat(static_cast<TimeFormat>(7));
     EXPECT_EQ(c->TimelineTimeFormat(), 7);
     const auto instance = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
-    c->Instances().Append(instance);
+    c->AddInstance(instance);
     c->SetName(L"renamed");
     EXPECT_EQ(c->Name(), L"renamed");
     EXPECT_EQ(c->ID(), id);
@@ -128,7 +128,7 @@ TEST_F(CompositionAssetTest, SettersStoreValuesUncheckedExceptANegativeInPoint) 
 TEST_F(CompositionAssetTest, WritesEveryChildInOrderWithTheTextForms) {
     const CompositionAssetPtr c = CompositionAsset::Create(L"c", AudioVideoSettings::Preset_PAL, 300);
     const auto clip = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
-    c->Instances().Append(clip);
+    c->AddInstance(clip);
     const std::wstring text = Write(*c);
     EXPECT_EQ(text.rfind(L"<CompositionAsset", 0), 0u) << "no XML declaration";
     EXPECT_NE(text.find(L"\n <ID>"), std::wstring::npos) << "one space per level";
@@ -180,7 +180,7 @@ TEST_F(CompositionAssetTest, RoundTripKeepsEverySavedField) {
     c->RenderSettings().SetFogFalloff(CompositionRenderSettings::ExponentialSquared);
     c->ViewerPanelState().SetLayout(PanelRenderState::LayoutFour);
     c->LayerPanelState().SetLayout(PanelRenderState::LayoutTwo);
-    c->Instances().Append(std::make_shared<FakeInstance>(AbstractAssetInstance::AudioObjectInstance));
+    c->AddInstance(std::make_shared<FakeInstance>(AbstractAssetInstance::AudioObjectInstance));
 
     const CompositionAssetPtr r = Read(Write(*c));
     EXPECT_EQ(r->ID(), c->ID());
@@ -221,7 +221,7 @@ TEST_F(CompositionAssetTest, ReadingTakesValuesAsWrittenAndKeepsWhatTheFragmentL
     // An existing one keeps its settings and render settings when the fragment has none.
     const CompositionAssetPtr c = CompositionAsset::Create(L"c", AudioVideoSettings::Preset_HD720_25, 10);
     const auto kept = std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance);
-    c->Instances().Append(kept);
+    c->AddInstance(kept);
     Deserialize(*c, Edited("AudioVideoSettings", ""));
     EXPECT_EQ(c->Width(), 1280);
     EXPECT_EQ(c->OutPoint(), 300);
@@ -298,7 +298,7 @@ TEST_F(CompositionAssetTest, CloneAndCopyGiveAFreshIdentityAndNoInstances) {
     c->RenderSettings().SetFogEnabled(true);
     c->ViewerPanelState().SetLayout(PanelRenderState::LayoutThree);
     const auto instance = std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance);
-    c->Instances().Append(instance);
+    c->AddInstance(instance);
 
     const AssetPtr cloned = c->Clone();
     const CompositionAssetPtr copy = std::dynamic_pointer_cast<CompositionAsset>(cloned);
@@ -416,10 +416,10 @@ TEST_F(CompositionAssetTest, ProjectKeepsCompositionsAndTheirFoldersInOrder) {
     const CompositionAssetPtr b = CompositionAsset::Create(L"B", AudioVideoSettings::Preset_NTSC, 20);
     const BinFolderPtr folder = BinFolder::Create(L"Comps");
     b->SetParentFolderID(folder->ID());
-    folder->Assets().Append(b);
-    project->Assets().All() = {b, a};
-    project->Assets().Bin().Folders().Append(folder);
-    project->Assets().Bin().Assets().Append(a);
+    folder->AddAsset(b);
+    project->Assets().SetAssets({b, a});
+    project->Assets().Bin().AddFolder(folder);
+    project->Assets().Bin().AddAsset(a);
 
     const ProjectPtr read = Project::CreateFromXml(project->Serialize(), L"", nullptr, effects);
     const AssetPtrList& assets = read->Assets().All();

@@ -98,8 +98,8 @@ TEST_F(CompositionLayerList, ClonesKeepTheirLinksAmongTheCopies) {
     auto plugin =
         std::make_shared<FakePlugin>(AbstractPlugin::TypeVideoEffect, std::vector<std::string>{"pick"});
     auto grade = GradeLayer::Create(L"g", 10, 10);
-    grade->Effects().Append(EffectInstance::Create(plugin));
-    grade->Effects()[0]->Animation().StaticValue("pick") = b->ID();
+    grade->AddEffect(EffectInstance::Create(plugin));
+    grade->Effects()[0]->Animation().SetStaticValue("pick", b->ID());
     const Layers source{a, b, c, grade};
 
     const KtID copyID = KtID::Generate();

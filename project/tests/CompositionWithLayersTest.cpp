@@ -66,7 +66,7 @@ TEST_F(CompositionWithLayers, ARefusedLayerLeavesTheCompositionAsItWas) {
     QDomElement damaged = root.firstChildElement(QStringLiteral("Layers")).lastChildElement();
     damaged.removeChild(damaged.firstChildElement(QStringLiteral("LayerBase")));
     auto kept = PointLayer::Create(L"kept");
-    other->Layers().Append(kept);
+    other->AddLayer(kept);
     EXPECT_EQ(ThrownMessage([&] { other->Deserialize(Text(doc), plugins, effectFactory, textureCache); }),
               "Missing element\nLayerBase");
     EXPECT_EQ(other->Name(), L"other");
@@ -98,7 +98,7 @@ TEST_F(CompositionWithLayers, AClonedCompositionKeepsItsParentLinksAmongTheCopie
     EXPECT_EQ(composition->Layers()[0], a);
 
     // The copy's layers find their parents through the copy once it is in the project.
-    project->Assets().All().Append(copy);
+    project->Assets().AddAsset(copy);
     EXPECT_EQ(b2->ParentLayer(project->Assets()), a2);
 
     // The composition-wide rewrite touches only the layers that refer to a key.
@@ -110,8 +110,8 @@ TEST_F(CompositionWithLayers, AClonedCompositionKeepsItsParentLinksAmongTheCopie
 }
 
 TEST_F(CompositionWithLayers, EditPointsAreTheNearestLayerBoundaries) {
-    composition->Layers().Append(Spanning(10, 50));
-    composition->Layers().Append(Spanning(30, 80));
+    composition->AddLayer(Spanning(10, 50));
+    composition->AddLayer(Spanning(30, 80));
     const struct {
         int frame, previous, next;
     } cases[] = {{40, 30, 50}, {60, 50, 80}, {90, 80, 100}, {5, 0, 10},
@@ -122,7 +122,7 @@ TEST_F(CompositionWithLayers, EditPointsAreTheNearestLayerBoundaries) {
     }
 
     auto straddling = CompositionAsset::Create(L"s", AudioVideoSettings::Preset_None, 100);
-    straddling->Layers().Append(Spanning(-20, 20));
+    straddling->AddLayer(Spanning(-20, 20));
     EXPECT_EQ(straddling->PreviousEdit(10), 0); // -20 lies farther from 10 than 0
     EXPECT_EQ(straddling->NextEdit(-50), 0);    // -20, clamped
 
@@ -151,9 +151,9 @@ TEST_F(CompositionWithLayers, CamerasAnswerThroughTheComposition) {
 
 TEST_F(CompositionWithLayers, AnAssetLayerInstanceRecordsItsComposition) {
     auto nested = CompositionAsset::Create(L"inner", AudioVideoSettings::Preset_None, 10);
-    project->Assets().All().Append(nested);
+    project->Assets().AddAsset(nested);
     auto layer = Add(AssetLayer::Create(nested));
-    nested->Instances().Append(std::weak_ptr<AbstractAssetInstance>(layer));
+    nested->AddInstance(std::weak_ptr<AbstractAssetInstance>(layer));
     QDomDocument doc;
     const QDomElement instance = Root(doc, nested->Serialize(textureCache))
                                      .firstChildElement(QStringLiteral("Instances"))

@@ -69,7 +69,7 @@ TEST(EditorSequence, OnlyTheInPointIsCorrected) {
 
 TEST_F(EditorSequences, TracksAreFoundByIDWhateverTheirKind) {
     const VideoTrackPtr second = VideoTrack::Create(sequence, L"Video 2");
-    sequence->VideoTracks().Append(second);
+    sequence->AddVideoTrack(second);
     const VisualObjectPtr clip = AddVideo(*second, 0, 5);
     EXPECT_EQ(sequence->FindSequenceTrackByID(second->ID()), second);
     EXPECT_EQ(sequence->FindSequenceTrackByID(Audio().ID())->Type(), TrackType_Audio);
@@ -96,7 +96,7 @@ TEST_F(EditorSequences, TheIndexNeverKeepsAClipAlive) {
         const VisualObjectPtr clip = AddVideo(Video(), 0, 10);
         id = clip->ID();
         // Dropped by its list without being unregistered, as when a track goes.
-        sequence->VideoTracks().Clear();
+        sequence->SetVideoTracks({});
     }
     EXPECT_EQ(sequence->FindObjectByID(id), nullptr);
     EXPECT_EQ(sequence->FindVisualObjectByID(id), nullptr);
@@ -104,7 +104,7 @@ TEST_F(EditorSequences, TheIndexNeverKeepsAClipAlive) {
 
 TEST_F(EditorSequences, TheLastClipRegisteredUnderAnIDWinsAndEitherRemovesTheEntry) {
     const VideoTrackPtr second = VideoTrack::Create(sequence, L"Video 2");
-    sequence->VideoTracks().Append(second);
+    sequence->AddVideoTrack(second);
     const VisualObjectPtr original = AddVideo(Video(), 0, 10);
     // A clip read from the original's fragment carries the same ID.
     const VisualObjectPtr pasted = VisualObject::CreateFromXml(original->Serialize(), plugins);
@@ -162,7 +162,7 @@ TEST_F(EditPoints, EditsStayWithinTheSequence) {
 TEST_F(EditPoints, TheNearestCandidateOfAllTracksWins) {
     // B starts 5 frames before 25, a clip of a second track 3 frames before it.
     const VideoTrackPtr second = VideoTrack::Create(sequence, L"Video 2");
-    sequence->VideoTracks().Append(second);
+    sequence->AddVideoTrack(second);
     AddVideo(*second, 22, 30);
     EXPECT_EQ(sequence->PreviousEdit(25), 22);
     EXPECT_EQ(sequence->NextEdit(25), 30);

@@ -53,7 +53,7 @@ TEST_F(EffectInstanceTest, ANewInstanceStartsFromItsPlugin) {
     EXPECT_EQ(instance->HostInstanceData(), nullptr);
 
     // The instance's parameters are its own: the plug-in's template does not change.
-    instance->Properties().StaticValue("radius") = 7.0f;
+    instance->Properties().SetStaticValue("radius", 7.0f);
     EXPECT_EQ(boost::get<float>(glow->Properties().StaticValue("radius")), 5.0f);
 
     const AbstractPluginInstance* raw = instance.get();
@@ -87,9 +87,9 @@ TEST_F(EffectInstanceTest, WrittenInstancesReadBackWhole) {
     source->SetParent(layer, composition);
     source->SetName(L"Glow \u00e9t\u00e9");
     source->SetEnabled(false);
-    source->Properties().StaticValue("radius") = 9.5f;
-    source->Properties().StaticValue("src") = picked;
-    source->Properties().KeyFrames("radius").Add(KeyFrame(40, 12.0f));
+    source->Properties().SetStaticValue("radius", 9.5f);
+    source->Properties().SetStaticValue("src", picked);
+    source->Properties().AddKeyFrame("radius", KeyFrame(40, 12.0f));
     source->SetPropertyUIState("src", {true});
     source->SetPropertyUIState("mode", {false});
     const std::wstring xml = source->Serialize();
@@ -241,8 +241,8 @@ TEST_F(EffectInstanceTest, StoredParametersCarryOverIntoTheLoadedPluginsParamete
     // loaded plug-in no longer declares, and no "mode".
     PropertyManager older;
     older.CreateProperty("radius", 9.0f, PropertyManager::Animatable);
-    older.KeyFrames("radius").Add(KeyFrame(0, 1.0f));
-    older.KeyFrames("radius").Add(KeyFrame(500, 3.0f));
+    older.AddKeyFrame("radius", KeyFrame(0, 1.0f));
+    older.AddKeyFrame("radius", KeyFrame(500, 3.0f));
     older.CreateProperty("old", 4, PropertyManager::StaticSwitch);
     const std::wstring saved = EffectInstance::Create(glow)->Serialize();
     const std::wstring xml = EditXml(saved, [&](QDomElement& e) {
@@ -287,7 +287,7 @@ TEST_F(EffectInstanceTest, CopiesAreIndependentAndTakeTheModulesState) {
     source->SetPropertyUIState("radius", {false});
     EXPECT_TRUE(copy->PropertyUIState("radius").visible);
 
-    copy->Properties().KeyFrames("radius").Add(KeyFrame(100, 1.0f));
+    copy->Properties().AddKeyFrame("radius", KeyFrame(100, 1.0f));
     EXPECT_EQ(source->Properties().KeyFrames("radius").Count(), 0u);
 
     // The copy is set up with its own identity and parameters, then gets the source's saved bytes.
@@ -302,7 +302,7 @@ TEST_F(EffectInstanceTest, ACopyIsSetUpWithItsOwnIdentityAndParameters) {
     KtID seenAtSetup;
     glow->onSetup = [&](AbstractPluginInstance* instance) {
         seenAtSetup = instance->ID();
-        instance->Properties().StaticValue("radius") = 42.0f;
+        instance->Properties().SetStaticValue("radius", 42.0f);
     };
     EffectInstancePtr copy = EffectInstance::Copy(source);
     EXPECT_EQ(seenAtSetup, copy->ID());
@@ -383,9 +383,9 @@ TEST_F(EffectInstanceTest, LayerReferencesAreFoundClearedAndRenamedWhole) {
     EffectInstancePtr instance = EffectInstance::Create(compositor);
     EXPECT_EQ(instance->LayerPickerProperties(), (Names{"a", "b", "c"}));
     const KtID l1 = KtID::Generate(), l2 = KtID::Generate(), l3 = KtID::Generate();
-    instance->Properties().StaticValue("a") = l1;
-    instance->Properties().StaticValue("b") = l2;
-    instance->Properties().StaticValue("c") = l1;
+    instance->Properties().SetStaticValue("a", l1);
+    instance->Properties().SetStaticValue("b", l2);
+    instance->Properties().SetStaticValue("c", l1);
     EXPECT_TRUE(instance->IsLayerReferenced(l2));
     EXPECT_FALSE(instance->IsLayerReferenced(l3));
 
@@ -412,9 +412,9 @@ TEST_F(EffectInstanceTest, LayerReferencesAreFoundClearedAndRenamedWhole) {
     EXPECT_EQ(boost::get<float>(instance->Properties().StaticValue("mix")), 0.5f);
 
     // A picker that holds no identifier is a bad-get, and leaves the others as they were.
-    instance->Properties().StaticValue("b") = 3;
+    instance->Properties().SetStaticValue("b", 3);
     EXPECT_THROW(instance->IsLayerReferenced(l2), boost::bad_get);
-    instance->Properties().StaticValue("a") = l1;
+    instance->Properties().SetStaticValue("a", l1);
     EXPECT_THROW(instance->ClearInvalidLayerReferences({}), boost::bad_get);
     EXPECT_EQ(Picked(*instance, "a"), l1);
 }
@@ -422,7 +422,7 @@ TEST_F(EffectInstanceTest, LayerReferencesAreFoundClearedAndRenamedWhole) {
 TEST_F(EffectInstanceTest, ReadingIntoAPlaceClearsReferencesToLayersThatAreNotThere) {
     EffectInstancePtr source = EffectInstance::Create(glow);
     const KtID l1 = KtID::Generate(), l2 = KtID::Generate();
-    source->Properties().StaticValue("src") = l2;
+    source->Properties().SetStaticValue("src", l2);
     const std::wstring xml = source->Serialize();
     EXPECT_TRUE(Picked(*EffectInstance::CreateFromXml(glow, xml, {{l1.ToStdString(), true}})).IsNull());
     EXPECT_EQ(Picked(*EffectInstance::CreateFromXml(glow, xml, {})), l2);

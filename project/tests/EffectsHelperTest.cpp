@@ -132,13 +132,13 @@ TEST(StoredParameters, CarryOverValuesAndKeysOfParametersThatAreStillDeclared) {
     instance.CreateProperty("radius", 5.0f, PropertyManager::Animatable);
     instance.CreateProperty("mode", 2, PropertyManager::StaticSwitch);
     instance.CreateProperty("angle", 0.0f, PropertyManager::Animatable);
-    instance.KeyFrames("angle").Add(KeyFrame(10, 1.0f));
-    instance.Expression("radius") = "wiggle()";
+    instance.AddKeyFrame("angle", KeyFrame(10, 1.0f));
+    instance.SetExpression("radius", "wiggle()");
 
     PropertyManager file;
     file.CreateProperty("radius", 9.0f, PropertyManager::StaticSwitch);
-    file.KeyFrames("radius").Add(KeyFrame(0, 1.0f));
-    file.KeyFrames("radius").Add(KeyFrame(200, 2.0f));
+    file.AddKeyFrame("radius", KeyFrame(0, 1.0f));
+    file.AddKeyFrame("radius", KeyFrame(200, 2.0f));
     file.CreateProperty("old", 1, PropertyManager::Animatable);
     file.CreateProperty("angle", 3, PropertyManager::Animatable); // saved as another kind
 

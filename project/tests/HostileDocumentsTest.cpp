@@ -95,8 +95,8 @@ std::wstring WithChild(const std::wstring& text, const QString& tag, const QStri
 TEST(HostileDocuments, ValuesNoSettingCanTakeReadAsTheirDefaults) {
     const ProjectTextureImageCache cache;
     const CompositionAssetPtr shot = CompositionAsset::Create(L"Shot", AudioVideoSettings::Preset_PAL, 250);
-    shot->Layers().Append(PointLayer::Create(L"Point"));
-    shot->Layers().Append(LightLayer::Create(L"Light", LightLayer::Spot));
+    shot->AddLayer(PointLayer::Create(L"Point"));
+    shot->AddLayer(LightLayer::Create(L"Light", LightLayer::Spot));
     const std::wstring text = shot->Serialize(cache);
     const auto read = [](const std::wstring& edited) {
         ProjectTextureImageCache textures;
@@ -204,7 +204,7 @@ TEST(HostileDocuments, EveryAttackOnAShotReadsAsTheFieldsDefault) {
     camera->SetFarClip(5000.0f);
     camera->SetStartFrame(10);
     camera->SetEndFrame(200);
-    shot->Layers().Append(camera);
+    shot->AddLayer(camera);
     const std::wstring text = shot->Serialize(cache);
     const auto read = [](const std::wstring& edited) {
         ProjectTextureImageCache textures;

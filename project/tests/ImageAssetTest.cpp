@@ -229,7 +229,7 @@ TEST_F(ImageAssetTest, CloneKeepsTheFileAndSettingsUnderANewIdentity) {
     image->SetParentFolderID(KtID::Generate());
     image->SetDirty(true);
     for (int i = 0; i < 3; ++i)
-        image->Instances().Append(std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance));
+        image->AddInstance(std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance));
     std::vector<std::shared_ptr<FakeInstance>> alive;
     for (auto& link : image->Instances())
         alive.push_back(std::static_pointer_cast<FakeInstance>(link.lock()));
@@ -251,7 +251,7 @@ TEST_F(ImageAssetTest, XmlRoundTripAndErrors) {
     const ImageAssetPtr image = ImageAsset::Create(L"/pictures/a & <b>.png");
     image->SetPixelAspectRatio(static_cast<PAR>(8));
     const auto layer = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
-    image->Instances().Append(layer);
+    image->AddInstance(layer);
     QDomDocument doc;
     const QDomElement root = Root(doc, image->Serialize(cache));
     EXPECT_EQ(root.tagName(), "ImageAsset");
@@ -298,7 +298,7 @@ TEST_F(ImageAssetTest, DeserializeOfAnotherFileDropsTheCachedFactsAndARefusedOne
     const ImageAssetPtr image = ImageAsset::Create(PathText(File("a.png")));
     ASSERT_EQ(image->Width(), 5);
     const auto layer = std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance);
-    image->Instances().Append(layer);
+    image->AddInstance(layer);
 
     const ImageAssetPtr other = ImageAsset::Create(PathText(File("b.png")));
     other->SetPixelAspectRatio(PAR_PALWide);

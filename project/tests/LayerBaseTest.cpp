@@ -64,7 +64,7 @@ TEST_F(LayerBase, ACopySharesThePropertiesAndACloneHasItsOwn) {
     const LayerPtr clone = source->Clone(KtID());
     EXPECT_NE(clone->ID(), source->ID());
     EXPECT_FALSE(clone->ID().IsNull());
-    clone->Animation().StaticValue("position") = KtPoint3_32f(5, 6, 7);
+    clone->Animation().SetStaticValue("position", KtPoint3_32f(5, 6, 7));
     EXPECT_EQ(boost::get<KtPoint3_32f>(position), KtPoint3_32f(0, 0, 0));
 }
 
@@ -182,7 +182,7 @@ TEST_F(LayerBase, ParentLinksAreRecordedResolvedAndForgotten) {
 
     // Once the parent is gone, the next lookup searches the composition again and finds nothing.
     child->SetParentLayer(parent);
-    composition->Layers().Remove(parent);
+    composition->RemoveLayer(parent);
     parent.reset();
     EXPECT_EQ(child->ParentLayer(project->Assets()), nullptr);
 }
@@ -233,8 +233,8 @@ TEST_F(LayerBase, ALoopFromADamagedFileEndsEveryChainWalk) {
 
     auto rotating = Add(PointLayer::Create(L"r1"));
     auto other = Add(PointLayer::Create(L"r2"));
-    rotating->Animation().StaticValue("rotationZ") = 10.0f;
-    other->Animation().StaticValue("rotationZ") = 20.0f;
+    rotating->Animation().SetStaticValue("rotationZ", 10.0f);
+    other->Animation().SetStaticValue("rotationZ", 20.0f);
     rotating->SetParentLayer(other);
     other->SetParentLayer(elsewhere);
     other->ChangeLayerReferences({{elsewhere.ToStdString(), rotating->ID().ToStdString()}});

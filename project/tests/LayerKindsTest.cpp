@@ -124,27 +124,27 @@ TEST_F(LayerKinds, CameraSettersFilterButFilesAreKeptAsRead) {
 
 TEST_F(LayerKinds, CameraPlacementAimsAtTheTargetAndFollowsTheMotion) {
     const auto camera = Add(CameraLayer::Create(L"Camera", 25, 500, 1200, 40));
-    camera->Animation().StaticValue("rotationZ") = 30.0f;
+    camera->Animation().SetStaticValue("rotationZ", 30.0f);
     ExpectMatrixNear(camera->TransformationAtTime(0, project, false), T(0, 0, 500) * RzDeg(30));
     EXPECT_EQ(camera->OriginAtTime(0, project), KtMatrix44_32f());
 
     // Towards the target: the camera's -z axis points from (0, 0, 500) to (500, 0, 0).
-    camera->Animation().StaticValue("rotationZ") = 0.0f;
-    camera->Animation().StaticValue("target") = KtPoint3_32f(500, 0, 500);
+    camera->Animation().SetStaticValue("rotationZ", 0.0f);
+    camera->Animation().SetStaticValue("target", KtPoint3_32f(500, 0, 500));
     camera->SetAutoOrientation(AutoOrient::TowardsTarget);
     const KtPoint3_32f ahead =
         kcore::matl::TransformPoint3(camera->TransformationAtTime(0, project, false), KtPoint3_32f(0, 0, -1));
     EXPECT_NEAR(ahead.x, 1.0f, 1e-5f);
     EXPECT_NEAR(ahead.z, 500.0f, 1e-4f);
-    camera->Animation().StaticValue("target") = KtPoint3_32f(0, 0, 500); // on the camera: no turn
+    camera->Animation().SetStaticValue("target", KtPoint3_32f(0, 0, 500)); // on the camera: no turn
     ExpectMatrixNear(camera->AutoOrientAtTime(0), KtMatrix44_32f());
 
     // Along the motion: the identity at rest or in any other mode, a turn while moving along x.
     camera->SetAutoOrientation(AutoOrient::AlongMotionPath);
     const KtMatrix44_32f atRest = camera->TransformationAtTime(0, project, false);
     ExpectMatrixNear(camera->AlignToMotion(atRest, 0, project, false), KtMatrix44_32f());
-    camera->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 500));
-    camera->Animation().KeyFrames("position").Set(1000, KtPoint3_32f(1000, 0, 500));
+    camera->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 500));
+    camera->Animation().SetKeyFrame("position", 1000, KtPoint3_32f(1000, 0, 500));
     const KtMatrix44_32f world = camera->WorldTransformationAtTime(500, project, false);
     KtVector3_32f up(0, 1, 0);
     kcore::matl::RotateDirection(world, up);
@@ -159,7 +159,7 @@ TEST_F(LayerKinds, CameraXmlRoundTripsAndRefusesWhatItCannotRead) {
     camera->SetAutoOrientation(AutoOrient::TowardsTarget);
     camera->SetNearClip(0.3f);
     camera->SetFarClip(900.25f);
-    camera->Animation().KeyFrames("zoom").Set(400, 900.0f);
+    camera->Animation().SetKeyFrame("zoom", 400, 900.0f);
     QDomDocument doc;
     const QDomElement root = Root(doc, camera->Serialize(textureCache));
     EXPECT_EQ(root.attribute(QStringLiteral("Version")), QStringLiteral("0"));
@@ -183,11 +183,11 @@ TEST_F(LayerKinds, CameraXmlRoundTripsAndRefusesWhatItCannotRead) {
 TEST_F(LayerKinds, CamerasAndLightsCloneIntoIndependentCopies) {
     const auto camera = CameraLayer::Create(L"Camera", 25, 1500, 1200, 40);
     camera->SetFarClip(5000);
-    camera->Animation().KeyFrames("zoom").Set(0, 800.0f);
+    camera->Animation().SetKeyFrame("zoom", 0, 800.0f);
     const auto copy = std::dynamic_pointer_cast<CameraLayer>(camera->Clone(KtID::Generate()));
     EXPECT_NE(copy->ID(), camera->ID());
     EXPECT_EQ(copy->FarClip(), 5000.0f);
-    copy->Animation().KeyFrames("zoom").At(0).SetValue(10.0f);
+    copy->Animation().EditKeyFrameAt("zoom", 0, [&](KeyFrame& key) { key.SetValue(10.0f); });
     EXPECT_EQ(boost::get<float>(camera->Animation().KeyFrames("zoom").At(0).Value()), 800.0f);
 
     const auto light = LightLayer::Create(L"Light", LightLayer::Directional);
@@ -241,7 +241,7 @@ TEST_F(LayerKinds, LightPlacementIsTheCamerasAndItsXmlRoundTrips) {
     ExpectMatrixNear(light->TransformationAtTime(0, project, false),
                      T(0, 400, 0) * light->AutoOrientAtTime(0) * RxDeg(90), 1e-5f);
 
-    light->Animation().StaticValue("shadowDiffusion") = 12.5f;
+    light->Animation().SetStaticValue("shadowDiffusion", 12.5f);
     QDomDocument doc;
     EXPECT_EQ(ChildTags(Root(doc, light->Serialize(textureCache))),
               (std::vector<std::string>{"LightType", "AutoOrient", "LayerBase"}));
@@ -269,15 +269,15 @@ TEST_F(LayerKinds, PointLayersCarryATransformationOnly) {
     EXPECT_EQ(point->TransformationAtTime(0, project, false), KtMatrix44_32f());
     EXPECT_EQ(point->OriginAtTime(0, project), KtMatrix44_32f());
 
-    point->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    point->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(10, 20, 30));
     ExpectMatrixNear(point->OriginAtTime(0, project), T(-10, -20, 30));
-    point->Animation().StaticValue("position") = KtPoint3_32f(5, 6, 7);
-    point->Animation().StaticValue("rotationZ") = 90.0f;
-    point->Animation().StaticValue("scale") = Scale3D{200, 100, 100};
+    point->Animation().SetStaticValue("position", KtPoint3_32f(5, 6, 7));
+    point->Animation().SetStaticValue("rotationZ", 90.0f);
+    point->Animation().SetStaticValue("scale", Scale3D{200, 100, 100});
     ExpectMatrixNear(point->TransformationAtTime(0, project, false), T(5, 6, 7) * RzDeg(90) * S(2, 1, 1));
 
     // Flat, the 3D rotations play no part; in 3D they do.
-    point->Animation().StaticValue("rotationX") = 45.0f;
+    point->Animation().SetStaticValue("rotationX", 45.0f);
     ExpectMatrixNear(point->TransformationAtTime(0, project, false), T(5, 6, 7) * RzDeg(90) * S(2, 1, 1));
     point->SetDimensions(LayerDimensions::Plane3D);
     ExpectMatrixNear(point->TransformationAtTime(0, project, false),
@@ -286,8 +286,8 @@ TEST_F(LayerKinds, PointLayersCarryATransformationOnly) {
     EXPECT_EQ(point->Dimensions(), LayerDimensions::Plane3D);
 
     // Moving, and still never aligned.
-    point->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    point->Animation().KeyFrames("position").Set(1000, KtPoint3_32f(1000, 0, 0));
+    point->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    point->Animation().SetKeyFrame("position", 1000, KtPoint3_32f(1000, 0, 0));
     EXPECT_EQ(point->AlignToMotion(KtMatrix44_32f(), 500, project, false), KtMatrix44_32f());
 }
 
@@ -316,10 +316,10 @@ TEST_F(LayerKinds, AnEffectLayerHoldsItsEffectAndNamesItselfAsItsParent) {
     EXPECT_EQ(layer->Dimensions(), LayerDimensions::Unrolled3D);
     EXPECT_THROW(Effect3DLayer::Create(nullptr, L"none"), std::invalid_argument);
 
-    layer->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    layer->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(10, 20, 30));
     ExpectMatrixNear(layer->OriginAtTime(0, project), T(-10, -20, 30));
-    layer->Animation().StaticValue("position") = KtPoint3_32f(1, 2, 3);
-    layer->Animation().StaticValue("scale") = Scale3D{50, 50, 50};
+    layer->Animation().SetStaticValue("position", KtPoint3_32f(1, 2, 3));
+    layer->Animation().SetStaticValue("scale", Scale3D{50, 50, 50});
     ExpectMatrixNear(layer->TransformationAtTime(0, project, false), T(1, 2, 3) * S(0.5f, 0.5f, 0.5f));
     EXPECT_EQ(layer->AlignToMotion(T(1, 2, 3), 0, project, true), KtMatrix44_32f());
 
@@ -421,16 +421,16 @@ TEST_F(LayerKinds, GradeLayersCentreTheirRectangleButPassOnlyTheAnchor) {
               (std::vector<std::string>{"opacity", "anchorPoint", "position", "scale", "scaleLinked",
                                         "orientation", "rotationX", "rotationY", "rotationZ"}));
     ExpectMatrixNear(grade->OriginAtTime(0, project), T(-960, -540, 0));
-    grade->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    grade->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(10, 20, 30));
     ExpectMatrixNear(grade->OriginAtTime(0, project), T(-970, -560, 30));
     grade->SetWidth(101);
     EXPECT_FLOAT_EQ(grade->OriginAtTime(0, project)[3], -60.5f);
 
-    grade->Animation().StaticValue("position") = KtPoint3_32f(100, 50, 0);
+    grade->Animation().SetStaticValue("position", KtPoint3_32f(100, 50, 0));
     auto parent = Add(PointLayer::Create(L"parent"));
     parent->SetStartFrame(5);
-    parent->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    parent->Animation().KeyFrames("position").Set(1000, KtPoint3_32f(1000, 0, 0));
+    parent->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    parent->Animation().SetKeyFrame("position", 1000, KtPoint3_32f(1000, 0, 0));
     grade->SetParentLayer(parent);
     // Grade time 400 ms is frame 10, the parent's 200 ms, where it stands at x = 200.
     ExpectMatrixNear(grade->ParentingWorldTransformationAtTime(400, project, false),
@@ -449,8 +449,8 @@ TEST_F(LayerKinds, GradeLayersCentreTheirRectangleButPassOnlyTheAnchor) {
 TEST_F(LayerKinds, GradeClonesCopyEffectsAndMasksIntoTheNewLayer) {
     auto plugin = Plugin({"layer"});
     auto grade = Add(GradeLayer::Create(L"Grade", 100, 100));
-    grade->Effects().Append(EffectInstance::Create(plugin));
-    grade->Masks().Append(Mask::Create(L"m"));
+    grade->AddEffect(EffectInstance::Create(plugin));
+    grade->AddMask(Mask::Create(L"m"));
     const KtID elsewhere = KtID::Generate();
     for (const KtID& argument : {KtID(), elsewhere}) {
         const auto copy = std::dynamic_pointer_cast<GradeLayer>(grade->Clone(argument));
@@ -472,13 +472,13 @@ TEST_F(LayerKinds, GradeReferencesComeOnlyFromEffects) {
     auto target = Add(PointLayer::Create(L"target"));
     auto mask = Mask::Create(L"m");
     mask->SetParentLayerID(target->ID());
-    grade->Masks().Append(mask);
+    grade->AddMask(mask);
     EXPECT_FALSE(grade->IsLayerReferenced(composition, target->ID())); // masks take no part
     EXPECT_TRUE(grade->LayerReferencePropertyNames().empty());
 
     auto effect = EffectInstance::Create(plugin);
-    effect->Animation().StaticValue("layer") = target->ID();
-    grade->Effects().Append(effect);
+    effect->Animation().SetStaticValue("layer", target->ID());
+    grade->AddEffect(effect);
     EXPECT_TRUE(grade->IsLayerReferenced(composition, target->ID()));
     const KtID moved = KtID::Generate();
     grade->ChangeLayerReferences({{target->ID().ToStdString(), moved.ToStdString()}});
@@ -493,9 +493,9 @@ TEST_F(LayerKinds, GradeXmlRoundTripsWithEffectsAndMasks) {
     grade->SetDimensions(LayerDimensions::Plane3D);
     auto effect = EffectInstance::Create(plugin);
     effect->SetEnabled(false);
-    effect->Animation().StaticValue("amount") = 0.25f;
-    grade->Effects().Append(effect);
-    grade->Masks().Append(Mask::Create(L"m"));
+    effect->Animation().SetStaticValue("amount", 0.25f);
+    grade->AddEffect(effect);
+    grade->AddMask(Mask::Create(L"m"));
     QDomDocument doc;
     const QDomElement root = Root(doc, grade->Serialize(textureCache));
     EXPECT_EQ(ChildTags(root),

@@ -49,7 +49,7 @@ TEST_F(Transformation, ScaleIsTheDiagonalOfThePercentagesWithAnInvertibleZero) {
         {{1e-9, 100, 100}, true, 1e-11f, 1, 1},   // small values stay
     };
     for (const auto& c : cases) {
-        layer->Animation().StaticValue("scale") = c.scale;
+        layer->Animation().SetStaticValue("scale", c.scale);
         ExpectMatrixNear(TransformationHelper::Scale(layer.get(), project, 0, c.invertible), S(c.x, c.y, c.z),
                          1e-12f);
     }
@@ -57,8 +57,8 @@ TEST_F(Transformation, ScaleIsTheDiagonalOfThePercentagesWithAnInvertibleZero) {
 
 TEST_F(Transformation, RotationNegatesTheAnglesAndAppliesOrientationFirst) {
     auto flat = Point();
-    flat->Animation().StaticValue("rotationZ") = 90.0f;
-    flat->Animation().StaticValue("rotationX") = 45.0f; // a 2D layer reads only rotationZ
+    flat->Animation().SetStaticValue("rotationZ", 90.0f);
+    flat->Animation().SetStaticValue("rotationX", 45.0f); // a 2D layer reads only rotationZ
     const KtMatrix44_32f rz = TransformationHelper::Rotation(flat.get(), project, 0);
     EXPECT_NEAR(rz[0], 0.0f, 1e-6f);
     EXPECT_NEAR(rz[1], 1.0f, 1e-6f);
@@ -66,15 +66,15 @@ TEST_F(Transformation, RotationNegatesTheAnglesAndAppliesOrientationFirst) {
     EXPECT_NEAR(rz[5], 0.0f, 1e-6f);
 
     auto solid = Point(LayerDimensions::Plane3D);
-    solid->Animation().StaticValue("orientation") = Orientation3D{90, 0, 0};
+    solid->Animation().SetStaticValue("orientation", Orientation3D{90, 0, 0});
     const KtMatrix44_32f fromOrientation = TransformationHelper::Rotation(solid.get(), project, 0);
-    solid->Animation().StaticValue("orientation") = Orientation3D{0, 0, 0};
-    solid->Animation().StaticValue("rotationX") = 90.0f;
+    solid->Animation().SetStaticValue("orientation", Orientation3D{0, 0, 0});
+    solid->Animation().SetStaticValue("rotationX", 90.0f);
     ExpectMatrixNear(fromOrientation, TransformationHelper::Rotation(solid.get(), project, 0), 1e-6f);
     ExpectMatrixNear(fromOrientation, RxDeg(90), 1e-6f);
 
-    solid->Animation().StaticValue("orientation") = Orientation3D{0, 0, 30};
-    solid->Animation().StaticValue("rotationX") = 45.0f;
+    solid->Animation().SetStaticValue("orientation", Orientation3D{0, 0, 30});
+    solid->Animation().SetStaticValue("rotationX", 45.0f);
     const KtMatrix44_32f combined = TransformationHelper::Rotation(solid.get(), project, 0);
     ExpectMatrixNear(combined, RzDeg(30) * RxDeg(45), 1e-6f);
     // The reverse order is a different turn (element 2 is 0 there, about 0.35 here).
@@ -90,25 +90,25 @@ TEST_F(Transformation, RotationNegatesTheAnglesAndAppliesOrientationFirst) {
 TEST_F(Transformation, WorldRotationComposesTheParentsAtTheirOwnTime) {
     auto parent = Point();
     auto child = Point();
-    parent->Animation().StaticValue("rotationZ") = 10.0f;
-    child->Animation().StaticValue("rotationZ") = 20.0f;
+    parent->Animation().SetStaticValue("rotationZ", 10.0f);
+    child->Animation().SetStaticValue("rotationZ", 20.0f);
     ExpectMatrixNear(TransformationHelper::WorldRotation(child.get(), project, 0), RzDeg(20), 1e-6f);
     child->SetParentLayer(parent);
     ExpectMatrixNear(TransformationHelper::WorldRotation(child.get(), project, 0), RzDeg(30), 1e-6f);
 
     // The parent animates from 0 to 90 degrees over its first second and starts 5 frames later.
     parent->SetStartFrame(5);
-    parent->Animation().KeyFrames("rotationZ").Set(0, 0.0f);
-    parent->Animation().KeyFrames("rotationZ").Set(1000, 90.0f);
+    parent->Animation().SetKeyFrame("rotationZ", 0, 0.0f);
+    parent->Animation().SetKeyFrame("rotationZ", 1000, 90.0f);
     // Child time 400 ms is frame 10, the parent's 200 ms: 18 degrees.
     ExpectMatrixNear(TransformationHelper::WorldRotation(child.get(), project, 400), RzDeg(38), 1e-5f);
 }
 
 TEST_F(Transformation, AValueOfAnotherKindIsRefused) {
     auto layer = Point();
-    layer->Animation().StaticValue("rotationZ") = 10.0; // a double, not a float
+    layer->Animation().SetStaticValue("rotationZ", 10.0); // a double, not a float
     EXPECT_THROW(TransformationHelper::Rotation(layer.get(), project, 0), boost::bad_get);
-    layer->Animation().StaticValue("scale") = 1.0f;
+    layer->Animation().SetStaticValue("scale", 1.0f);
     EXPECT_THROW(TransformationHelper::Scale(layer.get(), project, 0, false), boost::bad_get);
 }
 

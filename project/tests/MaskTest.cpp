@@ -23,12 +23,13 @@ MaskPtr Shaped() {
     mask->SetBlendMode(MaskBlendIntersect);
     mask->SetFeatherMode(MaskFeatherOut);
     mask->SetInverted(true);
-    mask->Animation().KeyFrames("opacity").Set(0, 20.0f);
-    mask->Animation().KeyFrames("opacity").Set(1000, 80.0f);
+    mask->Animation().SetKeyFrame("opacity", 0, 20.0f);
+    mask->Animation().SetKeyFrame("opacity", 1000, 80.0f);
     for (auto [x, y] : {std::pair{-10.0f, -10.0f}, {10.0f, -10.0f}, {0.0f, 10.0f}})
-        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
-    mask->Path().Points()[2]->Animation().KeyFrames("position").Set(500, KtPoint2_32f(0, 30));
-    mask->Path().SetClosed(true);
+        mask->EditPath(
+            [&](MotionPath& path) { path.Points().Append(PathPoint::Create(x, y, mask->Path().ID())); });
+    mask->Path().Points()[2]->Animation().SetKeyFrame("position", 500, KtPoint2_32f(0, 30));
+    mask->EditPath([&](MotionPath& path) { path.SetClosed(true); });
     return mask;
 }
 
@@ -82,7 +83,7 @@ TEST(Masks, StartVisibleAddingBothSidesWithAnEmptyOutlineOfTheirOwn) {
     EXPECT_EQ(boost::get<int>(p.StaticValue("blendMode")), 6);
     EXPECT_EQ(boost::get<int>(p.StaticValue("featherMode")), 0);
     EXPECT_TRUE(boost::get<bool>(p.StaticValue("inverted")));
-    mask->Animation().StaticValue("blendMode") = 1.0f;
+    mask->Animation().SetStaticValue("blendMode", 1.0f);
     EXPECT_THROW(mask->BlendMode(), boost::bad_get);
 
     mask->SetName(L"");
@@ -108,7 +109,7 @@ TEST(Masks, CopiesTakeNewIdentitiesAndKeepTheirOwner) {
         EXPECT_NE(copy->Path().Points()[i]->ID(), source->Path().Points()[i]->ID());
         EXPECT_EQ(copy->Path().Points()[i]->ParentPathID(), copy->Path().ID());
     }
-    copy->Animation().KeyFrames("opacity").Set(500, 50.0f);
+    copy->Animation().SetKeyFrame("opacity", 500, 50.0f);
     copy->SetInverted(false);
     EXPECT_EQ(source->Animation().KeyFrames("opacity").Count(), 2u);
     EXPECT_TRUE(source->IsInverted());
@@ -134,7 +135,7 @@ TEST(Masks, XmlHoldsEveryFieldAndRoundTrips) {
 
     // Deserialize replaces everything of a live mask; its path object stays the one callers hold.
     const MaskPtr target = Mask::Create(L"other");
-    MotionPath& path = target->Path();
+    const MotionPath& path = target->Path();
     target->Deserialize(mask->Serialize());
     ExpectSameMask(*target, *mask);
     EXPECT_EQ(&target->Path(), &path);
@@ -220,7 +221,8 @@ TEST(Masks, ReadErrorsLeaveTheMaskAsItWas) {
         EXPECT_EQ(ReadFailure([&] { Mask::CreateFromXml(text); }), c.error) << c.what;
 
         const MaskPtr live = Mask::Create(L"live");
-        live->Path().Points().Append(PathPoint::Create(1, 1, live->Path().ID()));
+        live->EditPath(
+            [&](MotionPath& path) { path.Points().Append(PathPoint::Create(1, 1, live->Path().ID())); });
         const std::wstring before = live->Serialize();
         EXPECT_EQ(ReadFailure([&] { live->Deserialize(text); }), c.error) << c.what;
         EXPECT_EQ(live->Serialize(), before) << c.what;

@@ -233,8 +233,12 @@ TEST_F(MediaAssetTest, FrameMappingBetweenTimelineAndFileRates) {
     EXPECT_EQ(stream->GetFrame(7, ThreeChannels, buffer.data(), size - 1, nullptr, 0), kMediaBufferTooSmall);
 
     // Overridden to 50 fps and read on a 25 fps timeline: twice as fast.
-    asset->Override().OverrideFrameRate = true;
-    asset->Override().FrameRate = 50.0;
+    {
+        MediaAsset::OverrideOptions options = asset->Override();
+        options.OverrideFrameRate = true;
+        options.FrameRate = 50.0;
+        asset->SetOverride(options);
+    }
     EXPECT_EQ(stream->FrameRate(), 50.0);
     EXPECT_EQ(stream->OriginalFrameRate(), 25.0);
     EXPECT_EQ(stream->FrameCount(25.0), 50);
@@ -242,10 +246,18 @@ TEST_F(MediaAssetTest, FrameMappingBetweenTimelineAndFileRates) {
     EXPECT_EQ(library.log->lastFrame, 20);
 
     // Rates nothing can be divided by.
-    asset->Override().FrameRate = 0.0;
+    {
+        MediaAsset::OverrideOptions options = asset->Override();
+        options.FrameRate = 0.0;
+        asset->SetOverride(options);
+    }
     EXPECT_EQ(stream->FrameRate(), 1.0);
     EXPECT_EQ(stream->FrameCount(1.0), 100);
-    asset->Override().FrameRate = -5.0;
+    {
+        MediaAsset::OverrideOptions options = asset->Override();
+        options.FrameRate = -5.0;
+        asset->SetOverride(options);
+    }
     EXPECT_EQ(stream->FrameRate(), 1.0);
     EXPECT_EQ(stream->FrameCount(0.0), 0);
     EXPECT_EQ(stream->FrameCount(-25.0), 0);
@@ -282,10 +294,14 @@ TEST_F(MediaAssetTest, PixelAspectAndFieldsFromTheFileOrTheOverrides) {
         EXPECT_EQ(stream->AspectRatio(), c.par) << i;
         EXPECT_EQ(stream->OriginalAspectRatio(), c.par) << i;
         EXPECT_EQ(stream->FieldsType(), c.fields) << i;
-        asset->Override().OverridePAR = true;
-        asset->Override().PAR = PAR_Square;
-        asset->Override().OverrideFields = true;
-        asset->Override().Fields = VideoFields_UpperFieldFirst;
+        {
+            MediaAsset::OverrideOptions options = asset->Override();
+            options.OverridePAR = true;
+            options.PAR = PAR_Square;
+            options.OverrideFields = true;
+            options.Fields = VideoFields_UpperFieldFirst;
+            asset->SetOverride(options);
+        }
         EXPECT_EQ(stream->AspectRatio(), PAR_Square);
         EXPECT_EQ(stream->OriginalAspectRatio(), c.par);
         EXPECT_EQ(stream->FieldsType(), VideoFields_UpperFieldFirst);
@@ -492,17 +508,21 @@ TEST_F(MediaAssetTest, ConformedFileIsSeenWholeWhileAnotherThreadReplacesIt) {
 TEST_F(MediaAssetTest, XmlForm) {
     const MediaAssetPtr asset = Clip();
     asset->SetParentFolderID(KtID::Generate());
-    asset->Override().OverrideFrameRate = true;
-    asset->Override().FrameRate = 29.97;
-    asset->Override().OverridePAR = true;
-    asset->Override().PAR = PAR_PAL;
-    asset->Override().OverrideFields = true;
-    asset->Override().Fields = VideoFields_UpperFieldFirst;
+    {
+        MediaAsset::OverrideOptions options = asset->Override();
+        options.OverrideFrameRate = true;
+        options.FrameRate = 29.97;
+        options.OverridePAR = true;
+        options.PAR = PAR_PAL;
+        options.OverrideFields = true;
+        options.Fields = VideoFields_UpperFieldFirst;
+        asset->SetOverride(options);
+    }
     asset->SetTrimmerInPoint(-1);
     asset->SetTrimmerOutPoint(40);
     asset->SetName(L"A \"shot\" & <take>");
     const auto clip = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
-    asset->Instances().Append(clip);
+    asset->AddInstance(clip);
 
     QDomDocument doc;
     const QDomElement root = Root(doc, asset->Serialize(cache));
@@ -536,7 +556,11 @@ TEST_F(MediaAssetTest, XmlForm) {
     EXPECT_TRUE(read->Instances().IsEmpty());
     EXPECT_EQ(read->MediaFile(), asset->MediaFile());
 
-    asset->Override().FrameRate = 30.0;
+    {
+        MediaAsset::OverrideOptions options = asset->Override();
+        options.FrameRate = 30.0;
+        asset->SetOverride(options);
+    }
     EXPECT_NE(Text(*asset).find("<FrameRate>30</FrameRate>"), std::string::npos);
 }
 
@@ -572,7 +596,7 @@ TEST_F(MediaAssetTest, DeserializeReplacesTheSavedFieldsOnlyAndARefusedFragmentN
     const MediaAssetPtr asset = Clip();
     const MediaVideoStreamPtr stream = asset->VideoStream();
     const auto layer = std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance);
-    asset->Instances().Append(layer);
+    asset->AddInstance(layer);
     asset->Deserialize(Wide(MediaText({{"Name", "renamed"}, {"OutPoint", "12"}, {"OverrideFrameRate", "1"}})),
                        nullptr, effects, cache);
     EXPECT_EQ(asset->Name(), L"renamed");
@@ -591,11 +615,15 @@ TEST_F(MediaAssetTest, DeserializeReplacesTheSavedFieldsOnlyAndARefusedFragmentN
 
 TEST_F(MediaAssetTest, CloneSharesTheReaderButNotTheLockStreamsOrOverrides) {
     const MediaAssetPtr asset = Clip();
-    asset->Override().OverridePAR = true;
+    {
+        MediaAsset::OverrideOptions options = asset->Override();
+        options.OverridePAR = true;
+        asset->SetOverride(options);
+    }
     asset->SetTrimmerOutPoint(20);
     const MediaVideoStreamPtr stream = asset->VideoStream();
     const auto layer = std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance);
-    asset->Instances().Append(layer);
+    asset->AddInstance(layer);
 
     const MediaAssetPtr copy = MediaAsset::Copy(asset);
     EXPECT_NE(copy->ID(), asset->ID());
@@ -608,7 +636,11 @@ TEST_F(MediaAssetTest, CloneSharesTheReaderButNotTheLockStreamsOrOverrides) {
     EXPECT_EQ(copy->TrimmerOutPoint(), 20);
     const MediaVideoStreamPtr copyStream = copy->VideoStream();
     EXPECT_NE(copyStream, stream);
-    copy->Override().OverridePAR = false;
+    {
+        MediaAsset::OverrideOptions options = copy->Override();
+        options.OverridePAR = false;
+        copy->SetOverride(options);
+    }
     EXPECT_TRUE(asset->Override().OverridePAR);
     EXPECT_EQ(library.created, 1);
 }

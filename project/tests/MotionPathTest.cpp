@@ -20,9 +20,9 @@ MotionPath Triangle() {
         path.Points().Append(PathPoint::Create(x, y, path.ID()));
     path.Points()[0]->SetLinear(false);
     path.Points()[0]->SetLocked(false);
-    path.Points()[0]->Animation().StaticValue("rightHandle") = KtVector2_32f(10, -5);
-    path.Points()[1]->Animation().KeyFrames("position").Set(0, KtPoint2_32f(100, 0));
-    path.Points()[1]->Animation().KeyFrames("position").Set(500, KtPoint2_32f(120, 30));
+    path.Points()[0]->Animation().SetStaticValue("rightHandle", KtVector2_32f(10, -5));
+    path.Points()[1]->Animation().SetKeyFrame("position", 0, KtPoint2_32f(100, 0));
+    path.Points()[1]->Animation().SetKeyFrame("position", 500, KtPoint2_32f(120, 30));
     path.SetClosed(true);
     return path;
 }
@@ -137,8 +137,8 @@ TEST(MotionPaths, CopiesHaveNewIdentitiesAndIndependentValues) {
         EXPECT_EQ(c.IsLocked(), s.IsLocked());
         EXPECT_EQ(c.Animation().Serialize(), s.Animation().Serialize());
     }
-    copy.Points()[1]->Animation().KeyFrames("position").Set(250, KtPoint2_32f(0, 0));
-    copy.Points()[0]->Animation().StaticValue("rightHandle") = KtVector2_32f(1, 1);
+    copy.Points()[1]->Animation().SetKeyFrame("position", 250, KtPoint2_32f(0, 0));
+    copy.Points()[0]->Animation().SetStaticValue("rightHandle", KtVector2_32f(1, 1));
     EXPECT_EQ(source.Points()[1]->Animation().KeyFrames("position").Count(), 2u);
     EXPECT_EQ(boost::get<KtVector2_32f>(source.Points()[0]->Animation().StaticValue("rightHandle")),
               KtVector2_32f(10, -5));
@@ -154,7 +154,7 @@ TEST(MotionPaths, CopiesHaveNewIdentitiesAndIndependentValues) {
     const auto pointCopy = PathPoint::Copy(source.Points()[0]);
     EXPECT_NE(pointCopy->ID(), source.Points()[0]->ID());
     EXPECT_EQ(pointCopy->ParentPathID(), source.ID());
-    pointCopy->Animation().StaticValue("rightHandle") = KtVector2_32f(2, 2);
+    pointCopy->Animation().SetStaticValue("rightHandle", KtVector2_32f(2, 2));
     EXPECT_EQ(boost::get<KtVector2_32f>(source.Points()[0]->Animation().StaticValue("rightHandle")),
               KtVector2_32f(10, -5));
 }

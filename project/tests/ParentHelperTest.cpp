@@ -13,7 +13,7 @@ class Parenting : public LayerFixture {
 protected:
     std::shared_ptr<PointLayer> Point(const KtPoint3_32f& position = KtPoint3_32f(0, 0, 0)) {
         auto layer = Add(PointLayer::Create(L"p"));
-        layer->Animation().StaticValue("position") = position;
+        layer->Animation().SetStaticValue("position", position);
         return layer;
     }
 
@@ -51,8 +51,8 @@ TEST_F(Parenting, APositionMovesIntoTheParentsSpace) {
 
     // Animated positions keep their shape: every key shifts by the same amount.
     auto keyed = Point();
-    keyed->Animation().KeyFrames("position").Set(0, KtPoint3_32f(100, 50, 0));
-    keyed->Animation().KeyFrames("position").Set(1000, KtPoint3_32f(200, 50, 0));
+    keyed->Animation().SetKeyFrame("position", 0, KtPoint3_32f(100, 50, 0));
+    keyed->Animation().SetKeyFrame("position", 1000, KtPoint3_32f(200, 50, 0));
     ParentHelper::Parent(project, 0, parent, keyed);
     ExpectPointNear(boost::get<KtPoint3_32f>(keyed->Animation().KeyFrames("position").At(0).Value()),
                     KtPoint3_32f(60, 30, 0));
@@ -63,10 +63,10 @@ TEST_F(Parenting, APositionMovesIntoTheParentsSpace) {
 
 TEST_F(Parenting, ScaleAndRotationCompensateTheParentAndComeBackOnRemoval) {
     auto parent = Point(KtPoint3_32f(300, 200, 0));
-    parent->Animation().StaticValue("scale") = Scale3D{200, 200, 100};
-    parent->Animation().StaticValue("rotationZ") = 90.0f;
+    parent->Animation().SetStaticValue("scale", Scale3D{200, 200, 100});
+    parent->Animation().SetStaticValue("rotationZ", 90.0f);
     auto child = Point(KtPoint3_32f(100, 50, 0));
-    child->Animation().StaticValue("rotationZ") = 25.0f;
+    child->Animation().SetStaticValue("rotationZ", 25.0f);
     const KtPoint3_32f corner(10, 10, 0);
     const KtPoint3_32f before = Place(*child, corner);
 
@@ -90,17 +90,17 @@ TEST_F(Parenting, ScaleAndRotationCompensateTheParentAndComeBackOnRemoval) {
 TEST_F(Parenting, NewAnglesComeBackNormalised) {
     auto parent = Point();
     auto child = Point();
-    child->Animation().StaticValue("rotationZ") = 400.0f;
+    child->Animation().SetStaticValue("rotationZ", 400.0f);
     ParentHelper::Parent(project, 0, parent, child);
     EXPECT_NEAR(RotationZ(*child), 40.0f, 1e-3f);
 }
 
 TEST_F(Parenting, AnimatedScaleStretchesEveryKeyAndAZeroScaleKeepsItsKeys) {
     auto parent = Point();
-    parent->Animation().StaticValue("scale") = Scale3D{200, 100, 100};
+    parent->Animation().SetStaticValue("scale", Scale3D{200, 100, 100});
     auto child = Point();
-    child->Animation().KeyFrames("scale").Set(0, Scale3D{100, 100, 100});
-    child->Animation().KeyFrames("scale").Set(1000, Scale3D{50, 80, 100});
+    child->Animation().SetKeyFrame("scale", 0, Scale3D{100, 100, 100});
+    child->Animation().SetKeyFrame("scale", 1000, Scale3D{50, 80, 100});
     ParentHelper::Parent(project, 0, parent, child);
     const KeyFrameList& keys = child->Animation().KeyFrames("scale");
     EXPECT_NEAR(boost::get<Scale3D>(keys.At(0).Value()).X, 50, 1e-3);
@@ -110,8 +110,8 @@ TEST_F(Parenting, AnimatedScaleStretchesEveryKeyAndAZeroScaleKeepsItsKeys) {
     // At the parenting time the x scale is 0; with an unscaled parent every x key stays as it was.
     auto plain = Point();
     auto flat = Point();
-    flat->Animation().KeyFrames("scale").Set(0, Scale3D{0, 100, 100});
-    flat->Animation().KeyFrames("scale").Set(1000, Scale3D{50, 100, 100});
+    flat->Animation().SetKeyFrame("scale", 0, Scale3D{0, 100, 100});
+    flat->Animation().SetKeyFrame("scale", 1000, Scale3D{50, 100, 100});
     ParentHelper::Parent(project, 0, plain, flat);
     EXPECT_NEAR(boost::get<Scale3D>(flat->Animation().KeyFrames("scale").At(1000).Value()).X, 50, 1e-3);
     EXPECT_NEAR(boost::get<Scale3D>(flat->Animation().KeyFrames("scale").At(0).Value()).X, 0, 1e-9);
@@ -120,12 +120,12 @@ TEST_F(Parenting, AnimatedScaleStretchesEveryKeyAndAZeroScaleKeepsItsKeys) {
 TEST_F(Parenting, AThreeDimensionalChildChangesOnlyItsOrientation) {
     auto parent = Point(KtPoint3_32f(0, 0, 100));
     parent->SetDimensions(LayerDimensions::Plane3D);
-    parent->Animation().StaticValue("orientation") = Orientation3D{0, 30, 0};
+    parent->Animation().SetStaticValue("orientation", Orientation3D{0, 30, 0});
     auto child = Point(KtPoint3_32f(10, 20, 30));
     child->SetDimensions(LayerDimensions::Plane3D);
-    child->Animation().StaticValue("orientation") = Orientation3D{10, 0, 0};
-    child->Animation().StaticValue("rotationZ") = 15.0f;
-    child->Animation().StaticValue("rotationX") = 5.0f;
+    child->Animation().SetStaticValue("orientation", Orientation3D{10, 0, 0});
+    child->Animation().SetStaticValue("rotationZ", 15.0f);
+    child->Animation().SetStaticValue("rotationX", 5.0f);
     const KtPoint3_32f probe(7, -3, 2);
     const KtPoint3_32f before = Place(*child, probe);
 
@@ -145,12 +145,12 @@ TEST_F(Parenting, AThreeDimensionalChildChangesOnlyItsOrientation) {
 
 TEST_F(Parenting, ASingularParentChangesNothingButTheLink) {
     auto parent = Point(KtPoint3_32f(5, 5, 0));
-    parent->Animation().StaticValue("scale") = Scale3D{0, 100, 100}; // parenting matrices are invertible
+    parent->Animation().SetStaticValue("scale", Scale3D{0, 100, 100}); // parenting matrices are invertible
     auto flatParent = std::make_shared<ProbeLayer>();
     flatParent->transformation = S(0, 1, 1); // a kind whose passed-on matrix is singular
     Add(flatParent);
     auto child = Point(KtPoint3_32f(100, 50, 0));
-    child->Animation().StaticValue("rotationZ") = 12.0f;
+    child->Animation().SetStaticValue("rotationZ", 12.0f);
     ParentHelper::Parent(project, 0, flatParent, child);
     EXPECT_EQ(child->ParentLayerID(), flatParent->ID());
     EXPECT_EQ(Position(*child), KtPoint3_32f(100, 50, 0));
@@ -169,7 +169,7 @@ TEST_F(Parenting, LayersWithoutPositionOrParentAreHandled) {
     bare->Animation().CreateProperty("rotationZ", 30.0f, PropertyManager::Animatable);
     Add(bare);
     auto parent = Point();
-    parent->Animation().StaticValue("rotationZ") = 10.0f;
+    parent->Animation().SetStaticValue("rotationZ", 10.0f);
     bare->alignment = KtMatrix44_32f();
     bare->transformation = RzDeg(30);
     ParentHelper::Parent(project, 0, parent, bare);
@@ -178,7 +178,7 @@ TEST_F(Parenting, LayersWithoutPositionOrParentAreHandled) {
     // Removing a parent that is not in the composition: the 3D child's own orientation stays.
     auto child = Point(KtPoint3_32f(1, 2, 3));
     child->SetDimensions(LayerDimensions::Plane3D);
-    child->Animation().StaticValue("orientation") = Orientation3D{20, 0, 0};
+    child->Animation().SetStaticValue("orientation", Orientation3D{20, 0, 0});
     child->SetParentLayer(KtID::Generate());
     ParentHelper::RemoveParent(project, 0, child);
     EXPECT_FALSE(child->HasParentLayer());
@@ -202,10 +202,10 @@ TEST_F(Parenting, ANonSquarePixelLayerWithAnAnchorStaysInPlace) {
     nested->Settings().SetWidth(720);
     nested->Settings().SetHeight(480);
     nested->Settings().SetPixelAspectRatio(PAR_NTSC);
-    project->Assets().All().Append(nested);
+    project->Assets().AddAsset(nested);
     auto layer = Add(AssetLayer::Create(nested));
-    layer->Animation().StaticValue("anchorPoint") = KtPoint3_32f(100, 0, 0);
-    layer->Animation().StaticValue("position") = KtPoint3_32f(320, 240, 0);
+    layer->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(100, 0, 0));
+    layer->Animation().SetStaticValue("position", KtPoint3_32f(320, 240, 0));
     auto parent = Point();
     const KtPoint3_32f corner(0, 0, 0);
     const KtPoint3_32f before = Place(*layer, corner);

@@ -147,9 +147,9 @@ TEST(Project, WrittenProjectReadsBackWithEverything) {
     const BinFolderPtr nested = BinFolder::Create(L"Takes");
     nested->SetExpanded(true);
     nested->SetParentFolderID(clips->ID());
-    clips->Folders().Append(nested);
-    bin.Folders().Append(clips);
-    bin.Folders().Append(BinFolder::Create(L"Music"));
+    clips->AddFolder(nested);
+    bin.AddFolder(clips);
+    bin.AddFolder(BinFolder::Create(L"Music"));
 
     original->SetSequence(EditorSequence::Create(AudioVideoSettings::Preset_None, 250));
     original->Sequence()->Settings().SetWidth(640);

@@ -73,7 +73,7 @@ TEST(PropertyEvaluation, ReadingWorkedOutPiecesAllocatesNothing) {
             KeyFrame key(time, value);
             key.SetType(type);
             key.SetOutgoingPoint(out);
-            manager.KeyFrames(name).Add(key);
+            manager.AddKeyFrame(name, key);
         }
     };
     keyed("linear", {{0, 0.0f}, {1000, 1.0f}});
@@ -105,7 +105,7 @@ TEST(PropertyEvaluation, ReadingWorkedOutPiecesAllocatesNothing) {
     EXPECT_EQ(Allocations(sweep), 0);
 
     // An edit makes the next sweep work its list out again, and the one after that read it.
-    manager.KeyFrames("path").At(1000).SetValue(KtPoint2_32f(120, -40));
+    manager.EditKeyFrameAt("path", 1000, [&](KeyFrame& key) { key.SetValue(KtPoint2_32f(120, -40)); });
     EXPECT_GT(Allocations(sweep), 0);
     EXPECT_EQ(Allocations(sweep), 0);
 }

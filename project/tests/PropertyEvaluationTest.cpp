@@ -44,8 +44,8 @@ PropertyManagerPtr Keyed(std::initializer_list<std::pair<int, PropertyValue>> ke
     auto manager = PM::Create();
     manager->CreateProperty("v", keys.begin()->second, PM::Animatable);
     for (const auto& [time, value] : keys)
-        manager->KeyFrames("v").Set(time, value);
-    manager->KeyFrames("v").At(keys.begin()->first).SetType(firstType);
+        manager->SetKeyFrame("v", time, value);
+    manager->EditKeyFrameAt("v", keys.begin()->first, [&](KeyFrame& key) { key.SetType(firstType); });
     return manager;
 }
 
@@ -55,7 +55,7 @@ PropertyManagerPtr Path(std::initializer_list<KtPoint2_32f> positions) {
     manager->CreateSpatialProperty("position", KtPoint2_32f(), PM::Animatable);
     int time = 0;
     for (const KtPoint2_32f& p : positions) {
-        manager->KeyFrames("position").Set(time, p);
+        manager->SetKeyFrame("position", time, p);
         time += 1000;
     }
     return manager;
@@ -74,12 +74,12 @@ TEST(PropertyEvaluation, StaticValueAndSingleKeyHoldEverywhere) {
     PM manager;
     PM::PropertyID id;
     manager.CreateProperty("opacity", 100.0f, PM::Animatable, &id);
-    manager.StaticValue(id) = 42.0f;
+    manager.SetStaticValue(id, 42.0f);
     std::shared_ptr<AbstractExpressionEngine> none;
     for (int t : {-5000, 0, 1000000})
         EXPECT_EQ(manager.ValueAtTime(id, t, none, nullptr), PropertyValue(42.0f));
 
-    manager.KeyFrames("opacity").Set(1000, 7.0f);
+    manager.SetKeyFrame("opacity", 1000, 7.0f);
     for (int t : {0, 1000, 5000})
         EXPECT_EQ(Eval(manager, "opacity", t), PropertyValue(7.0f));
     EXPECT_THROW(manager.ValueAtTime(PM::PropertyID{1}, 0, none, nullptr), std::out_of_range);
@@ -113,20 +113,20 @@ TEST(PropertyEvaluation, DifferentKindsFailOnlyInsideTheirPiece) {
 TEST(PropertyEvaluation, HandlesChooseBetweenLineAndCurve) {
     // Equal ends: flat, whatever the handles.
     const auto flat = Keyed({{0, 5.0f}, {1000, 5.0f}});
-    flat->KeyFrames("v").At(0).SetOutgoingPoint(KtPoint2_32f(300, 50));
-    flat->KeyFrames("v").At(1000).SetIncomingPoint(KtPoint2_32f(-300, 50));
+    flat->EditKeyFrameAt("v", 0, [&](KeyFrame& key) { key.SetOutgoingPoint(KtPoint2_32f(300, 50)); });
+    flat->EditKeyFrameAt("v", 1000, [&](KeyFrame& key) { key.SetIncomingPoint(KtPoint2_32f(-300, 50)); });
     for (int t : {100, 500, 900})
         EXPECT_EQ(Eval(flat, "v", t), PropertyValue(5.0f));
 
     // Signed zeros are zero: the straight line, exactly.
     const auto zeros = Keyed({{0, 0.0f}, {1000, 1.0f}});
-    zeros->KeyFrames("v").At(0).SetOutgoingPoint(KtPoint2_32f(0.0f, -0.0f));
-    zeros->KeyFrames("v").At(1000).SetIncomingPoint(KtPoint2_32f(-0.0f, 0.0f));
+    zeros->EditKeyFrameAt("v", 0, [&](KeyFrame& key) { key.SetOutgoingPoint(KtPoint2_32f(0.0f, -0.0f)); });
+    zeros->EditKeyFrameAt("v", 1000, [&](KeyFrame& key) { key.SetIncomingPoint(KtPoint2_32f(-0.0f, 0.0f)); });
     EXPECT_EQ(Eval(zeros, "v", 250), PropertyValue(0.25f));
 
     // Any non-zero component: the curve, which still meets the keys at the ends.
     const auto eased = Keyed({{0, 0.0f}, {1000, 1.0f}});
-    eased->KeyFrames("v").At(1000).SetIncomingPoint(KtPoint2_32f(-400, 0));
+    eased->EditKeyFrameAt("v", 1000, [&](KeyFrame& key) { key.SetIncomingPoint(KtPoint2_32f(-400, 0)); });
     const float early = boost::get<float>(Eval(eased, "v", 250));
     EXPECT_NE(early, 0.25f);
     EXPECT_EQ(Eval(eased, "v", 0), PropertyValue(0.0f));
@@ -135,7 +135,7 @@ TEST(PropertyEvaluation, HandlesChooseBetweenLineAndCurve) {
 
     // Value handles shape the curve without changing its ends.
     const auto lifted = Keyed({{0, 0.0f}, {1000, 1.0f}});
-    lifted->KeyFrames("v").At(0).SetOutgoingPoint(KtPoint2_32f(0, 2));
+    lifted->EditKeyFrameAt("v", 0, [&](KeyFrame& key) { key.SetOutgoingPoint(KtPoint2_32f(0, 2)); });
     EXPECT_GT(boost::get<float>(Eval(lifted, "v", 250)), 0.5f);
 }
 
@@ -261,8 +261,8 @@ TEST(PropertyEvaluation, TwoKeyPathsAreStraightAndLongerPathsCurve) {
 TEST(PropertyEvaluation, EasedPositionsStayOnTheirPath) {
     const auto linear = Path({{0, 0}, {100, 0}, {100, 100}});
     const auto eased = Path({{0, 0}, {100, 0}, {100, 100}});
-    eased->KeyFrames("position").At(0).SetType(3);
-    eased->KeyFrames("position").At(0).SetOutgoingPoint(KtPoint2_32f(400, 0));
+    eased->EditKeyFrameAt("position", 0, [&](KeyFrame& key) { key.SetType(3); });
+    eased->EditKeyFrameAt("position", 0, [&](KeyFrame& key) { key.SetOutgoingPoint(KtPoint2_32f(400, 0)); });
     std::vector<KtPoint2_32f> path;
     for (int t = 0; t <= 1000; ++t)
         path.push_back(Point(Eval(linear, "position", t)));
@@ -277,7 +277,8 @@ TEST(PropertyEvaluation, EasedPositionsStayOnTheirPath) {
 
     // Value handles that carry the point beyond the later key stop at that key.
     const auto overshoot = Path({{0, 0}, {100, 0}, {100, 100}});
-    overshoot->KeyFrames("position").At(0).SetOutgoingPoint(KtPoint2_32f(0, 500));
+    overshoot->EditKeyFrameAt("position", 0,
+                              [&](KeyFrame& key) { key.SetOutgoingPoint(KtPoint2_32f(0, 500)); });
     EXPECT_EQ(Eval(overshoot, "position", 600), PropertyValue(KtPoint2_32f(100, 0)));
 }
 
@@ -286,7 +287,7 @@ TEST(PropertyEvaluation, EditedPositionsGiveTheSamePathAsAfterReloading) {
     for (int t = 0; t <= 3000; t += 100)
         Eval(manager, "position", t); // build every table
     // A viewer drag changes one key's value in place; the pieces beside it depend on it.
-    manager->KeyFrames("position").At(2000).SetValue(KtPoint2_32f(200, -150));
+    manager->EditKeyFrameAt("position", 2000, [&](KeyFrame& key) { key.SetValue(KtPoint2_32f(200, -150)); });
     const auto reloaded = PM::CreateFromXml(manager->Serialize());
     for (int t = 0; t <= 3000; t += 50)
         EXPECT_EQ(Point(Eval(manager, "position", t)), Point(Eval(*reloaded, "position", t))) << t;
@@ -300,7 +301,7 @@ TEST(PropertyEvaluation, AGivenEngineEvaluatesTheExpressionOverTheKeyframedValue
     using ::testing::Return;
     using ::testing::SetArgReferee;
     const auto manager = Keyed({{0, 0.0f}, {1000, 10.0f}});
-    manager->Expression("v") = "thisValue * 2";
+    manager->SetExpression("v", "thisValue * 2");
     const PM::PropertyID id = manager->GetPropertyID("v");
     auto mock = std::make_shared<testing::StrictMock<MockEngine>>();
     std::shared_ptr<AbstractExpressionEngine> engine = mock, none;
@@ -329,12 +330,13 @@ TEST(PropertyEvaluation, ThreadsEvaluatingOnePropertyAgree) {
     // A curved motion path evaluated from cold tables by several render threads at once.
     const auto build = [] {
         const auto manager = Path({{0, 0}, {100, 0}, {200, 100}, {300, 0}});
-        KeyFrameList& keys = manager->KeyFrames("position");
-        for (int t : {0, 1000, 2000}) {
-            keys.At(t).SetType(3);
-            keys.At(t).SetOutgoingPoint(KtPoint2_32f(300, 0));
-            keys.At(t + 1000).SetIncomingPoint(KtPoint2_32f(-200, 0));
-        }
+        manager->EditKeyFrameList("position", [](KeyFrameList& keys) {
+            for (int t : {0, 1000, 2000}) {
+                keys.At(t).SetType(3);
+                keys.At(t).SetOutgoingPoint(KtPoint2_32f(300, 0));
+                keys.At(t + 1000).SetIncomingPoint(KtPoint2_32f(-200, 0));
+            }
+        });
         return PM::Copy(manager);
     };
     const auto reference = build();
@@ -370,7 +372,7 @@ TEST(PropertyEvaluation, ThreadsEvaluatingOnePropertyAgree) {
 TEST(PropertyEvaluation, APathKeyOfAnotherKindFailsWithTheListedErrorWhereItShapesThePath) {
     // Keys made through the editing calls are not checked as files are: a 3D point in a 2D path.
     const auto manager = Path({{0, 0}, {100, 0}, {200, 100}, {300, 0}, {400, 0}});
-    manager->KeyFrames("position").At(3000).SetValue(KtPoint3_32f(300, 0, 5));
+    manager->EditKeyFrameAt("position", 3000, [&](KeyFrame& key) { key.SetValue(KtPoint3_32f(300, 0, 5)); });
     const std::string error = "Cannot interpolate between different types";
     // The key's own pieces, and the piece before them, whose end takes its handle from the key.
     for (int t : {1500, 2500, 3500})
@@ -383,8 +385,8 @@ TEST(PropertyEvaluation, APathKeyOfAnotherKindFailsWithTheListedErrorWhereItShap
     // A spatial property keyed throughout with another kind never reaches the path code either.
     auto floats = PM::Create();
     floats->CreateSpatialProperty("position", KtPoint2_32f(), PM::Animatable);
-    floats->KeyFrames("position").Set(0, 1.0f);
-    floats->KeyFrames("position").Set(1000, 2.0f);
+    floats->SetKeyFrame("position", 0, 1.0f);
+    floats->SetKeyFrame("position", 1000, 2.0f);
     EXPECT_EQ(ThrownMessage([&] { Eval(floats, "position", 500); }), error);
 }
 
@@ -399,8 +401,8 @@ TEST(PropertyEvaluation, EditsThroughKeyReferencesAreSeenByTheNextEvaluation) {
             KeyFrame key(i * 1000, float(i * i));
             key.SetType(3);
             key.SetOutgoingPoint(KtPoint2_32f(i % 2 ? 300.0f : 0.0f, 0));
-            manager->KeyFrames("v").Add(key);
-            manager->KeyFrames("position").Set(i * 1000, KtPoint2_32f(float(i * 100), float(i % 3 * 50)));
+            manager->AddKeyFrame("v", key);
+            manager->SetKeyFrame("position", i * 1000, KtPoint2_32f(float(i * 100), float(i % 3 * 50)));
         }
         return manager;
     };
@@ -450,7 +452,7 @@ TEST(PropertyEvaluation, EditsThroughKeyReferencesAreSeenByTheNextEvaluation) {
             std::shared_ptr<AbstractExpressionEngine> none;
             for (int t = -2010; t <= 7010; t += 5)
                 manager->ValueAtTime(id, t, none, nullptr);
-            edit(manager->KeyFrames(name));
+            manager->EditKeyFrameList(name, edit);
             const auto reloaded = PM::CreateFromXml(manager->Serialize());
             for (int t = -2010; t <= 7010; t += 5)
                 ASSERT_EQ(ValueBits(manager->ValueAtTime(id, t, none, nullptr)),
@@ -474,7 +476,7 @@ TEST(PropertyEvaluation, ALongListFindsEachPieceByItsTimes) {
     std::vector<double> values;
     for (std::size_t i = 0; i < times.size(); ++i) {
         values.push_back(double(i % 13) * 1.5 - 4.0);
-        manager.KeyFrames("v").Add(KeyFrame(times[i], values.back()));
+        manager.AddKeyFrame("v", KeyFrame(times[i], values.back()));
     }
     // The straight line between the nearest keys either side, the first of equal keys at a key's
     // time, the end values outside.
@@ -504,7 +506,8 @@ TEST(PropertyEvaluation, ALongListFindsEachPieceByItsTimes) {
 
 TEST(PropertyEvaluation, AnUnchangedPropertyEvaluatesWithoutItsListsLock) {
     const auto manager = Path({{0, 0}, {100, 0}, {200, 100}});
-    manager->KeyFrames("position").At(0).SetOutgoingPoint(KtPoint2_32f(300, 0));
+    manager->EditKeyFrameAt("position", 0,
+                            [&](KeyFrame& key) { key.SetOutgoingPoint(KtPoint2_32f(300, 0)); });
     const PM::PropertyID id = manager->GetPropertyID("position");
     std::vector<KtPoint2_32f> expected;
     for (int t = 0; t <= 2000; t += 10)
@@ -554,7 +557,7 @@ TEST(PropertyEvaluation, ThreadsEvaluatingAfterEachEditAgree) {
         [](KeyFrameList& l) { l.Remove(1000); },
     };
     for (std::size_t round = 0; round < edits.size(); ++round) {
-        edits[round](shared->KeyFrames("position"));
+        shared->EditKeyFrameList("position", edits[round]);
         const auto reference = PM::Copy(shared);
         std::vector<std::string> expected;
         for (int t : times)
@@ -586,8 +589,8 @@ TEST(PropertyEvaluation, AListMadeSpatialByHandFollowsItsPath) {
     byHand->CreateProperty("position", KtPoint2_32f(), PM::Animatable);
     const auto spatial = Path({{0, 0}, {100, 0}, {100, 100}});
     for (int t = 0; t <= 2000; t += 1000)
-        byHand->KeyFrames("position").Set(t, spatial->KeyFrames("position").At(t).Value());
-    byHand->KeyFrames("position").SetSpatialType(KeyFrameList::Spatial2D);
+        byHand->SetKeyFrame("position", t, spatial->KeyFrames("position").At(t).Value());
+    byHand->SetSpatialType("position", KeyFrameList::Spatial2D);
     for (int t = 0; t <= 2000; t += 50)
         EXPECT_EQ(ValueBits(Eval(byHand, "position", t)), ValueBits(Eval(spatial, "position", t))) << t;
 }

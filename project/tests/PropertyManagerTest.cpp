@@ -18,11 +18,11 @@ PropertyManagerPtr Animated() {
     manager->CreateProperty("opacity", 100.0f, PM::Animatable);
     manager->CreateSpatialProperty("position", KtPoint3_32f(0, 0, 0), PM::Animatable);
     manager->CreateProperty("castShadows", false, PM::StaticSwitch);
-    manager->KeyFrames("opacity").Set(0, 0.0f);
-    manager->KeyFrames("opacity").Set(1000, 100.0f);
-    manager->KeyFrames("position").Set(500, KtPoint3_32f(1, 2, 3));
-    manager->Expression("opacity") = "thisValue * 2";
-    manager->StaticValue("castShadows") = true;
+    manager->SetKeyFrame("opacity", 0, 0.0f);
+    manager->SetKeyFrame("opacity", 1000, 100.0f);
+    manager->SetKeyFrame("position", 500, KtPoint3_32f(1, 2, 3));
+    manager->SetExpression("opacity", "thisValue * 2");
+    manager->SetStaticValue("castShadows", true);
     return manager;
 }
 
@@ -131,22 +131,22 @@ TEST(PropertyManager, StaticDefaultAndDirtyQueries) {
     EXPECT_FALSE(manager.CanAnimate("illuminated"));
     EXPECT_FALSE(manager.IsDirty());
 
-    manager.StaticValue("anchor") = KtPoint2_32f(0.000001f, 0);
+    manager.SetStaticValue("anchor", KtPoint2_32f(0.000001f, 0));
     EXPECT_TRUE(manager.IsDefault("anchor")) << "within the point tolerance";
     EXPECT_FALSE(manager.IsDirty());
-    manager.StaticValue("anchor") = KtPoint2_32f(0.1f, 0);
+    manager.SetStaticValue("anchor", KtPoint2_32f(0.1f, 0));
     EXPECT_FALSE(manager.IsDefault("anchor"));
     EXPECT_TRUE(manager.IsDirty());
-    manager.StaticValue("anchor") = 0.0f;
+    manager.SetStaticValue("anchor", 0.0f);
     EXPECT_FALSE(manager.IsDefault("anchor")) << "another kind is unequal";
 
-    manager.StaticValue("anchor") = KtPoint2_32f(0, 0);
-    manager.KeyFrames("anchor").Set(0, KtPoint2_32f(0, 0));
+    manager.SetStaticValue("anchor", KtPoint2_32f(0, 0));
+    manager.SetKeyFrame("anchor", 0, KtPoint2_32f(0, 0));
     EXPECT_FALSE(manager.IsStatic("anchor"));
     EXPECT_FALSE(manager.IsDefault("anchor")) << "keyframes are never the default";
     EXPECT_TRUE(manager.IsDirty());
 
-    manager.KeyFrames("illuminated").Set(0, false);
+    manager.SetKeyFrame("illuminated", 0, false);
     EXPECT_TRUE(manager.IsStatic("illuminated")) << "a switch is static whatever it holds";
 }
 
@@ -155,7 +155,7 @@ TEST(PropertyManager, ExpressionsAreKeptPerProperty) {
     PM::PropertyID id;
     manager.CreateProperty("opacity", 1.0f, PM::Animatable, &id);
     EXPECT_FALSE(manager.HasExpression("opacity"));
-    manager.Expression("opacity") = "wiggle(2, 10)";
+    manager.SetExpression("opacity", "wiggle(2, 10)");
     EXPECT_TRUE(manager.HasExpression(id));
     EXPECT_EQ(manager.Expression(id), "wiggle(2, 10)");
     EXPECT_EQ(static_cast<const PM&>(manager).Expression("opacity"), "wiggle(2, 10)");
@@ -165,8 +165,8 @@ TEST(PropertyManager, ExpressionsAreKeptPerProperty) {
 
 TEST(PropertyManager, ResetAndClear) {
     const auto manager = Animated();
-    manager->StaticValue("opacity") = 3.0f;
-    manager->KeyFrames("castShadows").Set(10, true); // a switch given keys keeps them
+    manager->SetStaticValue("opacity", 3.0f);
+    manager->SetKeyFrame("castShadows", 10, true); // a switch given keys keeps them
     manager->Reset();
     EXPECT_TRUE(manager->KeyFrames("opacity").IsEmpty());
     EXPECT_TRUE(manager->KeyFrames("position").IsEmpty());
@@ -207,9 +207,9 @@ TEST(PropertyManager, CopiesShareNothingAndRenameEveryKey) {
         }
         EXPECT_EQ(copy->KeyFrames("opacity").At(1000).Value(), PropertyValue(100.0f));
 
-        copy->KeyFrames("opacity").Set(2000, 50.0f);
-        copy->StaticValue("castShadows") = false;
-        copy->Expression("opacity").clear();
+        copy->SetKeyFrame("opacity", 2000, 50.0f);
+        copy->SetStaticValue("castShadows", false);
+        copy->RemoveExpression("opacity");
         EXPECT_EQ(source->KeyFrames("opacity").Count(), 2u);
         EXPECT_EQ(source->StaticValue("castShadows"), PropertyValue(true));
         EXPECT_TRUE(source->HasExpression("opacity"));
@@ -226,8 +226,8 @@ TEST(PropertyManager, TakeCopyOf) {
     EXPECT_FALSE(target.HasProperty("other"));
     EXPECT_EQ(target.KeyFrames("opacity").Locations(), (std::vector<int>{0, 1000}));
     EXPECT_NE(target.KeyFrames("opacity").At(0).ID(), source->KeyFrames("opacity").At(0).ID());
-    target.KeyFrames("opacity").Clear();
-    target.Expression("opacity") = "x";
+    target.ClearKeyFrames("opacity");
+    target.SetExpression("opacity", "x");
     EXPECT_EQ(source->KeyFrames("opacity").Count(), 2u);
     EXPECT_EQ(source->Expression("opacity"), "thisValue * 2");
 
@@ -242,14 +242,15 @@ TEST(PropertyManager, TakeCopyOf) {
 TEST(PropertyManager, ReferencesSurviveTheManagersGrowth) {
     PM manager;
     manager.CreateProperty("first", 1.0f, PM::Animatable);
-    KeyFrameList& keys = manager.KeyFrames("first");
-    PropertyValue& value = manager.StaticValue("first");
+    const PM& readOnly = manager;
+    const KeyFrameList& keys = readOnly.KeyFrames("first");
+    const PropertyValue& value = readOnly.StaticValue("first");
     for (int i = 0; i < 100; ++i)
         manager.CreateProperty(("p" + std::to_string(i)).c_str(), i, PM::Animatable);
-    keys.Set(0, 2.0f);
-    value = 3.0f;
-    EXPECT_EQ(manager.KeyFrames("first").Count(), 1u);
-    EXPECT_EQ(manager.StaticValue("first"), PropertyValue(3.0f));
+    manager.SetKeyFrame("first", 0, 2.0f);
+    manager.SetStaticValue("first", 3.0f);
+    EXPECT_EQ(keys.Count(), 1u);
+    EXPECT_EQ(value, PropertyValue(3.0f));
 }
 
 TEST(PropertyManager, TheGenerationChangesExactlyWhenIdentifiersStopBeingValid) {
@@ -263,8 +264,8 @@ TEST(PropertyManager, TheGenerationChangesExactlyWhenIdentifiersStopBeingValid) 
     // Growth, edits and a name made again in place keep every identifier handed out.
     const std::uint64_t kept = manager->Generation();
     manager->CreateProperty("extra", 1.0f, PM::Animatable);
-    manager->StaticValue("opacity") = 5.0f;
-    manager->KeyFrames("opacity").Clear();
+    manager->SetStaticValue("opacity", 5.0f);
+    manager->ClearKeyFrames("opacity");
     manager->Reset();
     EXPECT_ANY_THROW(manager->Deserialize(std::wstring(L"<NotAManager/>")))
         << "a refused text changes nothing";

@@ -63,11 +63,11 @@ TEST(PropertyManagerXml, WriterShapesEachPropertyElement) {
     manager.CreateSpatialProperty("position", KtPoint3_32f(1, 2, 3), PM::Animatable);
     manager.CreateProperty("scripted", 0, PM::Animatable);
     // Keys added out of order are written in time order.
-    manager.KeyFrames("position").Set(900, KtPoint3_32f(9, 9, 9));
-    manager.KeyFrames("position").Set(-40, KtPoint3_32f(0, 0, 0));
-    manager.KeyFrames("position").Set(300, KtPoint3_32f(3, 3, 3));
-    manager.Expression("scripted") = "time * 2";
-    manager.KeyFrames("scripted").Set(5, 1);
+    manager.SetKeyFrame("position", 900, KtPoint3_32f(9, 9, 9));
+    manager.SetKeyFrame("position", -40, KtPoint3_32f(0, 0, 0));
+    manager.SetKeyFrame("position", 300, KtPoint3_32f(3, 3, 3));
+    manager.SetExpression("scripted", "time * 2");
+    manager.SetKeyFrame("scripted", 5, 1);
 
     QDomDocument doc;
     QDomElement parent = doc.createElement("Layer");
@@ -123,12 +123,12 @@ TEST(PropertyManagerXml, RoundTripKeepsEverythingButKeyIdentifiers) {
         key.SetType(int(i % 7));
         key.SetIncomingPoint(KtPoint2_32f(-float(i), 0.5f));
         key.SetOutgoingPoint(KtPoint2_32f(float(i) * 3.3f, -0.25f));
-        source.KeyFrames(name.c_str()).Add(key);
-        source.KeyFrames(name.c_str()).Add(KeyFrame(5000, values[i]));
+        source.AddKeyFrame(name.c_str(), key);
+        source.AddKeyFrame(name.c_str(), KeyFrame(5000, values[i]));
     }
-    source.StaticValue("kind3") = 0.7f;
+    source.SetStaticValue("kind3", 0.7f);
     // Expressions keep characters beyond Latin-1.
-    source.Expression("kind4") = "// \xe2\x86\x92 \xd0\xb6\n value + 1";
+    source.SetExpression("kind4", "// \xe2\x86\x92 \xd0\xb6\n value + 1");
 
     const auto read = PM::CreateFromXml(source.Serialize());
     ASSERT_EQ(read->PropertyNames(), source.PropertyNames());

@@ -31,7 +31,7 @@ protected:
         clip->SetPosition(KtPoint2_32f(12, 34));
         const EffectInstancePtr effect = EffectInstance::Create(glow);
         effect->SetParent(clip->ID(), sequence->ID());
-        clip->Effects().Append(effect);
+        clip->AddEffect(effect);
     }
 
     // A transition from one clip (or none) to another (or none), set in their slots.
@@ -86,7 +86,7 @@ TEST_F(ClipCopies, ACopyIsASeparateClipOfTheSameFrames) {
     EXPECT_EQ(effect->ParentID(), copy->ID());
     EXPECT_EQ(effect->ParentTimelineID(), sequence->ID());
     EXPECT_EQ(clip->Effects()[0]->ParentID(), clip->ID());
-    effect->Animation().StaticValue("radius") = 50.0f;
+    effect->Animation().SetStaticValue("radius", 50.0f);
     EXPECT_EQ(boost::get<float>(clip->Effects()[0]->Animation().StaticValue("radius")), 5.0f);
     EXPECT_EQ(VisualObject::Copy(nullptr, true), nullptr);
 }
@@ -94,7 +94,7 @@ TEST_F(ClipCopies, ACopyIsASeparateClipOfTheSameFrames) {
 TEST_F(ClipCopies, OnlyFadesGoWithTheCopy) {
     const TransitionPtr joining = Join(before, clip, 4);
     const TransitionPtr fadeOut = Join(clip, nullptr, 6);
-    fadeOut->Properties().StaticValue("softness") = 0.8f;
+    fadeOut->Properties().SetStaticValue("softness", 0.8f);
     VisualObjectPtr copy = VisualObject::Copy(clip, true);
     EXPECT_EQ(copy->IncomingTransition(), nullptr); // it joins the source to its neighbour
     ASSERT_NE(copy->OutgoingTransition(), nullptr);

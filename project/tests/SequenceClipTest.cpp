@@ -24,12 +24,12 @@ class Clips : public SequenceFixture {
 protected:
     Clips() : media(library.Functions()) {}
     // The media assets go before the library that opened their files.
-    ~Clips() override { project->Assets().All().Clear(); }
+    ~Clips() override { project->Assets().SetAssets({}); }
 
     MediaAssetPtr AddMedia(const std::wstring& path, const fakemedia::FileSpec& spec) {
         library.SetFile(path, spec);
         MediaAssetPtr asset = media.CreateMediaAsset(path);
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         return asset;
     }
     fakemedia::FileSpec VideoFile(int width, int height, double rate) {
@@ -117,7 +117,7 @@ TEST_F(Clips, PlacementSettersConvertAndLimit) {
     EXPECT_EQ(clip->Rotation(), -30.0f);
 
     // The scales are set one at a time whatever the link switch says, and keep z.
-    clip->Properties().StaticValue("scale") = Scale3D{100, 100, 7};
+    clip->Properties().SetStaticValue("scale", Scale3D{100, 100, 7});
     clip->SetScaleX(50);
     EXPECT_EQ(clip->ScaleX(), 50.0);
     EXPECT_EQ(clip->ScaleY(), 100.0);
@@ -145,10 +145,10 @@ TEST_F(Clips, APropertyOfTheWrongKindFailsItsGetterUntilItsSetterStoresItsKind) 
     const VisualObjectPtr clip = VisualObject::Create(solid, sequence);
     const AudioObjectPtr sound = AudioObject::Create(solid, sequence);
     // As a hand-edited file can leave them.
-    clip->Properties().StaticValue("opacity") = 50.0;
-    clip->Properties().StaticValue("speed") = 2.0f;
-    clip->Properties().StaticValue("scale") = KtPoint3_32f(1, 2, 3);
-    sound->Properties().StaticValue("audioLevel") = 3.0;
+    clip->Properties().SetStaticValue("opacity", 50.0);
+    clip->Properties().SetStaticValue("speed", 2.0f);
+    clip->Properties().SetStaticValue("scale", KtPoint3_32f(1, 2, 3));
+    sound->Properties().SetStaticValue("audioLevel", 3.0);
     EXPECT_THROW(clip->Opacity(), boost::bad_get);
     EXPECT_THROW(clip->Speed(), boost::bad_get);
     EXPECT_THROW(clip->ScaleX(), boost::bad_get);
@@ -174,7 +174,7 @@ TEST_F(Clips, ANewAudioClipIsAudibleAtUnitySpeed) {
     EXPECT_EQ(clip->AssetInstanceType(), AbstractAssetInstance::AudioObjectInstance);
 
     // Setting the level leaves its keyframes alone.
-    clip->Properties().KeyFrames("audioLevel").Add(KeyFrame(0, -20.0f));
+    clip->Properties().AddKeyFrame("audioLevel", KeyFrame(0, -20.0f));
     clip->SetLevels(-6.0f);
     EXPECT_EQ(clip->Levels(), -6.0f);
     EXPECT_EQ(clip->Properties().KeyFrames("audioLevel").Count(), 1u);
@@ -194,7 +194,7 @@ TEST_F(Clips, TheAssetIsRememberedWhileItLivesAndLookedUpAgainWhenGone) {
 
     // The asset leaves the project: the kind last seen still answers.
     const std::wstring saved = solid->Serialize(project->TextureImageCache());
-    project->Assets().All().Clear();
+    project->Assets().SetAssets({});
     solid.reset();
     EXPECT_EQ(stored->AssetType(), AssetType::SolidAsset);
     EXPECT_EQ(stored->Asset(project->Assets()), nullptr);
@@ -202,13 +202,13 @@ TEST_F(Clips, TheAssetIsRememberedWhileItLivesAndLookedUpAgainWhenGone) {
 
     // It comes back (an undo of the deletion): found again by its ID.
     const SolidAssetPtr back = SolidAsset::CreateFromXml(saved);
-    project->Assets().All().Append(back);
+    project->Assets().AddAsset(back);
     EXPECT_EQ(stored->Asset(project->Assets()), back);
 }
 
 TEST_F(Clips, TheAudioFrameRateFollowsTheAssetsKind) {
     const auto Rate = [&](const AssetPtr& asset) {
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         return AudioObject::Create(asset, sequence)->AudioFrameRate(project->Assets());
     };
     fakemedia::FileSpec soundOnly;
@@ -234,23 +234,23 @@ TEST_F(Clips, TransformationMovesRotatesAndScales) {
     // Scaled to (5, 0), turned by -90 degrees to (0, -5), then moved.
     clip->SetPosition(KtPoint2_32f(100, 50));
     clip->SetRotation(0u, 90.0f);
-    clip->Properties().StaticValue("scale") = Scale3D{50, 50, 100};
+    clip->Properties().SetStaticValue("scale", Scale3D{50, 50, 100});
     ExpectPoint(Apply(clip->Transformation(project), 10, 0), 100, 45);
     // z of the scale takes no part.
     const KtMatrix44_32f before = clip->Transformation(project);
-    clip->Properties().StaticValue("scale") = Scale3D{50, 50, -3};
+    clip->Properties().SetStaticValue("scale", Scale3D{50, 50, -3});
     EXPECT_EQ(clip->Transformation(project), before);
 
     clip->SetPosition(KtPoint2_32f(0, 0));
     clip->SetRotation(0u, 0.0f);
-    clip->Properties().StaticValue("scale") = Scale3D{};
+    clip->Properties().SetStaticValue("scale", Scale3D{});
     clip->SetAnchorPoint(KtPoint2_32f(20, 10));
     ExpectPoint(Apply(clip->WorldTransformation(project), 980, 550), 0, 0);
 }
 
 TEST_F(Clips, ThePixelAspectStretchesTheAssetAboutItsCentre) {
     const SolidAssetPtr ntsc = SolidAsset::Create(L"ntsc", {0, 0, 0, 1}, 720, 480, PAR_NTSC);
-    project->Assets().All().Append(ntsc);
+    project->Assets().AddAsset(ntsc);
     const KtMatrix44_32f solidOrigin = VisualObject::Create(ntsc, sequence)->OriginTransformation(project);
     ExpectPoint(Apply(solidOrigin, 0, 0), -327.2727f, -240);
     ExpectPoint(Apply(solidOrigin, 720, 480), 327.2727f, 240);
@@ -261,7 +261,7 @@ TEST_F(Clips, ThePixelAspectStretchesTheAssetAboutItsCentre) {
     composition->Settings().SetWidth(720);
     composition->Settings().SetHeight(576);
     composition->Settings().SetPixelAspectRatio(PAR_PALWide);
-    project->Assets().All().Append(composition);
+    project->Assets().AddAsset(composition);
     const KtMatrix44_32f compositionOrigin =
         VisualObject::Create(composition, sequence)->OriginTransformation(project);
     ExpectPoint(Apply(compositionOrigin, 720, 0), 360 * 16.0f / 11.0f, -288);
@@ -278,7 +278,7 @@ TEST_F(Clips, AnOfflineClipIsPlacedAsItsCardAboutTheAnchor) {
     // picture, whatever the position.
     const MediaAssetPtr gone = media.CreateMediaAsset(L"/media/gone.avi");
     ASSERT_NE(gone->MediaFileStatus(), MediaAsset::Ok);
-    project->Assets().All().Append(gone);
+    project->Assets().AddAsset(gone);
     const VisualObjectPtr card = VisualObject::Create(gone, sequence);
     card->SetPosition(KtPoint2_32f(100, 0));
     EXPECT_EQ(card->OriginTransformation(project), KtMatrix44_32f::Translation(-150, -150, 0));
@@ -288,7 +288,7 @@ TEST_F(Clips, AnOfflineClipIsPlacedAsItsCardAboutTheAnchor) {
 
     // So is a clip whose asset is not in the project at all.
     const VisualObjectPtr orphan = VisualObject::Create(solid, sequence);
-    project->Assets().All().Clear();
+    project->Assets().SetAssets({});
     solid.reset();
     EXPECT_EQ(orphan->OriginTransformation(project), KtMatrix44_32f::Translation(-150, -150, 0));
 }
@@ -299,7 +299,7 @@ TEST_F(Clips, TheAssetLinkIsSafeFromSeveralThreadsAtOnce) {
     const VisualObjectPtr clip = VisualObject::Create(solid, sequence);
     const AudioObjectPtr sound = AudioObject::Create(solid, sequence);
     const std::wstring saved = solid->Serialize(project->TextureImageCache());
-    project->Assets().All().Clear();
+    project->Assets().SetAssets({});
     solid.reset();
 
     std::atomic<bool> stop{false};

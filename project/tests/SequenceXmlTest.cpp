@@ -69,8 +69,8 @@ TEST_F(SequenceXml, ANewSequenceIsWrittenWithItsValuesAndOneTrackOfEachKind) {
     EXPECT_EQ(video.firstChildElement("Visible").text(), "1");
 
     // Without tracks, "Video" and "Audio" are still written.
-    sequence->VideoTracks().Clear();
-    sequence->AudioTracks().Clear();
+    sequence->SetVideoTracks({});
+    sequence->SetAudioTracks({});
     QDomDocument empty;
     const QDomElement bare = Root(empty, SequenceText());
     EXPECT_FALSE(bare.firstChildElement("Video").isNull());
@@ -95,7 +95,7 @@ TEST_F(SequenceXml, ASequenceReadsBackWithEverything) {
 
     Video().SetVisible(false);
     const VideoTrackPtr second = VideoTrack::Create(sequence, L"");
-    sequence->VideoTracks().Append(second);
+    sequence->AddVideoTrack(second);
     Audio().SetMuted(true);
     Audio().SetLevel(0.5f);
     const VisualObjectPtr a = AddVideo(Video(), 0, 10);
@@ -354,7 +354,7 @@ TEST_F(SequenceXml, ClipsLeftAsTextReadAsFromTheWholeTree) {
     sequence->Settings().SetWidth(1280);
     sequence->Settings().SetHeight(720);
     const VideoTrackPtr second = VideoTrack::Create(sequence, L"");
-    sequence->VideoTracks().Append(second);
+    sequence->AddVideoTrack(second);
     const VisualObjectPtr a = AddVideo(Video(), 0, 10);
     const VisualObjectPtr b = AddVideo(Video(), 10, 25);
     b->SetName(L"B \u00e9 <\U0001F3AC> & more");

@@ -50,7 +50,7 @@ TEST(SolidAsset, XmlRoundTrip) {
         SolidAsset::Create(L"Red <plane>", {1.0f / 3.0f, 0, 0.25f, 1}, 1920, 1080, PAR_NTSC);
     solid->SetParentFolderID(KtID::Generate());
     const auto layer = std::make_shared<FakeInstance>(AbstractAssetInstance::VisualObjectInstance);
-    solid->Instances().Append(layer);
+    solid->AddInstance(layer);
 
     QDomDocument doc;
     const QDomElement root = Root(doc, solid->Serialize(cache));
@@ -76,7 +76,7 @@ TEST(SolidAsset, XmlRoundTrip) {
 
     // Deserialize replaces every field but the instances.
     const SolidAssetPtr target = SolidAsset::Create(L"t", {}, 1, 1, PAR_Square);
-    target->Instances().Append(layer);
+    target->AddInstance(layer);
     NoEffects effects;
     target->Deserialize(solid->Serialize(cache), nullptr, effects, cache);
     EXPECT_EQ(target->ID(), solid->ID());
@@ -92,7 +92,7 @@ TEST(SolidAsset, CloneChangesOnlyTheIdentityAndTheInstances) {
     const SolidAssetPtr solid = SolidAsset::Create(L"s", {0, 1, 0, 0.5f}, 640, 480, PAR_PALWide);
     solid->SetParentFolderID(KtID::Generate());
     const auto layer = std::make_shared<FakeInstance>(AbstractAssetInstance::AssetLayerInstance);
-    solid->Instances().Append(layer);
+    solid->AddInstance(layer);
     const SolidAssetPtr copy = SolidAsset::Copy(solid);
     EXPECT_NE(copy->ID(), solid->ID());
     EXPECT_TRUE(copy->Instances().IsEmpty());

@@ -53,12 +53,11 @@ std::vector<Written> Walk(const TextLayer::TokenList& text) {
 
 // "Hi" in format a, then a new right-aligned paragraph with "!" in format b.
 void Fill(TextLayer& layer, const TextLayer::FormatPtr& a, const TextLayer::FormatPtr& b) {
-    TextLayer::TokenList& text = layer.Text();
-    text.Append(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
-    text.Append(TextLayer::CreateCharToken(u'H', a, KtID()));
-    text.Append(TextLayer::CreateCharToken(u'i', a, KtID()));
-    text.Append(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
-    text.Append(TextLayer::CreateCharToken(u'!', b, KtID()));
+    layer.AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
+    layer.AppendToken(TextLayer::CreateCharToken(u'H', a, KtID()));
+    layer.AppendToken(TextLayer::CreateCharToken(u'i', a, KtID()));
+    layer.AppendToken(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
+    layer.AppendToken(TextLayer::CreateCharToken(u'!', b, KtID()));
 }
 
 TEST_F(TextLayers, ANewLayerHasItsBoxAroundTheOriginAndTheSurfaceProperties) {
@@ -166,15 +165,15 @@ TEST_F(TextLayers, BoxSettersKeepMinBelowMax) {
 
 TEST_F(TextLayers, TransformsHaveNoCentringAndTheAnchorKeepsItsDepth) {
     const auto layer = Add(TextLayer::Create(L"t", 400, 300));
-    layer->Animation().StaticValue("position") = KtPoint3_32f(5, 6, 7);
-    layer->Animation().StaticValue("scale") = Scale3D{100, 200, 100};
+    layer->Animation().SetStaticValue("position", KtPoint3_32f(5, 6, 7));
+    layer->Animation().SetStaticValue("scale", Scale3D{100, 200, 100});
     KtMatrix44_32f expected = S(1, 2, 1);
     expected[3] = 5;
     expected[7] = 6;
     expected[11] = 7;
     ExpectMatrixNear(layer->TransformationAtTime(0, project, false), expected);
 
-    layer->Animation().StaticValue("anchorPoint") = KtPoint3_32f(10, 20, 30);
+    layer->Animation().SetStaticValue("anchorPoint", KtPoint3_32f(10, 20, 30));
     ExpectMatrixNear(layer->OriginAtTime(0, project), T(-10, -20, 30));
     ExpectMatrixNear(layer->AlignToMotion(T(1, 2, 3), 40, project, true), KtMatrix44_32f());
 
@@ -220,7 +219,7 @@ TEST_F(TextLayers, ALongTextIsReleasedWithoutExhaustingTheStack) {
     auto layer = TextLayer::Create(L"t", 10, 10);
     const auto f = std::make_shared<Format>();
     for (int i = 0; i < 1'000'000; ++i)
-        layer->Text().Append(TextLayer::CreateCharToken(u'x', f, KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(u'x', f, KtID()));
     // A token somebody still holds keeps its tail.
     auto held = layer->Text().First;
     for (int i = 0; i < 10; ++i)
@@ -301,15 +300,15 @@ TEST_F(TextLayers, CleanUpKeepsTheFormatsThatCharactersUse) {
     for (int size = 1; size <= 4; ++size)
         f.push_back(layer->TextFormat(L"Sans", L"", size, kWhite, kWhite, 0, 0, 0));
     Fill(*layer, f[2], f[0]);
-    layer->Text().Append(TextLayer::CreateCharToken(u'?', nullptr, KtID()));
+    layer->AppendToken(TextLayer::CreateCharToken(u'?', nullptr, KtID()));
     layer->CleanUpFormat();
     EXPECT_EQ(layer->Formats().Items(), (std::vector<TextLayer::FormatPtr>{f[0], f[2]}));
 
     // Paragraphs and characters without a format keep nothing alive.
     const auto bare = TextLayer::Create(L"t", 10, 10);
     bare->TextFormat(L"Sans", L"", 1, kWhite, kWhite, 0, 0, 0);
-    bare->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
-    bare->Text().Append(TextLayer::CreateCharToken(u'a', nullptr, KtID()));
+    bare->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, KtID()));
+    bare->AppendToken(TextLayer::CreateCharToken(u'a', nullptr, KtID()));
     bare->CleanUpFormat();
     EXPECT_TRUE(bare->Formats().IsEmpty());
 }
@@ -358,14 +357,14 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
     const auto loose = std::make_shared<Format>(*a);
     loose->ID = KtID::Generate();
     loose->Size = 7;
-    layer->Text().Append(TextLayer::CreateCharToken(u'.', loose, KtID()));
-    layer->Effects().Append(EffectInstance::Create(plugin));
-    layer->Masks().Append(Mask::Create(L"m"));
+    layer->AppendToken(TextLayer::CreateCharToken(u'.', loose, KtID()));
+    layer->AddEffect(EffectInstance::Create(plugin));
+    layer->AddMask(Mask::Create(L"m"));
     layer->SetCursorPosition(layer->Text().First, TextLayer::StartOfNextLine);
     layer->SetSelectionStart(layer->Text().First);
     layer->SetSelectionEnd(layer->Text().First);
     layer->SetEditingMode(true);
-    layer->Animation().KeyFrames("opacity").Set(0, 10.0f);
+    layer->Animation().SetKeyFrame("opacity", 0, 10.0f);
 
     const KtID elsewhere = KtID::Generate();
     for (const KtID& argument : {KtID(), elsewhere}) {
@@ -376,7 +375,7 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
         EXPECT_EQ(copy->MaxX(), 500.0f);
         EXPECT_EQ(copy->MinX(), -200.0f);
         EXPECT_EQ(copy->Dimensions(), LayerDimensions::Plane3D);
-        copy->Animation().KeyFrames("opacity").Set(500, 90.0f);
+        copy->Animation().SetKeyFrame("opacity", 500, 90.0f);
         EXPECT_EQ(layer->Animation().KeyFrames("opacity").Count(), 1u);
 
         // Same text, all identities new, only the used formats (plus the loose one) copied.
@@ -435,8 +434,8 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
 TEST_F(TextLayers, ACloneAnnouncesEachCopiedEffectToItsModuleOnce) {
     const auto glow = MakeGlow();
     const auto layer = Add(TextLayer::Create(L"t", 10, 10));
-    layer->Effects().Append(EffectInstance::Create(glow));
-    layer->Effects().Append(EffectInstance::Create(glow));
+    layer->AddEffect(EffectInstance::Create(glow));
+    layer->AddEffect(EffectInstance::Create(glow));
     glow->calls.clear();
     auto copy = std::dynamic_pointer_cast<TextLayer>(layer->Clone(KtID()));
     ASSERT_EQ(copy->Effects().Count(), 2u);
@@ -454,14 +453,14 @@ TEST_F(TextLayers, LayerReferencesComeOnlyFromEffects) {
     const auto target = Add(PointLayer::Create(L"target"));
     auto mask = Mask::Create(L"m");
     mask->SetParentLayerID(target->ID());
-    layer->Masks().Append(mask);
+    layer->AddMask(mask);
     EXPECT_FALSE(layer->IsLayerReferenced(composition, target->ID()));
     EXPECT_TRUE(layer->LayerReferencePropertyNames().empty());
 
     auto picking = EffectInstance::Create(withPicker);
-    picking->Animation().StaticValue("layer") = target->ID();
-    layer->Effects().Append(EffectInstance::Create(withoutPicker));
-    layer->Effects().Append(picking);
+    picking->Animation().SetStaticValue("layer", target->ID());
+    layer->AddEffect(EffectInstance::Create(withoutPicker));
+    layer->AddEffect(picking);
     const ObjectPropertyLists names = layer->LayerReferencePropertyNames();
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].ObjectID, layer->Effects()[0]->ID());

@@ -30,14 +30,13 @@ protected:
         unused = layer->TextFormat(L"DejaVu Sans", L"Bold", 12, {1, 1, 1, 1}, {0, 0, 0, 1}, 0, 0, 0);
         fb = layer->TextFormat(L"DejaVu Serif", L"Italic", 24, {0.25f, 0.5f, 0.75f, 1}, {1, 0, 0, 0.5f}, 2, 0,
                                1);
-        TextLayer::TokenList& text = layer->Text();
-        text.Append(TextLayer::CreateParagraphToken(TextLayer::Center, KtID()));
-        text.Append(TextLayer::CreateCharToken(u'A', fb, KtID()));
-        text.Append(TextLayer::CreateCharToken(40000, fa, KtID()));
-        text.Append(TextLayer::CreateCharToken(u'c', fa, KtID()));
-        text.Append(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
-        text.Append(TextLayer::CreateCharToken(0, fb, KtID()));
-        text.Append(TextLayer::CreateCharToken(65535, fa, KtID()));
+        layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(u'A', fb, KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(40000, fa, KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(u'c', fa, KtID()));
+        layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(0, fb, KtID()));
+        layer->AppendToken(TextLayer::CreateCharToken(65535, fa, KtID()));
         return layer;
     }
 
@@ -168,7 +167,7 @@ TEST_F(TextLayerXml, TheElementHoldsBoxTokensUsedFormatsEffectsMasksAndBase) {
                     .firstChildElement(QStringLiteral("Formats"))
                     .firstChild()
                     .isNull());
-    plain->Text().Append(TextLayer::CreateCharToken(u'x', nullptr, KtID()));
+    plain->AppendToken(TextLayer::CreateCharToken(u'x', nullptr, KtID()));
     EXPECT_EQ(AttributeNames(Tk(Root(plainDoc, plain->Serialize(textureCache)), 0)),
               (std::vector<std::string>{"Ch", "ID", "Tp"}));
     const auto read = Read(plain->Serialize(textureCache));
@@ -183,14 +182,15 @@ TEST_F(TextLayerXml, AFullLayerRoundTripsThroughEveryReader) {
     plugins->plugins.Append(plugin);
     const auto layer = Add(Sample());
     auto effect = EffectInstance::Create(plugin);
-    effect->Animation().StaticValue("amount") = 0.25f;
-    layer->Effects().Append(effect);
+    effect->Animation().SetStaticValue("amount", 0.25f);
+    layer->AddEffect(effect);
     auto mask = Mask::Create(L"m");
     mask->SetParentLayerID(layer->ID());
-    mask->Path().Points().Append(PathPoint::Create(1, 2, mask->Path().ID()));
-    layer->Masks().Append(mask);
-    layer->Animation().KeyFrames("opacity").Set(0, 0.0f);
-    layer->Animation().KeyFrames("opacity").Set(400, 100.0f);
+    mask->EditPath(
+        [&](MotionPath& path) { path.Points().Append(PathPoint::Create(1, 2, mask->Path().ID())); });
+    layer->AddMask(mask);
+    layer->Animation().SetKeyFrame("opacity", 0, 0.0f);
+    layer->Animation().SetKeyFrame("opacity", 400, 100.0f);
     layer->SetCursorPosition(layer->Text().First, TextLayer::StartOfNextLine);
     layer->SetSelectionStart(layer->Text().First);
     layer->SetEditingMode(true);
@@ -348,7 +348,7 @@ TEST_F(TextLayerXml, FormatsThatTokensUseAreAlwaysWritten) {
     auto loose = std::make_shared<Format>(*fa);
     loose->ID = KtID::Generate();
     loose->Size = 7;
-    layer->Text().Append(TextLayer::CreateCharToken(u'z', loose, KtID()));
+    layer->AppendToken(TextLayer::CreateCharToken(u'z', loose, KtID()));
     layer->Text().First->Next->Next->Next->Format = loose;
     QDomDocument doc;
     const QDomElement root = Root(doc, layer->Serialize(textureCache));

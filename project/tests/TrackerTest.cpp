@@ -86,10 +86,10 @@ TrackerPtr Edited() {
     t->SetParentLayerID(KtID::Generate());
     t->SetDestinationLayerID(KtID::Generate());
     t->SecondaryTrackingPoint()->SetVisible(true);
-    t->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(0, KtPoint2_32f(1.125f, 2));
-    t->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(40, KtPoint2_32f(3, 4.5f));
-    t->SecondaryTrackingPoint()->Animation().KeyFrames("featureOffset").Set(80, KtPoint2_32f(-1, 1));
-    t->SecondaryTrackingPoint()->Animation().StaticValue("searchPosition") = KtPoint2_32f(6, -7);
+    t->PrimaryTrackingPoint()->Animation().SetKeyFrame("featurePosition", 0, KtPoint2_32f(1.125f, 2));
+    t->PrimaryTrackingPoint()->Animation().SetKeyFrame("featurePosition", 40, KtPoint2_32f(3, 4.5f));
+    t->SecondaryTrackingPoint()->Animation().SetKeyFrame("featureOffset", 80, KtPoint2_32f(-1, 1));
+    t->SecondaryTrackingPoint()->Animation().SetStaticValue("searchPosition", KtPoint2_32f(6, -7));
     return t;
 }
 
@@ -178,9 +178,9 @@ TEST(Tracker, CopyHasItsOwnIdentityAndKeyframes) {
     EXPECT_EQ(source->PrimaryTrackingPoint()->ParentTrackerID(), source->ID());
 
     // Editing the copy's properties leaves the source's alone.
-    copy->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(40, KtPoint2_32f(100, 100));
-    copy->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(60, KtPoint2_32f(7, 7));
-    copy->SecondaryTrackingPoint()->Animation().StaticValue("searchPosition") = KtPoint2_32f(0, 0);
+    copy->PrimaryTrackingPoint()->Animation().SetKeyFrame("featurePosition", 40, KtPoint2_32f(100, 100));
+    copy->PrimaryTrackingPoint()->Animation().SetKeyFrame("featurePosition", 60, KtPoint2_32f(7, 7));
+    copy->SecondaryTrackingPoint()->Animation().SetStaticValue("searchPosition", KtPoint2_32f(0, 0));
     copy->SetName(L"other");
     const KeyFrameList& sourceKeys = source->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition");
     EXPECT_EQ(sourceKeys.Locations(), (std::vector<int>{0, 40}));

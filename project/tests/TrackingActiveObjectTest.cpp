@@ -49,16 +49,16 @@ struct Scene {
     // the spots' positions in media frame 0.
     explicit Scene(const AssetPtr& asset, int length = kFrames) {
         composition->Settings().SetFrameRate(kRate);
-        project->Assets().All().Append(composition);
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(composition);
+        project->Assets().AddAsset(asset);
         layer = AssetLayer::Create(asset);
         layer->SetStartFrame(0);
         layer->SetEndFrame(length);
         layer->SetParentComposition(composition);
-        composition->Layers().Append(layer);
+        composition->AddLayer(layer);
         tracker = Tracker::Create(L"T", PrimaryAt(0), SecondaryAt(0), 24, 48);
         tracker->SetType(Tracker::DoublePoint);
-        layer->Trackers().Append(tracker);
+        layer->AddTracker(tracker);
     }
 };
 // A folder of kFrames PNG frames and a project whose media manager opens it.
@@ -142,14 +142,14 @@ TEST_F(TrackingActiveObjectTest, RefusesLayersWithNothingToTrack) {
         {"no composition", fresh, [](Scene& s) { s.layer->ClearParentComposition(); }, TAO::NoVideo},
         {"composition gone from the project", fresh,
          [](Scene& s) {
-             s.project->Assets().All().Remove(s.composition);
+             s.project->Assets().RemoveAsset(s.composition);
              s.composition.reset();
          },
          TAO::NoVideo},
-        {"asset gone from the project", fresh, [](Scene& s) { s.project->Assets().All().RemoveAt(1); },
+        {"asset gone from the project", fresh, [](Scene& s) { s.project->Assets().RemoveAssetAt(1); },
          TAO::NoVideo},
         {"tracker read without its primary point", fresh,
-         [](Scene& s) { s.tracker->PrimaryTrackingPoint().reset(); }, TAO::NoVideo},
+         [](Scene& s) { s.tracker->SetPrimaryTrackingPoint(nullptr); }, TAO::NoVideo},
         {"no layer", fresh, [](Scene& s) { s.layer.reset(); }, TAO::NoVideo},
         {"no project", fresh, [](Scene& s) { s.project.reset(); }, TAO::NoVideo},
     };

@@ -481,9 +481,9 @@ TEST(TrackingStart, RefusesRunsThatCannotStartWithoutAnyReport) {
          [](FakeLayer& l, TrackerPtr&) { l.media.reset(); }, TAO::NoVideo},
         {"no tracker", 5, TAO::Forward, [](FakeLayer&, TrackerPtr& t) { t.reset(); }, TAO::NoVideo},
         {"tracker without its secondary point", 5, TAO::Forward,
-         [](FakeLayer&, TrackerPtr& t) { t->SecondaryTrackingPoint().reset(); }, TAO::NoVideo},
+         [](FakeLayer&, TrackerPtr& t) { t->SetSecondaryTrackingPoint(nullptr); }, TAO::NoVideo},
         {"tracker without its primary point", 5, TAO::Backward,
-         [](FakeLayer&, TrackerPtr& t) { t->PrimaryTrackingPoint().reset(); }, TAO::NoVideo},
+         [](FakeLayer&, TrackerPtr& t) { t->SetPrimaryTrackingPoint(nullptr); }, TAO::NoVideo},
     };
     for (const Case& c : cases) {
         Recorder recorder;
@@ -510,9 +510,9 @@ TEST(TrackingStart, StartsFromThePointsAtThePlayheadAndStopsThePreviousRun) {
     layer.media = TrackedMedia{frames, 25.0, 400, 2};
     const TrackerPtr tracker = Tracker::Create(L"T", PrimaryAt(0), SecondaryAt(0), 24, 48);
     tracker->SetType(Tracker::DoublePoint);
-    tracker->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(0, PrimaryAt(0));
-    tracker->PrimaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(400, PrimaryAt(8));
-    tracker->SecondaryTrackingPoint()->Animation().KeyFrames("featurePosition").Set(400, SecondaryAt(8));
+    tracker->PrimaryTrackingPoint()->Animation().SetKeyFrame("featurePosition", 0, PrimaryAt(0));
+    tracker->PrimaryTrackingPoint()->Animation().SetKeyFrame("featurePosition", 400, PrimaryAt(8));
+    tracker->SecondaryTrackingPoint()->Animation().SetKeyFrame("featurePosition", 400, SecondaryAt(8));
 
     EXPECT_EQ(StartTracking(worker, layer, TAO::Forward, TAO::ToEnd, 3, tracker, TrackingOptions()),
               TAO::Started);
@@ -542,10 +542,10 @@ TEST(TrackingStart, StartsFromThePointsAtThePlayheadAndStopsThePreviousRun) {
 TEST(TrackingWorker, ReadsPointStatesAtATime) {
     const TrackerPtr tracker = Tracker::Create(L"T", {1, 2}, {3, 4}, 16, 48);
     TrackingPoint& point = *tracker->PrimaryTrackingPoint();
-    point.Animation().KeyFrames("featurePosition").Set(0, KtPoint2_32f(10, 20));
-    point.Animation().KeyFrames("featurePosition").Set(400, KtPoint2_32f(30, -40));
-    point.Animation().StaticValue("searchPosition") = KtPoint2_32f(5, 6);
-    point.Animation().StaticValue("featureDimensions") = KtPoint2_32f(12, 14);
+    point.Animation().SetKeyFrame("featurePosition", 0, KtPoint2_32f(10, 20));
+    point.Animation().SetKeyFrame("featurePosition", 400, KtPoint2_32f(30, -40));
+    point.Animation().SetStaticValue("searchPosition", KtPoint2_32f(5, 6));
+    point.Animation().SetStaticValue("featureDimensions", KtPoint2_32f(12, 14));
 
     const TrackingPointState s = ReadTrackingPointState(point, 400);
     EXPECT_EQ(s.featureX, 30.0f);
@@ -558,7 +558,7 @@ TEST(TrackingWorker, ReadsPointStatesAtATime) {
     EXPECT_EQ(s.searchHeight, 48.0f);
     EXPECT_EQ(ReadTrackingPointState(point, 0).featureX, 10.0f);
 
-    point.Animation().StaticValue("searchDimensions") = 3.0f;
+    point.Animation().SetStaticValue("searchDimensions", 3.0f);
     EXPECT_THROW(ReadTrackingPointState(point, 0), boost::bad_get);
 }
 

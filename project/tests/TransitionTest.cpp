@@ -91,7 +91,7 @@ TEST_F(Transitions, ACopyHasItsOwnIdentityParametersAndModuleState) {
     source->SetToObject(KtID::Generate());
     source->SetLength(10);
     source->SetRelativeStartFrame(-5);
-    source->Properties().StaticValue("softness") = 0.75f;
+    source->Properties().SetStaticValue("softness", 0.75f);
     source->SetPropertyUIState("softness", {false});
     int host = 0;
     source->SetHostInstanceData(&host);
@@ -122,7 +122,7 @@ TEST_F(Transitions, ACopyHasItsOwnIdentityParametersAndModuleState) {
 
     // Equal but separate parameters: editing the copy leaves the source as it was.
     EXPECT_EQ(Values(copy->Properties()), Values(source->Properties()));
-    copy->Properties().StaticValue("softness") = 0.1f;
+    copy->Properties().SetStaticValue("softness", 0.1f);
     EXPECT_EQ(boost::get<float>(source->Properties().StaticValue("softness")), 0.75f);
     copy->SetPropertyUIState("edge", {true});
     EXPECT_FALSE(source->PropertyUIState("edge").visible);
@@ -146,8 +146,8 @@ TEST_F(Transitions, AFragmentReadsBackWithEverything) {
     source->SetToObject(KtID::Generate());
     source->SetLength(12);
     source->SetRelativeStartFrame(-6);
-    source->Properties().StaticValue("softness") = 0.5f;
-    source->Properties().KeyFrames("softness").Add(KeyFrame(400, 0.9f));
+    source->Properties().SetStaticValue("softness", 0.5f);
+    source->Properties().AddKeyFrame("softness", KeyFrame(400, 0.9f));
     source->SetPropertyUIState("softness", {false});
     source->SetPropertyUIState("edge", {true});
 
@@ -237,7 +237,7 @@ TEST_F(Transitions, ReadingAcceptsOlderAndLooserElements) {
     const TransitionPtr source = Transition::Create(dissolve);
     source->SetLength(8);
     source->SetPropertyUIState("edge", {true});
-    source->Properties().StaticValue("softness") = 0.5f;
+    source->Properties().SetStaticValue("softness", 0.5f);
     struct Case {
         const char* label;
         std::function<void(QDomElement&)> edit;

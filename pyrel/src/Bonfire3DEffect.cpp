@@ -58,24 +58,23 @@ void SetStream(ParticleSystem& system, std::initializer_list<std::pair<int, Prop
                float lifeVariation, float speed, float angleVariation) {
     PropertyManager& p = system.Animation();
     preset::FadeOverlife(system, alphaOverlife);
-    p.StaticValue("lifeVariation") = lifeVariation;
-    p.StaticValue("speed") = speed;
-    p.StaticValue("acceleration") = KtVector3_32f(0.0f, 75.0f, 0.0f);
-    p.StaticValue("angleVariation") = angleVariation;
+    p.SetStaticValue("lifeVariation", lifeVariation);
+    p.SetStaticValue("speed", speed);
+    p.SetStaticValue("acceleration", KtVector3_32f(0.0f, 75.0f, 0.0f));
+    p.SetStaticValue("angleVariation", angleVariation);
 }
 
 // Swings between 1 and −1 four times over the ember's life, on smooth curves.
 void SetWobble(PropertyManager& p, const char* key) {
-    project::KeyFrameList& keys = p.KeyFrames(key);
-    keys.Clear();
+    p.ClearKeyFrames(key);
     for (int t = 0; t <= 1000; t += 125) {
-        project::KeyFrame key(t, t % 250 == 0 ? 1.0f : -1.0f);
-        key.SetType(6);
+        project::KeyFrame frame(t, t % 250 == 0 ? 1.0f : -1.0f);
+        frame.SetType(6);
         if (t != 0)
-            key.SetIncomingPoint(KtPoint2_32f(-62.5f, 0.0f));
+            frame.SetIncomingPoint(KtPoint2_32f(-62.5f, 0.0f));
         if (t != 1000)
-            key.SetOutgoingPoint(KtPoint2_32f(62.5f, 0.0f));
-        keys.Add(key);
+            frame.SetOutgoingPoint(KtPoint2_32f(62.5f, 0.0f));
+        p.AddKeyFrame(key, frame);
     }
 }
 
@@ -126,39 +125,39 @@ void Bonfire3DEffect::Initialize() {
         emitter->SetParentID(inner.ID());
         inner.EmitterSystems().Append(emitter);
     }
-    inner.Animation().StaticValue("timeShift") = -10.0f;
+    inner.Animation().SetStaticValue("timeShift", -10.0f);
     EmitterSystem& fire = *inner.EmitterSystems()[kFire];
     EmitterSystem& smoke = *inner.EmitterSystems()[kSmoke];
     EmitterSystem& embers = *inner.EmitterSystems()[kEmbers];
 
-    fire.Shape()->Animation().StaticValue("rotationX") = 90.0f;
+    fire.Shape()->Animation().SetStaticValue("rotationX", 90.0f);
     fire.SetDirectionStrategy(DirectionStrategy::Target);
     ParticleSystem& flames = *fire.ParticleSystems()[0];
     PropertyManager& f = flames.Animation();
-    f.StaticValue("blend") = 2;
+    f.SetStaticValue("blend", 2);
     SetStream(flames, {{0, 0.0f}, {500, 1.0f}, {800, 1.0f}, {1000, 0.0f}}, 0.5f, 50.0f, 360.0f);
-    f.StaticValue("accelerationVariation") = KtVector3_32f(0.0f, 50.0f, 0.0f);
-    f.StaticValue("colorVariation") = 10.0f;
+    f.SetStaticValue("accelerationVariation", KtVector3_32f(0.0f, 50.0f, 0.0f));
+    f.SetStaticValue("colorVariation", 10.0f);
     mapping::SetKeys(f, "scaleOverlife", {{0, 0.5f}, {1000, 1.5f}});
 
-    smoke.Shape()->Animation().StaticValue("rotationX") = 90.0f;
+    smoke.Shape()->Animation().SetStaticValue("rotationX", 90.0f);
     smoke.SetDirectionStrategy(DirectionStrategy::Target);
     ParticleSystem& clouds = *smoke.ParticleSystems()[0];
     clouds.Color().ColorType = 1;
     clouds.Color().ColorMix = 2;
     SetStream(clouds, {{0, 0.0f}, {300, 1.0f}, {900, 1.0f}, {1000, 0.0f}}, 0.5f, 75.0f, 360.0f);
-    clouds.Animation().StaticValue("accelerationVariation") = KtVector3_32f(25.0f, 25.0f, 25.0f);
+    clouds.Animation().SetStaticValue("accelerationVariation", KtVector3_32f(25.0f, 25.0f, 25.0f));
 
-    embers.Shape()->Animation().StaticValue("rotationX") = 90.0f;
+    embers.Shape()->Animation().SetStaticValue("rotationX", 90.0f);
     embers.SetDirectionStrategy(DirectionStrategy::Cone);
-    embers.DirectionStrategy()->Animation().StaticValue("radius") = 60.0f;
+    embers.DirectionStrategy()->Animation().SetStaticValue("radius", 60.0f);
     ParticleSystem& sparks = *embers.ParticleSystems()[0];
     PropertyManager& e = sparks.Animation();
-    e.StaticValue("alignToMotion") = true;
-    e.StaticValue("blend") = 2;
+    e.SetStaticValue("alignToMotion", true);
+    e.SetStaticValue("blend", 2);
     SetStream(sparks, {{700, 1.0f}, {1000, 0.0f}}, 0.1f, 150.0f, 360.0f);
-    e.StaticValue("scale") = 0.0f;
-    e.StaticValue("colorVariation") = 10.0f;
+    e.SetStaticValue("scale", 0.0f);
+    e.SetStaticValue("colorVariation", 10.0f);
     SetWobble(e, "accelerationOverlifeX");
     SetWobble(e, "accelerationOverlifeZ");
     DataChanged();
@@ -224,10 +223,9 @@ void Bonfire3DEffect::UpdateEffect(std::int32_t time) {
     const PropertyManager& user = Animation();
     const float fromFire = detail::ValueAt<float>(user, "smokeColorFromFire", time);
     const KtColorRGBA_32f color = detail::ValueAt<KtColorRGBA_32f>(user, "smokeColor", time);
-    project::KeyFrameList& keys =
-        Inner().EmitterSystems()[kSmoke]->ParticleSystems()[0]->Animation().KeyFrames("colorOverlife");
-    keys.Clear();
-    keys.Set(lib::TruncToInt32(fromFire * 10.0f), color);
+    PropertyManager& overlife = Inner().EmitterSystems()[kSmoke]->ParticleSystems()[0]->Animation();
+    overlife.ClearKeyFrames("colorOverlife");
+    overlife.SetKeyFrame("colorOverlife", lib::TruncToInt32(fromFire * 10.0f), color);
 }
 
 void Bonfire3DEffect::MapFireTarget() {

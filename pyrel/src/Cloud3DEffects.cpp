@@ -59,25 +59,25 @@ void Cloud3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Sphere));
     Particle3DEffect& inner = Inner();
     // The cloud forms during a pre-roll of 5 s before layer time 0.
-    inner.Animation().StaticValue("timeShift") = -5.0f;
+    inner.Animation().SetStaticValue("timeShift", -5.0f);
     EmitterSystem& emitter = *inner.EmitterSystems()[0];
     PropertyManager& shape = emitter.Shape()->Animation();
-    shape.StaticValue("scale") =
-        project::Scale3D{constants_->ShapeScale[0], constants_->ShapeScale[1], constants_->ShapeScale[2]};
-    shape.StaticValue("radius") = constants_->ShapeRadius;
+    shape.SetStaticValue("scale", project::Scale3D{constants_->ShapeScale[0], constants_->ShapeScale[1],
+                                                   constants_->ShapeScale[2]});
+    shape.SetStaticValue("radius", constants_->ShapeRadius);
 
     ParticleSystem& system = *emitter.ParticleSystems()[0];
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
     preset::FadeOverlife(system, {{500, constants_->AlphaAt500}, {1000, 0.0f}});
-    p.StaticValue("angleVariation") = 15.0f;
-    p.StaticValue("spinVariation") = 3.0f;
-    p.StaticValue("life") = 25.0f;
-    p.StaticValue("lifeVariation") = 5.0f;
-    p.StaticValue("scale") = 150.0f;
-    p.StaticValue("scaleVariation") = 100.0f;
-    p.StaticValue("speed") = 10.0f;
-    p.StaticValue("speedVariation") = 5.0f;
+    p.SetStaticValue("angleVariation", 15.0f);
+    p.SetStaticValue("spinVariation", 3.0f);
+    p.SetStaticValue("life", 25.0f);
+    p.SetStaticValue("lifeVariation", 5.0f);
+    p.SetStaticValue("scale", 150.0f);
+    p.SetStaticValue("scaleVariation", 100.0f);
+    p.SetStaticValue("speed", 10.0f);
+    p.SetStaticValue("speedVariation", 5.0f);
     // One burst: emission stops 40 ms into the layer.
     mapping::SetKeys(p, "active", {{0, true}, {40, false}});
     mapping::SetKeys(p, "speedOverlife", {{0, 1.0f}, {1000, 0.0f}});

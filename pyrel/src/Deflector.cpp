@@ -7,6 +7,8 @@
 #include <project/PropertyManager.h>
 #include <project/XmlHelpers.h>
 
+#include <utility>
+
 namespace oxel::pyrel {
 
 using kcore::KtID;
@@ -50,9 +52,12 @@ DeflectorPtr Deflector::CreateFromXml(const std::wstring& text, const project::L
     detail::RequireProperty(deflector->Animation(), "active", project::KindBool);
     // The collider's reader made sure that a layer collider's "layerID" holds an identifier.
     if (!validLayers.empty() && r.Shape->Type() == Collider::Layer) {
-        kcore::KtID& layer = boost::get<kcore::KtID>(r.Shape->Animation().StaticValue("layerID"));
-        if (validLayers.find(layer.ToStdString()) == validLayers.end())
+        project::PropertyManager& shape = r.Shape->Animation();
+        kcore::KtID layer = boost::get<kcore::KtID>(std::as_const(shape).StaticValue("layerID"));
+        if (validLayers.find(layer.ToStdString()) == validLayers.end()) {
             layer.Clear();
+            shape.SetStaticValue("layerID", layer);
+        }
     }
     return deflector;
 }

@@ -7,6 +7,7 @@
 #include <project/XmlHelpers.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace oxel::pyrel {
 
@@ -117,9 +118,12 @@ EmitterSystemPtr EmitterSystem::Read(const std::wstring& text, project::ProjectT
     detail::RequireProperty(system->Animation(), "active", project::KindBool);
     // The shape's reader made sure that its "layerID" holds an identifier.
     if (!validLayers.empty()) {
-        KtID& layer = boost::get<KtID>(r.Shape->Animation().StaticValue("layerID"));
-        if (validLayers.find(layer.ToStdString()) == validLayers.end())
+        project::PropertyManager& shape = r.Shape->Animation();
+        KtID layer = boost::get<KtID>(std::as_const(shape).StaticValue("layerID"));
+        if (validLayers.find(layer.ToStdString()) == validLayers.end()) {
             layer.Clear();
+            shape.SetStaticValue("layerID", layer);
+        }
     }
     return system;
 }

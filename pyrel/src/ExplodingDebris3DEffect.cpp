@@ -16,6 +16,8 @@
 
 #include <boost/variant/get.hpp>
 
+#include <utility>
+
 namespace oxel::pyrel {
 
 using kcore::KtColorRGBA_32f;
@@ -63,43 +65,45 @@ void ExplodingDebris3DEffect::Initialize() {
     EmitterSystem& trail = *carriers->FreeEmitterSystem();
     ParticleSystem& dust = *trail.ParticleSystems()[0];
 
-    burst.Shape()->Animation().StaticValue("position") = KtPoint3_32f(0.0f, -200.0f, 0.0f);
+    burst.Shape()->Animation().SetStaticValue("position", KtPoint3_32f(0.0f, -200.0f, 0.0f));
     burst.SetDirectionStrategy(DirectionStrategy::Cone);
-    burst.DirectionStrategy()->Animation().StaticValue("rotationZ") = -90.0f;
+    burst.DirectionStrategy()->Animation().SetStaticValue("rotationZ", -90.0f);
     mapping::SetKeys(burst.Animation(), "active", {{0, true}, {emissionTime_, false}});
     trail.SetDirectionStrategy(DirectionStrategy::Cone);
-    trail.DirectionStrategy()->Animation().StaticValue("rotationZ") = -90.0f;
+    trail.DirectionStrategy()->Animation().SetStaticValue("rotationZ", -90.0f);
 
     PropertyManager& fe = carriers->Animation();
     mapping::SetKeys(fe, "particlesPerSecond", {{0, 100.0f}, {emissionTime_, 0.0f}});
-    fe.StaticValue("life") = 0.55f;
-    fe.StaticValue("scaleVariation") = 100.0f;
-    fe.StaticValue("speed") = 400.0f;
-    fe.StaticValue("acceleration") = KtVector3_32f(0.0f, 1000.0f, 0.0f);
+    fe.SetStaticValue("life", 0.55f);
+    fe.SetStaticValue("scaleVariation", 100.0f);
+    fe.SetStaticValue("speed", 400.0f);
+    fe.SetStaticValue("acceleration", KtVector3_32f(0.0f, 1000.0f, 0.0f));
 
     PropertyManager& d = debris.Animation();
     preset::TintOverlife(debris,
                          {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
     mapping::SetKeys(d, "active", {{0, false}});
     mapping::SetKeys(d, "accelerationOverlifeY", {{0, 1.0f}});
-    project::KeyFrame& fall = d.KeyFrames("accelerationOverlifeY").At(0);
-    fall.SetType(6);
-    fall.SetOutgoingPoint(KtPoint2_32f(500.0f, 0.0f));
-    d.StaticValue("speed") = 1.0f;
-    d.StaticValue("acceleration") = KtVector3_32f(0.0f, 5.0f, 0.0f);
-    d.StaticValue("spinVariation") = 1.0f;
-    d.StaticValue("angleVariation") = 360.0f;
-    d.StaticValue("colorVariation") = 5.0f;
+    d.EditKeyFrame("accelerationOverlifeY", std::as_const(d).KeyFrames("accelerationOverlifeY").At(0).ID(),
+                   [](project::KeyFrame& fall) {
+                       fall.SetType(6);
+                       fall.SetOutgoingPoint(KtPoint2_32f(500.0f, 0.0f));
+                   });
+    d.SetStaticValue("speed", 1.0f);
+    d.SetStaticValue("acceleration", KtVector3_32f(0.0f, 5.0f, 0.0f));
+    d.SetStaticValue("spinVariation", 1.0f);
+    d.SetStaticValue("angleVariation", 360.0f);
+    d.SetStaticValue("colorVariation", 5.0f);
 
     PropertyManager& u = dust.Animation();
     preset::TintOverlife(dust,
                          {{0, KtColorRGBA_32f{1, 1, 1, 1}}, {1000, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}});
     preset::FadeOverlife(dust, {{0, 0.0f}, {100, 1.0f}, {900, 1.0f}, {1000, 0.0f}});
-    u.StaticValue("attachStrength") = 25.0f;
-    u.StaticValue("scale") = 45.0f;
-    u.StaticValue("scaleVariation") = 35.0f;
-    u.StaticValue("speed") = 50.0f;
-    u.StaticValue("angleVariation") = 360.0f;
+    u.SetStaticValue("attachStrength", 25.0f);
+    u.SetStaticValue("scale", 45.0f);
+    u.SetStaticValue("scaleVariation", 35.0f);
+    u.SetStaticValue("speed", 50.0f);
+    u.SetStaticValue("angleVariation", 360.0f);
     DataChanged();
 }
 
@@ -123,12 +127,12 @@ void ExplodingDebris3DEffect::UpdateEffect() {
     ReduceProperty(emission, user, "duration", d, "life");
     CopyProperty(user, "color", d, "color");
     // Debris starts 250 ms in when it is on; the 0 key from Initialize stays.
-    d.KeyFrames("active").Set(250, boost::get<bool>(user.StaticValue("debrisActive")));
+    d.SetKeyFrame("active", 250, boost::get<bool>(user.StaticValue("debrisActive")));
     test::MapTexturePropertyTest::UsingTextureArray(user, "debrisType", true, debris_, debris.TextureList());
     CopyProperty(user, "debrisAmount", d, "particlesPerSecond");
     MapSizeRange(user, "debrisMinSize", "debrisMaxSize", d);
-    d.KeyFrames("accelerationOverlifeY")
-        .Set(1000, detail::StaticValueOf<float>(user, "debrisGravityStrength") * -0.055f);
+    d.SetKeyFrame("accelerationOverlifeY", 1000,
+                  detail::StaticValueOf<float>(user, "debrisGravityStrength") * -0.055f);
     MapToOverlife(user, "debrisSpeed", 0, duration, d, "speedOverlife");
     MapToOverlife(user, "debrisSpin", 0, duration, d, "spinOverlife");
     CopyProperty(user, "color", u, "color");

@@ -51,25 +51,25 @@ ParticleSystemPtr AppendSystem(EmitterSystem& emitter) {
 void SetBurstSystem(ParticleSystem& system, const PyrelTexturePtr& texture, float speed) {
     system.TextureList()->Textures().Append(texture);
     PropertyManager& p = system.Animation();
-    p.StaticValue("speed") = speed;
-    p.StaticValue("angleVariation") = 360.0f;
+    p.SetStaticValue("speed", speed);
+    p.SetStaticValue("angleVariation", 360.0f);
     mapping::SetKeys(p, "scaleOverlife", {{0, 0.0f}, {900, 1.0f}, {1000, 0.0f}});
     mapping::SetKeys(p, "speedOverlife", {{0, 1.0f}, {1000, -1.0f}});
 }
 
 void SetFlame(ParticleSystem& system, const PyrelTexturePtr& texture, float speed) {
     PropertyManager& p = system.Animation();
-    p.StaticValue("blend") = 2;
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
-    p.StaticValue("particlesPerSecond") = 100.0f;
+    p.SetStaticValue("blend", 2);
+    p.SetStaticValue("applyColor", 2);
+    p.SetStaticValue("applyAlpha", 2);
+    p.SetStaticValue("particlesPerSecond", 100.0f);
     SetBurstSystem(system, texture, speed);
 }
 
 void SetSmoke(ParticleSystem& system, const PyrelTexturePtr& texture, float speed) {
     PropertyManager& p = system.Animation();
-    p.StaticValue("seed") = 2u;
-    p.StaticValue("color") = KtColorRGBA_32f{0.15f, 0.15f, 0.15f, 1.0f};
+    p.SetStaticValue("seed", 2u);
+    p.SetStaticValue("color", KtColorRGBA_32f{0.15f, 0.15f, 0.15f, 1.0f});
     SetBurstSystem(system, texture, speed);
 }
 
@@ -88,10 +88,10 @@ void FlameExplosion3DEffect::Initialize() {
     ParticleSystem& secondarySmoke = *AppendSystem(secondary);
     secondary.SetShape(EmitterShape::Sphere);
     secondary.SetDirectionStrategy(DirectionStrategy::Outwards);
-    carriers->Animation().StaticValue("speed") = 150.0f;
+    carriers->Animation().SetStaticValue("speed", 150.0f);
 
     SetFlame(flame, flame_, 400.0f);
-    flame.Animation().StaticValue("alpha") = 0.5f;
+    flame.Animation().SetStaticValue("alpha", 0.5f);
     SetSmoke(smoke, smoke_, 400.0f);
     SetFlame(secondaryFlame, flame_, 200.0f);
     SetSmoke(secondarySmoke, smoke_, 200.0f);

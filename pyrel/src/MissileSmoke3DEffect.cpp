@@ -48,9 +48,9 @@ void MissileSmoke3DEffect::Initialize() {
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
     preset::FadeOverlife(system, {{0, 0.0f}, {20, 0.44f}, {1000, 0.0f}});
-    p.StaticValue("velocityFromMotion") = 1.0f;
-    p.StaticValue("angle") = 15.0f;
-    p.StaticValue("spin") = 5.0f;
+    p.SetStaticValue("velocityFromMotion", 1.0f);
+    p.SetStaticValue("angle", 15.0f);
+    p.SetStaticValue("spin", 5.0f);
     mapping::SetKeys(p, "scaleOverlife", {{0, 1.0f}, {1000, 2.5f}});
     mapping::SetKeys(p, "spinOverlife", {{0, 1.0f}, {1000, 0.0f}});
     DataChanged();

@@ -47,7 +47,7 @@ template <typename Record> std::vector<PropertyManager*> LayerReferenceHolders(c
     return holders;
 }
 
-KtID& LayerReference(PropertyManager& holder) {
+const KtID& LayerReference(const PropertyManager& holder) {
     return boost::get<KtID>(holder.StaticValue("layerID"));
 }
 
@@ -227,14 +227,16 @@ void Particle3DEffect::ChangeLayerReferences(const project::LayerRedirectionMap&
             changes.emplace_back(holder, KtID(found->second));
     }
     for (auto& [holder, identifier] : changes)
-        LayerReference(*holder) = identifier;
+        holder->SetStaticValue("layerID", identifier);
 }
 
 void Particle3DEffect::ClearInvalidLayerReferences(const project::LayerValidSet& validLayers) {
     for (PropertyManager* holder : LayerReferenceHolders(*record_)) {
-        KtID& reference = LayerReference(*holder);
-        if (validLayers.find(reference.ToStdString()) == validLayers.end())
-            reference.Clear();
+        if (validLayers.find(LayerReference(*holder).ToStdString()) == validLayers.end()) {
+            KtID cleared = LayerReference(*holder);
+            cleared.Clear();
+            holder->SetStaticValue("layerID", cleared);
+        }
     }
 }
 

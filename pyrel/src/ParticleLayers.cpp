@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace oxel::pyrel::detail {
 
@@ -57,7 +58,7 @@ LayerSystem::Curve::Curve(const PropertyManager& manager, const char* curveKey, 
     if (gradientWithKey) {
         prototype = PropertyManager::Create();
         prototype->CreateProperty(key, staticValue, PropertyManager::Animatable);
-        prototype->KeyFrames(key) = keys;
+        prototype->SetKeyFrames(key, keys);
     }
 }
 
@@ -73,18 +74,18 @@ PropertyValue LayerSystem::Curve::WithKeyAt(int extraTime, const PropertyValue& 
     project::PropertyManagerPtr& copy = copies.local();
     if (!copy)
         copy = PropertyManager::Copy(*prototype);
-    project::KeyFrameList& keys = copy->KeyFrames(key);
+    const project::KeyFrameList& keys = std::as_const(*copy).KeyFrames(key);
     // The copy is given back its keys after each particle, so that every particle sees the curve as
     // the document holds it.
     const bool existed = keys.Exists(extraTime);
     const PropertyValue saved = existed ? keys.At(extraTime).Value() : PropertyValue();
     const auto restore = [&] {
         if (existed)
-            keys.Set(extraTime, saved);
+            copy->SetKeyFrame(key, extraTime, saved);
         else
-            keys.Remove(extraTime);
+            copy->RemoveKeyFramesAt(key, extraTime);
     };
-    keys.Set(extraTime, value);
+    copy->SetKeyFrame(key, extraTime, value);
     PropertyValue result;
     try {
         result = ValueAt(*copy, key, time);

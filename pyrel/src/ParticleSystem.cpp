@@ -13,6 +13,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <vector>
 
 namespace oxel::pyrel {
 
@@ -203,13 +204,20 @@ namespace {
 void RaiseMassToOne(PropertyManager& manager) {
     if (!manager.HasProperty("mass"))
         return;
-    PropertyValue& value = manager.StaticValue("mass");
-    if (const float* mass = boost::get<float>(&value); mass && *mass < 1.0f)
-        value = 1.0f;
-    manager.KeyFrames("mass").ForEach([](project::KeyFrame& key) {
-        if (const float* mass = boost::get<float>(&key.Value()); mass && *mass < 1.0f)
-            key.SetValue(1.0f);
+    const PropertyManager& read = manager;
+    const auto belowOne = [](const PropertyValue& value) {
+        const float* mass = boost::get<float>(&value);
+        return mass && *mass < 1.0f;
+    };
+    if (belowOne(read.StaticValue("mass")))
+        manager.SetStaticValue("mass", 1.0f);
+    std::vector<KtID> light;
+    read.KeyFrames("mass").ForEach([&](const project::KeyFrame& key) {
+        if (belowOne(key.Value()))
+            light.push_back(key.ID());
     });
+    for (const KtID& id : light)
+        manager.EditKeyFrame("mass", id, [](project::KeyFrame& key) { key.SetValue(1.0f); });
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include <utility>
+
 namespace oxel::pyrel {
 
 using kcore::KtID;
@@ -133,19 +135,21 @@ void Preset3DEffect::ChangeLayerReferences(const project::LayerRedirectionMap& n
     const char* key = LayerReferenceKey();
     if (!key)
         return;
-    KtID& reference = boost::get<KtID>(Animation().StaticValue(key));
+    const KtID& reference = boost::get<KtID>(std::as_const(*this).Animation().StaticValue(key));
     const auto found = newIdentifiers.find(reference.ToStdString());
     if (found != newIdentifiers.end())
-        reference = KtID(found->second);
+        Animation().SetStaticValue(key, KtID(found->second));
 }
 
 void Preset3DEffect::ClearInvalidLayerReferences(const project::LayerValidSet& validLayers) {
     const char* key = LayerReferenceKey();
     if (!key)
         return;
-    KtID& reference = boost::get<KtID>(Animation().StaticValue(key));
-    if (validLayers.find(reference.ToStdString()) == validLayers.end())
+    KtID reference = boost::get<KtID>(std::as_const(*this).Animation().StaticValue(key));
+    if (validLayers.find(reference.ToStdString()) == validLayers.end()) {
         reference.Clear();
+        Animation().SetStaticValue(key, reference);
+    }
 }
 
 bool Preset3DEffect::IsLayerReferenced(const std::shared_ptr<project::CompositionAsset>& composition,

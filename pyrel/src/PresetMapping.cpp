@@ -35,14 +35,15 @@ KeyFrame DerivedKeyFrame(const KeyFrame& source, const PropertyValue& value, int
 template <typename Map> void MapInPlace(PropertyManager& properties, const char* key, Map map) {
     if (properties.IsStatic(key)) {
         PropertyValue value = map(properties.StaticValue(key));
-        properties.StaticValue(key) = std::move(value);
+        properties.SetStaticValue(key, std::move(value));
         return;
     }
-    KeyFrameList& keys = properties.KeyFrames(key);
     std::vector<PropertyValue> values;
-    keys.ForEach([&](const KeyFrame& frame) { values.push_back(map(frame.Value())); });
+    std::as_const(properties).KeyFrames(key).ForEach([&](const KeyFrame& frame) {
+        values.push_back(map(frame.Value()));
+    });
     std::size_t i = 0;
-    keys.ForEach([&](KeyFrame& frame) { frame.SetValue(values[i++]); });
+    properties.EditKeyFrames(key, [&](KeyFrame& frame) { frame.SetValue(values[i++]); });
 }
 
 bool SameProperty(const PropertyManager& source, const char* sourceKey, const PropertyManager& target,
@@ -62,17 +63,16 @@ void Derive(const PropertyManager& source, const char* sourceKey, PropertyManage
     }
     if (source.IsStatic(sourceKey)) {
         PropertyValue value = map(source.StaticValue(sourceKey));
-        target.KeyFrames(targetKey).Clear();
-        target.StaticValue(targetKey) = std::move(value);
+        target.ClearKeyFrames(targetKey);
+        target.SetStaticValue(targetKey, std::move(value));
         return;
     }
     std::vector<KeyFrame> derived;
     source.KeyFrames(sourceKey).ForEach(
         [&](const KeyFrame& key) { derived.push_back(DerivedKeyFrame(key, map(key.Value()), key.Time())); });
-    KeyFrameList& keys = target.KeyFrames(targetKey);
-    keys.Clear();
+    target.ClearKeyFrames(targetKey);
     for (const KeyFrame& key : derived)
-        keys.Add(key);
+        target.AddKeyFrame(targetKey, key);
 }
 
 float FloatOf(const PropertyValue& value) {
@@ -101,19 +101,19 @@ void RetimeInPlace(PropertyManager& properties, const char* key, int start, int 
         return;
     const PropertyValue first = ValueAt(properties, key, start);
     const PropertyValue last = ValueAt(properties, key, end);
-    KeyFrameList& keys = properties.KeyFrames(key);
+    const KeyFrameList& keys = std::as_const(properties).KeyFrames(key);
     std::vector<std::pair<kcore::KtID, int>> frames;
     keys.ForEach([&](const KeyFrame& frame) { frames.emplace_back(frame.ID(), frame.Time()); });
     for (const auto& [id, time] : frames) {
         if (end > start && time >= start && time <= end)
-            keys.Move(id, OverlifeTime(time, start, end));
+            properties.MoveKeyFrame(key, id, OverlifeTime(time, start, end));
         else
-            keys.Remove(id);
+            properties.RemoveKeyFrame(key, id);
     }
     if (!keys.Exists(0))
-        keys.Set(0, first);
+        properties.SetKeyFrame(key, 0, first);
     if (!keys.Exists(1000))
-        keys.Set(1000, last);
+        properties.SetKeyFrame(key, 1000, last);
 }
 
 } // namespace
@@ -179,8 +179,8 @@ void MapToOverlife(const PropertyManager& source, const char* sourceKey, int sta
     }
     if (source.IsStatic(sourceKey)) {
         PropertyValue value = source.StaticValue(sourceKey);
-        target.KeyFrames(targetKey).Clear();
-        target.StaticValue(targetKey) = std::move(value);
+        target.ClearKeyFrames(targetKey);
+        target.SetStaticValue(targetKey, std::move(value));
         return;
     }
     std::vector<KeyFrame> retimed;
@@ -193,14 +193,14 @@ void MapToOverlife(const PropertyManager& source, const char* sourceKey, int sta
     }
     const PropertyValue first = ValueAt(source, sourceKey, start);
     const PropertyValue last = ValueAt(source, sourceKey, end);
-    KeyFrameList& keys = target.KeyFrames(targetKey);
-    keys.Clear();
+    target.ClearKeyFrames(targetKey);
     for (const KeyFrame& key : retimed)
-        keys.Add(key);
+        target.AddKeyFrame(targetKey, key);
+    const KeyFrameList& keys = std::as_const(target).KeyFrames(targetKey);
     if (!keys.Exists(0))
-        keys.Set(0, first);
+        target.SetKeyFrame(targetKey, 0, first);
     if (!keys.Exists(1000))
-        keys.Set(1000, last);
+        target.SetKeyFrame(targetKey, 1000, last);
 }
 
 void MapSizeRange(const PropertyManager& source, const char* minKey, const char* maxKey,
@@ -208,16 +208,15 @@ void MapSizeRange(const PropertyManager& source, const char* minKey, const char*
     const float minSize = boost::get<float>(source.StaticValue(minKey));
     const float maxSize = boost::get<float>(source.StaticValue(maxKey));
     const float halfRange = (std::max(minSize, maxSize) - minSize) * 0.5f;
-    target.StaticValue("scale") = minSize + halfRange;
-    target.StaticValue("scaleVariation") = halfRange;
+    target.SetStaticValue("scale", minSize + halfRange);
+    target.SetStaticValue("scaleVariation", halfRange);
 }
 
 void SetKeys(PropertyManager& target, const char* key,
              std::initializer_list<std::pair<int, PropertyValue>> keys) {
-    KeyFrameList& list = target.KeyFrames(key);
-    list.Clear();
+    target.ClearKeyFrames(key);
     for (const auto& [time, value] : keys)
-        list.Set(time, value);
+        target.SetKeyFrame(key, time, value);
 }
 
 } // namespace oxel::pyrel::mapping

@@ -24,8 +24,8 @@ TextureListPtr SmokeThicknessList(project::ProjectTextureImageCache& cache) {
 namespace {
 
 void ApplyColorAndAlpha(project::PropertyManager& p) {
-    p.StaticValue("applyColor") = 2;
-    p.StaticValue("applyAlpha") = 2;
+    p.SetStaticValue("applyColor", 2);
+    p.SetStaticValue("applyAlpha", 2);
 }
 
 } // namespace

@@ -47,24 +47,24 @@ void Rain3DEffect::UpgradeProperties(unsigned version, PropertyManager& read) co
 void Rain3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Quad));
     Particle3DEffect& inner = Inner();
-    inner.Animation().StaticValue("timeShift") = -2.0f;
+    inner.Animation().SetStaticValue("timeShift", -2.0f);
     EmitterSystem& emitter = *inner.EmitterSystems()[0];
     PropertyManager& shape = emitter.Shape()->Animation();
-    shape.StaticValue("position") = KtPoint3_32f(0.0f, 540.0f, 0.0f);
-    shape.StaticValue("rotationX") = 90.0f;
-    shape.StaticValue("width") = 1920.0f;
-    shape.StaticValue("height") = 1920.0f;
+    shape.SetStaticValue("position", KtPoint3_32f(0.0f, 540.0f, 0.0f));
+    shape.SetStaticValue("rotationX", 90.0f);
+    shape.SetStaticValue("width", 1920.0f);
+    shape.SetStaticValue("height", 1920.0f);
     emitter.SetDirectionStrategy(DirectionStrategy::Cone);
 
     ParticleSystem& system = *emitter.ParticleSystems()[0];
     system.TextureList()->Textures().Append(texture_);
     PropertyManager& p = system.Animation();
-    p.StaticValue("alignToMotion") = true;
+    p.SetStaticValue("alignToMotion", true);
     preset::FadeOverlife(system, {{0, 0.31f}, {1000, 0.0f}});
-    p.StaticValue("life") = 0.5f;
-    p.StaticValue("scaleVariation") = 25.0f;
-    p.StaticValue("speed") = 4000.0f;
-    p.StaticValue("speedVariation") = 1000.0f;
+    p.SetStaticValue("life", 0.5f);
+    p.SetStaticValue("scaleVariation", 25.0f);
+    p.SetStaticValue("speed", 4000.0f);
+    p.SetStaticValue("speedVariation", 1000.0f);
     DataChanged();
 }
 

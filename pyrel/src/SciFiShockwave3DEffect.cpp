@@ -59,27 +59,27 @@ void SciFiShockwave3DEffect::Initialize() {
     trailSystem->SetParentID(emitter.ID());
     emitter.ParticleSystems().Append(trailSystem);
     // The disc lies in the ground plane: the ring spreads out horizontally.
-    emitter.Shape()->Animation().StaticValue("rotationX") = 90.0f;
+    emitter.Shape()->Animation().SetStaticValue("rotationX", 90.0f);
     emitter.SetDirectionStrategy(DirectionStrategy::Disc);
 
     ParticleSystem& band = *emitter.ParticleSystems()[0];
     PropertyManager& b = band.Animation();
-    b.StaticValue("blend") = 2;
+    b.SetStaticValue("blend", 2);
     preset::FadeOverlife(band, {{900, 1.0f}, {1000, 0.0f}});
-    b.StaticValue("scale") = 1.0f;
-    b.StaticValue("speed") = 1.0f;
+    b.SetStaticValue("scale", 1.0f);
+    b.SetStaticValue("speed", 1.0f);
 
     ParticleSystem& trail = *emitter.ParticleSystems()[1];
     PropertyManager& t = trail.Animation();
-    t.StaticValue("alignToMotion") = true;
-    t.StaticValue("blend") = 2;
+    t.SetStaticValue("alignToMotion", true);
+    t.SetStaticValue("blend", 2);
     preset::FadeOverlife(trail, {{900, 1.0f}, {1000, 0.0f}});
     trail.Color().AlphaMix = 1;
-    t.StaticValue("seed") = 2u;
-    t.StaticValue("scale") = 0.7f;
-    t.StaticValue("scaleVariation") = 0.3f;
-    t.StaticValue("speed") = 1.0f;
-    t.StaticValue("alphaVariation") = 50.0f;
+    t.SetStaticValue("seed", 2u);
+    t.SetStaticValue("scale", 0.7f);
+    t.SetStaticValue("scaleVariation", 0.3f);
+    t.SetStaticValue("speed", 1.0f);
+    t.SetStaticValue("alphaVariation", 50.0f);
     DataChanged();
 }
 
@@ -105,7 +105,7 @@ void SciFiShockwave3DEffect::UpdateEffect() {
     ScaleProperty(0.5f, user, "height", emitter.DirectionStrategy()->Animation(), "radius");
 
     test::MapTexturePropertyTest::UsingTextureArray(user, "type", true, bands_, band.TextureList());
-    b.StaticValue("life") = life;
+    b.SetStaticValue("life", life);
     SetKeys(b, "particlesPerSecond", {{0, 2000.0f}, {bandMs, 0.0f}});
     SetKeys(b, "active", {{0, true}, {bandMs, false}});
     MapToOverlife(user, "speed", 0, durationMs, b, "speedOverlife");
@@ -114,7 +114,7 @@ void SciFiShockwave3DEffect::UpdateEffect() {
     CopyProperty(user, "bandColorVariation", b, "colorVariation");
 
     test::MapTexturePropertyTest::UsingTextureArray(user, "type", true, trails_, trail.TextureList());
-    t.StaticValue("life") = life;
+    t.SetStaticValue("life", life);
     SetKeys(t, "particlesPerSecond",
             {{0, detail::StaticValueOf<float>(user, "trailAmount")}, {trailMs, 0.0f}});
     SetKeys(t, "active", {{0, true}, {trailMs, false}});

@@ -52,7 +52,7 @@ void Smoke3DEffect::Initialize() {
     preset::TintOverlife(system,
                          {{0, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f}}, {1000, KtColorRGBA_32f{1, 1, 1, 1}}});
     preset::FadeOverlife(system, {{0, 0.0f}, {500, 1.0f}, {1000, 0.0f}});
-    p.StaticValue("angleVariation") = 360.0f;
+    p.SetStaticValue("angleVariation", 360.0f);
     DataChanged();
 }
 

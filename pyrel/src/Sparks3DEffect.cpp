@@ -44,7 +44,7 @@ void Sparks3DEffect::Initialize() {
     starSystem->SetParentID(emitter.ID());
     emitter.ParticleSystems().Append(starSystem);
     // The burst happens during a pre-roll of 1 s.
-    inner.Animation().StaticValue("timeShift") = -1.0f;
+    inner.Animation().SetStaticValue("timeShift", -1.0f);
     emitter.SetDirectionStrategy(DirectionStrategy::Cone);
 
     ParticleSystem& streak = *emitter.ParticleSystems()[0];
@@ -53,24 +53,24 @@ void Sparks3DEffect::Initialize() {
     star.TextureList()->Textures().Append(star_);
 
     PropertyManager& s = streak.Animation();
-    s.StaticValue("blend") = 2;
-    s.StaticValue("billboard") = false;
-    s.StaticValue("alignToMotion") = true;
+    s.SetStaticValue("blend", 2);
+    s.SetStaticValue("billboard", false);
+    s.SetStaticValue("alignToMotion", true);
     preset::FadeOverlife(streak, {{650, 1.0f}, {1000, 0.0f}});
-    s.StaticValue("scale") = 120.0f;
-    s.StaticValue("scaleVariation") = 40.0f;
-    s.StaticValue("speed") = 3000.0f;
-    s.StaticValue("speedVariation") = 2000.0f;
+    s.SetStaticValue("scale", 120.0f);
+    s.SetStaticValue("scaleVariation", 40.0f);
+    s.SetStaticValue("speed", 3000.0f);
+    s.SetStaticValue("speedVariation", 2000.0f);
     mapping::SetKeys(s, "active", {{-120, false}, {-80, true}, {-40, false}});
 
     PropertyManager& t = star.Animation();
-    t.StaticValue("blend") = 2;
+    t.SetStaticValue("blend", 2);
     preset::FadeOverlife(star, {{750, 1.0f}, {1000, 0.0f}});
-    t.StaticValue("angleVariation") = 360.0f;
-    t.StaticValue("scale") = 75.0f;
-    t.StaticValue("scaleVariation") = 50.0f;
-    t.StaticValue("speed") = 3000.0f;
-    t.StaticValue("speedVariation") = 2000.0f;
+    t.SetStaticValue("angleVariation", 360.0f);
+    t.SetStaticValue("scale", 75.0f);
+    t.SetStaticValue("scaleVariation", 50.0f);
+    t.SetStaticValue("speed", 3000.0f);
+    t.SetStaticValue("speedVariation", 2000.0f);
     // The stars flash 40 ms ahead of the streaks.
     mapping::SetKeys(t, "active", {{-160, false}, {-120, true}, {-80, false}});
     DataChanged();
@@ -88,10 +88,10 @@ void Sparks3DEffect::UpdateEffect() {
     CopyProperty(user, "preview", inner.Animation(), "preview");
     const float third = float(boost::get<float>(user.StaticValue("duration")) / 3.0);
     const float twoThirds = third + third;
-    streak.StaticValue("life") = twoThirds;
-    streak.StaticValue("lifeVariation") = third;
-    star.StaticValue("life") = twoThirds;
-    star.StaticValue("lifeVariation") = third;
+    streak.SetStaticValue("life", twoThirds);
+    streak.SetStaticValue("lifeVariation", third);
+    star.SetStaticValue("life", twoThirds);
+    star.SetStaticValue("lifeVariation", third);
     ScaleProperty(0.5f, user, "spread", cone, "radius");
     ScaleProperty(5.0f, user, "amount", streak, "particlesPerSecond");
     // The star rate is a percentage of the streak rate just set.

@@ -174,7 +174,14 @@ inline std::vector<std::string> Keys(const PropertyManager& manager) {
 
 // Sets a keyframe of a property (a KeyFrameList::Set).
 inline void Key(PropertyManager& manager, const char* name, int time, const PropertyValue& value) {
-    manager.KeyFrames(name).Set(time, value);
+    manager.SetKeyFrame(name, time, value);
+}
+
+// Changes the first keyframe at time of a property in place.
+inline void EditKeyAt(PropertyManager& manager, const char* name, int time,
+                      const std::function<void(oxel::project::KeyFrame&)>& edit) {
+    const PropertyManager& read = manager;
+    manager.EditKeyFrame(name, read.KeyFrames(name).At(time).ID(), edit);
 }
 
 // --- a project with one composition ---------------------------------------------------------------------
@@ -185,11 +192,11 @@ struct CompositionFixture {
     CompositionFixture() {
         project = std::make_shared<Project>();
         composition = CompositionAsset::Create(L"Comp", AudioVideoSettings::Preset_HD720_25, 250);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         solid1 = SolidAsset::Create(L"Solid 1", kcore::KtColorRGBA_32f{1, 0, 0, 1}, 320, 240, PAR_Square);
         solid2 = SolidAsset::Create(L"Solid 2", kcore::KtColorRGBA_32f{0, 1, 0, 1}, 640, 360, PAR_Square);
-        project->Assets().All().Append(solid1);
-        project->Assets().All().Append(solid2);
+        project->Assets().AddAsset(solid1);
+        project->Assets().AddAsset(solid2);
         layer1 = AssetLayer::Create(solid1);
         layer2 = AssetLayer::Create(solid2);
         grade = GradeLayer::Create(L"Grade", 200, 100);
@@ -202,7 +209,7 @@ struct CompositionFixture {
         effectLayer = Effect3DLayer::Create(effect, L"Particles");
         for (const LayerPtr& layer : std::vector<LayerPtr>{layer1, layer2, grade, text, effectLayer}) {
             layer->SetParentComposition(composition);
-            composition->Layers().Append(layer);
+            composition->AddLayer(layer);
         }
     }
 

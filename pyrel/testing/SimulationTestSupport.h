@@ -106,8 +106,8 @@ struct DrivenFactory {
 inline EmitterSystemPtr Emitting(float rate, float life) {
     EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Point);
     PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
-    pm.StaticValue("particlesPerSecond") = rate;
-    pm.StaticValue("life") = life;
+    pm.SetStaticValue("particlesPerSecond", rate);
+    pm.SetStaticValue("life", life);
     return emitter;
 }
 

@@ -179,7 +179,7 @@ TEST(BonfirePreset, EachSwitchValuePicksItsFileAndElementCount) {
                           Case{"emberVariation", kEmbers, 0, L"emberVariation"}}) {
         const int files = c.stream == kEmbers ? 5 : 4;
         for (int n = 1; n <= files; ++n) {
-            e->Animation().StaticValue(c.key) = c.first + n - 1;
+            e->Animation().SetStaticValue(c.key, c.first + n - 1);
             e->DataChanged();
             const TextureList& list = *ES(e, c.stream).ParticleSystems()[0]->TextureList();
             ASSERT_EQ(Files(list), std::vector<std::wstring>{c.stem + std::to_wstring(n) + L".png"}) << c.key;
@@ -201,7 +201,7 @@ TEST(BonfirePreset, TheConeAimsAtTheTarget) {
     const auto e = Bonfire3DEffect::Create(cache);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.target.x << " " << c.target.y << " " << c.target.z);
-        e->Animation().StaticValue("target") = c.target;
+        e->Animation().SetStaticValue("target", c.target);
         e->DataChanged();
         const auto rotation = ConeRotation(e);
         for (int i = 0; i < 3; ++i)
@@ -215,11 +215,11 @@ TEST(BonfirePreset, KeyFramedSourcesGiveDerivedKeysAndStaticOnesClearThem) {
     project::ProjectTextureImageCache cache;
     const auto e = Bonfire3DEffect::Create(cache);
     PropertyManager& user = e->Animation();
-    user.KeyFrames("height").Set(0, 0.0f);
-    user.KeyFrames("height").Set(2000, 100.0f);
-    user.KeyFrames("height").At(2000).SetType(3);
-    user.KeyFrames("fireActive").Set(0, true);
-    user.KeyFrames("fireActive").Set(1000, false);
+    user.SetKeyFrame("height", 0, 0.0f);
+    user.SetKeyFrame("height", 2000, 100.0f);
+    pyreltest::EditKeyAt(user, "height", 2000, [](project::KeyFrame& key) { key.SetType(3); });
+    user.SetKeyFrame("fireActive", 0, true);
+    user.SetKeyFrame("fireActive", 1000, false);
     e->DataChanged();
 
     const auto& life = PS(e, kFire).KeyFrames("life");
@@ -234,8 +234,8 @@ TEST(BonfirePreset, KeyFramedSourcesGiveDerivedKeysAndStaticOnesClearThem) {
     ExpectPoint(position.At(2000).Value(), KtPoint3_32f(0, 70, 0));
     EXPECT_EQ(ES(e, kFire).Animation().KeyFrames("active").Locations(), (std::vector<int>{0, 1000}));
 
-    user.KeyFrames("fireActive").Clear();
-    user.StaticValue("fireActive") = false;
+    user.ClearKeyFrames("fireActive");
+    user.SetStaticValue("fireActive", false);
     e->DataChanged();
     EXPECT_TRUE(ES(e, kFire).Animation().KeyFrames("active").IsEmpty());
     EXPECT_TRUE(ES(e, kFire).Animation().StaticValue("active") == PropertyValue(false));
@@ -245,10 +245,9 @@ TEST(BonfirePreset, AKeyFramedTargetTurnsAlongItsPath) {
     project::ProjectTextureImageCache cache;
     const auto e = Bonfire3DEffect::Create(cache);
     PropertyManager& user = e->Animation();
-    auto& target = user.KeyFrames("target");
-    target.Set(0, KtPoint3_32f(0, 75, 0));
-    target.Set(1000, KtPoint3_32f(75, 75, 40));
-    target.Set(2000, KtPoint3_32f(-75, 0, 0));
+    user.SetKeyFrame("target", 0, KtPoint3_32f(0, 75, 0));
+    user.SetKeyFrame("target", 1000, KtPoint3_32f(75, 75, 40));
+    user.SetKeyFrame("target", 2000, KtPoint3_32f(-75, 0, 0));
     e->DataChanged();
     const PropertyManager& direction = Direction(e, kSmoke);
     ASSERT_EQ(direction.KeyFrames("target").Locations(), (std::vector<int>{0, 1000, 2000}));
@@ -264,7 +263,7 @@ TEST(BonfirePreset, AKeyFramedTargetTurnsAlongItsPath) {
     EXPECT_NEAR(boost::get<float>(cone.KeyFrames("rotationY").At(0).Value()), 90.0f, 1e-3);
     EXPECT_NEAR(boost::get<float>(cone.KeyFrames("rotationY").At(2000).Value()), 180.0f, 1e-3);
 
-    target.Clear();
+    user.ClearKeyFrames("target");
     e->DataChanged();
     EXPECT_TRUE(direction.KeyFrames("target").IsEmpty());
     EXPECT_TRUE(cone.KeyFrames("rotationY").IsEmpty());
@@ -277,17 +276,17 @@ TEST(BonfirePreset, TheSmokeColourKeyFollowsTheFrameDrawn) {
     pyreltest::CompositionFixture fixture; // 25 fps: 40 ms per frame
     std::vector<project::ParticleLayerPtr> layers;
     const auto& overLife = PS(e, kSmoke).KeyFrames("colorOverlife");
-    user.StaticValue("smokeColorFromFire") = 55.55f;
+    user.SetStaticValue("smokeColorFromFire", 55.55f);
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 0, layers);
     EXPECT_EQ(overLife.Locations(), std::vector<int>{555});
-    user.StaticValue("smokeColorFromFire") = 0.0f;
+    user.SetStaticValue("smokeColorFromFire", 0.0f);
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 0, layers);
     EXPECT_EQ(overLife.Locations(), std::vector<int>{0});
 
-    user.KeyFrames("smokeColorFromFire").Set(0, 0.0f);
-    user.KeyFrames("smokeColorFromFire").Set(400, 40.0f);
-    user.KeyFrames("smokeColor").Set(0, KtColorRGBA_32f{0, 0, 0, 1});
-    user.KeyFrames("smokeColor").Set(400, KtColorRGBA_32f{1, 1, 1, 1});
+    user.SetKeyFrame("smokeColorFromFire", 0, 0.0f);
+    user.SetKeyFrame("smokeColorFromFire", 400, 40.0f);
+    user.SetKeyFrame("smokeColor", 0, KtColorRGBA_32f{0, 0, 0, 1});
+    user.SetKeyFrame("smokeColor", 400, KtColorRGBA_32f{1, 1, 1, 1});
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 5, layers); // 200 ms
     ASSERT_EQ(overLife.Locations(), std::vector<int>{200});
     EXPECT_TRUE(overLife.At(200).Value() == At(user, "smokeColor", 200));
@@ -301,7 +300,7 @@ TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
     project::ProjectTextureImageCache cache;
     const auto source = Bonfire3DEffect::Create(cache);
     source->SetParentLayerID(kcore::KtID::Generate());
-    source->Animation().StaticValue("fireSize") = 12.0f; // not mapped yet
+    source->Animation().SetStaticValue("fireSize", 12.0f); // not mapped yet
     const auto clone = source->Clone();
     pyreltest::ExpectCloneIdentity(source, clone);
     // No mapping ran for the clone: its inner effect is the source's as it was.
@@ -312,7 +311,7 @@ TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
         EXPECT_NE(a.ID(), b.ID());
         EXPECT_EQ(a.Image(), b.Image());
     }
-    clone->Animation().StaticValue("fireFerocity") = 3;
+    clone->Animation().SetStaticValue("fireFerocity", 3);
     clone->DataChanged();
     EXPECT_EQ(Files(*ES(clone, kFire).ParticleSystems()[0]->TextureList()),
               std::vector<std::wstring>{L"fireFerocity3.png"});
@@ -324,8 +323,8 @@ TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
         source->IsTextureListReferenced(ES(source, kFire).ParticleSystems()[0]->TextureList()->ID()));
 
     // A hand-edited choice outside the lists leaves the stream without a texture.
-    clone->Animation().StaticValue("fireFerocity") = 9;
-    clone->Animation().StaticValue("emberVariation") = -1;
+    clone->Animation().SetStaticValue("fireFerocity", 9);
+    clone->Animation().SetStaticValue("emberVariation", -1);
     EXPECT_NO_THROW(clone->DataChanged());
     EXPECT_EQ(ES(clone, kFire).ParticleSystems()[0]->TextureList()->Textures().Count(), 0u);
     EXPECT_EQ(ES(clone, kEmbers).ParticleSystems()[0]->TextureList()->Textures().Count(), 0u);
@@ -334,7 +333,7 @@ TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
 TEST(BonfirePreset, TheElementHoldsTheUserPropertiesOnlyAndReadingMapsThemAgain) {
     project::ProjectTextureImageCache cache;
     const auto e = Bonfire3DEffect::Create(cache);
-    e->Animation().StaticValue("height") = 100.0f;
+    e->Animation().SetStaticValue("height", 100.0f);
     const std::wstring text = e->Serialize(cache);
     const presetcase::ElementShape shape = presetcase::ShapeOf(text);
     EXPECT_EQ(shape.tag, "Bonfire3DEffect");
@@ -349,11 +348,11 @@ TEST(BonfirePreset, TheElementHoldsTheUserPropertiesOnlyAndReadingMapsThemAgain)
 
     // A float in an int switch (a hand-edited file) is refused at load, so that no later data change
     // or frame throws.
-    e->Animation().StaticValue("fireFerocity") = 2.0f;
+    e->Animation().SetStaticValue("fireFerocity", 2.0f);
     const std::wstring wrong = e->Serialize(cache);
     presetcase::ExpectRefused([&] { Bonfire3DEffect::CreateFromXml(wrong, cache); }, "fireFerocity");
-    e->Animation().StaticValue("fireFerocity") = 1;
-    e->Animation().StaticValue("target") = 3.0f;
+    e->Animation().SetStaticValue("fireFerocity", 1);
+    e->Animation().SetStaticValue("target", 3.0f);
     const std::wstring flatTarget = e->Serialize(cache);
     presetcase::ExpectRefused([&] { Bonfire3DEffect::CreateFromXml(flatTarget, cache); }, "target");
 
@@ -366,10 +365,10 @@ TEST(BonfirePreset, TheElementHoldsTheUserPropertiesOnlyAndReadingMapsThemAgain)
 TEST(BonfirePreset, DrawingAndDataChangesOnTwoThreadsDoNotOverlap) {
     project::ProjectTextureImageCache cache;
     const auto e = Bonfire3DEffect::Create(cache);
-    e->Animation().StaticValue("fireIntensity") = 5.0f;
-    e->Animation().StaticValue("smokeDensity") = 5.0f;
-    e->Animation().StaticValue("emberAmount") = 5.0f;
-    e->Animation().StaticValue("smokeColorFromFire") = 19.0f;
+    e->Animation().SetStaticValue("fireIntensity", 5.0f);
+    e->Animation().SetStaticValue("smokeDensity", 5.0f);
+    e->Animation().SetStaticValue("emberAmount", 5.0f);
+    e->Animation().SetStaticValue("smokeColorFromFire", 19.0f);
     pyreltest::CompositionFixture fixture;
     // The user properties stay as they are while both threads run: only the bonfire's own state
     // (the inner effect) is written on both.

@@ -113,18 +113,17 @@ TEST(CloudPresets, DeclareTheirPropertiesAndBuildTheInnerBurst) {
 TEST(CloudPresets, DataChangedCarriesColorKeysAndBackToStatic) {
     ProjectTextureImageCache cache;
     const auto preset = StormCloud3DEffect::Create(cache);
-    auto& color = preset->Animation().KeyFrames("color");
-    color.Set(0, KtColorRGBA_32f{1, 0, 0, 1});
-    color.Set(1000, KtColorRGBA_32f{0, 0, 1, 1});
-    preset->Animation().StaticValue("density") = 12.0f;
+    preset->Animation().SetKeyFrame("color", 0, KtColorRGBA_32f{1, 0, 0, 1});
+    preset->Animation().SetKeyFrame("color", 1000, KtColorRGBA_32f{0, 0, 1, 1});
+    preset->Animation().SetStaticValue("density", 12.0f);
     preset->DataChanged();
     EXPECT_EQ(System0(preset).KeyFrames("color").Count(), 2u);
     EXPECT_TRUE(System0(preset).KeyFrames("color").At(1000).Value() ==
                 project::PropertyValue(KtColorRGBA_32f{0, 0, 1, 1}));
     EXPECT_TRUE(System0(preset).StaticValue("particlesPerSecond") == project::PropertyValue(12.0f));
 
-    color.Clear();
-    preset->Animation().StaticValue("color") = KtColorRGBA_32f{0, 1, 0, 1};
+    preset->Animation().ClearKeyFrames("color");
+    preset->Animation().SetStaticValue("color", KtColorRGBA_32f{0, 1, 0, 1});
     preset->DataChanged();
     EXPECT_TRUE(System0(preset).KeyFrames("color").IsEmpty());
     EXPECT_TRUE(System0(preset).StaticValue("color") == project::PropertyValue(KtColorRGBA_32f{0, 1, 0, 1}));
@@ -137,7 +136,7 @@ TEST(CloudPresets, CloneOwnsItsInnerEffectAndProperties) {
     const auto clone = source->Clone();
     pyreltest::ExpectCloneIdentity(source, clone);
 
-    clone->Animation().StaticValue("density") = 99.0f;
+    clone->Animation().SetStaticValue("density", 99.0f);
     clone->DataChanged();
     EXPECT_TRUE(System0(clone).StaticValue("particlesPerSecond") == project::PropertyValue(99.0f));
     EXPECT_TRUE(System0(source).StaticValue("particlesPerSecond") == project::PropertyValue(30.0f));
@@ -150,8 +149,8 @@ TEST(CloudPresets, TheElementHoldsIdentityAndUserPropertiesOnlyAndReadsBack) {
     ProjectTextureImageCache cache;
     const auto preset = StormCloud3DEffect::Create(cache);
     preset->SetParentLayerID(kcore::KtID::Generate());
-    preset->Animation().StaticValue("density") = 7.5f;
-    preset->Animation().KeyFrames("color").Set(200, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1});
+    preset->Animation().SetStaticValue("density", 7.5f);
+    preset->Animation().SetKeyFrame("color", 200, KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1});
     const std::wstring text = preset->Serialize(cache);
 
     QDomDocument doc;

@@ -33,7 +33,7 @@ TEST(CuboidCollider, TheDefaultBoxInsideTestAndFallOff) {
     const ColliderPtr box = Box();
     EXPECT_EQ(box->Type(), Collider::Cuboid);
     // Before the first update there are no faces and no centre, wherever the box is.
-    box->Animation().StaticValue("position") = KtPoint3_32f(5, 5, 5);
+    box->Animation().SetStaticValue("position", KtPoint3_32f(5, 5, 5));
     EXPECT_TRUE(box->IsInside({1e6f, 0, 0}));
     EXPECT_EQ(box->FallOff({0, 0, 0}), 0.0f);
     EXPECT_EQ(box->Center(), KtPoint3_32f(0, 0, 0));
@@ -46,7 +46,7 @@ TEST(CuboidCollider, TheDefaultBoxInsideTestAndFallOff) {
     EXPECT_EQ(normal, KtVector3_32f(7, 7, 7));
     Initialize(box);
     ExpectNear(box->Center(), {5, 5, 5});
-    box->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 0);
+    box->Animation().SetStaticValue("position", KtPoint3_32f(0, 0, 0));
 
     Initialize(box);
     ExpectNear(box->Center(), {0, 0, 0});
@@ -67,27 +67,27 @@ TEST(CuboidCollider, TheDefaultBoxInsideTestAndFallOff) {
     const std::vector<Case> cases = {
         {"half scale: faces at 50, the centre still 1",
          [](PropertyManager& pm) {
-             pm.StaticValue("scale") = Scale3D{50, 50, 50};
+             pm.SetStaticValue("scale", Scale3D{50, 50, 50});
          },
          {0, 0, 0},
          1.0f},
         {"half scale: half way to a face",
          [](PropertyManager& pm) {
-             pm.StaticValue("scale") = Scale3D{50, 50, 50};
+             pm.SetStaticValue("scale", Scale3D{50, 50, 50});
          },
          {25, 0, 0},
          0.5f},
         {"flat box: the smallest half size counts",
          [](PropertyManager& pm) {
-             pm.StaticValue("width") = 400.0f;
-             pm.StaticValue("height") = 100.0f;
+             pm.SetStaticValue("width", 400.0f);
+             pm.SetStaticValue("height", 100.0f);
          },
          {0, 25, 0},
          0.5f},
-        {"no volume", [](PropertyManager& pm) { pm.StaticValue("depth") = 0.0f; }, {0, 0, 0}, 0.0f},
+        {"no volume", [](PropertyManager& pm) { pm.SetStaticValue("depth", 0.0f); }, {0, 0, 0}, 0.0f},
         {"mirrored",
          [](PropertyManager& pm) {
-             pm.StaticValue("scale") = Scale3D{-100, 100, 100};
+             pm.SetStaticValue("scale", Scale3D{-100, 100, 100});
          },
          {0, 0, 0},
          0.0f},
@@ -99,13 +99,13 @@ TEST(CuboidCollider, TheDefaultBoxInsideTestAndFallOff) {
         EXPECT_FLOAT_EQ(shaped->FallOff(c.at), c.falloff) << c.what;
     }
     const ColliderPtr half = Box();
-    half->Animation().StaticValue("scale") = Scale3D{50, 50, 50};
+    half->Animation().SetStaticValue("scale", Scale3D{50, 50, 50});
     Initialize(half);
     EXPECT_TRUE(half->IsInside({0, 50.005f, 0}));
     EXPECT_FALSE(half->IsInside({0, 50.02f, 0})) << "the faces lie at 50";
 
     const ColliderPtr flat = Box();
-    flat->Animation().StaticValue("depth") = 0.0f;
+    flat->Animation().SetStaticValue("depth", 0.0f);
     Initialize(flat);
     for (const KtPoint3_32f& p :
          {KtPoint3_32f(0, 0, 0), KtPoint3_32f(50, -20, 0), KtPoint3_32f(0, 0, 0.005f)})
@@ -122,9 +122,9 @@ TEST(CuboidCollider, TheDefaultBoxInsideTestAndFallOff) {
 TEST(CuboidCollider, TheTransformationPlacesTurnsAndScalesTheBox) {
     const ColliderPtr box = Box();
     PropertyManager& pm = box->Animation();
-    pm.StaticValue("position") = KtPoint3_32f(1, 2, 3);
-    pm.StaticValue("rotationZ") = 90.0f;
-    pm.StaticValue("scale") = Scale3D{200, 100, 100};
+    pm.SetStaticValue("position", KtPoint3_32f(1, 2, 3));
+    pm.SetStaticValue("rotationZ", 90.0f);
+    pm.SetStaticValue("scale", Scale3D{200, 100, 100});
     Key(pm, "position", 10, KtPoint3_32f(1, 2, 3));
     Key(pm, "position", 20, KtPoint3_32f(11, 2, 3));
     // Read at the truncated time: 14.9 is 14.
@@ -140,10 +140,10 @@ TEST(CuboidCollider, TheTransformationPlacesTurnsAndScalesTheBox) {
     };
     for (const Turn& turn : {Turn{"orientation", Orientation3D{90, 0, 0}}, Turn{"rotationX", 90.0f}}) {
         const ColliderPtr turned = Box();
-        turned->Animation().StaticValue(turn.key) = turn.value;
+        turned->Animation().SetStaticValue(turn.key, turn.value);
         ExpectNear(TransformPoint3(turned->TransformationAtTime(nullptr, nullptr, 0), {0, 1, 0}), {0, 0, -1},
                    1e-6f);
-        turned->Animation().StaticValue("height") = 20.0f;
+        turned->Animation().SetStaticValue("height", 20.0f);
         Initialize(turned);
         EXPECT_TRUE(turned->IsInside({0, 90, 5})) << turn.key;
         EXPECT_FALSE(turned->IsInside({0, 0, 15})) << turn.key;
@@ -187,7 +187,7 @@ TEST(CuboidCollider, ParticlesEnteringCollideAndAMovingBoxSweepsThemAlong) {
     EXPECT_EQ(clonePoint, point);
     EXPECT_EQ(cloneNormal, normal);
     EXPECT_EQ(CanonicalText(clone->Animation().Serialize()), CanonicalText(box->Animation().Serialize()));
-    clone->Animation().StaticValue("width") = 10.0f;
+    clone->Animation().SetStaticValue("width", 10.0f);
     EXPECT_EQ(boost::get<float>(box->Animation().StaticValue("width")), 200.0f);
 }
 
@@ -195,7 +195,7 @@ TEST(CuboidCollider, ParticlesEnteringCollideAndAMovingBoxSweepsThemAlong) {
 
 ColliderPtr LayerOf(const LayerPtr& layer) {
     ColliderPtr collider = Collider::Create(Collider::Layer);
-    collider->Animation().StaticValue("layerID") = layer ? layer->ID() : KtID();
+    collider->Animation().SetStaticValue("layerID", layer ? layer->ID() : KtID());
     return collider;
 }
 
@@ -248,17 +248,17 @@ TEST(LayerCollider, WithoutAUsableLayerEveryQuestionAnswersNo) {
     };
     for (const auto& [what, layer] : others) {
         layer->SetParentComposition(f.composition);
-        f.composition->Layers().Append(layer);
+        f.composition->AddLayer(layer);
         cases.emplace_back(what, LayerOf(layer));
     }
     const CompositionAssetPtr inner =
         CompositionAsset::Create(L"Inner", AudioVideoSettings::Preset_HD720_25, 250);
-    f.project->Assets().All().Append(inner);
+    f.project->Assets().AddAsset(inner);
     const auto unrolled = AssetLayer::Create(inner);
     unrolled->SetDimensions(LayerDimensions::Unrolled3D);
     ASSERT_EQ(unrolled->Dimensions(), LayerDimensions::Unrolled3D);
     unrolled->SetParentComposition(f.composition);
-    f.composition->Layers().Append(LayerPtr(unrolled));
+    f.composition->AddLayer(LayerPtr(unrolled));
     cases.emplace_back("an unrolled 3D layer", LayerOf(unrolled));
     for (auto& [what, collider] : cases) {
         collider->Initialize(f.project, f.composition, f.effectLayer, 0);
@@ -311,9 +311,9 @@ TEST(LayerCollider, TheContentRectangleOfEachLayerKind) {
 
 TEST(LayerCollider, ParticlesBounceOffTheFrontOfTheRectangleOnly) {
     CompositionFixture f;
-    f.grade->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(40, -30, 25);
-    f.grade->Animation().StaticValue(keys::kRotationY) = 30.0f;
-    f.effectLayer->Animation().StaticValue(keys::kRotationX) = 20.0f;
+    f.grade->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(40, -30, 25));
+    f.grade->Animation().SetStaticValue(keys::kRotationY, 30.0f);
+    f.effectLayer->Animation().SetStaticValue(keys::kRotationX, 20.0f);
     const ColliderPtr collider = LayerOf(f.grade);
     collider->Initialize(f.project, f.composition, f.effectLayer, 0);
     const Rectangle r = Expected(f, f.grade, 0, 0, 200, 100, 0);
@@ -331,7 +331,7 @@ TEST(LayerCollider, ParticlesBounceOffTheFrontOfTheRectangleOnly) {
                              r.corners[1].z - r.corners[0].z);
     const KtPoint3_32f besideFront = Along(front, side, 2), besideBack = Along(back, side, 2);
     EXPECT_FALSE(collider->Collision(besideFront, besideBack, point, normal));
-    collider->Animation().StaticValue("infinite") = true;
+    collider->Animation().SetStaticValue("infinite", true);
     collider->Update(f.project, f.effectLayer, 0);
     ASSERT_TRUE(collider->Collision(besideFront, besideBack, point, normal));
     ExpectNear(normal, r.normal, 1e-5f);
@@ -403,12 +403,12 @@ TEST(LayerCollider, AnEffectLayerMatrixWithoutAFiniteDeterminantPausesItToo) {
         KtPoint3_32f point;
         KtVector3_32f normal;
         ASSERT_TRUE(collider->Collision(front, back, point, normal));
-        f.effectLayer->Animation().StaticValue(keys::kScale) = scale;
+        f.effectLayer->Animation().SetStaticValue(keys::kScale, scale);
         EXPECT_NO_THROW(collider->Update(f.project, f.effectLayer, 40)) << scale.X;
         EXPECT_FALSE(collider->Collision(front, back, point, normal)) << scale.X;
         EXPECT_EQ(collider->Center(), KtPoint3_32f(0, 0, 0));
         EXPECT_EQ(collider->TransformationAtTime(f.project, f.effectLayer, 40), KtMatrix44_32f());
-        f.effectLayer->Animation().StaticValue(keys::kScale) = Scale3D{100, 100, 100};
+        f.effectLayer->Animation().SetStaticValue(keys::kScale, Scale3D{100, 100, 100});
         collider->Update(f.project, f.effectLayer, 80);
         EXPECT_TRUE(collider->Collision(front, back, point, normal)) << scale.X;
     }
@@ -423,11 +423,11 @@ TEST(LayerCollider, TheLayerIsLookedUpOnlyWhenLayerIDChangesAndACopyLooksAgain) 
     KtPoint3_32f point;
     KtVector3_32f normal;
     // Removed from the composition, the layer is still used while "layerID" stays.
-    f.composition->Layers().Remove(LayerPtr(f.grade));
+    f.composition->RemoveLayer(LayerPtr(f.grade));
     collider->Initialize(f.project, f.composition, f.effectLayer, 0);
     EXPECT_TRUE(collider->Collision(front, back, point, normal));
     // A copy starts without its layer and finds it at its next Initialize.
-    f.composition->Layers().Append(LayerPtr(f.grade));
+    f.composition->AddLayer(LayerPtr(f.grade));
     const DeflectorPtr holder = Deflector::Create(Collider::Global);
     holder->SetShape(collider);
     const ColliderPtr copy = Deflector::Copy(holder)->Shape();
@@ -435,7 +435,7 @@ TEST(LayerCollider, TheLayerIsLookedUpOnlyWhenLayerIDChangesAndACopyLooksAgain) 
     copy->Initialize(f.project, f.composition, f.effectLayer, 0);
     EXPECT_TRUE(copy->Collision(front, back, point, normal));
     // A changed "layerID" is looked up at the next Initialize, not at Update.
-    collider->Animation().StaticValue("layerID") = f.effectLayer->ID();
+    collider->Animation().SetStaticValue("layerID", f.effectLayer->ID());
     collider->Update(f.project, f.effectLayer, 0);
     EXPECT_TRUE(collider->Collision(front, back, point, normal));
     collider->Initialize(f.project, f.composition, f.effectLayer, 0);

@@ -42,11 +42,11 @@ TEST(ConcurrentQueries, ThreadsGetTheSameAnswersAsOneThread) {
     Key(f.grade->Animation(), keys::kPosition, 0, KtPoint3_32f(0, 0, 0));
     Key(f.grade->Animation(), keys::kPosition, 40, KtPoint3_32f(10, 20, 40));
     const ColliderPtr layer = Collider::Create(Collider::Layer);
-    layer->Animation().StaticValue("layerID") = f.grade->ID();
+    layer->Animation().SetStaticValue("layerID", f.grade->ID());
     const ColliderPtr box = Collider::Create(Collider::Cuboid);
     Key(box->Animation(), "position", 0, KtPoint3_32f(0, 0, 0));
     Key(box->Animation(), "position", 40, KtPoint3_32f(5, 30, -10));
-    box->Animation().StaticValue("rotationY") = 30.0f;
+    box->Animation().SetStaticValue("rotationY", 30.0f);
     const std::vector<ColliderPtr> colliders = {box, layer, Collider::Create(Collider::Global)};
     for (const ColliderPtr& collider : colliders) {
         collider->Initialize(f.project, f.composition, f.effectLayer, 0);

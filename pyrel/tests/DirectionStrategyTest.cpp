@@ -80,7 +80,7 @@ TEST(DirectionSampling, TargetHeadsForItsOffsetTurnedButNotStretchedByTheEmitter
         EXPECT_TRUE(
             target->UnitDirection(p, identity, 9, 0).Identical(inwards->UnitDirection(p, identity, 9, 0)));
 
-    target->Animation().StaticValue("target") = KtPoint3_32f(0, 10, 0);
+    target->Animation().SetStaticValue("target", KtPoint3_32f(0, 10, 0));
     EXPECT_TRUE(target->UnitDirection(KtPoint3_32f(0, 10, 0), identity, 1, 0).IsZero());
     // Emitter at (10, 0, 0), scaled 5 and turned 90 degrees about z: the offset (0, 10, 0) becomes
     // (-10, 0, 0) at its own length, so the aim is (0, 0, 0).
@@ -98,7 +98,7 @@ TEST(DirectionSampling, ConeAndDiscStayWithinTheirRadius) {
     const DirectionStrategyPtr disc = DirectionStrategy::Create(DirectionStrategy::Disc);
     const KtMatrix44_32f identity;
     for (const DirectionStrategyPtr& s : {cone, disc})
-        s->Animation().StaticValue("radius") = 0.0f;
+        s->Animation().SetStaticValue("radius", 0.0f);
     for (std::uint32_t seed = 0; seed < 200; ++seed) {
         EXPECT_TRUE(cone->UnitDirection(kOrigin, identity, seed, 0).Identical(KtVector3_32f(1, 0, 0)))
             << seed;
@@ -106,8 +106,8 @@ TEST(DirectionSampling, ConeAndDiscStayWithinTheirRadius) {
         EXPECT_EQ(flat.y, 0.0f) << seed;
         EXPECT_NEAR(flat.Length(), 1.0f, 1e-6f);
     }
-    cone->Animation().StaticValue("radius") = 30.0f;
-    disc->Animation().StaticValue("radius") = 10.0f;
+    cone->Animation().SetStaticValue("radius", 30.0f);
+    disc->Animation().SetStaticValue("radius", 10.0f);
     for (std::uint32_t seed = 0; seed < 500; ++seed) {
         const KtVector3_32f c = cone->UnitDirection(kOrigin, identity, seed, 0);
         EXPECT_NEAR(c.Length(), 1.0f, 1e-5f);
@@ -119,7 +119,7 @@ TEST(DirectionSampling, ConeAndDiscStayWithinTheirRadius) {
 
 TEST(DirectionSampling, OrientationTurnsTheAxisWithEveryAngleNegated) {
     const DirectionStrategyPtr cone = DirectionStrategy::Create(DirectionStrategy::Cone);
-    cone->Animation().StaticValue("radius") = 0.0f;
+    cone->Animation().SetStaticValue("radius", 0.0f);
     struct Case {
         Orientation3D orientation;
         float rx, ry, rz;
@@ -128,10 +128,10 @@ TEST(DirectionSampling, OrientationTurnsTheAxisWithEveryAngleNegated) {
     for (const Case& c : {Case{{0, 0, 90}, 0, 0, 0, {0, -1, 0}}, Case{{0, 0, 0}, 0, 0, 90, {0, -1, 0}},
                           Case{{0, 90, 0}, 0, 0, 0, {0, 0, 1}}, Case{{0, 0, 90}, 90, 0, 0, {0, -1, 0}},
                           Case{{90, 0, 0}, 0, 0, 90, {0, 0, 1}}}) {
-        cone->Animation().StaticValue("orientation") = c.orientation;
-        cone->Animation().StaticValue("rotationX") = c.rx;
-        cone->Animation().StaticValue("rotationY") = c.ry;
-        cone->Animation().StaticValue("rotationZ") = c.rz;
+        cone->Animation().SetStaticValue("orientation", c.orientation);
+        cone->Animation().SetStaticValue("rotationX", c.rx);
+        cone->Animation().SetStaticValue("rotationY", c.ry);
+        cone->Animation().SetStaticValue("rotationZ", c.rz);
         const KtVector3_32f v = cone->UnitDirection(kOrigin, KtMatrix44_32f(), 3, 0);
         EXPECT_NEAR(v.x, c.axis.x, 1e-5f);
         EXPECT_NEAR(v.y, c.axis.y, 1e-5f);
@@ -150,7 +150,7 @@ TEST(DirectionSampling, TheEmitterScaleDoesNotBendDirectionsButAZeroAxisRemovesI
          {DirectionStrategy::Cone, DirectionStrategy::Disc, DirectionStrategy::Random}) {
         const DirectionStrategyPtr s = DirectionStrategy::Create(type);
         if (type != DirectionStrategy::Random)
-            s->Animation().StaticValue("radius") = 60.0f;
+            s->Animation().SetStaticValue("radius", 60.0f);
         for (std::uint32_t seed = 0; seed < 50; ++seed) {
             const KtVector3_32f a = s->UnitDirection(kOrigin, turned, seed, 0);
             const KtVector3_32f b = s->UnitDirection(kOrigin, stretched, seed, 0);
@@ -183,8 +183,8 @@ TEST(DirectionSampling, SeedsAreTheParticleSeedPlusFourAndRandomAddsItsSeedPrope
     EXPECT_TRUE(random->UnitDirection(kOrigin, identity, 14, 0)
                     .Identical(random->UnitDirection(kOrigin, identity, 10, 1001)));
 
-    random->Animation().KeyFrames("seed").Clear();
-    random->Animation().StaticValue("seed") = 2.0f;
+    random->Animation().ClearKeyFrames("seed");
+    random->Animation().SetStaticValue("seed", 2.0f);
     EXPECT_THROW(random->UnitDirection(kOrigin, identity, 10, 0), boost::bad_get);
 }
 

@@ -306,7 +306,7 @@ TEST(ParticleSystemReader, OlderVersionsGainAlphaBoostAndAMassOfAtLeastOne) {
     EXPECT_EQ(values, (std::vector<std::string>{"0", "0", "0", "0", "1", "1", "0", "0"}));
 
     const PropertyManagerPtr light = CurrentProperties();
-    light->StaticValue("mass") = 0.5f;
+    light->SetStaticValue("mass", 0.5f);
     Key(*light, "mass", 0, 0.2f);
     Key(*light, "mass", 500, 3.0f);
     const auto masses = [](const ParticleSystemPtr& system) {
@@ -322,7 +322,7 @@ TEST(ParticleSystemReader, OlderVersionsGainAlphaBoostAndAMassOfAtLeastOne) {
     EXPECT_EQ(ReadParticles(OldParticleSystem("4", *light)), "newer version");
     // A mass of another kind is not upgraded but refused like any property of the wrong kind.
     const PropertyManagerPtr wrong = CurrentProperties();
-    wrong->StaticValue("mass") = 0;
+    wrong->SetStaticValue("mass", 0);
     EXPECT_EQ(ReadParticles(OldParticleSystem("0", *wrong)), "code 9 mass");
 }
 
@@ -387,7 +387,7 @@ TEST(EmitterSystemReader, PartsListsAndTheValidLayerSet) {
 
     const EmitterSystemPtr bound = EmitterSystem::Create(EmitterShape::Quad);
     const KtID a = KtID::Generate(), b = KtID::Generate();
-    bound->Shape()->Animation().StaticValue("layerID") = b;
+    bound->Shape()->Animation().SetStaticValue("layerID", b);
     const std::wstring boundText = bound->Serialize(Cache());
     const auto layerAfter = [&](const LayerValidSet& layers) {
         return boost::get<KtID>(EmitterSystem::CreateFromXml(boundText, Cache(), layers)
@@ -406,7 +406,7 @@ TEST(ForceReader, RefusalsAndWhatReadsBack) {
     const ForcePtr force = Force::Create(Collider::Cuboid, ForceStrategy::Turbulence);
     force->SetName(L"Wind \u00e9");
     force->SetParentID(KtID::Generate());
-    force->Strategy()->Animation().StaticValue("seed") = 9u;
+    force->Strategy()->Animation().SetStaticValue("seed", 9u);
     const std::wstring text = force->Serialize();
     struct Case {
         std::function<void(QDomElement)> edit;
@@ -487,7 +487,7 @@ TEST(ForceReader, RefusalsAndWhatReadsBack) {
 TEST(DeflectorReader, CollidersReadByKindAndLayerBindingsChecked) {
     const DeflectorPtr deflector = Deflector::Create(Collider::Layer);
     const KtID a = KtID::Generate(), b = KtID::Generate();
-    deflector->Shape()->Animation().StaticValue("layerID") = b;
+    deflector->Shape()->Animation().SetStaticValue("layerID", b);
     const std::wstring text = deflector->Serialize();
     QDomDocument doc;
     EXPECT_EQ(ChildTags(Root(doc, text)),
@@ -582,8 +582,8 @@ TEST(Particle3DEffectReader, VersionsTheTimeScaleFixUpAndTheRoundTrip) {
     effect.Deflectors().Append(Deflector::Create(Collider::Layer));
     // Layer bindings inside an effect are not checked while reading.
     const KtID layer = KtID::Generate();
-    effect.EmitterSystems()[0]->Shape()->Animation().StaticValue("layerID") = layer;
-    effect.Deflectors()[1]->Shape()->Animation().StaticValue("layerID") = layer;
+    effect.EmitterSystems()[0]->Shape()->Animation().SetStaticValue("layerID", layer);
+    effect.Deflectors()[1]->Shape()->Animation().SetStaticValue("layerID", layer);
     Key(effect.Animation(), "timeScale", 100, 50.0f);
     const std::wstring text = source->Serialize(Cache());
 

@@ -96,7 +96,7 @@ TEST(EmitterShape, CloneIsIndependentAndForgetsTheChosenLayer) {
     source->SetParentID(KtID::Generate());
     Key(source->Animation(), "width", 0, 10.0f);
     Key(source->Animation(), "width", 1000, 30.0f);
-    source->Animation().StaticValue("layerID") = fixture.grade->ID();
+    source->Animation().SetStaticValue("layerID", fixture.grade->ID());
     source->InitializeChosenLayer(fixture.project, fixture.composition);
 
     const EmitterShapePtr clone = source->Clone();
@@ -162,7 +162,7 @@ TEST(EmitterShapeSampling, BoundaryPutsPointsOnTheOutlineOrSurface) {
     }
     const KtPoint3_32f before = circle->UnitPosition(12);
     for (const EmitterShapePtr& shape : {circle, sphere, quad, cuboid})
-        shape->Animation().StaticValue("boundary") = true;
+        shape->Animation().SetStaticValue("boundary", true);
     EXPECT_FALSE(circle->UnitPosition(12).Identical(before))
         << "with boundary the first draw goes to the angle";
     int quadSides[4] = {0, 0, 0, 0};
@@ -183,7 +183,7 @@ TEST(EmitterShapeSampling, BoundaryPutsPointsOnTheOutlineOrSurface) {
 
 TEST(EmitterShapeSampling, BoundaryOfAnotherKindThrows) {
     const EmitterShapePtr circle = EmitterShape::Create(EmitterShape::Circle);
-    circle->Animation().StaticValue("boundary") = 1.0f;
+    circle->Animation().SetStaticValue("boundary", 1.0f);
     EXPECT_THROW(circle->UnitPosition(1), boost::bad_get);
     EXPECT_NO_THROW(EmitterShape::Create(EmitterShape::Point)->UnitPosition(1));
 }
@@ -214,7 +214,7 @@ TEST(EmitterShapeMatrix, NewShapesAreScaledToTheirDefaultSizes) {
 
 TEST(EmitterShapeMatrix, TurnsScalesAndPlacesTheUnitShape) {
     const EmitterShapePtr quad = EmitterShape::Create(EmitterShape::Quad);
-    quad->Animation().StaticValue("rotationZ") = 90.0f;
+    quad->Animation().SetStaticValue("rotationZ", 90.0f);
     const KtPoint3_32f turned = kcore::matl::TransformPoint3(
         Access::ShapeTransformationAtTime(*quad, 0, true), KtPoint3_32f(0.5f, 0, 0));
     EXPECT_NEAR(turned.x, 0.0f, 1e-4f);
@@ -222,16 +222,16 @@ TEST(EmitterShapeMatrix, TurnsScalesAndPlacesTheUnitShape) {
 
     const EmitterShapePtr oriented = EmitterShape::Create(EmitterShape::Cuboid);
     const EmitterShapePtr rotated = EmitterShape::Create(EmitterShape::Cuboid);
-    oriented->Animation().StaticValue("orientation") = Orientation3D{90.0f, 0.0f, 0.0f};
-    rotated->Animation().StaticValue("rotationX") = 90.0f;
+    oriented->Animation().SetStaticValue("orientation", Orientation3D{90.0f, 0.0f, 0.0f});
+    rotated->Animation().SetStaticValue("rotationX", 90.0f);
     ExpectMatrixNear(Access::ShapeTransformationAtTime(*oriented, 0, true),
                      Access::ShapeTransformationAtTime(*rotated, 0, true));
 
     // Sized first, then scaled, turned and moved.
     const EmitterShapePtr sphere = EmitterShape::Create(EmitterShape::Sphere);
-    sphere->Animation().StaticValue("position") = KtPoint3_32f(10, 20, 30);
-    sphere->Animation().StaticValue("scale") = Scale3D{200, 50, 100};
-    sphere->Animation().StaticValue("radius") = 2.0f;
+    sphere->Animation().SetStaticValue("position", KtPoint3_32f(10, 20, 30));
+    sphere->Animation().SetStaticValue("scale", Scale3D{200, 50, 100});
+    sphere->Animation().SetStaticValue("radius", 2.0f);
     const KtPoint3_32f placed = kcore::matl::TransformPoint3(
         sphere->TransformationAtTime(nullptr, nullptr, 0, true), KtPoint3_32f(1, 1, 1));
     EXPECT_TRUE(placed.Identical(KtPoint3_32f(14, 21, 32)));
@@ -239,8 +239,8 @@ TEST(EmitterShapeMatrix, TurnsScalesAndPlacesTheUnitShape) {
 
 TEST(EmitterShapeMatrix, ZeroGuardAndTimeTruncation) {
     const EmitterShapePtr circle = EmitterShape::Create(EmitterShape::Circle);
-    circle->Animation().StaticValue("radius") = 0.0f;
-    circle->Animation().StaticValue("scale") = Scale3D{0, 100, 100};
+    circle->Animation().SetStaticValue("radius", 0.0f);
+    circle->Animation().SetStaticValue("scale", Scale3D{0, 100, 100});
     const KtMatrix44_32f guarded = Access::ShapeTransformationAtTime(*circle, 0, true);
     EXPECT_EQ(guarded(0, 0), float(double(0.00001f) * 0.00001f));
     EXPECT_EQ(guarded(1, 1), 0.00001f);
@@ -284,7 +284,7 @@ TEST(EmitterShapeChosenLayer, FindsAndMeasuresTheLayerNamedByLayerID) {
     for (const Case& c : {Case{fixture.layer2, 640, 360, 0, 0}, Case{fixture.layer1, 320, 240, 0, 0},
                           Case{fixture.grade, 200, 100, 0, 0}, Case{fixture.text, 100, 20, -50.45f, -10.1f},
                           Case{fixture.effectLayer, 0, 0, 0, 0}}) {
-        shape->Animation().StaticValue("layerID") = c.layer->ID();
+        shape->Animation().SetStaticValue("layerID", c.layer->ID());
         shape->InitializeChosenLayer(fixture.project, fixture.composition);
         const Measured m = Measure(*shape, fixture.project);
         EXPECT_EQ(m.width, c.width) << c.layer->Name().size();
@@ -293,16 +293,16 @@ TEST(EmitterShapeChosenLayer, FindsAndMeasuresTheLayerNamedByLayerID) {
         EXPECT_EQ(m.corner.y, c.cornerY);
     }
     // An asset layer whose asset left the project measures 0 x 0.
-    shape->Animation().StaticValue("layerID") = fixture.layer1->ID();
+    shape->Animation().SetStaticValue("layerID", fixture.layer1->ID());
     shape->InitializeChosenLayer(fixture.project, fixture.composition);
-    fixture.project->Assets().All().Remove(fixture.solid1);
+    fixture.project->Assets().RemoveAsset(fixture.solid1);
     fixture.solid1.reset();
     shape->InitializeChosenLayer(fixture.project, fixture.composition);
     EXPECT_EQ(Measure(*shape, fixture.project).width, 0);
     EXPECT_EQ(Measure(*shape, fixture.project).height, 0);
     // A null or unknown layer leaves no chosen layer: the out-parameters stay as they were.
     for (const KtID& id : {KtID(), KtID::Generate()}) {
-        shape->Animation().StaticValue("layerID") = id;
+        shape->Animation().SetStaticValue("layerID", id);
         shape->InitializeChosenLayer(fixture.project, fixture.composition);
         const Measured m = Measure(*shape, fixture.project);
         EXPECT_EQ(m.width, -1);
@@ -313,7 +313,7 @@ TEST(EmitterShapeChosenLayer, FindsAndMeasuresTheLayerNamedByLayerID) {
 TEST(EmitterShapeChosenLayer, SizesAreMeasuredAgainAtEveryInitialisation) {
     CompositionFixture fixture;
     const EmitterShapePtr shape = EmitterShape::Create(EmitterShape::Circle);
-    shape->Animation().StaticValue("layerID") = fixture.grade->ID();
+    shape->Animation().SetStaticValue("layerID", fixture.grade->ID());
     shape->InitializeChosenLayer(fixture.project, fixture.composition);
     fixture.grade->SetWidth(50);
     EXPECT_EQ(Measure(*shape, fixture.project).width, 200);
@@ -323,13 +323,13 @@ TEST(EmitterShapeChosenLayer, SizesAreMeasuredAgainAtEveryInitialisation) {
 
 TEST(EmitterShapeChosenLayer, TransformationAttachesTheShapeToTheLayerCentre) {
     CompositionFixture fixture;
-    fixture.effectLayer->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(30, -40, 5);
-    fixture.effectLayer->Animation().StaticValue(keys::kRotationZ) = 30.0f;
-    fixture.text->Animation().StaticValue(keys::kPosition) = KtPoint3_32f(100, 50, 0);
-    fixture.text->Animation().StaticValue(keys::kRotationY) = 20.0f;
+    fixture.effectLayer->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(30, -40, 5));
+    fixture.effectLayer->Animation().SetStaticValue(keys::kRotationZ, 30.0f);
+    fixture.text->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(100, 50, 0));
+    fixture.text->Animation().SetStaticValue(keys::kRotationY, 20.0f);
     const EmitterShapePtr shape = EmitterShape::Create(EmitterShape::Quad);
-    shape->Animation().StaticValue("position") = KtPoint3_32f(1, 2, 3);
-    shape->Animation().StaticValue("layerID") = fixture.text->ID();
+    shape->Animation().SetStaticValue("position", KtPoint3_32f(1, 2, 3));
+    shape->Animation().SetStaticValue("layerID", fixture.text->ID());
     shape->InitializeChosenLayer(fixture.project, fixture.composition);
 
     const double time = 480.6;
@@ -343,7 +343,7 @@ TEST(EmitterShapeChosenLayer, TransformationAttachesTheShapeToTheLayerCentre) {
     ExpectMatrixNear(shape->TransformationAtTime(fixture.project, fixture.effectLayer, time, true), expected);
 
     // A singular effect-layer matrix (a zero scale, not guarded) leaves the shape's own matrix.
-    fixture.effectLayer->Animation().StaticValue(keys::kScale) = Scale3D{0, 100, 100};
+    fixture.effectLayer->Animation().SetStaticValue(keys::kScale, Scale3D{0, 100, 100});
     EXPECT_EQ(shape->TransformationAtTime(fixture.project, fixture.effectLayer, time, false),
               Access::ShapeTransformationAtTime(*shape, time, false));
 }

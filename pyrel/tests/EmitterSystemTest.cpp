@@ -66,14 +66,14 @@ TEST(EmitterSystem, CopyIsDeepKeepsTheHolderAndReparentsWhatItHolds) {
 
 TEST(EmitterSystem, SettersInstallFreshPartsHeldByTheSystem) {
     const EmitterSystemPtr system = EmitterSystem::Create(EmitterShape::Quad);
-    system->Shape()->Animation().StaticValue("width") = 5.0f;
+    system->Shape()->Animation().SetStaticValue("width", 5.0f);
     const KtID oldShape = system->Shape()->ID();
     system->SetShape(EmitterShape::Quad);
     EXPECT_NE(system->Shape()->ID(), oldShape);
     EXPECT_EQ(boost::get<float>(system->Shape()->Animation().StaticValue("width")), 100.0f);
     EXPECT_EQ(system->Shape()->ParentID(), system->ID());
 
-    system->DirectionStrategy()->Animation().StaticValue("seed") = 9u;
+    system->DirectionStrategy()->Animation().SetStaticValue("seed", 9u);
     system->SetDirectionStrategy(DirectionStrategy::Random);
     EXPECT_EQ(boost::get<unsigned>(system->DirectionStrategy()->Animation().StaticValue("seed")), 1u);
     system->SetDirectionStrategy(DirectionStrategy::Target);

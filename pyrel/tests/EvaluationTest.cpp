@@ -88,7 +88,7 @@ TEST(Evaluation, FrameDurationChangesAndShutterChangesRestart) {
 TEST(Evaluation, TimeScaleAndTimeShiftDriveTheSimulationClock) {
     Evaluation f;
     PropertyManager& effect = f.effect->Animation();
-    effect.StaticValue("timeScale") = 200.0f;
+    effect.SetStaticValue("timeScale", 200.0f);
     f.Solver().Initialize(f.project, f.composition, f.effectLayer, 40.0, 0.0, 0);
     EXPECT_EQ(f.Solver().ComputeEndTime(10, effect), 800.0);
     Key(effect, "timeScale", 0, 200.0f);
@@ -98,16 +98,16 @@ TEST(Evaluation, TimeScaleAndTimeShiftDriveTheSimulationClock) {
     EXPECT_EQ(f.Solver().SimulationTime, 800.0);
 
     // A frozen clock: the frames move on, nothing is born, nothing ages.
-    effect.KeyFrames("timeScale").Clear();
-    effect.StaticValue("timeScale") = 0.0f;
+    effect.ClearKeyFrames("timeScale");
+    effect.SetStaticValue("timeScale", 0.0f);
     f.effect->DataChanged();
     EXPECT_TRUE(Layers(f, f.effect, 10).empty());
     EXPECT_EQ(f.Solver().SimulationTime, 0.0);
     EXPECT_EQ(f.Solver().CurrentFrame, 10);
 
     // Two seconds ahead at 25 frames per second: frames up to 50 show nothing and restart each time.
-    effect.StaticValue("timeScale") = 100.0f;
-    effect.StaticValue("timeShift") = 2.0f;
+    effect.SetStaticValue("timeScale", 100.0f);
+    effect.SetStaticValue("timeShift", 2.0f);
     f.effect->DataChanged();
     EXPECT_TRUE(Layers(f, f.effect, 49).empty());
     EXPECT_EQ(f.Solver().CurrentFrame, 50);
@@ -119,9 +119,9 @@ TEST(Evaluation, TimeScaleAndTimeShiftDriveTheSimulationClock) {
 TEST(Evaluation, AParticleAtTheEndOfItsLifeIsRemovedBeforeItsUpdate) {
     // One birth per frame, exactly at the frame's time, living exactly 600 ms.
     Evaluation f;
-    f.Properties().StaticValue("particlesPerSecond") = 25.0f;
-    f.Properties().StaticValue("life") = 0.6f;
-    f.Properties().StaticValue("speed") = 0.0f;
+    f.Properties().SetStaticValue("particlesPerSecond", 25.0f);
+    f.Properties().SetStaticValue("life", 0.6f);
+    f.Properties().SetStaticValue("speed", 0.0f);
     Layers(f, f.effect, 15);
     const ParticlePtr first = f.Solver().LiveParticles.at(0);
     EXPECT_EQ(first->Details().ID.Serial, 1u);
@@ -143,7 +143,7 @@ TEST(Evaluation, AParticleAtTheEndOfItsLifeIsRemovedBeforeItsUpdate) {
 TEST(Evaluation, FixedEmittersFollowTheirShapesAtTheFrameTime) {
     Evaluation f;
     const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
-    shape->Animation().StaticValue("layerID") = f.layer2->ID();
+    shape->Animation().SetStaticValue("layerID", f.layer2->ID());
     Key(shape->Animation(), "position", 0, KtPoint3_32f(0, 0, 0));
     Key(shape->Animation(), "position", 1000, KtPoint3_32f(100, 0, 0));
     Layers(f, f.effect, 7);
@@ -161,8 +161,8 @@ TEST(Evaluation, AShapeOnAChosenLayerSitsAtItsCentreUnlessTheEffectLayerIsSingul
     Key(f.text->Animation(), keys::kPosition, 0, KtPoint3_32f(100, 50, 0));
     Key(f.text->Animation(), keys::kPosition, 1000, KtPoint3_32f(300, -50, 20));
     const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
-    shape->Animation().StaticValue("layerID") = f.text->ID();
-    shape->Animation().StaticValue("position") = KtPoint3_32f(3, 4, 0);
+    shape->Animation().SetStaticValue("layerID", f.text->ID());
+    shape->Animation().SetStaticValue("position", KtPoint3_32f(3, 4, 0));
     const int w = int(f.text->Width()), h = int(f.text->Height());
     ASSERT_GT(w, 0);
     ASSERT_GT(h, 0);
@@ -311,8 +311,8 @@ TEST(Evaluation, BirthsCutByTheBudgetAreReportedOncePerEvaluation) {
     // 1,200,000 births due in each 40 ms step, beyond the budget of one step; they live 0 s, so
     // none is built and only the draws of the budget's births are made.
     Evaluation f;
-    f.Properties().StaticValue("particlesPerSecond") = 3.0e7f;
-    f.Properties().StaticValue("life") = 0.0f;
+    f.Properties().SetStaticValue("particlesPerSecond", 3.0e7f);
+    f.Properties().SetStaticValue("life", 0.0f);
     Diagnostics diagnostics;
     Diagnostics::Lines().clear();
     EXPECT_TRUE(Layers(f, f.effect, 2).empty());
@@ -327,13 +327,13 @@ TEST(Evaluation, AFailedStepMakesTheNextEvaluationStartAgain) {
     Evaluation f;
     const Effect3DPtr fresh = f.effect->Clone();
     Layers(f, f.effect, 5);
-    f.Properties().StaticValue("particlesPerSecond") = true;
+    f.Properties().SetStaticValue("particlesPerSecond", true);
     std::vector<ParticleLayerPtr> layers{std::make_shared<ParticleLayer>()};
     EXPECT_THROW(f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 10, layers),
                  boost::bad_get);
     EXPECT_TRUE(layers.empty());
     EXPECT_TRUE(f.Solver().ResetPending);
-    f.Properties().StaticValue("particlesPerSecond") = 50.0f;
+    f.Properties().SetStaticValue("particlesPerSecond", 50.0f);
     EXPECT_EQ(Fingerprints(Layers(f, f.effect, 10)), Fingerprints(Layers(f, fresh, 10)));
 }
 
@@ -342,15 +342,15 @@ TEST(Evaluation, ACloneSimulatesOnItsOwnFromTheStart) {
     const auto original = Fingerprints(Layers(f, f.effect, 12));
     const Effect3DPtr clone = f.effect->Clone();
     EXPECT_TRUE(Access::Solver(clone).ResetPending);
-    AsParticleEffect(clone).EmitterSystems()[0]->ParticleSystems()[0]->Animation().StaticValue("speed") =
-        5.0f;
+    AsParticleEffect(clone).EmitterSystems()[0]->ParticleSystems()[0]->Animation().SetStaticValue("speed",
+                                                                                                  5.0f);
     EXPECT_NE(Fingerprints(Layers(f, clone, 12)), original);
     EXPECT_EQ(Fingerprints(Layers(f, f.effect, 12)), original);
 }
 
 TEST(Evaluation, AnEffectWrittenAndReadBackEvaluatesTheSame) {
     Evaluation f;
-    f.Properties().StaticValue("scaleVariation") = 40.0f;
+    f.Properties().SetStaticValue("scaleVariation", 40.0f);
     Key(f.Properties(), "speed", 0, 50.0f);
     Key(f.Properties(), "speed", 1000, 400.0f);
     ProjectTextureImageCache cache;
@@ -408,22 +408,22 @@ void Populate(Particle3DEffect& effect) {
     emitter->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
     for (const ParticleSystemPtr& system : emitter->ParticleSystems()) {
         PropertyManager& pm = system->Animation();
-        pm.StaticValue("particlesPerSecond") = 2000.0f;
-        pm.StaticValue("life") = 2.0f;
+        pm.SetStaticValue("particlesPerSecond", 2000.0f);
+        pm.SetStaticValue("life", 2.0f);
         for (const char* spread : {"lifeVariation", "scaleVariation", "speedVariation", "spinVariation"})
-            pm.StaticValue(spread) = 0.5f;
+            pm.SetStaticValue(spread, 0.5f);
         for (const char* curve : {"speedOverlife", "scaleOverlife", "orientationOverlifeX", "spinOverlife"}) {
             Key(pm, curve, 0, 0.5f);
             Key(pm, curve, 1000, 2.0f);
         }
-        pm.StaticValue("applyColor") = 2;
+        pm.SetStaticValue("applyColor", 2);
         system->Color().ColorType = 1;
         Key(pm, "colorOverlife", 0, kcore::KtColorRGBA_32f{1, 0, 0, 1});
         Key(pm, "colorOverlife", 1000, kcore::KtColorRGBA_32f{0, 0, 1, 1});
     }
     for (const ParticleSystemPtr& carriers : emitter->FreeEmitters())
         for (const ParticleSystemPtr& system : carriers->FreeEmitterSystem()->ParticleSystems())
-            system->Animation().StaticValue("attachStrength") = 60.0f;
+            system->Animation().SetStaticValue("attachStrength", 60.0f);
     ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
     force->SetStrategy(std::make_shared<ConstantForce>());
     effect.Forces().Append(force);

@@ -66,11 +66,11 @@ TEST(ExplodingDebrisPreset, EdgeCasesOfTheMapping) {
     const auto e = ExplodingDebris3DEffect::Create(cache);
     PropertyManager& user = e->Animation();
     const PropertyManager& d = Debris(e).Animation();
-    user.StaticValue("debrisMinSize") = 8.0f;
-    user.StaticValue("debrisMaxSize") = 2.0f;
-    user.StaticValue("debrisActive") = false;
-    user.StaticValue("debrisType") = 7;
-    user.StaticValue("duration") = 4.0f;
+    user.SetStaticValue("debrisMinSize", 8.0f);
+    user.SetStaticValue("debrisMaxSize", 2.0f);
+    user.SetStaticValue("debrisActive", false);
+    user.SetStaticValue("debrisType", 7);
+    user.SetStaticValue("duration", 4.0f);
     EXPECT_NO_THROW(e->DataChanged());
     EXPECT_EQ(Static(d, "scale"), 8.0f);
     EXPECT_EQ(Static(d, "scaleVariation"), 0.0f);
@@ -122,9 +122,9 @@ TEST(ExplodingDebrisPreset, TheDustSharesTheSmokeImagesNotItsTextures) {
     const auto smoke = Smoke3DEffect::Create(cache);
     ParticleSystem& smoked = *PresetTestAccess::Inner(smoke).EmitterSystems()[0]->ParticleSystems()[0];
     for (int n = 1; n <= 4; ++n) {
-        debris->Animation().StaticValue("dustThickness") = n;
+        debris->Animation().SetStaticValue("dustThickness", n);
         debris->DataChanged();
-        smoke->Animation().StaticValue("thickness") = n;
+        smoke->Animation().SetStaticValue("thickness", n);
         smoke->DataChanged();
         const PyrelTexture& dust = *Dust(debris).TextureList()->Textures()[0];
         const PyrelTexture& own = *smoked.TextureList()->Textures()[0];
@@ -147,7 +147,7 @@ TEST(ExplodingDebrisPreset, ReadAndClonedKeepTheEmissionTimeAndOwnTheirTextures)
     const auto& b = *Debris(clone).TextureList()->Textures()[0];
     EXPECT_NE(a.ID(), b.ID());
     EXPECT_EQ(a.Image(), b.Image());
-    clone->Animation().StaticValue("debrisAmount") = 1.0f;
+    clone->Animation().SetStaticValue("debrisAmount", 1.0f);
     clone->DataChanged();
     EXPECT_EQ(Static(Debris(e).Animation(), "particlesPerSecond"), 30.0f);
 }

@@ -112,13 +112,13 @@ TEST(FallingDebrisPreset, MappingFollowsTheUserProperties) {
     const auto e = FallingDebris3DEffect::Create(cache);
     PropertyManager& user = e->Animation();
     const KtID floor = KtID::Generate();
-    user.StaticValue("floorPlaneID") = floor;
-    user.KeyFrames("infiniteFloorPlane").Set(0, true);
-    user.KeyFrames("infiniteFloorPlane").Set(1000, false);
-    user.KeyFrames("gravityStrength").Set(0, 5.0f);
-    user.KeyFrames("gravityStrength").Set(500, 20.0f);
-    user.StaticValue("emitterScale") = Scale(50, 50, 50);
-    user.StaticValue("fallDuration") = 0.75f;
+    user.SetStaticValue("floorPlaneID", floor);
+    user.SetKeyFrame("infiniteFloorPlane", 0, true);
+    user.SetKeyFrame("infiniteFloorPlane", 1000, false);
+    user.SetKeyFrame("gravityStrength", 0, 5.0f);
+    user.SetKeyFrame("gravityStrength", 500, 20.0f);
+    user.SetStaticValue("emitterScale", Scale(50, 50, 50));
+    user.SetStaticValue("fallDuration", 0.75f);
     for (int i = 0; i < 3; ++i)
         e->DataChanged();
 
@@ -131,8 +131,8 @@ TEST(FallingDebrisPreset, MappingFollowsTheUserProperties) {
     EXPECT_EQ(Keys<bool>(Debris(e).Animation(), "active"), (BK{{0, true}, {750, false}}));
 
     // Back to static: the keys go and the static values arrive.
-    user.KeyFrames("infiniteFloorPlane").Clear();
-    user.StaticValue("infiniteFloorPlane") = false;
+    user.ClearKeyFrames("infiniteFloorPlane");
+    user.SetStaticValue("infiniteFloorPlane", false);
     e->DataChanged();
     EXPECT_EQ(Floor(e).KeyFrames("infinite").Count(), 0u);
     EXPECT_TRUE(Floor(e).StaticValue("infinite") == PropertyValue(false));
@@ -142,10 +142,10 @@ TEST(FallingDebrisPreset, EdgeCasesOfTheMapping) {
     project::ProjectTextureImageCache cache;
     const auto e = FallingDebris3DEffect::Create(cache);
     PropertyManager& user = e->Animation();
-    user.StaticValue("debrisMinSize") = 30.0f;
-    user.StaticValue("debrisMaxSize") = 10.0f;
-    user.StaticValue("dustActive") = false;
-    user.StaticValue("debrisType") = 7;
+    user.SetStaticValue("debrisMinSize", 30.0f);
+    user.SetStaticValue("debrisMaxSize", 10.0f);
+    user.SetStaticValue("dustActive", false);
+    user.SetStaticValue("debrisType", 7);
     EXPECT_NO_THROW(e->DataChanged());
     const PropertyManager& d = Debris(e).Animation();
     EXPECT_EQ(Static(d, "scale"), 30.0f);
@@ -154,16 +154,16 @@ TEST(FallingDebrisPreset, EdgeCasesOfTheMapping) {
     EXPECT_TRUE(Debris(e).TextureList()->Textures().IsEmpty());
 
     for (int type : {1, 2}) {
-        user.StaticValue("debrisType") = type;
+        user.SetStaticValue("debrisType", type);
         e->DataChanged();
         EXPECT_EQ(Files(Debris(e)),
                   std::vector<std::wstring>{type == 1 ? L"debrisBrick.png" : L"debrisRock.png"});
     }
 
     // A value of the wrong kind stops the mapping at its row; the rows before keep their values.
-    user.StaticValue("dustDensity") = 20.0f;
-    user.StaticValue("debrisAmount") = 9.0f;
-    user.StaticValue("debrisMinSize") = 4;
+    user.SetStaticValue("dustDensity", 20.0f);
+    user.SetStaticValue("debrisAmount", 9.0f);
+    user.SetStaticValue("debrisMinSize", 4);
     EXPECT_THROW(e->DataChanged(), boost::bad_get);
     EXPECT_EQ(Static(d, "particlesPerSecond"), 9.0f);
 }
@@ -180,7 +180,7 @@ TEST(FallingDebrisPreset, TheFloorIsItsLayerReference) {
     EXPECT_FALSE(e->IsLayerReferenced(fixture.composition, fixture.layer1->ID()));
     // The floor layer2 is parented to layer1.
     fixture.layer2->SetParentLayer(fixture.layer1->ID());
-    e->Animation().StaticValue("floorPlaneID") = fixture.layer2->ID();
+    e->Animation().SetStaticValue("floorPlaneID", fixture.layer2->ID());
     EXPECT_TRUE(e->IsLayerReferenced(fixture.composition, fixture.layer2->ID()));
     EXPECT_TRUE(e->IsLayerReferenced(fixture.composition, fixture.layer1->ID()));
     EXPECT_FALSE(e->IsLayerReferenced(fixture.composition, fixture.grade->ID()));
@@ -199,15 +199,15 @@ TEST(FallingDebrisPreset, CloneSaveAndRead) {
     project::ProjectTextureImageCache cache;
     const auto e = FallingDebris3DEffect::Create(cache);
     const KtID floor = KtID::Generate();
-    e->Animation().StaticValue("floorPlaneID") = floor;
+    e->Animation().SetStaticValue("floorPlaneID", floor);
     e->DataChanged();
 
     const auto clone = e->Clone();
     EXPECT_NE(clone->ID(), e->ID());
     EXPECT_NE(&PresetTestAccess::Inner(clone), &PresetTestAccess::Inner(e));
     EXPECT_NE(PresetTestAccess::Inner(clone).Deflectors()[0], PresetTestAccess::Inner(e).Deflectors()[0]);
-    clone->Animation().StaticValue("floorPlaneID") = KtID();
-    clone->Animation().StaticValue("debrisType") = 2;
+    clone->Animation().SetStaticValue("floorPlaneID", KtID());
+    clone->Animation().SetStaticValue("debrisType", 2);
     clone->DataChanged();
     EXPECT_TRUE(Floor(e).StaticValue("layerID") == PropertyValue(floor));
     EXPECT_EQ(Files(Debris(e)), std::vector<std::wstring>{L"debrisConcrete.png"});

@@ -111,8 +111,8 @@ TEST(FlameExplosionPreset, DefaultsGiveTheWorkedFigures) {
     EXPECT_TRUE(f.PS(2).Animation().StaticValue("color") == f.PS(0).Animation().StaticValue("color"));
 
     // Repeated updates rewrite, never accumulate.
-    e->Animation().StaticValue("duration") = 0.0015f;
-    e->Animation().StaticValue("dirtyness") = 0.0f;
+    e->Animation().SetStaticValue("duration", 0.0015f);
+    e->Animation().SetStaticValue("dirtyness", 0.0f);
     for (int i = 0; i < 3; ++i)
         e->DataChanged();
     EXPECT_EQ(active.Locations(), (std::vector<int>{0, 1}));
@@ -124,11 +124,11 @@ TEST(FlameExplosionPreset, KeyFramedSourcesGiveKeyFramedTargets) {
     project::ProjectTextureImageCache cache;
     const auto e = FlameExplosion3DEffect::Create(cache);
     PropertyManager& user = e->Animation();
-    user.KeyFrames("ferocity").Set(0, 10.0f);
-    user.KeyFrames("ferocity").Set(1000, 50.0f);
-    user.KeyFrames("dirtyness").Set(0, 0.0f);
-    user.KeyFrames("dirtyness").Set(500, 40.0f);
-    user.KeyFrames("seed").Set(200, 7u);
+    user.SetKeyFrame("ferocity", 0, 10.0f);
+    user.SetKeyFrame("ferocity", 1000, 50.0f);
+    user.SetKeyFrame("dirtyness", 0, 0.0f);
+    user.SetKeyFrame("dirtyness", 500, 40.0f);
+    user.SetKeyFrame("seed", 200, 7u);
     e->DataChanged();
     const Flame f(e);
     const Keys fe = FloatKeys(f.carriers.Animation(), "particlesPerSecond");
@@ -142,8 +142,8 @@ TEST(FlameExplosionPreset, KeyFramedSourcesGiveKeyFramedTargets) {
     EXPECT_EQ(f.carriers.Animation().KeyFrames("seed").Locations(), std::vector<int>{200});
 
     // Back to static: the keys go and the static values follow.
-    user.KeyFrames("dirtyness").Clear();
-    user.StaticValue("dirtyness") = 4.0f;
+    user.ClearKeyFrames("dirtyness");
+    user.SetStaticValue("dirtyness", 4.0f);
     e->DataChanged();
     EXPECT_TRUE(f.PS(1).Animation().KeyFrames("particlesPerSecond").IsEmpty());
     EXPECT_EQ(Static(f.PS(1).Animation(), "particlesPerSecond"), 40.0f);
@@ -159,7 +159,7 @@ TEST(FlameExplosionPreset, CloneOwnsItsInnerEffectAndTheElementHoldsTheUserPrope
     const auto& b = *Flame(clone).PS(0).TextureList()->Textures()[0];
     EXPECT_NE(a.ID(), b.ID());
     EXPECT_EQ(a.Image(), b.Image());
-    clone->Animation().StaticValue("growth") = 100.0f;
+    clone->Animation().SetStaticValue("growth", 100.0f);
     clone->DataChanged();
     EXPECT_EQ(Static(Flame(clone).carriers.Animation(), "life"), 2.0f);
     EXPECT_EQ(Static(Flame(source).carriers.Animation(), "life"), 1.0f);
@@ -176,7 +176,7 @@ TEST(FlameExplosionPreset, CloneOwnsItsInnerEffectAndTheElementHoldsTheUserPrope
     EXPECT_EQ(Flame(read).burst.Animation().KeyFrames("active").Count(), 2u);
 
     // "seed" holding a float (a hand-edited file) is refused at load.
-    source->Animation().StaticValue("seed") = 1.0f;
+    source->Animation().SetStaticValue("seed", 1.0f);
     const std::wstring wrong = source->Serialize(cache);
     presetcase::ExpectRefused([&] { FlameExplosion3DEffect::CreateFromXml(wrong, cache); }, "seed");
 }

@@ -144,7 +144,7 @@ TEST(Force, CopyClonesThePartsAndHoldsThem) {
     const ForcePtr source = Force::Create(Collider::Cuboid, ForceStrategy::Turbulence);
     source->SetParentID(KtID::Generate());
     source->SetName(L"Wind");
-    source->Shape()->Animation().StaticValue("width") = 50.0f;
+    source->Shape()->Animation().SetStaticValue("width", 50.0f);
     const ForcePtr copy = Force::Copy(source);
     EXPECT_NE(copy->ID(), source->ID());
     EXPECT_EQ(copy->ParentID(), source->ParentID());
@@ -157,15 +157,15 @@ TEST(Force, CopyClonesThePartsAndHoldsThem) {
     EXPECT_EQ(copy->Strategy()->Type(), ForceStrategy::Turbulence);
     EXPECT_EQ(boost::get<float>(copy->Shape()->Animation().StaticValue("width")), 50.0f);
     EXPECT_EQ(Access::StrengthScalar(*copy->Strategy()), 100.0f);
-    copy->Strategy()->Animation().StaticValue("strength") = 3.0f;
-    copy->Animation().StaticValue("active") = false;
+    copy->Strategy()->Animation().SetStaticValue("strength", 3.0f);
+    copy->Animation().SetStaticValue("active", false);
     EXPECT_EQ(boost::get<float>(source->Strategy()->Animation().StaticValue("strength")), 25.0f);
     EXPECT_TRUE(boost::get<bool>(source->Animation().StaticValue("active")));
     EXPECT_FALSE(Force::Copy(nullptr));
 
     const DeflectorPtr deflector = Deflector::Create(Collider::Layer);
     deflector->SetParentID(KtID::Generate());
-    deflector->Shape()->Animation().StaticValue("infinite") = true;
+    deflector->Shape()->Animation().SetStaticValue("infinite", true);
     const DeflectorPtr copied = Deflector::Copy(deflector);
     EXPECT_NE(copied->ID(), deflector->ID());
     EXPECT_EQ(copied->ParentID(), deflector->ParentID());
@@ -178,7 +178,7 @@ TEST(Force, CopyClonesThePartsAndHoldsThem) {
 
 TEST(Force, SettersByKindResetThePartSettersByPointerShareIt) {
     const ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
-    force->Strategy()->Animation().StaticValue("strength") = 80.0f;
+    force->Strategy()->Animation().SetStaticValue("strength", 80.0f);
     const KtID oldStrategy = force->Strategy()->ID();
     force->SetStrategy(ForceStrategy::Attraction);
     EXPECT_EQ(force->Strategy()->Type(), ForceStrategy::Attraction);
@@ -316,7 +316,7 @@ TEST(Acceleration, SumsTheActiveForcesDividedByTheMass) {
     EXPECT_TRUE(SimulationHelper::CalculateAccelerationDueToForces(p.forces, p.particle)
                     .Identical(KtVector3_32f(1, 0, 0)));
 
-    p.particle->System->Animation().StaticValue("isForced") = false;
+    p.particle->System->Animation().SetStaticValue("isForced", false);
     EXPECT_TRUE(SimulationHelper::CalculateAccelerationDueToForces(p.forces, p.particle).IsZero());
     EXPECT_TRUE(SimulationHelper::CalculateAccelerationDueToForces(ForcePtrList(), p.particle).IsZero());
 }
@@ -337,7 +337,7 @@ TEST(Acceleration, AMasslessParticleGetsNoForceAndANegativeMassKeepsTheFormula) 
 TEST(Acceleration, ASwitchOfAnotherKindThrows) {
     ForcedParticle p;
     const ForcePtr force = p.AddForce(KtVector3_32f(2, 0, 0));
-    force->Animation().StaticValue("active") = 1;
+    force->Animation().SetStaticValue("active", 1);
     EXPECT_THROW(SimulationHelper::CalculateAccelerationDueToForces(p.forces, p.particle), boost::bad_get);
 }
 
@@ -421,7 +421,7 @@ TEST(Contacts, InactiveDeflectorsUndeflectedSystemsAndGlobalCollidersAddNothing)
 
     p.particle->PropertyTime = 1999.9;
     EXPECT_EQ(Collect(p, false).size(), 1u);
-    p.particle->System->Animation().StaticValue("isDeflected") = false;
+    p.particle->System->Animation().SetStaticValue("isDeflected", false);
     EXPECT_TRUE(Collect(p, true).empty());
     EXPECT_TRUE(Collect(p, false).empty());
 

@@ -64,9 +64,9 @@ TEST(ForceLaw, DirectionalTurnsDownwardsByOrientationThenRotation) {
     };
     for (const Case& c : cases) {
         const auto strategy = ForceStrategy::Create(ForceStrategy::Directional);
-        strategy->Animation().StaticValue("orientation") = c.orientation;
-        strategy->Animation().StaticValue("rotationX") = c.rx;
-        strategy->Animation().StaticValue("rotationZ") = c.rz;
+        strategy->Animation().SetStaticValue("orientation", c.orientation);
+        strategy->Animation().SetStaticValue("rotationX", c.rx);
+        strategy->Animation().SetStaticValue("rotationZ", c.rz);
         ExpectNear(ForceOf(strategy, Everywhere(), {1, 2, 3}), c.expected, 0.05f);
     }
     // Read at whole milliseconds: everything from 4.0 up to 5.0 is read at 4.
@@ -95,7 +95,7 @@ TEST(ForceLaw, CopiesAndReadStrategiesReadTheirOwnStrength) {
         Key(source->Animation(), "strength", 0, 3.0f);
         Key(source->Animation(), "strength", 10, 13.0f);
         if (kind == ForceStrategy::Directional) {
-            source->Animation().StaticValue("orientation") = Orientation3D{10, 0, 0};
+            source->Animation().SetStaticValue("orientation", Orientation3D{10, 0, 0});
             Key(source->Animation(), "rotationZ", 0, 30.0f);
             Key(source->Animation(), "rotationZ", 10, 30.0f);
         }
@@ -176,7 +176,7 @@ TEST(ForceLaw, TurbulenceReadsTheFieldAtTheParticlesOwnOffsetFromTheCentre) {
     EXPECT_EQ(ForceOf(turbulence, Everywhere(), {5, 5, 5}, 0, 1), KtVector3_32f(0, 0, 0)) << "unbuilt";
     turbulence->Initialize();
     const ColliderPtr box = Collider::Create(Collider::Cuboid);
-    box->Animation().StaticValue("position") = KtPoint3_32f(10, -20, 30);
+    box->Animation().SetStaticValue("position", KtPoint3_32f(10, -20, 30));
     box->Initialize(nullptr, nullptr, nullptr, 0);
     const KtPoint3_32f at(40, -5, 12);
     // Particle number 1 reaches the law as seed 9.
@@ -196,11 +196,11 @@ TEST(ForceLaw, TurbulenceReadsTheFieldAtTheParticlesOwnOffsetFromTheCentre) {
     EXPECT_NE(clone->ID(), turbulence->ID());
     EXPECT_EQ(clone->ParentID(), turbulence->ParentID());
     EXPECT_EQ(ForceOf(clone, box, at, 0, 1), force);
-    turbulence->Animation().StaticValue("seed") = 2u;
+    turbulence->Animation().SetStaticValue("seed", 2u);
     EXPECT_EQ(ForceOf(turbulence, box, at, 0, 1), force);
     turbulence->Initialize();
     EXPECT_NE(ForceOf(turbulence, box, at, 0, 1), force);
-    turbulence->Animation().StaticValue("smooth") = 0.0f;
+    turbulence->Animation().SetStaticValue("smooth", 0.0f);
     turbulence->Initialize();
     EXPECT_EQ(ForceOf(turbulence, box, at, 0, 1), KtVector3_32f(0, 0, 0));
 }

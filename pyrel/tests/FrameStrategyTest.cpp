@@ -45,7 +45,7 @@ TEST(FrameStrategy, SpecificIsCappedAtTheLastFrameOnly) {
         int frameNumber, length, expected;
     };
     for (const Case& c : {Case{10, 5, 4}, Case{-3, 5, -3}, Case{2, 5, 2}, Case{4, 5, 4}, Case{0, 0, -1}}) {
-        specific->Animation().StaticValue("frameNumber") = c.frameNumber;
+        specific->Animation().SetStaticValue("frameNumber", c.frameNumber);
         EXPECT_EQ(specific->Frame(ParticleAt(0), 0, LayerOfLength(c.length)), c.expected)
             << c.frameNumber << " on " << c.length;
     }
@@ -55,7 +55,7 @@ TEST(FrameStrategy, EmptyLayerGivesZeroWithoutReadingAProperty) {
     for (FrameStrategy::StrategyType type : {FrameStrategy::Specific, FrameStrategy::Random}) {
         const FrameStrategyPtr strategy = FrameStrategy::Create(type);
         const std::string key = Keys(strategy->Animation()).front();
-        strategy->Animation().StaticValue(key.c_str()) = 2.5f;
+        strategy->Animation().SetStaticValue(key.c_str(), 2.5f);
         EXPECT_EQ(strategy->Frame(ParticleAt(0), 3, nullptr), 0);
         EXPECT_THROW(strategy->Frame(ParticleAt(0), 3, LayerOfLength(5)), boost::bad_get);
     }

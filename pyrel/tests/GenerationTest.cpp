@@ -51,7 +51,7 @@ TEST(Generation, ThousandsOfBirthsInOneStepEachGetTheStreamsOfTheirOwnSeed) {
     // More births than fit in one chunk, seeded on many threads: every particle's life and
     // attribute draws are the outputs of its own seed's streams, in birth order.
     const EmitterSystemPtr emitter = Emitting(10000, 5);
-    emitter->ParticleSystems()[0]->Animation().StaticValue("lifeVariation") = 2.0f;
+    emitter->ParticleSystems()[0]->Animation().SetStaticValue("lifeVariation", 2.0f);
     tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
     DrivenFactory f(emitter);
     f.Step(0, 1000, 1000);
@@ -98,8 +98,8 @@ TEST(Generation, TheSameStepsGiveTheSameParticles) {
     PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
     for (const char* spread : {"lifeVariation", "scaleVariation", "speedVariation", "massVariation",
                                "angleVariation", "spinVariation", "colorVariation", "alphaVariation"})
-        pm.StaticValue(spread) = 0.5f;
-    pm.StaticValue("accelerationVariation") = KtVector3_32f(1, 2, 3);
+        pm.SetStaticValue(spread, 0.5f);
+    pm.SetStaticValue("accelerationVariation", KtVector3_32f(1, 2, 3));
     Key(pm, "speed", 0, 10.0f);
     Key(pm, "speed", 10000, 500.0f);
     DrivenFactory first(emitter), second(emitter);
@@ -112,14 +112,14 @@ TEST(Generation, TheSameStepsGiveTheSameParticles) {
 TEST(Generation, DrawnValuesAreLimitedAndTheUnitsConverted) {
     const EmitterSystemPtr emitter = Emitting(1, 10);
     PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
-    pm.StaticValue("bounce") = 150.0f;
-    pm.StaticValue("friction") = -20.0f;
-    pm.StaticValue("mass") = 0.2f;
-    pm.StaticValue("scale") = -50.0f;
-    pm.StaticValue("angle") = 90.0f;
-    pm.StaticValue("color") = kcore::KtColorRGBA_32f{2.0f, 0.5f, -1.0f, 1.0f};
-    pm.StaticValue("alpha") = 3.0f;
-    pm.StaticValue("applyColor") = 0;
+    pm.SetStaticValue("bounce", 150.0f);
+    pm.SetStaticValue("friction", -20.0f);
+    pm.SetStaticValue("mass", 0.2f);
+    pm.SetStaticValue("scale", -50.0f);
+    pm.SetStaticValue("angle", 90.0f);
+    pm.SetStaticValue("color", kcore::KtColorRGBA_32f{2.0f, 0.5f, -1.0f, 1.0f});
+    pm.SetStaticValue("alpha", 3.0f);
+    pm.SetStaticValue("applyColor", 0);
     DrivenFactory f(emitter);
     f.Step(0, 1000, 1000);
     ASSERT_EQ(f.out.size(), 1u);
@@ -138,36 +138,36 @@ TEST(Generation, TheVariationsDrawTheAttributeStreamInTheirFixedOrder) {
     // Every variation set, so that a draw skipped or swapped anywhere moves the values after it.
     const EmitterSystemPtr emitter = Emitting(1, 10);
     PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
-    pm.StaticValue("color") = kcore::KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f};
-    pm.StaticValue("alpha") = 0.5f;
-    pm.StaticValue("colorVariation") = 10.0f;
-    pm.StaticValue("alphaVariation") = 20.0f;
-    pm.StaticValue("scale") = 100.0f;
-    pm.StaticValue("scaleVariation") = 30.0f;
-    pm.StaticValue("acceleration") = KtVector3_32f(0, -10, 0);
-    pm.StaticValue("accelerationVariation") = KtVector3_32f(1, 2, 3);
-    pm.StaticValue("centerOfMass") = KtPoint3_32f(0, 0, 0);
-    pm.StaticValue("centerOfMassVariation") = KtPoint3_32f(4, 5, 6);
+    pm.SetStaticValue("color", kcore::KtColorRGBA_32f{0.5f, 0.5f, 0.5f, 1.0f});
+    pm.SetStaticValue("alpha", 0.5f);
+    pm.SetStaticValue("colorVariation", 10.0f);
+    pm.SetStaticValue("alphaVariation", 20.0f);
+    pm.SetStaticValue("scale", 100.0f);
+    pm.SetStaticValue("scaleVariation", 30.0f);
+    pm.SetStaticValue("acceleration", KtVector3_32f(0, -10, 0));
+    pm.SetStaticValue("accelerationVariation", KtVector3_32f(1, 2, 3));
+    pm.SetStaticValue("centerOfMass", KtPoint3_32f(0, 0, 0));
+    pm.SetStaticValue("centerOfMassVariation", KtPoint3_32f(4, 5, 6));
     const char* axes[] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
-        pm.StaticValue((std::string("orientation") + axes[i]).c_str()) = 10.0f * float(i + 1);
-        pm.StaticValue((std::string("orientationVariation") + axes[i]).c_str()) = 5.0f * float(i + 1);
-        pm.StaticValue((std::string("orientationSpeed") + axes[i]).c_str()) = 0.0f;
-        pm.StaticValue((std::string("orientationSpeedVariation") + axes[i]).c_str()) = 7.0f * float(i + 1);
+        pm.SetStaticValue((std::string("orientation") + axes[i]).c_str(), 10.0f * float(i + 1));
+        pm.SetStaticValue((std::string("orientationVariation") + axes[i]).c_str(), 5.0f * float(i + 1));
+        pm.SetStaticValue((std::string("orientationSpeed") + axes[i]).c_str(), 0.0f);
+        pm.SetStaticValue((std::string("orientationSpeedVariation") + axes[i]).c_str(), 7.0f * float(i + 1));
     }
-    pm.StaticValue("bounce") = 50.0f;
-    pm.StaticValue("bounceVariation") = 10.0f;
-    pm.StaticValue("friction") = 50.0f;
-    pm.StaticValue("frictionVariation") = 20.0f;
-    pm.StaticValue("mass") = 3.0f;
-    pm.StaticValue("massVariation") = 1.5f;
-    pm.StaticValue("angle") = 0.0f;
-    pm.StaticValue("angleVariation") = 15.0f;
-    pm.StaticValue("spin") = 0.0f;
-    pm.StaticValue("spinVariation") = 25.0f;
-    pm.StaticValue("speed") = 100.0f;
-    pm.StaticValue("speedVariation") = 50.0f;
-    pm.StaticValue("velocityFromMotion") = 0.0f;
+    pm.SetStaticValue("bounce", 50.0f);
+    pm.SetStaticValue("bounceVariation", 10.0f);
+    pm.SetStaticValue("friction", 50.0f);
+    pm.SetStaticValue("frictionVariation", 20.0f);
+    pm.SetStaticValue("mass", 3.0f);
+    pm.SetStaticValue("massVariation", 1.5f);
+    pm.SetStaticValue("angle", 0.0f);
+    pm.SetStaticValue("angleVariation", 15.0f);
+    pm.SetStaticValue("spin", 0.0f);
+    pm.SetStaticValue("spinVariation", 25.0f);
+    pm.SetStaticValue("speed", 100.0f);
+    pm.SetStaticValue("speedVariation", 50.0f);
+    pm.SetStaticValue("velocityFromMotion", 0.0f);
     DrivenFactory f(emitter);
     f.Step(0, 1000, 1000);
     ASSERT_EQ(f.out.size(), 1u);
@@ -272,16 +272,16 @@ TEST(Generation, CarriedEmittersTakeTheCarriersScaleAndDirection) {
     // A carrier at rest at the origin, heading along +x, whose free emitter system sits 10 along z.
     const ParticleSystemPtr carrierSystem = ParticleSystem::CreateFreeEmitters();
     PropertyManager& carrierProperties = carrierSystem->Animation();
-    carrierProperties.StaticValue("scale") = 50.0f;
-    carrierProperties.StaticValue("scaleOverlife") = 4.0f;
+    carrierProperties.SetStaticValue("scale", 50.0f);
+    carrierProperties.SetStaticValue("scaleOverlife", 4.0f);
     const EmitterSystemPtr& freeSystem = carrierSystem->FreeEmitterSystem();
-    freeSystem->Shape()->Animation().StaticValue("position") = KtPoint3_32f(0, 0, 10);
+    freeSystem->Shape()->Animation().SetStaticValue("position", KtPoint3_32f(0, 0, 10));
     PropertyManager& child = freeSystem->ParticleSystems()[0]->Animation();
-    child.StaticValue("scale") = 80.0f;
-    child.StaticValue("particlesPerSecond") = 1.0f;
+    child.SetStaticValue("scale", 80.0f);
+    child.SetStaticValue("particlesPerSecond", 1.0f);
 
     const auto birthFrom = [&](bool aligned, const KtVector3_32f& heading = KtVector3_32f(1, 0, 0)) {
-        carrierProperties.StaticValue("alignToFreeEmitter") = aligned;
+        carrierProperties.SetStaticValue("alignToFreeEmitter", aligned);
         auto carrier = std::make_shared<Particle>();
         carrier->System = carrierSystem;
         carrier->Life = 0.25;

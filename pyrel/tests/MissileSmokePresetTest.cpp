@@ -26,11 +26,11 @@ TEST(MissileSmokePreset, LingerBecomesLifeInTenths) {
     EXPECT_TRUE(System0(smoke).StaticValue("lifeVariation") == PropertyValue(4.0f));
     EXPECT_EQ(System0(smoke).KeyFrames("alphaOverlife").Locations(), (std::vector<int>{0, 20, 1000}));
 
-    smoke->Animation().KeyFrames("linger").Set(0, 50.0f);
-    smoke->Animation().KeyFrames("linger").Set(2000, 100.0f);
+    smoke->Animation().SetKeyFrame("linger", 0, 50.0f);
+    smoke->Animation().SetKeyFrame("linger", 2000, 100.0f);
     const KtID layer = KtID::Generate();
-    smoke->Animation().StaticValue("layerID") = layer;
-    smoke->Animation().StaticValue("position") = kcore::matl::KtPoint3_32f(1, 2, 3);
+    smoke->Animation().SetStaticValue("layerID", layer);
+    smoke->Animation().SetStaticValue("position", kcore::matl::KtPoint3_32f(1, 2, 3));
     smoke->DataChanged();
     const auto& life = System0(smoke).KeyFrames("life");
     ASSERT_EQ(life.Locations(), (std::vector<int>{0, 2000}));
@@ -57,15 +57,15 @@ TEST(MissileSmokePreset, AnswersForItsLayerAndItsAncestors) {
     // layer2 -> grade -> layer1: the followed layer's grandparent counts.
     fixture.layer2->SetParentLayer(fixture.grade->ID());
     fixture.grade->SetParentLayer(fixture.layer1->ID());
-    smoke->Animation().StaticValue("layerID") = fixture.layer2->ID();
+    smoke->Animation().SetStaticValue("layerID", fixture.layer2->ID());
     EXPECT_TRUE(smoke->IsLayerReferenced(fixture.composition, fixture.layer1->ID()));
     EXPECT_FALSE(smoke->IsLayerReferenced(fixture.composition, fixture.text->ID()));
-    smoke->Animation().StaticValue("layerID") = KtID::Generate(); // not in the composition
+    smoke->Animation().SetStaticValue("layerID", KtID::Generate()); // not in the composition
     EXPECT_FALSE(smoke->IsLayerReferenced(fixture.composition, fixture.layer1->ID()));
 
     const KtID current = fixture.layer2->ID();
     const KtID moved = KtID::Generate();
-    smoke->Animation().StaticValue("layerID") = current;
+    smoke->Animation().SetStaticValue("layerID", current);
     smoke->ChangeLayerReferences({{KtID::Generate().ToStdString(), moved.ToStdString()}});
     EXPECT_TRUE(smoke->Animation().StaticValue("layerID") == PropertyValue(current));
     smoke->ChangeLayerReferences({{current.ToStdString(), moved.ToStdString()}});

@@ -176,9 +176,8 @@ TEST_F(Flash, TheMotionBlurFormPushesEverySpriteOutward) {
 
 TEST_F(Flash, TheFrameTimeIsTheFrameTimesTheMillisecondsPerFrame) {
     // The gap follows the time, so the first core sprite shows the time read.
-    auto& gap = User().KeyFrames("coreBarrelGap");
-    gap.Set(0, 0.0f);
-    gap.Set(1000, 1000.0f);
+    User().SetKeyFrame("coreBarrelGap", 0, 0.0f);
+    User().SetKeyFrame("coreBarrelGap", 1000, 1000.0f);
     EXPECT_NEAR(Frame(3)[0]->Position.x, 120.0f, 1e-3);
     fixture.composition =
         project::CompositionAsset::Create(L"NTSC", project::AudioVideoSettings::Preset_HD720_29_97, 100);
@@ -211,7 +210,7 @@ TEST_F(Flash, SwitchesAndCountsDecideWhatIsDrawn) {
         const project::Effect3DPtr fresh = MuzzleFlash3DEffect::Create();
         effect = fresh;
         for (const auto& [key, value] : c.values)
-            User().StaticValue(key) = value;
+            User().SetStaticValue(key, value);
         const Layers layers = Frame(0);
         ASSERT_EQ(layers.size(), c.count);
         if (!layers.empty()) {
@@ -219,7 +218,7 @@ TEST_F(Flash, SwitchesAndCountsDecideWhatIsDrawn) {
         }
     }
     // A zero core height draws nothing visible but no NaN either.
-    User().StaticValue("coreHeight") = 0.0f;
+    User().SetStaticValue("coreHeight", 0.0f);
     for (const ParticleLayerPtr& l : Frame(0)) {
         if (l->ID.Serial > 44)
             break;
@@ -229,7 +228,7 @@ TEST_F(Flash, SwitchesAndCountsDecideWhatIsDrawn) {
 }
 
 TEST_F(Flash, AHandEditedFlareCountIsCutToTheBudgetWithOneLine) {
-    User().StaticValue("sideNumberOfFlares") = 4000000000u;
+    User().SetStaticValue("sideNumberOfFlares", 4000000000u);
     Diagnostics diagnostics;
     Diagnostics::Lines().clear();
     const Layers layers = Frame(0);
@@ -239,9 +238,9 @@ TEST_F(Flash, AHandEditedFlareCountIsCutToTheBudgetWithOneLine) {
 }
 
 TEST_F(Flash, HandEditedHeightsAreCutToTheLayerBudgetWithOneLineEach) {
-    User().StaticValue("coreHeight") = 1.0e9f;
-    User().StaticValue("sideHeight") = 1.0e9f;
-    User().StaticValue("sideNumberOfFlares") = 1000u;
+    User().SetStaticValue("coreHeight", 1.0e9f);
+    User().SetStaticValue("sideHeight", 1.0e9f);
+    User().SetStaticValue("sideNumberOfFlares", 1000u);
     Diagnostics diagnostics;
     Diagnostics::Lines().clear();
     const Layers layers = Frame(0);
@@ -252,8 +251,8 @@ TEST_F(Flash, HandEditedHeightsAreCutToTheLayerBudgetWithOneLineEach) {
 }
 
 TEST_F(Flash, TheShotFiresWhenTheSeededDrawIsWithinTheRate) {
-    User().StaticValue("rateOfFire") = 0u;
-    User().StaticValue("seed") = 7u;
+    User().SetStaticValue("rateOfFire", 0u);
+    User().SetStaticValue("seed", 7u);
     int fired = 0;
     for (int frame = 0; frame < 400; ++frame) {
         std::mt19937 shot(7u + std::uint32_t(frame * 40));
@@ -265,15 +264,15 @@ TEST_F(Flash, TheShotFiresWhenTheSeededDrawIsWithinTheRate) {
     EXPECT_GT(fired, 0);
     EXPECT_LT(fired, 20);
     // From 100 up every frame fires.
-    User().StaticValue("rateOfFire") = 100u;
+    User().SetStaticValue("rateOfFire", 100u);
     for (int frame = 0; frame < 100; ++frame)
         ASSERT_FALSE(Frame(frame).empty()) << frame;
 }
 
 TEST_F(Flash, TheSideRingTurnsAboutTheBarrel) {
-    User().StaticValue("coreActive") = false;
-    User().StaticValue("sideNumberOfFlares") = 4u;
-    User().StaticValue("sideBarrelAngle") = 90.0f;
+    User().SetStaticValue("coreActive", false);
+    User().SetStaticValue("sideNumberOfFlares", 4u);
+    User().SetStaticValue("sideBarrelAngle", 90.0f);
     const Layers layers = Frame(0);
     ASSERT_EQ(layers.size(), 4u * 77u);
     const KtPoint3_32f directions[] = {{0, 0, -1}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}};
@@ -312,8 +311,8 @@ TEST_F(Flash, GeneratorsDrawOnlyWhatTheyUse) {
     ASSERT_GT(sideW, 0u);
     EXPECT_NEAR(layers[130 + 21 + 1]->Position.y, float(j1 % sideW) - float(sideW) * 0.5f, 1e-4);
 
-    User().StaticValue("coreJitter") = 0.0f;
-    User().StaticValue("colorVariation") = 0.0f;
+    User().SetStaticValue("coreJitter", 0.0f);
+    User().SetStaticValue("colorVariation", 0.0f);
     const Layers still = Frame(0);
     for (std::size_t i = 35; i < 130; ++i) {
         ASSERT_EQ(still[i]->Position.y, 0.0f) << i;
@@ -327,13 +326,13 @@ TEST_F(Flash, GeneratorsDrawOnlyWhatTheyUse) {
     // No jitter rather than a wrapped or undefined width.
     for (float jitter :
          {-50.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
-        User().StaticValue("coreJitter") = jitter;
+        User().SetStaticValue("coreJitter", jitter);
         const Layers layers = Frame(0);
         for (std::size_t i = 35; i < 130; ++i)
             ASSERT_EQ(layers[i]->Position.y, 0.0f) << jitter << " " << i;
     }
 
-    User().StaticValue("colorize") = false;
+    User().SetStaticValue("colorize", false);
     for (const ParticleLayerPtr& l : Frame(0)) {
         ASSERT_EQ(l->ColorMode, 3);
         ASSERT_EQ(l->Color.R, 1.0f);
@@ -342,12 +341,12 @@ TEST_F(Flash, GeneratorsDrawOnlyWhatTheyUse) {
 }
 
 TEST_F(Flash, TheTaperFollowsItsPoint) {
-    User().StaticValue("sideActive") = false;
-    User().StaticValue("coreLengthTaper") = 100.0f; // acts as 99.99: rising along the whole flare
+    User().SetStaticValue("sideActive", false);
+    User().SetStaticValue("coreLengthTaper", 100.0f); // acts as 99.99: rising along the whole flare
     const Layers rising = Frame(0);
     for (std::size_t i = 1; i < 35; ++i)
         ASSERT_GT(rising[i]->Scale, rising[i - 1]->Scale) << i;
-    User().StaticValue("coreLengthTaper") = 0.0f; // peak at the start, falling linearly after it
+    User().SetStaticValue("coreLengthTaper", 0.0f); // peak at the start, falling linearly after it
     const Layers falling = Frame(0);
     EXPECT_NEAR(falling[0]->Scale, 1.96875f, 1e-6);
     for (std::size_t i = 1; i < 35; ++i)
@@ -357,7 +356,7 @@ TEST_F(Flash, TheTaperFollowsItsPoint) {
 TEST_F(Flash, TexturesSetTheSizeSumAndArePickedByTheTextureGenerator) {
     AddTexture("a.png", 128, 128);
     AddTexture("b.png", 64, 16);
-    User().StaticValue("sideActive") = false;
+    User().SetStaticValue("sideActive", false);
     // Sum (128 + 64) / 2 + (128 + 16) / 2 = 168: k = 2 × 252 / 168 = 3, so 48 + 128 core sprites.
     const Layers layers = Frame(0);
     ASSERT_EQ(layers.size(), 48u + 128u);
@@ -376,7 +375,7 @@ TEST_F(Flash, TexturesSetTheSizeSumAndArePickedByTheTextureGenerator) {
     EXPECT_FALSE(first.Preview);
 
     // In preview the list is left alone and the sum is 256.
-    User().StaticValue("preview") = true;
+    User().SetStaticValue("preview", true);
     const Layers preview = Frame(0);
     ASSERT_EQ(preview.size(), 130u);
     for (const ParticleLayerPtr& l : preview) {
@@ -389,7 +388,7 @@ TEST_F(Flash, TexturesSetTheSizeSumAndArePickedByTheTextureGenerator) {
 
 TEST_F(Flash, AnUnloadedImageCountsAsStandInSizeAndCanStillBePicked) {
     AddTexture("missing.png", 0, 0, false);
-    User().StaticValue("sideActive") = false;
+    User().SetStaticValue("sideActive", false);
     const Layers layers = Frame(0);
     ASSERT_EQ(layers.size(), 130u);
     EXPECT_EQ(layers[0]->TexturePath, Muzzle().TextureList()->Textures()[0]->Image()->FilePath());
@@ -425,13 +424,13 @@ TEST_F(Flash, CloneOwnsItsListAndProperties) {
     EXPECT_EQ(copy.TextureList()->Textures()[0]->Image(), Muzzle().TextureList()->Textures()[0]->Image());
     EXPECT_TRUE(clone->IsTextureListReferenced(copy.TextureList()->ID()));
     EXPECT_FALSE(clone->IsTextureListReferenced(Muzzle().TextureList()->ID()));
-    clone->Animation().StaticValue("sideNumberOfFlares") = 0u;
+    clone->Animation().SetStaticValue("sideNumberOfFlares", 0u);
     EXPECT_TRUE(User().StaticValue("sideNumberOfFlares") == PropertyValue(5u));
 }
 
 TEST_F(Flash, TheElementCarriesTheTextureListAndReadsBackOlderVersions) {
     AddTexture("a.png", 16, 16);
-    User().StaticValue("alphaBoost") = 0.5f;
+    User().SetStaticValue("alphaBoost", 0.5f);
     const std::wstring text = effect->Serialize(cache);
     const presetcase::ElementShape shape = presetcase::ShapeOf(text);
     EXPECT_EQ(shape.tag, "MuzzleFlash3DEffect");
@@ -474,7 +473,7 @@ TEST_F(Flash, TheElementCarriesTheTextureListAndReadsBackOlderVersions) {
                               10);
 
     // A count holding a float is refused at load rather than at every frame.
-    User().StaticValue("sideNumberOfFlares") = 5.0f;
+    User().SetStaticValue("sideNumberOfFlares", 5.0f);
     const std::wstring wrong = effect->Serialize(cache);
     presetcase::ExpectRefused([&] { MuzzleFlash3DEffect::CreateFromXml(wrong, cache); },
                               "sideNumberOfFlares");
@@ -500,7 +499,7 @@ TEST_F(Flash, TheFactoryGivesTheFourFlareTexturesWhichFollowTheTexturesFolder) {
 
     // Saved in a project and read with the textures folder moved: the paths follow the folder.
     layer->SetParentComposition(fixture.composition);
-    fixture.composition->Layers().Append(layer);
+    fixture.composition->AddLayer(layer);
     const std::wstring written = fixture.project->Serialize();
     QTemporaryDir moved;
     const std::wstring folder = moved.path().toStdWString() + L"/";

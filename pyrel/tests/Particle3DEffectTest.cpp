@@ -5,9 +5,14 @@
 
 #include <pyrel/EffectGUID.h>
 #include <pyrel/EmitterSystem.h>
+#include <pyrel/MissileSmoke3DEffect.h>
 #include <pyrel/TextureList.h>
 
+#include <project/ProjectTextureImageCache.h>
+
 #include <boost/variant/get.hpp>
+
+#include <functional>
 
 namespace pyreltest {
 namespace {
@@ -154,8 +159,12 @@ TEST(Particle3DEffect, WritesTheEffectWithItsThreeListsInOrder) {
 
 // --- layer references ----------------------------------------------------------------------------------
 
+KtID LayerReferenceOf(const PropertyManager& holder) {
+    return boost::get<KtID>(holder.StaticValue("layerID"));
+}
+
 KtID LayerIDOf(const Part& part) {
-    return boost::get<KtID>(part.Animation().StaticValue("layerID"));
+    return LayerReferenceOf(part.Animation());
 }
 
 struct ReferencingEffect {
@@ -163,10 +172,10 @@ struct ReferencingEffect {
     const Part& Shape(std::size_t i) const { return *particles.EmitterSystems()[i]->Shape(); }
     const Part& LayerCollider() const { return *particles.Deflectors()[1]->Shape(); }
     void Set(std::size_t emitter, const KtID& id) {
-        particles.EmitterSystems()[emitter]->Shape()->Animation().StaticValue("layerID") = id;
+        particles.EmitterSystems()[emitter]->Shape()->Animation().SetStaticValue("layerID", id);
     }
     void SetCollider(const KtID& id) {
-        particles.Deflectors()[1]->Shape()->Animation().StaticValue("layerID") = id;
+        particles.Deflectors()[1]->Shape()->Animation().SetStaticValue("layerID", id);
     }
     Effect3DPtr effect;
     Particle3DEffect& particles;
@@ -223,6 +232,64 @@ TEST(LayerReferences, ChangeRedirectsMappedLayersOrChangesNothing) {
     r.Set(0, KtID());
     r.effect->ChangeLayerReferences({{KtID().ToStdString(), a.ToStdString()}});
     EXPECT_EQ(LayerIDOf(r.Shape(0)), a);
+}
+
+// A render takes a new copy of what changed by its revision: an edit that leaves a reference as it
+// was must leave its revision too, and one that changes it must raise it.
+TEST(LayerReferences, OnlyAChangedReferenceRaisesItsRevision) {
+    using Edit = std::function<void(Abstract3DEffect&, const KtID& current)>;
+    const KtID elsewhere = KtID::Generate();
+    const struct {
+        const char* what;
+        Edit edit;
+        bool changes;
+    } edits[] = {
+        {"a redirect of another layer",
+         [&](Abstract3DEffect& e, const KtID&) {
+             e.ChangeLayerReferences({{elsewhere.ToStdString(), elsewhere.ToStdString()}});
+         },
+         false},
+        {"a redirect of the layer",
+         [&](Abstract3DEffect& e, const KtID& current) {
+             e.ChangeLayerReferences({{current.ToStdString(), elsewhere.ToStdString()}});
+         },
+         true},
+        {"a check that finds the layer",
+         [](Abstract3DEffect& e, const KtID& current) {
+             e.ClearInvalidLayerReferences({{current.ToStdString(), false}});
+         },
+         false},
+        {"a check that misses the layer",
+         [](Abstract3DEffect& e, const KtID&) { e.ClearInvalidLayerReferences({}); }, true},
+    };
+    ProjectTextureImageCache cache;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const KtID current = KtID::Generate();
+        ReferencingEffect r;
+        r.Set(0, current);
+        r.Set(1, current);
+        r.SetCollider(current);
+        const Effect3DPtr smoke = MissileSmoke3DEffect::Create(cache);
+        smoke->Animation().SetStaticValue("layerID", current);
+        const std::vector<const PropertyManager*> holders = {&r.Shape(0).Animation(), &r.Shape(1).Animation(),
+                                                             &r.LayerCollider().Animation(),
+                                                             &std::as_const(*smoke).Animation()};
+        std::vector<std::uint64_t> before;
+        for (const PropertyManager* holder : holders)
+            before.push_back(holder->Revision("layerID"));
+
+        edit.edit(*r.effect, current);
+        edit.edit(*smoke, current);
+        for (std::size_t i = 0; i < holders.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(LayerReferenceOf(*holders[i]) != current, edit.changes);
+            if (edit.changes)
+                EXPECT_GT(holders[i]->Revision("layerID"), before[i]);
+            else
+                EXPECT_EQ(holders[i]->Revision("layerID"), before[i]);
+        }
+    }
 }
 
 TEST(LayerReferences, ALayerIsReferencedWhenItIsNamedOrAnAncestorOfANamedLayer) {

@@ -28,18 +28,18 @@ TEST(ParticleLayers, OneRecordPerParticleInOrderWithItsSystemsValues) {
     const EmitterSystemPtr& emitter = effect.EmitterSystems()[0];
     emitter->ParticleSystems().Append(ParticleSystem::Create());
     PropertyManager& second = emitter->ParticleSystems()[1]->Animation();
-    second.StaticValue("alignToMotion") = true;
-    second.StaticValue("billboard") = false;
-    second.StaticValue("blend") = 2;
-    second.StaticValue("alphaBoost") = 1.5f;
-    second.StaticValue("splittable") = true;
-    second.StaticValue("applyColor") = 0;
-    second.StaticValue("applyAlpha") = 0;
+    second.SetStaticValue("alignToMotion", true);
+    second.SetStaticValue("billboard", false);
+    second.SetStaticValue("blend", 2);
+    second.SetStaticValue("alphaBoost", 1.5f);
+    second.SetStaticValue("splittable", true);
+    second.SetStaticValue("applyColor", 0);
+    second.SetStaticValue("applyAlpha", 0);
     Key(second, "scaleOverlife", 0, 1.0f);
     Key(second, "scaleOverlife", 1000, 3.0f);
     Key(second, "orientationOverlifeZ", 0, 2.0f);
     Key(second, "angleOverlife", 1000, 0.5f);
-    effect.Animation().StaticValue("preview") = true;
+    effect.Animation().SetStaticValue("preview", true);
 
     std::vector<ParticleLayerPtr> layers;
     f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 20, layers);
@@ -77,8 +77,8 @@ TEST(ParticleLayers, OneRecordPerParticleInOrderWithItsSystemsValues) {
 
 TEST(ParticleLayers, AValueOfTheWrongKindThrowsAndLeavesNoRecords) {
     CompositionFixture f;
-    AsParticleEffect(f.effect).EmitterSystems()[0]->ParticleSystems()[0]->Animation().StaticValue("blend") =
-        1.0f;
+    AsParticleEffect(f.effect).EmitterSystems()[0]->ParticleSystems()[0]->Animation().SetStaticValue("blend",
+                                                                                                     1.0f);
     std::vector<ParticleLayerPtr> layers{std::make_shared<ParticleLayer>()};
     EXPECT_THROW(f.effect->GetParticleLayers(f.project, f.composition, f.effectLayer, 10, layers),
                  boost::bad_get);
@@ -113,8 +113,8 @@ struct Colored {
 
 TEST(ParticleColor, GradientsSampleTheLoopedLifeAndMixWithTheParticlesColour) {
     Colored c;
-    c.Pm().StaticValue("applyColor") = 1;
-    c.Pm().StaticValue("applyAlpha") = 1;
+    c.Pm().SetStaticValue("applyColor", 1);
+    c.Pm().SetStaticValue("applyAlpha", 1);
     ColorSettings& cs = c.system->Color();
     cs.ColorType = 1;
     struct Row {
@@ -135,16 +135,16 @@ TEST(ParticleColor, GradientsSampleTheLoopedLifeAndMixWithTheParticlesColour) {
     EXPECT_EQ(c.Color(), (KtColorRGBA_32f{0.5f * 0.5f, 0.5f * 0.25f, 0.5f * 1.0f, 0.5f}));
 
     // Not applied: the gradient is ignored and the colour is white.
-    c.Pm().StaticValue("applyColor") = 0;
+    c.Pm().SetStaticValue("applyColor", 0);
     EXPECT_EQ(c.Color(), (KtColorRGBA_32f{1, 1, 1, 0.5f}));
 }
 
 TEST(ParticleColor, TheParticlesColourAsAKeyIsSampledWithoutTouchingTheDocument) {
     Colored c;
-    c.Pm().KeyFrames("colorOverlife").Clear();
+    c.Pm().ClearKeyFrames("colorOverlife");
     Key(c.Pm(), "colorOverlife", 100, KtColorRGBA_32f{0, 1, 0, 1});
     Key(c.Pm(), "colorOverlife", 1000, KtColorRGBA_32f{0, 0, 1, 1});
-    c.Pm().StaticValue("applyColor") = 1;
+    c.Pm().SetStaticValue("applyColor", 1);
     c.system->Color().ColorType = 1;
     c.particle->Life = 0.05;
     const std::vector<KtID> keysBefore = c.Pm().KeyFrames("colorOverlife").Identifiers();
@@ -200,9 +200,9 @@ TEST(ParticleColor, EvaluationLeavesBothOverLifeListsAsTheyWereWithTheirOwnKeysA
         CompositionFixture f;
         ParticleSystem& system = *AsParticleEffect(f.effect).EmitterSystems()[0]->ParticleSystems()[0];
         PropertyManager& pm = system.Animation();
-        pm.StaticValue("applyColor") = 2;
-        pm.StaticValue("applyAlpha") = 2;
-        pm.StaticValue("colorVariation") = 30.0f;
+        pm.SetStaticValue("applyColor", 2);
+        pm.SetStaticValue("applyAlpha", 2);
+        pm.SetStaticValue("colorVariation", 30.0f);
         ColorSettings& cs = system.Color();
         cs.ColorType = cs.AlphaType = 1;
         cs.ColorMix = colorMix;
@@ -214,7 +214,7 @@ TEST(ParticleColor, EvaluationLeavesBothOverLifeListsAsTheyWereWithTheirOwnKeysA
             Key(pm, "colorOverlife", time, value);
         for (const auto& [time, value] : {std::pair{-1, 0.25f}, {300, 0.5f}, {1001, 0.75f}})
             Key(pm, "alphaOverlife", time, value);
-        pm.KeyFrames("colorOverlife").At(100).SetType(2);
+        EditKeyAt(pm, "colorOverlife", 100, [](KeyFrame& key) { key.SetType(2); });
         const std::vector<StoredKey> colorBefore = StoredKeys(pm, "colorOverlife");
         const std::vector<StoredKey> alphaBefore = StoredKeys(pm, "alphaOverlife");
 
@@ -230,7 +230,7 @@ TEST(ParticleColor, EvaluationLeavesBothOverLifeListsAsTheyWereWithTheirOwnKeysA
 
 TEST(ParticleColor, RandomModesPickAKeyOrAPointOfTheCurveAndStayPut) {
     Colored c;
-    c.Pm().StaticValue("applyColor") = 1;
+    c.Pm().SetStaticValue("applyColor", 1);
     ColorSettings& cs = c.system->Color();
     cs.ColorType = 2;
     const KtColorRGBA_32f drawn = c.Color();
@@ -246,19 +246,19 @@ TEST(ParticleColor, RandomModesPickAKeyOrAPointOfTheCurveAndStayPut) {
     };
     const KtColorRGBA_32f picked = c.Color();
     EXPECT_TRUE(picked == withAlpha(c.CurveAt(0)) || picked == withAlpha(c.CurveAt(1000)));
-    c.Pm().KeyFrames("colorOverlife").Remove(1000);
+    c.Pm().RemoveKeyFramesAt("colorOverlife", 1000);
     EXPECT_EQ(c.Color(), withAlpha(c.CurveAt(0))) << "a single key";
-    c.Pm().KeyFrames("colorOverlife").Clear();
-    c.Pm().StaticValue("colorOverlife") = KtColorRGBA_32f{0.1f, 0.2f, 0.3f, 0.4f};
+    c.Pm().ClearKeyFrames("colorOverlife");
+    c.Pm().SetStaticValue("colorOverlife", KtColorRGBA_32f{0.1f, 0.2f, 0.3f, 0.4f});
     EXPECT_EQ(c.Color(), (KtColorRGBA_32f{0.1f, 0.2f, 0.3f, 0.5f})) << "no keys: the static colour";
 }
 
 TEST(ParticleColor, AlphaFromTheSystemIsTheFourthDrawAndCurvesScaleIt) {
     Colored c;
-    c.Pm().StaticValue("applyColor") = 0;
-    c.Pm().StaticValue("applyAlpha") = 2;
-    c.Pm().StaticValue("alpha") = 0.5f;
-    c.Pm().StaticValue("alphaVariation") = 20.0f;
+    c.Pm().SetStaticValue("applyColor", 0);
+    c.Pm().SetStaticValue("applyAlpha", 2);
+    c.Pm().SetStaticValue("alpha", 0.5f);
+    c.Pm().SetStaticValue("alphaVariation", 20.0f);
     oxel::pyrel::lib::PyrelRandom g(c.particle->Seed + 2);
     for (int i = 0; i < 3; ++i)
         g();
@@ -277,11 +277,11 @@ TEST(ParticleColor, AlphaFromTheSystemIsTheFourthDrawAndCurvesScaleIt) {
 TEST(ParticleColor, TheDrawsKeptAtBirthAreTheStreamsOwn) {
     const EmitterSystemPtr emitter = Emitting(10, 10);
     PropertyManager& pm = emitter->ParticleSystems()[0]->Animation();
-    pm.StaticValue("applyColor") = 2;
-    pm.StaticValue("applyAlpha") = 2;
-    pm.StaticValue("colorVariation") = 50.0f;
-    pm.StaticValue("alphaVariation") = 50.0f;
-    pm.StaticValue("alpha") = 0.5f;
+    pm.SetStaticValue("applyColor", 2);
+    pm.SetStaticValue("applyAlpha", 2);
+    pm.SetStaticValue("colorVariation", 50.0f);
+    pm.SetStaticValue("alphaVariation", 50.0f);
+    pm.SetStaticValue("alpha", 0.5f);
     DrivenFactory f(emitter);
     f.Step(0, 1000, 1000);
     ASSERT_EQ(f.out.size(), 10u);

@@ -375,8 +375,8 @@ TEST(ParticleHelpers, TheDirectionOfAStepIsTheOneOfTheScaledFramesBitForBit) {
         PropertyManager& pm = system->Animation();
         const char* axis = "XYZ";
         for (int k = 0; k < 3; ++k) {
-            pm.StaticValue((std::string("orientationOverlife") + axis[k]).c_str()) = row.orientation[k];
-            pm.StaticValue((std::string("centerOfMassOverlife") + axis[k]).c_str()) = row.centerOfMass[k];
+            pm.SetStaticValue((std::string("orientationOverlife") + axis[k]).c_str(), row.orientation[k]);
+            pm.SetStaticValue((std::string("centerOfMassOverlife") + axis[k]).c_str(), row.centerOfMass[k]);
         }
         oxel::pyrel::detail::SnapshotSet snapshots;
         snapshots.Add(*system);
@@ -514,8 +514,8 @@ TEST(ParticleUpdate, ForcesAddForTheStepOnlyAndMassDividesThem) {
         const ParticlePtr p = NewParticle();
         p->Mass = mass;
         p->Acceleration = KtVector3_32f(0.1f, 0.2f, 0.3f);
-        p->System->Animation().StaticValue("isForced") = forced;
-        force->Animation().StaticValue("active") = active;
+        p->System->Animation().SetStaticValue("isForced", forced);
+        force->Animation().SetStaticValue("active", active);
         SimulationHelper::UpdateParticle({}, forces, p, 1000, 1000);
         EXPECT_TRUE(p->Acceleration.Identical(KtVector3_32f(0.1f, 0.2f, 0.3f))) << "given back bit for bit";
         return p->Velocity.y - 0.2f;
@@ -565,12 +565,12 @@ TEST(ParticleUpdate, EachForceAndDeflectorCountsByItsOwnSwitchAndTheSystems) {
     DeflectorPtrList deflectors;
     for (int i = 0; i < 3; ++i) {
         ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
-        force->Strategy()->Animation().StaticValue("strength") = std::pow(10.0f, float(i));
-        force->Animation().StaticValue("active") = actives[i];
+        force->Strategy()->Animation().SetStaticValue("strength", std::pow(10.0f, float(i)));
+        force->Animation().SetStaticValue("active", actives[i]);
         forces.Append(force);
         // The last is global, which never deflects.
         DeflectorPtr deflector = Deflector::Create(i == 2 ? Collider::Global : Collider::Cuboid);
-        deflector->Animation().StaticValue("active") = actives[i];
+        deflector->Animation().SetStaticValue("active", actives[i]);
         deflectors.Append(deflector);
     }
     oxel::pyrel::detail::UpdateContext asked(deflectors, forces), worked(deflectors, forces);
@@ -580,8 +580,8 @@ TEST(ParticleUpdate, EachForceAndDeflectorCountsByItsOwnSwitchAndTheSystems) {
             const ParticlePtr p = NewParticle();
             p->Mass = 2;
             p->PropertyTime = 400.25;
-            p->System->Animation().StaticValue("isForced") = forced;
-            p->System->Animation().StaticValue("isDeflected") = deflected;
+            p->System->Animation().SetStaticValue("isForced", forced);
+            p->System->Animation().SetStaticValue("isDeflected", deflected);
             // The system's switches read from its snapshot as well.
             oxel::pyrel::detail::SnapshotSet snapshots;
             snapshots.Add(*p->System);
@@ -614,9 +614,9 @@ TEST(ParticleUpdate, ADeflectorStopsTheFallUnlessItOrTheSystemIsSwitchedOff) {
     for (const Row& row : {Row{true, true, 100}, Row{false, true, 0}, Row{true, false, 0}}) {
         DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
         deflector->SetShape(std::make_shared<PlaneCollider>(100.0f));
-        deflector->Animation().StaticValue("active") = row.active;
+        deflector->Animation().SetStaticValue("active", row.active);
         const ParticlePtr p = NewParticle();
-        p->System->Animation().StaticValue("isDeflected") = row.deflected;
+        p->System->Animation().SetStaticValue("isDeflected", row.deflected);
         p->Position = KtPoint3_32f(0, 200, 0);
         p->Velocity = KtVector3_32f(0, -200, 0);
         p->Details().Friction = 1;
@@ -677,7 +677,7 @@ TEST(ParticleUpdate, ASegmentThatMeetsNoDeflectorIsAskedAboutOnce) {
 
 TEST(ParticleUpdate, AttachmentFollowsTheParentsLastMoveWhileItLives) {
     const ParticlePtr p = NewParticle();
-    p->System->Animation().StaticValue("attachStrength") = 50.0f;
+    p->System->Animation().SetStaticValue("attachStrength", 50.0f);
     auto parent = std::make_shared<Particle>();
     parent->PreviousPosition = KtPoint3_32f(0, 0, 0);
     parent->Position = KtPoint3_32f(10, -4, 2);
@@ -706,7 +706,7 @@ TEST(ParticleUpdate, AKnownParentMovesItsParticleExactlyAsTheLockedOneAndAnyOthe
     std::weak_ptr<Particle> gone = carrier(99.0f);
 
     const ParticleSystemPtr system = ParticleSystem::Create();
-    system->Animation().StaticValue("attachStrength") = 37.0f;
+    system->Animation().SetStaticValue("attachStrength", 37.0f);
     std::vector<std::weak_ptr<Particle>> links(fixed.begin(), fixed.end());
     links.insert(links.end(), free.begin(), free.end());
     links.push_back(unknown);

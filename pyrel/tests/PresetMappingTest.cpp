@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace oxel::pyrel::mapping {
@@ -53,14 +54,15 @@ protected:
     }
     // Three keys of types 1, 3 and 1; the second carries handles.
     void KeyHeight() {
-        auto& keys = user->KeyFrames("height");
-        keys.Set(0, 0.0f);
-        keys.Set(500, 50.0f);
-        keys.Set(1000, 100.0f);
-        KeyFrame& middle = keys.At(500);
-        middle.SetType(3);
-        middle.SetIncomingPoint(KtPoint2_32f(-100, -4));
-        middle.SetOutgoingPoint(KtPoint2_32f(120, 6));
+        user->SetKeyFrame("height", 0, 0.0f);
+        user->SetKeyFrame("height", 500, 50.0f);
+        user->SetKeyFrame("height", 1000, 100.0f);
+        const kcore::KtID middleID = std::as_const(*user).KeyFrames("height").At(500).ID();
+        user->EditKeyFrame("height", middleID, [](KeyFrame& middle) {
+            middle.SetType(3);
+            middle.SetIncomingPoint(KtPoint2_32f(-100, -4));
+            middle.SetOutgoingPoint(KtPoint2_32f(120, 6));
+        });
     }
     project::PropertyManagerPtr user = PropertyManager::Create();
     project::PropertyManagerPtr inner = PropertyManager::Create();
@@ -72,8 +74,8 @@ TEST_F(PresetMapping, ScaleThenOffsetGivesStaticAndKeyedResults) {
     EXPECT_FLOAT_EQ(boost::get<float>(inner->StaticValue("life")), 1.1f);
     EXPECT_TRUE(inner->KeyFrames("life").IsEmpty());
 
-    user->KeyFrames("height").Set(0, 0.0f);
-    user->KeyFrames("height").Set(2000, 100.0f);
+    user->SetKeyFrame("height", 0, 0.0f);
+    user->SetKeyFrame("height", 2000, 100.0f);
     ScaleProperty(0.01f, *user, "height", *inner, "life");
     OffsetProperty(0.5f, *inner, "life");
     const auto keys = KeysOf(*inner, "life");
@@ -88,7 +90,7 @@ TEST_F(PresetMapping, ScaleThenOffsetGivesStaticAndKeyedResults) {
 
 TEST_F(PresetMapping, DerivedKeysTakeTimeTypeAndHandlesOnlyWhenNotLinear) {
     KeyHeight();
-    inner->KeyFrames("life").Set(300, 1.0f); // cleared by the mapping
+    inner->SetKeyFrame("life", 300, 1.0f); // cleared by the mapping
     ScaleProperty(2.0f, *user, "height", *inner, "life");
     const auto& source = user->KeyFrames("height");
     const auto& target = inner->KeyFrames("life");
@@ -112,10 +114,9 @@ TEST_F(PresetMapping, CopyReplacesTheKindAndKeepsAMotionPathCurved) {
     CopyProperty(*user, "active", *inner, "life");
     EXPECT_EQ(boost::get<bool>(inner->StaticValue("life")), true);
 
-    auto& path = user->KeyFrames("position");
-    path.Set(0, KtPoint3_32f(0, 0, 0));
-    path.Set(1000, KtPoint3_32f(100, 100, 0));
-    path.Set(2000, KtPoint3_32f(200, 0, 0));
+    user->SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    user->SetKeyFrame("position", 1000, KtPoint3_32f(100, 100, 0));
+    user->SetKeyFrame("position", 2000, KtPoint3_32f(200, 0, 0));
     CopyProperty(*user, "position", *inner, "position");
     for (int time : {250, 500, 1500}) {
         const auto expected = boost::get<KtPoint3_32f>(At(*user, "position", time));
@@ -128,7 +129,7 @@ TEST_F(PresetMapping, CopyReplacesTheKindAndKeepsAMotionPathCurved) {
 }
 
 TEST_F(PresetMapping, VectorPointReduceAndInPlaceOperations) {
-    user->StaticValue("height") = 2.0f;
+    user->SetStaticValue("height", 2.0f);
     ScaleToVectorProperty(KtVector3_32f(0, -25, 0), *user, "height", *inner, "acceleration");
     EXPECT_EQ(boost::get<KtVector3_32f>(inner->StaticValue("acceleration")), KtVector3_32f(0, -50, 0));
     ScaleToPointProperty(KtVector3_32f(1, 2, 3), *user, "height", *inner, "offset");
@@ -198,7 +199,7 @@ TEST_F(PresetMapping, AnOperationOntoItsOwnSourceKeepsItsKeyFrames) {
     // The over-life mapping moves the keys of the stretch (0, 500 and 1000 ms of 0..2000 to 0, 250
     // and 500) under their identifiers, drops the others and adds the end it lacks.
     KeyHeight();
-    user->KeyFrames("height").Set(3000, 7.0f);
+    user->SetKeyFrame("height", 3000, 7.0f);
     const auto& keys = user->KeyFrames("height");
     const kcore::KtID moved[] = {keys.At(0).ID(), keys.At(500).ID(), keys.At(1000).ID()};
     const kcore::KtID dropped = keys.At(3000).ID();
@@ -218,8 +219,8 @@ TEST_F(PresetMapping, AnOperationOntoItsOwnSourceKeepsItsKeyFrames) {
 TEST_F(PresetMapping, AWrongKindThrowsAndLeavesInPlaceValuesAlone) {
     EXPECT_THROW(ScaleProperty(2.0f, *user, "count", *inner, "life"), boost::bad_get);
     EXPECT_FLOAT_EQ(boost::get<float>(inner->StaticValue("life")), 7.0f);
-    user->KeyFrames("height").Set(0, 1.0f);
-    user->KeyFrames("height").Set(100, 2);
+    user->SetKeyFrame("height", 0, 1.0f);
+    user->SetKeyFrame("height", 100, 2);
     EXPECT_THROW(OffsetProperty(1.0f, *user, "height"), boost::bad_get);
     EXPECT_FLOAT_EQ(boost::get<float>(user->KeyFrames("height").At(0).Value()), 1.0f);
 }
@@ -244,8 +245,8 @@ TEST_F(PresetMapping, MapToOverlifeRetimesTheStretch) {
         auto source = PropertyManager::Create();
         source->CreateProperty("v", 0.0f, PropertyManager::Animatable);
         for (const auto& [t, v] : c.source)
-            source->KeyFrames("v").Set(t, v);
-        inner->KeyFrames("life").Set(777, 0.0f);
+            source->SetKeyFrame("v", t, v);
+        inner->SetKeyFrame("life", 777, 0.0f);
         MapToOverlife(*source, "v", c.start, c.end, *inner, "life");
         const auto keys = KeysOf(*inner, "life");
         ASSERT_EQ(keys.size(), c.expected.size()) << c.start << ".." << c.end;
@@ -260,7 +261,7 @@ TEST_F(PresetMapping, MapToOverlifeRetimesTheStretch) {
 }
 
 TEST_F(PresetMapping, SetKeysReplacesEveryKey) {
-    inner->KeyFrames("life").Set(5, 1.0f);
+    inner->SetKeyFrame("life", 5, 1.0f);
     SetKeys(*inner, "life", {{0, 0.0f}, {250, 1.0f}});
     const auto keys = KeysOf(*inner, "life");
     ASSERT_EQ(keys.size(), 2u);

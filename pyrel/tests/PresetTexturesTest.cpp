@@ -149,7 +149,7 @@ TEST(PresetTextures, TheDrawnSplitsAreThoseThePresetsUse) {
             bool changed = false;
             for (const char* key : {"type", "thickness", "debrisType", "dustThickness", "fireFerocity"})
                 if (layer->Effect()->Animation().HasProperty(key)) {
-                    layer->Effect()->Animation().StaticValue(key) = choice;
+                    layer->Effect()->Animation().SetStaticValue(key, choice);
                     changed = true;
                 }
             if (changed)

@@ -120,9 +120,9 @@ TEST(PyrelFactory, EveryKindItMakesComesBackFromAProjectFile) {
     for (const EffectKind& kind : EffectKinds()) {
         const auto layer = PyrelFactory::Create(*kind.ID, cache);
         ASSERT_TRUE(layer) << kind.Tag;
-        layer->Effect()->Animation().StaticValue("preview") = true;
+        layer->Effect()->Animation().SetStaticValue("preview", true);
         layer->SetParentComposition(fixture.composition);
-        fixture.composition->Layers().Append(layer);
+        fixture.composition->AddLayer(layer);
         made.push_back(*kind.ID);
     }
     ASSERT_EQ(made.size(), 13u);
@@ -226,9 +226,13 @@ TEST(PresetFrame, ACloneOwnsItsInnerEffectAndItsEditsStayThere) {
 
         // Every float the user sees changes in the clone alone.
         const std::wstring userBefore = source->Serialize(cache);
-        for (const std::string& key : clone->Animation().PropertyNames())
-            if (float* value = boost::get<float>(&clone->Animation().StaticValue(key.c_str())))
-                *value = *value * 1.5f + 1.0f;
+        for (const std::string& key : clone->Animation().PropertyNames()) {
+            project::PropertyValue value = std::as_const(clone->Animation()).StaticValue(key.c_str());
+            if (float* f = boost::get<float>(&value)) {
+                *f = *f * 1.5f + 1.0f;
+                clone->Animation().SetStaticValue(key.c_str(), value);
+            }
+        }
         if (kind.ID == &EffectGUID::MuzzleFlash3DEffect) {
             clone->DataChanged();
             EXPECT_EQ(source->Serialize(cache), userBefore);
@@ -282,8 +286,8 @@ TEST(PresetFrame, TheElementHoldsThePresetOnlyAndReadsBackThroughTheFactory) {
         for (const std::string& key : user.PropertyNames())
             if (user.CanAnimate(key.c_str())) {
                 const project::PropertyValue value = user.StaticValue(key.c_str());
-                user.KeyFrames(key.c_str()).Set(0, value);
-                user.KeyFrames(key.c_str()).Set(400, value);
+                user.SetKeyFrame(key.c_str(), 0, value);
+                user.SetKeyFrame(key.c_str(), 400, value);
                 break;
             }
         const std::wstring text = effect->Serialize(cache);

@@ -41,10 +41,10 @@ TEST(RainPreset, TiltsTheConeWithoutAccumulatingTheOffset) {
     rain->DataChanged();
     EXPECT_TRUE(Cone(rain).StaticValue("rotationY") == PropertyValue(-85.0f));
 
-    rain->Animation().KeyFrames("direction").Set(0, 0.0f);
-    rain->Animation().KeyFrames("direction").Set(1000, 20.0f);
-    rain->Animation().KeyFrames("spread").Set(500, 8.0f);
-    rain->Animation().StaticValue("billboard") = true;
+    rain->Animation().SetKeyFrame("direction", 0, 0.0f);
+    rain->Animation().SetKeyFrame("direction", 1000, 20.0f);
+    rain->Animation().SetKeyFrame("spread", 500, 8.0f);
+    rain->Animation().SetStaticValue("billboard", true);
     rain->DataChanged();
     rain->DataChanged();
     const auto& rotation = Cone(rain).KeyFrames("rotationY");

@@ -108,7 +108,7 @@ TEST(SciFiShockwavePreset, DefaultsGiveTheWorkedTimings) {
     }
 
     // Repeated updates replace the keys, never add to them.
-    wave->Animation().StaticValue("width") = 0.0f;
+    wave->Animation().SetStaticValue("width", 0.0f);
     for (int i = 0; i < 3; ++i)
         wave->DataChanged();
     EXPECT_EQ(FloatKeys(b, "particlesPerSecond"), (FK{{0, 2000.0f}, {100, 0.0f}}));
@@ -131,7 +131,7 @@ TEST(SciFiShockwavePreset, TypePicksTheLookOfBothLists) {
         {-1, {}, {}},
     };
     for (const Case& c : cases) {
-        wave->Animation().StaticValue("type") = c.type;
+        wave->Animation().SetStaticValue("type", c.type);
         EXPECT_NO_THROW(wave->DataChanged()) << c.type;
         EXPECT_EQ(Files(System(wave, 0)), c.band) << c.type;
         EXPECT_EQ(Files(System(wave, 1)), c.trail) << c.type;
@@ -142,10 +142,10 @@ TEST(SciFiShockwavePreset, AnimatedSpeedAndSizeBecomeOverLifeCurves) {
     project::ProjectTextureImageCache cache;
     const auto wave = SciFiShockwave3DEffect::Create(cache);
     PropertyManager& user = wave->Animation();
-    user.KeyFrames("speed").Set(0, 400.0f);
-    user.KeyFrames("speed").Set(5000, 100.0f);
-    user.KeyFrames("size").Set(2000, 10.0f);
-    user.KeyFrames("size").Set(4000, 30.0f);
+    user.SetKeyFrame("speed", 0, 400.0f);
+    user.SetKeyFrame("speed", 5000, 100.0f);
+    user.SetKeyFrame("size", 2000, 10.0f);
+    user.SetKeyFrame("size", 4000, 30.0f);
     wave->DataChanged();
     for (std::size_t i : {0u, 1u}) {
         const PropertyManager& p = System(wave, i).Animation();
@@ -155,7 +155,7 @@ TEST(SciFiShockwavePreset, AnimatedSpeedAndSizeBecomeOverLifeCurves) {
 
     // A zero duration has no span to re-time into: the curves hold the ends only, and nothing
     // turns into NaN.
-    user.StaticValue("duration") = 0.0f;
+    user.SetStaticValue("duration", 0.0f);
     EXPECT_NO_THROW(wave->DataChanged());
     for (std::size_t i : {0u, 1u}) {
         const PropertyManager& p = System(wave, i).Animation();
@@ -171,21 +171,21 @@ TEST(SciFiShockwavePreset, AnimatedSpeedAndSizeBecomeOverLifeCurves) {
 TEST(SciFiShockwavePreset, CloneSaveAndRead) {
     project::ProjectTextureImageCache cache;
     const auto wave = SciFiShockwave3DEffect::Create(cache);
-    wave->Animation().StaticValue("type") = 2;
+    wave->Animation().SetStaticValue("type", 2);
     wave->DataChanged();
 
     const auto clone = wave->Clone();
     EXPECT_NE(clone->ID(), wave->ID());
     EXPECT_EQ(clone->EffectID(), wave->EffectID());
     EXPECT_NE(&PresetTestAccess::Inner(clone), &PresetTestAccess::Inner(wave));
-    clone->Animation().StaticValue("type") = 0;
-    clone->Animation().StaticValue("trailAmount") = 5.0f;
+    clone->Animation().SetStaticValue("type", 0);
+    clone->Animation().SetStaticValue("trailAmount", 5.0f);
     clone->DataChanged();
     EXPECT_EQ(Files(System(wave, 1)), std::vector<std::wstring>{L"sciFiShockwaveRippleTrail.png"});
     EXPECT_EQ(FloatKeys(System(wave, 1).Animation(), "particlesPerSecond")[0].second, 300.0f);
     EXPECT_EQ(Files(System(clone, 1)), std::vector<std::wstring>{L"sciFiShockwaveFlameTrail.png"});
     // The clone's lists hold copies: new IDs, shared images.
-    wave->Animation().StaticValue("type") = 0;
+    wave->Animation().SetStaticValue("type", 0);
     wave->DataChanged();
     const PyrelTexture& original = *System(wave, 0).TextureList()->Textures()[0];
     const PyrelTexture& copied = *System(clone, 0).TextureList()->Textures()[0];

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(SimulationHelperTest, SelfTests, testing::ValuesIn(kSim
 // The count check behind ParticleFactoryTest::Create: which factory it asks, and its failures.
 TEST(CheckGeneratedCount, AsksTheFirstFreeEmitterElseTheFirstSystemAndFailsWithoutEither) {
     const auto rate = [](const oxel::pyrel::ParticleSystemPtr& system, float perSecond) {
-        system->Animation().StaticValue("particlesPerSecond") = perSecond;
+        system->Animation().SetStaticValue("particlesPerSecond", perSecond);
         return system;
     };
     const oxel::pyrel::EmitterSystemPtr emitter = PointEmitterSystem();

@@ -71,28 +71,28 @@ TEST(SmokePreset, MappingsFollowTheUserProperties) {
     PropertyManager& user = smoke->Animation();
     const PropertyManager& p = System0(smoke).Animation();
 
-    user.StaticValue("thickness") = 4;
+    user.SetStaticValue("thickness", 4);
     smoke->DataChanged();
     EXPECT_EQ(TextureFiles(System0(smoke)), std::vector<std::wstring>{L"smokeThickness4.png"});
-    user.StaticValue("thickness") = 2;
+    user.SetStaticValue("thickness", 2);
     smoke->DataChanged();
     EXPECT_EQ(TextureFiles(System0(smoke)), std::vector<std::wstring>{L"smokeThickness2.png"});
     // A hand-edited choice outside the four leaves the list empty.
-    user.StaticValue("thickness") = 9;
+    user.SetStaticValue("thickness", 9);
     EXPECT_NO_THROW(smoke->DataChanged());
     EXPECT_TRUE(TextureFiles(System0(smoke)).empty());
 
-    user.StaticValue("gravityStrength") = 10.0f;
-    user.StaticValue("turbulence") = 5.0f;
+    user.SetStaticValue("gravityStrength", 10.0f);
+    user.SetStaticValue("turbulence", 5.0f);
     smoke->DataChanged();
     EXPECT_TRUE(p.StaticValue("acceleration") == PropertyValue(KtVector3_32f(0, -250, 0)));
     EXPECT_TRUE(p.StaticValue("accelerationVariation") == PropertyValue(KtVector3_32f(10, 10, 10)));
     EXPECT_TRUE(p.StaticValue("spinVariation") == PropertyValue(18.0f));
 
-    user.KeyFrames("gravityStrength").Set(0, 1.0f);
-    user.KeyFrames("gravityStrength").Set(800, 2.0f);
-    user.KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    user.KeyFrames("position").Set(1000, KtPoint3_32f(10, 0, 0));
+    user.SetKeyFrame("gravityStrength", 0, 1.0f);
+    user.SetKeyFrame("gravityStrength", 800, 2.0f);
+    user.SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    user.SetKeyFrame("position", 1000, KtPoint3_32f(10, 0, 0));
     smoke->DataChanged();
     const auto& acceleration = p.KeyFrames("acceleration");
     ASSERT_EQ(acceleration.Locations(), (std::vector<int>{0, 800}));
@@ -105,9 +105,9 @@ TEST(SmokePreset, AFailingStepKeepsEarlierRowsAndStillRestartsTheInnerEffect) {
     project::ProjectTextureImageCache cache;
     const auto smoke = Smoke3DEffect::Create(cache);
     PropertyManager& user = smoke->Animation();
-    user.StaticValue("density") = 77.0f;
+    user.SetStaticValue("density", 77.0f);
     // "linger" holding an int (a hand-edited file) fails the scaled copy.
-    user.StaticValue("linger") = 3;
+    user.SetStaticValue("linger", 3);
     PyrelTestAccess::Solver(PresetTestAccess::InnerEffect(smoke)).ResetPending = false;
     EXPECT_THROW(smoke->DataChanged(), boost::bad_get);
     EXPECT_TRUE(System0(smoke).Animation().StaticValue("particlesPerSecond") == PropertyValue(77.0f));
@@ -119,7 +119,7 @@ TEST(SmokePreset, TheFactoryMakesAndReadsIt) {
     const auto layer = PyrelFactory::Create(EffectGUID::Smoke3DEffect, cache);
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->Name(), L"New Smoke Effect");
-    layer->Effect()->Animation().StaticValue("thickness") = 3;
+    layer->Effect()->Animation().SetStaticValue("thickness", 3);
     const auto read = Smoke3DEffect::CreateFromXml(layer->Effect()->Serialize(cache), cache);
     EXPECT_EQ(read->ID(), layer->Effect()->ID());
     EXPECT_EQ(TextureFiles(System0(read)), std::vector<std::wstring>{L"smokeThickness3.png"});

@@ -19,11 +19,11 @@ using Access = oxel::pyrel::PyrelTestAccess;
 struct SolverFixture : CompositionFixture {
     SolverFixture() : particles(AsParticleEffect(effect)), log(std::make_shared<CallLog>()) {
         EmitterSystemPtr second = EmitterSystem::Create(EmitterShape::Circle);
-        second->Shape()->Animation().StaticValue("layerID") = grade->ID();
+        second->Shape()->Animation().SetStaticValue("layerID", grade->ID());
         second->ParticleSystems().Append(ParticleSystem::Create());
         second->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
         particles.EmitterSystems().Append(second);
-        particles.EmitterSystems()[0]->Shape()->Animation().StaticValue("layerID") = text->ID();
+        particles.EmitterSystems()[0]->Shape()->Animation().SetStaticValue("layerID", text->ID());
         for (const char* name : {"deflector1", "deflector2"}) {
             DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
             deflector->SetShape(std::make_shared<RecordingCollider>(name, log));
@@ -158,8 +158,8 @@ TEST(ParticleFactory, ReadsTheRateAtTheTruncatedStartTimeAndStartsTheStreamOfSee
         EXPECT_EQ(second.random(), expected);
     }
 
-    drawn->Animation().KeyFrames("particlesPerSecond").Clear();
-    drawn->Animation().StaticValue("particlesPerSecond") = 3;
+    drawn->Animation().ClearKeyFrames("particlesPerSecond");
+    drawn->Animation().SetStaticValue("particlesPerSecond", 3);
     EXPECT_THROW(ParticleFactory(carrier, drawn, 0), boost::bad_get);
 }
 

@@ -43,15 +43,15 @@ TEST(SparksPreset, DefaultsSplitTheDurationAndDeriveTheStarRate) {
         float duration, starRatio, life, lifeVariation, starRate;
     };
     for (const Case& c : {Case{0.9f, 0.0f, 0.6f, 0.3f, 0.0f}, Case{0.3f, 100.0f, 0.2f, 0.1f, 500.0f}}) {
-        sparks->Animation().StaticValue("duration") = c.duration;
-        sparks->Animation().StaticValue("starRatio") = c.starRatio;
+        sparks->Animation().SetStaticValue("duration", c.duration);
+        sparks->Animation().SetStaticValue("starRatio", c.starRatio);
         sparks->DataChanged();
         EXPECT_NEAR(Static(System(sparks, 1), "life"), c.life, 1e-6);
         EXPECT_NEAR(Static(System(sparks, 0), "lifeVariation"), c.lifeVariation, 1e-6);
         EXPECT_FLOAT_EQ(Static(System(sparks, 1), "particlesPerSecond"), c.starRate);
     }
 
-    sparks->Animation().KeyFrames("color").Set(100, kcore::KtColorRGBA_32f{1, 0, 0, 1});
+    sparks->Animation().SetKeyFrame("color", 100, kcore::KtColorRGBA_32f{1, 0, 0, 1});
     sparks->DataChanged();
     EXPECT_EQ(System(sparks, 0).KeyFrames("color").Locations(), std::vector<int>{100});
     EXPECT_EQ(System(sparks, 1).KeyFrames("color").Locations(), std::vector<int>{100});

@@ -224,7 +224,7 @@ TEST_F(Textures, SelectionByIndexPutsTheSharedTextureIntoTheEmptiedTarget) {
         const TextureListPtr target = TextureList::Create();
         target->Textures().Append(c);
         target->Textures().Append(c);
-        properties->StaticValue("thickness") = t.value;
+        properties->SetStaticValue("thickness", t.value);
         oxel::pyrel::test::MapTexturePropertyTest::UsingTextureArray(*properties, "thickness", t.zeroBased,
                                                                      source, target);
         if (t.expected) {

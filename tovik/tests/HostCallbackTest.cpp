@@ -301,14 +301,14 @@ TEST(HostCallbackDefinitions, AChoiceDefaultOutsideItsItemsMakesTheModuleFailIts
 
 TEST_F(HostCallbacks, GettersReadTheInstanceAtTheTimeAndAnswerZeroForAWrongKindOrKey) {
     PropertyManager& p = instance->Properties();
-    p.StaticValue("count") = 4;
-    p.StaticValue("mode") = 9;
-    p.StaticValue("centre") = KtPoint2_32f(1.5f, -2.0f);
-    p.StaticValue("angle") = 45.0f;
-    p.StaticValue("tint") = KtColorRGBA_32f{0.2f, 0.4f, 0.6f, 0.8f};
-    p.StaticValue("on") = false;
-    p.KeyFrames("radius").Add(KeyFrame(0, 1.0f));
-    p.KeyFrames("radius").Add(KeyFrame(1000, 2.0f));
+    p.SetStaticValue("count", 4);
+    p.SetStaticValue("mode", 9);
+    p.SetStaticValue("centre", KtPoint2_32f(1.5f, -2.0f));
+    p.SetStaticValue("angle", 45.0f);
+    p.SetStaticValue("tint", KtColorRGBA_32f{0.2f, 0.4f, 0.6f, 0.8f});
+    p.SetStaticValue("on", false);
+    p.AddKeyFrame("radius", KeyFrame(0, 1.0f));
+    p.AddKeyFrame("radius", KeyFrame(1000, 2.0f));
 
     EXPECT_EQ(api.getInt(&host, "count", 0), 4);
     EXPECT_EQ(api.getChoice(&host, "mode", 0), 9) << "the item's value, not its index";
@@ -343,7 +343,7 @@ TEST_F(HostCallbacks, GetLayerWritesTheIdentifierTextWithItsNul) {
     EXPECT_EQ(buffer[37], 'x') << "nothing past the NUL";
 
     const KtID layer = KtID::Generate();
-    instance->Properties().StaticValue("source") = layer;
+    instance->Properties().SetStaticValue("source", layer);
     EXPECT_EQ(api.getLayer(&host, "source", 0, buffer), 0);
     EXPECT_EQ(std::string(buffer), layer.ToStdString());
     // A key of another kind reads as no layer.

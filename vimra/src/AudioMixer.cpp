@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace oxel::vimra {
 
@@ -100,8 +101,8 @@ int AudioMixer::GetAssetSamples(const project::ProjectPtr& project, const projec
 
 float AudioMixer::AudioLevelAtTime(const project::LayerPtr& layer, double time) {
     std::shared_ptr<project::AbstractExpressionEngine> engine;
-    const project::PropertyValue value =
-        layer->Animation().ValueAtTime("audioLevel", SaturateToInt32(time * 1000.0), engine, nullptr);
+    const project::PropertyValue value = std::as_const(*layer).Animation().ValueAtTime(
+        "audioLevel", SaturateToInt32(time * 1000.0), engine, nullptr);
     return boost::get<float>(value);
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace oxel::vimra {
 
@@ -68,10 +69,14 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
                                       int frames, unsigned char* buffer, int size, int flags, int rate) {
     if (!composition)
         return -1;
+    // The mixers run on the sound device's thread while the program's thread edits: they read the
+    // document through const views only, which write nothing of it.
+    const project::CompositionAsset& shot = *composition;
+    const project::AssetList& assets = std::as_const(*project).Assets();
     return MixBlock(
-        composition->Settings(), start, frames, buffer, size, flags, rate,
+        shot.Settings(), start, frames, buffer, size, flags, rate,
         [&](const SampleClock& clock, unsigned char* scratch, int capacity) {
-            for (const project::LayerPtr& layer : composition->Layers()) {
+            for (const project::LayerPtr& layer : shot.Layers()) {
                 if (!layer || layer->Type() != project::LayerType::AssetLayer || !layer->HasAudio() ||
                     !layer->IsVisible() || layer->IsMuted())
                     continue;
@@ -83,12 +88,12 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
                 if (times.frame < layer->StartFrame() || times.frame >= layer->EndFrame())
                     continue;
                 const int rateHz = static_cast<int>(clock.SampleRate());
-                int n = detail::ReadAssetAt(project, assetLayer->Asset(project->Assets()),
-                                            times.assetPosition, frames, rateHz, scratch,
-                                            detail::kScratchBytes, (flags & MixForExport) != 0);
+                int n =
+                    detail::ReadAssetAt(project, assetLayer->Asset(assets), times.assetPosition, frames,
+                                        rateHz, scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
-                    assetLayer->Effects(), scratch, n,
+                    std::as_const(*assetLayer).Effects(), scratch, n,
                     {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, true);
                 const float from = AudioMixer::AudioLevelAtTime(layer, times.localStart);
                 const float to = AudioMixer::AudioLevelAtTime(layer, times.localEnd);
@@ -103,27 +108,30 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                                    unsigned char* buffer, int size, int flags, int rate) {
     if (!sequence)
         return -1;
-    const double msPerFrame = project::AudioVideoSettings::MsPerFrame(sequence->Settings().FrameRate());
+    // Const views only, as for compositions.
+    const project::EditorSequence& edit = *sequence;
+    const project::AssetList& assets = std::as_const(*project).Assets();
+    const double msPerFrame = project::AudioVideoSettings::MsPerFrame(edit.Settings().FrameRate());
     return MixBlock(
-        sequence->Settings(), start, frames, buffer, size, flags, rate,
+        edit.Settings(), start, frames, buffer, size, flags, rate,
         [&](const SampleClock& clock, unsigned char* scratch, int capacity) {
             const int rateHz = static_cast<int>(clock.SampleRate());
-            for (const project::AudioTrackPtr& track : sequence->AudioTracks()) {
+            for (const project::AudioTrackPtr& track : edit.AudioTracks()) {
                 if (!track || track->IsMuted())
                     continue;
                 const int blockFrame = TimesOf(clock, start, frames, 0, 0).frame;
-                const project::SequenceObjectPtr object = track->Objects().FindOnFrame(blockFrame);
+                const project::SequenceObjectPtr object =
+                    std::as_const(*track).Objects().FindOnFrame(blockFrame);
                 const auto clip = std::dynamic_pointer_cast<project::AudioObject>(object);
                 if (!clip || clip->IsMuted())
                     continue;
                 const int clipStart = clip->StartFrame();
                 const BlockTimes times = TimesOf(clock, start, frames, clipStart, clip->AssetInstanceStart());
-                int n =
-                    detail::ReadAssetAt(project, clip->Asset(project->Assets()), times.assetPosition, frames,
-                                        rateHz, scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
+                int n = detail::ReadAssetAt(project, clip->Asset(assets), times.assetPosition, frames, rateHz,
+                                            scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
-                    clip->Effects(), scratch, n,
+                    std::as_const(*clip).Effects(), scratch, n,
                     {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, false);
 
                 // At most one transition a block; the incoming one wins.

@@ -70,7 +70,7 @@ inline oxel::project::ProjectPtr MakeProject(oxel::project::AudioSamplingRate sa
 inline oxel::project::MediaAssetPtr AddMedia(const oxel::project::ProjectPtr& project,
                                              const std::filesystem::path& path) {
     auto asset = project->Media().CreateMediaAsset(path.wstring());
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     return asset;
 }
 

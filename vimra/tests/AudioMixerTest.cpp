@@ -155,17 +155,17 @@ TEST_F(MediaReadTest, CountsAndMissingData) {
 
 TEST_F(MediaReadTest, LevelIsReadAtWholeMilliseconds) {
     auto layer = project::AssetLayer::Create(Wav("level.wav", 48000, 2, 48, 0, 0));
-    project::KeyFrameList& keys = layer->Animation().KeyFrames("audioLevel");
-    keys.Set(0, -6.0f);
-    keys.Set(1000, 0.0f);
+    project::PropertyManager& values = layer->Animation();
+    values.SetKeyFrame("audioLevel", 0, -6.0f);
+    values.SetKeyFrame("audioLevel", 1000, 0.0f);
     EXPECT_FLOAT_EQ(AudioMixer::AudioLevelAtTime(layer, 0.5), -3.0f);
-    keys.Clear();
-    keys.Set(0, 0.0f);
-    keys.Set(1, 10.0f);
-    keys.Set(2, 20.0f);
+    values.ClearKeyFrames("audioLevel");
+    values.SetKeyFrame("audioLevel", 0, 0.0f);
+    values.SetKeyFrame("audioLevel", 1, 10.0f);
+    values.SetKeyFrame("audioLevel", 2, 20.0f);
     EXPECT_FLOAT_EQ(AudioMixer::AudioLevelAtTime(layer, 0.0015), 10.0f) << "1.5 ms reads 1 ms";
-    keys.Clear();
-    layer->Animation().StaticValue("audioLevel") = 3;
+    values.ClearKeyFrames("audioLevel");
+    layer->Animation().SetStaticValue("audioLevel", 3);
     try {
         AudioMixer::AudioLevelAtTime(layer, 0.0);
         ADD_FAILURE();

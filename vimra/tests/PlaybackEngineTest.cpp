@@ -55,7 +55,7 @@ protected:
         auto composition = CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, frames);
         composition->Settings().SetFrameRate(fps);
         composition->Settings().SetAudioSampleRate(static_cast<AudioSamplingRate>(rate));
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         return composition;
     }
     // Pulls no faster than the engine feeds the voice, until the stream has ended.
@@ -344,7 +344,7 @@ TEST_F(EngineTest, ScrubbingPlaysOneFrameWithoutPublishingIt) {
                         [](std::int64_t frame, int) { return static_cast<int>(frame % 30000); });
     auto layer = AssetLayer::Create(vimratest::AddMedia(project, dir / "ramp.wav"));
     layer->SetEndFrame(30);
-    composition->Layers().Append(layer);
+    composition->AddLayer(layer);
     ASSERT_EQ(engine->Initialize(project, composition), PlaybackEngine::Ok);
 
     EXPECT_EQ(engine->PlayFrame(3), PlaybackEngine::Ok);
@@ -373,8 +373,8 @@ TEST_F(EngineTest, AFailingSourcePlaysSilenceAndEndsNormally) {
     vimratest::WriteWav(dir / "loud.wav", 48000, 2, 16, 48000, vimratest::Constant(9000, 9000));
     auto layer = AssetLayer::Create(vimratest::AddMedia(project, dir / "loud.wav"));
     layer->SetEndFrame(20);
-    layer->Animation().StaticValue("audioLevel") = 3;
-    composition->Layers().Append(layer);
+    layer->Animation().SetStaticValue("audioLevel", 3);
+    composition->AddLayer(layer);
     ASSERT_EQ(engine->Initialize(project, composition), PlaybackEngine::Ok);
     g_warnings = 0;
     const QtMessageHandler previous = qInstallMessageHandler(CountWarnings);

@@ -43,14 +43,14 @@ protected:
         auto composition = CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, frames);
         composition->Settings().SetFrameRate(fps);
         composition->Settings().SetAudioSampleRate(rate);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         return composition;
     }
     AssetLayerPtr Layer(const CompositionAssetPtr& composition, const AssetPtr& asset, int start, int end) {
         auto layer = AssetLayer::Create(asset);
         layer->SetStartFrame(start);
         layer->SetEndFrame(end);
-        composition->Layers().Append(layer);
+        composition->AddLayer(layer);
         return layer;
     }
     AudioObjectPtr Clip(const AudioTrackPtr& track, const AssetPtr& asset, int start, int end) {
@@ -61,7 +61,7 @@ protected:
     }
     AudioTrackPtr Track() {
         auto track = AudioTrack::Create(sequence, L"Audio");
-        sequence->AudioTracks().Append(track);
+        sequence->AddAudioTrack(track);
         return track;
     }
     // The first left sample of a block, and whether every left sample equals it.
@@ -138,7 +138,7 @@ TEST_F(TimelineMixerTest, LayerRules) {
     const auto second = Layer(composition, Constant(2000), 0, 60);
     const auto late = Layer(composition, Constant(50), 10, 20);
     auto camera = CameraLayer::Create(L"camera", 1, 1, 1, 0);
-    composition->Layers().Append(camera);
+    composition->AddLayer(camera);
 
     auto mix = [&](std::int64_t start) {
         EXPECT_EQ(
@@ -201,7 +201,7 @@ TEST_F(TimelineMixerTest, NestedCompositionIsMixedAtItsOwnRate) {
 TEST_F(TimelineMixerTest, ALevelOfTheWrongKindThrows) {
     const auto composition = Composition(30);
     const auto layer = Layer(composition, Constant(1000), 0, 30);
-    layer->Animation().StaticValue("audioLevel") = 7;
+    layer->Animation().SetStaticValue("audioLevel", 7);
     EXPECT_THROW(CompositionAudioMixer::GetSamples(project, composition, 0, 1600, out.data(), 6400, 0, 0),
                  boost::bad_get);
     EXPECT_EQ(Lefts(out, {0, 1599}), (std::vector<int>{0, 0}));
@@ -211,9 +211,9 @@ TEST_F(TimelineMixerTest, LayerEffectsAndLevels) {
     const auto composition = Composition(90);
     const auto layer = Layer(composition, Constant(1000), 30, 90);
     auto effect = std::make_shared<vimratest::RecordingAudioEffect>();
-    layer->Effects().Append(EffectInstance::Create(effect));
-    layer->Animation().KeyFrames("audioLevel").Set(0, -6.0f);
-    layer->Animation().KeyFrames("audioLevel").Set(1000, 0.0f);
+    layer->AddEffect(EffectInstance::Create(effect));
+    layer->Animation().SetKeyFrame("audioLevel", 0, -6.0f);
+    layer->Animation().SetKeyFrame("audioLevel", 1000, 0.0f);
 
     ASSERT_EQ(CompositionAudioMixer::GetSamples(project, composition, 96000, 1600, out.data(), 6400, 0, 0),
               1600);
@@ -309,7 +309,7 @@ TEST_F(TimelineMixerTest, ClipEffects) {
     auto effect = std::make_shared<vimratest::RecordingAudioEffect>();
     effect->reportedType = AbstractPlugin::TypeVideoEffect;
     effect->add = 5;
-    clip->Effects().Append(EffectInstance::Create(effect));
+    clip->AddEffect(EffectInstance::Create(effect));
     ASSERT_EQ(SequenceAudioMixer::GetSamples(project, sequence, 96000, 1600, out.data(), 6400, 0, 0), 1600);
     ASSERT_EQ(effect->renders.size(), 1u);
     EXPECT_EQ(effect->renders[0].position, 96000);

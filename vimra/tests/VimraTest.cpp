@@ -180,8 +180,8 @@ TEST_F(VimraTest, SetProjectQueuesMediaAssetsAndReplacesTheWorker) {
         return kstw::media::KtAudioConverter::Convert(stream, path, rate);
     });
     const MediaAssetPtr first = Mono(project, "1.wav");
-    project->Assets().All().Append(CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, 10));
-    project->Assets().All().Append(SolidAsset::Create(L"plane", {1, 1, 1, 1}, 4, 4, PAR_Square));
+    project->Assets().AddAsset(CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, 10));
+    project->Assets().AddAsset(SolidAsset::Create(L"plane", {1, 1, 1, 1}, 4, 4, PAR_Square));
     const MediaAssetPtr second = Mono(project, "2.wav");
     const MediaAssetPtr third = Mono(project, "3.wav");
     std::vector<std::thread::id> callers;

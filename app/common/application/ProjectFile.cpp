@@ -469,7 +469,7 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
                         composition->FindLayerByID(id));
             }
             if (user)
-                asset->Instances().Append(user);
+                asset->AddInstance(user);
         }
     }
     return true;

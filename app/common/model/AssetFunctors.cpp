@@ -13,15 +13,14 @@ bool FindAssetByIDWeak::operator()(const std::weak_ptr<project::AbstractAsset>& 
 void RemoveAssetInstance(const project::AssetPtr& asset, const project::AssetInstancePtr& instance) {
     if (!asset || !instance)
         return;
-    project::AssetInstanceList& instances = asset->Instances();
     std::size_t index = 0;
-    if (instances.Find(common::FindAssetInstanceByID(instance->ID()), index))
-        instances.RemoveAt(index);
+    if (asset->Instances().Find(common::FindAssetInstanceByID(instance->ID()), index))
+        asset->RemoveInstanceAt(index);
 }
 
 void AddAssetInstance(const project::AssetPtr& asset, const project::AssetInstancePtr& instance) {
     if (asset && instance)
-        asset->Instances().Append(project::AssetInstanceWeakPtr(instance));
+        asset->AddInstance(project::AssetInstanceWeakPtr(instance));
 }
 
 } // namespace oxel::ui::media

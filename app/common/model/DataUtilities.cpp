@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <array>
+#include <stdexcept>
 #include <utility>
 
 namespace oxel::ui::common::DataUtilities {
@@ -175,22 +176,29 @@ project::PropertyManager& GetPropertyManager(DataType type, const QVariant& obje
 
 namespace {
 
-project::KeyFrameList& ExistingKeyFrames(DataType type, const QVariant& object, const std::string& key) {
-    project::PropertyManager& manager = GetPropertyManager(type, object);
-    if (!manager.HasProperty(key.c_str()))
-        Fail("Property key does not exist");
+const project::KeyFrameList& ExistingKeyFrames(DataType type, const QVariant& object,
+                                               const std::string& key) {
+    const project::PropertyManager& manager = GetPropertyManagerWithKey(type, object, key);
     return manager.KeyFrames(key.c_str());
 }
 
 } // namespace
 
-project::KeyFrameList& GetKeyFrames(DataType type, const QVariant& object, const std::string& key) {
+project::PropertyManager& GetPropertyManagerWithKey(DataType type, const QVariant& object,
+                                                    const std::string& key) {
+    project::PropertyManager& manager = GetPropertyManager(type, object);
+    if (!manager.HasProperty(key.c_str()))
+        Fail("Property key does not exist");
+    return manager;
+}
+
+const project::KeyFrameList& GetKeyFrames(DataType type, const QVariant& object, const std::string& key) {
     return ExistingKeyFrames(type, object, key);
 }
 
-project::KeyFrame& GetKeyFrameAtTime(DataType type, const QVariant& object, const std::string& key,
-                                     std::int32_t time) {
-    project::KeyFrameList& keys = ExistingKeyFrames(type, object, key);
+const project::KeyFrame& GetKeyFrameAtTime(DataType type, const QVariant& object, const std::string& key,
+                                           std::int32_t time) {
+    const project::KeyFrameList& keys = ExistingKeyFrames(type, object, key);
     if (!keys.Exists(time))
         Fail("Keyframe does not exist at time");
     return keys.At(time);
@@ -198,7 +206,7 @@ project::KeyFrame& GetKeyFrameAtTime(DataType type, const QVariant& object, cons
 
 const project::KeyFrame& GetKeyFrameByID(DataType type, const QVariant& object, const std::string& key,
                                          const kcore::KtID& keyFrame) {
-    project::KeyFrameList& keys = ExistingKeyFrames(type, object, key);
+    const project::KeyFrameList& keys = ExistingKeyFrames(type, object, key);
     if (!keys.Exists(keyFrame))
         Fail("Keyframe does not exist");
     return keys.GetByID(keyFrame);
@@ -212,12 +220,34 @@ const project::LayerPtr& LiveLayer(const project::LayerPtr& layer) {
     return layer;
 }
 
+project::AssetLayer& TrackingLayer(const project::LayerPtr& layer) {
+    if (LiveLayer(layer)->Type() == project::LayerType::AssetLayer)
+        return static_cast<project::AssetLayer&>(*layer);
+    Fail("Invalid layer type");
+}
+
 } // namespace
 
-project::TrackerList& GetLayerTrackers(const project::LayerPtr& layer) {
-    if (LiveLayer(layer)->Type() == project::LayerType::AssetLayer)
-        return static_cast<project::AssetLayer&>(*layer).Trackers();
-    Fail("Invalid layer type");
+const project::TrackerList& GetLayerTrackers(const project::LayerPtr& layer) {
+    return std::as_const(TrackingLayer(layer)).Trackers();
+}
+
+void InsertLayerTracker(const project::LayerPtr& layer, std::size_t index,
+                        const project::TrackerPtr& tracker) {
+    project::AssetLayer& owner = TrackingLayer(layer);
+    if (index > owner.Trackers().Count())
+        throw std::out_of_range("index out of range");
+    if (index == owner.Trackers().Count()) {
+        owner.AddTracker(tracker);
+        return;
+    }
+    project::TrackerList trackers = owner.Trackers();
+    trackers.Insert(index, tracker);
+    owner.SetTrackers(trackers);
+}
+
+project::TrackerPtr RemoveLayerTrackerAt(const project::LayerPtr& layer, std::size_t index) {
+    return TrackingLayer(layer).RemoveTrackerAt(index);
 }
 
 namespace {
@@ -238,12 +268,38 @@ template <typename Get> decltype(auto) ListOfLayer(const project::LayerPtr& laye
 
 } // namespace
 
-project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer) {
-    return ListOfLayer(layer, [](auto& typed) -> project::EffectInstanceList& { return typed.Effects(); });
+const project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer) {
+    return ListOfLayer(
+        layer, [](const auto& typed) -> const project::EffectInstanceList& { return typed.Effects(); });
 }
 
-project::MaskList& GetLayerMasks(const project::LayerPtr& layer) {
-    return ListOfLayer(layer, [](auto& typed) -> project::MaskList& { return typed.Masks(); });
+void InsertLayerEffect(const project::LayerPtr& layer, std::size_t index,
+                       const project::EffectInstancePtr& effect) {
+    ListOfLayer(layer, [&](auto& typed) { typed.InsertEffect(index, effect); });
+}
+
+bool RemoveLayerEffect(const project::LayerPtr& layer, const project::EffectInstancePtr& effect) {
+    return ListOfLayer(layer, [&](auto& typed) { return typed.RemoveEffect(effect); });
+}
+
+project::EffectInstancePtr RemoveLayerEffectAt(const project::LayerPtr& layer, std::size_t index) {
+    return ListOfLayer(layer, [&](auto& typed) { return typed.RemoveEffectAt(index); });
+}
+
+const project::MaskList& GetLayerMasks(const project::LayerPtr& layer) {
+    return ListOfLayer(layer, [](const auto& typed) -> const project::MaskList& { return typed.Masks(); });
+}
+
+void InsertLayerMask(const project::LayerPtr& layer, std::size_t index, const project::MaskPtr& mask) {
+    ListOfLayer(layer, [&](auto& typed) { typed.InsertMask(index, mask); });
+}
+
+bool RemoveLayerMask(const project::LayerPtr& layer, const project::MaskPtr& mask) {
+    return ListOfLayer(layer, [&](auto& typed) { return typed.RemoveMask(mask); });
+}
+
+project::MaskPtr RemoveLayerMaskAt(const project::LayerPtr& layer, std::size_t index) {
+    return ListOfLayer(layer, [&](auto& typed) { return typed.RemoveMaskAt(index); });
 }
 
 // The row caches build these texts on every look-up: appended, not formatted.

@@ -215,14 +215,19 @@ project::MediaVideoStreamPtr VideoStreamOf(const project::MediaAssetPtr& media) 
 }
 
 Access MediaField(const project::MediaAssetPtr& media, DataField field) {
-    project::MediaAsset::OverrideOptions* options = &media->Override();
-    const auto o = [media, options] { return options; };
+    using Overrides = project::MediaAsset::OverrideOptions;
+    // Each write is a whole SetOverride; a value goes in by one before the switch that turns it on
+    // goes in by the next, so that readers on other threads never see the override on with the old
+    // value.
+    const auto edit = [media](const std::function<void(Overrides&)>& change) {
+        Overrides options = media->Override();
+        change(options);
+        media->SetOverride(options);
+    };
     switch (field) {
     case DataFieldMediaName:
         return NameField(media, QT_TRANSLATE_NOOP("DataUtilities", "Set Media Name (%1)"));
     case DataFieldMediaFrameRate:
-        // The rate goes in before the switch, so that readers on other threads never see the
-        // override on with the old rate.
         // A clip without pictures plays at its sound's rate.
         return Field<double>(
             [media] {
@@ -231,31 +236,31 @@ Access MediaField(const project::MediaAssetPtr& media, DataField field) {
                     return audio->FrameRate();
                 return VideoStreamOf(media)->FrameRate();
             },
-            [o](double rate) {
-                o()->FrameRate = rate;
-                o()->OverrideFrameRate = true;
+            [edit](double rate) {
+                edit([rate](Overrides& o) { o.FrameRate = rate; });
+                edit([](Overrides& o) { o.OverrideFrameRate = true; });
             },
             QT_TRANSLATE_NOOP("DataUtilities", "Set Media FrameRate (%1)"));
     case DataFieldMediaPixelAspectRatio:
         return Field<project::PAR>([media] { return VideoStreamOf(media)->AspectRatio(); },
-                                   [o](project::PAR par) {
-                                       o()->PAR = par;
-                                       o()->OverridePAR = true;
+                                   [edit](project::PAR par) {
+                                       edit([par](Overrides& o) { o.PAR = par; });
+                                       edit([](Overrides& o) { o.OverridePAR = true; });
                                    },
                                    QT_TRANSLATE_NOOP("DataUtilities", "Set Media PixelAspectRatio (%1)"));
     // An override is switched on by writing its value; the switch itself can only turn it off.
     case DataFieldMediaFrameRateOverridden:
-        return Field<bool>([o] { return o()->OverrideFrameRate.load(); },
-                           [o](bool on) {
+        return Field<bool>([media] { return media->Override().OverrideFrameRate.load(); },
+                           [edit](bool on) {
                                if (!on)
-                                   o()->OverrideFrameRate = false;
+                                   edit([](Overrides& o) { o.OverrideFrameRate = false; });
                            },
                            QT_TRANSLATE_NOOP("DataUtilities", "Set Media FrameRate Overridden (%1)"));
     case DataFieldMediaPixelAspectRatioOverridden:
-        return Field<bool>([o] { return o()->OverridePAR.load(); },
-                           [o](bool on) {
+        return Field<bool>([media] { return media->Override().OverridePAR.load(); },
+                           [edit](bool on) {
                                if (!on)
-                                   o()->OverridePAR = false;
+                                   edit([](Overrides& o) { o.OverridePAR = false; });
                            },
                            QT_TRANSLATE_NOOP("DataUtilities", "Set Media PixelAspectRatio Overridden (%1)"));
     case DataFieldMediaTrimmerIn:

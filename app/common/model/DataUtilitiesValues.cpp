@@ -300,16 +300,16 @@ QString SetPropertyStaticValue(project::PropertyManager& manager, Control contro
         Fail("unknown property");
     QString text;
     PropertyValue converted = VariantToPropertyValue(control, value, text);
-    PropertyValue& stored = manager.StaticValue(key.c_str());
+    const PropertyValue& stored = manager.StaticValue(key.c_str());
     // An unsigned property keeps the width it was made with: a byte stays a byte.
     if (control == TreeItem::ControlUnsigned && stored.which() == project::KindUInt8) {
         const auto byte = static_cast<unsigned char>(std::min(boost::get<unsigned int>(converted), 255u));
         converted = byte;
         text = UnsignedText(byte);
     }
-    stored = converted;
+    manager.SetStaticValue(key.c_str(), converted);
     if (control == TreeItem::ControlScaleLinked)
-        manager.StaticValue(LinkKey(key).c_str()) = value.value<Scale3DLinked>().linked;
+        manager.SetStaticValue(LinkKey(key).c_str(), value.value<Scale3DLinked>().linked);
     return text;
 }
 

@@ -18,7 +18,8 @@ void KeyFrameUtilities::RecalculateAutoControlPoints(project::KeyFrameList& list
     list.ForEach([&list](project::KeyFrame& keyFrame) { RecalculateControlPointsAround(keyFrame, list); });
 }
 
-void KeyFrameUtilities::RecalculateControlPoints(project::KeyFrame& keyFrame, project::KeyFrameList& list) {
+void KeyFrameUtilities::RecalculateControlPoints(project::KeyFrame& keyFrame,
+                                                 const project::KeyFrameList& list) {
     const std::int32_t type = keyFrame.Type();
     if (type == project::KeyFrame::Linear || type == project::KeyFrame::Constant)
         return;
@@ -49,6 +50,33 @@ void KeyFrameUtilities::RecalculateControlPointsAround(project::KeyFrame& keyFra
         RecalculateControlPoints(list.GetByID(previousId), list);
     if (next)
         RecalculateControlPoints(list.GetByID(nextId), list);
+}
+
+void KeyFrameUtilities::RecalculateAutoControlPoints(project::PropertyManager& manager, const char* key) {
+    // Each key's handles follow from the times alone, which no recalculation changes, so the keys
+    // may be taken in any order.
+    const project::KeyFrameList& list = manager.KeyFrames(key);
+    for (const kcore::KtID& id : list.Identifiers())
+        manager.EditKeyFrame(
+            key, id, [&list](project::KeyFrame& keyFrame) { RecalculateControlPoints(keyFrame, list); });
+}
+
+void KeyFrameUtilities::RecalculateControlPointsAround(project::PropertyManager& manager, const char* key,
+                                                       const kcore::KtID& keyFrame) {
+    const project::KeyFrameList& list = manager.KeyFrames(key);
+    int time = 0;
+    if (!list.Exists(keyFrame, &time))
+        return;
+    const project::KeyFrame* previous = nullptr;
+    const project::KeyFrame* next = nullptr;
+    list.AdjacentKeyFrames(time, &previous, &next);
+    std::vector<kcore::KtID> ids{keyFrame};
+    if (previous)
+        ids.push_back(previous->ID());
+    if (next)
+        ids.push_back(next->ID());
+    for (const kcore::KtID& id : ids)
+        manager.EditKeyFrame(key, id, [&list](project::KeyFrame& k) { RecalculateControlPoints(k, list); });
 }
 
 bool KeyFrameUtilities::KeyFrameOffFrameGrid(const project::KeyFrame& keyFrame, double frameRate) {

@@ -62,7 +62,7 @@ project::CameraLayerPtr CreateNewCameraLayer(const project::CompositionAssetPtr&
 
 project::TextLayerPtr CreateTextLayer(const QString& name, int justification, int width, int height) {
     project::TextLayerPtr text = project::TextLayer::Create(name.toStdWString(), width, height);
-    text->Text().Append(project::TextLayer::CreateParagraphToken(
+    text->AppendToken(project::TextLayer::CreateParagraphToken(
         static_cast<project::TextLayer::JustificationType>(justification), kcore::KtID()));
     return text;
 }

@@ -381,12 +381,11 @@ void PropertyTreeControlWidget::SlotFieldChanged(TreeItem::Control controlType,
         m_c->previewed.append(previewed);
     if (IsPropertyAnimated(*manager, propertyKey)) {
         const int frame = CurrentFrame();
-        project::KeyFrameList& keys = manager->KeyFrames(propertyKey.c_str());
-        if (keys.Exists(frame)) {
+        if (manager->KeyFrames(propertyKey.c_str()).Exists(frame)) {
             PreviewKeyFrameValue(controlType, propertyKey, frame, value, notifyChangedType);
         } else {
             const project::KeyFrame keyFrame(frame, ToPropertyValue(controlType, value));
-            keys.Add(keyFrame);
+            manager->AddKeyFrame(propertyKey.c_str(), keyFrame);
             KeyFrameInserted(propertyKey, keyFrame);
             m_c->previewKeyFrameID = keyFrame.ID();
             m_c->previewKeyFrameKey = propertyKey;
@@ -441,7 +440,7 @@ void PropertyTreeControlWidget::SlotFieldCommitted(TreeItem::Control controlType
             return;
         }
     }
-    project::KeyFrameList& keys = manager->KeyFrames(propertyKey.c_str());
+    const project::KeyFrameList& keys = manager->KeyFrames(propertyKey.c_str());
     if (!m_c->previewKeyFrameID.IsNull()) {
         const kcore::KtID id = m_c->previewKeyFrameID;
         m_c->previewKeyFrameID = kcore::KtID();
@@ -449,7 +448,7 @@ void PropertyTreeControlWidget::SlotFieldCommitted(TreeItem::Control controlType
         // then committed as if no preview had inserted one.
         if (m_c->previewKeyFrameKey == propertyKey && keys.Exists(id)) {
             const project::KeyFrame copy = keys.GetByID(id);
-            keys.Remove(id);
+            manager->RemoveKeyFrame(propertyKey.c_str(), id);
             KeyFrameRemoved(propertyKey, copy);
             CommitInsertKeyFrame(propertyKey, copy);
             return;
@@ -471,10 +470,10 @@ void PropertyTreeControlWidget::RevertInteraction() {
     const auto previewed = m_c->previewed;
     if (manager != nullptr && m_c->control != nullptr) {
         if (!m_c->previewKeyFrameID.IsNull() && manager->HasProperty(m_c->previewKeyFrameKey.c_str())) {
-            project::KeyFrameList& keys = manager->KeyFrames(m_c->previewKeyFrameKey.c_str());
+            const project::KeyFrameList& keys = manager->KeyFrames(m_c->previewKeyFrameKey.c_str());
             if (keys.Exists(m_c->previewKeyFrameID)) {
                 const project::KeyFrame copy = keys.GetByID(m_c->previewKeyFrameID);
-                keys.Remove(m_c->previewKeyFrameID);
+                manager->RemoveKeyFrame(m_c->previewKeyFrameKey.c_str(), m_c->previewKeyFrameID);
                 KeyFrameRemoved(m_c->previewKeyFrameKey, copy);
             }
         }

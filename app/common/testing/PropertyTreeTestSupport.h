@@ -79,9 +79,9 @@ public:
                               int) override {
         Log("PreviewKeyFrameValue");
         QString text;
-        m_manager->KeyFrames(key.c_str())
-            .At(frame)
-            .SetValue(DataUtilities::VariantToPropertyValue(control, value, text));
+        const project::PropertyValue converted = DataUtilities::VariantToPropertyValue(control, value, text);
+        m_manager->EditKeyFrame(key.c_str(), m_manager->KeyFrames(key.c_str()).At(frame).ID(),
+                                [&converted](project::KeyFrame& k) { k.SetValue(converted); });
     }
     void CommitKeyFrameValue(TreeItem::Control, std::string, int, QVariant, QVariant) override {
         Log("CommitKeyFrameValue");
@@ -89,8 +89,8 @@ public:
     void CommitInsertKeyFrame(std::string key, project::KeyFrame keyFrame) override {
         Log("CommitInsertKeyFrame");
         auto* manager = m_manager;
-        m_stack->push(new LambdaCommand([=] { manager->KeyFrames(key.c_str()).Add(keyFrame); },
-                                        [=] { manager->KeyFrames(key.c_str()).Remove(keyFrame.ID()); }));
+        m_stack->push(new LambdaCommand([=] { manager->AddKeyFrame(key.c_str(), keyFrame); },
+                                        [=] { manager->RemoveKeyFrame(key.c_str(), keyFrame.ID()); }));
     }
     void KeyFrameInserted(std::string, project::KeyFrame) override { Log("KeyFrameInserted"); }
     void KeyFrameRemoved(std::string, project::KeyFrame) override { Log("KeyFrameRemoved"); }

@@ -65,7 +65,7 @@ protected:
         document->SetMainWindow(&window);
         document->SetProject(project);
         window.Name(shot->ID(), "Shot");
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
     }
     void TearDown() override {
         document->SetMainWindow(nullptr);
@@ -91,13 +91,13 @@ protected:
         return clip;
     }
     void Place(const project::AssetPtr& asset, const std::string& label) {
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         window.Name(asset->ID(), label);
         const project::AssetLayerPtr layer = project::AssetLayer::Create(asset);
         layer->SetParentComposition(shot);
         layer->SetEndFrame(50);
-        shot->Layers().Append(layer);
-        asset->Instances().Append(layer);
+        shot->AddLayer(layer);
+        asset->AddInstance(layer);
     }
 
     apptest::SettingsSandbox sandbox;
@@ -208,11 +208,11 @@ TEST_F(AssetFileMonitorTest, ParticleEffectsAreToldToReadTheirFilesAgain) {
     const auto effect = std::make_shared<CountingEffect>();
     const auto other = std::make_shared<CountingEffect>();
     const auto layer = project::Effect3DLayer::Create(effect, L"Sparks");
-    shot->Layers().Append(layer);
+    shot->AddLayer(layer);
     const auto nested =
         project::CompositionAsset::Create(L"Nested", project::AudioVideoSettings::Preset_None, 50);
-    nested->Layers().Append(project::Effect3DLayer::Create(other, L"Smoke"));
-    project->Assets().All().Append(nested);
+    nested->AddLayer(project::Effect3DLayer::Create(other, L"Smoke"));
+    project->Assets().AddAsset(nested);
     Still("still.png", "still");
 
     monitor.Snapshot(*project);

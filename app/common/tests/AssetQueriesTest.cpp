@@ -36,7 +36,7 @@ protected:
     project::CompositionAssetPtr AddComposition(const wchar_t* name, int frames = 100) {
         auto composition =
             project::CompositionAsset::Create(name, project::AudioVideoSettings::Preset_None, frames);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         return composition;
     }
     // Places the asset as a layer of the composition, over frames [start, end).
@@ -46,7 +46,7 @@ protected:
         layer->SetParentComposition(into);
         layer->SetStartFrame(start);
         layer->SetEndFrame(end);
-        into->Layers().Append(layer);
+        into->AddLayer(layer);
         return layer;
     }
 
@@ -62,7 +62,7 @@ TEST_F(AssetQueriesTest, ACompositionContainsWhatItsLayersUseAllTheWayDown) {
     const auto c = AddComposition(L"C");
     const auto d = AddComposition(L"D");
     const auto plane = project::SolidAsset::Create(L"Plane", {1, 1, 1, 1}, 8, 8, project::PAR_Square);
-    project->Assets().All().Append(plane);
+    project->Assets().AddAsset(plane);
     Place(a, plane);
     Place(a, b);
     Place(b, c);

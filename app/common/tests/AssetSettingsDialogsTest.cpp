@@ -64,7 +64,7 @@ protected:
     }
     project::MediaAssetPtr Asset(const QString& name) {
         const auto asset = project->Media().CreateMediaAsset(Path(name).toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         return asset;
     }
     static mediatest::MovieFixture Movie(int frames, bool audio,
@@ -272,8 +272,12 @@ TEST_F(AssetDialogsTest, ASoundFileAndAnUndecodableVideoKeepTheirOverridesAsThey
     EXPECT_EQ(media.records[0].pixelAspectRatio, project::PAR_Square);
 
     const auto clip = Clip("broken.avi", Movie(3, true));
-    clip->Override().OverrideFrameRate = true;
-    clip->Override().FrameRate = 12.0;
+    {
+        project::MediaAsset::OverrideOptions options = clip->Override();
+        options.OverrideFrameRate = true;
+        options.FrameRate = 12.0;
+        clip->SetOverride(options);
+    }
     MediaSettingsDialog* undecodable = OpenMedia(clip, 0, 1);
     EXPECT_FALSE(undecodable->IsRelinkForm());
     EXPECT_FALSE(undecodable->FrameRateList()->isVisible());
@@ -309,7 +313,7 @@ TEST_F(AssetDialogsTest, AMissingFileIsRelinkedFromTheWindow) {
 TEST_F(AssetDialogsTest, TheImageWindowOverridesOnlyThePixelAspectRatio) {
     ASSERT_TRUE(mediafiles::WriteImage(Path("still.png"), Qt::red, 8, 6));
     const auto still = project::ImageAsset::Create(Path("still.png").toStdWString());
-    project->Assets().All().Append(still);
+    project->Assets().AddAsset(still);
     ImageSettingsDialog* dialog = OpenImage(still);
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "IMAGE PROPERTIES");
     EXPECT_FALSE(dialog->IsRelinkForm());

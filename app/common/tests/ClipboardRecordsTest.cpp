@@ -331,7 +331,7 @@ TEST_F(ObjectRecords, TextTokensComeBackWithTheirFormats) {
     const project::TextLayer::FormatPtr format =
         objects.text->TextFormat(L"DejaVu Sans", L"Book", 31, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f, 0.0f, 0.0f);
     for (const char c : std::string("Hey"))
-        objects.text->Text().Append(project::TextLayer::CreateCharToken(c, format, kcore::KtID::Generate()));
+        objects.text->AppendToken(project::TextLayer::CreateCharToken(c, format, kcore::KtID::Generate()));
     const project::TextLayer::TokenPtr first = objects.text->Text().First->Next; // "ey"
     QByteArray bytes;
     {

@@ -114,7 +114,7 @@ protected:
         settings.SetPixelAspectRatio(aspect);
         if (aspectValue != 0.0)
             settings.SetCustomPixelAspectRatio(aspectValue);
-        document->Assets().All().Append(shot);
+        document->Assets().AddAsset(shot);
         return shot;
     }
     void Accept(CompositionSettingsDialog* dialog) { QTest::mouseClick(dialog->OkButton(), Qt::LeftButton); }

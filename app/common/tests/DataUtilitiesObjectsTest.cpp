@@ -206,9 +206,9 @@ TEST(ObjectAccess, KeyFramesAreFoundOnlyUnderKeysAndTimesTheyHave) {
     project::PropertyManager& manager = o.mask->Animation();
     ASSERT_EQ(manager.CreateProperty("strength", 1.0f, project::PropertyManager::Animatable),
               project::PropertyManager::kCreated);
-    project::KeyFrameList& keys = manager.KeyFrames("strength");
+    const project::KeyFrameList& keys = manager.KeyFrames("strength");
     const project::KeyFrame key(10, 0.5f);
-    keys.Add(key);
+    manager.AddKeyFrame("strength", key);
     const QVariant mask = o.Object(DataTypeMask);
 
     EXPECT_EQ(&du::GetKeyFrames(DataTypeMask, mask, "strength"), &keys);

@@ -187,7 +187,7 @@ TEST_F(PropertyValues, AnUnsignedPropertyKeepsItsWidth) {
     EXPECT_EQ(boost::get<unsigned char>(manager->StaticValue("level")), 12);
 
     // Read as an int, an unsigned value beyond its range is clamped, never wrapped negative.
-    manager->StaticValue("seed") = 3000000000u;
+    manager->SetStaticValue("seed", 3000000000u);
     EXPECT_EQ(du::GetPropertyStaticValue(*manager, Control::ControlUnsigned, "seed"), QVariant(INT_MAX));
 }
 

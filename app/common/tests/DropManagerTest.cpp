@@ -316,7 +316,7 @@ TEST_F(DropManagerTest, MediaDragsKeepWhatCanLandInTheCompositeShot) {
     // A composite shot that shows the target cannot go into it, nor can the target itself.
     const auto user =
         Add(project::CompositionAsset::Create(L"User", project::AudioVideoSettings::Preset_PAL, 100));
-    user->Layers().Append(project::AssetLayer::Create(shot));
+    user->AddLayer(project::AssetLayer::Create(shot));
     const auto other =
         Add(project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_PAL, 100));
     const QList<project::AssetPtr> dragged{clip, missingImage, shot, user, solid, other};
@@ -450,7 +450,7 @@ TEST_F(DropManagerTest, A3DEffectInA2DShotAsksForACamera) {
     }
 
     // A composite shot with a camera is 3D already.
-    shot->Layers().Append(project::CameraLayer::Create(L"Cam", 17.72f, 1000.0f, 1000.0f, 100.0f));
+    shot->AddLayer(project::CameraLayer::Create(L"Cam", 17.72f, 1000.0f, 1000.0f, 100.0f));
     delegate.calls.clear();
     prompts.Clear();
     DragAndDrop(mime);

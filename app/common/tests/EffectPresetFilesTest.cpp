@@ -128,7 +128,7 @@ TEST_F(PresetFiles, A3DPresetBecomesALayerNamedAfterItsFile) {
     project::ProjectTextureImageCache& cache = project->TextureImageCache();
     const auto source = pyrel::PyrelFactory::Create(pyrel::EffectGUID::Sparks3DEffect, cache);
     ASSERT_TRUE(source);
-    source->Animation().StaticValue(project::keys::kMatAmbient) = project::PropertyValue(40.0f);
+    source->Animation().SetStaticValue(project::keys::kMatAmbient, project::PropertyValue(40.0f));
     const QString effect = QString::fromStdWString(source->Effect()->Serialize(cache));
     const QString transform = QString::fromStdWString(source->Animation().Serialize());
     const auto preset = [&](const QString& inside) {
@@ -314,7 +314,7 @@ TEST_F(SavedPresets, A3DPresetKeepsItsTransformationOnlyWhenAsked) {
     project::ProjectTextureImageCache& cache = project->TextureImageCache();
     const auto layer = pyrel::PyrelFactory::Create(pyrel::EffectGUID::Sparks3DEffect, cache);
     ASSERT_TRUE(layer);
-    layer->Animation().StaticValue(project::keys::kMatAmbient) = project::PropertyValue(40.0f);
+    layer->Animation().SetStaticValue(project::keys::kMatAmbient, project::PropertyValue(40.0f));
     for (const bool include : {true, false}) {
         const QString name = include ? QStringLiteral("With") : QStringLiteral("Without");
         ASSERT_EQ(Save3DEffectPreset(layer, cache, QString(), name, include), kPresetOk);

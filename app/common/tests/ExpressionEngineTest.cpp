@@ -41,8 +41,8 @@ class ExpressionEngineTest : public ::testing::Test {
 protected:
     ExpressionEngineTest() {
         project->Settings().SetColorBitDepth(project::BPC_16BitFloat);
-        project->Assets().All().Append(composition);
-        project->Assets().All().Append(plane);
+        project->Assets().AddAsset(composition);
+        project->Assets().AddAsset(plane);
         composition->Settings().SetFrameRate(25);
         composition->SetCurrentTimeIndicator(10);
         for (int i = 0; i < 5; ++i)
@@ -56,7 +56,7 @@ protected:
         layer->SetParentComposition(composition);
         layer->SetStartFrame(start);
         layer->SetEndFrame(start + 100);
-        composition->Layers().Append(layer);
+        composition->AddLayer(layer);
         return layer;
     }
     project::LayerPtr Layer(int index) const { return composition->Layers().At(index); }
@@ -140,12 +140,12 @@ TEST_F(ExpressionEngineTest, AThisValueTextThatIsNoIdentifierFailsWithoutAnError
 
 TEST_F(ExpressionEngineTest, AnExpressionChangesWhatValueAtTimeReturnsFromAnotherLayersProperty) {
     project::PropertyManager& first = Layer(0)->Animation();
-    first.StaticValue(project::keys::kOpacity) = 40.0f;
+    first.SetStaticValue(project::keys::kOpacity, 40.0f);
     // The other layer's own expression is not evaluated when property() reads it.
-    first.Expression(project::keys::kOpacity) = "thisValue = 1000";
+    first.SetExpression(project::keys::kOpacity, "thisValue = 1000");
     project::PropertyManager& second = Layer(1)->Animation();
-    second.Expression(project::keys::kOpacity) =
-        "thisValue = thisComp.layer(0).property('opacity').value * 2";
+    second.SetExpression(project::keys::kOpacity,
+                         "thisValue = thisComp.layer(0).property('opacity').value * 2");
 
     EXPECT_EQ(boost::get<float>(
                   second.ValueAtTime(project::keys::kOpacity, 0, project->ExpressionEngine(), composition)),
@@ -181,13 +181,13 @@ TEST_F(ExpressionEngineTest, LayerChoosesALayerAndGivesItsVisibilityAndTime) {
     project::PropertyManager& animation = Layer(4)->Animation();
     composition->Settings().SetFrameRate(25);
     Layer(4)->SetStartFrame(0);
-    animation.KeyFrames(project::keys::kOpacity).Set(0, 0.0f);
-    animation.KeyFrames(project::keys::kOpacity).Set(800, 80.0f);
+    animation.SetKeyFrame(project::keys::kOpacity, 0, 0.0f);
+    animation.SetKeyFrame(project::keys::kOpacity, 800, 80.0f);
     EXPECT_EQ(IntOf("thisValue = thisComp.layer(4).property('opacity').value"), 40);
 }
 
 TEST_F(ExpressionEngineTest, ScriptErrorsFailWithTheLineAndTheErrorAndLeaveTheValue) {
-    Layer(0)->Animation().StaticValue(project::keys::kOpacity) = 40.0f;
+    Layer(0)->Animation().SetStaticValue(project::keys::kOpacity, 40.0f);
     struct Case {
         const char* expression;
         const char* error;
@@ -234,7 +234,7 @@ TEST_F(ExpressionEngineTest, ACompositionWithoutFrameRateOrThatIsGoneRaisesAScri
     // Published, then deleted: later scripts still see thisComp, whose functions must not reach it.
     composition->Settings().SetFrameRate(25);
     EXPECT_TRUE(Run("var kept = thisComp.layer(0)", value, &error));
-    project->Assets().All().Clear();
+    project->Assets().SetAssets({});
     composition.reset();
     engine->PrepareContext(nullptr, value);
     EXPECT_FALSE(engine->Evaluate("thisValue = thisComp.layer(0)", value, &error));
@@ -361,26 +361,26 @@ TEST_F(ExpressionEngineTest, ATextGivesTheSameValuesAndErrorsCompiledAsAsAWholeS
 // editing session makes, only the latest few stay compiled.
 TEST_F(ExpressionEngineTest, AnEditedTextRunsAsEditedAndTheCompiledTextsAreBounded) {
     project::PropertyManager& animation = Layer(0)->Animation();
-    animation.StaticValue(project::keys::kOpacity) = 40.0f;
+    animation.SetStaticValue(project::keys::kOpacity, 40.0f);
     const auto opacity = [&] {
         return boost::get<float>(
             animation.ValueAtTime(project::keys::kOpacity, 0, project->ExpressionEngine(), composition));
     };
-    animation.Expression(project::keys::kOpacity) = "thisValue = thisValue + 1";
+    animation.SetExpression(project::keys::kOpacity, "thisValue = thisValue + 1");
     EXPECT_EQ(opacity(), 41.0f);
-    animation.Expression(project::keys::kOpacity) = "thisValue = thisValue + 2";
+    animation.SetExpression(project::keys::kOpacity, "thisValue = thisValue + 2");
     EXPECT_EQ(opacity(), 42.0f);
     EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
 
     for (std::size_t i = 0; i < ExpressionEngine::CompiledTextLimit + 10; ++i) {
-        animation.Expression(project::keys::kOpacity) = "thisValue = " + std::to_string(i);
+        animation.SetExpression(project::keys::kOpacity, "thisValue = " + std::to_string(i));
         EXPECT_EQ(opacity(), float(i));
     }
     EXPECT_EQ(engine->CompiledTextCount(), ExpressionEngine::CompiledTextLimit);
     // The longest unused went first, and comes back compiled afresh.
     EXPECT_FALSE(engine->IsCompiled("thisValue = thisValue + 2"));
     EXPECT_TRUE(engine->IsCompiled("thisValue = " + std::to_string(ExpressionEngine::CompiledTextLimit + 9)));
-    animation.Expression(project::keys::kOpacity) = "thisValue = thisValue + 2";
+    animation.SetExpression(project::keys::kOpacity, "thisValue = thisValue + 2");
     EXPECT_EQ(opacity(), 42.0f);
     EXPECT_TRUE(engine->IsCompiled("thisValue = thisValue + 2"));
 }
@@ -410,8 +410,8 @@ TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
 TEST_F(ExpressionEngineTest, AStoppedTextFailsAtOnceUntilItIsEdited) {
     const std::string endless = "thisValue = 6;\nwhile (true) { thisValue = 7 }";
     project::PropertyManager& animation = Layer(0)->Animation();
-    animation.StaticValue(project::keys::kOpacity) = 40.0f;
-    animation.Expression(project::keys::kOpacity) = endless;
+    animation.SetStaticValue(project::keys::kOpacity, 40.0f);
+    animation.SetExpression(project::keys::kOpacity, endless);
     const auto opacity = [&] {
         return boost::get<float>(
             animation.ValueAtTime(project::keys::kOpacity, 0, project->ExpressionEngine(), composition));
@@ -436,9 +436,9 @@ TEST_F(ExpressionEngineTest, AStoppedTextFailsAtOnceUntilItIsEdited) {
     EXPECT_EQ(other->StopCount(), 0u);
     // Nothing else is held back, and an edit is another text.
     EXPECT_EQ(IntOf("thisValue = 7"), 7);
-    animation.Expression(project::keys::kOpacity) = "thisValue = 55";
+    animation.SetExpression(project::keys::kOpacity, "thisValue = 55");
     EXPECT_EQ(opacity(), 55.0f);
-    animation.Expression(project::keys::kOpacity) = endless + " // edited";
+    animation.SetExpression(project::keys::kOpacity, endless + " // edited");
     EXPECT_EQ(opacity(), 40.0f);
     EXPECT_EQ(engine->StopCount(), 2u);
 }
@@ -490,22 +490,20 @@ TEST_F(ExpressionEngineTest, TheGuiThreadAndAWorkerEvaluateWithoutMixingTheirCon
     const project::CompositionAssetPtr other =
         project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_None, 100);
     other->Settings().SetFrameRate(25);
-    project->Assets().All().Append(other);
+    project->Assets().AddAsset(other);
     const project::AssetLayerPtr otherLayer = project::AssetLayer::Create(plane);
     otherLayer->SetParentComposition(other);
-    other->Layers().Append(otherLayer);
+    other->AddLayer(otherLayer);
 
     // The natives run on the worker too: layer() of a visible layer adds nothing.
     const char* expression =
         "thisValue = thisValue * 10 + thisComp.layerCount + (thisComp.layer(0).visible ? 0 : 100)";
-    Layer(0)->Animation().Expression(project::keys::kOpacity) = expression;
-    otherLayer->Animation().Expression(project::keys::kOpacity) = expression;
-    project::KeyFrameList& guiKeys = Layer(0)->Animation().KeyFrames(project::keys::kOpacity);
-    guiKeys.Set(0, 0.0f);
-    guiKeys.Set(1000, 1000.0f);
-    project::KeyFrameList& workerKeys = otherLayer->Animation().KeyFrames(project::keys::kOpacity);
-    workerKeys.Set(0, 0.0f);
-    workerKeys.Set(1000, 1000.0f);
+    Layer(0)->Animation().SetExpression(project::keys::kOpacity, expression);
+    otherLayer->Animation().SetExpression(project::keys::kOpacity, expression);
+    Layer(0)->Animation().SetKeyFrame(project::keys::kOpacity, 0, 0.0f);
+    Layer(0)->Animation().SetKeyFrame(project::keys::kOpacity, 1000, 1000.0f);
+    otherLayer->Animation().SetKeyFrame(project::keys::kOpacity, 0, 0.0f);
+    otherLayer->Animation().SetKeyFrame(project::keys::kOpacity, 1000, 1000.0f);
 
     constexpr int kRounds = 400;
     std::atomic<int> workerWrong{0};

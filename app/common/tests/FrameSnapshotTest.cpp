@@ -39,7 +39,7 @@ protected:
         composition->Settings().SetHeight(36);
         composition->Settings().SetFrameRate(25);
         composition->SetCurrentTimeIndicator(3);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
     }
     void TearDown() override {
         glaro.reset();
@@ -55,15 +55,15 @@ protected:
     // A red plane of that height over the composite shot's width, at the top of the picture.
     void AddRedPlane(int height) {
         auto solid = project::SolidAsset::Create(L"Red", {1, 0, 0, 1}, 64, height, project::PAR_Square);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
         auto layer = project::AssetLayer::Create(solid);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
         // Up is positive y, from the centre of the picture.
-        layer->Animation().StaticValue(project::keys::kPosition) =
-            kcore::matl::KtPoint3_32f(0, (36 - height) / 2.0f, 0);
-        composition->Layers().Append(layer);
+        layer->Animation().SetStaticValue(project::keys::kPosition,
+                                          kcore::matl::KtPoint3_32f(0, (36 - height) / 2.0f, 0));
+        composition->AddLayer(layer);
     }
 
     QString File(const char* name) const { return QDir(folder.path()).filePath(QString::fromLatin1(name)); }

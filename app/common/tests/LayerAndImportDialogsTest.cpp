@@ -178,7 +178,7 @@ protected:
 
 TEST_F(PlaneDialogTest, WithoutATimelineTheSizeIsEmptyAndAnEmptySizeIsDeliveredAsOne) {
     for (int i = 0; i < 3; ++i)
-        document->Assets().All().Append(
+        document->Assets().AddAsset(
             project::SolidAsset::Create(L"Plane", {0, 0, 0, 1}, 10, 10, project::PAR_Square));
     PlaneSettingsDialog* dialog = Open();
     EXPECT_EQ(dialog->TitleBar()->TitleLabel()->text(), "PLANE PROPERTIES");
@@ -266,7 +266,7 @@ TEST_F(PlaneDialogTest, AnEditedPlaneShowsItsOwnValuesAndACustomRatioMatchesAsSq
     shot->Settings().SetHeight(200);
     shot->Settings().SetPixelAspectRatio(project::PAR_Custom);
     shot->Settings().SetCustomPixelAspectRatio(1.7);
-    document->Assets().All().Append(shot);
+    document->Assets().AddAsset(shot);
     document->Metadata().SetIntegerValue(document->ID(), kCurrentTimelineKindKey, DataTypeCompositionAsset);
     document->Metadata().SetKtIDValue(document->ID(), kCurrentCompositionKey, shot->ID());
     const auto plane =

@@ -62,7 +62,7 @@ protected:
     QString Path(const QString& relative) const { return QDir(folder.path()).filePath(relative); }
     project::MediaAssetPtr MissingClip(const QString& relative, const std::string& name) {
         const auto clip = project->Media().CreateMediaAsset(Path(relative).toStdWString());
-        project->Assets().All().Append(clip);
+        project->Assets().AddAsset(clip);
         window.Name(clip->ID(), name);
         return clip;
     }
@@ -106,7 +106,7 @@ TEST_F(OfflineFilesDialogTest, RelinkingOneFileBringsItsNeighboursAndAcceptsTheD
     const auto a = MissingClip("old/Day1/a.avi", "a");
     const auto b = MissingClip("old/Day2/b.avi", "b");
     const auto still = project::ImageAsset::Create(Path("old/Day2/still.png").toStdWString());
-    project->Assets().All().Append(still);
+    project->Assets().AddAsset(still);
     window.Name(still->ID(), "still");
     ASSERT_TRUE(OfflineFilesDialog::HasOfflineFiles(document));
 
@@ -153,7 +153,7 @@ TEST_F(OfflineFilesDialogTest, ACancelledOrUnreadableChoiceKeepsTheRow) {
     // here, is refreshed all the same.
     const auto shot =
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
-    project->Assets().All().Append(shot);
+    project->Assets().AddAsset(shot);
     window.Name(shot->ID(), "Shot");
     project->Metadata().SetIntegerValue(project->ID(), oxel::ui::common::MetadataKeyTimelineKind,
                                         oxel::ui::common::DataTypeCompositionAsset);
@@ -213,7 +213,7 @@ TEST_F(OfflineFilesDialogTest, MissingAndDamagedFilesAreAllListedAndToldApart) {
     MissingClip("folder.avi", "folder");
     MissingClip("gone.avi", "gone");
     const auto picture = project::ImageAsset::Create(Path("notes.png").toStdWString());
-    project->Assets().All().Append(picture);
+    project->Assets().AddAsset(picture);
     window.Name(picture->ID(), "picture");
     ASSERT_EQ(picture->Status(), project::ImageAsset::Unreadable);
 
@@ -294,7 +294,7 @@ TEST_F(OfflineFilesDialogTest, AGoneTextureRowIsDroppedAndAMissingOneRelinked) {
 
 TEST_F(OfflineFilesDialogTest, AnImageSequenceIsAskedForAsAFolder) {
     const auto frames = project->Media().CreateImageSequence(Path("old/seq").toStdWString(), 25.0);
-    project->Assets().All().Append(frames);
+    project->Assets().AddAsset(frames);
     QPointer<OfflineFilesDialog> owner = new OfflineFilesDialog(document, nullptr);
     OfflineFilesDialog& dialog = *owner;
     dialog.show();

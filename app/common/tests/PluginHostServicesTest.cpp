@@ -90,14 +90,14 @@ protected:
         composition->Settings().SetAudioSampleRate(project::SampleRate_44100);
         sequence->Settings().SetFrameRate(30);
         project->SetSequence(sequence);
-        project->Assets().All().Append(composition);
-        project->Assets().All().Append(plane);
+        project->Assets().AddAsset(composition);
+        project->Assets().AddAsset(plane);
         for (const project::LayerPtr& layer : {project::LayerPtr(assetLayer), project::LayerPtr(camera),
                                                project::LayerPtr(text), project::LayerPtr(grade)}) {
             layer->SetParentComposition(composition);
             layer->SetStartFrame(10);
             layer->SetEndFrame(60);
-            composition->Layers().Append(layer);
+            composition->AddLayer(layer);
         }
         effect->SetParent(assetLayer->ID(), composition->ID());
         sequenceEffect->SetParent(kcore::KtID::Generate(), sequence->ID());
@@ -264,9 +264,8 @@ TEST_F(PluginHostServicesTest, LayerInformationByKind) {
 TEST_F(PluginHostServicesTest, TheWorldMatrixIsTakenAtTheLayersOwnTimeInColumnOrder) {
     // The layer starts at frame 10 (400 ms) and moves 100 pixels to the right over its first half
     // second, then stays.
-    project::KeyFrameList& position = assetLayer->Animation().KeyFrames(project::keys::kPosition);
-    position.Set(0, kcore::matl::KtPoint3_32f(0, 0, 0));
-    position.Set(500, kcore::matl::KtPoint3_32f(100, 0, 0));
+    assetLayer->Animation().SetKeyFrame(project::keys::kPosition, 0, kcore::matl::KtPoint3_32f(0, 0, 0));
+    assetLayer->Animation().SetKeyFrame(project::keys::kPosition, 500, kcore::matl::KtPoint3_32f(100, 0, 0));
     tagOxelLayerInfo atStart{};
     tagOxelLayerInfo later{};
     ASSERT_EQ(table.GetLayerInfo(&project, effect.get(), &assetLayer->ID(), 400, &atStart), 0);
@@ -299,7 +298,7 @@ TEST_F(PluginHostServicesTest, LayerInformationIsRefusedWhereThereIsNoSuchLayer)
         EXPECT_EQ(table.GetLayerInfo(&project, c.instance, c.layer, 0, &info), -4);
     }
     // The composition was deleted since.
-    project->Assets().All().RemoveAt(0);
+    project->Assets().RemoveAssetAt(0);
     tagOxelLayerInfo info{};
     EXPECT_EQ(table.GetLayerInfo(&project, effect.get(), &assetLayer->ID(), 0, &info), -4);
     tagOxelTimelineSettings settings{};

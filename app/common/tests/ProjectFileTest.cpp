@@ -114,23 +114,23 @@ struct SmallProject {
         still = project::ImageAsset::Create(stillPath.toStdWString());
         for (const project::AssetPtr& asset :
              {project::AssetPtr(clip), project::AssetPtr(still), project::AssetPtr(shot)})
-            project->Assets().All().Append(asset);
+            project->Assets().AddAsset(asset);
         const auto videoTrack = project::VideoTrack::Create(sequence, L"V1");
         const auto audioTrack = project::AudioTrack::Create(sequence, L"A1");
-        sequence->VideoTracks().Append(videoTrack);
-        sequence->AudioTracks().Append(audioTrack);
+        sequence->AddVideoTrack(videoTrack);
+        sequence->AddAudioTrack(audioTrack);
         video = project::VisualObject::Create(clip, sequence);
         video->SetEndFrame(3);
         videoTrack->Objects().Insert(video, 0);
         audio = project::AudioObject::Create(clip, sequence);
         audio->SetEndFrame(3);
         audioTrack->Objects().Insert(audio, 0);
-        clip->Instances().Append(video);
-        clip->Instances().Append(audio);
+        clip->AddInstance(video);
+        clip->AddInstance(audio);
         layer = project::AssetLayer::Create(still);
         layer->SetParentComposition(shot);
-        shot->Layers().Append(layer);
-        still->Instances().Append(layer);
+        shot->AddLayer(layer);
+        still->AddInstance(layer);
     }
 };
 
@@ -244,10 +244,10 @@ TEST_F(ProjectFileTest, TheDeepestFoldersAndGroupsTheProgramMakesOpenAgainAndOne
     for (int level = 1; level <= kMaxBinFolderLevel; ++level) {
         chain.push_back(project::BinFolder::Create(L"F" + std::to_wstring(level)));
         chain.back()->SetParentFolderID(parent->ID());
-        parent->Folders().Append(chain.back());
+        parent->AddFolder(chain.back());
         parent = chain.back().get();
     }
-    parent->Assets().Append(std::weak_ptr<project::AbstractAsset>(small.still));
+    parent->AddAsset(std::weak_ptr<project::AbstractAsset>(small.still));
     small.still->SetParentFolderID(parent->ID());
     // An effects layout whose innermost container lies in the deepest group.
     const auto layout = [](int groups) {
@@ -290,7 +290,7 @@ TEST_F(ProjectFileTest, TheDeepestFoldersAndGroupsTheProgramMakesOpenAgainAndOne
                                kExportScreen, "2"),
               0);
     EXPECT_EQ(ReadFile(over).code, ProjectFileInvalid);
-    parent->Folders().Append(project::BinFolder::Create(L"one more"));
+    parent->AddFolder(project::BinFolder::Create(L"one more"));
     ASSERT_EQ(WriteProjectFile(over, small.project, kOpenShots, deepestLayout, kExportScreen, "2"), 0);
     EXPECT_EQ(ReadFile(over).code, ProjectFileInvalid);
 }
@@ -381,7 +381,7 @@ TEST_F(ProjectFileTest, OnlyUsersThatStillExistAreLinkedBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        small.clip->Instances().Clear();
+        small.clip->SetInstances({});
         EXPECT_EQ(RestoreAssetInstances(small.project, xml(c.instances, c.id)), c.result);
         EXPECT_EQ(small.clip->Instances().size(), c.users);
     }
@@ -401,7 +401,7 @@ TEST_F(ProjectFileTest, ALanesCopyOfAFileCutShortReadsTheLostFramesAsTheProjectD
     const auto project = project::Project::Create(nullptr);
     const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
     ASSERT_EQ(asset->MediaFileStatus(), project::MediaAsset::Ok);
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     const int counted = asset->VideoStream()->FrameCount();
     ASSERT_GE(counted, 74);
     const CountedMediaFrames frames = CountMediaFrames(*project);
@@ -620,7 +620,7 @@ TEST_F(ProjectFileTest, WakingAddsAQuarterToTheBarAndWakesSleepingMedia) {
     small.clip->Sleep();
     ASSERT_EQ(small.clip->MediaFile()->Status(), 19);
     const auto offline = small.project->Media().CreateMediaAsset(Path("gone/none.avi").toStdWString());
-    small.project->Assets().All().Append(offline);
+    small.project->Assets().AddAsset(offline);
     ProgressDialog dialog("LOAD PROJECT", ProgressDialog::NoCancelButton, nullptr);
     dialog.ProgressBar()->setRange(0, 100);
     dialog.ProgressBar()->setValue(50);
@@ -648,10 +648,10 @@ TEST_F(ProjectFileTest, DISABLED_SaveAndLoadTimesOfAThousandAssets) {
         const QString path = Path(QStringLiteral("files/%1.%2").arg(i).arg(i % 2 ? "png" : "avi"));
         if (i % 2) {
             ASSERT_TRUE(mediafiles::WriteImage(path, Qt::blue, 4, 4));
-            big->Assets().All().Append(project::ImageAsset::Create(path.toStdWString()));
+            big->Assets().AddAsset(project::ImageAsset::Create(path.toStdWString()));
         } else {
             mediafiles::WriteClip(path);
-            big->Assets().All().Append(big->Media().CreateMediaAsset(path.toStdWString()));
+            big->Assets().AddAsset(big->Media().CreateMediaAsset(path.toStdWString()));
         }
     }
     QElapsedTimer clock;
@@ -881,9 +881,9 @@ TEST(ProjectFileNames, NamesLongerThanAnyoneTypesOpenCutAndTheUserIsTold) {
         const project::ProjectPtr made = project::Project::Create(nullptr);
         const auto shot = project::CompositionAsset::Create(std::wstring(c.shotName, L's'),
                                                             project::AudioVideoSettings::Preset_PAL, 25);
-        made->Assets().All().Append(shot);
+        made->Assets().AddAsset(shot);
         const auto bin = project::BinFolder::Create(std::wstring(c.folderName, L'f'));
-        made->Assets().Bin().Folders().Append(bin);
+        made->Assets().Bin().AddFolder(bin);
         ASSERT_EQ(WriteProjectFile(path, made, {}, {}, {}, "2"), 0) << c.what;
 
         project::ProjectPtr read;

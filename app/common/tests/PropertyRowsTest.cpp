@@ -61,7 +61,7 @@ struct AnimatedFloat {
         h.manager.CreateProperty("Opacity", project::PropertyValue(50.0f),
                                  project::PropertyManager::Animatable);
         if (animated)
-            h.manager.KeyFrames("Opacity").Add(project::KeyFrame(0, project::PropertyValue(50.0f)));
+            h.manager.AddKeyFrame("Opacity", project::KeyFrame(0, project::PropertyValue(50.0f)));
         opacity = AddProperty(layer, QStringLiteral("Opacity"), "Opacity", TreeItem::ControlFloat,
                               QVariant::fromValue(LabelScrubberFactoryData(0, 1000, 1, {}, {}, {}, {}, {})));
         h.ShowLayer(layer);
@@ -193,7 +193,7 @@ TEST(PropertyRows, CommitsOnlyChangesAndTheLinkedFlagOfAnAnimatedScaleStaysStati
                              project::PropertyManager::Animatable);
     h.manager.CreateProperty("ScaleLinked", project::PropertyValue(true),
                              project::PropertyManager::StaticSwitch);
-    h.manager.KeyFrames("Scale").Add(project::KeyFrame(0, project::PropertyValue(project::Scale3D{})));
+    h.manager.AddKeyFrame("Scale", project::KeyFrame(0, project::PropertyValue(project::Scale3D{})));
     const auto scale = AddProperty(layer, QStringLiteral("Scale"), "Scale", TreeItem::ControlScaleLinked);
     h.ShowLayer(layer);
     ASSERT_TRUE(kittest::ShowExposed(h.window));
@@ -274,7 +274,7 @@ TEST(PropertyRows, ACommitWhosePreviewKeyFrameWasTakenAwayInsertsAFreshOne) {
     Scrub(f.Scrubber(), QPoint(20, 8), {QPoint(2, 0), QPoint(20, 0)}, false);
     const kcore::KtID previewed = f.Cell()->PreviewKeyFrameID();
     ASSERT_FALSE(previewed.IsNull());
-    f.h.manager.KeyFrames("Opacity").Remove(previewed); // another change during the drag
+    f.h.manager.RemoveKeyFrame("Opacity", previewed); // another change during the drag
     f.Cell()->SlotFieldCommitted();
     EXPECT_EQ(f.h.recorder.Count("KeyFrameRemoved"), 0);
     EXPECT_EQ(f.h.recorder.Count("CommitInsertKeyFrame"), 1);

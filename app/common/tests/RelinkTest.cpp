@@ -69,8 +69,8 @@ protected:
         window.Name(otherShot->ID(), "Other");
         window.Name(sequence->ID(), "Sequence");
         project->SetSequence(sequence);
-        project->Assets().All().Append(shot);
-        project->Assets().All().Append(otherShot);
+        project->Assets().AddAsset(shot);
+        project->Assets().AddAsset(otherShot);
     }
     void TearDown() override {
         document->SetMainWindow(nullptr);
@@ -84,14 +84,14 @@ protected:
     project::MediaAssetPtr MissingClip(const QString& relative, const std::string& name) {
         const auto clip = project->Media().CreateMediaAsset(WPath(relative));
         EXPECT_EQ(clip->MediaFileStatus(), project::MediaAsset::Missing);
-        project->Assets().All().Append(clip);
+        project->Assets().AddAsset(clip);
         window.Name(clip->ID(), name);
         return clip;
     }
     project::ImageAssetPtr MissingStill(const std::wstring& path, const std::string& name) {
         const auto still = project::ImageAsset::Create(path);
         EXPECT_EQ(still->Status(), project::ImageAsset::Missing);
-        project->Assets().All().Append(still);
+        project->Assets().AddAsset(still);
         window.Name(still->ID(), name);
         return still;
     }
@@ -100,15 +100,15 @@ protected:
     void PlaceOn(const project::CompositionAssetPtr& into, const project::AssetPtr& asset) {
         const project::AssetLayerPtr layer = project::AssetLayer::Create(asset);
         layer->SetParentComposition(into);
-        into->Layers().Append(layer);
-        asset->Instances().Append(layer);
+        into->AddLayer(layer);
+        asset->AddInstance(layer);
         keep.push_back(layer);
     }
     void CutIntoSequence(const project::AssetPtr& asset) {
         const auto video = project::VisualObject::Create(asset, sequence);
         const auto audio = project::AudioObject::Create(asset, sequence);
-        asset->Instances().Append(video);
-        asset->Instances().Append(audio);
+        asset->AddInstance(video);
+        asset->AddInstance(audio);
         keep.push_back(video);
         keep.push_back(audio);
     }
@@ -290,7 +290,7 @@ TEST_F(RelinkTest, AnImageAndAnImageSequenceAreAskedForInTheirOwnWay) {
     mediatest::WriteImageSequence(Path("new/frames").toStdString(), 3, 8, 6);
     const auto frames = project->Media().CreateImageSequence(WPath("old/frames"), 25.0);
     ASSERT_EQ(frames->MediaFileStatus(), project::MediaAsset::Missing);
-    project->Assets().All().Append(frames);
+    project->Assets().AddAsset(frames);
     dialogs.asked.clear();
     dialogs.answer = Path("new/frames");
     ASSERT_TRUE(RelinkAsset(frames, *document, nullptr));

@@ -56,17 +56,17 @@ protected:
         composition->Settings().SetWidth(64);
         composition->Settings().SetHeight(36);
         composition->Settings().SetFrameRate(25);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
         // A red plane over the top half, fading in over the shot: each frame differs.
         auto solid = project::SolidAsset::Create(L"Red", {1, 0, 0, 1}, 64, 18, project::PAR_Square);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
         auto layer = project::AssetLayer::Create(solid);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
         layer->SetEndFrame(50);
-        layer->Animation().StaticValue(project::keys::kPosition) = kcore::matl::KtPoint3_32f(0, 9.0f, 0);
-        layer->Animation().StaticValue(project::keys::kOpacity) = 60.0f;
-        composition->Layers().Append(layer);
+        layer->Animation().SetStaticValue(project::keys::kPosition, kcore::matl::KtPoint3_32f(0, 9.0f, 0));
+        layer->Animation().SetStaticValue(project::keys::kOpacity, 60.0f);
+        composition->AddLayer(layer);
     }
     void TearDown() override { document->GetRenderContext()->MakeCurrent(); }
 

@@ -79,7 +79,7 @@ TEST(SettingsDialogParts, TheCurrentTimelineIsReadWithoutLeavingEntriesBehind) {
     document->SetSequence(editor);
     const auto shot =
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
-    document->Assets().All().Append(shot);
+    document->Assets().AddAsset(shot);
     project::ProjectMetadata& metadata = document->Metadata();
     const kcore::KtID projectId = document->ID();
 

@@ -128,7 +128,7 @@ TEST_F(SequenceSnap, EdgeSearchOffersOneEdgePerClipAndListsTheLastExaminedFirst)
     // start, 5 away too. Video tracks are examined before audio tracks, so D last: its edge wins
     // and it is listed first.
     auto second = project::VideoTrack::Create(sequence, L"Video 2");
-    sequence->VideoTracks().Append(second);
+    sequence->AddVideoTrack(second);
     c = AddVideo(*second, 10, 20);
     d = AddAudio(Audio(), 30, 40);
     objects.clear();
@@ -153,7 +153,7 @@ project::LayerPtr Layer(project::CompositionAsset& shot, int start, int end) {
     project::LayerPtr layer = project::PointLayer::Create(L"P");
     layer->SetEndFrame(end);
     layer->SetStartFrame(start);
-    shot.Layers().Append(layer);
+    shot.AddLayer(layer);
     return layer;
 }
 

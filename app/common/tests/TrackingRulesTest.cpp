@@ -164,9 +164,9 @@ class TrackingRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         document->SetProject(project);
-        project->Assets().All().Append(wide);
-        project->Assets().All().Append(narrow);
-        project->Assets().All().Append(square);
+        project->Assets().AddAsset(wide);
+        project->Assets().AddAsset(narrow);
+        project->Assets().AddAsset(square);
     }
     void TearDown() override { document->SetProject(nullptr); }
 
@@ -176,10 +176,10 @@ protected:
     static void SetPoint(const project::TrackingPointPtr& point, Point centre, Point feature, Point offset,
                          Point search) {
         project::PropertyManager& p = point->Animation();
-        p.StaticValue(project::keys::kFeaturePosition) = centre;
-        p.StaticValue(project::keys::kFeatureDimensions) = feature;
-        p.StaticValue(project::keys::kSearchPosition) = offset;
-        p.StaticValue(project::keys::kSearchDimensions) = search;
+        p.SetStaticValue(project::keys::kFeaturePosition, centre);
+        p.SetStaticValue(project::keys::kFeatureDimensions, feature);
+        p.SetStaticValue(project::keys::kSearchPosition, offset);
+        p.SetStaticValue(project::keys::kSearchDimensions, search);
     }
     project::TrackerPtr NewTracker() {
         return project::Tracker::Create(L"Tracker", {0, 0}, {30, 0}, 30.0f, 60.0f);
@@ -214,7 +214,7 @@ TEST_F(TrackingRulesTest, ANewTrackerGetsAreasThatFitItsLayer) {
         EXPECT_EQ(TrackingUtilities::IsLayerTrackable(c.layer, document), c.trackable);
     }
     const auto thin = Plane(2, 500);
-    project->Assets().All().Append(thin);
+    project->Assets().AddAsset(thin);
     const project::LayerPtr thinLayer = project::AssetLayer::Create(thin);
     EXPECT_FALSE(TrackingUtilities::IsLayerTrackable(thinLayer, document));
     const project::TrackerPtr tracker = NewTracker();
@@ -260,7 +260,7 @@ TEST_F(TrackingRulesTest, ValidationSetsOneBitPerBrokenRule) {
 
     // An offline asset.
     const auto still = project::ImageAsset::Create(L"/nowhere/still.png");
-    project->Assets().All().Append(still);
+    project->Assets().AddAsset(still);
     const project::LayerPtr offline = project::AssetLayer::Create(still);
     EXPECT_TRUE(TrackingUtilities::ValidateTracker(0, tracker, offline, document) & AssetOffline);
 }

@@ -299,7 +299,7 @@ TEST(TreeItemCache, ModifiedFlagsFollowTheLayerAndAnnounceEachChange) {
     spy.Name(opacity->ObjectID(), project::keys::kOpacity);
     spy.Name(transform->ObjectID(), "transform");
     spy.Name(id, "layer");
-    f.layer->Animation().StaticValue(project::keys::kOpacity) = 40.0f;
+    f.layer->Animation().SetStaticValue(project::keys::kOpacity, 40.0f);
     f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kOpacity, model);
     EXPECT_TRUE(opacity->IsModified());
     EXPECT_TRUE(transform->IsModified());
@@ -313,11 +313,11 @@ TEST(TreeItemCache, ModifiedFlagsFollowTheLayerAndAnnounceEachChange) {
     EXPECT_EQ(spy.notifications[0].value.metaType(), QMetaType::fromName("oxel::ui::common::TreeItemPtr"));
 
     // Another modified row keeps the group modified when opacity returns to its default.
-    f.layer->Animation().StaticValue(project::keys::kRotationZ) = 30.0f;
+    f.layer->Animation().SetStaticValue(project::keys::kRotationZ, 30.0f);
     f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kRotationZ,
                                     nullptr);
-    f.layer->Animation().StaticValue(project::keys::kOpacity) =
-        f.layer->Animation().DefaultValue(project::keys::kOpacity);
+    f.layer->Animation().SetStaticValue(project::keys::kOpacity,
+                                        f.layer->Animation().DefaultValue(project::keys::kOpacity));
     spy.lines.clear();
     f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kOpacity, model);
     EXPECT_FALSE(opacity->IsModified());
@@ -325,8 +325,8 @@ TEST(TreeItemCache, ModifiedFlagsFollowTheLayerAndAnnounceEachChange) {
     EXPECT_EQ(spy.lines, std::vector<std::string>{"changed 2111 opacity field 5604"});
 
     // Without a model the flags still change, silently.
-    f.layer->Animation().StaticValue(project::keys::kRotationZ) =
-        f.layer->Animation().DefaultValue(project::keys::kRotationZ);
+    f.layer->Animation().SetStaticValue(project::keys::kRotationZ,
+                                        f.layer->Animation().DefaultValue(project::keys::kRotationZ));
     spy.lines.clear();
     f.cache.RefreshPropertyModified(DataTypeAssetLayer, HoldLayer(f.layer), project::keys::kRotationZ,
                                     nullptr);

@@ -102,7 +102,7 @@ double Clamped(double rate) {
 void SetKey(project::PropertyManager& properties, const char* name, int time,
             const project::PropertyValue& value) {
     if (properties.HasProperty(name))
-        properties.KeyFrames(name).Set(time, value);
+        properties.SetKeyFrame(name, time, value);
 }
 
 } // namespace
@@ -445,11 +445,11 @@ void ApplyStaticTransform(const Node& transform, const project::LayerPtr& layer,
             continue;
         const auto v = attribute.value.value<kcore::matl::KtVector3_64f>();
         if (attribute.key == QLatin1String("t") && properties.HasProperty(project::keys::kPosition)) {
-            properties.StaticValue(project::keys::kPosition) =
-                project::KtPoint3_32f(float(v.x), float(v.y), float(v.z));
+            properties.SetStaticValue(project::keys::kPosition,
+                                      project::KtPoint3_32f(float(v.x), float(v.y), float(v.z)));
         } else if (attribute.key == QLatin1String("s") && properties.HasProperty(project::keys::kScale)) {
-            properties.StaticValue(project::keys::kScale) =
-                project::Scale3D{100.0 * v.x, 100.0 * v.y, 100.0 * v.z};
+            properties.SetStaticValue(project::keys::kScale,
+                                      project::Scale3D{100.0 * v.x, 100.0 * v.y, 100.0 * v.z});
         } else if (attribute.key == QLatin1String("r") && properties.HasProperty(project::keys::kRotationX) &&
                    properties.HasProperty(project::keys::kRotationY) &&
                    properties.HasProperty(project::keys::kRotationZ)) {
@@ -460,9 +460,9 @@ void ApplyStaticTransform(const Node& transform, const project::LayerPtr& layer,
             // The same order conversion as the keyed rotations, so that a static turn and a keyed
             // one of the same angles agree.
             const kcore::matl::KtVector3_32f r = ConvertRotation(v.x * scale, v.y * scale, v.z * scale);
-            properties.StaticValue(project::keys::kRotationX) = r.x;
-            properties.StaticValue(project::keys::kRotationY) = r.y;
-            properties.StaticValue(project::keys::kRotationZ) = r.z;
+            properties.SetStaticValue(project::keys::kRotationX, r.x);
+            properties.SetStaticValue(project::keys::kRotationY, r.y);
+            properties.SetStaticValue(project::keys::kRotationZ, r.z);
         }
     }
 }
@@ -507,15 +507,15 @@ void ApplyAnimationCurves(const QMap<QString, Node>& curves, const project::Laye
     for (auto it = rotations.cbegin(); it != rotations.cend(); ++it) {
         const kcore::matl::KtVector3_64f& r = it.value();
         const kcore::matl::KtVector3_32f converted = ConvertRotation(r.x * scale, r.y * scale, r.z * scale);
-        properties.KeyFrames(project::keys::kRotationX).Set(it.key(), converted.x);
-        properties.KeyFrames(project::keys::kRotationY).Set(it.key(), converted.y);
-        properties.KeyFrames(project::keys::kRotationZ).Set(it.key(), converted.z);
+        properties.SetKeyFrame(project::keys::kRotationX, it.key(), converted.x);
+        properties.SetKeyFrame(project::keys::kRotationY, it.key(), converted.y);
+        properties.SetKeyFrame(project::keys::kRotationZ, it.key(), converted.z);
     }
 }
 
 void AddLayerToComposition(const project::LayerPtr& layer, const project::CompositionAssetPtr& composition) {
     layer->SetEndFrame(composition->Settings().FrameCount());
-    composition->Layers().Insert(0, layer);
+    composition->InsertLayer(0, layer);
     layer->SetParentComposition(composition);
     layer->SetDimensions(project::LayerDimensions::Plane3D);
 }

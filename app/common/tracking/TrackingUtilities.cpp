@@ -218,20 +218,16 @@ void TrackingUtilities::ConstrainSearchDimensions(int time, const project::Track
 
 void TrackingUtilities::InsertTrackerAt(const CommonModelPtr& model, const project::TrackerPtr& tracker,
                                         const project::LayerPtr& layer, unsigned int index) {
-    project::TrackerList& trackers = DataUtilities::GetLayerTrackers(layer);
-    if (index > trackers.Count())
-        throw std::out_of_range("index out of range");
-    trackers.Insert(index, tracker);
+    DataUtilities::InsertLayerTracker(layer, index, tracker);
     tracker->SetParentLayerID(layer->ID());
     model->PostInserted(TrackerNotification(tracker));
 }
 
 void TrackingUtilities::RemoveTrackerAt(const CommonModelPtr& model, const project::TrackerPtr& tracker,
                                         const project::LayerPtr& layer, unsigned int index) {
-    project::TrackerList& trackers = DataUtilities::GetLayerTrackers(layer);
-    if (index >= trackers.Count())
+    if (index >= DataUtilities::GetLayerTrackers(layer).Count())
         throw std::out_of_range("index out of range");
-    trackers.RemoveAt(index);
+    DataUtilities::RemoveLayerTrackerAt(layer, index);
     model->PostRemoved(TrackerNotification(tracker));
     tracker->ClearParentLayerID();
 }

@@ -277,9 +277,9 @@ struct ShotFixture {
         common::RegisterDataMetaTypes();
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
-        project->Assets().All().Append(plane);
-        project->Assets().All().Append(footage);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(plane);
+        project->Assets().AddAsset(footage);
+        project->Assets().AddAsset(shot);
         // One animatable parameter the plug-in shows as a row.
         project::testsupport::TestTreeBuilder(*plugin->properties, plugin->ui)
             .DefineFloat(L"Amount", L"", "amount", 1, 0.0f, 10.0f, 1.0f, 1);
@@ -289,18 +289,20 @@ struct ShotFixture {
         for (project::MaskPtr* mask : {&mask0, &mask1}) {
             *mask = project::Mask::Create(mask == &mask0 ? L"M0" : L"M1");
             for (int i = 0; i < 3; ++i)
-                (*mask)->Path().Points().Append(
-                    project::PathPoint::Create(float(10 * i), float(5 * i), (*mask)->Path().ID()));
-            asset->Masks().Append(*mask);
+                (*mask)->EditPath([&](auto& path) {
+                    path.Points().Append(
+                        project::PathPoint::Create(float(10 * i), float(5 * i), (*mask)->Path().ID()));
+                });
+            asset->AddMask(*mask);
         }
-        asset->Effects().Append(effect);
-        asset->Trackers().Append(tracker);
-        opacity().Add(project::KeyFrame(0, 50.0f));
-        opacity().Add(project::KeyFrame(400, 80.0f));
+        asset->AddEffect(effect);
+        asset->AddTracker(tracker);
+        asset->Animation().AddKeyFrame(project::keys::kOpacity, project::KeyFrame(0, 50.0f));
+        asset->Animation().AddKeyFrame(project::keys::kOpacity, project::KeyFrame(400, 80.0f));
         for (const project::LayerPtr& layer :
              {project::LayerPtr(asset), project::LayerPtr(camera), project::LayerPtr(grade)}) {
             layer->SetParentComposition(shot);
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
         model = std::make_shared<CompositionModel>(document, shot);
         common::CommandProcessor::Instance().GetUndoStack()->clear();
@@ -313,11 +315,15 @@ struct ShotFixture {
         common::SetApplicationMessageHandler(nullptr);
     }
 
-    project::KeyFrameList& opacity() { return asset->Animation().KeyFrames(project::keys::kOpacity); }
+    const project::KeyFrameList& opacity() { return asset->Animation().KeyFrames(project::keys::kOpacity); }
+    // Changes the opacity key frame at time straight in the document.
+    void EditOpacity(int time, const std::function<void(project::KeyFrame&)>& edit) {
+        asset->Animation().EditKeyFrame(project::keys::kOpacity, opacity().At(time).ID(), edit);
+    }
     // Puts a layer on top of the shot's list and tells the model.
     project::LayerPtr AddLayer(const project::LayerPtr& layer) {
         layer->SetParentComposition(shot);
-        shot->Layers().Append(layer);
+        shot->AddLayer(layer);
         model->NotifyInserted(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
                               layer->ID(), Hold(layer));
         return layer;
@@ -335,7 +341,8 @@ struct ShotFixture {
     // code outside the key-frame commands does.
     KtID AddKeyFrame(common::DataType type, const QVariant& object, const std::string& key,
                      const project::KeyFrame& keyFrame) {
-        common::DataUtilities::GetKeyFrames(type, object, key).Add(keyFrame);
+        common::DataUtilities::GetPropertyManagerWithKey(type, object, key)
+            .AddKeyFrame(key.c_str(), keyFrame);
         if (model->IsEnabled())
             model->NotifyKeyFrameInserted(type, common::DataUtilities::GetObjectId(type, object), key,
                                           keyFrame.ID());
@@ -386,7 +393,7 @@ struct ParticleShot {
         particles->Forces().Append(force);
         layer = project::Effect3DLayer::Create(effect, L"Particles");
         layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
+        f.shot->AddLayer(layer);
     }
     project::LayerPtr Layer() const { return layer; }
 

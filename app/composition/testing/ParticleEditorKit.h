@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ protected:
         window.resize(1040, 720);
         window.move(40, 40);
     }
-    project::KeyFrameList& Curve(const std::string& key, const pyrel::ParticleSystemPtr& system = nullptr) {
+    const project::KeyFrameList& Curve(const std::string& key,
+                                       const pyrel::ParticleSystemPtr& system = nullptr) {
         return (system ? system : particles.system)->Animation().KeyFrames(key.c_str());
     }
     // The times of a curve, ascending.
@@ -44,10 +46,14 @@ protected:
     // Replaces a curve by linear key frames (time → value) straight in the document.
     void SetCurve(const std::string& key, const std::map<int, float>& points,
                   const pyrel::ParticleSystemPtr& system = nullptr) {
-        project::KeyFrameList& curve = Curve(key, system);
-        curve.Clear();
+        project::PropertyManager& animation = (system ? system : particles.system)->Animation();
+        animation.ClearKeyFrames(key.c_str());
         for (const auto& [time, value] : points)
-            curve.Add(project::KeyFrame(time, value));
+            animation.AddKeyFrame(key.c_str(), project::KeyFrame(time, value));
+    }
+    // Changes the key frame at time straight in the document.
+    void EditKey(const std::string& key, int time, const std::function<void(project::KeyFrame&)>& edit) {
+        particles.system->Animation().EditKeyFrame(key.c_str(), Curve(key).At(time).ID(), edit);
     }
     float ValueAt(const std::string& key, int time) { return boost::get<float>(Curve(key).At(time).Value()); }
     QVariant System() const { return QVariant::fromValue(particles.system); }

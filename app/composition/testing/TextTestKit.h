@@ -30,9 +30,10 @@ struct TextShot {
     // Replaces the text, caret and selection by the markup.
     void Set(const QString& markup) { Set(layer, markup); }
     void Set(const project::TextLayerPtr& target, const QString& markup) {
-        TextLayer::TokenList& text = target->Text();
-        text.First.reset();
-        text.Last.reset();
+        target->EditText([](TextLayer::TokenList& text) {
+            text.First.reset();
+            text.Last.reset();
+        });
         target->ClearSelection();
         TextLayer::TokenPtr last;
         bool selectNext = false;
@@ -52,7 +53,7 @@ struct TextShot {
             last = c == QLatin1Char('#')
                        ? TextLayer::CreateParagraphToken(TextLayer::Left, KtID())
                        : TextLayer::CreateCharToken(c.unicode(), target->GetOrAddFormat(baseFormat), KtID());
-            text.Append(last);
+            target->AppendToken(last);
             if (selectNext)
                 target->SetSelectionStart(last);
             selectNext = false;

@@ -127,7 +127,7 @@ TEST_F(ClipboardTest, ObjectsAreWrittenInTreeOrderAsTheirXml) {
     const auto audioPlugin = std::make_shared<project::testsupport::FakeAudioPlugin>();
     const project::EffectInstancePtr audio = project::EffectInstance::Create(audioPlugin);
     audio->SetParent(f.asset->ID(), f.shot->ID());
-    f.asset->Effects().Append(audio);
+    f.asset->AddEffect(audio);
     f.model->NotifyInserted(common::DataTypeAudioEffect, audio->ID(), Hold(audio));
     Select({{1901, {audio->ID()}}, {1900, {f.effect->ID()}}});
     CopySelection(f.model);
@@ -151,7 +151,7 @@ TEST_F(ClipboardTest, PropertiesCarryTheirSelectedKeyFramesOrTheirStaticValue) {
              {Row(f.mask0->ID(), project::keys::kExpansion), Row(f.mask0->ID(), project::keys::kFeatherMode),
               Row(f.asset->ID(), project::keys::kOpacity)}},
             {2300, {late, early}}});
-    f.mask0->Animation().StaticValue(project::keys::kExpansion) = 12.5f;
+    f.mask0->Animation().SetStaticValue(project::keys::kExpansion, 12.5f);
     EXPECT_EQ(CopySelection(f.model), QSet<int>{common::DataTypePropertyRow});
     Bytes entries(Data(CompositionPropertyMimeType()));
     ASSERT_EQ(entries.U32(), 2u);
@@ -189,15 +189,12 @@ TEST_F(ClipboardTest, AMaskPathBringsItsPointsKeyFramesAtTheCopiedTimes) {
         f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
                       project::KeyFrame(1000, f.mask0->Animation().StaticValue(project::keys::kMotionPath)));
     const project::PathPointPtr point = f.mask0->Path().Points()[0];
-    point->Animation()
-        .KeyFrames(project::keys::kPosition)
-        .Add(project::KeyFrame(0, kcore::matl::KtPoint2_32f(1.0f, 2.0f)));
-    point->Animation()
-        .KeyFrames(project::keys::kPosition)
-        .Add(project::KeyFrame(1000, kcore::matl::KtPoint2_32f(3.0f, 4.0f)));
-    point->Animation()
-        .KeyFrames(project::keys::kLeftHandle)
-        .Add(project::KeyFrame(1000, kcore::matl::KtVector2_32f(1.0f, 1.0f)));
+    point->Animation().AddKeyFrame(project::keys::kPosition,
+                                   project::KeyFrame(0, kcore::matl::KtPoint2_32f(1.0f, 2.0f)));
+    point->Animation().AddKeyFrame(project::keys::kPosition,
+                                   project::KeyFrame(1000, kcore::matl::KtPoint2_32f(3.0f, 4.0f)));
+    point->Animation().AddKeyFrame(project::keys::kLeftHandle,
+                                   project::KeyFrame(1000, kcore::matl::KtVector2_32f(1.0f, 1.0f)));
     Select({{2111, {Row(f.mask0->ID(), project::keys::kMotionPath)}}, {2300, {atSecond, atZero}}});
     CopySelection(f.model);
     Bytes entry(Data(CompositionPropertyMimeType()));

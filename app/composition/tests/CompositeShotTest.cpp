@@ -57,7 +57,7 @@ protected:
 TEST_F(CompositeShotTest, SeveralLayersMoveInStackOrderKeepingOnlyTheLinksAmongThemselves) {
     const project::GradeLayerPtr outside = project::GradeLayer::Create(L"Outside", 10, 10);
     outside->SetParentComposition(f.shot);
-    f.shot->Layers().Append(outside);
+    f.shot->AddLayer(outside);
     f.grade->SetParentLayer(f.asset);
     outside->SetParentLayer(f.grade);
     f.asset->SetParentLayer(f.camera);
@@ -153,10 +153,10 @@ TEST_F(CompositeShotTest, ANestedShotAtAnotherRateRescalesTheLayerOnlyWhenItGive
     const project::CompositionAssetPtr footage =
         project::CompositionAsset::Create(L"Footage", project::AudioVideoSettings::Preset_PAL, 50);
     footage->Settings().SetFrameRate(25.0);
-    f.project->Assets().All().Append(footage);
+    f.project->Assets().AddAsset(footage);
     const project::AssetLayerPtr layer = project::AssetLayer::Create(footage);
     layer->SetParentComposition(f.shot);
-    f.shot->Layers().Append(layer);
+    f.shot->AddLayer(layer);
     layer->SetStartFrame(10);
     layer->SetEndFrame(60);
     f.Start();
@@ -185,7 +185,7 @@ TEST_F(CompositeShotTest, ANestedShotAtAnotherRateRescalesTheLayerOnlyWhenItGive
 TEST_F(CompositeShotTest, TheProposedNameRoundingAndAnUnknownLayerThatChangesNothing) {
     f.Start();
     // The project holds the fixture's shot and one more.
-    f.project->Assets().All().Append(
+    f.project->Assets().AddAsset(
         project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_PAL, 10));
     EXPECT_EQ(ProposedCompositeShotName(f.model, {f.asset->ID()}), QStringLiteral("Plane Composite Shot"));
     EXPECT_EQ(ProposedCompositeShotName(f.model, {f.asset->ID(), f.grade->ID()}),

@@ -368,7 +368,7 @@ TEST_F(CompositionActionsTest, BlendAndDimensionMarkWhatTheLayersShare) {
     // A layer showing a nested shot, unrolled: no blend, and 3D Unrolled offered and marked.
     const project::CompositionAssetPtr inner =
         project::CompositionAsset::Create(L"Inner", project::AudioVideoSettings::Preset_PAL, 50);
-    f.project->Assets().All().Append(inner);
+    f.project->Assets().AddAsset(inner);
     const project::AssetLayerPtr nested = project::AssetLayer::Create(inner);
     nested->SetDimensions(project::LayerDimensions::Unrolled3D);
     f.AddLayer(nested);
@@ -794,7 +794,7 @@ TEST_F(CompositionActionsTest, PresetsOpenTheirWindowAndReportTheWrite) {
     const auto audioPlugin = std::make_shared<project::testsupport::FakeAudioPlugin>();
     const project::EffectInstancePtr audio = project::EffectInstance::Create(audioPlugin);
     audio->SetParent(f.asset->ID(), f.shot->ID());
-    f.asset->Effects().Append(audio);
+    f.asset->AddEffect(audio);
     f.model->NotifyInserted(common::DataTypeAudioEffect, audio->ID(), Hold(audio));
     Select(f.model, {{1901, {audio->ID()}}, {1900, {f.effect->ID()}}});
     actions->SlotCreate2DPreset();

@@ -164,8 +164,9 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
          [](ShotFixture& f) { EXPECT_EQ(boost::get<float>(f.opacity().At(400).Value()), 50.0f); }},
         {"set the incoming point of a smooth key frame",
          [](ShotFixture& f) {
-             f.opacity().At(400).SetType(project::KeyFrame::Smooth);
-             f.opacity().At(400).SetIncomingPoint(KtPoint2_32f(-132.0f, 0.0f));
+             f.EditOpacity(400, [&](project::KeyFrame& k) { k.SetType(project::KeyFrame::Smooth); });
+             f.EditOpacity(400,
+                           [&](project::KeyFrame& k) { k.SetIncomingPoint(KtPoint2_32f(-132.0f, 0.0f)); });
          },
          [](ShotFixture& f) {
              return new SetKeyFrameDataCmd(
@@ -183,8 +184,8 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
          }},
         {"set the type of a key frame with free handles",
          [](ShotFixture& f) {
-             f.opacity().At(0).SetType(project::KeyFrame::FreeControlPoints);
-             f.opacity().At(0).SetOutgoingPoint(KtPoint2_32f(77.0f, 9.0f));
+             f.EditOpacity(0, [&](project::KeyFrame& k) { k.SetType(project::KeyFrame::FreeControlPoints); });
+             f.EditOpacity(0, [&](project::KeyFrame& k) { k.SetOutgoingPoint(KtPoint2_32f(77.0f, 9.0f)); });
          },
          [](ShotFixture& f) {
              return new SetKeyFrameDataCmd(f.model, common::TreeItem::ControlFloat, project::keys::kOpacity,
@@ -246,9 +247,8 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
         {"insert a motion-path key frame",
          [](ShotFixture& f) {
              const project::PathPointPtr first = f.mask0->Path().Points()[0];
-             first->Animation()
-                 .KeyFrames(project::keys::kPosition)
-                 .Add(project::KeyFrame(120, KtPoint2_32f(1.0f, 1.0f)));
+             first->Animation().AddKeyFrame(project::keys::kPosition,
+                                            project::KeyFrame(120, KtPoint2_32f(1.0f, 1.0f)));
          },
          [](ShotFixture& f) {
              return new InsertKeyFrameCmd(f.model, common::DataTypeMask, Hold(f.mask0),
@@ -291,7 +291,14 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
         QUndoCommand* command = c.make(g);
         EXPECT_EQ(command->text(), c.textBefore);
         g.recorder.Clear();
+        // Each step writes the document through its setters, so each is a change of the project.
+        std::uint64_t revision = g.project->Revision();
+        const auto raised = [&](const char* step) {
+            EXPECT_GT(g.project->Revision(), revision) << step;
+            revision = g.project->Revision();
+        };
         CommandProcessor::Instance().Push(command);
+        raised("do");
         ASSERT_EQ(stack->count(), 1);
         if (!c.textAfter.isEmpty()) {
             EXPECT_EQ(stack->command(0)->text(), c.textAfter);
@@ -309,8 +316,10 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
         EXPECT_NE(after, before);
         for (int round = 0; round < 2; ++round) {
             CommandProcessor::Instance().Undo();
+            raised("undo");
             EXPECT_EQ(Snapshot(g), before);
             CommandProcessor::Instance().Redo();
+            raised("redo");
             EXPECT_EQ(Snapshot(g), after);
         }
         c.check(g);
@@ -382,7 +391,7 @@ TEST_F(CompositionCommandsTest, RefusedCommandsLeaveTheOpenTransactionAlone) {
          "Key frame does not exist for specified ID"},
         {"move a motion path whose points lack keys",
          [&] {
-             f.mask0->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(40, true));
+             f.mask0->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(40, true));
              new MoveKeyFrameCmd(f.model, common::DataTypeMask, mask, project::keys::kMotionPath,
                                  f.mask0->Animation().KeyFrames(project::keys::kMotionPath).At(40).ID(), 80,
                                  40);
@@ -396,7 +405,7 @@ TEST_F(CompositionCommandsTest, RefusedCommandsLeaveTheOpenTransactionAlone) {
          "Property key does not exist"},
         {"remove a layer not in the list",
          [&] {
-             f.shot->Layers().Remove(f.grade);
+             f.shot->RemoveLayer(f.grade);
              new RemoveLayerCmd(f.model, project::LayerPtr(f.grade), {});
          },
          "Index invalid"},
@@ -423,7 +432,7 @@ TEST_F(CompositionCommandsTest, KeyFrameDataOfAVanishedKeyFrameChangesNothingAnd
     auto* command = new SetKeyFrameDataCmd(f.model, 1009, project::keys::kOpacity, "Opacity", k.ID(),
                                            common::DataTypeAssetLayer, Hold(project::LayerPtr(f.asset)), 4001,
                                            10.0f, 80.0f);
-    f.opacity().Remove(k.ID());
+    f.asset->Animation().RemoveKeyFrame(project::keys::kOpacity, k.ID());
     f.recorder.Clear();
     CommandProcessor::Instance().Push(command);
     EXPECT_TRUE(f.recorder.log.isEmpty());
@@ -508,9 +517,9 @@ TEST_F(CompositionCommandsTest, StaticValueTextsNameTheRowOrTheKey) {
 }
 
 TEST_F(CompositionCommandsTest, ReparentingAnAnimatedScaleTellsOncePerKeyFrame) {
-    project::KeyFrameList& scale = f.grade->Animation().KeyFrames(project::keys::kScale);
     for (int time : {0, 40, 80})
-        scale.Add(project::KeyFrame(time, project::Scale3D{100, 100, 100}));
+        f.grade->Animation().AddKeyFrame(project::keys::kScale,
+                                         project::KeyFrame(time, project::Scale3D{100, 100, 100}));
     CommandProcessor::Instance().Push(new SetParentLayerCmd(f.model, f.grade, project::LayerPtr()));
     EXPECT_EQ(CommandProcessor::Instance().GetUndoStack()->command(0)->text(), "Set Parent Layer('<None>')");
     EXPECT_EQ(f.recorder.Lines().count("property 1504 scale"), 3);

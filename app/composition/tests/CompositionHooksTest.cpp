@@ -77,7 +77,7 @@ TEST_F(CompositionHooksTest, KeyFramesBringTheirPropertyRowAndLeaveTheSelectionW
     EXPECT_EQ(Current().value(common::DataTypePropertyRow), QList<KtID>{OpacityRow()->ObjectID()});
 
     f.recorder.Clear();
-    f.opacity().Remove(first.ID());
+    f.asset->Animation().RemoveKeyFrame(project::keys::kOpacity, first.ID());
     f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
                                    first.ID());
     const QList<Delivery> selections = f.recorder.Of("select");
@@ -99,17 +99,17 @@ TEST_F(CompositionHooksTest, KeyFrameIndexFollowsKeyFramesHoweverTheyArePosted) 
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 400));
     // Added straight into the list and told without a time, as the viewer and tracking do.
     project::KeyFrame added(800, 10.0f);
-    f.opacity().Add(added);
+    f.asset->Animation().AddKeyFrame(project::keys::kOpacity, added);
     f.model->NotifyKeyFrameInserted(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
                                     added.ID());
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 800));
     // Moved (4000 with the new time), then removed without a time.
-    f.opacity().Move(added.ID(), 900);
+    f.asset->Animation().MoveKeyFrame(project::keys::kOpacity, added.ID(), 900);
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), 900,
                                   common::DataFieldKeyFrameTime, project::keys::kOpacity, added.ID(), 1});
     EXPECT_FALSE(f.model->KeyFrameIndex().Contains(key, 800));
     EXPECT_TRUE(f.model->KeyFrameIndex().Contains(key, 900));
-    f.opacity().Remove(added.ID());
+    f.asset->Animation().RemoveKeyFrame(project::keys::kOpacity, added.ID());
     f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
                                    added.ID());
     EXPECT_FALSE(f.model->KeyFrameIndex().Contains(key, 900));
@@ -146,10 +146,10 @@ TEST_F(CompositionHooksTest, IndexChangesMoveRowsAndSelectTheLayer) {
 TEST_F(CompositionHooksTest, AssetFieldsArePassedOnToTheLayersThatShowTheAsset) {
     const project::CompositionAssetPtr inner =
         project::CompositionAsset::Create(L"Inner", project::AudioVideoSettings::Preset_PAL, 50);
-    f.project->Assets().All().Append(inner);
+    f.project->Assets().AddAsset(inner);
     const project::LayerPtr nested = project::AssetLayer::Create(inner);
     nested->SetParentComposition(f.shot);
-    f.shot->Layers().Append(nested);
+    f.shot->AddLayer(nested);
     f.model->NotifyInserted(common::DataTypeAssetLayer, nested->ID(), Hold(nested));
     f.recorder.Clear();
     f.model->NotifyDataChanged(common::DataTypeCompositionAsset, inner->ID(),
@@ -225,7 +225,7 @@ TEST_F(CompositionHooksTest, PluginInstanceDataShowsRowsAndKeepsHandedValues) {
                                   common::DataFieldPluginUIAnnounce, "amount", KtID(), 1});
     EXPECT_EQ(f.recorder.Lines(), QStringList({"property 1900 f6001 amount", "property 1900 f6002 amount"}));
     EXPECT_EQ(f.recorder.Of("property")[0].value, histogram);
-    f.asset->Effects().Remove(f.effect);
+    f.asset->RemoveEffect(f.effect);
     f.model->NotifyRemoved(common::DataTypeVisualEffect, f.effect->ID(), Hold(f.effect));
     EXPECT_FALSE(data->HasStoredValue(f.effect->ID()));
 }
@@ -249,7 +249,7 @@ class TransactionObserverTest : public CompositionHooksTest {
 public:
     project::LayerPtr AddLayer(project::LayerPtr layer) {
         layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
+        f.shot->AddLayer(layer);
         f.model->NotifyInserted(common::DataType(common::DataTypeAssetLayer + int(layer->Type())),
                                 layer->ID(), Hold(layer));
         return layer;
@@ -296,7 +296,7 @@ TEST_F(TransactionObserverTest, KeyFramesAndUnselectableKindsAndBuilding) {
     project::KeyFrame added(1200, 3.0f);
     {
         common::ScopedTransaction transaction("Key");
-        f.opacity().Add(added);
+        f.asset->Animation().AddKeyFrame(project::keys::kOpacity, added);
         f.model->NotifyKeyFrameInserted(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity,
                                         added.ID());
         common::CommandProcessor::Instance().Push(new common::AbstractCommand);
@@ -306,7 +306,7 @@ TEST_F(TransactionObserverTest, KeyFramesAndUnselectableKindsAndBuilding) {
 
     const Selection before = Current();
     const project::PathPointPtr point = project::PathPoint::Create(0, 0, f.mask0->Path().ID());
-    f.mask0->Path().Points().Append(point);
+    f.mask0->EditPath([&](auto& path) { path.Points().Append(point); });
     f.model->NotifyInserted(common::DataTypePathPoint, point->ID(), Hold(point));
     EXPECT_EQ(Current(), before);
     EXPECT_EQ(f.model->GetTransactionObserver().Pending().type, common::DataTypeNone);

@@ -33,12 +33,12 @@ constexpr int kLayers = 1000;
 class CompositionLargeShotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        f.project->Assets().All().Append(solid);
+        f.project->Assets().AddAsset(solid);
         for (int i = 0; i < kLayers; ++i) {
             const auto layer = project::AssetLayer::Create(solid);
             layer->SetName(L"Bulk " + std::to_wstring(i));
             layer->SetParentComposition(f.shot);
-            f.shot->Layers().Append(layer);
+            f.shot->AddLayer(layer);
         }
         panel = std::make_unique<CompositionPanel>(f.model, f.shot->ID());
         panel->resize(1200, 500);

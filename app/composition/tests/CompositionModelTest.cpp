@@ -190,12 +190,12 @@ TEST_F(CompositionModelTest, PathPointsAreCachedWithTheirMaskAndSelectedWhenInse
     EXPECT_EQ(f.model->MaskIdOfPath(f.mask0->Path().ID()), f.mask0->ID());
 
     const project::PathPointPtr added = project::PathPoint::Create(1, 1, f.mask0->Path().ID());
-    f.mask0->Path().Points().Append(added);
+    f.mask0->EditPath([&](auto& path) { path.Points().Append(added); });
     f.model->NotifyInserted(common::DataTypePathPoint, added->ID(), Hold(added));
     EXPECT_EQ(f.model->SelectedPathPoints(), QList<KtID>{added->ID()});
 
     f.recorder.Clear();
-    f.mask0->Path().Points().Remove(added);
+    f.mask0->EditPath([&](auto& path) { path.Points().Remove(added); });
     f.model->NotifyRemoved(common::DataTypePathPoint, added->ID(), Hold(added));
     EXPECT_TRUE(f.model->SelectedPathPoints().isEmpty());
     EXPECT_EQ(f.recorder.Lines(), QStringList{"remove 1602"});
@@ -227,9 +227,9 @@ TEST_F(CompositionModelTest, OnlyTheTopLevelInsertionIsSelectedAndEffectsGetTheM
 
     const project::GradeLayerPtr grade = project::GradeLayer::Create(L"New", 10, 10);
     const project::MaskPtr mask = project::Mask::Create(L"New mask");
-    grade->Masks().Append(mask);
+    grade->AddMask(mask);
     grade->SetParentComposition(f.shot);
-    f.shot->Layers().Append(grade);
+    f.shot->AddLayer(grade);
     f.model->NotifyInserted(common::DataTypeGradeLayer, grade->ID(), Hold(project::LayerPtr(grade)));
     const CommonModel::DataRecord selection = f.Selection();
     EXPECT_EQ(selection.selection.keys(), QList<common::DataType>{common::DataTypeGradeLayer});
@@ -266,7 +266,7 @@ namespace {
 TEST(CompositionModelFailureTest, AFailingInitializeStillEndsItsBuildingAndItsTransaction) {
     ShotFixture f;
     // A mask listed twice cannot be cached twice.
-    f.asset->Masks().Append(f.mask0);
+    f.asset->AddMask(f.mask0);
     int ends = 0;
     QObject context;
     QObject::connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd,

@@ -56,7 +56,7 @@ protected:
         light = project::LightLayer::Create(L"Light", project::LightLayer::Point);
         for (const project::LayerPtr& layer : {project::LayerPtr(text), project::LayerPtr(light)}) {
             layer->SetParentComposition(f.shot);
-            f.shot->Layers().Append(layer);
+            f.shot->AddLayer(layer);
         }
     }
     void TearDown() override {

@@ -55,7 +55,7 @@ TEST_F(CompositionParticlesTest, ALayerLinkToTheRemovedLayerIsClearedAndRestored
     f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
     project::PropertyManager& collider = p.deflector->Shape()->Animation();
     ASSERT_TRUE(collider.HasProperty("layerID"));
-    collider.StaticValue("layerID") = f.camera->ID();
+    collider.SetStaticValue("layerID", f.camera->ID());
 
     common::CommandProcessor::Instance().Push(new RemoveLayerCmd(f.model, f.camera->ID(), {}));
     EXPECT_TRUE(boost::get<KtID>(collider.StaticValue("layerID")).IsNull());
@@ -145,14 +145,13 @@ TEST_F(CompositionParticlesTest, AModifiedPartMarksItsOwnerAndStopsThere) {
         ASSERT_FALSE(stop->IsAnimatable());
         const bool aboveBefore = above->IsAnimatable();
 
-        c.properties->KeyFrames(key.c_str())
-            .Add(project::KeyFrame(0, c.properties->StaticValue(key.c_str())));
+        c.properties->AddKeyFrame(key.c_str(), project::KeyFrame(0, c.properties->StaticValue(key.c_str())));
         f.model->NotifyPropertyChanged(c.type, c.id, key, KtID(), common::DataFieldIgnored, 1);
         EXPECT_TRUE(f.model->PropertyItem(c.id, key)->IsAnimatable()) << c.type;
         EXPECT_TRUE(stop->IsAnimatable()) << c.type;
         EXPECT_EQ(above->IsAnimatable(), aboveBefore) << c.type;
 
-        c.properties->KeyFrames(key.c_str()).Clear();
+        c.properties->ClearKeyFrames(key.c_str());
         f.model->NotifyPropertyChanged(c.type, c.id, key, KtID(), common::DataFieldIgnored, 1);
         EXPECT_FALSE(stop->IsAnimatable()) << c.type;
     }

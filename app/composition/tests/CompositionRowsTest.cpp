@@ -82,8 +82,8 @@ protected:
         f.document->SetPluginManager(plugins);
         nestedLayer = project::AssetLayer::Create(nested);
         nestedLayer->SetParentComposition(f.shot);
-        f.project->Assets().All().Append(nested);
-        f.shot->Layers().Append(nestedLayer);
+        f.project->Assets().AddAsset(nested);
+        f.shot->AddLayer(nestedLayer);
         timeline.Attach(f.model);
         f.Start(false);
         ASSERT_TRUE(timeline.Show());
@@ -320,7 +320,7 @@ TEST_F(CompositionRowsTest, TheLayerRowPaintsItsSelectionAndItsHighlight) {
 
 TEST_F(CompositionRowsTest, AudioOnlyMediaRowsHaveTheirDimensionAndParentControlsDisabled) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const auto layer = f.AddLayer(project::AssetLayer::Create(sound));
     timeline.ExpandAll();
     LayerPropertyTreeLayerWidget* row = LayerRow(layer);
@@ -596,7 +596,7 @@ TEST_F(CompositionRowsTest, AnOfflineLayerGetsNoTrackerButAWarning) {
         bool offline = true;
     };
     const auto footage = std::make_shared<OfflineFootage>();
-    f.project->Assets().All().Append(footage);
+    f.project->Assets().AddAsset(footage);
     const auto layer = f.AddLayer(project::AssetLayer::Create(footage));
     timeline.ExpandAll();
     EXPECT_TRUE(LayerRow(layer)->NameWidget()->text().endsWith(QStringLiteral("[Media - Offline]")));
@@ -624,7 +624,7 @@ TEST_F(CompositionRowsTest, AnOfflineLayerGetsNoTrackerButAWarning) {
 
 TEST_F(CompositionRowsTest, TheEffectMenuOffersWhatTheLayerCarriesAndInsertsThereAlone) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const auto soundLayer = f.AddLayer(project::AssetLayer::Create(sound));
     timeline.ExpandAll();
     const auto menuOf = [&](const project::LayerPtr& layer) {
@@ -681,7 +681,7 @@ TEST_F(CompositionRowsTest, TheAnimationSwitchOfATitleRowIsOneStepEachWay) {
     auto* title = qobject_cast<common::PropertyTreeTitleWidget*>(timeline.ObjectWidget(item->ObjectID()));
     ASSERT_NE(title, nullptr);
     ASSERT_NE(title->KeyFrameToggle(), nullptr);
-    project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kRotationZ);
+    const project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kRotationZ);
     ASSERT_EQ(keys.Count(), 0u);
     QTest::mouseClick(title->KeyFrameToggle(), Qt::LeftButton);
     EXPECT_EQ(LastStep(), QStringLiteral("Toggle Property Animation On"));
@@ -737,7 +737,7 @@ TEST_F(CompositionRowsTest, ALayerPickerLeavesOutGradesAboveItsLayerAndUnrolledS
 }
 
 TEST_F(CompositionRowsTest, UnlinkingAnAnimatedScaleSetsTheLinkNotAKeyFrame) {
-    project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kScale);
+    const project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kScale);
     f.AddKeyFrame(f.asset, project::keys::kScale,
                   project::KeyFrame(0, project::PropertyValue(project::Scale3D{100.0f, 100.0f, 100.0f})));
     f.shot->SetCurrentTimeIndicator(5);

@@ -45,8 +45,8 @@ protected:
     void SetUp() override {
         nestedLayer = project::AssetLayer::Create(nested);
         nestedLayer->SetParentComposition(f.shot);
-        f.project->Assets().All().Append(nested);
-        f.shot->Layers().Append(nestedLayer);
+        f.project->Assets().AddAsset(nested);
+        f.shot->AddLayer(nestedLayer);
         f.model->SetActions(std::make_shared<CompositionActions>(f.model, nullptr, KtID::Generate()));
         timeline.Attach(f.model);
         controls.Attach(f.model);
@@ -249,7 +249,7 @@ TEST_F(CompositionTreesTest, RowsFollowTheirManagerWhenItIsEmptiedAndMadeAgain) 
                 manager.CreateSpatialProperty(n, before->DefaultValue(n), type);
             else
                 manager.CreateProperty(n, before->DefaultValue(n), type);
-            manager.StaticValue(n) = before->StaticValue(n);
+            manager.SetStaticValue(n, before->StaticValue(n));
         }
     };
     makeAgain(false);
@@ -268,19 +268,19 @@ TEST_F(CompositionTreesTest, RowsFollowTheirManagerWhenItIsEmptiedAndMadeAgain) 
     // Added later, without emptying: the row that lacked it finds it.
     manager.CreateProperty(project::keys::kOpacity, before->DefaultValue(project::keys::kOpacity),
                            project::PropertyManager::Animatable);
-    manager.StaticValue(project::keys::kOpacity) = 30.0f;
+    manager.SetStaticValue(project::keys::kOpacity, 30.0f);
     moveTo(7);
     EXPECT_FLOAT_EQ(shownOpacity(), 30.0f);
 
     makeAgain(true);
-    manager.StaticValue(project::keys::kOpacity) = 40.0f;
+    manager.SetStaticValue(project::keys::kOpacity, 40.0f);
     moveTo(8);
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
     expectRowsShowTheManager("made again in reverse order");
     EXPECT_FLOAT_EQ(shownOpacity(), 40.0f);
 
     // A button turned behind the row's back is turned back.
-    manager.KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(0, 10.0f));
+    manager.AddKeyFrame(project::keys::kOpacity, project::KeyFrame(0, 10.0f));
     moveTo(8);
     EXPECT_TRUE(toggle(project::keys::kOpacity)->isChecked());
     toggle(project::keys::kOpacity)->setChecked(false);
@@ -611,7 +611,7 @@ TEST_F(CompositionTreesTest, LevelsRowsAskForTheirHistogramWhenMade) {
         .DefineHistogram(L"Levels", "levels", 0, keyTexts.data());
     const project::EffectInstancePtr levels = project::EffectInstance::Create(plugin);
     levels->SetParent(f.asset->ID(), f.shot->ID());
-    f.asset->Effects().Append(levels);
+    f.asset->AddEffect(levels);
     f.model->NotifyInserted(common::DataTypeVisualEffect, levels->ID(), Hold(levels));
     f.recorder.Clear();
     ShowInControls(f.asset->ID(), common::DataTypeAssetLayer);

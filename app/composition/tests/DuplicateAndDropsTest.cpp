@@ -181,7 +181,7 @@ TEST_F(DuplicateAndDropsTest, ASliceContinuesTheLayerWhereItWasCut) {
     f.asset->SetEndFrame(110);
     f.asset->SetStartFrame(10);
     f.asset->SetAssetInstanceStart(0);
-    f.opacity().Add(project::KeyFrame(2000, 20.0f));
+    f.asset->Animation().AddKeyFrame(project::keys::kOpacity, project::KeyFrame(2000, 20.0f));
     const project::LayerPtr still = f.AddLayer(project::AssetLayer::Create(f.plane));
     still->SetEndFrame(80);
     still->SetStartFrame(20);
@@ -313,7 +313,7 @@ TEST_F(DuplicateAndDropsTest, DroppedLayersTakeTheIndexAndFrame) {
 
 TEST_F(DuplicateAndDropsTest, InsertedEffectsGoWhereTheirKindIsTaken) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     const project::TextLayerPtr text = common::CreateTextLayer(QStringLiteral("Title"), 0, 100, 50);
     f.AddLayer(text);
@@ -360,7 +360,7 @@ TEST_F(DuplicateAndDropsTest, DroppedMasksKeepTheirOrderFromTheIndex) {
         common::CommandProcessor::Instance().Push(new InsertMaskCmd(f.model, f.asset, third, 2));
     }
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     Select({{1500, {f.asset->ID(), audio->ID()}}, {1504, {f.grade->ID()}}});
     const project::MaskPtr x = project::Mask::Create(L"X");

@@ -163,8 +163,8 @@ TEST_F(FeatureTrackingPanelTest, ApplyWaitsForDataOptionsAndADestination) {
 TEST_F(FeatureTrackingPanelTest, AStartThatCannotWorkSaysWhy) {
     SelectTracker();
     // The feature area far outside the footage.
-    f.tracker->PrimaryTrackingPoint()->Animation().StaticValue(project::keys::kFeaturePosition) =
-        kcore::matl::KtPoint2_32f(5000.0f, 5000.0f);
+    f.tracker->PrimaryTrackingPoint()->Animation().SetStaticValue(
+        project::keys::kFeaturePosition, kcore::matl::KtPoint2_32f(5000.0f, 5000.0f));
     Action("Track forward")->trigger();
     EXPECT_FALSE(panel->Manager().IsTracking());
     ASSERT_EQ(prompts.Lines().size(), 1u);

@@ -40,20 +40,21 @@ protected:
 
     project::TrackingPointPtr Primary() const { return f.tracker->PrimaryTrackingPoint(); }
     project::TrackingPointPtr Secondary() const { return f.tracker->SecondaryTrackingPoint(); }
-    project::KeyFrameList& Feature(const project::TrackingPointPtr& point) {
+    const project::KeyFrameList& Feature(const project::TrackingPointPtr& point) {
         return point->Animation().KeyFrames(project::keys::kFeaturePosition);
     }
     // Replaces a point's tracked key frames by (time, x, y) triples.
     void Track(const project::TrackingPointPtr& point,
                std::initializer_list<std::tuple<int, float, float>> frames) {
-        Feature(point).Clear();
+        point->Animation().ClearKeyFrames(project::keys::kFeaturePosition);
         for (const auto& [time, x, y] : frames)
-            Feature(point).Add(project::KeyFrame(time, KtPoint2_32f(x, y)));
+            point->Animation().AddKeyFrame(project::keys::kFeaturePosition,
+                                           project::KeyFrame(time, KtPoint2_32f(x, y)));
     }
     // "time:x,y,z" of every key frame of a 3D point property of a layer.
     QStringList Points(const project::LayerPtr& layer, const char* key) {
         QStringList lines;
-        project::KeyFrameList& list = layer->Animation().KeyFrames(key);
+        const project::KeyFrameList& list = layer->Animation().KeyFrames(key);
         for (int t : list.Locations()) {
             const KtPoint3_32f p = boost::get<KtPoint3_32f>(list.At(t).Value());
             lines << QStringLiteral("%1:%2,%3,%4").arg(t).arg(p.x).arg(p.y).arg(p.z);
@@ -62,7 +63,7 @@ protected:
     }
     QStringList Values(const project::LayerPtr& layer, const char* key) {
         QStringList lines;
-        project::KeyFrameList& list = layer->Animation().KeyFrames(key);
+        const project::KeyFrameList& list = layer->Animation().KeyFrames(key);
         for (int t : list.Locations()) {
             const project::PropertyValue v = list.At(t).Value();
             if (const auto* scale = boost::get<project::Scale3D>(&v))
@@ -167,12 +168,12 @@ QString LongFootage() {
 // A layer over the long clip with a tracker of its own, added to the shot.
 project::TrackerPtr LongTrackedLayer(ShotFixture& f) {
     const project::AssetPtr footage = f.project->Media().CreateMediaAsset(LongFootage().toStdWString());
-    f.project->Assets().All().Append(footage);
+    f.project->Assets().AddAsset(footage);
     const project::AssetLayerPtr layer = project::AssetLayer::Create(footage);
     layer->SetEndFrame(250);
     const project::TrackerPtr tracker =
         project::Tracker::Create(L"Long", {10.0f, 10.0f}, {20.0f, 20.0f}, 8.0f, 16.0f);
-    layer->Trackers().Append(tracker);
+    layer->AddTracker(tracker);
     f.AddLayer(layer);
     f.shot->SetCurrentTimeIndicator(0);
     return tracker;
@@ -269,7 +270,7 @@ TEST_F(FeatureTrackingTest, StabilizingHoldsTheFeatureWithTheAnchorPoint) {
     f.tracker->SetPurpose(project::Tracker::Stabilize);
     f.tracker->SetTransformationOptions(project::Tracker::TransformPositionX |
                                         project::Tracker::TransformPositionY);
-    Primary()->Animation().StaticValue(project::keys::kFeatureOffset) = KtPoint2_32f(1.0f, -1.0f);
+    Primary()->Animation().SetStaticValue(project::keys::kFeatureOffset, KtPoint2_32f(1.0f, -1.0f));
     Track(Primary(), {{0, 10.0f, 20.0f}, {40, 12.0f, 25.0f}});
     f.AddKeyFrame(f.asset, project::keys::kAnchorPoint,
                   project::KeyFrame(40, KtPoint3_32f(7.0f, 8.0f, 9.0f)));
@@ -336,11 +337,11 @@ TEST_F(FeatureTrackingTest, NothingToApplyLeavesNoStep) {
     Apply();
     // No tracked frames.
     f.tracker->SetPurpose(project::Tracker::Stabilize);
-    Feature(Primary()).Clear();
+    Primary()->Animation().ClearKeyFrames(project::keys::kFeaturePosition);
     Apply();
     // The tracked layer's footage has left the project.
     Track(Primary(), {{0, 10.0f, 20.0f}});
-    f.project->Assets().All().Remove(f.footage);
+    f.project->Assets().RemoveAsset(f.footage);
     f.footage.reset();
     ASSERT_EQ(f.asset->Asset(f.project->Assets()), nullptr);
     Apply();
@@ -349,7 +350,7 @@ TEST_F(FeatureTrackingTest, NothingToApplyLeavesNoStep) {
 }
 
 TEST_F(FeatureTrackingTest, WithoutACameraTheScreenPointIsTheWorldPoint) {
-    f.shot->Layers().Remove(f.camera);
+    f.shot->RemoveLayer(f.camera);
     const KtPoint3_32f p(12.5f, -3.0f, 7.0f);
     const KtPoint3_32f s = WorldPointToCompositionScreen(f.model, 0.4f, p);
     EXPECT_EQ(s.x, p.x);
@@ -360,7 +361,7 @@ TEST_F(FeatureTrackingTest, WithoutACameraTheScreenPointIsTheWorldPoint) {
     Track(Secondary(), {{80, 0, 0}});
     ASSERT_TRUE(FirstCommonKeyFrameIndex(Feature(Primary()), Feature(Secondary()), index));
     EXPECT_EQ(index, 2u);
-    Feature(Secondary()).Clear();
+    Secondary()->Animation().ClearKeyFrames(project::keys::kFeaturePosition);
     EXPECT_FALSE(FirstCommonKeyFrameIndex(Feature(Primary()), Feature(Secondary()), index));
 }
 

@@ -89,19 +89,19 @@ protected:
     LayerPtr AddLayer(const LayerPtr& layer, const wchar_t* name) {
         layer->SetName(name);
         layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
+        f.shot->AddLayer(layer);
         return layer;
     }
     LayerPtr AddNestedShot() {
         const auto inner =
             project::CompositionAsset::Create(L"Inner", project::AudioVideoSettings::Preset_PAL, 50);
-        f.project->Assets().All().Append(inner);
+        f.project->Assets().AddAsset(inner);
         return AddLayer(project::AssetLayer::Create(inner), L"Nested");
     }
     LayerPtr AddPlane(const wchar_t* name, int width, int height) {
         const auto plane =
             project::SolidAsset::Create(name, {0.0f, 0.0f, 1.0f, 1.0f}, width, height, project::PAR_Square);
-        f.project->Assets().All().Append(plane);
+        f.project->Assets().AddAsset(plane);
         return AddLayer(project::AssetLayer::Create(plane), name);
     }
 
@@ -155,7 +155,7 @@ TEST_F(LayerAttributesTest, AParentThatWouldCloseALoopIsRefusedWithOneWarning) {
 }
 
 TEST_F(LayerAttributesTest, A3DDimensionWithoutACameraAsksForOne) {
-    f.shot->Layers().Remove(LayerPtr(f.camera));
+    f.shot->RemoveLayer(LayerPtr(f.camera));
     const LayerPtr text = AddLayer(common::CreateTextLayer(QStringLiteral("Title"), 0, 100, 50), L"Title");
     const LayerPtr nested = AddNestedShot();
     f.Start();
@@ -212,9 +212,9 @@ TEST_F(LayerAttributesTest, AFitScalesTheLayersSquarePixelsToTheFrame) {
         SCOPED_TRACE(testing::Message()
                      << QString::fromStdWString(c.layer->Name()).toStdString() << " mode " << c.mode);
         project::PropertyManager& animation = c.layer->Animation();
-        animation.StaticValue(project::keys::kPosition) = KtPoint3_32f(5, 6, 7);
-        animation.StaticValue(project::keys::kAnchorPoint) = KtPoint3_32f(1, 2, 3);
-        animation.StaticValue(project::keys::kRotationZ) = 30.0f;
+        animation.SetStaticValue(project::keys::kPosition, KtPoint3_32f(5, 6, 7));
+        animation.SetStaticValue(project::keys::kAnchorPoint, KtPoint3_32f(1, 2, 3));
+        animation.SetStaticValue(project::keys::kRotationZ, 30.0f);
         Step([&] { FitLayerToFrame(f.model, c.layer, c.mode); }, 5);
         const auto scale = boost::get<project::Scale3D>(animation.StaticValue(project::keys::kScale));
         EXPECT_DOUBLE_EQ(scale.X, c.x);
@@ -238,7 +238,7 @@ TEST_F(LayerAttributesTest, AFitScalesTheLayersSquarePixelsToTheFrame) {
 
     // A layer without a size is only centred.
     f.grade->SetWidth(0);
-    f.grade->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(5, 6, 7);
+    f.grade->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(5, 6, 7));
     Step([&] { FitLayerToFrame(f.model, f.grade, 0); }, 1);
     EXPECT_EQ(boost::get<KtPoint3_32f>(f.grade->Animation().StaticValue(project::keys::kPosition)),
               KtPoint3_32f(0, 0, 0));

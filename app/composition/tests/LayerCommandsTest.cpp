@@ -35,7 +35,7 @@ protected:
         window.Name(f.shot->ID(), "Shot");
         window.Name(other->ID(), "Other");
         window.Name(nested->ID(), "Comp 1");
-        f.project->Assets().All().Append(other);
+        f.project->Assets().AddAsset(other);
     }
     ~LayerCommandsTest() override { f.document->SetMainWindow(nullptr); }
     void SetUp() override { f.Start(); }
@@ -62,9 +62,9 @@ protected:
 TEST_F(LayerCommandsTest, TwoDimensionsFlattenTheLayerInOneStepAndUndoRestoresIt) {
     project::PropertyManager& m = f.asset->Animation();
     f.asset->SetDimensions(project::LayerDimensions::Plane3D);
-    m.StaticValue(project::keys::kScale) = project::Scale3D{120, 80, 50};
-    m.StaticValue(project::keys::kRotationX) = 30.0f;
-    m.StaticValue(project::keys::kAnchorPoint) = KtPoint3_32f(1, 2, 3);
+    m.SetStaticValue(project::keys::kScale, project::Scale3D{120, 80, 50});
+    m.SetStaticValue(project::keys::kRotationX, 30.0f);
+    m.SetStaticValue(project::keys::kAnchorPoint, KtPoint3_32f(1, 2, 3));
     f.AddKeyFrame(f.asset, project::keys::kOrientation,
                   project::KeyFrame(0, project::Orientation3D{10, 20, 30}));
     for (int t : {0, 400, 800})
@@ -109,16 +109,16 @@ TEST_F(LayerCommandsTest, TwoDimensionsFlattenTheLayerInOneStepAndUndoRestoresIt
 }
 
 TEST_F(LayerCommandsTest, ThreeDUnrolledOfACompositeShotLayerTakesBackTheLinksToIt) {
-    f.project->Assets().All().Append(nested);
+    f.project->Assets().AddAsset(nested);
     auto picker = std::make_shared<project::testsupport::FakePlugin>();
     project::testsupport::TestTreeBuilder(*picker->properties, picker->ui)
         .DefineLayer(L"Target", "target", 0);
     const auto effect = project::EffectInstance::Create(picker);
     const auto shotLayer = project::AssetLayer::Create(nested);
     shotLayer->SetParentComposition(f.shot);
-    f.shot->Layers().Append(shotLayer);
+    f.shot->AddLayer(shotLayer);
     f.model->NotifyInserted(common::DataTypeAssetLayer, shotLayer->ID(), Hold(project::LayerPtr(shotLayer)));
-    effect->Animation().StaticValue("target") = shotLayer->ID();
+    effect->Animation().SetStaticValue("target", shotLayer->ID());
     CommandProcessor::Instance().Push(new InsertEffect2DCmd(f.model, f.grade, effect, 0));
 
     auto* command = new SetLayerDimensionsCmd(f.model, shotLayer, 2);
@@ -293,7 +293,7 @@ TEST_F(LayerCommandsTest, DialogCommandsHaveOneChildPerChangedSetting) {
     text->SetMinX(-50);
     text->SetMaxX(50);
     text->SetParentComposition(f.shot);
-    f.shot->Layers().Append(text);
+    f.shot->AddLayer(text);
     f.model->NotifyInserted(common::DataTypeTextLayer, text->ID(), Hold(project::LayerPtr(text)));
     f.recorder.Clear();
     auto* command = new EditTextLayerCmd(f.model, text, {.width = 200, .height = text->Height()});
@@ -323,7 +323,7 @@ TEST_F(LayerCommandsTest, ParentChainsEndAtNullOrAtTheLayerAndNeverLoop) {
 }
 
 TEST_F(LayerCommandsTest, TheMoverMovesLiveAndRecordsOneStep) {
-    f.asset->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(10, 0, 0);
+    f.asset->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(10, 0, 0));
     SelectLayer(f.asset);
     f.recorder.Clear();
     const int steps = Stack()->count();
@@ -357,7 +357,7 @@ TEST_F(LayerCommandsTest, TheMoverMovesLiveAndRecordsOneStep) {
 }
 
 TEST_F(LayerCommandsTest, TheMoverAddsAKeyFrameWhereNoneIsAndUndoTakesItAway) {
-    project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kPosition);
+    const project::KeyFrameList& keys = f.asset->Animation().KeyFrames(project::keys::kPosition);
     f.AddKeyFrame(f.asset, project::keys::kPosition, project::KeyFrame(0, KtPoint3_32f(0, 0, 0)));
     f.AddKeyFrame(f.asset, project::keys::kPosition, project::KeyFrame(800, KtPoint3_32f(80, 0, 0)));
     f.shot->SetCurrentTimeIndicator(10); // 400 ms

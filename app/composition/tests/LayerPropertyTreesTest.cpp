@@ -139,7 +139,7 @@ TEST_F(LayerPropertyTreeTest, HoldsTheRowsOfTheLastFifteenLayersShown) {
         const project::LayerPtr layer =
             project::PointLayer::Create(QStringLiteral("P%1").arg(i).toStdWString());
         layer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(layer);
+        f.shot->AddLayer(layer);
         f.model->NotifyInserted(common::DataTypePointLayer, layer->ID(), Hold(layer));
         layers << layer->ID();
     }

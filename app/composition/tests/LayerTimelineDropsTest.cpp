@@ -86,7 +86,7 @@ TEST_F(LayerTimelineDropsTest, AShotWithoutLayersTakesTheDropAtTheTopOfItsConten
          std::vector<project::LayerPtr>(f.shot->Layers().begin(), f.shot->Layers().end())) {
         f.model->NotifyRemoved(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
                                layer->ID(), Hold(layer));
-        f.shot->Layers().Remove(layer);
+        f.shot->RemoveLayer(layer);
     }
     DropManager::DropData data = Drag(common::DragKind::MediaTree, Global(30, 50));
     EXPECT_EQ(IndexAndFrame(data), std::pair(0, 30));
@@ -121,7 +121,7 @@ TEST_F(LayerTimelineDropsTest, LayerDragsLandOnTheShotsFramesAndOffTheMargins) {
 
 TEST_F(LayerTimelineDropsTest, EffectsAreTakenByLayersWithAPictureOrSoundAndLandBeforeTheLastEffect) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     const project::LayerPtr text = f.AddLayer(common::CreateTextLayer(QStringLiteral("Title"), 0, 100, 50));
     const auto over = [&](const project::LayerPtr& layer) {
@@ -152,8 +152,8 @@ TEST_F(LayerTimelineDropsTest, EffectsAreTakenByLayersWithAPictureOrSoundAndLand
 
     // The index: 0 on a layer without effects, else before its last one; no frame, no indicator.
     const auto second = project::EffectInstance::Create(f.plugin);
-    f.grade->Effects().Append(project::EffectInstance::Create(f.plugin));
-    f.grade->Effects().Append(second);
+    f.grade->AddEffect(project::EffectInstance::Create(f.plugin));
+    f.grade->AddEffect(second);
     for (const auto& [layer, index] :
          {std::pair{project::LayerPtr(f.camera), 0}, std::pair{project::LayerPtr(f.grade), 1}}) {
         DropManager::DropData data = Drag(common::DragKind::VisualEffect, over(layer));

@@ -99,7 +99,7 @@ protected:
         QApplication::processEvents();
         return view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
-    project::KeyFrameList& Opacity() { return f.asset->Animation().KeyFrames(project::keys::kOpacity); }
+    const project::KeyFrameList& Opacity() { return f.asset->Animation().KeyFrames(project::keys::kOpacity); }
 
     ShotFixture f;
     std::unique_ptr<LayerTimelineGpxView> view;
@@ -172,8 +172,9 @@ TEST_F(LayerTimelineItemsTest, IconsFollowTheInterpolationAndNeverFailOnAnUnknow
 TEST_F(LayerTimelineItemsTest, TheFunctorPassesOverKeyFramesWithoutAnIcon) {
     KeyFrameGpxItem* key =
         AddKeyFrame(AddPropertyRow(f.asset, project::keys::kOpacity), f.asset, Opacity().At(0));
-    Opacity().Add(KeyFrame(1000, 1.0f)); // unannounced: no icon
-    Opacity().At(0).SetType(KeyFrame::Constant);
+    f.asset->Animation().AddKeyFrame(project::keys::kOpacity, KeyFrame(1000, 1.0f)); // unannounced: no icon
+    f.asset->Animation().EditKeyFrame(project::keys::kOpacity, Opacity().At(0).ID(),
+                                      [](KeyFrame& k) { k.SetType(KeyFrame::Constant); });
     // With the layer starting at frame 4 every icon moves by four frames.
     std::as_const(Opacity()).ForEach(UpdateKeyFrameFlyweightFunctor(view->KeyFrameItems(), 4, Rate()));
     EXPECT_EQ(key->x(), 4 * 40);

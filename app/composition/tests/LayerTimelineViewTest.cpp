@@ -103,7 +103,7 @@ TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransacti
     EXPECT_EQ(item->x(), 30 * 40);
 
     processor.NotifyTransactionBegin();
-    f.opacity().Move(later, 1600);
+    f.asset->Animation().MoveKeyFrame(project::keys::kOpacity, later, 1600);
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
                                   common::DataFieldKeyFrameData, project::keys::kOpacity, later, 1});
     processor.NotifyTransactionEnd();
@@ -113,7 +113,8 @@ TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransacti
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
                                   common::DataFieldKeyFrameTime, project::keys::kOpacity, later, 1});
     EXPECT_EQ(item->x(), 40 * 40);
-    f.opacity().GetByID(later).SetType(KeyFrame::Constant);
+    f.asset->Animation().EditKeyFrame(project::keys::kOpacity, later,
+                                      [](KeyFrame& k) { k.SetType(KeyFrame::Constant); });
     f.model->PostPropertyChanged({common::DataTypeAssetLayer, f.asset->ID(), QVariant(),
                                   common::DataFieldKeyFrameType, project::keys::kOpacity, later, 1});
     EXPECT_EQ((item->IconNumber() - 1000) / 4, 1); // the constant shape
@@ -124,7 +125,7 @@ TEST_F(LayerTimelineViewTest, KeyFrameIconsArePlacedAtOnceOrAtTheEndOfATransacti
     EXPECT_EQ(item->x(), 45 * 40);
     EXPECT_EQ(Bar(f.asset)->StartFrame(), 5);
 
-    f.opacity().Remove(later);
+    f.asset->Animation().RemoveKeyFrame(project::keys::kOpacity, later);
     f.model->NotifyKeyFrameRemoved(common::DataTypeAssetLayer, f.asset->ID(), project::keys::kOpacity, later);
     EXPECT_EQ(LayerTimelineGpxView::FindItem(view->KeyFrameItems(), later, false), nullptr);
 }

@@ -198,8 +198,8 @@ TEST_F(LifeTimeGraphTest, MappingsBetweenCurveAndPlot) {
 }
 
 TEST_F(LifeTimeGraphTest, AnEmptyCurveGetsOneKeyFrameAtMidLifeWithoutAnUndoStep) {
-    Curve("speedOverlife").Clear();
-    particles.system->Animation().StaticValue("speedOverlife") = 2.5f;
+    SetCurve("speedOverlife", {});
+    particles.system->Animation().SetStaticValue("speedOverlife", 2.5f);
     Show("speedOverlife");
     EXPECT_EQ(Times("speedOverlife"), std::vector<int>({500}));
     EXPECT_FLOAT_EQ(ValueAt("speedOverlife", 500), 2.5f);
@@ -249,9 +249,10 @@ TEST_F(LifeTimeGraphTest, AKeyFrameDroppedOntoAnotherReplacesItInOneStep) {
 
 TEST_F(LifeTimeGraphTest, ANeighboursHandleShortenedByADragComesBackWithUndo) {
     SetCurve("speedOverlife", {{200, 0.0f}, {800, 0.0f}});
-    KeyFrame& shaped = Curve("speedOverlife").At(200);
-    shaped.SetType(KeyFrame::FreeControlPoints);
-    shaped.SetOutgoingPoint(KtPoint2_32f(300.0f, 0.0f));
+    EditKey("speedOverlife", 200, [](KeyFrame& shaped) {
+        shaped.SetType(KeyFrame::FreeControlPoints);
+        shaped.SetOutgoingPoint(KtPoint2_32f(300.0f, 0.0f));
+    });
     Show("speedOverlife");
     LeftDrag(graph, At(800, 0.0f), At(300, 0.0f));
     ASSERT_EQ(Times("speedOverlife"), std::vector<int>({200, 300}));
@@ -268,10 +269,11 @@ TEST_F(LifeTimeGraphTest, ANeighboursHandleShortenedByADragComesBackWithUndo) {
 
 TEST_F(LifeTimeGraphTest, ANeighbourPassedByADragGetsItsOwnHandlesBack) {
     SetCurve("speedOverlife", {{100, 0.0f}, {200, 0.0f}, {500, 0.0f}, {900, 0.0f}});
-    KeyFrame& shaped = Curve("speedOverlife").At(500);
-    shaped.SetType(KeyFrame::FreeControlPoints);
-    shaped.SetIncomingPoint(KtPoint2_32f(-100.0f, 0.0f));
-    shaped.SetOutgoingPoint(KtPoint2_32f(100.0f, 0.0f));
+    EditKey("speedOverlife", 500, [](KeyFrame& shaped) {
+        shaped.SetType(KeyFrame::FreeControlPoints);
+        shaped.SetIncomingPoint(KtPoint2_32f(-100.0f, 0.0f));
+        shaped.SetOutgoingPoint(KtPoint2_32f(100.0f, 0.0f));
+    });
     Show("speedOverlife");
     const auto moveTo = [&](int time) {
         for (int x = graph->TimeToX(200); x < graph->TimeToX(time); x += 4)
@@ -378,10 +380,11 @@ TEST_F(LifeTimeGraphTest, DraggedHandlesStayWithinTheNearerNeighbourAndMirrorExc
     ASSERT_TRUE(kittest::ShowExposed(window));
     for (const auto& c : cases) {
         SetCurve("speedOverlife", c.curve);
-        KeyFrame& shaped = Curve("speedOverlife").At(c.key);
-        shaped.SetType(KeyFrame::FreeControlPoints);
-        shaped.SetIncomingPoint(c.in);
-        shaped.SetOutgoingPoint(c.out);
+        EditKey("speedOverlife", c.key, [&c](KeyFrame& shaped) {
+            shaped.SetType(KeyFrame::FreeControlPoints);
+            shaped.SetIncomingPoint(c.in);
+            shaped.SetOutgoingPoint(c.out);
+        });
         graph->SlotListSelectionChanged("speedOverlife");
         RightPress(At(c.key, 0.0f));
         ASSERT_EQ(graph->SelectedKeyFrame().Time(), c.key) << c.name;
@@ -427,9 +430,10 @@ TEST_F(LifeTimeGraphTest, TheMenuOffersWhatTheSelectedKeyFrameAllows) {
     EXPECT_EQ(OpenMenu(At(500, 1.0f)), QStringList({"Convert to Smooth", "-", "Delete"}));
 
     SetCurve("speedOverlife", {{200, 1.0f}, {500, 1.0f}});
-    KeyFrame& shaped = Curve("speedOverlife").At(500);
-    shaped.SetType(KeyFrame::FreeControlPoints);
-    shaped.SetIncomingPoint(KtPoint2_32f(-50.0f, 1.0f));
+    EditKey("speedOverlife", 500, [](KeyFrame& shaped) {
+        shaped.SetType(KeyFrame::FreeControlPoints);
+        shaped.SetIncomingPoint(KtPoint2_32f(-50.0f, 1.0f));
+    });
     graph->SlotListSelectionChanged("speedOverlife");
     RightPress(At(500, 1.0f));
     EXPECT_EQ(OpenMenu(At(500, 1.0f)), QStringList({"Convert to Corner*", "Reset*", "-", "Delete*"}));
@@ -452,10 +456,11 @@ TEST_F(LifeTimeGraphTest, ARightPressWhileTheMenuIsOpenSwallowsTheNextMenu) {
 
 TEST_F(LifeTimeGraphTest, ConvertToCornerIsOneTransactionThatUndoesExactly) {
     SetCurve("speedOverlife", {{200, 1.0f}, {500, 1.0f}, {800, 1.0f}});
-    KeyFrame& shaped = Curve("speedOverlife").At(500);
-    shaped.SetType(KeyFrame::FreeControlPoints);
-    shaped.SetIncomingPoint(KtPoint2_32f(-100.0f, 1.0f));
-    shaped.SetOutgoingPoint(KtPoint2_32f(100.0f, -1.0f));
+    EditKey("speedOverlife", 500, [](KeyFrame& shaped) {
+        shaped.SetType(KeyFrame::FreeControlPoints);
+        shaped.SetIncomingPoint(KtPoint2_32f(-100.0f, 1.0f));
+        shaped.SetOutgoingPoint(KtPoint2_32f(100.0f, -1.0f));
+    });
     Show("speedOverlife");
     RightPress(At(500, 1.0f));
     graph->SlotConvertCornerAction();
@@ -494,9 +499,10 @@ TEST_F(LifeTimeGraphTest, ConvertToSmoothGivesHandlesAsLongAsTheNearerNeighbourA
 
 TEST_F(LifeTimeGraphTest, DeletingOneOfTwoKeyFramesLeavesTheOtherLinearInOneStep) {
     SetCurve("speedOverlife", {{200, 1.0f}, {800, 2.0f}});
-    KeyFrame& shaped = Curve("speedOverlife").At(200);
-    shaped.SetType(KeyFrame::FreeControlPoints);
-    shaped.SetOutgoingPoint(KtPoint2_32f(100.0f, 1.0f));
+    EditKey("speedOverlife", 200, [](KeyFrame& shaped) {
+        shaped.SetType(KeyFrame::FreeControlPoints);
+        shaped.SetOutgoingPoint(KtPoint2_32f(100.0f, 1.0f));
+    });
     Show("speedOverlife");
     QSignalSpy selected(graph, &LifeTimeGraph::SignalSelectedKeyFrameChanged);
     RightPress(At(800, 2.0f));
@@ -535,8 +541,8 @@ TEST_F(LifeTimeGraphTest, UndoingARemovalSelectsTheKeyFrameAgain) {
 
 TEST_F(LifeTimeGraphTest, TheCurveFillsTheAreaBelowItAndCheckedCurvesDrawDashedOverIt) {
     SetCurve("speedOverlife", {{500, 0.0f}});
-    Curve("scaleOverlife").Clear();
-    particles.system->Animation().StaticValue("scaleOverlife") = 5.0f;
+    SetCurve("scaleOverlife", {});
+    particles.system->Animation().SetStaticValue("scaleOverlife", 5.0f);
     Show("speedOverlife");
     const QImage plain = kittest::Grab(*graph);
     // A single key frame is a flat line across the plot: area below, background above.
@@ -597,9 +603,10 @@ TEST(CurvePresets, KeyFramesOverTheGraphsRange) {
 
 TEST_F(LifeTimeGraphTest, APresetReplacesTheCurveInOneStepThatUndoesWithTheOwnKeyFrames) {
     SetCurve("scaleOverlife", {{0, 1.0f}, {250, 2.0f}, {500, 3.0f}, {750, 2.0f}, {1000, 1.0f}});
-    KeyFrame& shaped = Curve("scaleOverlife").At(500);
-    shaped.SetType(KeyFrame::FreeControlPoints);
-    shaped.SetOutgoingPoint(KtPoint2_32f(50.0f, 1.0f));
+    EditKey("scaleOverlife", 500, [](KeyFrame& shaped) {
+        shaped.SetType(KeyFrame::FreeControlPoints);
+        shaped.SetOutgoingPoint(KtPoint2_32f(50.0f, 1.0f));
+    });
     const std::vector<KtID> ids = Curve("scaleOverlife").Identifiers();
     Show("scaleOverlife");
     RightPress(At(250, 2.0f));

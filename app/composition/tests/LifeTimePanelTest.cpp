@@ -51,10 +51,10 @@ protected:
         editor->SlotListSelectionChanged(key);
     }
     void SetColours(const std::map<int, QColor>& stops) {
-        project::KeyFrameList& curve = Curve("colorOverlife");
-        curve.Clear();
+        project::PropertyManager& animation = particles.system->Animation();
+        animation.ClearKeyFrames("colorOverlife");
         for (const auto& [time, colour] : stops)
-            curve.Add(KeyFrame(time, common::ToKtColor(colour)));
+            animation.AddKeyFrame("colorOverlife", KeyFrame(time, common::ToKtColor(colour)));
     }
     common::ColorGradientValue Shown(common::ColorGradientWidget* gradient) const {
         return gradient->Value().value<common::ColorGradientValue>();
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(LifeTimeColorTest, AnEmptyCurveGetsOneWhiteStopAtMidLifeWithoutAnUndoStep) {
-    Curve("colorOverlife").Clear();
+    SetColours({});
     Show("colorOverlife");
     EXPECT_EQ(Times("colorOverlife"), std::vector<int>({500}));
     const auto* white = boost::get<kcore::KtColorRGBA_32f>(&Curve("colorOverlife").At(500).Value());
@@ -171,14 +171,14 @@ TEST_F(LifeTimeColorTest, AKeyFrameOffTheStopGridIsNeverLookedUpAtItsStop) {
 }
 
 TEST_F(LifeTimeColorTest, AlphaStopsAreGreysOfTheKeyFrameValues) {
-    project::KeyFrameList& alpha = Curve("alphaOverlife");
-    alpha.Clear();
-    alpha.Add(KeyFrame(500, 0.5f));
+    particles.system->Animation().ClearKeyFrames("alphaOverlife");
+    particles.system->Animation().AddKeyFrame("alphaOverlife", KeyFrame(500, 0.5f));
     Show("alphaOverlife");
     EXPECT_TRUE(editor->AlphaGradient()->isVisible());
     EXPECT_EQ(Shown(editor->AlphaGradient()).value(50), QColor(127, 127, 127));
     emit editor->AlphaGradient()->SignalColorChanged(QColor(128, 128, 128), 50);
-    EXPECT_FLOAT_EQ(boost::get<float>(alpha.At(500).Value()), float(QColor(128, 128, 128).redF()));
+    EXPECT_FLOAT_EQ(boost::get<float>(Curve("alphaOverlife").At(500).Value()),
+                    float(QColor(128, 128, 128).redF()));
     EXPECT_EQ(Stack().count(), 1);
 }
 

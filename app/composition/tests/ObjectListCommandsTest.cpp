@@ -304,14 +304,15 @@ protected:
         project::testsupport::TestTreeBuilder(*linker->properties, linker->ui)
             .DefineLayer(L"Target", "target", 0);
         text->SetParentComposition(f.shot);
-        f.shot->Layers().Insert(0, text);
+        f.shot->InsertLayer(0, text);
         after->SetParentComposition(f.shot);
-        f.shot->Layers().Insert(4, after);
+        f.shot->InsertLayer(4, after);
         for (const project::LayerPtr& layer : {project::LayerPtr(text), project::LayerPtr(after)}) {
             const auto effect = project::EffectInstance::Create(linker);
             effect->SetParent(layer->ID(), f.shot->ID());
-            common::DataUtilities::GetLayerEffects(layer).Append(effect);
-            effect->Animation().StaticValue("target") = f.grade->ID();
+            common::DataUtilities::InsertLayerEffect(
+                layer, common::DataUtilities::GetLayerEffects(layer).Count(), effect);
+            effect->Animation().SetStaticValue("target", f.grade->ID());
             (layer == text ? onText : onAfter) = effect;
         }
     }
@@ -361,7 +362,7 @@ TEST_F(GradeLinksTest, MovesAroundAGradeLayerClearTheLinksThatWouldPointBackward
         EXPECT_EQ(objectlists::LayerPosition(f.model, text), 0u);
     }
     // A link to a layer the shot does not hold reads as none: no child, no failure.
-    onText->Animation().StaticValue("target") = KtID::Generate();
+    onText->Animation().SetStaticValue("target", KtID::Generate());
     QUndoCommand* command = new MoveLayerCmd(f.model, text, 4);
     EXPECT_EQ(command->childCount(), 0);
     delete command;

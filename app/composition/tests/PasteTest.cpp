@@ -132,7 +132,7 @@ TEST_F(PasteTest, LayersLandOnTopAtThePlayheadKeepingTheirLinks) {
 TEST_F(PasteTest, AnotherShotKeepsIdentifiersAndALightAsksForItsCamera) {
     const project::CompositionAssetPtr other =
         project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_PAL, 250);
-    f.project->Assets().All().Append(other);
+    f.project->Assets().AddAsset(other);
     const CompositionModelPtr otherModel = std::make_shared<CompositionModel>(f.document, other);
     otherModel->Initialize();
     other->SetCurrentTimeIndicator(10);
@@ -219,7 +219,7 @@ TEST_F(PasteTest, RefusedLayersAreLeftOutWithOneWarning) {
 
 TEST_F(PasteTest, MasksAndEffectsGoToTheEndOfEveryLayerThatCarriesThem) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
 
     Select({{1600, {f.mask0->ID()}}});
@@ -309,7 +309,7 @@ TEST_F(PasteTest, ParticleObjectsGoToTheSimulatorsTheSelectionNames) {
 
 TEST_F(PasteTest, CanPasteFollowsTheFirstCompositionFormat) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const project::LayerPtr audio = f.AddLayer(project::AssetLayer::Create(sound));
     const auto rowOf = [&](const project::LayerPtr& layer) {
         return f.model->PropertyItem(layer->ID(), project::keys::kOpacity);

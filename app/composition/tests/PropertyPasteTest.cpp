@@ -77,7 +77,7 @@ protected:
             ids << row->ObjectID();
         comptest::Select(f.model, {{2111, ids}, {2300, keyFrames}});
     }
-    project::KeyFrameList& Keys(common::DataType type, const QVariant& object, const std::string& key) {
+    const project::KeyFrameList& Keys(common::DataType type, const QVariant& object, const std::string& key) {
         return common::DataUtilities::GetKeyFrames(type, object, key);
     }
     project::PropertyManager& Grade() { return f.grade->Animation(); }
@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(PropertyPasteTest, OneStaticValueGoesOntoEveryRow) {
-    Grade().StaticValue(project::keys::kOpacity) = 30.0f;
+    Grade().SetStaticValue(project::keys::kOpacity, 30.0f);
     SelectRows({Row(f.grade->ID(), project::keys::kOpacity)});
     CopySelection(f.model);
     // A static row takes the value; an animated one a key frame at the playhead, or the value of
@@ -156,7 +156,7 @@ TEST_F(PropertyPasteTest, ValuesConvertBetweenKindredControlsOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Grade().StaticValue(project::keys::kOpacity) = 100.0f;
+        Grade().SetStaticValue(project::keys::kOpacity, 100.0f);
         const int steps = Stack().index();
         EXPECT_EQ(PasteStaticValue(f.model, c.control, c.value, opacity), c.pasted);
         EXPECT_EQ(Stack().index(), steps + (c.pasted ? 1 : 0));
@@ -172,12 +172,12 @@ TEST_F(PropertyPasteTest, ValuesConvertBetweenKindredControlsOnly) {
 }
 
 TEST_F(PropertyPasteTest, EntriesPairWithTheRowsInTreeOrder) {
-    Mask(f.mask1).StaticValue(project::keys::kExpansion) = 12.0f;
-    Grade().StaticValue(project::keys::kOpacity) = 30.0f;
+    Mask(f.mask1).SetStaticValue(project::keys::kExpansion, 12.0f);
+    Grade().SetStaticValue(project::keys::kOpacity, 30.0f);
     SelectRows({Row(f.grade->ID(), project::keys::kOpacity), Row(f.mask1->ID(), project::keys::kExpansion)});
     CopySelection(f.model);
     // Three rows for two entries: the last in tree order stays as it was.
-    Grade().StaticValue(project::keys::kOpacity) = 100.0f;
+    Grade().SetStaticValue(project::keys::kOpacity, 100.0f);
     SelectRows({Row(f.grade->ID(), project::keys::kOpacity), Row(f.mask0->ID(), project::keys::kFeather),
                 Row(f.mask0->ID(), project::keys::kExpansion)});
     PasteOneStep([&] {
@@ -229,11 +229,8 @@ TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly)
     const KtID late = f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
                                     project::KeyFrame(1000, path(f.mask0)));
     for (int time : {0, 1000})
-        f.mask0->Path()
-            .Points()[0]
-            ->Animation()
-            .KeyFrames(project::keys::kPosition)
-            .Add(project::KeyFrame(time, KtPoint2_32f(float(time), 1.0f)));
+        f.mask0->Path().Points()[0]->Animation().AddKeyFrame(
+            project::keys::kPosition, project::KeyFrame(time, KtPoint2_32f(float(time), 1.0f)));
     SelectRows({Row(f.mask0->ID(), project::keys::kMotionPath)}, {early, late});
     CopySelection(f.model);
 
@@ -273,8 +270,8 @@ TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly)
 }
 
 TEST_F(PropertyPasteTest, PropertyDataThatCannotBeReadIsTakenBackWhole) {
-    Mask(f.mask1).StaticValue(project::keys::kExpansion) = 12.0f;
-    Grade().StaticValue(project::keys::kOpacity) = 30.0f;
+    Mask(f.mask1).SetStaticValue(project::keys::kExpansion, 12.0f);
+    Grade().SetStaticValue(project::keys::kOpacity, 30.0f);
     SelectRows({Row(f.grade->ID(), project::keys::kOpacity), Row(f.mask1->ID(), project::keys::kExpansion)});
     CopySelection(f.model);
     const QByteArray valid = QApplication::clipboard()->mimeData()->data(CompositionPropertyMimeType());

@@ -367,15 +367,15 @@ TEST_F(SelectionOperationsTest, ResetReturnsPropertiesToTheirDefaults) {
     // Objects bring their parts: a force its collider and strategy.
     ParticleShot p(f);
     f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
-    p.force->Strategy()->Animation().StaticValue("strength") = 7.0f;
-    p.force->Animation().StaticValue("active") = false;
+    p.force->Strategy()->Animation().SetStaticValue("strength", 7.0f);
+    p.force->Animation().SetStaticValue("active", false);
     Select({{1706, {p.force->ID()}}});
     ResetSelection(f.model);
     EXPECT_TRUE(p.force->Strategy()->Animation().IsDefault("strength"));
     EXPECT_TRUE(p.force->Animation().IsDefault("active"));
     // A 3D-effect layer resets its effect but not the effect's emitter systems.
-    p.particles->Animation().StaticValue("timeScale") = 50.0f;
-    p.emitter->Animation().StaticValue("active") = false;
+    p.particles->Animation().SetStaticValue("timeScale", 50.0f);
+    p.emitter->Animation().SetStaticValue("active", false);
     Select({{1501, {p.layer->ID()}}});
     ResetSelection(f.model);
     EXPECT_TRUE(p.particles->Animation().IsDefault("timeScale"));
@@ -397,7 +397,7 @@ TEST_F(SelectionOperationsTest, SelectAllSelectsEveryLayerOrTheEditedText) {
     const auto text =
         std::static_pointer_cast<project::TextLayer>(f.AddLayer(project::TextLayer::Create(L"T", 8, 8)));
     for (char c : std::string("abc"))
-        text->Text().Append(
+        text->AppendToken(
             project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), nullptr, KtID()));
     text->SetEditingMode(true);
     Select({{1506, {text->ID()}}});

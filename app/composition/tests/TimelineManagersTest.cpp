@@ -38,7 +38,7 @@ protected:
 
     QUndoStack* Stack() const { return CommandProcessor::Instance().GetUndoStack(); }
     QString Step() const { return Stack()->index() > 0 ? Stack()->text(Stack()->index() - 1) : QString(); }
-    project::KeyFrameList& Opacity(const project::LayerPtr& layer) {
+    const project::KeyFrameList& Opacity(const project::LayerPtr& layer) {
         return layer->Animation().KeyFrames(project::keys::kOpacity);
     }
     KtID KeyAt(const project::LayerPtr& layer, int time) { return Opacity(layer).At(time).ID(); }
@@ -244,9 +244,9 @@ TEST_F(TimelineManagersTest, ALayerShiftMovesEveryKeyWithARowAndBringsThePathAlo
 class LayerDragTest : public TimelineManagersTest {
 protected:
     LayerDragTest() {
-        f.project->Assets().All().Append(nested);
+        f.project->Assets().AddAsset(nested);
         source->SetParentComposition(f.shot);
-        f.shot->Layers().Append(source);
+        f.shot->AddLayer(source);
         source->SetStartFrame(10);
         source->SetEndFrame(40);
         source->SetAssetInstanceStart(5);
@@ -296,10 +296,10 @@ TEST_F(LayerDragTest, RangesKeepLayersInsideTheShotAndTheirSources) {
 TEST_F(LayerDragTest, OfflineMediaLimitsTheStartEdgeByItsSourceStartOnly) {
     const auto missing = std::make_shared<layertest::FakeAsset>(project::AssetType::MediaAsset, 8, 8);
     missing->offline_ = true;
-    f.project->Assets().All().Append(missing);
+    f.project->Assets().AddAsset(missing);
     const auto layer = project::AssetLayer::Create(missing);
     layer->SetParentComposition(f.shot);
-    f.shot->Layers().Append(layer);
+    f.shot->AddLayer(layer);
     f.model->NotifyInserted(common::DataTypeAssetLayer, layer->ID(), Hold(project::LayerPtr(layer)));
     layer->SetStartFrame(10);
     layer->SetEndFrame(40);
@@ -406,7 +406,7 @@ TEST_F(LayerDragTest, ADragThatRecordedNothingLeavesNoShiftBehind) {
     EXPECT_EQ(layers.EditModeValue(), 1000);
     EXPECT_EQ(Times(f.grade), (std::vector<int>{400}));
 
-    Opacity(f.grade).Move(KeyAt(f.grade, 400), 600);
+    f.grade->Animation().MoveKeyFrame(project::keys::kOpacity, KeyAt(f.grade, 400), 600);
     layers.BeginDrag(f.grade, 1000);
     layers.ResizeStart(f.grade, 25, 20, 0);
     EXPECT_EQ(Times(f.grade), (std::vector<int>{400})); // 600 less five frames, not the stale 400 less five
@@ -424,10 +424,9 @@ protected:
 TEST_F(ParticleShiftTest, OverLifeCurvesHaveNoRowAndStayInParticleLife) {
     const QVariant system = Hold(p.system);
     f.AddKeyFrame(common::DataTypeParticleSystem, system, "alpha", KeyFrame(500, 1.0f));
-    common::DataUtilities::GetKeyFrames(common::DataTypeParticleSystem, system, "scaleOverlife")
-        .Add(KeyFrame(500, 1.0f));
+    p.system->Animation().AddKeyFrame("scaleOverlife", KeyFrame(500, 1.0f));
     view->keyFrames.ShiftLayerKeyFrames(p.Layer(), 120);
-    const auto& keys = [&](const char* key) -> project::KeyFrameList& {
+    const auto& keys = [&](const char* key) -> const project::KeyFrameList& {
         return common::DataUtilities::GetKeyFrames(common::DataTypeParticleSystem, system, key);
     };
     EXPECT_TRUE(keys("alpha").Exists(620));

@@ -41,11 +41,11 @@ protected:
     void SetUp() override {
         nestedLayer = project::AssetLayer::Create(nested);
         nestedLayer->SetParentComposition(f.shot);
-        f.project->Assets().All().Append(nested);
-        f.shot->Layers().Append(nestedLayer);
+        f.project->Assets().AddAsset(nested);
+        f.shot->AddLayer(nestedLayer);
         flashLayer = project::Effect3DLayer::Create(pyrel::MuzzleFlash3DEffect::Create(), L"Flash");
         flashLayer->SetParentComposition(f.shot);
-        f.shot->Layers().Append(flashLayer);
+        f.shot->AddLayer(flashLayer);
         timeline.Attach(f.model);
         f.Start(false);
         ASSERT_TRUE(timeline.Show());
@@ -150,7 +150,7 @@ TEST_F(TreeDropTest, MasksAndEffectsGoToTheLayerUnderThePointer) {
 
 TEST_F(TreeDropTest, AVisualEffectIsNotMovedOntoAnAssetLayerWithoutAPicture) {
     const auto sound = std::make_shared<AudioOnlyAsset>();
-    f.project->Assets().All().Append(sound);
+    f.project->Assets().AddAsset(sound);
     const auto layer = f.AddLayer(project::AssetLayer::Create(sound));
     timeline.ExpandAll();
     const int steps = Stack().index();

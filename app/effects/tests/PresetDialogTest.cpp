@@ -258,7 +258,7 @@ TEST_F(SavingThroughTheDialog, A3DPresetKeepsTheTransformationWhenAsked) {
     apptest::ScriptedPrompts prompts;
     const QList<QVariant> sparks = SparksLayer();
     const auto layer = std::static_pointer_cast<project::Effect3DLayer>(sparks[0].value<project::LayerPtr>());
-    layer->Animation().StaticValue(project::keys::kMatAmbient) = project::PropertyValue(40.0f);
+    layer->Animation().SetStaticValue(project::keys::kMatAmbient, project::PropertyValue(40.0f));
     PresetDialog* dialog = Open(sparks);
     SaveAs(dialog, true);
     dialog->NameField()->selectAll();

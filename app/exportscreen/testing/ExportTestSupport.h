@@ -67,7 +67,7 @@ inline oxel::project::CompositionAssetPtr AddComposition(const oxel::project::Pr
     composition->Settings().SetWidth(width);
     composition->Settings().SetHeight(height);
     composition->Settings().SetFrameRate(25);
-    project->Assets().All().Append(composition);
+    project->Assets().AddAsset(composition);
     return composition;
 }
 
@@ -78,14 +78,14 @@ inline void AddSolid(const oxel::project::ProjectPtr& project,
     const int height = composition->Settings().Height();
     auto solid = oxel::project::SolidAsset::Create(L"Solid", colour, width, height,
                                                    composition->Settings().PixelAspectRatio());
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     auto layer = oxel::project::AssetLayer::Create(solid);
     layer->SetParentComposition(composition);
     layer->SetStartFrame(0);
     layer->SetEndFrame(composition->Settings().FrameCount());
     // A solid is opaque; its colour's alpha is carried by the layer.
-    layer->Animation().StaticValue(oxel::project::keys::kOpacity) = colour.A * 100.0f;
-    composition->Layers().Append(layer);
+    layer->Animation().SetStaticValue(oxel::project::keys::kOpacity, colour.A * 100.0f);
+    composition->AddLayer(layer);
 }
 
 // One report of the worker.

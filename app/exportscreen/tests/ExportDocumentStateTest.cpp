@@ -84,7 +84,7 @@ protected:
     // A solid layer over the whole shot whose opacity is the expression.
     void AddExpressionSolid(kcore::KtColorRGBA_32f colour, const std::string& expression) {
         AddSolid(project, composition, colour);
-        composition->Layers().Back()->Animation().Expression(oxel::project::keys::kOpacity) = expression;
+        composition->Layers().Back()->Animation().SetExpression(oxel::project::keys::kOpacity, expression);
     }
 
     QTemporaryDir folder;
@@ -115,15 +115,16 @@ TEST_F(ExportDocumentState, OrderDependentExpressionsGiveTheSamePicturesOnAnyLan
     // A nested shot, whose own layer reads the layer time and counts on.
     const auto inner = AddComposition(project, kWidth, kHeight, kFrames, L"Inner");
     AddSolid(project, inner, {1, 1, 0, 1});
-    inner->Layers().Back()->Animation().Expression(oxel::project::keys::kOpacity) =
+    inner->Layers().Back()->Animation().SetExpression(
+        oxel::project::keys::kOpacity,
         "var seen = typeof seen === 'undefined' ? 0 : seen + 1;\n"
-        "thisValue = (typeof currentLayerTime === 'undefined' ? 60 : 15) + seen % 7";
+        "thisValue = (typeof currentLayerTime === 'undefined' ? 60 : 15) + seen % 7");
     const auto nested = oxel::project::AssetLayer::Create(inner);
     nested->SetParentComposition(composition);
     nested->SetEndFrame(kFrames);
-    nested->Animation().StaticValue(oxel::project::keys::kOpacity) = 50.0f;
-    composition->Layers().Append(nested);
-    inner->Instances().Append(nested);
+    nested->Animation().SetStaticValue(oxel::project::keys::kOpacity, 50.0f);
+    composition->AddLayer(nested);
+    inner->AddInstance(nested);
     project->SetExpressionEngine(std::make_shared<oxel::ui::common::ExpressionEngine>(project));
     Open();
 
@@ -160,12 +161,12 @@ TEST_F(ExportDocumentState, AStillReplacedOnDiskShowsTheNewPictureOnEveryEngine)
     };
     ASSERT_TRUE(write(Qt::red));
     const auto still = oxel::project::ImageAsset::Create(path.toStdWString());
-    project->Assets().All().Append(still);
+    project->Assets().AddAsset(still);
     const auto layer = oxel::project::AssetLayer::Create(still);
     layer->SetParentComposition(composition);
     layer->SetEndFrame(kFrames);
-    composition->Layers().Append(layer);
-    still->Instances().Append(layer);
+    composition->AddLayer(layer);
+    still->AddInstance(layer);
     Open();
 
     const auto context = Document()->GetRenderContext();

@@ -130,7 +130,7 @@ public:
         Document()->SetProject(project);
         apptest::UseEngine(Document(), project);
         const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
 
         const auto track = sequence->VideoTracks().Front();
         oxel::project::VisualObjectPtr clips[2];
@@ -143,11 +143,11 @@ public:
             track->Objects().Insert(clips[i], i * kFrames / 2);
             clips[i]->SetParentTrackID(track->ID());
             clips[i]->SetAssetInstanceStart(in[i]);
-            asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clips[i]));
+            asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clips[i]));
             auto effect = oxel::project::EffectInstance::Create(effects[i].first);
             effect->SetParent(clips[i]->ID(), clips[i]->ParentSequenceID());
-            effect->Animation().StaticValue(effects[i].second) = 40.0f;
-            clips[i]->Effects().Append(effect);
+            effect->Animation().SetStaticValue(effects[i].second, 40.0f);
+            clips[i]->AddEffect(effect);
         }
         auto transition = oxel::project::Transition::Create(dissolve);
         transition->SetLength(6);
@@ -161,21 +161,21 @@ public:
         sound->SetEndFrame(kFrames);
         sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
 
         // The composite shot over frames 2 to 5, which it covers: a green plane whose opacity the
         // expression sets.
         auto shot = AddComposition(project, kWidth, kHeight, kFrames);
         AddSolid(project, shot, {0, 1, 0, 1});
-        shot->Layers().Front()->Animation().Expression(oxel::project::keys::kOpacity) =
-            "thisComp.layer(0); thisValue = 0.4 + currentLayerTime / 100000";
+        shot->Layers().Front()->Animation().SetExpression(
+            oxel::project::keys::kOpacity, "thisComp.layer(0); thisValue = 0.4 + currentLayerTime / 100000");
         auto upper = oxel::project::VideoTrack::Create(sequence, L"Video 2");
-        sequence->VideoTracks().Append(upper);
+        sequence->AddVideoTrack(upper);
         auto placed = oxel::project::VisualObject::Create(shot, sequence);
         placed->SetEndFrame(kShotEnd);
         upper->Objects().Insert(placed, kShotStart);
         placed->SetParentTrackID(upper->ID());
-        shot->Instances().Append(oxel::project::AssetInstanceWeakPtr(placed));
+        shot->AddInstance(oxel::project::AssetInstanceWeakPtr(placed));
     }
     void TearDown() override {
         Document()->SetProject(previous);

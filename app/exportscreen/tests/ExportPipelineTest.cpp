@@ -102,17 +102,17 @@ public:
         Document()->SetProject(project);
         apptest::UseEngine(Document(), project);
         const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto picture = oxel::project::VisualObject::Create(asset, sequence);
         picture->SetEndFrame(kFrames);
         sequence->VideoTracks().Front()->Objects().Insert(picture, 0);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(picture));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(picture));
         auto sound = oxel::project::AudioObject::Create(asset, sequence);
         sound->SetEndFrame(kFrames);
         sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
     }
     void TearDown() override {
         Exporter::SetWorkerFactory(nullptr);
@@ -453,7 +453,7 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
     Document()->SetProject(project);
     apptest::UseEngine(Document(), project);
     const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     // A shows source frames 28 to 39 (starting mid-GOP) and holds the file's last picture through
     // the dissolve's second half (frames 12 to 14); B reads source frames 2 to 16 (starting mid-GOP
     // in the dissolve's first half). The held picture must keep A's reader.
@@ -465,7 +465,7 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
         sequence->VideoTracks().Front()->Objects().Insert(clips[i], i * kLength / 2);
         clips[i]->SetParentTrackID(sequence->VideoTracks().Front()->ID());
         clips[i]->SetAssetInstanceStart(in[i]);
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clips[i]));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clips[i]));
     }
     auto transition = oxel::project::Transition::Create(dissolve);
     transition->SetLength(6);
@@ -777,14 +777,14 @@ TEST_F(ExportPipeline, AClipPastTheDataOfItsFileStopsTheExportAndNamesTheFile) {
     apptest::UseEngine(Document(), project);
     const auto asset = project->Media().CreateMediaAsset(broken.toStdWString());
     ASSERT_EQ(asset->MediaFileStatus(), 0);
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     auto clip = oxel::project::VisualObject::Create(asset, sequence);
     clip->SetEndFrame(kFrames);
     // The sequence shows the clip from its tenth second on: past its data from the first frame.
     clip->SetAssetInstanceStart(10 * 25);
     sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
     clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-    asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+    asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
 
     apptest::ScriptedPrompts prompts;
     const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
@@ -859,12 +859,12 @@ TEST_F(ExportPipeline, AClipWhoseFileWasCutShortAfterItWasReadStopsTheExportAndN
     apptest::UseEngine(Document(), project);
     const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
     ASSERT_EQ(asset->MediaFileStatus(), 0);
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     auto clip = oxel::project::VisualObject::Create(asset, sequence);
     clip->SetEndFrame(kClipFrames);
     sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
     clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-    asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+    asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
     // The project has read the file: its first picture, as the media panel's thumbnail does.
     {
         const auto stream = asset->VideoStream();
@@ -936,10 +936,14 @@ TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheF
         const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
         ASSERT_EQ(asset->MediaFileStatus(), 0);
         if (c.overrideRate > 0.0) {
-            asset->Override().FrameRate = c.overrideRate;
-            asset->Override().OverrideFrameRate = true;
+            {
+                oxel::project::MediaAsset::OverrideOptions options = asset->Override();
+                options.FrameRate = c.overrideRate;
+                options.OverrideFrameRate = true;
+                asset->SetOverride(options);
+            }
         }
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         oxel::project::AssetPtr shown = asset;
         if (c.inShot) {
             const auto shot = oxel::project::CompositionAsset::Create(
@@ -947,20 +951,20 @@ TEST_F(ExportPipeline, AClipLongerThanItsFileReadAgainStopsTheExportAndNamesTheF
             shot->Settings().SetWidth(kWidth);
             shot->Settings().SetHeight(kHeight);
             shot->Settings().SetFrameRate(25.0);
-            project->Assets().All().Append(shot);
+            project->Assets().AddAsset(shot);
             const auto layer = oxel::project::AssetLayer::Create(asset);
             layer->SetParentComposition(shot);
             layer->SetStartFrame(0);
             layer->SetEndFrame(c.clipFrames);
-            shot->Layers().Append(layer);
-            asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(layer));
+            shot->AddLayer(layer);
+            asset->AddInstance(oxel::project::AssetInstanceWeakPtr(layer));
             shown = shot;
         }
         auto clip = oxel::project::VisualObject::Create(shown, sequence);
         clip->SetEndFrame(c.clipFrames);
         sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
         clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        shown->Instances().Append(oxel::project::AssetInstanceWeakPtr(clip));
+        shown->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
 
         // A one-second cut under the same name, then Reload in the media panel.
         const QString shorter = QDir(media.path()).filePath(QStringLiteral("shorter.m2t"));
@@ -1054,12 +1058,12 @@ TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
         apptest::UseEngine(Document(), project);
         const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
         ASSERT_EQ(asset->MediaFileStatus(), 0);
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         auto sound = oxel::project::AudioObject::Create(asset, sequence);
         sound->SetEndFrame(kClipFrames);
         sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
 
         std::shared_ptr<oxel::vimra::Vimra> vimra;
         if (c.conform) {

@@ -121,10 +121,10 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
     const QString clickPath = folder.filePath(QStringLiteral("click.wav"));
     WriteClick(clickPath, c.sampleRate);
     auto click = project->Media().CreateMediaAsset(clickPath.toStdWString());
-    project->Assets().All().Append(click);
+    project->Assets().AddAsset(click);
     auto white = oxel::project::SolidAsset::Create(L"White", {1.0f, 1.0f, 1.0f, 1.0f}, kWidth, kHeight,
                                                    oxel::project::PAR_Square);
-    project->Assets().All().Append(white);
+    project->Assets().AddAsset(white);
     std::vector<int> flashes;
     for (int k = 0; k < 12; ++k) {
         const int frame = int(std::llround(10.0 * k * c.num / c.den)) + 3;
@@ -133,12 +133,12 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
         picture->SetEndFrame(frame + 1);
         sequence->VideoTracks().Front()->Objects().Insert(picture, frame);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        white->Instances().Append(oxel::project::AssetInstanceWeakPtr(picture));
+        white->AddInstance(oxel::project::AssetInstanceWeakPtr(picture));
         auto sound = oxel::project::AudioObject::Create(click, sequence);
         sound->SetEndFrame(frame + 2);
         sequence->AudioTracks().Front()->Objects().Insert(sound, frame);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        click->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        click->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
     }
 
     // The settings forms the pane would hand over, for this sequence.

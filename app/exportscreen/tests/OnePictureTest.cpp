@@ -71,21 +71,20 @@ project::CompositionAssetPtr NewShot(const project::ProjectPtr& project) {
 
 project::AssetLayerPtr AddLayer(const Shot& shot, kcore::KtColorRGBA_32f colour, int width, int height) {
     auto solid = project::SolidAsset::Create(L"Solid", colour, width, height, project::PAR_Square);
-    shot.project->Assets().All().Append(solid);
+    shot.project->Assets().AddAsset(solid);
     auto layer = project::AssetLayer::Create(solid);
     layer->SetParentComposition(shot.composition);
     layer->SetStartFrame(0);
     layer->SetEndFrame(kFrames);
     // Index 0 is the top of the stack: each layer goes over the ones before it.
-    shot.composition->Layers().Insert(0, layer);
+    shot.composition->InsertLayer(0, layer);
     return layer;
 }
 
 // The layer moves from one position to the other over the shot.
 void Slide(const project::LayerPtr& layer, KtPoint3_32f from, KtPoint3_32f to) {
-    auto& position = layer->Animation().KeyFrames(project::keys::kPosition);
-    position.Add(project::KeyFrame(0, from));
-    position.Add(project::KeyFrame(kFrames * 40, to));
+    layer->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(0, from));
+    layer->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(kFrames * 40, to));
 }
 
 // A flat layer's centre moves from `from` to `to` pixels right of the frame's centre.
@@ -102,7 +101,7 @@ project::EffectInstancePtr AddEffect(const PluginsPtr& plugins, const Layer& lay
         throw std::runtime_error("no module " + std::string(name.begin(), name.end()));
     auto effect = project::EffectInstance::Create(plugin);
     effect->SetParent(layer->ID(), layer->ParentCompositionID());
-    layer->Effects().Append(effect);
+    layer->AddEffect(effect);
     return effect;
 }
 
@@ -113,12 +112,13 @@ Shot MaskedShot(const PluginsPtr& plugins) {
     AddLayer(shot, {0.1f, 0.2f, 0.9f, 1.0f}, kWidth, kHeight);
     const auto layer = AddLayer(shot, {1.0f, 0.8f, 0.1f, 1.0f}, 150, 90);
     const auto mask = project::Mask::Create(L"Mask");
-    mask->Path().SetParentID(mask->ID());
+    mask->EditPath([&](auto& path) { path.SetParentID(mask->ID()); });
     for (const auto& [x, y] : {std::pair{-50.0f, -30.0f}, {40.0f, -25.0f}, {45.0f, 30.0f}, {-35.0f, 20.0f}})
-        mask->Path().Points().Append(project::PathPoint::Create(x, y, mask->Path().ID()));
-    mask->Path().SetClosed(true);
-    mask->Animation().StaticValue(project::keys::kFeather) = 6.0f;
-    layer->Masks().Append(mask);
+        mask->EditPath(
+            [&](auto& path) { path.Points().Append(project::PathPoint::Create(x, y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
+    mask->Animation().SetStaticValue(project::keys::kFeather, 6.0f);
+    layer->AddMask(mask);
     SlideFlat(layer, -20.0f, 20.0f);
     return shot;
 }
@@ -131,15 +131,15 @@ Shot BlurredPlaneShot(const PluginsPtr& plugins) {
     const auto plane = AddLayer(shot, {0.9f, 0.9f, 0.9f, 1.0f}, 120, 60);
     plane->SetDimensions(project::LayerDimensions::Plane3D);
     plane->SetMotionBlur(true);
-    plane->Animation().StaticValue(project::keys::kRotationZ) = 20.0f;
+    plane->Animation().SetStaticValue(project::keys::kRotationZ, 20.0f);
     Slide(plane, KtPoint3_32f(-50.0f, 4.0f, 10.0f), KtPoint3_32f(50.0f, -4.0f, 10.0f));
     auto camera = project::CameraLayer::Create(L"Camera", 0, 100, 100, 0);
-    camera->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 100);
-    camera->Animation().StaticValue(project::keys::kTarget) = KtPoint3_32f(0, 0, 0);
+    camera->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(project::keys::kTarget, KtPoint3_32f(0, 0, 0));
     camera->SetParentComposition(shot.composition);
     camera->SetStartFrame(0);
     camera->SetEndFrame(kFrames);
-    shot.composition->Layers().Insert(0, camera);
+    shot.composition->InsertLayer(0, camera);
     shot.composition->RenderSettings().SetMotionBlurEnabled(true);
     shot.composition->RenderSettings().SetShutterAngle(180);
     return shot;
@@ -153,15 +153,15 @@ project::TextLayerPtr AddText(const Shot& shot, const std::string& words) {
     format->Size = 14;
     format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
-    text->Text().Append(
+    text->AppendToken(
         project::TextLayer::CreateParagraphToken(project::TextLayer::Left, kcore::KtID::Generate()));
     for (const char c : words)
-        text->Text().Append(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
-                                                                kcore::KtID::Generate()));
+        text->AppendToken(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
+                                                              kcore::KtID::Generate()));
     text->SetParentComposition(shot.composition);
     text->SetStartFrame(0);
     text->SetEndFrame(kFrames);
-    shot.composition->Layers().Insert(0, text);
+    shot.composition->InsertLayer(0, text);
     return text;
 }
 
@@ -172,11 +172,10 @@ Shot ShadowedTextShot(const PluginsPtr& plugins) {
     AddLayer(shot, {0.3f, 0.5f, 0.3f, 1.0f}, kWidth, kHeight);
     const auto text = AddText(shot, "Lorem");
     const auto shadow = AddEffect(plugins, text, L"Drop Shadow");
-    auto& distance = shadow->Animation().KeyFrames("distance");
-    distance.Add(project::KeyFrame(0, 1));
-    distance.Add(project::KeyFrame(kFrames * 40, 12));
-    shadow->Animation().StaticValue("opacity") = 1.0f;
-    shadow->Animation().StaticValue("radius") = 3;
+    shadow->Animation().AddKeyFrame("distance", project::KeyFrame(0, 1));
+    shadow->Animation().AddKeyFrame("distance", project::KeyFrame(kFrames * 40, 12));
+    shadow->Animation().SetStaticValue("opacity", 1.0f);
+    shadow->Animation().SetStaticValue("radius", 3);
     Slide(text, KtPoint3_32f(-6.0f, 0.0f, 0.0f), KtPoint3_32f(6.0f, 4.0f, 0.0f));
     // Under motion blur the text's scene is built at each sample of the shutter.
     text->SetMotionBlur(true);
@@ -191,17 +190,17 @@ Shot DisplacedByShadowShot(const PluginsPtr& plugins) {
     shot.composition = NewShot(shot.project);
     const auto map = AddLayer(shot, {0.9f, 0.1f, 0.6f, 1.0f}, 30, 20);
     const auto shadow = AddEffect(plugins, map, L"Drop Shadow");
-    shadow->Animation().StaticValue("distance") = 9;
-    shadow->Animation().StaticValue("radius") = 4;
-    shadow->Animation().StaticValue("opacity") = 1.0f;
-    shadow->Animation().StaticValue("shadowColor") = kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f};
+    shadow->Animation().SetStaticValue("distance", 9);
+    shadow->Animation().SetStaticValue("radius", 4);
+    shadow->Animation().SetStaticValue("opacity", 1.0f);
+    shadow->Animation().SetStaticValue("shadowColor", kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f});
     SlideFlat(map, -14.0f, 14.0f);
     // Smaller than the frame: its edges show where it is displaced.
     const auto plate = AddLayer(shot, {0.2f, 0.7f, 0.9f, 1.0f}, 40, 24);
     const auto displaced = AddEffect(plugins, plate, L"Displacement");
-    displaced->Animation().StaticValue("sourceLayer") = map->ID();
-    displaced->Animation().StaticValue("maxHorizontalDisplacement") = 12.0f;
-    displaced->Animation().StaticValue("maxVerticalDisplacement") = 8.0f;
+    displaced->Animation().SetStaticValue("sourceLayer", map->ID());
+    displaced->Animation().SetStaticValue("maxHorizontalDisplacement", 12.0f);
+    displaced->Animation().SetStaticValue("maxVerticalDisplacement", 8.0f);
     return shot;
 }
 

@@ -333,7 +333,7 @@ TEST_F(VideoSharingPaneTest, FifteenMinutesAreTheLimitAndTheSourceSizeChoosesThe
         QTest::mouseClick(p.StandardButton(), Qt::LeftButton);
         EXPECT_EQ(p.ResolutionType(), 0);
         EXPECT_EQ(p.ScaleModeList()->isEnabled(), c.scaleStandard);
-        project->Assets().All().Remove(sized);
+        project->Assets().RemoveAsset(sized);
     }
 }
 
@@ -377,7 +377,7 @@ TEST_F(VideoSharingPaneTest, TheTimelineListFollowsTheProjectAndEmptyRangesAreNo
     EXPECT_EQ(p.LengthLabel()->text(), QStringLiteral("00:00:00:05"));
 
     // The chosen shot deleted: the next refresh falls back to the editor.
-    project->Assets().All().Remove(second);
+    project->Assets().RemoveAsset(second);
     p.Refresh();
     EXPECT_EQ(p.TimelineList()->count(), 2);
     EXPECT_EQ(p.TimelineType(), 1200);

@@ -141,8 +141,8 @@ protected:
     template <typename Asset>
     std::shared_ptr<Asset> File(const std::shared_ptr<Asset>& asset, const project::BinFolderPtr& folder,
                                 const std::string& name) {
-        project->Assets().All().Append(asset);
-        (folder ? *folder : Root()).Assets().Append(std::weak_ptr<project::AbstractAsset>(asset));
+        project->Assets().AddAsset(asset);
+        (folder ? *folder : Root()).AddAsset(std::weak_ptr<project::AbstractAsset>(asset));
         if (folder)
             asset->SetParentFolderID(folder->ID());
         Name(asset->ID(), name);
@@ -150,7 +150,7 @@ protected:
     }
     project::BinFolderPtr Folder(const project::BinFolderPtr& parent, const std::string& name) {
         auto folder = project::BinFolder::Create(QString::fromStdString(name).toStdWString());
-        (parent ? *parent : Root()).Folders().Append(folder);
+        (parent ? *parent : Root()).AddFolder(folder);
         if (parent)
             folder->SetParentFolderID(parent->ID());
         Name(folder->ID(), name);
@@ -163,7 +163,7 @@ protected:
         layer->SetParentComposition(into);
         layer->SetStartFrame(start);
         layer->SetEndFrame(end);
-        into->Layers().Append(layer);
+        into->AddLayer(layer);
         AddAssetInstance(asset, layer);
         Name(layer->ID(), name);
         return layer;
@@ -186,13 +186,12 @@ protected:
     // to where it was.
     void ExpectBackAtTheEnd(const project::AssetPtr& asset, std::size_t listIndex, project::BinFolder& folder,
                             std::size_t folderIndex) {
-        project::AssetPtrList& all = project->Assets().All();
-        ASSERT_EQ(all.Back(), asset);
-        all.RemoveAt(all.Count() - 1);
-        all.Insert(listIndex, asset);
+        project::AssetList& assets = project->Assets();
+        ASSERT_EQ(assets.All().Back(), asset);
+        assets.MoveAsset(assets.All().Count() - 1, listIndex);
         ASSERT_EQ(folder.Assets().Back().lock(), asset);
-        folder.Assets().RemoveAt(folder.Assets().Count() - 1);
-        folder.Assets().Insert(folderIndex, std::weak_ptr<project::AbstractAsset>(asset));
+        folder.RemoveAssetAt(folder.Assets().Count() - 1);
+        folder.InsertAsset(folderIndex, std::weak_ptr<project::AbstractAsset>(asset));
     }
     // Checks the asset's uses by name and puts them in the given order.
     void ExpectUses(const project::AssetPtr& asset, const std::vector<std::string>& now,
@@ -203,9 +202,9 @@ protected:
             names_.push_back(instance ? names(instance->ID()) : "dead");
         });
         EXPECT_EQ(names_, now);
-        asset->Instances().Clear();
+        asset->SetInstances({});
         for (const auto& instance : restored)
-            asset->Instances().Append(project::AssetInstanceWeakPtr(instance));
+            asset->AddInstance(project::AssetInstanceWeakPtr(instance));
     }
 
     void BuildBin() {

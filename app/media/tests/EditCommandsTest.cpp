@@ -236,8 +236,12 @@ TEST_F(EditCommandsTest, OverridePairsEndWhereTheRecordOrTheFormerAssetAsks) {
     EXPECT_EQ(still->PixelAspectRatio(), project::PAR_Square);
 
     // A clip whose rate is overridden, edited with the override off: the value child, then the flag.
-    clip->Override().OverrideFrameRate = true;
-    clip->Override().FrameRate = 30.0;
+    {
+        oxel::project::MediaAsset::OverrideOptions options = clip->Override();
+        options.OverrideFrameRate = true;
+        options.FrameRate = 30.0;
+        clip->SetOverride(options);
+    }
     MediaAssetInfo media = InfoOf(*clip);
     media.overrideFrameRate = false;
     media.frameRate = 12.0;

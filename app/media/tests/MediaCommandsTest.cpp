@@ -70,7 +70,7 @@ TEST_F(MediaCommandsTest, ACompositeShotsModelIsAnnouncedBeforeItAndWithdrawnAft
         Name(nested->ID(), "Nested");
         const auto layer = project::AssetLayer::Create(plane);
         layer->SetParentComposition(nested);
-        nested->Layers().Append(layer);
+        nested->AddLayer(layer);
         Name(layer->ID(), "Nested/Plane");
         log.clear();
         auto* command = new InsertAssetCmd(model, f, nested, flags);
@@ -219,7 +219,7 @@ TEST_F(MediaCommandsTest, AMovedAssetComesBackAtTheEndOfItsFolder) {
 TEST_F(MediaCommandsTest, AFolderAlreadyListedIsNotAppendedOnTheFirstRunOnly) {
     const auto x = project::BinFolder::Create(L"X");
     Name(x->ID(), "X");
-    f->Folders().Append(x); // as a pasted tree lists it
+    f->AddFolder(x); // as a pasted tree lists it
     auto* command = new InsertFolderCmd(model, f, x, kInsertFolderListed);
     EXPECT_EQ(command->text(), "Insert Folder ('X')");
     Processor().Push(command);
@@ -286,10 +286,10 @@ TEST_F(MediaCommandsTest, ConnectingPastedLayersDropsThoseWhoseAssetDidNotComeAl
     const auto child = project::AssetLayer::Create(plane);
     for (const auto& layer : {kept, lost, child}) {
         layer->SetParentComposition(pasted);
-        pasted->Layers().Append(layer);
+        pasted->AddLayer(layer);
     }
     child->SetParentLayer(lost->ID());
-    project->Assets().All().Append(pasted);
+    project->Assets().AddAsset(pasted);
     kcore::KtList<KtID> ids{pasted->ID(), clip->ID(), KtID::Generate()};
     auto* command = new ConnectAssetLayersCmd(model, ids);
     EXPECT_EQ(command->text(), "Connect asset layers");

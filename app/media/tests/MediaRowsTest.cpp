@@ -428,8 +428,12 @@ TEST_F(RowsTest, FileRowsShowLoadingThenTheirInfoTexts) {
     EXPECT_EQ(Info(*row), "16 x 16 pixels\n00:00:00:10 @ 25fps") << "a video without sound: two lines";
     EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*row), row->Parts().thumbnail->geometry().center(),
                                  QColor(10, 200, 30), 2, "clip-thumbnail"));
-    clip->Override().FrameRate = 50.0;
-    clip->Override().OverrideFrameRate = true;
+    {
+        oxel::project::MediaAsset::OverrideOptions options = clip->Override();
+        options.FrameRate = 50.0;
+        options.OverrideFrameRate = true;
+        clip->SetOverride(options);
+    }
     row->RefreshField(DataFieldMediaName);
     EXPECT_EQ(Info(*row), "16 x 16 pixels\n00:00:00:10 @ 25fps") << "the name field leaves the text";
     row->RefreshField(DataFieldMediaFrameRate);

@@ -273,7 +273,7 @@ TEST_F(MediaTransferTest, APastedShotLosesTheLayersWhoseAssetCameNeitherWithItNo
     const auto child = project::AssetLayer::Create(clip);
     for (const auto& layer : {shown, lost, child}) {
         layer->SetParentComposition(pasty);
-        pasty->Layers().Append(layer);
+        pasty->AddLayer(layer);
     }
     child->SetParentLayer(lost->ID());
     const QByteArray clipboard = MediaTransfer::CreateClipboardData(model, {}, {pasty});

@@ -175,7 +175,7 @@ TEST_F(RemovalCommandsTest, DamagedUsesAreRefusedOrPassedOverWithoutHarm) {
 }
 
 TEST_F(RemovalCommandsTest, AnAssetMissingFromItsFolderIsNeitherRemovedNorBroughtBack) {
-    f->Assets().Clear();
+    f->SetAssets({});
     const std::string before = Snapshot();
     Processor().Push(new RemoveAssetCmd(model, still->ID()));
     Processor().Undo();

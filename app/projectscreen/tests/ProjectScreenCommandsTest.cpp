@@ -191,7 +191,7 @@ TEST_F(ProjectScreenCommandsTest, TheOtherScreensHearOfEveryChangeAfterRedoAndUn
     const auto plane = project::SolidAsset::Create(L"Plane", {1, 1, 1, 1}, 8, 8, project::PAR_Square);
     for (const project::AssetPtr& asset :
          {project::AssetPtr(first), project::AssetPtr(plane), project::AssetPtr(second)})
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
     window.Name(first->ID(), "first");
     window.Name(second->ID(), "second");
 

@@ -96,7 +96,7 @@ protected:
         auto shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 10);
         shot->Settings().SetWidth(width);
         shot->Settings().SetHeight(height);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         return shot;
     }
 

@@ -126,8 +126,8 @@ protected:
         Name(sequence->ID(), "Sequence");
         Name(sequence->VideoTracks()[0]->ID(), "Video 1");
         Name(sequence->AudioTracks()[0]->ID(), "Audio 1");
-        sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video 2"));
-        sequence->AudioTracks().Append(project::AudioTrack::Create(sequence, L"Audio 2"));
+        sequence->AddVideoTrack(project::VideoTrack::Create(sequence, L"Video 2"));
+        sequence->AddAudioTrack(project::AudioTrack::Create(sequence, L"Audio 2"));
         Name(sequence->VideoTracks()[1]->ID(), "Video 2");
         Name(sequence->AudioTracks()[1]->ID(), "Audio 2");
         project->SetSequence(sequence);
@@ -183,7 +183,7 @@ protected:
         clip->SetEndFrame(end);
         track.Objects().Insert(clip, start);
         clip->SetParentTrackID(track.ID());
-        asset->Instances().Append(project::AssetInstanceWeakPtr(clip));
+        asset->AddInstance(project::AssetInstanceWeakPtr(clip));
         Name(clip->ID(), name);
         return clip;
     }
@@ -208,7 +208,7 @@ protected:
         fixture.video = video;
         mediatest::WriteMovie(path.toStdString(), fixture);
         const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         Name(asset->ID(), name);
         return asset;
     }
@@ -217,7 +217,7 @@ protected:
         auto effect = project::EffectInstance::Create(plugin);
         effect->SetName(QString::fromStdString(name).toStdWString());
         effect->SetParent(clip->ID(), clip->ParentSequenceID());
-        clip->Effects().Append(effect);
+        clip->AddEffect(effect);
         Name(effect->ID(), name);
         return effect;
     }
@@ -366,8 +366,8 @@ private:
 
     template <typename Asset>
     std::shared_ptr<Asset> File(const std::shared_ptr<Asset>& asset, const std::string& name) {
-        project->Assets().All().Append(asset);
-        project->Assets().Bin().Assets().Append(std::weak_ptr<project::AbstractAsset>(asset));
+        project->Assets().AddAsset(asset);
+        project->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(asset));
         Name(asset->ID(), name);
         return asset;
     }

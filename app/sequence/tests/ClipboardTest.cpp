@@ -221,7 +221,7 @@ TEST_F(ClipboardTest, AnInsertPasteOpensTheSequenceAtTheFrame) {
 
 TEST_F(ClipboardTest, PastedClipsFindTheirTracksByModeAndTarget) {
     // Y and Z on the second and third video tracks; the third goes before the paste.
-    sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video 3"));
+    sequence->AddVideoTrack(project::VideoTrack::Create(sequence, L"Video 3"));
     Name(sequence->VideoTracks()[2]->ID(), "Video 3");
     Cut<project::VisualObject>(Video(1), plane, "Y", 0, 10);
     Cut<project::VisualObject>(Video(2), plane, "Z", 5, 15);
@@ -257,7 +257,7 @@ TEST_F(ClipboardTest, PastedClipsFindTheirTracksByModeAndTarget) {
 
 TEST_F(ClipboardTest, AnAudioClipOfAFarTrackGetsOneNewTrack) {
     for (int i = 2; i < 5; ++i)
-        sequence->AudioTracks().Append(project::AudioTrack::Create(sequence, L"More"));
+        sequence->AddAudioTrack(project::AudioTrack::Create(sequence, L"More"));
     Cut<project::AudioObject>(Audio(4), tone, "Far", 0, 5);
     model->Refresh();
     Choose({{kAudio, {Audio(4).Objects()[0]->ID()}}});
@@ -296,7 +296,7 @@ TEST_F(ClipboardTest, NothingIsPastedAtOrPastThreeHours) {
 TEST_F(ClipboardTest, APasteOfClipsWhoseAssetWasDeletedInsertsTheOthers) {
     Choose({{kVisual, {v->ID(), w->ID()}}});
     tools::CopyToClipboard(model);
-    project->Assets().All().Remove(plane);
+    project->Assets().RemoveAsset(plane);
     PasteAndUndo(200, nullptr, tools::PasteOverlay, [&] {
         ASSERT_EQ(Video(0).Objects().Count(), 3u);
         EXPECT_EQ(Video(0).Objects()[2]->StartFrame(), 200);

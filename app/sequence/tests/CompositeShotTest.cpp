@@ -204,7 +204,7 @@ TEST_F(CompositeShotTest, AClipWithoutPartnerGetsOneOnTheOtherKindsTrackOfItsInd
          [&] { Cut<project::AudioObject>(Audio(0), tone, "Taken", 60, 70); }, "Audio 3",
          "Audio 3: N2[50,100) ~N"},
         {"an audio clip", lone, [] {}, "Video 2", "Video 2: N2[200,240) ~N"},
-        {"an audio clip beyond the last video track", lone, [&] { sequence->VideoTracks().RemoveAt(1); },
+        {"an audio clip beyond the last video track", lone, [&] { sequence->RemoveVideoTrackAt(1); },
          "Video 2", "Video 2: N2[200,240) ~N"},
     };
     for (const auto& c : cases) {

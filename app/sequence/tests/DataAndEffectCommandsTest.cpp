@@ -177,7 +177,7 @@ TEST_F(CommandsTest, MoveEffectCountsTheTargetAfterTheRemovalAndUndoRestoresTheP
     EXPECT_EQ(spy.Take(), (Lines{"changed 1901 E field 3802"}));
 
     // The effect must be in its clip's list when the command is made.
-    v->Effects().Remove(third);
+    v->RemoveEffect(third);
     EXPECT_EQ(ErrorOf<std::logic_error>([&] { new MoveEffectCmd(model, third, w, 0); }),
               "Source index invalid");
 }

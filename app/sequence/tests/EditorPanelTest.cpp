@@ -46,7 +46,7 @@ class EditorPanelTest : public SequenceFixture {
 protected:
     EditorPanelTest() {
         shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(shot);
         Name(shot->ID(), "Shot");
         s = Cut<project::VisualObject>(Video(1), shot, "S", 120, 170);
     }

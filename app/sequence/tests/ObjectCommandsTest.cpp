@@ -99,7 +99,7 @@ TEST_F(ObjectCommandsTest, RemoveObjectFailsInItsConstructorAndChangesNothing) {
     common::ScopedTransaction transaction(QStringLiteral("Remove"));
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { new RemoveObjectCmd(model, KtID::Generate()); }),
               "Unknown sequence object id");
-    plane->Instances().Clear();
+    plane->SetInstances({});
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { new RemoveObjectCmd(model, w->ID()); }),
               "Instance does not exist in list");
     EXPECT_EQ(oxel::ui::common::ChildCount(Processor().OpenTransaction()), 0);

@@ -124,7 +124,7 @@ TEST_F(SelectionEditsTest, SelectAllTakesEveryClip) {
 TEST_F(SelectionEditsTest, ResetPutsTheSelectedPropertiesBackInOneStep) {
     v->SetOpacity(40.0f);
     v->SetPosition({10.0f, 20.0f});
-    b->Properties().StaticValue("amount") = project::PropertyValue(55.0f);
+    b->Properties().SetStaticValue("amount", project::PropertyValue(55.0f));
     Choose({{kVisual, {v->ID()}}, {common::DataTypeVisualEffect, {b->ID()}}});
     tools::ResetSelection(model);
     EXPECT_EQ(History(), (QStringList{"Reset Selection *"}));
@@ -136,7 +136,7 @@ TEST_F(SelectionEditsTest, ResetPutsTheSelectedPropertiesBackInOneStep) {
 
     // The rows below a group, and nothing else of the clip.
     v->SetOpacity(40.0f);
-    a->Properties().StaticValue(project::keys::kAudioLevel) = project::PropertyValue(-6.0f);
+    a->Properties().SetStaticValue(project::keys::kAudioLevel, project::PropertyValue(-6.0f));
     const TreeItemPtr transform = model->FindCachedObject(v->ID())->Children().front();
     const TreeItemPtr level = model->PropertyItem(a->ID(), project::keys::kAudioLevel);
     Choose({{common::DataTypePropertyGroup, {transform->ObjectID()}}});
@@ -187,7 +187,7 @@ class FitTest : public SequenceFixture {
 protected:
     FitTest() { Start(); }
     project::VisualObjectPtr ClipOf(const project::AssetPtr& asset) {
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         const auto clip = Cut<project::VisualObject>(Video(1), asset, "F", 0, 10);
         model->Refresh();
         clip->SetPosition({30.0f, 40.0f});

@@ -236,7 +236,7 @@ TEST_F(SequenceActionsTest, TheTimelineMenuShowsWhatAppliesWhereItWasAskedForAnd
 TEST_F(SequenceActionsTest, CompositeShotSettingsEditTheClipsShotAndHandTheResultToTheHub) {
     const auto shot =
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
-    project->Assets().All().Append(shot);
+    project->Assets().AddAsset(shot);
     const auto s = Cut<project::VisualObject>(Video(1), shot, "S", 200, 240);
     SequenceEditorPanel panel(model, KtID::Generate());
     QSignalSpy updated(document->GetSignalSlotController().get(),

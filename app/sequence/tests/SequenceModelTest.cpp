@@ -253,7 +253,7 @@ TEST_F(SequenceModelTest, AnAssetChangeReachesTheClipsThatShowIt) {
 
     // An instance that the model does not hold is a mismatch.
     auto stray = Loose<project::VisualObject>(movie, "Stray");
-    movie->Instances().Append(project::AssetInstanceWeakPtr(stray));
+    movie->AddInstance(project::AssetInstanceWeakPtr(stray));
     EXPECT_EQ(ErrorOf<std::domain_error>([&] {
                   model->NotifyDataChanged(common::DataTypeMediaAsset, movie->ID(), common::DataFieldAsset, 1,
                                            QVariant());

@@ -103,7 +103,7 @@ TEST_F(SequenceQueriesTest, TracksRowsAndTheLongestSequence) {
     }
     EXPECT_EQ(tools::PartnerTrack(model, sequence->VideoTracks()[1]), sequence->AudioTracks()[1]);
     EXPECT_EQ(tools::PartnerTrack(model, sequence->AudioTracks()[0]), sequence->VideoTracks()[0]);
-    sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video 3"));
+    sequence->AddVideoTrack(project::VideoTrack::Create(sequence, L"Video 3"));
     EXPECT_EQ(tools::PartnerTrack(model, sequence->VideoTracks()[2]), nullptr);
     const auto loose = Loose<project::VisualObject>(plane, "Loose");
     EXPECT_EQ(Names(tools::PrimaryObjects({a, v, w, loose})), "V,W");

@@ -147,7 +147,7 @@ protected:
         fixture.video = video;
         mediatest::WriteMovie(path.toStdString(), fixture);
         const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         return asset;
     }
     // Makes the tone's sound ready for waveforms: 0.1 s of a square wave as conformed samples.
@@ -175,7 +175,7 @@ TEST_F(ThumbnailManagerTest, ThumbnailRequestsPostOnlyWhatTheClipCanShow) {
     still.fill(Qt::red);
     still.save(png);
     const auto image = project::ImageAsset::Create(png.toStdWString());
-    project->Assets().All().Append(image);
+    project->Assets().AddAsset(image);
     const auto movieClip = ClipOf(strip, 10, 2);
     const auto sentinel = ClipOf(strip, 10);
     const struct {

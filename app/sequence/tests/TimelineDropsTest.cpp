@@ -87,7 +87,7 @@ protected:
         const QString path = folder.filePath(QString::fromStdString(name) + ".avi");
         mediatest::WriteSmallAvi(path.toStdString(), "rawvideo", withAudio);
         const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         Name(asset->ID(), name);
         return asset;
     }

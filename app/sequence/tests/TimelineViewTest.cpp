@@ -279,7 +279,7 @@ TEST_F(TimelineViewTest, FilmStripsAreAskedForTheVisiblePartOfVisibleClipsAndNev
 TEST_F(TimelineViewTest, AClipWhoseMovieIsFoundAgainDrawsItsPreviewsUpToTheMoviesEnd) {
     const QString path = folder.filePath("Late.avi");
     project::MediaAssetPtr late = project->Media().CreateMediaAsset(path.toStdWString());
-    project->Assets().All().Append(late);
+    project->Assets().AddAsset(late);
     ASSERT_TRUE(late->IsOffline());
     const auto clip = Cut<project::VisualObject>(Video(1), late, "L", 200, 208);
     Attach();
@@ -354,7 +354,7 @@ TEST_F(TimelineViewTest, QuickCutsLeaveEveryPieceItsOwnStripAfterAboutOneDecoded
         mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25", "-frames:v", "40", "-c:v",
                                   "libx264", "-g", "25", "-pix_fmt", "yuv420p", path.toStdString()}));
     const auto asset = project->Media().CreateMediaAsset(path.toStdWString());
-    project->Assets().All().Append(asset);
+    project->Assets().AddAsset(asset);
     const auto clip = Cut<project::VisualObject>(Video(1), asset, "R", 0, 18);
     Attach();
     SetPreview(project::SequencePreviewSize_Medium, project::SequencePreviewMode_Continuous);

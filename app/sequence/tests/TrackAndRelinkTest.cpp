@@ -290,7 +290,7 @@ TEST_F(AssetCommandsTest, AnInsertedAssetGoesLastIntoTheListAndTheBinAndTheMedia
                                                       "media 1403 Second field -1 (operation 1002)"}));
     // Undone once more after the bin lost it, nothing changes and the failure is told.
     Processor().Redo();
-    project->Assets().Bin().Assets().RemoveAt(3);
+    project->Assets().Bin().RemoveAssetAt(3);
     std::unique_ptr<InsertAssetCmd> lone(new InsertAssetCmd(model, second, nullptr));
     const std::string before = Bin();
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { lone->undo(); }), "Could not find asset index");
@@ -319,11 +319,11 @@ TEST_F(AssetCommandsTest, ALayerGoesIntoItsCompositeShotAsAnInstanceOfItsAsset) 
     const auto shot =
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, 100);
     Name(shot->ID(), "Shot");
-    project->Assets().All().Append(shot);
+    project->Assets().AddAsset(shot);
     for (int i = 0; i < 2; ++i) {
         const auto existing = project::GradeLayer::Create(L"Grade", 8, 8);
         existing->SetParentComposition(shot);
-        shot->Layers().Append(existing);
+        shot->AddLayer(existing);
     }
     const auto layer = project::AssetLayer::Create(plane);
     Name(layer->ID(), "L");

@@ -164,7 +164,7 @@ TEST_F(TrackListTest, TheContextMenuInsertsRenamesAndDeletesTracks) {
 }
 
 TEST_F(TrackListTest, ADraggedHeaderMovesItsTrackWhereItIsDroppedAndNowhereElse) {
-    sequence->VideoTracks().Append(project::VideoTrack::Create(sequence, L"Video 3"));
+    sequence->AddVideoTrack(project::VideoTrack::Create(sequence, L"Video 3"));
     Name(Video(2).ID(), "Video 3");
     Attach();
     QSignalSpy valid(video, &TrackListGpxView::SignalValidDrop);

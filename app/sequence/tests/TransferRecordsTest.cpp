@@ -140,7 +140,7 @@ TEST_F(TransferRecordsTest, ClipsComeBackByValueWithTheTransitionsTheirBatchShar
 
 TEST_F(TransferRecordsTest, AClipOfADeletedAssetIsLeftOutAndTakesNoTransitionWithIt) {
     const QByteArray bytes = WriteList({v, w, a});
-    project->Assets().All().Remove(plane);
+    project->Assets().RemoveAsset(plane);
     const Read read = ReadList(bytes);
     EXPECT_EQ(read.result, 11);
     ASSERT_EQ(read.clips.size(), 2);

@@ -41,7 +41,7 @@ protected:
         apptest::UseEngine(document, project);
         shot->Settings().SetPixelAspectRatio(oxel::project::PAR_Square);
         AddSinglePane(shot->ViewerPanelState(), view);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
         layer = oxel::project::AssetLayer::Create(solid);
         layer->SetName(L"Solid");
         AddLayer(layer);

@@ -29,13 +29,13 @@ struct PanelShot {
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
-        project->Assets().All().Append(red);
-        project->Assets().All().Append(blue);
-        project->Assets().All().Append(shot);
+        project->Assets().AddAsset(red);
+        project->Assets().AddAsset(blue);
+        project->Assets().AddAsset(shot);
         for (const auto& layer : {redLayer, blueLayer}) {
             layer->SetParentComposition(shot);
             layer->SetEndFrame(shot->Settings().FrameCount());
-            shot->Layers().Append(layer);
+            shot->AddLayer(layer);
         }
         redLayer->SetName(L"Red");
         blueLayer->SetName(L"Blue");

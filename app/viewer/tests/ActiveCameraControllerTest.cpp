@@ -93,9 +93,9 @@ TEST_F(ActiveCameraControllerTest, APanEditsPositionAsItIsStored) {
     EXPECT_EQ(Point(project::keys::kPosition), start);
 
     // A key frame at the current time: that key frame changes.
-    project::KeyFrameList& keys = Camera().KeyFrames(project::keys::kPosition);
-    keys.Add(project::KeyFrame(0, start));
-    keys.Add(project::KeyFrame(800, start));
+    const project::KeyFrameList& keys = Camera().KeyFrames(project::keys::kPosition);
+    Camera().AddKeyFrame(project::keys::kPosition, project::KeyFrame(0, start));
+    Camera().AddKeyFrame(project::keys::kPosition, project::KeyFrame(800, start));
     Drag(NavigationMove, 0, 10);
     EXPECT_EQ(keys.Count(), 2u);
     EXPECT_NEAR(std::fabs(boost::get<KtPoint3_32f>(keys.At(0).Value()).y - start.y), 10.0f, 1e-3);
@@ -103,8 +103,8 @@ TEST_F(ActiveCameraControllerTest, APanEditsPositionAsItIsStored) {
     EXPECT_EQ(boost::get<KtPoint3_32f>(keys.At(0).Value()), start);
 
     // Animated without a key frame here: exactly one new key frame, undone in one step.
-    keys.Remove(0);
-    keys.Add(project::KeyFrame(400, start));
+    Camera().RemoveKeyFramesAt(project::keys::kPosition, 0);
+    Camera().AddKeyFrame(project::keys::kPosition, project::KeyFrame(400, start));
     Drag(NavigationMove, 0, 10);
     EXPECT_EQ(keys.Count(), 3u);
     ASSERT_TRUE(keys.Exists(0));

@@ -41,13 +41,13 @@ protected:
         for (const LightLayer::LightType type :
              {LightLayer::Ambient, LightLayer::Point, LightLayer::Spot, LightLayer::Directional}) {
             const project::LightLayerPtr light = LightLayer::Create(L"Light", type);
-            light->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+            light->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
             AddLayer(light);
             lights.push_back(light);
         }
         for (const project::LayerPtr& each : shot->Layers())
             each->SetEndFrame(250);
-        second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(100, 0, 0);
+        second->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(100, 0, 0));
         LookFrom(800);
     }
     void LookFrom(float z) {
@@ -137,17 +137,17 @@ TEST_F(CameraLayerControlTest, WithoutAnActiveCameraNothingSpatialIsUsable) {
 }
 
 TEST_F(CameraLayerControlTest, TheGlyphKeepsItsSizeAndGoesWhenItReachesBehindTheViewer) {
-    second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+    second->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
     const auto control = std::make_shared<CameraLayerControl>(ObjectOf(second), manager.get());
     const LineBatch body = control->BuildCameraBody();
     EXPECT_EQ(body.VertexCount(), 2 * (12 + 19 * 2 + 2 + 4)) << "box, two lens rings and four joins";
     const float near = BodyHeight(*control);
     EXPECT_GT(near, 5.0f);
-    second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, -1500);
+    second->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, -1500));
     EXPECT_NEAR(BodyHeight(*control), near, 1.0f) << "further away, the same size on screen";
 
     // Partly behind the viewer: no body, but the clipped frustum stays.
-    second->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 800);
+    second->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 800));
     EXPECT_EQ(control->BuildCameraBody().VertexCount(), 0);
     const LineBatch frustum = control->BuildFrustum();
     EXPECT_GT(frustum.VertexCount(), 0);
@@ -230,10 +230,10 @@ TEST_F(LightLayerControlTest, TheSpotConeIsDrawnAtMostNearlyAHalfTurnWide) {
     SpotLightControl control(ObjectOf(spot), manager.get());
     const struct { float angle, half; } cases[] = {{90, 45}, {179.9f, 89.95f}, {180, 89.95f}, {250, 89.95f}};
     for (const auto& c : cases) {
-        spot->Animation().StaticValue(project::keys::kSpotlightAngle) = c.angle;
+        spot->Animation().SetStaticValue(project::keys::kSpotlightAngle, c.angle);
         EXPECT_NEAR(RadiansToDegrees(control.HalfAngle()), c.half, 1e-3f) << c.angle;
     }
-    spot->Animation().StaticValue(project::keys::kSpotlightAngle) = 60.0f;
+    spot->Animation().SetStaticValue(project::keys::kSpotlightAngle, 60.0f);
     const KtPoint3_32f p = control.WorldPosition();
     EXPECT_EQ(control.BuildConeCircle(control.ScreenSizedPoint(p, control.Direction(), 40)).VertexCount(),
               150);
@@ -243,11 +243,11 @@ TEST_F(LightLayerControlTest, TheSpotConeIsDrawnAtMostNearlyAHalfTurnWide) {
 TEST_F(LightLayerControlTest, AReachDragMovesEveryPointLightByTheSameAmount) {
     const project::LightLayerPtr first = Light(LightLayer::Point);
     const project::LightLayerPtr other = LightLayer::Create(L"Other", LightLayer::Point);
-    other->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(-200, 0, 0);
+    other->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(-200, 0, 0));
     other->SetEndFrame(250);
     AddLayer(other);
-    first->Animation().StaticValue(project::keys::kReach) = 150.0f;
-    other->Animation().StaticValue(project::keys::kReach) = 80.0f;
+    first->Animation().SetStaticValue(project::keys::kReach, 150.0f);
+    other->Animation().SetStaticValue(project::keys::kReach, 80.0f);
     Select({{common::DataTypeLightLayer, {first->ID(), other->ID()}}});
     Make(ControlLightLayer, first);
     Make(ControlLightLayer, other);
@@ -290,11 +290,11 @@ TEST_F(LightLayerControlTest, AReachDragMovesEveryPointLightByTheSameAmount) {
 TEST_F(LightLayerControlTest, TheTargetFollowsThePointerAtItsOwnDepth) {
     const project::LightLayerPtr spot = Light(LightLayer::Spot);
     spot->SetAutoOrientation(project::AutoOrient::TowardsTarget);
-    spot->Animation().StaticValue(project::keys::kTarget) = KtPoint3_32f(50, 50, -200);
+    spot->Animation().SetStaticValue(project::keys::kTarget, KtPoint3_32f(50, 50, -200));
     const project::LightLayerPtr other = LightLayer::Create(L"Other spot", LightLayer::Spot);
     other->SetAutoOrientation(project::AutoOrient::TowardsTarget);
-    other->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
-    other->Animation().StaticValue(project::keys::kTarget) = KtPoint3_32f(-100, 0, 0);
+    other->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
+    other->Animation().SetStaticValue(project::keys::kTarget, KtPoint3_32f(-100, 0, 0));
     other->SetEndFrame(250);
     AddLayer(other);
     Select({{common::DataTypeLightLayer, {spot->ID(), other->ID()}}});

@@ -191,7 +191,7 @@ TEST_F(CompositionViewModelTest, PropertyCommandsByMode) {
     }
 
     // Mode 3 over an existing key frame: the live one goes at once, the insert is the undo step.
-    opacity().At(400).SetValue(project::PropertyValue(70.0f));
+    EditOpacity(400, [&](project::KeyFrame& k) { k.SetValue(project::PropertyValue(70.0f)); });
     viewModel->PushPropertyCommand(project::keys::kOpacity, layer, 80.0f, 70.0f, common::DataTypeAssetLayer,
                                    controlType, 400, 3);
     ASSERT_EQ(undo->count(), 1);
@@ -207,7 +207,7 @@ TEST_F(CompositionViewModelTest, PropertyCommandsForStaticValuesAndKeyFrames) {
     const auto rotation = [&] {
         return boost::get<float>(asset->Animation().StaticValue(project::keys::kRotationZ));
     };
-    asset->Animation().StaticValue(project::keys::kRotationZ) = 30.0f;
+    asset->Animation().SetStaticValue(project::keys::kRotationZ, 30.0f);
     viewModel->PushPropertyCommand(project::keys::kRotationZ, layer, 0.0f, 30.0f, common::DataTypeAssetLayer,
                                    common::TreeItem::ControlAngle, 0, 1);
     ASSERT_EQ(undo->count(), 1);
@@ -216,7 +216,7 @@ TEST_F(CompositionViewModelTest, PropertyCommandsForStaticValuesAndKeyFrames) {
     undo->redo();
     EXPECT_FLOAT_EQ(rotation(), 30.0f);
 
-    opacity().At(400).SetValue(project::PropertyValue(60.0f));
+    EditOpacity(400, [&](project::KeyFrame& k) { k.SetValue(project::PropertyValue(60.0f)); });
     viewModel->PushPropertyCommand(project::keys::kOpacity, layer, 80.0f, 60.0f, common::DataTypeAssetLayer,
                                    common::TreeItem::ControlFloat, 400, 2);
     ASSERT_EQ(undo->count(), 2);

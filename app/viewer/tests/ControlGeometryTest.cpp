@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(ControlGeometryTest, PanePointsFindTheLayersPlaneAndComeBack) {
-    grade->Animation().StaticValue(project::keys::kRotationZ) = 30.0f;
+    grade->Animation().SetStaticValue(project::keys::kRotationZ, 30.0f);
     const auto control = On(grade);
     const struct {
         double zoom;
@@ -240,10 +240,10 @@ class TrackingOutlineTest : public ControlGeometryTest {
 protected:
     TrackingOutlineTest() {
         primary = tracker->PrimaryTrackingPoint();
-        primary->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(0, 0);
-        primary->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(20, 20);
-        primary->Animation().StaticValue(project::keys::kSearchPosition) = KtPoint2_32f(40, 0);
-        primary->Animation().StaticValue(project::keys::kSearchDimensions) = KtPoint2_32f(40, 40);
+        primary->Animation().SetStaticValue(project::keys::kFeaturePosition, KtPoint2_32f(0, 0));
+        primary->Animation().SetStaticValue(project::keys::kFeatureDimensions, KtPoint2_32f(20, 20));
+        primary->Animation().SetStaticValue(project::keys::kSearchPosition, KtPoint2_32f(40, 0));
+        primary->Animation().SetStaticValue(project::keys::kSearchDimensions, KtPoint2_32f(40, 40));
         outline = std::make_shared<Tracking2DOutlineControl>(TimelineObject::Create(project::LayerPtr(asset)),
                                                              manager.get(), primary);
     }
@@ -271,7 +271,7 @@ TEST_F(TrackingOutlineTest, EitherAreaTakesTheClick) {
     EXPECT_FALSE(InsideAt({-20, 0}));
     EXPECT_FALSE(InsideAt({30, 30}));
     // Moving the feature takes the search area along.
-    primary->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(-60, 0);
+    primary->Animation().SetStaticValue(project::keys::kFeaturePosition, KtPoint2_32f(-60, 0));
     EXPECT_TRUE(InsideAt({-20, 10}));
     EXPECT_TRUE(InsideAt({-60, 0}));
     EXPECT_FALSE(InsideAt({40, 10}));

@@ -33,9 +33,9 @@ protected:
     ControlLooksTest() {
         box->SetParentID(particles.effect->ID());
         particles.particles->Deflectors().Append(box);
-        box->Shape()->Animation().StaticValue("width") = 200.0f;
-        box->Shape()->Animation().StaticValue("height") = 100.0f;
-        box->Shape()->Animation().StaticValue("depth") = 50.0f;
+        box->Shape()->Animation().SetStaticValue("width", 200.0f);
+        box->Shape()->Animation().SetStaticValue("height", 100.0f);
+        box->Shape()->Animation().SetStaticValue("depth", 50.0f);
         Open();
     }
     // The pane's picture after draw, top row first.
@@ -100,18 +100,19 @@ TEST_F(ControlLooksTest, SegmentsAreHighlightBlueAndWhiteWhileHovered) {
 }
 
 TEST_F(ControlLooksTest, PathsOutlinesAndWireframesTakeTheirOwnColours) {
-    project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
-    keys.Add(project::KeyFrame(0, KtPoint3_32f(-200, 0, 0)));
-    keys.Add(project::KeyFrame(4000, KtPoint3_32f(200, 0, 0)));
+    const project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
+    grade->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(0, KtPoint3_32f(-200, 0, 0)));
+    grade->Animation().AddKeyFrame(project::keys::kPosition,
+                                   project::KeyFrame(4000, KtPoint3_32f(200, 0, 0)));
     const ControlPtr path = Top(ControlMotionPath, grade);
     const LineBatch pathLines = std::static_pointer_cast<MotionPathControl>(path)->PathLines();
     const KtPoint2_32f onPath = pathLines.Vertex(100);
 
     // Clear of the box and the path.
-    tracker->PrimaryTrackingPoint()->Animation().StaticValue(project::keys::kFeaturePosition) =
-        KtPoint2_32f(0, 200);
-    tracker->PrimaryTrackingPoint()->Animation().StaticValue(project::keys::kFeatureDimensions) =
-        KtPoint2_32f(80, 80);
+    tracker->PrimaryTrackingPoint()->Animation().SetStaticValue(project::keys::kFeaturePosition,
+                                                                KtPoint2_32f(0, 200));
+    tracker->PrimaryTrackingPoint()->Animation().SetStaticValue(project::keys::kFeatureDimensions,
+                                                                KtPoint2_32f(80, 80));
     TrackingFeatureAreaControl area(TimelineObject::Create(project::LayerPtr(asset)), manager.get(),
                                     tracker->PrimaryTrackingPoint());
     const KtPoint2_32f feature =

@@ -123,10 +123,10 @@ TEST_F(EditRoadTest, TypedReadsRefuseOtherKinds) {
 
 TEST_F(EditRoadTest, TrackingAreasAndTheirReset) {
     const project::TrackingPointPtr primary = tracker->PrimaryTrackingPoint();
-    primary->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(10, 20);
-    primary->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(4, 6);
-    primary->Animation().StaticValue(project::keys::kSearchPosition) = KtPoint2_32f(1, 1);
-    primary->Animation().StaticValue(project::keys::kSearchDimensions) = KtPoint2_32f(10, 10);
+    primary->Animation().SetStaticValue(project::keys::kFeaturePosition, KtPoint2_32f(10, 20));
+    primary->Animation().SetStaticValue(project::keys::kFeatureDimensions, KtPoint2_32f(4, 6));
+    primary->Animation().SetStaticValue(project::keys::kSearchPosition, KtPoint2_32f(1, 1));
+    primary->Animation().SetStaticValue(project::keys::kSearchDimensions, KtPoint2_32f(10, 10));
     EXPECT_EQ(FeatureAreaCorners(0, primary),
               (std::vector<KtPoint2_32f>{{8, 17}, {12, 17}, {12, 23}, {8, 23}}));
     EXPECT_EQ(SearchAreaCorners(0, primary), (std::vector<KtPoint2_32f>{{-4, -4}, {6, -4}, {6, 6}, {-4, 6}}));
@@ -190,8 +190,8 @@ TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
               nullptr)
         << "a global collider";
 
-    box->Shape()->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(10, 20, 30);
-    particles.layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(100, 0, 0);
+    box->Shape()->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(10, 20, 30));
+    particles.layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(100, 0, 0));
     const struct {
         pyrel::ColliderPtr collider;
         int owner;

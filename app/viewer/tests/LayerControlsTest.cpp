@@ -37,12 +37,12 @@ struct PointEffect {
 class LayerControlsTest : public ::testing::Test, public PaneFixture {
 protected:
     LayerControlsTest() {
-        asset->Effects().Append(points.effect);
-        grade->Effects().Append(onGrade.effect);
+        asset->AddEffect(points.effect);
+        grade->AddEffect(onGrade.effect);
         // Only a layer of a composite shot can be a point in space.
-        project->Assets().All().Append(inner);
+        project->Assets().AddAsset(inner);
         nested->SetParentComposition(shot);
-        shot->Layers().Append(nested);
+        shot->AddLayer(nested);
         nested->SetDimensions(project::LayerDimensions::Unrolled3D);
         Open();
     }
@@ -162,7 +162,7 @@ TEST_F(LayerControlsTest, ACrossHairDragSetsItsPointToThePixelUnderTheMouse) {
 }
 
 TEST_F(LayerControlsTest, OnAGradeLayerAPointIsInTheShotsOwnSpace) {
-    grade->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(50, 30, 0);
+    grade->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(50, 30, 0));
     Select({{common::DataTypeVisualEffect, onGrade.effect->ID()}});
     const ControlPtr layer = Top(ControlLayer, grade);
     ASSERT_EQ(Types(layer), (std::vector<int>{ControlQuad, ControlEffect2D}));
@@ -181,9 +181,9 @@ protected:
         field->SetParentID(particles.effect->ID());
         particles.particles->Forces().Append(field);
         for (const pyrel::ColliderPtr& collider : {box->Shape(), field->Shape()}) {
-            collider->Animation().StaticValue("width") = 200.0f;
-            collider->Animation().StaticValue("height") = 100.0f;
-            collider->Animation().StaticValue("depth") = 50.0f;
+            collider->Animation().SetStaticValue("width", 200.0f);
+            collider->Animation().SetStaticValue("height", 100.0f);
+            collider->Animation().SetStaticValue("depth", 50.0f);
         }
         Open();
     }
@@ -247,7 +247,7 @@ TEST_F(Effect3DControlsTest, WireframesAreUnitShapesInTheirObjectsColour) {
         return maxX - minX;
     };
     const float wide = span();
-    box->Shape()->Animation().StaticValue("width") = 100.0f;
+    box->Shape()->Animation().SetStaticValue("width", 100.0f);
     EXPECT_GT(wide, 1.0f);
     EXPECT_NEAR(span() / wide, 0.5f, 0.1f);
     EXPECT_EQ(

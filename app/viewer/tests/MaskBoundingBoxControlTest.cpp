@@ -17,12 +17,14 @@ using namespace viewertest;
 class MaskBoundingBoxControlTest : public ::testing::Test, public PaneFixture {
 protected:
     MaskBoundingBoxControlTest() {
-        box->Path().SetParentID(box->ID());
+        box->EditPath([&](auto& path) { path.SetParentID(box->ID()); });
         for (const KtPoint2_32f& p :
              {KtPoint2_32f(-40, -20), KtPoint2_32f(40, -20), KtPoint2_32f(40, 20), KtPoint2_32f(-40, 20)})
-            box->Path().Points().Append(project::PathPoint::Create(p.x, p.y, box->Path().ID()));
-        box->Path().SetClosed(true);
-        asset->Masks().Append(box);
+            box->EditPath([&](auto& path) {
+                path.Points().Append(project::PathPoint::Create(p.x, p.y, box->Path().ID()));
+            });
+        box->EditPath([&](auto& path) { path.SetClosed(true); });
+        asset->AddMask(box);
         Open();
     }
     std::shared_ptr<MaskBoundingBoxControl> Box() {
@@ -58,14 +60,15 @@ TEST_F(MaskBoundingBoxControlTest, EightHandlesOnTheBoxOfThePathsCurve) {
     EXPECT_EQ(control->Handles()[7]->PathPosition(), KtPoint2_32f(40, 0));
 
     // The box bounds the curve, not its control points.
-    box->Path().Points()[0]->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(0, -40);
-    box->Path().Points()[1]->Animation().StaticValue(project::keys::kLeftHandle) = KtVector2_32f(0, -40);
+    box->Path().Points()[0]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, -40));
+    box->Path().Points()[1]->Animation().SetStaticValue(project::keys::kLeftHandle, KtVector2_32f(0, -40));
     control->ComputeCorners();
     EXPECT_EQ(control->Corners().Corner(0).y, -50.0f)
         << "the cubic's peak, three quarters of the handles' reach";
 
     const project::MaskPtr lone = project::Mask::Create(L"Lone");
-    lone->Path().Points().Append(project::PathPoint::Create(30, 30, lone->Path().ID()));
+    lone->EditPath(
+        [&](auto& path) { path.Points().Append(project::PathPoint::Create(30, 30, lone->Path().ID())); });
     const MaskBoundingBoxControl degenerate(lone, TimelineObject::Create(project::LayerPtr(asset)),
                                             manager.get());
     for (int i = 0; i < 4; ++i)
@@ -110,7 +113,7 @@ TEST_F(MaskBoundingBoxControlTest, HandlesScaleThePathAboutTheBoxCentre) {
 TEST_F(MaskBoundingBoxControlTest, AltTurnsEveryPointAndHandleAboutTheCentre) {
     box->Path().Points()[1]->SetLinear(false);
     // Along the box's side, so that the box stays as it is.
-    box->Path().Points()[1]->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(0, 10);
+    box->Path().Points()[1]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, 10));
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);
     const QPoint from = At(40, -20);
@@ -137,8 +140,8 @@ TEST_F(MaskBoundingBoxControlTest, ADragInsideMovesAKeyFramedPathAndKeysItsWhole
     for (const project::PathPointPtr& point : box->Path().Points())
         for (const char* key :
              {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
-            point->Animation().KeyFrames(key).Add(project::KeyFrame(0, point->Animation().StaticValue(key)));
-    box->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
+            point->Animation().AddKeyFrame(key, project::KeyFrame(0, point->Animation().StaticValue(key)));
+    box->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(0, true));
     viewModel->SetCurrentTimeIndicator(10);
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);

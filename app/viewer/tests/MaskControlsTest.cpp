@@ -35,8 +35,8 @@ protected:
     void MakeCurved(int i, bool locked, const KtVector2_32f& left, const KtVector2_32f& right) {
         P(i)->SetLinear(false);
         P(i)->SetLocked(locked);
-        P(i)->Animation().StaticValue(project::keys::kLeftHandle) = left;
-        P(i)->Animation().StaticValue(project::keys::kRightHandle) = right;
+        P(i)->Animation().SetStaticValue(project::keys::kLeftHandle, left);
+        P(i)->Animation().SetStaticValue(project::keys::kRightHandle, right);
     }
     std::shared_ptr<MaskHandleControl> Handle(int point, int side) {
         for (const ControlPtr& c : manager->FindControls(P(point)->ID(), ControlMaskHandle))
@@ -76,7 +76,7 @@ TEST_F(MaskControlsTest, TheMaskedLayerEditsOneMaskOfTheOneSelectedLayerAndOutli
     const std::shared_ptr<MaskControl> mask = EditMask0();
     ASSERT_TRUE(mask);
     EXPECT_EQ(Types(mask), (std::vector<int>{25, 25, 25, 24, 24}));
-    mask0->Path().SetClosed(true);
+    mask0->EditPath([&](auto& path) { path.SetClosed(true); });
     mask->Update();
     EXPECT_EQ(Types(mask), (std::vector<int>{25, 25, 25, 24, 24, 24}));
     EXPECT_EQ(outline.OutlineVertices(mask0).VertexCount(), 6) << "and the closing segment";
@@ -133,8 +133,8 @@ TEST_F(MaskControlsTest, ADragOnAKeyFramedPathKeysTheWholeShapeAtThatTime) {
     for (const project::PathPointPtr& point : mask0->Path().Points())
         for (const char* key :
              {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
-            point->Animation().KeyFrames(key).Add(project::KeyFrame(0, point->Animation().StaticValue(key)));
-    mask0->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
+            point->Animation().AddKeyFrame(key, project::KeyFrame(0, point->Animation().StaticValue(key)));
+    mask0->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(0, true));
     viewModel->SetCurrentTimeIndicator(10);
     const std::shared_ptr<MaskControl> mask = EditMask0();
     ASSERT_TRUE(mask);

@@ -93,7 +93,9 @@ protected:
     project::MaskPtr MaskOnGrade(std::initializer_list<KtPoint2_32f> points) {
         const project::MaskPtr mask = project::Mask::Create(L"Drawn");
         for (const KtPoint2_32f& p : points)
-            mask->Path().Points().Append(project::PathPoint::Create(p.x, p.y, mask->Path().ID()));
+            mask->EditPath([&](auto& path) {
+                path.Points().Append(project::PathPoint::Create(p.x, p.y, mask->Path().ID()));
+            });
         Processor().Push(new InsertMaskCmd(viewModel, grade, mask, int(grade->Masks().Count())));
         Stack().clear();
         return mask;
@@ -227,8 +229,8 @@ TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
     const project::PathPointPtr b = mask->Path().Points()[1];
     for (const auto& point : {a, b})
         point->SetLinear(false);
-    a->Animation().StaticValue(project::keys::kRightHandle) = KtVector2_32f(30, 60);
-    b->Animation().StaticValue(project::keys::kLeftHandle) = KtVector2_32f(-30, 60);
+    a->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(30, 60));
+    b->Animation().SetStaticValue(project::keys::kLeftHandle, KtVector2_32f(-30, 60));
     QPainterPath before(QPointF(0, 0));
     before.cubicTo(QPointF(30, 60), QPointF(70, 60), QPointF(100, 0));
 
@@ -274,7 +276,7 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     EXPECT_EQ(PreviousPathPoint(mask, p(0)), nullptr);
     EXPECT_EQ(NextPathPoint(mask, p(2)), nullptr);
     EXPECT_EQ(PreviousPathPoint(mask, p(2)), p(1));
-    mask->Path().SetClosed(true);
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
     EXPECT_EQ(PreviousPathPoint(mask, p(0)), p(2)) << "a closed path wraps";
     EXPECT_EQ(NextPathPoint(mask, p(2)), p(0));
     EXPECT_EQ(
@@ -295,7 +297,7 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     EXPECT_NEAR(right.y, 0.0f, 1e-4f);
 
     // The last point of an open path mirrors its previous one: its handles lie along that line.
-    mask->Path().SetClosed(false);
+    mask->EditPath([&](auto& path) { path.SetClosed(false); });
     SetCurvedHandles(mask, p(2), viewModel, 0);
     const KtVector2_32f end = HandleOf(p(2), project::keys::kLeftHandle);
     EXPECT_NEAR(end.x, 0.0f, 1e-3f);
@@ -335,8 +337,8 @@ TEST_F(MaskToolsTest, PointTypesInOneStepAndTheirShortcuts) {
 
 TEST_F(MaskToolsTest, HandlesAndPositionsGoIntoEveryKeyFrame) {
     const project::MaskPtr mask = MaskOnGrade({{0, 0}, {100, 0}});
-    mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(0, true));
-    mask->Animation().KeyFrames(project::keys::kMotionPath).Add(project::KeyFrame(1000, true));
+    mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(0, true));
+    mask->Animation().AddKeyFrame(project::keys::kMotionPath, project::KeyFrame(1000, true));
     // A new point of an animated path gets key frames at the path's times with its present values.
     Use(ToolFreehandMask);
     const project::PathPointPtr added = project::PathPoint::Create(7, 8, mask->Path().ID());
@@ -353,9 +355,10 @@ TEST_F(MaskToolsTest, HandlesAndPositionsGoIntoEveryKeyFrame) {
 
     Stack().clear();
     const project::PathPointPtr point = mask->Path().Points()[0];
-    project::KeyFrameList& handles = point->Animation().KeyFrames(project::keys::kRightHandle);
+    const project::KeyFrameList& handles = point->Animation().KeyFrames(project::keys::kRightHandle);
     for (const int t : {0, 500, 1000})
-        handles.Add(project::KeyFrame(t, KtVector2_32f(float(t), 0)));
+        point->Animation().AddKeyFrame(project::keys::kRightHandle,
+                                       project::KeyFrame(t, KtVector2_32f(float(t), 0)));
     SetPathPointHandle(KtVector2_32f(3, 4), point, project::keys::kRightHandle, viewModel, 500);
     ASSERT_EQ(Stack().count(), 3);
     for (int i = 0; i < 3; ++i)
@@ -377,7 +380,8 @@ TEST_F(MaskToolsTest, TheFirstPointClosesOnlyOpenPathsOfTwoOrMore) {
     const QPoint first = Pane({0, 0});
     state.Press(first.x(), first.y(), Qt::LeftButton, Qt::NoModifier);
     EXPECT_FALSE(IsOnFirstPathPoint(state, viewModel, tool->Selection().Controls())) << "one point";
-    mask->Path().Points().Append(project::PathPoint::Create(50, 0, mask->Path().ID()));
+    mask->EditPath(
+        [&](auto& path) { path.Points().Append(project::PathPoint::Create(50, 0, mask->Path().ID())); });
     tool->HandleRefresh();
     EXPECT_TRUE(IsOnFirstPathPoint(state, viewModel, tool->Selection().Controls()));
     state.Press(first.x() + 30, first.y(), Qt::LeftButton, Qt::NoModifier);

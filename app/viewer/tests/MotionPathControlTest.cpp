@@ -16,11 +16,11 @@ using namespace viewertest;
 class MotionPathControlTest : public ::testing::Test, public PaneFixture {
 protected:
     MotionPathControlTest() {
-        project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
+        const project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
         for (const auto& [time, value] :
              {std::pair{0, KtPoint3_32f(0, 0, 0)}, std::pair{1000, KtPoint3_32f(100, 0, 0)},
               std::pair{2000, KtPoint3_32f(100, 100, 0)}}) {
-            keys.Add(project::KeyFrame(time, value));
+            grade->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(time, value));
             ids.push_back(keys.At(time).ID());
         }
         Open();
@@ -58,8 +58,8 @@ TEST_F(MotionPathControlTest, ThePathRunsThroughTheKeyFramesAroundTheNearestOne)
     const LineBatch shorter = std::static_pointer_cast<MotionPathControl>(path)->PathLines();
     EXPECT_TRUE(Near(shorter.Vertex(199), widget(KtPoint3_32f(100, 0, 0)), 0.5f));
 
-    grade->Animation().KeyFrames(project::keys::kPosition).Remove(ids[1]);
-    grade->Animation().KeyFrames(project::keys::kPosition).Remove(ids[2]);
+    grade->Animation().RemoveKeyFrame(project::keys::kPosition, ids[1]);
+    grade->Animation().RemoveKeyFrame(project::keys::kPosition, ids[2]);
     manager->Refresh();
     EXPECT_TRUE(path->Children().empty()) << "one key frame is no path";
     EXPECT_EQ(std::static_pointer_cast<MotionPathControl>(path)->PathLines().VertexCount(), 0);
@@ -106,7 +106,7 @@ TEST_F(MotionPathControlTest, WhileAnotherControlIsDraggedThePathStillFollowsThe
     state.Press(inside.x(), inside.y(), Qt::LeftButton, Qt::NoModifier);
     ASSERT_TRUE(manager->MousePress(&state, KtID()));
     const ControlPtr before = path->Children()[0];
-    grade->Animation().KeyFrames(project::keys::kPosition).Remove(ids[0]);
+    grade->Animation().RemoveKeyFrame(project::keys::kPosition, ids[0]);
     manager->NotifyChanged(grade->ID(), common::DataTypeGradeLayer);
     EXPECT_NE(path->Children()[0], before) << "rebuilt during the other drag";
     EXPECT_EQ(KeyFramesShown(path), (std::vector<KtID>{ids[1], ids[2]}));

@@ -316,13 +316,13 @@ TEST_F(LaneShot, AStillUnderWayWhenThePaneRendersItselfNeverReplacesItsPicture) 
                 : project::CompositionAsset::Create(L"Nest", project::AudioVideoSettings::Preset_PAL, 50);
         if (!top) {
             nest->Settings().SetPixelAspectRatio(project::PAR_Square);
-            project->Assets().All().Append(nest);
+            project->Assets().AddAsset(nest);
         }
         for (int i = 0; i < 12; ++i) {
             const project::AssetLayerPtr layer = project::AssetLayer::Create(inner);
             layer->SetParentComposition(nest);
             layer->SetEndFrame(nest->Settings().FrameCount());
-            nest->Layers().Append(layer);
+            nest->AddLayer(layer);
             if (top)
                 slow.push_back(layer);
         }
@@ -343,7 +343,7 @@ TEST_F(LaneShot, AStillUnderWayWhenThePaneRendersItselfNeverReplacesItsPicture) 
         layer->SetParentComposition(shot);
         layer->SetEndFrame(shot->Settings().FrameCount());
         layer->SetVisible(false);
-        shot->Layers().Append(layer);
+        shot->AddLayer(layer);
         extra.push_back(layer);
     }
     ASSERT_FALSE(lane.WorthItsText());
@@ -359,7 +359,7 @@ TEST_F(LaneShot, AStillUnderWayWhenThePaneRendersItselfNeverReplacesItsPicture) 
     const QColor shown = Centre(PaneImage(pane));
     EXPECT_TRUE(blue(shown)) << "frame 40 stays, not " << shown.name().toStdString();
     for (const project::AssetLayerPtr& layer : extra)
-        shot->Layers().Remove(layer);
+        shot->RemoveLayer(layer);
 }
 
 TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
@@ -407,7 +407,7 @@ TEST_F(LaneShot,
         layer->SetParentComposition(shot);
         layer->SetEndFrame(shot->Settings().FrameCount());
         layer->SetVisible(false);
-        shot->Layers().Append(layer);
+        shot->AddLayer(layer);
         extra.push_back(layer);
     }
     const auto jump = [&](int frame) {
@@ -435,7 +435,7 @@ TEST_F(LaneShot,
     EXPECT_EQ(lane.Copies(), copies);
 
     for (const project::AssetLayerPtr& layer : extra)
-        shot->Layers().Remove(layer);
+        shot->RemoveLayer(layer);
     EXPECT_TRUE(lane.WorthItsText());
     jump(10);
     EXPECT_TRUE(kittest::WaitFor(
@@ -480,7 +480,7 @@ protected:
         media = project->Media().CreateMediaAsset(
             clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
         ASSERT_EQ(media->MediaFileStatus(), 0);
-        project->Assets().All().Append(media);
+        project->Assets().AddAsset(media);
         picture = project::VisualObject::Create(media, sequence);
         sound = project::AudioObject::Create(media, sequence);
         picture->SetLinkedObjectID(sound->ID());

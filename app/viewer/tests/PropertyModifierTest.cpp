@@ -64,7 +64,7 @@ TEST_F(PropertyModifierTest, EditModeFollowsTheKeyFramesAtTheFrame) {
     EXPECT_FLOAT_EQ(FloatOf(modifier->OriginalValue()), 65.0f) << "halfway between the keys of 0 and 400";
     EXPECT_FLOAT_EQ(modifier->FloatAt(400), 80.0f);
     // With every key frame gone the property is static again.
-    opacity().Clear();
+    asset->Animation().ClearKeyFrames(project::keys::kOpacity);
     modifier->Begin(200);
     EXPECT_EQ(modifier->Mode(), EditMode::Static);
 }
@@ -186,7 +186,7 @@ protected:
         document->SetProject(project);
         project->SetSequence(sequence);
         track->Objects().Insert(clip, 0);
-        sequence->VideoTracks().Append(track);
+        sequence->AddVideoTrack(track);
         sequenceModel = std::make_shared<oxel::ui::sequence::SequenceModel>(document);
         sequenceModel->Refresh();
         recorder.SetModel(sequenceModel);
@@ -253,8 +253,8 @@ TEST_F(SequencePropertyModifierTest, KeyFramesAreRefusedAndAnimatedPropertiesAre
     EXPECT_EQ(delegate->ExpressionEngine(), nullptr);
 
     // An animated property gets no edit at all: neither a preview key frame nor a failing commit.
-    clip->Properties().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(0, 50.0f));
-    clip->Properties().KeyFrames(project::keys::kOpacity).Add(project::KeyFrame(400, 80.0f));
+    clip->Properties().AddKeyFrame(project::keys::kOpacity, project::KeyFrame(0, 50.0f));
+    clip->Properties().AddKeyFrame(project::keys::kOpacity, project::KeyFrame(400, 80.0f));
     const auto modifier = Modifier(project::keys::kOpacity);
     modifier->Begin(200);
     EXPECT_EQ(modifier->Mode(), EditMode::None);

@@ -29,7 +29,7 @@ QPoint Rounded(const KtPoint2_32f& p) {
 class QuadControlTest : public ManipulatorFixture {
 protected:
     QuadControlTest() {
-        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+        layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
         Select({{common::DataTypeAssetLayer, {layer->ID()}}});
     }
     std::shared_ptr<QuadControl> Quad(const project::LayerPtr& of) {
@@ -107,7 +107,7 @@ TEST_F(QuadControlTest, TheBodyMovesTheLayerAndAFlatLayerTakesClicksInsideItsCor
     EXPECT_EQ(Static<KtPoint3_32f>(layer, project::keys::kPosition), start);
 
     // A layer scaled to nothing takes no click around where it was.
-    layer->Animation().StaticValue(project::keys::kScale) = project::Scale3D{0, 0, 100};
+    layer->Animation().SetStaticValue(project::keys::kScale, project::Scale3D{0, 0, 100});
     for (const QPoint& offset : {QPoint(3, 0), QPoint(0, 3), QPoint(-20, -10), QPoint(40, 20)})
         EXPECT_FALSE(quad->IsInside(inside.x() + offset.x(), inside.y() + offset.y()))
             << offset.x() << "," << offset.y();
@@ -115,7 +115,7 @@ TEST_F(QuadControlTest, TheBodyMovesTheLayerAndAFlatLayerTakesClicksInsideItsCor
 
 TEST_F(QuadControlTest, ASpatialQuadIsHitInItsPlaneAndSeenWhileACornerIsInFront) {
     layer->SetDimensions(project::LayerDimensions::Plane3D);
-    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+    layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
     LookThroughCamera(KtPoint3_32f(0, 0, 800));
     const auto quad = Quad(layer);
     ASSERT_TRUE(quad->IsActive());
@@ -126,17 +126,17 @@ TEST_F(QuadControlTest, ASpatialQuadIsHitInItsPlaneAndSeenWhileACornerIsInFront)
         << onPlane << " " << local.x << "," << local.y << " at " << centre.x() << "," << centre.y();
 
     // Edge-on: the projected outline has collapsed to a line and rays beside it miss the layer.
-    layer->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{0, 90, 0};
+    layer->Animation().SetStaticValue(project::keys::kOrientation, project::Orientation3D{0, 90, 0});
     EXPECT_FALSE(quad->IsInside(centre.x() + 1, centre.y() + 1));
     EXPECT_FALSE(quad->IsInside(centre.x() - 2, centre.y() - 5));
-    layer->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{};
+    layer->Animation().SetStaticValue(project::keys::kOrientation, project::Orientation3D{});
 
     // Behind the viewer, all four corners: not shown; one corner in front is enough.
-    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 1000);
+    layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 1000));
     EXPECT_FALSE(quad->IsVisible());
     EXPECT_FALSE(quad->IsActive());
-    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 800 - 1);
-    layer->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{0, 45, 0};
+    layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 800 - 1));
+    layer->Animation().SetStaticValue(project::keys::kOrientation, project::Orientation3D{0, 45, 0});
     EXPECT_TRUE(quad->IsVisible());
 }
 

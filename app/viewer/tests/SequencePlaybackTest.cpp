@@ -118,7 +118,7 @@ protected:
         media = project->Media().CreateMediaAsset(
             clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
         ASSERT_EQ(media->MediaFileStatus(), 0);
-        project->Assets().All().Append(media);
+        project->Assets().AddAsset(media);
         picture = project::VisualObject::Create(media, sequence);
         sound = project::AudioObject::Create(media, sequence);
         picture->SetLinkedObjectID(sound->ID());

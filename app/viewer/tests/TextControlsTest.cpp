@@ -48,9 +48,9 @@ project::TextLayerPtr MakeText(const wchar_t* name) {
     const TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
     for (const char c : std::string("|aaaa|aaaa")) {
         if (c == '|')
-            text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID::Generate()));
+            text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID::Generate()));
         else
-            text->Text().Append(
+            text->AppendToken(
                 TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared, kcore::KtID::Generate()));
     }
     return text;
@@ -72,7 +72,7 @@ protected:
         for (const project::TextLayerPtr& t : {text, other}) {
             AddLayer(t);
             t->SetEndFrame(250);
-            t->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+            t->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
         }
         TextEditOperations& operations = TextOperations();
         operations.ExtendTextSelection = [this](const project::TextLayerPtr& l, const TokenPtr& from,
@@ -250,8 +250,8 @@ TEST_F(TextEditControlTest, OutOfEditingOnlyAPressActs) {
 TEST_F(TextEditControlTest, AClickOffThePlaneMapsToTheOrigin) {
     const auto editor = Editor(text);
     text->SetDimensions(project::LayerDimensions::Plane3D);
-    text->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
-    text->Animation().StaticValue(project::keys::kOrientation) = project::Orientation3D{0, 90, 0};
+    text->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
+    text->Animation().SetStaticValue(project::keys::kOrientation, project::Orientation3D{0, 90, 0});
     viewModel->ViewState().type = PanelState::ViewPerspective;
     viewModel->Camera() = glaro::GlaroCamera::Create(
         KtPoint3_32f(0, 0, 800), KtPoint3_32f(), KtPoint3_32f(), 1.0f, 10000.0f,

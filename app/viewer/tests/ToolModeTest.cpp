@@ -255,7 +255,7 @@ TEST_F(ToolModeTest, TheOrbitTurnsAboutWhatIsUnderThePointer) {
 
     // A 3D layer under the pointer gives the pivot on its plane.
     grade->SetDimensions(project::LayerDimensions::Plane3D);
-    grade->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, -200);
+    grade->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, -200));
     asset->SetVisible(false);
     shotPane->HandOverToGlaro();
     const KtPoint3_32f hit = active.PickPivot(shot->Width() / 2, shot->Height() / 2);

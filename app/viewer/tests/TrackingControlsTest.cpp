@@ -19,11 +19,11 @@ using namespace viewertest;
 class TrackingControlsTest : public ::testing::Test, public PaneFixture {
 protected:
     TrackingControlsTest() {
-        primary()->Animation().StaticValue(project::keys::kFeaturePosition) = KtPoint2_32f(10, 10);
-        primary()->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(20, 20);
-        primary()->Animation().StaticValue(project::keys::kSearchPosition) = KtPoint2_32f(0, 0);
-        primary()->Animation().StaticValue(project::keys::kSearchDimensions) = KtPoint2_32f(40, 40);
-        primary()->Animation().StaticValue(project::keys::kFeatureOffset) = KtPoint2_32f(0, 0);
+        primary()->Animation().SetStaticValue(project::keys::kFeaturePosition, KtPoint2_32f(10, 10));
+        primary()->Animation().SetStaticValue(project::keys::kFeatureDimensions, KtPoint2_32f(20, 20));
+        primary()->Animation().SetStaticValue(project::keys::kSearchPosition, KtPoint2_32f(0, 0));
+        primary()->Animation().SetStaticValue(project::keys::kSearchDimensions, KtPoint2_32f(40, 40));
+        primary()->Animation().SetStaticValue(project::keys::kFeatureOffset, KtPoint2_32f(0, 0));
         Open(true);
     }
     const project::TrackingPointPtr& primary() const { return tracker->PrimaryTrackingPoint(); }
@@ -70,7 +70,7 @@ TEST_F(TrackingControlsTest, TheLayerPaneShowsTheTrackingControlsTheSelectionAsk
 }
 
 TEST_F(TrackingControlsTest, APressOnAFaultyPointResetsItInOneStepAndDragsNothing) {
-    primary()->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(400, 400);
+    primary()->Animation().SetStaticValue(project::keys::kFeatureDimensions, KtPoint2_32f(400, 400));
     ASSERT_TRUE(EditPrimary());
     Drag(At(60, 60), {At(80, 80)});
     ASSERT_EQ(Stack().count(), 1);
@@ -81,7 +81,7 @@ TEST_F(TrackingControlsTest, APressOnAFaultyPointResetsItInOneStepAndDragsNothin
     EXPECT_EQ(Value(project::keys::kFeatureDimensions), KtPoint2_32f(30, 30));
 
     // On a handle the reset also lets go of the mouse.
-    primary()->Animation().StaticValue(project::keys::kFeatureDimensions) = KtPoint2_32f(400, 400);
+    primary()->Animation().SetStaticValue(project::keys::kFeatureDimensions, KtPoint2_32f(400, 400));
     manager->Refresh();
     const ControlPtr handle = manager->FindControls(asset->ID(), ControlTrackingFeatureAreaHandle)[2];
     const KtPoint2_32f corner = std::static_pointer_cast<TrackingAreaHandleControl>(handle)->WidgetPosition();
@@ -137,12 +137,14 @@ TEST_F(TrackingControlsTest, ThePathJoinsTheTrackedPositionsWithACrossOnEach) {
     TrackingPathControl path(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), primary());
     EXPECT_EQ(path.PathLines().VertexCount(), 0);
     EXPECT_TRUE(path.Crosses().empty());
-    project::KeyFrameList& keys = primary()->Animation().KeyFrames(project::keys::kFeaturePosition);
-    keys.Add(project::KeyFrame(0, KtPoint2_32f(0, 0)));
+    primary()->Animation().AddKeyFrame(project::keys::kFeaturePosition,
+                                       project::KeyFrame(0, KtPoint2_32f(0, 0)));
     EXPECT_EQ(path.PathLines().VertexCount(), 0);
     EXPECT_EQ(path.Crosses().size(), 1u);
-    keys.Add(project::KeyFrame(80, KtPoint2_32f(40, 0)));
-    keys.Add(project::KeyFrame(40, KtPoint2_32f(20, 10)));
+    primary()->Animation().AddKeyFrame(project::keys::kFeaturePosition,
+                                       project::KeyFrame(80, KtPoint2_32f(40, 0)));
+    primary()->Animation().AddKeyFrame(project::keys::kFeaturePosition,
+                                       project::KeyFrame(40, KtPoint2_32f(20, 10)));
     const LineBatch lines = path.PathLines();
     ASSERT_EQ(lines.VertexCount(), 4);
     EXPECT_EQ(lines.Vertex(1), lines.Vertex(2)) << "in time order: through the key frame at 40";

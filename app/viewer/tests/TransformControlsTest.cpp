@@ -39,7 +39,7 @@ class SpatialPane : public ManipulatorFixture {
 protected:
     void Spatial(PanelState::ViewType view) {
         layer->SetDimensions(project::LayerDimensions::Plane3D);
-        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 0, 0);
+        layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 0, 0));
         viewModel->ViewState().type = view;
         const float w = float(kWidth), h = float(kHeight);
         if (view == PanelState::ViewPerspective)
@@ -86,7 +86,7 @@ TEST(QuaternionMathTest, AnglesWrapAndVectorsTurn) {
 class ArrowControlTest : public SpatialPane {
 protected:
     ArrowControlTest() {
-        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(-100, 60, 0);
+        layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(-100, 60, 0));
         Select({{common::DataTypeAssetLayer, {layer->ID()}}, {common::DataTypeGradeLayer, {grade->ID()}}});
         // An arrow moves the "position" that the layers' other controls hold, as their containers do.
         for (const project::LayerPtr& each : {project::LayerPtr(layer), project::LayerPtr(grade)})
@@ -201,7 +201,7 @@ TEST_F(ArrowControlTest, SiblingsGiveWayWhileOneIsDragged) {
 }
 
 TEST_F(ArrowControlTest, RedAtRestLighterWithAFadingGuideWhenHovered) {
-    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 60, 0);
+    layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 60, 0));
     const ControlPtr group = Group(ControlArrowGroup);
     ArrowControl& x = ArrowOf(group, 0);
     const KtPoint2_32f origin = x.PositionToGL();
@@ -237,7 +237,7 @@ TEST_F(ArrowControlTest, RedAtRestLighterWithAFadingGuideWhenHovered) {
 class RotationHandleControlTest : public SpatialPane {
 protected:
     RotationHandleControlTest() {
-        layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(0, 60, 0);
+        layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(0, 60, 0));
         Select({{common::DataTypeAssetLayer, {layer->ID()}}, {common::DataTypeGradeLayer, {grade->ID()}}});
     }
     // The other selected layer's own handle holds its modifiers.
@@ -298,7 +298,7 @@ TEST_F(RotationHandleControlTest, AQuarterTurnOfAFlatLayerIsNinetyDegreesOfRotat
 TEST_F(RotationHandleControlTest, TheDraggedLayerReadsTheEulerAnglesOfTheWholeTurn) {
     // Kept as the rule stands: 350 reads about -10 after a small step, and the other layer takes
     // that step unwrapped.
-    layer->Animation().StaticValue(project::keys::kRotationZ) = 350.0f;
+    layer->Animation().SetStaticValue(project::keys::kRotationZ, 350.0f);
     const ControlPtr rings = Rings();
     RotationHandleControl& z = HandleOf(rings, 0);
     ASSERT_TRUE(Drag(Sweep(z, 5, 1)));
@@ -425,7 +425,7 @@ TEST_F(OriginControlTest, UnselectedOriginsShowInSpatialViewsForSpatialLayersOnl
 
 TEST_F(OriginControlTest, DraggingInTheFrontViewKeepsTheDepth) {
     Spatial(PanelState::ViewFront);
-    layer->Animation().StaticValue(project::keys::kPosition) = KtPoint3_32f(10, 20, -30);
+    layer->Animation().SetStaticValue(project::keys::kPosition, KtPoint3_32f(10, 20, -30));
     Select({{common::DataTypeAssetLayer, {layer->ID()}}});
     const auto origin = Add(std::make_shared<OriginControl>(ObjectOf(layer), manager.get(), CrossHair));
     ASSERT_TRUE(origin->IsActive());

@@ -91,12 +91,12 @@ protected:
         apptest::WriteSoundClip(clip);
         const project::AssetPtr media = project->Media().CreateMediaAsset(clip.toStdWString());
         ASSERT_TRUE(media);
-        project->Assets().All().Append(media);
+        project->Assets().AddAsset(media);
         const auto layer = project::AssetLayer::Create(media);
         layer->SetParentComposition(shot);
         shot->Settings().SetFrameCount(frames);
         layer->SetEndFrame(frames);
-        shot->Layers().Append(layer);
+        shot->AddLayer(layer);
         std::string error;
         vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
         ASSERT_NE(vimra, nullptr) << error;

@@ -92,7 +92,7 @@ TEST_F(ViewModelCommandsTest, PathPointsAndPathFlags) {
     Stack().redo();
 
     // Closing a path that is closed already still tells everyone, both ways.
-    mask0->Path().SetClosed(true);
+    mask0->EditPath([&](auto& path) { path.SetClosed(true); });
     recorder.Clear();
     Processor().Push(new MotionPathSetClosedCmd(viewModel, mask0, true));
     Stack().undo();
@@ -179,9 +179,9 @@ TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
 
     // Two edits of one key frame are two steps.
     Stack().clear();
-    project::KeyFrameList& keys = point->Animation().KeyFrames(project::keys::kPosition);
+    const project::KeyFrameList& keys = point->Animation().KeyFrames(project::keys::kPosition);
     const project::KeyFrame key(0, KtPoint2_32f(10, 5));
-    keys.Add(key);
+    point->Animation().AddKeyFrame(project::keys::kPosition, key);
     const auto edit = [&](KtPoint2_32f from, KtPoint2_32f to) {
         Processor().Push(new SetKeyFrameValueCmd(viewModel, project::keys::kPosition, 1001, "Moved", key.ID(),
                                                  1602, object, QVariant::fromValue(to),
@@ -202,7 +202,7 @@ TEST_F(ViewModelCommandsTest, StaticAndKeyFrameValues) {
 
     // The key frame went away behind the command's back: redo writes nothing and keeps its text.
     const QString before = Stack().text(1);
-    keys.Remove(key.ID());
+    point->Animation().RemoveKeyFrame(project::keys::kPosition, key.ID());
     recorder.Clear();
     Stack().redo();
     EXPECT_EQ(Stack().text(1), before);

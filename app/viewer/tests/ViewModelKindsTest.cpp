@@ -45,7 +45,7 @@ TEST_F(LayerViewModelTest, ShowsTheLayerAtItsOwnSize) {
     EXPECT_EQ(&viewModel->PanelState(), &shot->LayerPanelState());
 
     const auto solid = project::SolidAsset::Create(L"Wide", {0, 1, 0, 1}, 640, 480, project::PAR_Square);
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     const project::LayerPtr layer = project::AssetLayer::Create(solid);
     viewModel->SetLayer(nullptr);
     EXPECT_FALSE(viewModel->View()) << "no layer, no view";
@@ -123,13 +123,13 @@ protected:
                 tracks[t]->Objects().Insert(clip, 10 * i);
                 clips[t].push_back(clip);
             }
-            sequence->VideoTracks().Append(tracks[t]);
+            sequence->AddVideoTrack(tracks[t]);
         }
         const auto audio = project::AudioTrack::Create(sequence, L"Audio 1");
         const auto sound = project::AudioObject::Create(plane, sequence);
         sound->SetEndFrame(10);
         audio->Objects().Insert(sound, 0);
-        sequence->AudioTracks().Append(audio);
+        sequence->AddAudioTrack(audio);
 
         sequenceModel = std::make_shared<oxel::ui::sequence::SequenceModel>(document);
         sequenceModel->Refresh();

@@ -92,7 +92,7 @@ protected:
     void SetUp() override {
         engine = std::make_shared<common::ExpressionEngine>(project);
         project->SetExpressionEngine(engine);
-        redLayer->Animation().Expression(project::keys::kOpacity) = endless;
+        redLayer->Animation().SetExpression(project::keys::kOpacity, endless);
         Show();
     }
 
@@ -134,12 +134,12 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(Write(Qt::green));
         still = project::ImageAsset::Create(path.toStdWString());
-        project->Assets().All().Append(still);
+        project->Assets().AddAsset(still);
         stillLayer = project::AssetLayer::Create(still);
         stillLayer->SetParentComposition(shot);
         stillLayer->SetEndFrame(shot->Settings().FrameCount());
-        shot->Layers().Append(stillLayer);
-        still->Instances().Append(stillLayer);
+        shot->AddLayer(stillLayer);
+        still->AddInstance(stillLayer);
         redLayer->SetVisible(false);
         Show();
     }

@@ -81,7 +81,7 @@ TEST_F(PanelTools, AFlatShotOffersNoViewsAlignOrLightsButMotionBlur) {
     // With a camera layer the shot is 3D: every menu and switch is there.
     const auto camera = oxel::project::CameraLayer::Create(L"Camera", 0.0f, 1000.0f, 1000.0f, 10.0f);
     camera->SetParentComposition(shot);
-    shot->Layers().Append(camera);
+    shot->AddLayer(camera);
     tools.Refresh();
     EXPECT_TRUE(tools.MenuButton(1)->isVisibleTo(tools.Widget()));
     EXPECT_TRUE(tools.EntryAction(3, Tools::Lights)->isVisible());

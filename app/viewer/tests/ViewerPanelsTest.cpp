@@ -216,7 +216,7 @@ TEST_F(ViewerPanels, PlayRunsWithSoundAndThePaneFollowsTheEnginesFrame) {
     const auto mediaLayer = project::AssetLayer::Create(media);
     mediaLayer->SetParentComposition(shot);
     mediaLayer->SetEndFrame(shot->Settings().FrameCount());
-    shot->Layers().Append(mediaLayer);
+    shot->AddLayer(mediaLayer);
 
     std::string error;
     const auto vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
@@ -263,7 +263,7 @@ TEST_F(ViewerPanels, AMovedPlayheadTurnsTheEngineToTheShownObjectOnlyWhenItScrub
     const vimra::PlaybackEnginePtr engine = vimra->Playback();
     const auto other =
         project::CompositionAsset::Create(L"Other", project::AudioVideoSettings::Preset_PAL, 50);
-    project->Assets().All().Append(other);
+    project->Assets().AddAsset(other);
     const auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_PAL, 50);
     project->SetSequence(sequence);
     const auto sequenceModel = std::make_shared<sequence::SequenceModel>(document);
@@ -364,7 +364,7 @@ TEST_F(ViewerPanels, TheControlUnderThePointerFollowsThePlayheadAndTheLayers) {
     redLayer->SetEndFrame(25);
     const project::SolidAssetPtr green =
         project::SolidAsset::Create(L"Green", {0.0f, 1.0f, 0.0f, 1.0f}, 720, 576, project::PAR_Square);
-    project->Assets().All().Append(green);
+    project->Assets().AddAsset(green);
     const project::AssetLayerPtr greenLayer = project::AssetLayer::Create(green);
     greenLayer->SetEndFrame(shot->Settings().FrameCount());
     shot->SetCurrentTimeIndicator(10);

@@ -63,25 +63,25 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
     const std::int32_t frames = composition->Settings().FrameCount();
 
     const SolidAssetPtr solid = SolidAsset::Create(L"Solid 1", colour, width, height, PAR(0));
-    project->Assets().All().Append(solid);
+    project->Assets().AddAsset(solid);
     const AssetLayerPtr layer = AssetLayer::Create(solid);
-    composition->Layers().Append(layer);
+    composition->AddLayer(layer);
     layer->SetParentComposition(composition);
     layer->SetEndFrame(frames);
-    layer->Animation().StaticValue(project::keys::kOpacity) = colour.A * 100.0f;
+    layer->Animation().SetStaticValue(project::keys::kOpacity, colour.A * 100.0f);
 
     if (withText) {
         const TextLayerPtr text = TextLayer::Create(L"Text 1", width, height / 2);
         text->SetParentComposition(composition);
         const TextLayer::FormatPtr format =
             text->TextFormat(L"Arial", L"Arial Bold", 20, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f, 0.0f, 0.0f);
-        text->Text() = TextLayer::TokenList();
-        text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
+        text->EditText([](TextLayer::TokenList& tokens) { tokens = TextLayer::TokenList(); });
+        text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
         for (const char16_t unit : std::u16string(u"Offline Material."))
-            text->Text().Append(
+            text->AppendToken(
                 TextLayer::CreateCharToken(static_cast<unsigned short>(unit), format, kcore::KtID()));
         // Over the solid: index 0 is the top of the stack.
-        composition->Layers().Insert(0, text);
+        composition->InsertLayer(0, text);
         text->SetEndFrame(frames);
     }
     return composition;

@@ -38,7 +38,7 @@ EngineComposition::EngineComposition(RealHost& host, int width, int height, int 
     composition_->Settings().SetWidth(width);
     composition_->Settings().SetHeight(height);
     composition_->Settings().SetFrameRate(rate);
-    document->Assets().All().Append(composition_);
+    document->Assets().AddAsset(composition_);
     engine_ = glaro::Glaro::Create(std::make_shared<CurrentContext>(), document, Fonts(), L"Software\\Lorvex",
                                    50, false, 100, 70, 128, 500);
 }
@@ -46,12 +46,12 @@ EngineComposition::EngineComposition(RealHost& host, int width, int height, int 
 EngineComposition::~EngineComposition() = default;
 
 project::AssetLayerPtr EngineComposition::AddLayer(const project::AssetPtr& asset) {
-    host_.CurrentProject()->Assets().All().Append(asset);
+    host_.CurrentProject()->Assets().AddAsset(asset);
     auto layer = project::AssetLayer::Create(asset);
     layer->SetParentComposition(composition_);
     layer->SetStartFrame(0);
     layer->SetEndFrame(frames_);
-    composition_->Layers().Append(layer);
+    composition_->AddLayer(layer);
     return layer;
 }
 
@@ -60,7 +60,7 @@ EngineComposition::AddEffect(project::AssetLayer& layer,
                              const std::shared_ptr<project::AbstractPlugin>& plugin) {
     auto instance = project::EffectInstance::Create(plugin);
     instance->SetParent(layer.ID(), composition_->ID());
-    layer.Effects().Append(instance);
+    layer.AddEffect(instance);
     return instance;
 }
 

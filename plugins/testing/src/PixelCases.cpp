@@ -18,7 +18,7 @@ void CheckPixelCases(RealHost& host, const std::vector<PixelCase>& cases) {
         ASSERT_TRUE(plugin);
         const auto instance = host.NewEffectInstance(plugin);
         for (const auto& [key, value] : c.values)
-            instance->Properties().StaticValue(key) = value;
+            instance->Properties().SetStaticValue(key, value);
         const int width = int(c.input.size());
         Pixels pixels(width, 1);
         for (int x = 0; x < width; ++x)

@@ -7,7 +7,9 @@
 #include <kcore/KtList.h>
 #include <project/AbstractAssetInstance.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +28,10 @@ class AbstractPluginManager;
 class Abstract3DEffectFactory;
 class ProjectTextureImageCache;
 
-class PROJECT_API AbstractAsset {
+class PROJECT_API AbstractAsset : public Revisioned {
 public:
     AbstractAsset() = default;
-    AbstractAsset(const AbstractAsset&) {}
+    AbstractAsset(const AbstractAsset&) : Revisioned() {}
     AbstractAsset& operator=(const AbstractAsset&) { return *this; }
     virtual ~AbstractAsset() {}
 
@@ -48,8 +50,11 @@ public:
     const kcore::KtID& ID() const;
     const std::wstring& Name() const;
     void SetName(const std::wstring& name);
-    AssetInstanceList& Instances();
+    // The layers and clips that show the asset, in the order they were added.
     const AssetInstanceList& Instances() const;
+    void AddInstance(const std::weak_ptr<AbstractAssetInstance>& instance);
+    void RemoveInstanceAt(std::size_t index);
+    void SetInstances(const AssetInstanceList& instances);
     const kcore::KtID& ParentFolderID() const;
     void SetParentFolderID(const kcore::KtID& id);
     void ClearParentBinFolder();

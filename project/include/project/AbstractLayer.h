@@ -17,6 +17,7 @@
 #include <project/LayerReferences.h>
 #include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
+#include <project/Revision.h>
 
 #include <QDomElement>
 
@@ -91,7 +92,7 @@ enum class AutoOrient : std::int32_t {
     TowardsTarget = 4,
 };
 
-class PROJECT_API AbstractLayer {
+class PROJECT_API AbstractLayer : public Revisioned {
 public:
     virtual ~AbstractLayer();
     AbstractLayer& operator=(const AbstractLayer&) = delete;

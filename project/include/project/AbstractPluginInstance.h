@@ -4,6 +4,7 @@
 
 #include <kcore/KtID.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@ namespace oxel::project {
 class AbstractPlugin;
 class PropertyManager;
 
-class PROJECT_API AbstractPluginInstance {
+class PROJECT_API AbstractPluginInstance : public Revisioned {
 public:
     enum InstanceType : std::int32_t {
         InstanceEffect = 0,     // an EffectInstance
@@ -27,7 +28,7 @@ public:
     };
 
     AbstractPluginInstance() = default;
-    AbstractPluginInstance(const AbstractPluginInstance&) {}
+    AbstractPluginInstance(const AbstractPluginInstance&) : Revisioned() {}
     AbstractPluginInstance& operator=(const AbstractPluginInstance&) { return *this; }
     virtual ~AbstractPluginInstance() {}
 

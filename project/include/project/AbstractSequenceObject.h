@@ -11,7 +11,9 @@
 #include <project/AbstractAssetInstance.h>
 #include <project/EffectInstance.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -30,10 +32,11 @@ enum ObjectType : std::int32_t {
     ObjectType_Audio = 1,
 };
 
-class PROJECT_API AbstractSequenceObject : public AbstractAssetInstance {
+class PROJECT_API AbstractSequenceObject : public AbstractAssetInstance, public Revisioned {
 public:
     AbstractSequenceObject() = default;
-    AbstractSequenceObject(const AbstractSequenceObject& other) : AbstractAssetInstance(other) {}
+    AbstractSequenceObject(const AbstractSequenceObject& other)
+        : AbstractAssetInstance(other), Revisioned() {}
     AbstractSequenceObject& operator=(const AbstractSequenceObject&) { return *this; }
     ~AbstractSequenceObject() override {}
 
@@ -50,8 +53,16 @@ public:
     // Moves the end only; the start changes through the track's clip list.
     virtual void SetEndFrame(int frame) = 0;
     virtual int Length() const = 0;
-    virtual EffectInstanceList& Effects() = 0;
     virtual const EffectInstanceList& Effects() const = 0;
+    // The effect edits, as the composition's layer edits: each links what it puts in below
+    // this object and raises its revision.
+    virtual void AddEffect(const EffectInstancePtr& item) = 0;
+    virtual void InsertEffect(std::size_t index, const EffectInstancePtr& item) = 0;
+    virtual bool RemoveEffect(const EffectInstancePtr& item) = 0;
+    virtual EffectInstancePtr RemoveEffectAt(std::size_t index) = 0;
+    virtual void MoveEffect(std::size_t from, std::size_t to) = 0;
+    virtual EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item) = 0;
+    virtual void SetEffects(const EffectInstanceList& items) = 0;
     // The static value of "speed"; throws boost::bad_get when it holds no double.
     virtual double Speed() const = 0;
     // Stores the value only: no frame of the clip changes.

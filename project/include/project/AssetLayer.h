@@ -19,6 +19,7 @@
 #include <kcore/KtList.h>
 #include <kcore/matl/KtPoint.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,14 +101,37 @@ public:
     // for media without video, 0 for images, solids and a missing asset.
     double AudioFrameRate(const AssetList& assets) const;
 
-    TrackerList& Trackers();
     const TrackerList& Trackers() const;
-    EffectInstanceList& Effects();
+    // The tracker edits raise the layer's revision.
+    void AddTracker(const TrackerPtr& tracker);
+    void InsertTracker(std::size_t index, const TrackerPtr& tracker);
+    bool RemoveTracker(const TrackerPtr& tracker);
+    TrackerPtr RemoveTrackerAt(std::size_t index);
+    void SetTrackers(const TrackerList& trackers);
     const EffectInstanceList& Effects() const;
-    MaskList& Masks();
+    // The effect edits, as the composition's layer edits: each links what it puts in below
+    // this object and raises its revision.
+    void AddEffect(const EffectInstancePtr& item);
+    void InsertEffect(std::size_t index, const EffectInstancePtr& item);
+    bool RemoveEffect(const EffectInstancePtr& item);
+    EffectInstancePtr RemoveEffectAt(std::size_t index);
+    void MoveEffect(std::size_t from, std::size_t to);
+    EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item);
+    void SetEffects(const EffectInstanceList& items);
     const MaskList& Masks() const;
+    // The mask edits, as the composition's layer edits: each links what it puts in below
+    // this object and raises its revision.
+    void AddMask(const MaskPtr& item);
+    void InsertMask(std::size_t index, const MaskPtr& item);
+    bool RemoveMask(const MaskPtr& item);
+    MaskPtr RemoveMaskAt(std::size_t index);
+    void MoveMask(std::size_t from, std::size_t to);
+    MaskPtr ReplaceMask(std::size_t index, const MaskPtr& item);
+    void SetMasks(const MaskList& items);
 
 private:
+    // Puts the effects and masks below the layer (after reading or copying).
+    void LinkParts() const;
     friend class LayerReaders;
     friend class ParentHelperAccess;
 

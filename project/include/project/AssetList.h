@@ -10,7 +10,9 @@
 #include <project/AbstractAsset.h>
 #include <project/BinFolder.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -28,12 +30,20 @@ public:
     AssetList(const AssetList&) = delete;
     AssetList& operator=(const AssetList&) = delete;
 
-    // The assets in their order. The modifiable form marks the identifier index stale, whether or
-    // not the caller changes anything.
-    AssetPtrList& All();
+    // The assets in their order.
     const AssetPtrList& All() const;
+    // The asset edits, as the composition's layer edits, each under the lock that GetByID takes:
+    // what goes in is put below the project, and the project's revision rises.
+    void AddAsset(const AssetPtr& asset);
+    void InsertAsset(std::size_t index, const AssetPtr& asset);
+    bool RemoveAsset(const AssetPtr& asset);
+    AssetPtr RemoveAssetAt(std::size_t index);
+    void MoveAsset(std::size_t from, std::size_t to);
+    AssetPtr ReplaceAsset(std::size_t index, const AssetPtr& asset);
+    void SetAssets(const AssetPtrList& assets);
     // Runs change on the list while holding the lock that GetByID takes, then marks the index
-    // stale. The change must not call GetByID's caller back on another thread and wait for it.
+    // stale, links the assets below the project and raises its revision. The change must not
+    // call GetByID's caller back on another thread and wait for it.
     void Mutate(const std::function<void(AssetPtrList&)>& change);
 
     // The asset with that identifier (the last one in list order when several share it), or empty.
@@ -47,6 +57,10 @@ public:
 
 private:
     friend class Project;
+    // Writes through the list raise this node (the project's), and the assets are linked below it.
+    void SetRevisionOwner(const RevisionNodePtr& owner);
+    void LinkAssets() const;
+    void Raised() const;
 
     // An empty list whose bin is the root folder alone.
     AssetList();

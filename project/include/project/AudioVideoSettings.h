@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 #include <string>
 
 namespace oxel::project {
@@ -180,8 +181,14 @@ private:
     // doc is a QDomDocument*, parent a QDomElement*: appends the "AudioVideoSettings" element.
     void Serialize(void* doc, void* parent) const;
 
+    // The node of the composition or sequence whose settings these are, which every setter
+    // raises; a copy belongs to no one. The holder outlives its settings.
+    void SetRevisionOwner(RevisionNode* owner);
+    void Raised() const;
+
     struct AudioVideoSettings_Impl;
     std::unique_ptr<AudioVideoSettings_Impl> impl_;
+    RevisionNode* owner_ = nullptr;
 };
 
 } // namespace oxel::project

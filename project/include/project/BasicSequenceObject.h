@@ -42,8 +42,14 @@ public:
     int EndFrame() const override;
     void SetEndFrame(int frame) override;
     int Length() const override;
-    EffectInstanceList& Effects() override;
     const EffectInstanceList& Effects() const override;
+    void AddEffect(const EffectInstancePtr& item) override;
+    void InsertEffect(std::size_t index, const EffectInstancePtr& item) override;
+    bool RemoveEffect(const EffectInstancePtr& item) override;
+    EffectInstancePtr RemoveEffectAt(std::size_t index) override;
+    void MoveEffect(std::size_t from, std::size_t to) override;
+    EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item) override;
+    void SetEffects(const EffectInstanceList& items) override;
     double Speed() const override;
     void SetSpeed(double speed) override;
     const kcore::KtID& ParentTrackID() const override;
@@ -89,6 +95,8 @@ protected:
     std::unique_ptr<SequenceObjectData> data_;
 
 private:
+    // Puts the values, effects and transitions below the clip (after reading or copying).
+    void LinkParts() const;
     void SetStartFrame(int frame) override;
 };
 

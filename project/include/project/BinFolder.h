@@ -7,7 +7,9 @@
 #include <kcore/KtList.h>
 #include <project/AbstractAsset.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,7 +23,7 @@ using AssetWeakPtrList = kcore::KtList<std::weak_ptr<AbstractAsset>, std::vector
 // The first asset of the list, from the front, with that identifier; empty when there is none.
 PROJECT_API AssetPtr FindAssetByID(const AssetPtrList& assets, const kcore::KtID& id);
 
-class PROJECT_API BinFolder {
+class PROJECT_API BinFolder : public Revisioned {
 public:
     // A new folder: fresh identifier, not expanded, no sub-folders, no assets, no parent recorded.
     explicit BinFolder(const std::wstring& name);
@@ -46,13 +48,23 @@ public:
     void SetParentFolderID(const kcore::KtID& id);
     void ClearParentBinFolder();
 
-    // The assets filed here, in their order, edited in place. The references are weak: a folder
-    // never keeps an asset alive, and a dead reference stays until someone removes it.
-    AssetWeakPtrList& Assets();
+    // The assets filed here, in their order. The references are weak: a folder never keeps an
+    // asset alive, and a dead reference stays until someone removes it.
     const AssetWeakPtrList& Assets() const;
-    // The owned sub-folders in their order, edited in place.
-    kcore::KtList<BinFolderPtr>& Folders();
+    // The owned sub-folders in their order.
     const kcore::KtList<BinFolderPtr>& Folders() const;
+    // The edits of both lists raise the folder's revision (and so the project's); a sub-folder put
+    // in goes below this one. Indices out of range throw std::out_of_range and change nothing.
+    void AddAsset(const std::weak_ptr<AbstractAsset>& asset);
+    void InsertAsset(std::size_t index, const std::weak_ptr<AbstractAsset>& asset);
+    void RemoveAssetAt(std::size_t index);
+    void SetAssets(const AssetWeakPtrList& assets);
+    void AddFolder(const BinFolderPtr& folder);
+    void InsertFolder(std::size_t index, const BinFolderPtr& folder);
+    bool RemoveFolder(const BinFolderPtr& folder);
+    BinFolderPtr RemoveFolderAt(std::size_t index);
+    void MoveFolder(std::size_t from, std::size_t to);
+    void SetFolders(const kcore::KtList<BinFolderPtr>& folders);
 
     // The searches visit only the folders below this one, depth first in list order; this folder
     // itself is never a hit. Where several folders match, the last one met wins.
@@ -86,6 +98,8 @@ private:
     void Serialize(void* doc, void* parent) const;
     // element is a QDomElement*. Either everything is replaced or, on an error, nothing is.
     void Deserialize(void* element, const AssetPtrList& assets);
+    // Puts every sub-folder below this one, all the way down (after reading or copying).
+    void LinkFolders() const;
 
     class BinFolder_Impl;
     std::unique_ptr<BinFolder_Impl> impl_;

@@ -13,6 +13,7 @@
 #include <project/ProjectApi.h>
 #include <project/TimelineFormats.h>
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -62,13 +63,25 @@ public:
                      const Abstract3DEffectFactory& effectFactory,
                      ProjectTextureImageCache& textureCache) override;
 
+    // The settings' own setters raise the composition's revision.
     AudioVideoSettings& Settings();
     const AudioVideoSettings& Settings() const;
-    // Modifiable through a const composition too: the render settings are no part of its identity.
-    CompositionRenderSettings& RenderSettings() const;
-    // Callers insert, remove and reorder layers here; the composition sets nothing on them.
-    LayerList& Layers();
+    void SetSettings(const AudioVideoSettings& settings);
+    // Fog and motion blur; their setters raise the composition's revision.
+    CompositionRenderSettings& RenderSettings();
+    const CompositionRenderSettings& RenderSettings() const;
     const LayerList& Layers() const;
+    // The layer edits: each puts an inserted layer below the composition and raises its revision;
+    // the composition sets nothing else on the layers. Indices out of range throw
+    // std::out_of_range and change nothing. MoveLayer leaves the layer at position to of the
+    // list as it stands after the move; the removing edits hand back what they took out.
+    void AddLayer(const LayerPtr& layer);
+    void InsertLayer(std::size_t index, const LayerPtr& layer);
+    bool RemoveLayer(const LayerPtr& layer);
+    LayerPtr RemoveLayerAt(std::size_t index);
+    void MoveLayer(std::size_t from, std::size_t to);
+    LayerPtr ReplaceLayer(std::size_t index, const LayerPtr& layer);
+    void SetLayers(const LayerList& layers);
 
     // The first layer, in list order, with that identifier; empty when none.
     LayerPtr FindLayerByID(const kcore::KtID& id) const;
@@ -139,6 +152,8 @@ private:
                            ProjectTextureImageCache& textureCache);
     // Fills the copy's (empty) layer list with clones of this composition's layers.
     void CloneLayersInto(CompositionAsset& copy) const;
+    // Puts every layer of the list below the composition (after reading or copying).
+    void LinkLayers() const;
 
     std::unique_ptr<CompositionAsset_Impl> impl_;
 };

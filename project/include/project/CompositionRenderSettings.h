@@ -4,6 +4,7 @@
 
 #include <kcore/KtColor.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
 #include <memory>
@@ -56,8 +57,14 @@ private:
     // doc is a QDomDocument*, parent a QDomNode*: appends the "RenderSettings" element.
     void Serialize(void* doc, void* parent) const;
 
+    // The node of the composition whose settings these are, which every setter raises; a copy
+    // belongs to no one. The composition outlives its settings.
+    void SetRevisionOwner(RevisionNode* owner);
+    void Raised() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    RevisionNode* owner_ = nullptr;
 };
 
 } // namespace oxel::project

@@ -15,10 +15,12 @@
 #include <project/AudioVideoSettings.h>
 #include <project/PanelRenderState.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 #include <project/SequenceTracks.h>
 #include <project/TimelineFormats.h>
 #include <project/VisualObject.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,7 +50,7 @@ enum SequencePreviewMode : std::int32_t {
 using VideoTrackList = kcore::KtList<VideoTrackPtr, std::vector>;
 using AudioTrackList = kcore::KtList<AudioTrackPtr, std::vector>;
 
-class PROJECT_API EditorSequence {
+class PROJECT_API EditorSequence : public Revisioned {
 public:
     // Named "Editor", with the settings of the preset and that frame count, the out point at the
     // frame count, time code, snapping on, medium previews along the whole clip, and one video
@@ -62,13 +64,29 @@ public:
     const std::wstring& Name() const;
     void SetName(const std::wstring& name);
     // Frame size and rate, pixel aspect ratio, sample rate and the length in frames.
+    // The settings' own setters raise the sequence's revision.
     AudioVideoSettings& Settings();
     const AudioVideoSettings& Settings() const;
-    // Index 0 is the first track. Callers change the set of tracks through these lists.
-    VideoTrackList& VideoTracks();
+    void SetSettings(const AudioVideoSettings& settings);
+    // Index 0 is the first track.
     const VideoTrackList& VideoTracks() const;
-    AudioTrackList& AudioTracks();
     const AudioTrackList& AudioTracks() const;
+    // The track edits, as the composition's layer edits: a track put in goes below the sequence,
+    // and the sequence's revision rises.
+    void AddVideoTrack(const VideoTrackPtr& track);
+    void InsertVideoTrack(std::size_t index, const VideoTrackPtr& track);
+    bool RemoveVideoTrack(const VideoTrackPtr& track);
+    VideoTrackPtr RemoveVideoTrackAt(std::size_t index);
+    void MoveVideoTrack(std::size_t from, std::size_t to);
+    VideoTrackPtr ReplaceVideoTrack(std::size_t index, const VideoTrackPtr& track);
+    void SetVideoTracks(const VideoTrackList& tracks);
+    void AddAudioTrack(const AudioTrackPtr& track);
+    void InsertAudioTrack(std::size_t index, const AudioTrackPtr& track);
+    bool RemoveAudioTrack(const AudioTrackPtr& track);
+    AudioTrackPtr RemoveAudioTrackAt(std::size_t index);
+    void MoveAudioTrack(std::size_t from, std::size_t to);
+    AudioTrackPtr ReplaceAudioTrack(std::size_t index, const AudioTrackPtr& track);
+    void SetAudioTracks(const AudioTrackList& tracks);
     PanelRenderState& ViewerPanelState();
     const PanelRenderState& ViewerPanelState() const;
 

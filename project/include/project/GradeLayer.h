@@ -7,6 +7,7 @@
 #include <project/Mask.h>
 #include <project/ProjectApi.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -49,12 +50,30 @@ public:
     void SetWidth(int width);
     int Height() const;
     void SetHeight(int height);
-    EffectInstanceList& Effects();
     const EffectInstanceList& Effects() const;
-    MaskList& Masks();
+    // The effect edits, as the composition's layer edits: each links what it puts in below
+    // this object and raises its revision.
+    void AddEffect(const EffectInstancePtr& item);
+    void InsertEffect(std::size_t index, const EffectInstancePtr& item);
+    bool RemoveEffect(const EffectInstancePtr& item);
+    EffectInstancePtr RemoveEffectAt(std::size_t index);
+    void MoveEffect(std::size_t from, std::size_t to);
+    EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item);
+    void SetEffects(const EffectInstanceList& items);
     const MaskList& Masks() const;
+    // The mask edits, as the composition's layer edits: each links what it puts in below
+    // this object and raises its revision.
+    void AddMask(const MaskPtr& item);
+    void InsertMask(std::size_t index, const MaskPtr& item);
+    bool RemoveMask(const MaskPtr& item);
+    MaskPtr RemoveMaskAt(std::size_t index);
+    void MoveMask(std::size_t from, std::size_t to);
+    MaskPtr ReplaceMask(std::size_t index, const MaskPtr& item);
+    void SetMasks(const MaskList& items);
 
 private:
+    // Puts the effects and masks below the layer (after reading or copying).
+    void LinkParts() const;
     friend class LayerReaders;
 
     GradeLayer(const std::wstring& name, int width, int height);

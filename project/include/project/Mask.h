@@ -14,8 +14,10 @@
 #include <project/Deserializer.h>
 #include <project/MotionPath.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +47,7 @@ enum MaskFeather : std::int32_t {
     MaskFeatherBoth = 2,
 };
 
-class PROJECT_API Mask {
+class PROJECT_API Mask : public Revisioned {
 public:
     // A visible mask with a fresh identity, its own properties at their defaults, an empty open
     // path owned by the mask, and no layer.
@@ -76,8 +78,11 @@ public:
     void SetInverted(bool inverted);
     bool IsVisible() const;
     void SetVisible(bool visible);
-    MotionPath& Path();
     const MotionPath& Path() const;
+    // Changes the outline in place (closing it, adding, moving or removing points) as one write:
+    // the mask's revision rises after, and the points' values are put below the mask, so that a
+    // later write of one raises the mask too.
+    void EditPath(const std::function<void(MotionPath&)>& edit);
     // The layer whose list holds the mask; nil until set.
     const kcore::KtID& ParentLayerID() const;
     void SetParentLayerID(const kcore::KtID& layer);
@@ -104,6 +109,8 @@ private:
     void Serialize(void* doc, void* parent) const;
     // Reads element into this mask, committing only when everything was read.
     void Read(const void* element);
+    // Puts the values and the path's points below the mask.
+    void LinkParts() const;
 
     std::unique_ptr<Mask_Impl> impl_;
 };

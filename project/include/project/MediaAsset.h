@@ -109,8 +109,9 @@ public:
     MediaVideoStreamPtr VideoStream() const;
     MediaAudioStreamPtr AudioStream() const;
 
-    OverrideOptions& Override();
     const OverrideOptions& Override() const;
+    // Stores every field of the options; the streams see them on their next query.
+    void SetOverride(const OverrideOptions& options);
 
     // For a copy of a document whose reader of the file was opened earlier: the file's frames as
     // that reader counts them. Frames below that count which the file no longer holds (it was cut

@@ -7,6 +7,7 @@
 #include <kcore/KtList.h>
 #include <project/Deserializer.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ using PathPointList = kcore::KtList<PathPointPtr, std::vector>;
 // One vertex of a path. Its properties: "position" (KtPoint2_32f, in pixels from the centre of the
 // layer that owns the mask), "leftHandle" and "rightHandle" (KtVector2_32f offsets from the
 // position, shaping the arriving and the leaving segment). A linear point's handles are not used.
-class PROJECT_API PathPoint {
+class PROJECT_API PathPoint : public Revisioned {
 public:
     // Linear (and so locked), with the three properties animatable and the handles at zero.
     static PathPointPtr Create(float x, float y, const kcore::KtID& parentPathID);

@@ -11,6 +11,7 @@
 #include <project/ProjectMetadata.h>
 #include <project/ProjectSettings.h>
 #include <project/ProjectTextureImageCache.h>
+#include <project/Revision.h>
 
 #include <kcore/KtID.h>
 
@@ -27,9 +28,10 @@ class AbstractPluginManager;
 class AbstractExpressionEngine;
 class Abstract3DEffectFactory;
 class Project;
+class ProjectSnapshot;
 using ProjectPtr = std::shared_ptr<Project>;
 
-class PROJECT_API Project {
+class PROJECT_API Project : public Revisioned {
 public:
     // A new, empty project; a non-empty plug-in manager is told of it once.
     static ProjectPtr Create(const std::shared_ptr<AbstractPluginManager>& pluginManager);
@@ -87,7 +89,17 @@ public:
     std::shared_ptr<AbstractExpressionEngine>& ExpressionEngine() const;
     void SetExpressionEngine(const std::shared_ptr<AbstractExpressionEngine>& engine);
 
+    // Every write of the document raises the project's revision and reaches the observer, on the
+    // thread that writes; the observer must not write the document.
+    void SetChangeObserver(RevisionNode::Observer observer);
+    // An unchanging view of the project as it is now (see ProjectSnapshot), sharing every copy of
+    // an object unchanged since the last one this project handed out.
+    std::shared_ptr<const ProjectSnapshot> Snapshot();
+
 private:
+    // Puts the sequence and the assets below the project (after reading).
+    void LinkParts();
+
     struct Project_Impl;
     std::unique_ptr<Project_Impl> impl_;
 };

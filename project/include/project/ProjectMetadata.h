@@ -9,6 +9,7 @@
 
 #include <kcore/KtID.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,8 @@ private:
     ProjectMetadata();
     // element is a QDomElement*; reads it as Deserialize does.
     explicit ProjectMetadata(void* element);
+    // The node that each stored change raises (the project's).
+    void SetRevisionOwner(const RevisionNodePtr& owner);
 
     // doc is a QDomDocument*, parent a QDomElement*: appends the "Metadata" element.
     void Serialize(void* doc, void* parent) const;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 namespace oxel::project {
 
@@ -33,6 +34,8 @@ private:
     friend struct ProjectSettingsTestAccess;
 
     ProjectSettings();
+    // The node that each change raises (the project's).
+    void SetRevisionOwner(const RevisionNodePtr& owner);
 
     // doc is a QDomDocument*, parent a QDomElement*: appends the "ProjectSettings" element.
     void Serialize(void* doc, void* parent) const;

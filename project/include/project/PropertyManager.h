@@ -13,8 +13,10 @@
 #include <project/KeyFrameList.h>
 #include <project/ProjectApi.h>
 #include <project/PropertyValue.h>
+#include <project/Revision.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,12 +81,10 @@ public:
     std::vector<std::string> PropertyNames() const;
 
     // --- per property ----------------------------------------------------------------------------
-    PropertyValue& StaticValue(const char* name);
+    // Reading only: the setters below are the one way to write a property.
     const PropertyValue& StaticValue(const char* name) const;
-    PropertyValue& StaticValue(const PropertyID& id);
     const PropertyValue& StaticValue(const PropertyID& id) const;
     const PropertyValue& DefaultValue(const char* name) const;
-    KeyFrameList& KeyFrames(const char* name);
     const KeyFrameList& KeyFrames(const char* name) const;
     // True for a static switch, and for any property without keyframes.
     bool IsStatic(const char* name) const;
@@ -99,11 +99,43 @@ public:
 
     bool HasExpression(const char* name) const;
     bool HasExpression(const PropertyID& id) const;
-    // Callers set an expression by assigning to the text.
-    std::string& Expression(const char* name);
     const std::string& Expression(const char* name) const;
     const std::string& Expression(const PropertyID& id) const;
     void RemoveExpression(const char* name);
+
+    // --- writing: each raises the property's revision, the manager's and those of its holders ----
+    void SetStaticValue(const char* name, const PropertyValue& value);
+    void SetStaticValue(const PropertyID& id, const PropertyValue& value);
+    // An empty text removes the expression.
+    void SetExpression(const char* name, const std::string& text);
+    // As the keyframe list's Set, Add, Move, Remove and Clear.
+    void SetKeyFrame(const char* name, int time, const PropertyValue& value);
+    void AddKeyFrame(const char* name, const KeyFrame& key);
+    void MoveKeyFrame(const char* name, const KtID& id, int time);
+    void RemoveKeyFrame(const char* name, const KtID& id);
+    void RemoveKeyFramesAt(const char* name, int time);
+    void ClearKeyFrames(const char* name);
+    // Replaces the whole list (a paste, an undo of a keyframe edit).
+    void SetKeyFrames(const char* name, const KeyFrameList& keys);
+    void SetSpatialType(const char* name, KeyFrameList::SpatialDataType type);
+    // Changes one key in place; the visitor may change what KeyFrameList::ForEach allows.
+    void EditKeyFrame(const char* name, const KtID& id, const std::function<void(KeyFrame&)>& edit);
+    // Changes the key KeyFrameList::At(time) finds; throws as At does when there is none.
+    void EditKeyFrameAt(const char* name, int time, const std::function<void(KeyFrame&)>& edit);
+    // Several edits of the list in place, as one write (the list's curve caches follow each).
+    void EditKeyFrameList(const char* name, const std::function<void(KeyFrameList&)>& edit);
+    // Changes every key in place, in time order, as KeyFrameList::ForEach does.
+    void EditKeyFrames(const char* name, const std::function<void(KeyFrame&)>& edit);
+
+    // --- revisions -------------------------------------------------------------------------------
+    // The manager's revision rises on every write of any of its properties (and on creating one,
+    // Clear, Reset, TakeCopyOf and reading XML); a property's on every write of its static value,
+    // keyframes or expression. A copy starts at a fresh revision.
+    std::uint64_t Revision() const;
+    std::uint64_t Revision(const char* name) const;
+    std::uint64_t Revision(const PropertyID& id) const;
+    // The manager's node, which its holder links below its own.
+    const RevisionNodePtr& RevisionNodeOf() const;
 
     // --- whole manager ---------------------------------------------------------------------------
     // Removes every property; the next one created gets identifier 0.
@@ -151,7 +183,13 @@ private:
     std::int32_t NewProperty(const char* name, const PropertyValue& defaultValue, Type type, bool spatial,
                              PropertyID* id);
 
+    // Raises the property's revision and the manager's (and so its holders').
+    void Raised(struct PropertySlot& property);
+
     std::unique_ptr<Impl> impl_;
+    // Kept apart from impl_, which Deserialize and TakeCopyOf swap whole, so that the link to the
+    // holder stays.
+    RevisionNodePtr revision_ = RevisionNode::Create();
 };
 
 } // namespace oxel::project

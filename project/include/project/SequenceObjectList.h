@@ -14,6 +14,7 @@
 #include <kcore/KtList.h>
 #include <project/AbstractSequenceObject.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,6 @@ public:
     bool IsEmpty() const;
     std::uint32_t Count() const;
     // The clip at that position in start-frame order; std::out_of_range from Count() on.
-    SequenceObjectPtr& operator[](std::uint32_t index);
     const SequenceObjectPtr& operator[](std::uint32_t index) const;
     // The earliest and the latest starting clip; std::out_of_range on an empty list.
     const SequenceObjectPtr& FirstByTime() const;
@@ -80,11 +80,14 @@ public:
 
 private:
     friend class VideoTrack;
+    friend class AbstractSequenceTrack;
     friend class AudioTrack;
 
     // sequence may be null: the clips are then registered nowhere and GetByID finds none.
     SequenceObjectList(EditorSequence* sequence, const kcore::KtID& trackId);
     void SetTrackID(const kcore::KtID& trackId);
+    // Inserting, moving and removing raise the track's node, and a clip inserted is linked below it.
+    void SetRevisionOwner(const RevisionNodePtr& owner);
 
     struct SequenceObjectList_Impl;
     std::unique_ptr<SequenceObjectList_Impl> impl_;

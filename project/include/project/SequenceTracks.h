@@ -7,6 +7,7 @@
 
 #include <kcore/KtID.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 #include <project/SequenceObjectList.h>
 
 #include <cstdint>
@@ -30,10 +31,15 @@ enum TrackType : std::int32_t {
     TrackType_Audio = 1,
 };
 
-class PROJECT_API AbstractSequenceTrack {
+class PROJECT_API AbstractSequenceTrack : public Revisioned {
+protected:
+    // Puts the track below its sequence and its clips below the track.
+    static void LinkTrack(const AbstractSequenceTrack& track, SequenceObjectList& objects,
+                          const EditorSequence* sequence);
+
 public:
     AbstractSequenceTrack() = default;
-    AbstractSequenceTrack(const AbstractSequenceTrack&) {}
+    AbstractSequenceTrack(const AbstractSequenceTrack&) : Revisioned() {}
     AbstractSequenceTrack& operator=(const AbstractSequenceTrack&) { return *this; }
     virtual ~AbstractSequenceTrack() {}
 

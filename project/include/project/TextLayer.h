@@ -15,7 +15,9 @@
 #include <project/Mask.h>
 #include <project/ProjectApi.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,12 +116,31 @@ public:
     }
 
     // --- content --------------------------------------------------------------------------------------
-    TokenList& Text();
     const TokenList& Text() const;
-    EffectInstanceList& Effects();
+    // Changes the text in place (linking, unlinking or changing tokens) as one write: the layer's
+    // revision rises after. AppendToken is the edit of a text being built.
+    void EditText(const std::function<void(TokenList&)>& edit);
+    void AppendToken(const TokenPtr& token);
     const EffectInstanceList& Effects() const;
-    MaskList& Masks();
+    // The effect edits, as the composition's layer edits: each links what it puts in below
+    // this object and raises its revision.
+    void AddEffect(const EffectInstancePtr& item);
+    void InsertEffect(std::size_t index, const EffectInstancePtr& item);
+    bool RemoveEffect(const EffectInstancePtr& item);
+    EffectInstancePtr RemoveEffectAt(std::size_t index);
+    void MoveEffect(std::size_t from, std::size_t to);
+    EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item);
+    void SetEffects(const EffectInstanceList& items);
     const MaskList& Masks() const;
+    // The mask edits, as the composition's layer edits: each links what it puts in below
+    // this object and raises its revision.
+    void AddMask(const MaskPtr& item);
+    void InsertMask(std::size_t index, const MaskPtr& item);
+    bool RemoveMask(const MaskPtr& item);
+    MaskPtr RemoveMaskAt(std::size_t index);
+    void MoveMask(std::size_t from, std::size_t to);
+    MaskPtr ReplaceMask(std::size_t index, const MaskPtr& item);
+    void SetMasks(const MaskList& items);
     // The format table, changed only through the format operations below.
     const FormatList& Formats() const;
 
@@ -172,6 +193,8 @@ public:
     virtual void DeserializeTokens(const std::wstring& text, TokenList& tokens, FormatList& formats) const;
 
 private:
+    // Puts the effects and masks below the layer (after reading or copying).
+    void LinkParts() const;
     friend class LayerReaders;
     struct TextLayer_Impl;
 

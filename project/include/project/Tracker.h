@@ -8,6 +8,7 @@
 #include <kcore/matl/KtPoint.h>
 #include <project/Deserializer.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 #include <project/TrackingPoint.h>
 
 #include <cstdint>
@@ -23,7 +24,7 @@ using TrackerPtr = std::shared_ptr<Tracker>;
 // An asset layer's trackers, in order.
 using TrackerList = kcore::KtList<TrackerPtr, std::vector>;
 
-class PROJECT_API Tracker {
+class PROJECT_API Tracker : public Revisioned {
 public:
     // The values of these three are stored in project files; any number read is kept.
     enum TrackerType : std::int32_t {
@@ -77,10 +78,11 @@ public:
     void ClearParentLayerID();
     // Empty only for a tracker read from an element that lacked the point: such a tracker is saved
     // without it and cannot be tracked.
-    TrackingPointPtr& PrimaryTrackingPoint();
     const TrackingPointPtr& PrimaryTrackingPoint() const;
-    TrackingPointPtr& SecondaryTrackingPoint();
     const TrackingPointPtr& SecondaryTrackingPoint() const;
+    // A point set here is put below the tracker: its writes raise the tracker and its layer.
+    void SetPrimaryTrackingPoint(const TrackingPointPtr& point);
+    void SetSecondaryTrackingPoint(const TrackingPointPtr& point);
 
 private:
     friend class AssetLayer;
@@ -95,6 +97,7 @@ private:
 
     // doc is a QDomDocument*, parent a QDomElement*: appends the "Tracker" element.
     void Serialize(void* doc, void* parent) const;
+    void LinkPoints() const;
 
     struct Tracker_Impl;
     std::unique_ptr<Tracker_Impl> impl_;

@@ -7,6 +7,7 @@
 #include <kcore/KtID.h>
 #include <kcore/matl/KtPoint.h>
 #include <project/ProjectApi.h>
+#include <project/Revision.h>
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,7 @@ class TrackingPoint;
 struct TrackerTestAccess;
 using TrackingPointPtr = std::shared_ptr<TrackingPoint>;
 
-class PROJECT_API TrackingPoint {
+class PROJECT_API TrackingPoint : public Revisioned {
 public:
     // Stored in project files.
     enum TrackingPointType : std::int32_t { Primary = 0, Secondary = 1 };

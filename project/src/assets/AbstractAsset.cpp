@@ -24,9 +24,19 @@ const std::wstring& AbstractAsset::Name() const {
 }
 void AbstractAsset::SetName(const std::wstring& name) {
     CommonFields().name = name;
+    RaiseRevision();
 }
-AssetInstanceList& AbstractAsset::Instances() {
-    return CommonFields().instances;
+void AbstractAsset::AddInstance(const std::weak_ptr<AbstractAssetInstance>& instance) {
+    CommonFields().instances.Append(instance);
+    RaiseRevision();
+}
+void AbstractAsset::RemoveInstanceAt(std::size_t index) {
+    CommonFields().instances.RemoveAt(index);
+    RaiseRevision();
+}
+void AbstractAsset::SetInstances(const AssetInstanceList& instances) {
+    CommonFields().instances = instances;
+    RaiseRevision();
 }
 const AssetInstanceList& AbstractAsset::Instances() const {
     return CommonFields().instances;
@@ -36,9 +46,11 @@ const kcore::KtID& AbstractAsset::ParentFolderID() const {
 }
 void AbstractAsset::SetParentFolderID(const kcore::KtID& id) {
     CommonFields().parentFolderID = id;
+    RaiseRevision();
 }
 void AbstractAsset::ClearParentBinFolder() {
     CommonFields().parentFolderID.Clear();
+    RaiseRevision();
 }
 
 double AbstractAsset::AspectRatio(const AssetPtr& asset) {

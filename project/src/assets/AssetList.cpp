@@ -8,8 +8,11 @@
 
 #include <kcore/thread/KtCriticalSection.h>
 
+#include "revision/ListEdits.h"
+
 #include <atomic>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace oxel::project {
 
@@ -19,9 +22,10 @@ public:
     BinFolder root;
     // Owns nothing: an asset that has left the list and has no other owner is not found through it.
     mutable std::unordered_map<kcore::KtID, std::weak_ptr<AbstractAsset>> index;
-    // Atomic because the modifiable All() sets it without the lock.
+    // Atomic because GetByType and the readers of All() look at the list without the lock.
     mutable std::atomic<bool> stale{true};
     mutable kcore::thread::KtCriticalSection lock;
+    RevisionNodePtr owner;
 
     // The caller holds the lock. Later assets replace earlier ones with the same identifier.
     void RebuildIndex() const {
@@ -53,19 +57,73 @@ constexpr unsigned kHighestVersion = 0;
 AssetList::AssetList() : impl_(std::make_unique<AssetList_Impl>()) {}
 AssetList::~AssetList() = default;
 
-AssetPtrList& AssetList::All() {
-    impl_->stale = true;
-    return impl_->assets;
+void AssetList::SetRevisionOwner(const RevisionNodePtr& owner) {
+    impl_->owner = owner;
+    LinkAssets();
+}
+
+void AssetList::LinkAssets() const {
+    if (!impl_->owner)
+        return;
+    impl_->root.RevisionNodeOf()->LinkTo(impl_->owner);
+    for (const AssetPtr& asset : impl_->assets)
+        if (asset)
+            asset->RevisionNodeOf()->LinkTo(impl_->owner);
+}
+
+void AssetList::Raised() const {
+    LinkAssets();
+    if (impl_->owner)
+        impl_->owner->Raise();
 }
 const AssetPtrList& AssetList::All() const {
     return impl_->assets;
+}
+
+void AssetList::AddAsset(const AssetPtr& asset) {
+    Mutate([&asset](AssetPtrList& assets) { assets.Append(asset); });
+}
+void AssetList::InsertAsset(std::size_t index, const AssetPtr& asset) {
+    Mutate([&](AssetPtrList& assets) { edits::InsertAt(assets, index, asset); });
+}
+bool AssetList::RemoveAsset(const AssetPtr& asset) {
+    bool removed = false;
+    Mutate([&](AssetPtrList& assets) { removed = edits::RemoveItem(assets, asset); });
+    return removed;
+}
+AssetPtr AssetList::RemoveAssetAt(std::size_t index) {
+    AssetPtr removed;
+    Mutate([&](AssetPtrList& assets) { removed = edits::RemoveAt(assets, index); });
+    return removed;
+}
+void AssetList::MoveAsset(std::size_t from, std::size_t to) {
+    Mutate([&](AssetPtrList& assets) { edits::MoveItem(assets, from, to); });
+}
+AssetPtr AssetList::ReplaceAsset(std::size_t index, const AssetPtr& asset) {
+    AssetPtr old;
+    Mutate([&](AssetPtrList& assets) { old = edits::Replace(assets, index, asset); });
+    return old;
+}
+void AssetList::SetAssets(const AssetPtrList& assets) {
+    Mutate([&assets](AssetPtrList& list) { list = assets; });
 }
 
 void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
     kcore::thread::KtScopedLock guard(impl_->lock);
     // Stale before the change runs, so that an exception half way still leaves a correct index.
     impl_->stale = true;
+    const AssetPtrList before = impl_->assets;
     change(impl_->assets);
+    // An asset taken out (kept by an undo step, say) no longer raises the project; put back, it
+    // is linked again.
+    std::unordered_set<const AbstractAsset*> kept;
+    for (const AssetPtr& asset : impl_->assets)
+        kept.insert(asset.get());
+    for (const AssetPtr& asset : before)
+        if (asset && !kept.count(asset.get()) && impl_->owner &&
+            asset->RevisionNodeOf()->Parent() == impl_->owner)
+            asset->RevisionNodeOf()->SetParent(nullptr);
+    Raised();
 }
 
 AssetPtr AssetList::GetByID(const kcore::KtID& id) const {
@@ -149,6 +207,7 @@ void AssetList::Deserialize(void* element, MediaManager& media,
     kcore::thread::KtScopedLock guard(impl_->lock);
     impl_->assets = std::move(read);
     impl_->root.impl_.swap(root.impl_);
+    impl_->root.LinkFolders();
     impl_->index = {};
     impl_->stale = true;
 }

@@ -3,6 +3,7 @@
 #include <project/XmlHelpers.h>
 
 #include "AssetXml.h"
+#include "revision/ListEdits.h"
 
 namespace oxel::project {
 
@@ -63,7 +64,8 @@ BinFolder::BinFolder(void* element, const AssetPtrList& assets) : impl_(std::mak
     Deserialize(element, assets);
 }
 
-BinFolder::BinFolder(const BinFolder& other) : impl_(std::make_unique<BinFolder_Impl>(*other.impl_)) {}
+BinFolder::BinFolder(const BinFolder& other)
+    : Revisioned(), impl_(std::make_unique<BinFolder_Impl>(*other.impl_)) {}
 
 BinFolder::~BinFolder() = default;
 
@@ -82,6 +84,7 @@ BinFolderPtr BinFolder::Copy(const BinFolderPtr& folder) {
     copy->impl_->folders.Clear();
     for (const BinFolderPtr& sub : folder->impl_->folders)
         copy->impl_->folders.Append(Copy(sub));
+    copy->LinkFolders();
     return copy;
 }
 
@@ -93,33 +96,73 @@ const std::wstring& BinFolder::Name() const {
 }
 void BinFolder::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 bool BinFolder::IsExpanded() const {
     return impl_->expanded;
 }
 void BinFolder::SetExpanded(bool expanded) {
     impl_->expanded = expanded;
+    RaiseRevision();
 }
 const kcore::KtID& BinFolder::ParentFolderID() const {
     return impl_->parentFolderID;
 }
 void BinFolder::SetParentFolderID(const kcore::KtID& id) {
     impl_->parentFolderID = id;
+    RaiseRevision();
 }
 void BinFolder::ClearParentBinFolder() {
     impl_->parentFolderID.Clear();
-}
-AssetWeakPtrList& BinFolder::Assets() {
-    return impl_->assets;
+    RaiseRevision();
 }
 const AssetWeakPtrList& BinFolder::Assets() const {
     return impl_->assets;
 }
-kcore::KtList<BinFolderPtr>& BinFolder::Folders() {
-    return impl_->folders;
-}
 const kcore::KtList<BinFolderPtr>& BinFolder::Folders() const {
     return impl_->folders;
+}
+void BinFolder::AddAsset(const std::weak_ptr<AbstractAsset>& asset) {
+    impl_->assets.Append(asset);
+    RaiseRevision();
+}
+void BinFolder::InsertAsset(std::size_t index, const std::weak_ptr<AbstractAsset>& asset) {
+    edits::InsertAt(impl_->assets, index, asset);
+    RaiseRevision();
+}
+void BinFolder::RemoveAssetAt(std::size_t index) {
+    edits::RemoveAt(impl_->assets, index);
+    RaiseRevision();
+}
+void BinFolder::SetAssets(const AssetWeakPtrList& assets) {
+    impl_->assets = assets;
+    RaiseRevision();
+}
+void BinFolder::AddFolder(const BinFolderPtr& folder) {
+    edits::OwnedBy(impl_->folders, RevisionNodeOf()).Add(folder);
+}
+void BinFolder::InsertFolder(std::size_t index, const BinFolderPtr& folder) {
+    edits::OwnedBy(impl_->folders, RevisionNodeOf()).Insert(index, folder);
+}
+bool BinFolder::RemoveFolder(const BinFolderPtr& folder) {
+    return edits::OwnedBy(impl_->folders, RevisionNodeOf()).Remove(folder);
+}
+BinFolderPtr BinFolder::RemoveFolderAt(std::size_t index) {
+    return edits::OwnedBy(impl_->folders, RevisionNodeOf()).RemoveAt(index);
+}
+void BinFolder::MoveFolder(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->folders, RevisionNodeOf()).Move(from, to);
+}
+void BinFolder::SetFolders(const kcore::KtList<BinFolderPtr>& folders) {
+    edits::OwnedBy(impl_->folders, RevisionNodeOf()).Set(folders);
+}
+void BinFolder::LinkFolders() const {
+    for (const BinFolderPtr& folder : impl_->folders) {
+        if (!folder)
+            continue;
+        LinkBelow(folder->RevisionNodeOf());
+        folder->LinkFolders();
+    }
 }
 
 BinFolderPtr BinFolder::FindFolderByID(const kcore::KtID& id) const {
@@ -220,6 +263,8 @@ void BinFolder::Deserialize(void* element, const AssetPtrList& assets) {
     }
 
     *impl_ = std::move(read);
+    LinkFolders();
+    RaiseRevision();
 }
 
 } // namespace oxel::project

@@ -4,6 +4,7 @@
 
 #include "AssetXml.h"
 #include "CompositionAssetImpl.h"
+#include "revision/ListEdits.h"
 
 #include <project/AbstractLayer.h>
 
@@ -79,6 +80,8 @@ CompositionAsset::CompositionAsset(const std::wstring& name, AudioVideoSettings:
     impl_->name = name;
     impl_->settings = AudioVideoSettings(preset, frameCount);
     impl_->outPoint = frameCount;
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<AbstractPluginManager>& pluginManager,
@@ -86,6 +89,9 @@ CompositionAsset::CompositionAsset(void* element, const std::shared_ptr<Abstract
                                    ProjectTextureImageCache& textureCache)
     : impl_(std::make_unique<CompositionAsset_Impl>()) {
     ReadElement(element, *impl_, pluginManager, effectFactory, textureCache);
+    LinkLayers();
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(const std::wstring& text,
@@ -95,10 +101,16 @@ CompositionAsset::CompositionAsset(const std::wstring& text,
     : impl_(std::make_unique<CompositionAsset_Impl>()) {
     const assetxml::Fragment fragment(text);
     ReadElement(&fragment.element, *impl_, pluginManager, effectFactory, textureCache);
+    LinkLayers();
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 CompositionAsset::CompositionAsset(const CompositionAsset& other)
-    : AbstractAsset(other), impl_(std::make_unique<CompositionAsset_Impl>(*other.impl_)) {}
+    : AbstractAsset(other), impl_(std::make_unique<CompositionAsset_Impl>(*other.impl_)) {
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
+}
 
 CompositionAsset::~CompositionAsset() = default;
 
@@ -124,6 +136,7 @@ AssetPtr CompositionAsset::Clone() const {
     copy->impl_->instances.Clear();
     copy->impl_->layers.Clear();
     CloneLayersInto(*copy);
+    copy->LinkLayers();
     return copy;
 }
 
@@ -189,6 +202,12 @@ void CompositionAsset::Deserialize(const std::wstring& text,
     read.instances = std::move(impl_->instances);
     read.layerPanelState = std::move(impl_->layerPanelState);
     *impl_ = std::move(read);
+    LinkLayers();
+    RaiseRevision();
+}
+
+void CompositionAsset::LinkLayers() const {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).LinkAll();
 }
 
 AudioVideoSettings& CompositionAsset::Settings() {
@@ -197,14 +216,38 @@ AudioVideoSettings& CompositionAsset::Settings() {
 const AudioVideoSettings& CompositionAsset::Settings() const {
     return impl_->settings;
 }
-CompositionRenderSettings& CompositionAsset::RenderSettings() const {
+void CompositionAsset::SetSettings(const AudioVideoSettings& settings) {
+    impl_->settings = settings;
+}
+CompositionRenderSettings& CompositionAsset::RenderSettings() {
     return impl_->renderSettings;
 }
-LayerList& CompositionAsset::Layers() {
-    return impl_->layers;
+const CompositionRenderSettings& CompositionAsset::RenderSettings() const {
+    return impl_->renderSettings;
 }
 const LayerList& CompositionAsset::Layers() const {
     return impl_->layers;
+}
+void CompositionAsset::AddLayer(const LayerPtr& layer) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Add(layer);
+}
+void CompositionAsset::InsertLayer(std::size_t index, const LayerPtr& layer) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Insert(index, layer);
+}
+bool CompositionAsset::RemoveLayer(const LayerPtr& layer) {
+    return edits::OwnedBy(impl_->layers, RevisionNodeOf()).Remove(layer);
+}
+LayerPtr CompositionAsset::RemoveLayerAt(std::size_t index) {
+    return edits::OwnedBy(impl_->layers, RevisionNodeOf()).RemoveAt(index);
+}
+void CompositionAsset::MoveLayer(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Move(from, to);
+}
+LayerPtr CompositionAsset::ReplaceLayer(std::size_t index, const LayerPtr& layer) {
+    return edits::OwnedBy(impl_->layers, RevisionNodeOf()).Replace(index, layer);
+}
+void CompositionAsset::SetLayers(const LayerList& layers) {
+    edits::OwnedBy(impl_->layers, RevisionNodeOf()).Set(layers);
 }
 
 int CompositionAsset::CurrentTimeIndicator() const {
@@ -212,42 +255,49 @@ int CompositionAsset::CurrentTimeIndicator() const {
 }
 void CompositionAsset::SetCurrentTimeIndicator(int frame) {
     impl_->currentTimeIndicator = frame;
+    RaiseRevision();
 }
 int CompositionAsset::InPoint() const {
     return impl_->inPoint;
 }
 void CompositionAsset::SetInPoint(int frame) {
     impl_->inPoint = frame < 0 ? 0 : frame;
+    RaiseRevision();
 }
 int CompositionAsset::OutPoint() const {
     return impl_->outPoint;
 }
 void CompositionAsset::SetOutPoint(int frame) {
     impl_->outPoint = frame;
+    RaiseRevision();
 }
 double CompositionAsset::TimelineZoom() const {
     return impl_->timelineZoom;
 }
 void CompositionAsset::SetTimelineZoom(double zoom) {
     impl_->timelineZoom = zoom;
+    RaiseRevision();
 }
 int CompositionAsset::SplitterPosition() const {
     return impl_->splitterPosition;
 }
 void CompositionAsset::SetSplitterPosition(int position) {
     impl_->splitterPosition = position;
+    RaiseRevision();
 }
 TimeFormat CompositionAsset::TimelineTimeFormat() const {
     return impl_->timelineTimeFormat;
 }
 void CompositionAsset::SetTimelineTimeFormat(TimeFormat format) {
     impl_->timelineTimeFormat = format;
+    RaiseRevision();
 }
 SnapMode CompositionAsset::TimelineSnapMode() const {
     return impl_->timelineSnapMode;
 }
 void CompositionAsset::SetTimelineSnapMode(SnapMode mode) {
     impl_->timelineSnapMode = mode;
+    RaiseRevision();
 }
 
 PanelRenderState& CompositionAsset::ViewerPanelState() {

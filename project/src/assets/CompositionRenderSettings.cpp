@@ -36,8 +36,18 @@ CompositionRenderSettings::CompositionRenderSettings(const CompositionRenderSett
     : impl_(std::make_unique<Impl>(*other.impl_)) {}
 
 CompositionRenderSettings& CompositionRenderSettings::operator=(CompositionRenderSettings other) {
+    // The owner stays: these are still the settings of the same composition.
     impl_.swap(other.impl_);
+    Raised();
     return *this;
+}
+
+void CompositionRenderSettings::SetRevisionOwner(RevisionNode* owner) {
+    owner_ = owner;
+}
+void CompositionRenderSettings::Raised() const {
+    if (owner_)
+        owner_->Raise();
 }
 
 CompositionRenderSettings::~CompositionRenderSettings() = default;
@@ -80,54 +90,63 @@ bool CompositionRenderSettings::FogEnabled() const {
 }
 void CompositionRenderSettings::SetFogEnabled(bool enabled) {
     impl_->fogEnabled = enabled;
+    Raised();
 }
 float CompositionRenderSettings::FogNearDistance() const {
     return impl_->fogNearDistance;
 }
 void CompositionRenderSettings::SetFogNearDistance(float distance) {
     impl_->fogNearDistance = distance;
+    Raised();
 }
 float CompositionRenderSettings::FogFarDistance() const {
     return impl_->fogFarDistance;
 }
 void CompositionRenderSettings::SetFogFarDistance(float distance) {
     impl_->fogFarDistance = distance;
+    Raised();
 }
 float CompositionRenderSettings::FogDensity() const {
     return impl_->fogDensity;
 }
 void CompositionRenderSettings::SetFogDensity(float density) {
     impl_->fogDensity = density;
+    Raised();
 }
 const kcore::KtColorRGBA_32f& CompositionRenderSettings::FogColor() const {
     return impl_->fogColor;
 }
 void CompositionRenderSettings::SetFogColor(const kcore::KtColorRGBA_32f& color) {
     impl_->fogColor = color;
+    Raised();
 }
 CompositionRenderSettings::FalloffType CompositionRenderSettings::FogFalloff() const {
     return impl_->fogFalloff;
 }
 void CompositionRenderSettings::SetFogFalloff(FalloffType falloff) {
     impl_->fogFalloff = falloff;
+    Raised();
 }
 bool CompositionRenderSettings::MotionBlurEnabled() const {
     return impl_->motionBlurEnabled;
 }
 void CompositionRenderSettings::SetMotionBlurEnabled(bool enabled) {
     impl_->motionBlurEnabled = enabled;
+    Raised();
 }
 float CompositionRenderSettings::ShutterAngle() const {
     return impl_->shutterAngle;
 }
 void CompositionRenderSettings::SetShutterAngle(float angle) {
     impl_->shutterAngle = angle;
+    Raised();
 }
 float CompositionRenderSettings::ShutterPhase() const {
     return impl_->shutterPhase;
 }
 void CompositionRenderSettings::SetShutterPhase(float phase) {
     impl_->shutterPhase = phase;
+    Raised();
 }
 
 } // namespace oxel::project

@@ -219,11 +219,14 @@ void ImageAsset::Serialize(void* doc, void* parent, const ProjectTextureImageCac
 void ImageAsset::Deserialize(const std::wstring& text, const std::shared_ptr<AbstractPluginManager>&,
                              const Abstract3DEffectFactory&, ProjectTextureImageCache&) {
     const ReadFields fields = ReadImageElement(assetxml::Fragment(text).element);
-    KtScopedLock guard(*impl_->lock);
-    // Facts cached for another file would describe the wrong picture.
-    if (fields.filename != impl_->filename)
-        impl_->ForgetFacts();
-    impl_->Store(fields);
+    {
+        KtScopedLock guard(*impl_->lock);
+        // Facts cached for another file would describe the wrong picture.
+        if (fields.filename != impl_->filename)
+            impl_->ForgetFacts();
+        impl_->Store(fields);
+    }
+    RaiseRevision();
 }
 
 std::wstring ImageAsset::Filename() const {
@@ -236,6 +239,7 @@ void ImageAsset::SetFilename(const std::wstring& path) {
     impl_->filename = path;
     impl_->ForgetFacts();
     impl_->par = PAR_Square;
+    RaiseRevision();
 }
 
 int ImageAsset::PixelBitCount() const {
@@ -255,6 +259,7 @@ PAR ImageAsset::PixelAspectRatio() const {
 }
 void ImageAsset::SetPixelAspectRatio(PAR par) {
     impl_->par = par;
+    RaiseRevision();
 }
 
 ImageAsset::FileStatus ImageAsset::Status() const {
@@ -312,6 +317,7 @@ bool ImageAsset::IsDirty() const {
 }
 void ImageAsset::SetDirty(bool dirty) {
     impl_->dirty = dirty;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

@@ -81,12 +81,14 @@ MediaAsset::OverrideOptions::OverrideOptions(const OverrideOptions& other) {
 }
 
 MediaAsset::OverrideOptions& MediaAsset::OverrideOptions::operator=(const OverrideOptions& other) {
-    OverrideFrameRate = other.OverrideFrameRate.load();
-    OverrideFields = other.OverrideFields.load();
-    OverridePAR = other.OverridePAR.load();
+    // The values before the switches: a stream reading meanwhile never sees an override switched on
+    // with the value it replaces.
     FrameRate = other.FrameRate.load();
     Fields = other.Fields.load();
     PAR = other.PAR.load();
+    OverrideFrameRate = other.OverrideFrameRate.load();
+    OverrideFields = other.OverrideFields.load();
+    OverridePAR = other.OverridePAR.load();
     return *this;
 }
 
@@ -281,8 +283,11 @@ void MediaAsset::Deserialize(const std::wstring& text, const std::shared_ptr<Abs
                              const Abstract3DEffectFactory&, ProjectTextureImageCache&) {
     SavedFields fields;
     fields.Read(assetxml::Fragment(text).element);
-    KtScopedLock guard(impl_->Lock());
-    impl_->Store(fields);
+    {
+        KtScopedLock guard(impl_->Lock());
+        impl_->Store(fields);
+    }
+    RaiseRevision();
 }
 
 bool MediaAsset::IsImageSequence() const {
@@ -304,6 +309,7 @@ bool MediaAsset::IsDirty() const {
 }
 void MediaAsset::SetDirty(bool dirty) {
     impl_->dirty = dirty;
+    RaiseRevision();
 }
 
 void MediaAsset::Sleep() {
@@ -361,9 +367,11 @@ int MediaAsset::TrimmerOutPoint() const {
 }
 void MediaAsset::SetTrimmerInPoint(int frame) {
     impl_->trimmerIn = frame;
+    RaiseRevision();
 }
 void MediaAsset::SetTrimmerOutPoint(int frame) {
     impl_->trimmerOut = frame;
+    RaiseRevision();
 }
 
 void MediaAsset::SetCountedVideoFrames(int frames) {
@@ -388,36 +396,44 @@ MediaAudioStreamPtr MediaAsset::AudioStream() const {
     return impl_->audio;
 }
 
-MediaAsset::OverrideOptions& MediaAsset::Override() {
-    return impl_->shared->overrides;
-}
 const MediaAsset::OverrideOptions& MediaAsset::Override() const {
     return impl_->shared->overrides;
+}
+void MediaAsset::SetOverride(const OverrideOptions& options) {
+    impl_->shared->overrides = options;
+    RaiseRevision();
 }
 
 void MediaAsset::SetMediaFile(std::shared_ptr<SharedMediaFile> file) {
     KtScopedLock guard(impl_->Lock());
     impl_->DropStreams();
     impl_->TakeFile(std::move(file));
+    RaiseRevision();
 }
 
 void MediaAsset::SetMediaFileStatus(int result) {
     KtScopedLock guard(impl_->Lock());
     impl_->status = StatusFromResult(result);
+    RaiseRevision();
 }
 
 void MediaAsset::Relink(const std::wstring& path, std::shared_ptr<SharedMediaFile> file, int result) {
-    KtScopedLock guard(impl_->Lock());
-    impl_->DropStreams();
-    impl_->filename = path;
-    impl_->TakeFile(std::move(file));
-    impl_->status = StatusFromResult(result);
-    if (impl_->status == Ok && impl_->file) {
-        KtScopedLock reader(impl_->file->Lock());
-        impl_->file->File()->Open();
-        // A reopen that fails leaves a closed reader, which must not read as online.
-        impl_->status = StatusFromResult(impl_->file->File()->Status());
+    {
+        KtScopedLock guard(impl_->Lock());
+        impl_->DropStreams();
+        impl_->filename = path;
+        impl_->TakeFile(std::move(file));
+        impl_->status = StatusFromResult(result);
+        if (impl_->status == Ok && impl_->file) {
+            KtScopedLock reader(impl_->file->Lock());
+            impl_->file->File()->Open();
+            // A reopen that fails leaves a closed reader, which must not read as online.
+            impl_->status = StatusFromResult(impl_->file->File()->Status());
+        }
     }
+    // Another file: every frame may differ. Raised outside the lock, since whoever hears it may
+    // read the asset.
+    RaiseRevision();
 }
 
 } // namespace oxel::project

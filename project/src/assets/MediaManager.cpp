@@ -95,8 +95,10 @@ MediaAssetPtr MediaManager::CreateMediaAsset(const std::wstring& path) {
 MediaAssetPtr MediaManager::CreateImageSequence(const std::wstring& folder, double frameRate) {
     const MediaManager_Impl::Entry& entry = impl_->Lookup(folder, true, frameRate);
     MediaAssetPtr asset(new MediaAsset(folder, entry.file, entry.result, true));
-    asset->Override().OverrideFrameRate = true;
-    asset->Override().FrameRate = frameRate;
+    MediaAsset::OverrideOptions options = asset->Override();
+    options.OverrideFrameRate = true;
+    options.FrameRate = frameRate;
+    asset->SetOverride(options);
     return asset;
 }
 

@@ -119,6 +119,7 @@ void SolidAsset::Deserialize(const std::wstring& text, const std::shared_ptr<Abs
     read.Read(assetxml::Fragment(text).element);
     read.instances = std::move(impl_->instances);
     *impl_ = std::move(read);
+    RaiseRevision();
 }
 
 const kcore::KtColorRGBA_32f& SolidAsset::Color() const {
@@ -126,18 +127,22 @@ const kcore::KtColorRGBA_32f& SolidAsset::Color() const {
 }
 void SolidAsset::SetColor(const kcore::KtColorRGBA_32f& color) {
     impl_->color = color;
+    RaiseRevision();
 }
 void SolidAsset::SetWidth(int width) {
     impl_->width = width;
+    RaiseRevision();
 }
 void SolidAsset::SetHeight(int height) {
     impl_->height = height;
+    RaiseRevision();
 }
 PAR SolidAsset::PixelAspectRatio() const {
     return impl_->par;
 }
 void SolidAsset::SetPixelAspectRatio(PAR par) {
     impl_->par = par;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

@@ -165,11 +165,21 @@ AudioVideoSettings::AudioVideoSettings(const AudioVideoSettings& other)
     : impl_(std::make_unique<AudioVideoSettings_Impl>(*other.impl_)) {}
 
 AudioVideoSettings& AudioVideoSettings::operator=(AudioVideoSettings other) {
+    // The owner stays: these are still the settings of the same composition or sequence.
     std::swap(impl_, other.impl_);
+    Raised();
     return *this;
 }
 
 AudioVideoSettings::~AudioVideoSettings() = default;
+
+void AudioVideoSettings::SetRevisionOwner(RevisionNode* owner) {
+    owner_ = owner;
+}
+void AudioVideoSettings::Raised() const {
+    if (owner_)
+        owner_->Raise();
+}
 
 bool AudioVideoSettings::operator==(const AudioVideoSettings& other) const {
     const AudioVideoSettings_Impl& a = *impl_;
@@ -194,6 +204,7 @@ void AudioVideoSettings::Configure(Preset preset) {
     impl_->frameRate = p.frameRate;
     impl_->pixelAspectRatio = p.par;
     impl_->audioSampleRate = SampleRate_48000;
+    Raised();
 }
 
 std::int32_t AudioVideoSettings::Width() const {
@@ -201,45 +212,53 @@ std::int32_t AudioVideoSettings::Width() const {
 }
 void AudioVideoSettings::SetWidth(std::int32_t width) {
     impl_->width = width;
+    Raised();
 }
 std::int32_t AudioVideoSettings::Height() const {
     return impl_->height;
 }
 void AudioVideoSettings::SetHeight(std::int32_t height) {
     impl_->height = height;
+    Raised();
 }
 std::int32_t AudioVideoSettings::FrameCount() const {
     return impl_->frameCount;
 }
 void AudioVideoSettings::SetFrameCount(std::int32_t frameCount) {
     impl_->frameCount = frameCount;
+    Raised();
 }
 VideoFields AudioVideoSettings::Fields() const {
     return impl_->fields;
 }
 void AudioVideoSettings::SetFields(VideoFields fields) {
     impl_->fields = fields;
+    Raised();
 }
 double AudioVideoSettings::FrameRate() const {
     return impl_->frameRate;
 }
 void AudioVideoSettings::SetFrameRate(double frameRate) {
     impl_->frameRate = frameRate;
+    Raised();
 }
 PAR AudioVideoSettings::PixelAspectRatio() const {
     return impl_->pixelAspectRatio;
 }
 void AudioVideoSettings::SetPixelAspectRatio(PAR par) {
     impl_->pixelAspectRatio = par;
+    Raised();
 }
 AudioSamplingRate AudioVideoSettings::AudioSampleRate() const {
     return impl_->audioSampleRate;
 }
 void AudioVideoSettings::SetAudioSampleRate(AudioSamplingRate rate) {
     impl_->audioSampleRate = rate;
+    Raised();
 }
 void AudioVideoSettings::SetCustomPixelAspectRatio(double ratio) {
     impl_->customPixelAspectRatio = ratio;
+    Raised();
 }
 
 double AudioVideoSettings::PixelAspectRatioValue() const {

@@ -1,4 +1,5 @@
 #include <project/Project.h>
+#include <project/ProjectSnapshot.h>
 
 #include <project/AbstractPluginManager.h>
 #include <project/XmlHelpers.h>
@@ -29,6 +30,8 @@ struct Project::Project_Impl {
     ProjectMetadata metadata;
     EditorSequencePtr sequence;
     ProjectTextureImageCache textureCache;
+    // The last snapshot handed out, whose unchanged copies the next one shares.
+    std::shared_ptr<const ProjectSnapshot> snapshot;
 
     void Write(QDomDocument& doc) const {
         QDomElement root = doc.createElement(kTag);
@@ -60,7 +63,11 @@ struct Project::Project_Impl {
     }
 };
 
-Project::Project() : impl_(std::make_unique<Project_Impl>()) {}
+Project::Project() : impl_(std::make_unique<Project_Impl>()) {
+    impl_->assets.SetRevisionOwner(RevisionNodeOf());
+    impl_->settings.SetRevisionOwner(RevisionNodeOf());
+    impl_->metadata.SetRevisionOwner(RevisionNodeOf());
+}
 Project::~Project() = default;
 
 ProjectPtr Project::Create(const std::shared_ptr<AbstractPluginManager>& pluginManager) {
@@ -85,6 +92,7 @@ ProjectPtr Project::CreateFromXml(const std::wstring& text, const std::wstring& 
     QDomDocument doc;
     xml::ParseDocument(doc, xml::ToQString(text));
     impl.Read(doc.documentElement(), effectFactory);
+    project->LinkParts();
 
     if (pluginManager)
         pluginManager->SetCurrentProject(project);
@@ -100,6 +108,7 @@ ProjectPtr Project::CreateFromXml(const QDomElement& element, const std::wstring
     impl.pluginManager = pluginManager;
     impl.textureCache.SetTexturesFolderPath(texturesFolderPath);
     impl.Read(element, effectFactory);
+    project->LinkParts();
     if (pluginManager)
         pluginManager->SetCurrentProject(project);
     return project;
@@ -129,6 +138,7 @@ const std::wstring& Project::Name() const {
 }
 void Project::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 const std::wstring& Project::Filename() const {
     return impl_->filename;
@@ -168,11 +178,29 @@ const ProjectTextureImageCache& Project::TextureImageCache() const {
     return impl_->textureCache;
 }
 
+void Project::SetChangeObserver(RevisionNode::Observer observer) {
+    RevisionNodeOf()->SetObserver(std::move(observer));
+}
+
+std::shared_ptr<const ProjectSnapshot> Project::Snapshot() {
+    impl_->snapshot = ProjectSnapshot::Take(*this, impl_->snapshot);
+    return impl_->snapshot;
+}
+
+void Project::LinkParts() {
+    if (impl_->sequence)
+        LinkBelow(impl_->sequence->RevisionNodeOf());
+    impl_->assets.LinkAssets();
+}
+
 EditorSequencePtr Project::Sequence() const {
     return impl_->sequence;
 }
 void Project::SetSequence(EditorSequencePtr sequence) {
     impl_->sequence = std::move(sequence);
+    if (impl_->sequence)
+        LinkBelow(impl_->sequence->RevisionNodeOf());
+    RaiseRevision();
 }
 const std::shared_ptr<AbstractPluginManager>& Project::PluginManager() const {
     return impl_->pluginManager;

@@ -71,6 +71,8 @@ template <> struct Kind<std::wstring> {
 
 struct ProjectMetadata::ProjectMetadata_Impl {
     std::mutex mutex;
+    // The project's node: every change of a stored value raises it.
+    RevisionNodePtr owner;
     std::tuple<Table<bool>, Table<int>, Table<float>, Table<kcore::KtID>, Table<std::wstring>> tables;
 
     template <typename T> Table<T>& Of() { return std::get<Table<T>>(tables); }
@@ -88,20 +90,42 @@ struct ProjectMetadata::ProjectMetadata_Impl {
         return Of<T>().try_emplace(key).first->second;
     }
     template <typename T> void Set(std::uint64_t key, const T& value) {
-        std::lock_guard lock(mutex);
-        Of<T>().insert_or_assign(key, value);
+        {
+            std::lock_guard lock(mutex);
+            Of<T>().insert_or_assign(key, value);
+        }
+        Raise();
     }
     template <typename T> T GetOrSet(std::uint64_t key, const T& defaultValue) {
-        std::lock_guard lock(mutex);
-        return Of<T>().try_emplace(key, defaultValue).first->second;
+        T value;
+        bool stored = false;
+        {
+            std::lock_guard lock(mutex);
+            const auto [entry, inserted] = Of<T>().try_emplace(key, defaultValue);
+            value = entry->second;
+            stored = inserted;
+        }
+        if (stored)
+            Raise();
+        return value;
     }
     template <typename T> bool Has(std::uint64_t key) {
         std::lock_guard lock(mutex);
         return Of<T>().contains(key);
     }
     template <typename T> void Remove(std::uint64_t key) {
-        std::lock_guard lock(mutex);
-        Of<T>().erase(key);
+        bool erased = false;
+        {
+            std::lock_guard lock(mutex);
+            erased = Of<T>().erase(key) > 0;
+        }
+        if (erased)
+            Raise();
+    }
+    // Outside the lock: the observer the raise reaches may read the store.
+    void Raise() const {
+        if (owner)
+            owner->Raise();
     }
 };
 
@@ -148,6 +172,10 @@ ProjectMetadata::ProjectMetadata(void* element) : ProjectMetadata() {
 }
 
 ProjectMetadata::~ProjectMetadata() = default;
+
+void ProjectMetadata::SetRevisionOwner(const RevisionNodePtr& owner) {
+    impl_->owner = owner;
+}
 
 void ProjectMetadata::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);

@@ -6,6 +6,7 @@ namespace oxel::project {
 
 struct ProjectSettings::ProjectSettings_Impl {
     BPC colorBitDepth = BPC_8BitInteger;
+    RevisionNodePtr owner;
 };
 
 namespace {
@@ -22,6 +23,11 @@ BPC ProjectSettings::ColorBitDepth() const {
 }
 void ProjectSettings::SetColorBitDepth(BPC depth) {
     impl_->colorBitDepth = depth;
+    if (impl_->owner)
+        impl_->owner->Raise();
+}
+void ProjectSettings::SetRevisionOwner(const RevisionNodePtr& owner) {
+    impl_->owner = owner;
 }
 
 void ProjectSettings::Serialize(void* doc, void* parent) const {

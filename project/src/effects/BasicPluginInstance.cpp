@@ -27,6 +27,7 @@ const AbstractPluginInstance::UIState& BasicPluginInstance::PropertyUIState(cons
 }
 void BasicPluginInstance::SetPropertyUIState(const char* key, const UIState& state) {
     FindUIState(CommonFields().uiState, key) = state;
+    RaiseRevision();
 }
 void BasicPluginInstance::NotifyPropertyChanged(const char* key) {
     if (const std::shared_ptr<AbstractPlugin> plugin = Plugin())
@@ -37,12 +38,14 @@ void* BasicPluginInstance::InstanceData() const {
 }
 void BasicPluginInstance::SetInstanceData(void* data) {
     CommonFields().instanceData = data;
+    RaiseRevision();
 }
 void* BasicPluginInstance::HostInstanceData() const {
     return CommonFields().hostInstanceData;
 }
 void BasicPluginInstance::SetHostInstanceData(void* data) {
     CommonFields().hostInstanceData = data;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

@@ -60,6 +60,7 @@ EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin) : 
     impl_->pluginId = p.ID();
     impl_->plugin = plugin;
     impl_->parameters = PropertyManager::Copy(p.Properties());
+    LinkBelow(impl_->parameters->RevisionNodeOf());
     impl_->uiState = EffectsHelper::CreateUIState(plugin);
     impl_->pluginName = p.Name();
     impl_->pluginVersion = p.Version();
@@ -83,6 +84,7 @@ EffectInstance::EffectInstance(const EffectInstance& source)
     // A module that touches parameters while it sets the copy up must reach the copy's own.
     impl_->id = KtID::Generate();
     impl_->parameters = PropertyManager::Copy(*source.impl_->parameters);
+    LinkBelow(impl_->parameters->RevisionNodeOf());
 }
 
 EffectInstance::~EffectInstance() {
@@ -222,12 +224,14 @@ const std::wstring& EffectInstance::Name() const {
 }
 void EffectInstance::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 bool EffectInstance::Enabled() const {
     return impl_->enabled;
 }
 void EffectInstance::SetEnabled(bool enabled) {
     impl_->enabled = enabled;
+    RaiseRevision();
 }
 const KtID& EffectInstance::ParentID() const {
     return impl_->parentId;
@@ -238,9 +242,11 @@ const KtID& EffectInstance::ParentTimelineID() const {
 void EffectInstance::SetParent(const KtID& parent, const KtID& parentTimeline) {
     impl_->parentId = parent;
     impl_->parentTimelineId = parentTimeline;
+    RaiseRevision();
 }
 void EffectInstance::ClearParent() {
     SetParent(KtID(), KtID());
+    RaiseRevision();
 }
 
 // --- layer references ---------------------------------------------------------------------------
@@ -265,29 +271,30 @@ void EffectInstance::ClearInvalidLayerReferences(const LayerValidSet& validLayer
     // Every picker is checked before any is cleared, so that a picker holding something other than
     // an identifier leaves them all as they were.
     PropertyManager& parameters = *impl_->parameters;
-    std::vector<PropertyValue*> invalid;
+    std::vector<PropertyManager::PropertyID> invalid;
     for (const std::string& key : LayerPickerProperties()) {
-        PropertyValue& value = parameters.StaticValue(parameters.GetPropertyID(key.c_str()));
-        if (!validLayers.count(boost::get<KtID>(value).ToStdString()))
-            invalid.push_back(&value);
+        const PropertyManager::PropertyID id = parameters.GetPropertyID(key.c_str());
+        if (!validLayers.count(boost::get<KtID>(parameters.StaticValue(id)).ToStdString()))
+            invalid.push_back(id);
     }
-    for (PropertyValue* value : invalid)
-        *value = KtID();
+    for (const PropertyManager::PropertyID& id : invalid)
+        parameters.SetStaticValue(id, KtID());
+    RaiseRevision();
 }
 
 void EffectInstance::ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers) {
     // Every new identifier is parsed before any picker changes: a bad text leaves them all as
     // they were.
     PropertyManager& parameters = *impl_->parameters;
-    std::vector<std::pair<PropertyValue*, KtID>> changes;
+    std::vector<std::pair<PropertyManager::PropertyID, KtID>> changes;
     for (const std::string& key : LayerPickerProperties()) {
-        PropertyValue& value = parameters.StaticValue(parameters.GetPropertyID(key.c_str()));
-        const auto found = newIdentifiers.find(boost::get<KtID>(value).ToStdString());
+        const PropertyManager::PropertyID id = parameters.GetPropertyID(key.c_str());
+        const auto found = newIdentifiers.find(boost::get<KtID>(parameters.StaticValue(id)).ToStdString());
         if (found != newIdentifiers.end())
-            changes.emplace_back(&value, KtID(found->second));
+            changes.emplace_back(id, KtID(found->second));
     }
-    for (auto& [value, id] : changes)
-        *value = id;
+    for (const auto& [property, id] : changes)
+        parameters.SetStaticValue(property, id);
 }
 
 } // namespace oxel::project

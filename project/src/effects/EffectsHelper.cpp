@@ -67,8 +67,8 @@ void EffectsHelper::SynchronizeSourceWithDest(PropertyManager& source, const Pro
     for (const std::string& name : source.PropertyNames()) {
         if (!dest.HasProperty(name.c_str()))
             continue;
-        source.StaticValue(name.c_str()) = dest.StaticValue(name.c_str());
-        source.KeyFrames(name.c_str()) = dest.KeyFrames(name.c_str());
+        source.SetStaticValue(name.c_str(), dest.StaticValue(name.c_str()));
+        source.SetKeyFrames(name.c_str(), dest.KeyFrames(name.c_str()));
     }
 }
 

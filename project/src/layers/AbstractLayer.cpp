@@ -101,10 +101,11 @@ AbstractLayer::AbstractLayer(const std::wstring& name) : impl_(std::make_unique<
     impl_->id = KtID::Generate();
     impl_->animation = PropertyManager::Create();
     impl_->name = name;
+    LinkBelow(impl_->animation->RevisionNodeOf());
 }
 
 AbstractLayer::AbstractLayer(const AbstractLayer& other)
-    : impl_(std::make_unique<AbstractLayer_Impl>(*other.impl_)) {}
+    : Revisioned(), impl_(std::make_unique<AbstractLayer_Impl>(*other.impl_)) {}
 
 AbstractLayer::~AbstractLayer() = default;
 
@@ -115,12 +116,14 @@ const KtID& AbstractLayer::ID() const {
 }
 void AbstractLayer::SetID(const KtID& id) {
     impl_->id = id;
+    RaiseRevision();
 }
 const std::wstring& AbstractLayer::Name() const {
     return impl_->name;
 }
 void AbstractLayer::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 PropertyManager& AbstractLayer::Animation() {
     return *impl_->animation;
@@ -130,54 +133,65 @@ const PropertyManager& AbstractLayer::Animation() const {
 }
 void AbstractLayer::SetPropertyManager(const PropertyManagerPtr& manager) {
     impl_->animation = manager;
+    if (manager)
+        LinkBelow(manager->RevisionNodeOf());
+    RaiseRevision();
 }
 Blend AbstractLayer::BlendMode() const {
     return impl_->blendMode;
 }
 void AbstractLayer::SetBlendMode(Blend mode) {
     impl_->blendMode = mode;
+    RaiseRevision();
 }
 bool AbstractLayer::IsVisible() const {
     return impl_->visible;
 }
 void AbstractLayer::SetVisible(bool visible) {
     impl_->visible = visible;
+    RaiseRevision();
 }
 bool AbstractLayer::IsSelected() const {
     return impl_->selected;
 }
 void AbstractLayer::SetSelected(bool selected) {
     impl_->selected = selected;
+    RaiseRevision();
 }
 bool AbstractLayer::IsMuted() const {
     return impl_->muted;
 }
 void AbstractLayer::SetMuted(bool muted) {
     impl_->muted = muted;
+    RaiseRevision();
 }
 bool AbstractLayer::IsLocked() const {
     return impl_->locked;
 }
 void AbstractLayer::SetLocked(bool locked) {
     impl_->locked = locked;
+    RaiseRevision();
 }
 bool AbstractLayer::IsMotionBlurEnabled() const {
     return impl_->motionBlur;
 }
 void AbstractLayer::SetMotionBlur(bool enabled) {
     impl_->motionBlur = enabled;
+    RaiseRevision();
 }
 int AbstractLayer::StartFrame() const {
     return impl_->startFrame;
 }
 void AbstractLayer::SetStartFrame(int frame) {
     impl_->startFrame = frame;
+    RaiseRevision();
 }
 int AbstractLayer::EndFrame() const {
     return impl_->endFrame;
 }
 void AbstractLayer::SetEndFrame(int frame) {
     impl_->endFrame = frame;
+    RaiseRevision();
 }
 int AbstractLayer::Length() const {
     return impl_->endFrame - impl_->startFrame;
@@ -186,6 +200,7 @@ int AbstractLayer::Length() const {
 void AbstractLayer::MoveLayer(int newStart) {
     impl_->endFrame = impl_->endFrame + newStart - impl_->startFrame;
     impl_->startFrame = newStart;
+    RaiseRevision();
 }
 
 // --- composition link ------------------------------------------------------------------------------
@@ -197,19 +212,27 @@ const KtID& AbstractLayer::ParentCompositionID() const {
 void AbstractLayer::SetParentComposition(const CompositionAssetPtr& composition) {
     if (!composition)
         throw std::invalid_argument("SetParentComposition needs a composition");
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->compositionId = composition->ID();
-    impl_->compositionCache = composition;
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->compositionId = composition->ID();
+        impl_->compositionCache = composition;
+    }
+    // Outside the lock: whoever hears the raise may ask for the composition.
+    RaiseRevision();
 }
 
 void AbstractLayer::SetParentComposition(const KtID& composition) {
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->compositionId = composition;
-    impl_->compositionCache.reset();
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->compositionId = composition;
+        impl_->compositionCache.reset();
+    }
+    RaiseRevision();
 }
 
 void AbstractLayer::ClearParentComposition() {
     SetParentComposition(KtID());
+    RaiseRevision();
 }
 
 CompositionAssetPtr AbstractLayer::ParentComposition(const AssetList& assets) const {
@@ -334,9 +357,12 @@ void AbstractLayer::SetParentLayer(const LayerPtr& parent) {
         throw std::invalid_argument("SetParentLayer needs a layer");
     if (IsSelfOrDescendant(parent, nullptr))
         throw std::invalid_argument("A layer cannot be parented to itself or to a layer below it");
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->parentLayerId = parent->ID();
-    impl_->parentCache = parent;
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->parentLayerId = parent->ID();
+        impl_->parentCache = parent;
+    }
+    RaiseRevision();
 }
 
 void AbstractLayer::SetParentLayer(const KtID& parent) {
@@ -351,15 +377,21 @@ void AbstractLayer::SetParentLayer(const KtID& parent) {
         if (composition && IsSelfOrDescendant(composition->FindLayerByID(parent), nullptr))
             throw std::invalid_argument("A layer cannot be parented to itself or to a layer below it");
     }
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->parentLayerId = parent;
-    impl_->parentCache.reset();
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->parentLayerId = parent;
+        impl_->parentCache.reset();
+    }
+    RaiseRevision();
 }
 
 void AbstractLayer::RemoveParentLayer() {
-    std::lock_guard lock(impl_->linkMutex);
-    impl_->parentLayerId = KtID();
-    impl_->parentCache.reset();
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->parentLayerId = KtID();
+        impl_->parentCache.reset();
+    }
+    RaiseRevision();
 }
 
 LayerPtr AbstractLayer::ParentForChain(const ProjectPtr& project) const {
@@ -463,6 +495,7 @@ void AbstractLayer::ClearInvalidLayerReferences(const LayerValidSet& validLayers
     if (HasParentLayer() && !validLayers.count(impl_->parentLayerId.ToStdString()))
         RemoveParentLayer();
     ClearChildInvalidLayerReferences(validLayers);
+    RaiseRevision();
 }
 
 void AbstractLayer::ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers) {
@@ -549,6 +582,8 @@ void AbstractLayer::Deserialize(const QDomElement& element) {
     if (!properties.isNull())
         read.animation->Deserialize(&properties);
     *impl_ = read;
+    LinkBelow(impl_->animation->RevisionNodeOf());
+    RaiseRevision();
 }
 
 LayerPtr AbstractLayer::CreateFromXml(const std::wstring& text,

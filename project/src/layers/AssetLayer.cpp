@@ -2,6 +2,7 @@
 
 #include "layers/AssetPlacement.h"
 #include "layers/LayerKinds.h"
+#include "revision/ListEdits.h"
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>
@@ -138,6 +139,7 @@ LayerPtr AssetLayer::Clone(const KtID& composition) const {
     }
     copy->impl_->effects = LayerHelper::CopyEffects(impl_->effects, copy->ID(), timeline);
     copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
     return copy;
 }
 
@@ -195,6 +197,7 @@ int AssetLayer::AssetInstanceStart() const {
 }
 void AssetLayer::SetAssetInstanceStart(int frame) {
     impl_->assetInstanceStart = frame;
+    RaiseRevision();
 }
 int AssetLayer::AssetInstanceEnd() const {
     return Length() + impl_->assetInstanceStart - 1;
@@ -214,6 +217,7 @@ void AssetLayer::SetDimensions(LayerDimensions dimensions) {
     if (dimensions == LayerDimensions::Unrolled3D && impl_->assetType != project::AssetType::CompositionAsset)
         return;
     impl_->dimensions = dimensions;
+    RaiseRevision();
 }
 
 AutoOrient AssetLayer::AutoOrientation() const {
@@ -224,6 +228,7 @@ void AssetLayer::SetAutoOrientation(AutoOrient orientation) {
     if (orientation == AutoOrient::TowardsTarget)
         return;
     impl_->autoOrientation = orientation;
+    RaiseRevision();
 }
 
 bool AssetLayer::PromoteLights() const {
@@ -234,25 +239,79 @@ void AssetLayer::SetPromoteLights(bool promote) {
     if (impl_->dimensions == LayerDimensions::Unrolled3D ||
         impl_->assetType == project::AssetType::CompositionAsset)
         impl_->promoteLights = promote;
+    RaiseRevision();
 }
 
-TrackerList& AssetLayer::Trackers() {
-    return impl_->trackers;
-}
 const TrackerList& AssetLayer::Trackers() const {
     return impl_->trackers;
 }
-EffectInstanceList& AssetLayer::Effects() {
-    return impl_->effects;
+void AssetLayer::AddTracker(const TrackerPtr& tracker) {
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Add(tracker);
+}
+void AssetLayer::InsertTracker(std::size_t index, const TrackerPtr& tracker) {
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Insert(index, tracker);
+}
+bool AssetLayer::RemoveTracker(const TrackerPtr& tracker) {
+    return edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Remove(tracker);
+}
+TrackerPtr AssetLayer::RemoveTrackerAt(std::size_t index) {
+    return edits::OwnedBy(impl_->trackers, RevisionNodeOf()).RemoveAt(index);
+}
+void AssetLayer::SetTrackers(const TrackerList& trackers) {
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Set(trackers);
 }
 const EffectInstanceList& AssetLayer::Effects() const {
     return impl_->effects;
 }
-MaskList& AssetLayer::Masks() {
-    return impl_->masks;
+void AssetLayer::AddEffect(const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
+}
+void AssetLayer::InsertEffect(std::size_t index, const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Insert(index, item);
+}
+bool AssetLayer::RemoveEffect(const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Remove(item);
+}
+EffectInstancePtr AssetLayer::RemoveEffectAt(std::size_t index) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).RemoveAt(index);
+}
+void AssetLayer::MoveEffect(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Move(from, to);
+}
+EffectInstancePtr AssetLayer::ReplaceEffect(std::size_t index, const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Replace(index, item);
+}
+void AssetLayer::SetEffects(const EffectInstanceList& items) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
 const MaskList& AssetLayer::Masks() const {
     return impl_->masks;
+}
+void AssetLayer::AddMask(const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);
+}
+void AssetLayer::InsertMask(std::size_t index, const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Insert(index, item);
+}
+bool AssetLayer::RemoveMask(const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Remove(item);
+}
+MaskPtr AssetLayer::RemoveMaskAt(std::size_t index) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).RemoveAt(index);
+}
+void AssetLayer::MoveMask(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Move(from, to);
+}
+MaskPtr AssetLayer::ReplaceMask(std::size_t index, const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Replace(index, item);
+}
+void AssetLayer::SetMasks(const MaskList& items) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Set(items);
+}
+void AssetLayer::LinkParts() const {
+    edits::OwnedBy(impl_->trackers, RevisionNodeOf()).LinkAll();
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).LinkAll();
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).LinkAll();
 }
 
 // --- matrices --------------------------------------------------------------------------------------------
@@ -377,6 +436,7 @@ void AssetLayer::ClearChildInvalidLayerReferences(const LayerValidSet& validLaye
         if (!validLayers.count(tracker->DestinationLayerID().ToStdString()))
             tracker->ClearDestinationLayerID();
     LayerHelper::ClearInvalidEffectReferences(impl_->effects, validLayers);
+    RaiseRevision();
 }
 
 void AssetLayer::ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) {
@@ -466,6 +526,7 @@ void AssetLayer::Read(const QDomElement& element,
     RequireProperties(Animation(), RequiredSurfaceKeys(true));
     UpgradeShadowProperties(Animation(), version);
     *impl_ = read;
+    LinkParts();
 }
 
 } // namespace oxel::project

@@ -166,6 +166,7 @@ void CameraLayer::SetAutoOrientation(AutoOrient orientation) {
     if (orientation == AutoOrient::TowardsActiveCamera || orientation == AutoOrient::TowardsActiveCameraToo)
         return;
     impl_->autoOrientation = orientation;
+    RaiseRevision();
 }
 
 KtMatrix CameraLayer::AutoOrientAtTime(int time) const {
@@ -177,18 +178,21 @@ bool CameraLayer::HasDepthOfField() const {
 }
 void CameraLayer::SetDepthOfField(bool enabled) {
     impl_->depthOfField = enabled;
+    RaiseRevision();
 }
 float CameraLayer::NearClip() const {
     return impl_->nearClip;
 }
 void CameraLayer::SetNearClip(float distance) {
     impl_->nearClip = distance;
+    RaiseRevision();
 }
 float CameraLayer::FarClip() const {
     return impl_->farClip;
 }
 void CameraLayer::SetFarClip(float distance) {
     impl_->farClip = distance;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

@@ -21,6 +21,7 @@ Effect3DLayer::Effect3DLayer(Effect3DPtr effect, const std::wstring& name)
     : AbstractLayer(name), impl_(std::make_unique<Effect3DLayer_Impl>()) {
     impl_->effect = std::move(effect);
     impl_->effect->SetParentLayerID(ID());
+    LinkBelow(impl_->effect->Animation().RevisionNodeOf());
     CreateProperties(Animation(), SurfaceProperties(false));
 }
 
@@ -63,6 +64,7 @@ LayerPtr Effect3DLayer::Clone(const KtID&) const {
     copy->BecomeIndependentCopy();
     copy->impl_->effect = impl_->effect->Clone();
     copy->impl_->effect->SetParentLayerID(copy->ID());
+    copy->LinkBelow(copy->impl_->effect->Animation().RevisionNodeOf());
     return copy;
 }
 
@@ -125,6 +127,8 @@ void Effect3DLayer::Read(const QDomElement& element, const Abstract3DEffectFacto
     RequireProperties(Animation(), RequiredSurfaceKeys(false));
     UpgradeShadowProperties(Animation(), version);
     impl_->effect = effect;
+    // The effect's values are the layer's: a write of one raises the layer and its composition.
+    LinkBelow(impl_->effect->Animation().RevisionNodeOf());
 }
 
 } // namespace oxel::project

@@ -1,6 +1,7 @@
 #include <project/GradeLayer.h>
 
 #include "layers/LayerKinds.h"
+#include "revision/ListEdits.h"
 
 #include <project/EffectsHelper.h>
 #include <project/LayerHelper.h>
@@ -69,6 +70,7 @@ LayerPtr GradeLayer::Clone(const KtID& composition) const {
     const KtID timeline = composition.IsNull() ? copy->ParentCompositionID() : composition;
     copy->impl_->effects = LayerHelper::CopyEffects(impl_->effects, copy->ID(), timeline);
     copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
     return copy;
 }
 
@@ -79,6 +81,7 @@ LayerDimensions GradeLayer::Dimensions() const {
 void GradeLayer::SetDimensions(LayerDimensions dimensions) {
     if (dimensions != LayerDimensions::Unrolled3D)
         impl_->dimensions = dimensions;
+    RaiseRevision();
 }
 
 KtMatrix GradeLayer::TransformationAtTime(int time, const ProjectPtr& project, bool invertible) const {
@@ -104,24 +107,66 @@ int GradeLayer::Width() const {
 }
 void GradeLayer::SetWidth(int width) {
     impl_->width = width;
+    RaiseRevision();
 }
 int GradeLayer::Height() const {
     return impl_->height;
 }
 void GradeLayer::SetHeight(int height) {
     impl_->height = height;
-}
-EffectInstanceList& GradeLayer::Effects() {
-    return impl_->effects;
+    RaiseRevision();
 }
 const EffectInstanceList& GradeLayer::Effects() const {
     return impl_->effects;
 }
-MaskList& GradeLayer::Masks() {
-    return impl_->masks;
+void GradeLayer::AddEffect(const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
+}
+void GradeLayer::InsertEffect(std::size_t index, const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Insert(index, item);
+}
+bool GradeLayer::RemoveEffect(const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Remove(item);
+}
+EffectInstancePtr GradeLayer::RemoveEffectAt(std::size_t index) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).RemoveAt(index);
+}
+void GradeLayer::MoveEffect(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Move(from, to);
+}
+EffectInstancePtr GradeLayer::ReplaceEffect(std::size_t index, const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Replace(index, item);
+}
+void GradeLayer::SetEffects(const EffectInstanceList& items) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
 const MaskList& GradeLayer::Masks() const {
     return impl_->masks;
+}
+void GradeLayer::AddMask(const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);
+}
+void GradeLayer::InsertMask(std::size_t index, const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Insert(index, item);
+}
+bool GradeLayer::RemoveMask(const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Remove(item);
+}
+MaskPtr GradeLayer::RemoveMaskAt(std::size_t index) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).RemoveAt(index);
+}
+void GradeLayer::MoveMask(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Move(from, to);
+}
+MaskPtr GradeLayer::ReplaceMask(std::size_t index, const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Replace(index, item);
+}
+void GradeLayer::SetMasks(const MaskList& items) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Set(items);
+}
+void GradeLayer::LinkParts() const {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).LinkAll();
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).LinkAll();
 }
 
 ObjectPropertyLists GradeLayer::ChildLayerReferencePropertyNames() const {
@@ -130,6 +175,7 @@ ObjectPropertyLists GradeLayer::ChildLayerReferencePropertyNames() const {
 
 void GradeLayer::ClearChildInvalidLayerReferences(const LayerValidSet& validLayers) {
     LayerHelper::ClearInvalidEffectReferences(impl_->effects, validLayers);
+    RaiseRevision();
 }
 
 void GradeLayer::ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) {
@@ -172,6 +218,7 @@ void GradeLayer::Read(const QDomElement& element,
     DeserializeLayerBase(element);
     RequireProperties(Animation(), KeysOf(GradeProperties()));
     *impl_ = std::move(read);
+    LinkParts();
 }
 
 } // namespace oxel::project

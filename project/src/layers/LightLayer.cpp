@@ -120,6 +120,7 @@ LightLayer::LightType LightLayer::LightSourceType() const {
 }
 void LightLayer::SetLightSourceType(LightType type) {
     impl_->lightType = type;
+    RaiseRevision();
 }
 AutoOrient LightLayer::AutoOrientation() const {
     return impl_->autoOrientation;
@@ -129,6 +130,7 @@ void LightLayer::SetAutoOrientation(AutoOrient orientation) {
     if (orientation == AutoOrient::TowardsActiveCamera || orientation == AutoOrient::TowardsActiveCameraToo)
         return;
     impl_->autoOrientation = orientation;
+    RaiseRevision();
 }
 
 KtMatrix LightLayer::AutoOrientAtTime(int time) const {

@@ -31,11 +31,11 @@ template <typename T> T ValueAt(const PropertyManager& properties, const char* k
 template <typename T, typename Change>
 void Rewrite(PropertyManager& properties, const char* key, const T& staticValue, Change change) {
     if (properties.IsStatic(key)) {
-        properties.StaticValue(key) = staticValue;
+        properties.SetStaticValue(key, staticValue);
         return;
     }
-    properties.KeyFrames(key).ForEach(
-        [&change](KeyFrame& key) { key.SetValue(change(boost::get<T>(key.Value()))); });
+    properties.EditKeyFrames(key,
+                             [&change](KeyFrame& key) { key.SetValue(change(boost::get<T>(key.Value()))); });
 }
 
 bool IsSingular(const KtMatrix& m) {

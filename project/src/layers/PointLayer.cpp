@@ -81,6 +81,7 @@ LayerDimensions PointLayer::Dimensions() const {
 void PointLayer::SetDimensions(LayerDimensions dimensions) {
     if (dimensions != LayerDimensions::Unrolled3D)
         impl_->dimensions = dimensions;
+    RaiseRevision();
 }
 
 KtMatrix PointLayer::TransformationAtTime(int time, const ProjectPtr& project, bool invertible) const {

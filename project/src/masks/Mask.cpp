@@ -48,6 +48,7 @@ Mask::Mask(const std::wstring& name) : Mask() {
                          {keys::kBlendMode, int(MaskBlendAdd), PM::StaticSwitch, false},
                          {keys::kMotionPath, true, PM::Animatable, false},
                      });
+    LinkParts();
 }
 
 Mask::Mask(const void* element, Deserializer) : Mask() {
@@ -61,7 +62,7 @@ Mask::Mask(const std::wstring& text, Deserializer) : Mask() {
     Read(&root);
 }
 
-Mask::Mask(const Mask& other) : impl_(std::make_unique<Mask_Impl>(*other.impl_)) {}
+Mask::Mask(const Mask& other) : Revisioned(), impl_(std::make_unique<Mask_Impl>(*other.impl_)) {}
 
 Mask::~Mask() = default;
 
@@ -78,6 +79,7 @@ MaskPtr Mask::Copy(const MaskPtr& mask) {
     copy->impl_->id = KtID::Generate();
     copy->impl_->animation = PropertyManager::Copy(*mask->impl_->animation);
     copy->impl_->path.SetParentID(copy->impl_->id);
+    copy->LinkParts();
     return copy;
 }
 
@@ -89,6 +91,7 @@ const std::wstring& Mask::Name() const {
 }
 void Mask::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 PropertyManager& Mask::Animation() {
     return *impl_->animation;
@@ -100,28 +103,37 @@ MaskBlend Mask::BlendMode() const {
     return static_cast<MaskBlend>(boost::get<int>(impl_->animation->StaticValue(keys::kBlendMode)));
 }
 void Mask::SetBlendMode(MaskBlend mode) {
-    impl_->animation->StaticValue(keys::kBlendMode) = int(mode);
+    impl_->animation->SetStaticValue(keys::kBlendMode, int(mode));
 }
 MaskFeather Mask::FeatherMode() const {
     return static_cast<MaskFeather>(boost::get<int>(impl_->animation->StaticValue(keys::kFeatherMode)));
 }
 void Mask::SetFeatherMode(MaskFeather mode) {
-    impl_->animation->StaticValue(keys::kFeatherMode) = int(mode);
+    impl_->animation->SetStaticValue(keys::kFeatherMode, int(mode));
 }
 bool Mask::IsInverted() const {
     return boost::get<bool>(impl_->animation->StaticValue(keys::kInverted));
 }
 void Mask::SetInverted(bool inverted) {
-    impl_->animation->StaticValue(keys::kInverted) = inverted;
+    impl_->animation->SetStaticValue(keys::kInverted, inverted);
 }
 bool Mask::IsVisible() const {
     return impl_->visible;
 }
 void Mask::SetVisible(bool visible) {
     impl_->visible = visible;
+    RaiseRevision();
 }
-MotionPath& Mask::Path() {
-    return impl_->path;
+void Mask::EditPath(const std::function<void(MotionPath&)>& edit) {
+    edit(impl_->path);
+    LinkParts();
+    RaiseRevision();
+}
+void Mask::LinkParts() const {
+    LinkBelow(impl_->animation->RevisionNodeOf());
+    for (const PathPointPtr& point : impl_->path.Points())
+        if (point)
+            LinkBelow(point->RevisionNodeOf());
 }
 const MotionPath& Mask::Path() const {
     return impl_->path;
@@ -131,9 +143,11 @@ const KtID& Mask::ParentLayerID() const {
 }
 void Mask::SetParentLayerID(const KtID& layer) {
     impl_->parentLayerId = layer;
+    RaiseRevision();
 }
 void Mask::ClearParentLayerID() {
     impl_->parentLayerId = KtID();
+    RaiseRevision();
 }
 
 std::wstring Mask::Serialize() const {
@@ -192,6 +206,8 @@ void Mask::Read(const void* elementPointer) {
     if (!pathElement.isNull())
         impl_->path.SwapContent(path);
     impl_->animation = std::move(animation);
+    LinkParts();
+    RaiseRevision();
 }
 
 } // namespace oxel::project

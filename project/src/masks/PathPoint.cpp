@@ -35,9 +35,11 @@ PathPoint::PathPoint(float x, float y, const KtID& parentPathID) : impl_(std::ma
                          {keys::kLeftHandle, KtVector2_32f(0, 0), PropertyManager::Animatable, false},
                          {keys::kRightHandle, KtVector2_32f(0, 0), PropertyManager::Animatable, false},
                      });
+    LinkBelow(impl_->animation->RevisionNodeOf());
 }
 
-PathPoint::PathPoint(const PathPoint& other) : impl_(std::make_unique<PathPoint_Impl>(*other.impl_)) {}
+PathPoint::PathPoint(const PathPoint& other)
+    : Revisioned(), impl_(std::make_unique<PathPoint_Impl>(*other.impl_)) {}
 
 PathPoint::PathPoint(const void* elementPointer, Deserializer) : impl_(std::make_unique<PathPoint_Impl>()) {
     const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
@@ -53,6 +55,7 @@ PathPoint::PathPoint(const void* elementPointer, Deserializer) : impl_(std::make
     if (!properties.isNull())
         impl_->animation->Deserialize(&properties);
     RequireProperties(*impl_->animation, kPointKeys);
+    LinkBelow(impl_->animation->RevisionNodeOf());
 }
 
 PathPoint::~PathPoint() = default;
@@ -65,6 +68,7 @@ PathPointPtr PathPoint::Copy(const PathPointPtr& point) {
     PathPointPtr copy(new PathPoint(*point));
     copy->impl_->id = KtID::Generate();
     copy->impl_->animation = PropertyManager::Copy(*point->impl_->animation);
+    copy->LinkBelow(copy->impl_->animation->RevisionNodeOf());
     return copy;
 }
 
@@ -76,6 +80,7 @@ const KtID& PathPoint::ParentPathID() const {
 }
 void PathPoint::SetParentPathID(const KtID& path) {
     impl_->parentPathId = path;
+    RaiseRevision();
 }
 PropertyManager& PathPoint::Animation() {
     return *impl_->animation;
@@ -90,12 +95,14 @@ void PathPoint::SetLinear(bool linear) {
     impl_->linear = linear;
     if (linear)
         impl_->locked = true;
+    RaiseRevision();
 }
 bool PathPoint::IsLocked() const {
     return impl_->locked;
 }
 void PathPoint::SetLocked(bool locked) {
     impl_->locked = locked;
+    RaiseRevision();
 }
 
 void PathPoint::Serialize(void* docPointer, void* parentPointer) const {

@@ -90,6 +90,7 @@ std::int32_t PropertyManager::NewProperty(const char* name, const PropertyValue&
     const std::uint32_t index = impl_->AddProperty(name, type, defaultValue, defaultValue, spatial);
     if (id)
         id->Index = index;
+    revision_->Raise();
     return kCreated;
 }
 
@@ -132,23 +133,14 @@ std::vector<std::string> PropertyManager::PropertyNames() const {
     return names;
 }
 
-PropertyValue& PropertyManager::StaticValue(const char* name) {
-    return impl_->Find(name).staticValue;
-}
 const PropertyValue& PropertyManager::StaticValue(const char* name) const {
     return impl_->Find(name).staticValue;
-}
-PropertyValue& PropertyManager::StaticValue(const PropertyID& id) {
-    return impl_->At(id).staticValue;
 }
 const PropertyValue& PropertyManager::StaticValue(const PropertyID& id) const {
     return impl_->At(id).staticValue;
 }
 const PropertyValue& PropertyManager::DefaultValue(const char* name) const {
     return impl_->Find(name).defaultValue;
-}
-KeyFrameList& PropertyManager::KeyFrames(const char* name) {
-    return impl_->Find(name).keys;
 }
 const KeyFrameList& PropertyManager::KeyFrames(const char* name) const {
     return impl_->Find(name).keys;
@@ -193,9 +185,6 @@ bool PropertyManager::HasExpression(const char* name) const {
 bool PropertyManager::HasExpression(const PropertyID& id) const {
     return !impl_->At(id).expression.empty();
 }
-std::string& PropertyManager::Expression(const char* name) {
-    return impl_->Find(name).expression;
-}
 const std::string& PropertyManager::Expression(const char* name) const {
     return impl_->Find(name).expression;
 }
@@ -203,13 +192,114 @@ const std::string& PropertyManager::Expression(const PropertyID& id) const {
     return impl_->At(id).expression;
 }
 void PropertyManager::RemoveExpression(const char* name) {
-    impl_->Find(name).expression.clear();
+    PropertySlot& property = impl_->Find(name);
+    property.expression.clear();
+    Raised(property);
+}
+
+void PropertyManager::Raised(PropertySlot& property) {
+    property.revision = revision_->Raise();
+}
+
+void PropertyManager::SetStaticValue(const char* name, const PropertyValue& value) {
+    PropertySlot& property = impl_->Find(name);
+    property.staticValue = value;
+    Raised(property);
+}
+void PropertyManager::SetStaticValue(const PropertyID& id, const PropertyValue& value) {
+    PropertySlot& property = impl_->At(id);
+    property.staticValue = value;
+    Raised(property);
+}
+void PropertyManager::SetExpression(const char* name, const std::string& text) {
+    PropertySlot& property = impl_->Find(name);
+    property.expression = text;
+    Raised(property);
+}
+void PropertyManager::SetKeyFrame(const char* name, int time, const PropertyValue& value) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.Set(time, value);
+    Raised(property);
+}
+void PropertyManager::AddKeyFrame(const char* name, const KeyFrame& key) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.Add(key);
+    Raised(property);
+}
+void PropertyManager::MoveKeyFrame(const char* name, const KtID& id, int time) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.Move(id, time);
+    Raised(property);
+}
+void PropertyManager::RemoveKeyFrame(const char* name, const KtID& id) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.Remove(id);
+    Raised(property);
+}
+void PropertyManager::RemoveKeyFramesAt(const char* name, int time) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.Remove(time);
+    Raised(property);
+}
+void PropertyManager::ClearKeyFrames(const char* name) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.Clear();
+    Raised(property);
+}
+void PropertyManager::SetKeyFrames(const char* name, const KeyFrameList& keys) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys = keys;
+    Raised(property);
+}
+void PropertyManager::SetSpatialType(const char* name, KeyFrameList::SpatialDataType type) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.SetSpatialType(type);
+    Raised(property);
+}
+void PropertyManager::EditKeyFrameAt(const char* name, int time, const std::function<void(KeyFrame&)>& edit) {
+    PropertySlot& property = impl_->Find(name);
+    edit(property.keys.At(time));
+    Raised(property);
+}
+void PropertyManager::EditKeyFrameList(const char* name, const std::function<void(KeyFrameList&)>& edit) {
+    PropertySlot& property = impl_->Find(name);
+    edit(property.keys);
+    Raised(property);
+}
+void PropertyManager::EditKeyFrames(const char* name, const std::function<void(KeyFrame&)>& edit) {
+    PropertySlot& property = impl_->Find(name);
+    property.keys.ForEach(edit);
+    Raised(property);
+}
+void PropertyManager::EditKeyFrame(const char* name, const KtID& id,
+                                   const std::function<void(KeyFrame&)>& edit) {
+    PropertySlot& property = impl_->Find(name);
+    // Unknown identifiers change nothing, as in the list's own edits.
+    property.keys.ForEach([&id, &edit](KeyFrame& key) {
+        if (key.ID() == id)
+            edit(key);
+    });
+    Raised(property);
+}
+
+std::uint64_t PropertyManager::Revision() const {
+    return revision_->Revision();
+}
+std::uint64_t PropertyManager::Revision(const char* name) const {
+    return impl_->Find(name).revision;
+}
+std::uint64_t PropertyManager::Revision(const PropertyID& id) const {
+    return impl_->At(id).revision;
+}
+const RevisionNodePtr& PropertyManager::RevisionNodeOf() const {
+    return revision_;
 }
 
 void PropertyManager::Clear() {
     impl_->properties.clear();
     impl_->ids.clear();
     impl_->generation = NextPropertyGeneration();
+    revision_->Raise();
 }
 
 void PropertyManager::Reset() {
@@ -218,7 +308,9 @@ void PropertyManager::Reset() {
         if (!IsStatic(property->name.c_str()))
             property->keys.Clear();
         property->staticValue = property->defaultValue;
+        Raised(*property);
     }
+    revision_->Raise();
 }
 
 void PropertyManager::TakeCopyOf(const PropertyManager& source) {
@@ -226,6 +318,9 @@ void PropertyManager::TakeCopyOf(const PropertyManager& source) {
     PropertyManagerPtr copy = Copy(source);
     Clear();
     std::swap(impl_, copy->impl_);
+    const std::uint64_t revision = revision_->Raise();
+    for (const auto& property : impl_->properties)
+        property->revision = revision;
 }
 
 namespace {

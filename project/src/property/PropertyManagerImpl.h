@@ -24,6 +24,8 @@ struct PropertySlot {
     std::string name;
     PropertyValue defaultValue;
     PropertyManager::Type type = PropertyManager::Animatable;
+    // Raised by every write of the value, keys or expression (see PropertyManager::Revision).
+    std::uint64_t revision = 0;
 };
 
 // Lookups by name hash the text as it is passed, without making a std::string of it.

@@ -105,6 +105,9 @@ void PropertyManager::Deserialize(const void* elementPointer) {
             fresh->properties[id]->expression = expression.text().toStdString();
     }
     std::swap(impl_, fresh);
+    const std::uint64_t revision = revision_->Raise();
+    for (const auto& property : impl_->properties)
+        property->revision = revision;
 }
 
 void PropertyManager::Deserialize(const std::wstring& text) {

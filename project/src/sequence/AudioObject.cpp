@@ -60,13 +60,15 @@ float AudioObject::Levels() const {
     return boost::get<float>(data_->properties->StaticValue(keys::kAudioLevel));
 }
 void AudioObject::SetLevels(float level) {
-    data_->properties->StaticValue(keys::kAudioLevel) = level;
+    data_->properties->SetStaticValue(keys::kAudioLevel, level);
+    RaiseRevision();
 }
 bool AudioObject::IsMuted() const {
     return data_->muted;
 }
 void AudioObject::SetMuted(bool muted) {
     data_->muted = muted;
+    RaiseRevision();
 }
 double AudioObject::AudioFrameRate(const AssetList& assets) const {
     return AssetAudioFrameRate(Asset(assets));

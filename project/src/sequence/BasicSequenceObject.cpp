@@ -8,6 +8,7 @@
 #include <project/XmlHelpers.h>
 
 #include "layers/LayerKinds.h"
+#include "revision/ListEdits.h"
 #include "sequence/ClipKinds.h"
 #include "sequence/SequenceObjectData.h"
 
@@ -46,10 +47,13 @@ std::unique_ptr<SequenceObjectData> NewRecord(const std::shared_ptr<AbstractAsse
 
 BasicSequenceObject::BasicSequenceObject(const std::shared_ptr<AbstractAsset>& asset,
                                          const EditorSequencePtr& sequence)
-    : data_(NewRecord(asset, sequence)) {}
+    : data_(NewRecord(asset, sequence)) {
+    LinkParts();
+}
 
 BasicSequenceObject::BasicSequenceObject() : data_(std::make_unique<SequenceObjectData>()) {
     data_->properties = PropertyManager::Create();
+    LinkParts();
 }
 
 BasicSequenceObject::BasicSequenceObject(const BasicSequenceObject& other)
@@ -61,6 +65,8 @@ void BasicSequenceObject::AssignKeepingID(BasicSequenceObject& other) {
     const KtID own = data_->id;
     std::swap(data_, other.data_);
     data_->id = own;
+    LinkParts();
+    RaiseRevision();
 }
 
 void BasicSequenceObject::Detach(bool withTransitions) {
@@ -91,6 +97,8 @@ void BasicSequenceObject::Detach(bool withTransitions) {
         }
     }
     record.effects = std::move(effects);
+    LinkParts();
+    RaiseRevision();
 }
 
 // --- XML ----------------------------------------------------------------------------------------
@@ -167,6 +175,8 @@ void BasicSequenceObject::ReadElement(const void* elementPointer,
         EffectsHelper::DeserializeTransition(&element, kOutTrans, plugins, record.outgoing, list);
     }
     RequireProperties(*record.properties, ClipPropertyKeys(kind));
+    LinkParts();
+    RaiseRevision();
 }
 
 void BasicSequenceObject::ReadFragment(const std::wstring& text,
@@ -188,6 +198,7 @@ const std::wstring& BasicSequenceObject::Name() const {
 }
 void BasicSequenceObject::SetName(const std::wstring& name) {
     data_->name = name;
+    RaiseRevision();
 }
 const KtID& BasicSequenceObject::AssetID() const {
     return data_->asset.ID();
@@ -200,6 +211,7 @@ int BasicSequenceObject::AssetInstanceStart() const {
 }
 void BasicSequenceObject::SetAssetInstanceStart(int frame) {
     data_->assetInstanceStart = frame;
+    RaiseRevision();
 }
 int BasicSequenceObject::AssetInstanceEnd() const {
     return AssetInstanceStart() + Length() - 1;
@@ -221,63 +233,104 @@ int BasicSequenceObject::StartFrame() const {
 }
 void BasicSequenceObject::SetStartFrame(int frame) {
     data_->startFrame = frame;
+    RaiseRevision();
 }
 int BasicSequenceObject::EndFrame() const {
     return data_->endFrame;
 }
 void BasicSequenceObject::SetEndFrame(int frame) {
     data_->endFrame = frame;
+    RaiseRevision();
 }
 int BasicSequenceObject::Length() const {
     return EndFrame() - StartFrame();
 }
-EffectInstanceList& BasicSequenceObject::Effects() {
-    return data_->effects;
-}
 const EffectInstanceList& BasicSequenceObject::Effects() const {
     return data_->effects;
+}
+void BasicSequenceObject::AddEffect(const EffectInstancePtr& item) {
+    edits::OwnedBy(data_->effects, RevisionNodeOf()).Add(item);
+}
+void BasicSequenceObject::InsertEffect(std::size_t index, const EffectInstancePtr& item) {
+    edits::OwnedBy(data_->effects, RevisionNodeOf()).Insert(index, item);
+}
+bool BasicSequenceObject::RemoveEffect(const EffectInstancePtr& item) {
+    return edits::OwnedBy(data_->effects, RevisionNodeOf()).Remove(item);
+}
+EffectInstancePtr BasicSequenceObject::RemoveEffectAt(std::size_t index) {
+    return edits::OwnedBy(data_->effects, RevisionNodeOf()).RemoveAt(index);
+}
+void BasicSequenceObject::MoveEffect(std::size_t from, std::size_t to) {
+    edits::OwnedBy(data_->effects, RevisionNodeOf()).Move(from, to);
+}
+EffectInstancePtr BasicSequenceObject::ReplaceEffect(std::size_t index, const EffectInstancePtr& item) {
+    return edits::OwnedBy(data_->effects, RevisionNodeOf()).Replace(index, item);
+}
+void BasicSequenceObject::SetEffects(const EffectInstanceList& items) {
+    edits::OwnedBy(data_->effects, RevisionNodeOf()).Set(items);
+}
+void BasicSequenceObject::LinkParts() const {
+    LinkBelow(data_->properties->RevisionNodeOf());
+    edits::OwnedBy(data_->effects, RevisionNodeOf()).LinkAll();
+    if (data_->incoming)
+        LinkBelow(data_->incoming->RevisionNodeOf());
+    if (data_->outgoing)
+        LinkBelow(data_->outgoing->RevisionNodeOf());
 }
 double BasicSequenceObject::Speed() const {
     return boost::get<double>(data_->properties->StaticValue(keys::kSpeed));
 }
 void BasicSequenceObject::SetSpeed(double speed) {
-    data_->properties->StaticValue(keys::kSpeed) = speed;
+    data_->properties->SetStaticValue(keys::kSpeed, speed);
+    RaiseRevision();
 }
 const KtID& BasicSequenceObject::ParentTrackID() const {
     return data_->parentTrackId;
 }
 void BasicSequenceObject::SetParentTrackID(const KtID& id) {
     data_->parentTrackId = id;
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearParentTrackID() {
     data_->parentTrackId = KtID();
+    RaiseRevision();
 }
 const KtID& BasicSequenceObject::LinkedObjectID() const {
     return data_->linkedObjectId;
 }
 void BasicSequenceObject::SetLinkedObjectID(const KtID& id) {
     data_->linkedObjectId = id;
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearLinkedObject() {
     data_->linkedObjectId = KtID();
+    RaiseRevision();
 }
 const TransitionPtr& BasicSequenceObject::IncomingTransition() const {
     return data_->incoming;
 }
 void BasicSequenceObject::SetIncomingTransition(const TransitionPtr& transition) {
     data_->incoming = transition;
+    if (transition)
+        LinkBelow(transition->RevisionNodeOf());
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearIncomingTransition() {
     data_->incoming.reset();
+    RaiseRevision();
 }
 const TransitionPtr& BasicSequenceObject::OutgoingTransition() const {
     return data_->outgoing;
 }
 void BasicSequenceObject::SetOutgoingTransition(const TransitionPtr& transition) {
     data_->outgoing = transition;
+    if (transition)
+        LinkBelow(transition->RevisionNodeOf());
+    RaiseRevision();
 }
 void BasicSequenceObject::ClearOutgoingTransition() {
     data_->outgoing.reset();
+    RaiseRevision();
 }
 
 } // namespace oxel::project

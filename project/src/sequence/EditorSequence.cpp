@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "revision/ListEdits.h"
+
 namespace oxel::project {
 
 using kcore::KtID;
@@ -48,6 +50,7 @@ EditorSequence::EditorSequence(AudioVideoSettings::Preset preset, int frameCount
     record.outPoint = frameCount;
     record.videoTracks.Append(VideoTrack::Create(this, L"Video 1"));
     record.audioTracks.Append(AudioTrack::Create(this, L"Audio 1"));
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 EditorSequence::~EditorSequence() = default;
@@ -92,6 +95,7 @@ EditorSequence::EditorSequence(void* elementPointer,
         record.audioTracks.Append(AudioTrackPtr(new AudioTrack(this, &e, pluginManager)));
     if (QDomElement viewer = element.firstChildElement(QStringLiteral("ViewerState")); !viewer.isNull())
         record.viewerPanelState.Deserialize(&viewer);
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
 void EditorSequence::Serialize(void* doc, void* parent) const {
@@ -138,6 +142,7 @@ const std::wstring& EditorSequence::Name() const {
 }
 void EditorSequence::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 AudioVideoSettings& EditorSequence::Settings() {
     return impl_->settings;
@@ -145,17 +150,56 @@ AudioVideoSettings& EditorSequence::Settings() {
 const AudioVideoSettings& EditorSequence::Settings() const {
     return impl_->settings;
 }
-VideoTrackList& EditorSequence::VideoTracks() {
-    return impl_->videoTracks;
+void EditorSequence::SetSettings(const AudioVideoSettings& settings) {
+    impl_->settings = settings;
 }
 const VideoTrackList& EditorSequence::VideoTracks() const {
     return impl_->videoTracks;
 }
-AudioTrackList& EditorSequence::AudioTracks() {
-    return impl_->audioTracks;
-}
 const AudioTrackList& EditorSequence::AudioTracks() const {
     return impl_->audioTracks;
+}
+void EditorSequence::AddVideoTrack(const VideoTrackPtr& track) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Add(track);
+}
+void EditorSequence::InsertVideoTrack(std::size_t index, const VideoTrackPtr& track) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Insert(index, track);
+}
+bool EditorSequence::RemoveVideoTrack(const VideoTrackPtr& track) {
+    return edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Remove(track);
+}
+VideoTrackPtr EditorSequence::RemoveVideoTrackAt(std::size_t index) {
+    return edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).RemoveAt(index);
+}
+void EditorSequence::MoveVideoTrack(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Move(from, to);
+}
+VideoTrackPtr EditorSequence::ReplaceVideoTrack(std::size_t index, const VideoTrackPtr& track) {
+    return edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Replace(index, track);
+}
+void EditorSequence::SetVideoTracks(const VideoTrackList& tracks) {
+    edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Set(tracks);
+}
+void EditorSequence::AddAudioTrack(const AudioTrackPtr& track) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Add(track);
+}
+void EditorSequence::InsertAudioTrack(std::size_t index, const AudioTrackPtr& track) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Insert(index, track);
+}
+bool EditorSequence::RemoveAudioTrack(const AudioTrackPtr& track) {
+    return edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Remove(track);
+}
+AudioTrackPtr EditorSequence::RemoveAudioTrackAt(std::size_t index) {
+    return edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).RemoveAt(index);
+}
+void EditorSequence::MoveAudioTrack(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Move(from, to);
+}
+AudioTrackPtr EditorSequence::ReplaceAudioTrack(std::size_t index, const AudioTrackPtr& track) {
+    return edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Replace(index, track);
+}
+void EditorSequence::SetAudioTracks(const AudioTrackList& tracks) {
+    edits::OwnedBy(impl_->audioTracks, RevisionNodeOf()).Set(tracks);
 }
 PanelRenderState& EditorSequence::ViewerPanelState() {
     return impl_->viewerPanelState;
@@ -168,48 +212,56 @@ int EditorSequence::CurrentTimeIndicator() const {
 }
 void EditorSequence::SetCurrentTimeIndicator(int frame) {
     impl_->currentTimeIndicator = frame;
+    RaiseRevision();
 }
 int EditorSequence::InPoint() const {
     return impl_->inPoint;
 }
 void EditorSequence::SetInPoint(int frame) {
     impl_->inPoint = std::max(0, frame);
+    RaiseRevision();
 }
 int EditorSequence::OutPoint() const {
     return impl_->outPoint;
 }
 void EditorSequence::SetOutPoint(int frame) {
     impl_->outPoint = frame;
+    RaiseRevision();
 }
 double EditorSequence::TimelineZoom() const {
     return impl_->timelineZoom;
 }
 void EditorSequence::SetTimelineZoom(double zoom) {
     impl_->timelineZoom = zoom;
+    RaiseRevision();
 }
 TimeFormat EditorSequence::TimelineTimeFormat() const {
     return impl_->timelineTimeFormat;
 }
 void EditorSequence::SetTimelineTimeFormat(TimeFormat format) {
     impl_->timelineTimeFormat = format;
+    RaiseRevision();
 }
 SnapMode EditorSequence::TimelineSnapMode() const {
     return impl_->timelineSnapMode;
 }
 void EditorSequence::SetTimelineSnapMode(SnapMode mode) {
     impl_->timelineSnapMode = mode;
+    RaiseRevision();
 }
 SequencePreviewSize EditorSequence::SequenceTrackPreviewSize() const {
     return impl_->previewSize;
 }
 void EditorSequence::SetSequenceTrackPreviewSize(SequencePreviewSize size) {
     impl_->previewSize = size;
+    RaiseRevision();
 }
 SequencePreviewMode EditorSequence::SequenceTrackPreviewMode() const {
     return impl_->previewMode;
 }
 void EditorSequence::SetSequenceTrackPreviewMode(SequencePreviewMode mode) {
     impl_->previewMode = mode;
+    RaiseRevision();
 }
 
 // --- look-ups -----------------------------------------------------------------------------------

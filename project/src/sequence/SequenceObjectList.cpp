@@ -14,6 +14,22 @@ struct SequenceObjectList::SequenceObjectList_Impl {
     EditorSequence* sequence = nullptr;
     KtID trackId;
     std::vector<SequenceObjectPtr> objects;
+    RevisionNodePtr owner;
+
+    void Raised(const SequenceObjectPtr& object) const {
+        if (!owner)
+            return;
+        if (object)
+            object->RevisionNodeOf()->LinkTo(owner);
+        owner->Raise();
+    }
+    // A clip taken out raises nothing of the track any more, even while an undo step keeps it.
+    void Unlinked(const SequenceObjectPtr& object) const {
+        if (object)
+            object->RevisionNodeOf()->SetParent(nullptr);
+        if (owner)
+            owner->Raise();
+    }
 
     using Iterator = std::vector<SequenceObjectPtr>::const_iterator;
 
@@ -61,10 +77,6 @@ bool SequenceObjectList::IsEmpty() const {
 
 std::uint32_t SequenceObjectList::Count() const {
     return static_cast<std::uint32_t>(impl_->objects.size());
-}
-
-SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) {
-    return const_cast<SequenceObjectPtr&>(impl_->At(index));
 }
 
 const SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) const {
@@ -188,6 +200,7 @@ void SequenceObjectList::Insert(const SequenceObjectPtr& object, int startFrame)
     objects.insert(at, object);
     if (impl_->sequence)
         impl_->sequence->AddObjectToCache(object);
+    impl_->Raised(object);
 }
 
 void SequenceObjectList::Move(const SequenceObjectPtr& object, int startFrame, bool keepLength) {
@@ -196,6 +209,7 @@ void SequenceObjectList::Move(const SequenceObjectPtr& object, int startFrame, b
     if (keepLength)
         object->SetEndFrame(startFrame + length);
     impl_->Sort();
+    impl_->Raised(object);
 }
 
 void SequenceObjectList::Remove(const SequenceObjectPtr& object) {
@@ -210,6 +224,7 @@ void SequenceObjectList::Remove(const SequenceObjectPtr& object) {
             if (impl_->sequence)
                 impl_->sequence->RemoveObjectFromCache(object);
             objects.erase(p);
+            impl_->Unlinked(object);
             return;
         }
     }
@@ -222,11 +237,16 @@ SequenceObjectPtr SequenceObjectList::Remove(const KtID& id) {
     return object;
 }
 
+void SequenceObjectList::SetRevisionOwner(const RevisionNodePtr& owner) {
+    impl_->owner = owner;
+}
+
 void SequenceObjectList::Clear() {
     if (impl_->sequence)
         for (const SequenceObjectPtr& object : impl_->objects)
             impl_->sequence->RemoveObjectFromCache(object);
     impl_->objects.clear();
+    impl_->Raised(nullptr);
 }
 
 } // namespace oxel::project

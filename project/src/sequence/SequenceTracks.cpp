@@ -78,12 +78,22 @@ struct VideoTrack::VideoTrack_Impl {
         : id(trackId), name(trackName), objects(sequence, trackId) {}
 };
 
+void AbstractSequenceTrack::LinkTrack(const AbstractSequenceTrack& track, SequenceObjectList& objects,
+                                      const EditorSequence* sequence) {
+    if (sequence)
+        track.RevisionNodeOf()->SetParent(sequence->RevisionNodeOf());
+    objects.SetRevisionOwner(track.RevisionNodeOf());
+}
+
 VideoTrack::VideoTrack(EditorSequence* sequence, const std::wstring& name)
-    : impl_(std::make_unique<VideoTrack_Impl>(sequence, KtID::Generate(), name)) {}
+    : impl_(std::make_unique<VideoTrack_Impl>(sequence, KtID::Generate(), name)) {
+    LinkTrack(*this, impl_->objects, sequence);
+}
 
 VideoTrack::VideoTrack(EditorSequence* sequence, const void* elementPointer,
                        const std::shared_ptr<AbstractPluginManager>& plugins)
     : impl_(std::make_unique<VideoTrack_Impl>(sequence, KtID(), std::wstring())) {
+    LinkTrack(*this, impl_->objects, sequence);
     const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
     ReadTrackHeader(element, QStringLiteral("VideoTrack"), impl_->id, impl_->name);
     xml::ReadBoolElement(element, QStringLiteral("Visible"), impl_->visible);
@@ -123,6 +133,7 @@ const std::wstring& VideoTrack::Name() const {
 }
 void VideoTrack::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 SequenceObjectList& VideoTrack::Objects() {
     return impl_->objects;
@@ -135,6 +146,7 @@ bool VideoTrack::IsVisible() const {
 }
 void VideoTrack::SetVisible(bool visible) {
     impl_->visible = visible;
+    RaiseRevision();
 }
 
 // --- AudioTrack ---------------------------------------------------------------------------------
@@ -151,11 +163,14 @@ struct AudioTrack::AudioTrack_Impl {
 };
 
 AudioTrack::AudioTrack(EditorSequence* sequence, const std::wstring& name)
-    : impl_(std::make_unique<AudioTrack_Impl>(sequence, KtID::Generate(), name)) {}
+    : impl_(std::make_unique<AudioTrack_Impl>(sequence, KtID::Generate(), name)) {
+    LinkTrack(*this, impl_->objects, sequence);
+}
 
 AudioTrack::AudioTrack(EditorSequence* sequence, const void* elementPointer,
                        const std::shared_ptr<AbstractPluginManager>& plugins)
     : impl_(std::make_unique<AudioTrack_Impl>(sequence, KtID(), std::wstring())) {
+    LinkTrack(*this, impl_->objects, sequence);
     const QDomElement& element = *static_cast<const QDomElement*>(elementPointer);
     ReadTrackHeader(element, QStringLiteral("AudioTrack"), impl_->id, impl_->name);
     xml::ReadBoolElement(element, QStringLiteral("Muted"), impl_->muted);
@@ -197,6 +212,7 @@ const std::wstring& AudioTrack::Name() const {
 }
 void AudioTrack::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 SequenceObjectList& AudioTrack::Objects() {
     return impl_->objects;
@@ -209,12 +225,14 @@ bool AudioTrack::IsMuted() const {
 }
 void AudioTrack::SetMuted(bool muted) {
     impl_->muted = muted;
+    RaiseRevision();
 }
 float AudioTrack::Level() const {
     return impl_->level;
 }
 void AudioTrack::SetLevel(float level) {
     impl_->level = level;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

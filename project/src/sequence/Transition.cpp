@@ -44,6 +44,7 @@ Transition::Transition(const std::shared_ptr<AbstractPlugin>& plugin) : impl_(ne
     record.pluginId = plugin->ID();
     record.plugin = plugin;
     record.parameters = PropertyManager::Copy(plugin->Properties());
+    LinkBelow(record.parameters->RevisionNodeOf());
     record.uiState = EffectsHelper::CreateUIState(plugin);
     record.pluginName = plugin->Name();
     record.pluginVersion = plugin->Version();
@@ -65,6 +66,7 @@ Transition::Transition(const Transition& source)
     // Parameters of their own: editing a duplicated clip's fade must not change the original's,
     // just as the two are separate once saved and read back.
     impl_->parameters = PropertyManager::Copy(*source.impl_->parameters);
+    LinkBelow(impl_->parameters->RevisionNodeOf());
 }
 
 Transition::~Transition() {
@@ -194,30 +196,36 @@ const KtID& Transition::FromObject() const {
 }
 void Transition::SetFromObject(const KtID& id) {
     impl_->fromObject = id;
+    RaiseRevision();
 }
 void Transition::ClearFromObject() {
     impl_->fromObject = KtID();
+    RaiseRevision();
 }
 const KtID& Transition::ToObject() const {
     return impl_->toObject;
 }
 void Transition::SetToObject(const KtID& id) {
     impl_->toObject = id;
+    RaiseRevision();
 }
 void Transition::ClearToObject() {
     impl_->toObject = KtID();
+    RaiseRevision();
 }
 int Transition::Length() const {
     return impl_->length;
 }
 void Transition::SetLength(int length) {
     impl_->length = length;
+    RaiseRevision();
 }
 int Transition::RelativeStartFrame() const {
     return impl_->relativeStart;
 }
 void Transition::SetRelativeStartFrame(int frame) {
     impl_->relativeStart = frame;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

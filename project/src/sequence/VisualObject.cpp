@@ -80,25 +80,29 @@ float VisualObject::Opacity() const {
 }
 void VisualObject::SetOpacity(float opacity) {
     // In this order a value that is not a number ends at 0.
-    data_->properties->StaticValue(keys::kOpacity) = std::min(100.0f, std::max(0.0f, opacity));
+    data_->properties->SetStaticValue(keys::kOpacity, std::min(100.0f, std::max(0.0f, opacity)));
+    RaiseRevision();
 }
 KtPoint2_32f VisualObject::AnchorPoint() const {
     return Get<KtPoint2_32f>(*data_->properties, keys::kAnchorPoint);
 }
 void VisualObject::SetAnchorPoint(const KtPoint2_32f& point) {
-    data_->properties->StaticValue(keys::kAnchorPoint) = point;
+    data_->properties->SetStaticValue(keys::kAnchorPoint, point);
+    RaiseRevision();
 }
 KtPoint2_32f VisualObject::Position() const {
     return Get<KtPoint2_32f>(*data_->properties, keys::kPosition);
 }
 void VisualObject::SetPosition(const KtPoint2_32f& point) {
-    data_->properties->StaticValue(keys::kPosition) = point;
+    data_->properties->SetStaticValue(keys::kPosition, point);
+    RaiseRevision();
 }
 bool VisualObject::IsScaleLinked() const {
     return Get<bool>(*data_->properties, keys::kScaleLinked);
 }
 void VisualObject::SetScaleLinked(bool linked) {
-    data_->properties->StaticValue(keys::kScaleLinked) = linked;
+    data_->properties->SetStaticValue(keys::kScaleLinked, linked);
+    RaiseRevision();
 }
 double VisualObject::ScaleX() const {
     return Get<Scale3D>(*data_->properties, keys::kScale).X;
@@ -106,7 +110,8 @@ double VisualObject::ScaleX() const {
 void VisualObject::SetScaleX(double scale) {
     Scale3D value = Get<Scale3D>(*data_->properties, keys::kScale);
     value.X = scale;
-    data_->properties->StaticValue(keys::kScale) = value;
+    data_->properties->SetStaticValue(keys::kScale, value);
+    RaiseRevision();
 }
 double VisualObject::ScaleY() const {
     return Get<Scale3D>(*data_->properties, keys::kScale).Y;
@@ -114,16 +119,19 @@ double VisualObject::ScaleY() const {
 void VisualObject::SetScaleY(double scale) {
     Scale3D value = Get<Scale3D>(*data_->properties, keys::kScale);
     value.Y = scale;
-    data_->properties->StaticValue(keys::kScale) = value;
+    data_->properties->SetStaticValue(keys::kScale, value);
+    RaiseRevision();
 }
 float VisualObject::Rotation() const {
     return Get<float>(*data_->properties, keys::kRotationZ);
 }
 void VisualObject::SetRotation(float radians) {
-    data_->properties->StaticValue(keys::kRotationZ) = radians * kDegreesPerRadian;
+    data_->properties->SetStaticValue(keys::kRotationZ, radians * kDegreesPerRadian);
+    RaiseRevision();
 }
 void VisualObject::SetRotation(unsigned int turns, float degrees) {
-    data_->properties->StaticValue(keys::kRotationZ) = float(double(turns) * 360.0 + degrees);
+    data_->properties->SetStaticValue(keys::kRotationZ, float(double(turns) * 360.0 + degrees));
+    RaiseRevision();
 }
 
 // --- matrices -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <project/TextLayer.h>
 
 #include "layers/LayerKinds.h"
+#include "revision/ListEdits.h"
 #include "text/TextLayerImpl.h"
 
 #include <project/LayerHelper.h>
@@ -141,6 +142,7 @@ LayerPtr TextLayer::Clone(const KtID& composition) const {
     const KtID timeline = composition.IsNull() ? copy->ParentCompositionID() : composition;
     copy->impl_->effects = LayerHelper::CopyEffects(impl_->effects, copy->ID(), timeline);
     copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
     return copy;
 }
 
@@ -153,6 +155,7 @@ LayerDimensions TextLayer::Dimensions() const {
 void TextLayer::SetDimensions(LayerDimensions dimensions) {
     if (dimensions != LayerDimensions::Unrolled3D)
         impl_->dimensions = dimensions;
+    RaiseRevision();
 }
 
 KtMatrix TextLayer::TransformationAtTime(int time, const ProjectPtr& project, bool invertible) const {
@@ -169,6 +172,7 @@ ObjectPropertyLists TextLayer::ChildLayerReferencePropertyNames() const {
 
 void TextLayer::ClearChildInvalidLayerReferences(const LayerValidSet& validLayers) {
     LayerHelper::ClearInvalidEffectReferences(impl_->effects, validLayers);
+    RaiseRevision();
 }
 
 void TextLayer::ChangeChildLayerReferences(const LayerRedirectionMap& newIdentifiers) {
@@ -181,23 +185,68 @@ bool TextLayer::IsChildLayerReferenced(const CompositionAssetPtr&, const KtID& l
 
 // --- content -------------------------------------------------------------------------------------------
 
-TextLayer::TokenList& TextLayer::Text() {
-    return impl_->text;
+void TextLayer::EditText(const std::function<void(TokenList&)>& edit) {
+    edit(impl_->text);
+    RaiseRevision();
+}
+void TextLayer::AppendToken(const TokenPtr& token) {
+    impl_->text.Append(token);
+    RaiseRevision();
 }
 const TextLayer::TokenList& TextLayer::Text() const {
     return impl_->text;
 }
-EffectInstanceList& TextLayer::Effects() {
-    return impl_->effects;
-}
 const EffectInstanceList& TextLayer::Effects() const {
     return impl_->effects;
 }
-MaskList& TextLayer::Masks() {
-    return impl_->masks;
+void TextLayer::AddEffect(const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
+}
+void TextLayer::InsertEffect(std::size_t index, const EffectInstancePtr& item) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Insert(index, item);
+}
+bool TextLayer::RemoveEffect(const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Remove(item);
+}
+EffectInstancePtr TextLayer::RemoveEffectAt(std::size_t index) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).RemoveAt(index);
+}
+void TextLayer::MoveEffect(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Move(from, to);
+}
+EffectInstancePtr TextLayer::ReplaceEffect(std::size_t index, const EffectInstancePtr& item) {
+    return edits::OwnedBy(impl_->effects, RevisionNodeOf()).Replace(index, item);
+}
+void TextLayer::SetEffects(const EffectInstanceList& items) {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
 const MaskList& TextLayer::Masks() const {
     return impl_->masks;
+}
+void TextLayer::AddMask(const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);
+}
+void TextLayer::InsertMask(std::size_t index, const MaskPtr& item) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Insert(index, item);
+}
+bool TextLayer::RemoveMask(const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Remove(item);
+}
+MaskPtr TextLayer::RemoveMaskAt(std::size_t index) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).RemoveAt(index);
+}
+void TextLayer::MoveMask(std::size_t from, std::size_t to) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Move(from, to);
+}
+MaskPtr TextLayer::ReplaceMask(std::size_t index, const MaskPtr& item) {
+    return edits::OwnedBy(impl_->masks, RevisionNodeOf()).Replace(index, item);
+}
+void TextLayer::SetMasks(const MaskList& items) {
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).Set(items);
+}
+void TextLayer::LinkParts() const {
+    edits::OwnedBy(impl_->effects, RevisionNodeOf()).LinkAll();
+    edits::OwnedBy(impl_->masks, RevisionNodeOf()).LinkAll();
 }
 const TextLayer::FormatList& TextLayer::Formats() const {
     return impl_->formats;
@@ -272,18 +321,22 @@ float TextLayer::MaxY() const {
 void TextLayer::SetMinX(float value) {
     impl_->minX = value;
     Order(impl_->minX, impl_->maxX);
+    RaiseRevision();
 }
 void TextLayer::SetMaxX(float value) {
     impl_->maxX = value;
     Order(impl_->minX, impl_->maxX);
+    RaiseRevision();
 }
 void TextLayer::SetMinY(float value) {
     impl_->minY = value;
     Order(impl_->minY, impl_->maxY);
+    RaiseRevision();
 }
 void TextLayer::SetMaxY(float value) {
     impl_->maxY = value;
     Order(impl_->minY, impl_->maxY);
+    RaiseRevision();
 }
 float TextLayer::Width() const {
     return impl_->maxX - impl_->minX;
@@ -299,16 +352,19 @@ const TextLayer::TokenPtr& TextLayer::SelectionStart() const {
 }
 void TextLayer::SetSelectionStart(const TokenPtr& token) {
     impl_->selectionStart = token;
+    RaiseRevision();
 }
 const TextLayer::TokenPtr& TextLayer::SelectionEnd() const {
     return impl_->selectionEnd;
 }
 void TextLayer::SetSelectionEnd(const TokenPtr& token) {
     impl_->selectionEnd = token;
+    RaiseRevision();
 }
 void TextLayer::ClearSelection() {
     impl_->selectionStart.reset();
     impl_->selectionEnd.reset();
+    RaiseRevision();
 }
 const TextLayer::TokenPtr& TextLayer::CursorPosition() const {
     return impl_->cursorPosition;
@@ -316,6 +372,7 @@ const TextLayer::TokenPtr& TextLayer::CursorPosition() const {
 void TextLayer::SetCursorPosition(const TokenPtr& token, CursorPositionType type) {
     impl_->cursorPosition = token;
     impl_->cursorRenderPosition = type;
+    RaiseRevision();
 }
 TextLayer::CursorPositionType TextLayer::CursorRenderPosition() const {
     return impl_->cursorRenderPosition;
@@ -325,6 +382,7 @@ bool TextLayer::IsEditingMode() const {
 }
 void TextLayer::SetEditingMode(bool editing) {
     impl_->editingMode = editing;
+    RaiseRevision();
 }
 
 } // namespace oxel::project

@@ -184,6 +184,7 @@ void TextLayer::Read(const QDomElement& element,
     RequireProperties(Animation(), RequiredSurfaceKeys(false));
     UpgradeShadowProperties(Animation(), version);
     *impl_ = std::move(read);
+    LinkParts();
 }
 
 void TextLayer::Serialize(void* docPointer, void* parentPointer,

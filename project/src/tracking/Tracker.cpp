@@ -39,6 +39,7 @@ Tracker::Tracker(const std::wstring& name, const kcore::KtPoint<2, float>& prima
     impl_->secondary.reset(
         new TrackingPoint(TrackingPoint::Secondary, impl_->id, secondaryPosition, featureSize, searchSize));
     impl_->secondary->SetVisible(false);
+    LinkPoints();
 }
 
 Tracker::Tracker(const void* elementPointer, const Deserializer&) : impl_(std::make_unique<Tracker_Impl>()) {
@@ -61,9 +62,10 @@ Tracker::Tracker(const void* elementPointer, const Deserializer&) : impl_(std::m
     };
     impl_->primary = readPoint(kPrimary);
     impl_->secondary = readPoint(kSecondary);
+    LinkPoints();
 }
 
-Tracker::Tracker(const Tracker& other) : impl_(std::make_unique<Tracker_Impl>(*other.impl_)) {}
+Tracker::Tracker(const Tracker& other) : Revisioned(), impl_(std::make_unique<Tracker_Impl>(*other.impl_)) {}
 
 Tracker::~Tracker() = default;
 
@@ -81,6 +83,7 @@ TrackerPtr Tracker::Copy(const TrackerPtr& tracker) {
     for (const TrackingPointPtr& point : {copy->impl_->primary, copy->impl_->secondary})
         if (point)
             point->SetParentTrackerID(copy->impl_->id);
+    copy->LinkPoints();
     return copy;
 }
 
@@ -92,60 +95,78 @@ const std::wstring& Tracker::Name() const {
 }
 void Tracker::SetName(const std::wstring& name) {
     impl_->name = name;
+    RaiseRevision();
 }
 Tracker::TrackerType Tracker::Type() const {
     return impl_->type;
 }
 void Tracker::SetType(TrackerType type) {
     impl_->type = type;
+    RaiseRevision();
 }
 Tracker::TrackerMethod Tracker::Method() const {
     return impl_->method;
 }
 void Tracker::SetMethod(TrackerMethod method) {
     impl_->method = method;
+    RaiseRevision();
 }
 Tracker::TrackerPurpose Tracker::Purpose() const {
     return impl_->purpose;
 }
 void Tracker::SetPurpose(TrackerPurpose purpose) {
     impl_->purpose = purpose;
+    RaiseRevision();
 }
 unsigned int Tracker::TransformationOptions() const {
     return impl_->transformationOptions;
 }
 void Tracker::SetTransformationOptions(unsigned int options) {
     impl_->transformationOptions = options;
+    RaiseRevision();
 }
 const kcore::KtID& Tracker::DestinationLayerID() const {
     return impl_->destinationLayerID;
 }
 void Tracker::SetDestinationLayerID(const kcore::KtID& id) {
     impl_->destinationLayerID = id;
+    RaiseRevision();
 }
 void Tracker::ClearDestinationLayerID() {
     impl_->destinationLayerID.Clear();
+    RaiseRevision();
 }
 const kcore::KtID& Tracker::ParentLayerID() const {
     return impl_->parentLayerID;
 }
 void Tracker::SetParentLayerID(const kcore::KtID& id) {
     impl_->parentLayerID = id;
+    RaiseRevision();
 }
 void Tracker::ClearParentLayerID() {
     impl_->parentLayerID.Clear();
-}
-TrackingPointPtr& Tracker::PrimaryTrackingPoint() {
-    return impl_->primary;
+    RaiseRevision();
 }
 const TrackingPointPtr& Tracker::PrimaryTrackingPoint() const {
     return impl_->primary;
 }
-TrackingPointPtr& Tracker::SecondaryTrackingPoint() {
-    return impl_->secondary;
-}
 const TrackingPointPtr& Tracker::SecondaryTrackingPoint() const {
     return impl_->secondary;
+}
+void Tracker::SetPrimaryTrackingPoint(const TrackingPointPtr& point) {
+    impl_->primary = point;
+    LinkPoints();
+    RaiseRevision();
+}
+void Tracker::SetSecondaryTrackingPoint(const TrackingPointPtr& point) {
+    impl_->secondary = point;
+    LinkPoints();
+    RaiseRevision();
+}
+void Tracker::LinkPoints() const {
+    for (const TrackingPointPtr& point : {impl_->primary, impl_->secondary})
+        if (point)
+            LinkBelow(point->RevisionNodeOf());
 }
 
 void Tracker::Serialize(void* docPointer, void* parentPointer) const {

@@ -47,6 +47,7 @@ TrackingPoint::TrackingPoint(TrackingPointType type, const kcore::KtID& parentTr
         if (result != PropertyManager::kCreated)
             throw ProjectException(result, "");
     }
+    LinkBelow(impl_->animation->RevisionNodeOf());
 }
 
 TrackingPoint::TrackingPoint(const void* elementPointer, const std::string& elementName)
@@ -65,10 +66,11 @@ TrackingPoint::TrackingPoint(const void* elementPointer, const std::string& elem
     for (const char* name : kPropertyNames)
         if (!impl_->animation->HasProperty(name))
             throw ProjectException(9, name);
+    LinkBelow(impl_->animation->RevisionNodeOf());
 }
 
 TrackingPoint::TrackingPoint(const TrackingPoint& other)
-    : impl_(std::make_unique<TrackingPoint_Impl>(*other.impl_)) {}
+    : Revisioned(), impl_(std::make_unique<TrackingPoint_Impl>(*other.impl_)) {}
 
 TrackingPoint::~TrackingPoint() = default;
 
@@ -78,6 +80,7 @@ TrackingPointPtr TrackingPoint::Copy(const TrackingPointPtr& point) {
     TrackingPointPtr copy(new TrackingPoint(*point));
     copy->impl_->id = kcore::KtID::Generate();
     copy->impl_->animation = PropertyManager::Copy(*point->impl_->animation);
+    copy->LinkBelow(copy->impl_->animation->RevisionNodeOf());
     return copy;
 }
 
@@ -98,12 +101,14 @@ bool TrackingPoint::IsVisible() const {
 }
 void TrackingPoint::SetVisible(bool visible) {
     impl_->visible = visible;
+    RaiseRevision();
 }
 const kcore::KtID& TrackingPoint::ParentTrackerID() const {
     return impl_->parentTrackerID;
 }
 void TrackingPoint::SetParentTrackerID(const kcore::KtID& id) {
     impl_->parentTrackerID = id;
+    RaiseRevision();
 }
 
 void TrackingPoint::Serialize(void* docPointer, void* parentPointer, const std::string& elementName) const {

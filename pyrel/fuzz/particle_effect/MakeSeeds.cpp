@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
         system->SetParentID(effect.ID());
         effect.EmitterSystems().Append(system);
     }
-    effect.EmitterSystems()[0]->Shape()->Animation().StaticValue("layerID") = kKeptLayer;
-    effect.EmitterSystems()[1]->Shape()->Animation().StaticValue("layerID") = KtID::Generate();
+    effect.EmitterSystems()[0]->Shape()->Animation().SetStaticValue("layerID", kKeptLayer);
+    effect.EmitterSystems()[1]->Shape()->Animation().SetStaticValue("layerID", KtID::Generate());
     effect.EmitterSystems()[2]->ParticleSystems()[0]->SetFrameStrategy(FrameStrategy::Specific);
     effect.EmitterSystems()[3]->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
     // Particle systems are long (69 properties each): the others keep their lists short.
@@ -117,11 +117,11 @@ int main(int argc, char** argv) {
                                              static_cast<ForceStrategy::StrategyType>(law)));
     for (int kind = Collider::Global; kind <= Collider::Layer; ++kind)
         effect.Deflectors().Append(Deflector::Create(static_cast<Collider::ShapeType>(kind)));
-    effect.Deflectors()[2]->Shape()->Animation().StaticValue("layerID") = kKeptLayer;
-    effect.Forces()[0]->Strategy()->Animation().KeyFrames("strength").Set(0, 10.0f);
-    effect.Forces()[0]->Strategy()->Animation().KeyFrames("strength").Set(500, 40.0f);
-    effect.Deflectors()[1]->Shape()->Animation().KeyFrames("position").Set(0, KtPoint3_32f(0, 0, 0));
-    effect.Deflectors()[1]->Shape()->Animation().KeyFrames("position").Set(400, KtPoint3_32f(0, 30, 0));
+    effect.Deflectors()[2]->Shape()->Animation().SetStaticValue("layerID", kKeptLayer);
+    effect.Forces()[0]->Strategy()->Animation().SetKeyFrame("strength", 0, 10.0f);
+    effect.Forces()[0]->Strategy()->Animation().SetKeyFrame("strength", 500, 40.0f);
+    effect.Deflectors()[1]->Shape()->Animation().SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    effect.Deflectors()[1]->Shape()->Animation().SetKeyFrame("position", 400, KtPoint3_32f(0, 30, 0));
     const std::wstring allText = all->Serialize(cache);
     Write("effect-every-kind.xml", allText);
     Write("effect-default.xml", Particle3DEffect::Create(EmitterShape::Sphere)->Serialize(cache));
@@ -226,9 +226,9 @@ int main(int argc, char** argv) {
             continue; // a kind whose class is not built in yet
         std::wstring text = layer->Effect()->Serialize(cache);
         if (*kind.ID == EffectGUID::FallingDebris3DEffect) {
-            layer->Effect()->Animation().StaticValue("floorPlaneID") = kKeptLayer;
-            layer->Effect()->Animation().KeyFrames("gravityStrength").Set(0, 10.0f);
-            layer->Effect()->Animation().KeyFrames("gravityStrength").Set(500, 40.0f);
+            layer->Effect()->Animation().SetStaticValue("floorPlaneID", kKeptLayer);
+            layer->Effect()->Animation().SetKeyFrame("gravityStrength", 0, 10.0f);
+            layer->Effect()->Animation().SetKeyFrame("gravityStrength", 500, 40.0f);
             text = falling = layer->Effect()->Serialize(cache);
         }
         Write(std::string("factory-") + kind.Tag + ".xml", InEffectElement(text));

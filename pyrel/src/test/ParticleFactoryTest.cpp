@@ -31,8 +31,8 @@ std::vector<ParticlePtr> Run(const EmitterSystemPtr& emitter, float rate, float 
         const ParticleSystemPtr& first = (*list)[0];
         if (!first)
             return {};
-        first->Animation().StaticValue("particlesPerSecond") = rate;
-        first->Animation().StaticValue("life") = life;
+        first->Animation().SetStaticValue("particlesPerSecond", rate);
+        first->Animation().SetStaticValue("life", life);
     }
     const auto particle = std::make_shared<Particle>();
     particle->Details().Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Fixed);
@@ -97,11 +97,11 @@ bool GateChecks(const EmitterSystemPtr& emitter, project::PropertyManager& switc
                 long expected, std::initializer_list<std::pair<int, bool>> keys, double keyedEnd) {
     if (!CountCheck(emitter, rate, 10.0f, end, 40.0, expected))
         return false;
-    switches.StaticValue("active") = false;
+    switches.SetStaticValue("active", false);
     if (!CountCheck(emitter, rate, 10.0f, end, 40.0, 0))
         return false;
     for (const auto& [time, on] : keys)
-        switches.KeyFrames("active").Set(time, on);
+        switches.SetKeyFrame("active", time, on);
     return CountCheck(emitter, rate, 10.0f, keyedEnd, 40.0, expected);
 }
 
@@ -112,10 +112,10 @@ bool ParticleFactoryTest::Create() {
     if (!emitter)
         return false;
     const auto keyRates = [](const ParticleSystemPtr& system, float a, float b, float c) {
-        project::KeyFrameList& keys = system->Animation().KeyFrames("particlesPerSecond");
+        project::PropertyManager& p = system->Animation();
         int time = 0;
         for (const float rate : {a, a, b, b, c, c}) {
-            keys.Set(time, rate);
+            p.SetKeyFrame("particlesPerSecond", time, rate);
             time += 1000;
         }
     };

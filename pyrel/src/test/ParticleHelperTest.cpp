@@ -47,7 +47,7 @@ struct Scenario {
             return false;
         particle->System = system;
         for (const Key& key : keys)
-            system->Animation().KeyFrames(key.curve).Set(key.time, key.value);
+            system->Animation().SetKeyFrame(key.curve, key.time, key.value);
         return true;
     }
     // The curve by name at the case's time.

@@ -44,7 +44,7 @@ struct Frame {
         return true;
     }
     void Key(const char* curve, int time, float value) {
-        system->Animation().KeyFrames(curve).Set(time, value);
+        system->Animation().SetKeyFrame(curve, time, value);
     }
     float Curve(const char* name, int time) const {
         std::shared_ptr<project::AbstractExpressionEngine> engine;
@@ -382,13 +382,13 @@ bool SimulationHelperTest::UpdateParticle_MultipleForces() {
         if (!force)
             return false;
         project::PropertyManager& pm = force->Strategy()->Animation();
-        pm.StaticValue("strength") = law.strength;
+        pm.SetStaticValue("strength", law.strength);
         if (law.rotationX != 0)
-            pm.StaticValue("rotationX") = law.rotationX;
+            pm.SetStaticValue("rotationX", law.rotationX);
         if (law.rotationY != 0)
-            pm.StaticValue("rotationY") = law.rotationY;
+            pm.SetStaticValue("rotationY", law.rotationY);
         if (law.rotationZ != 0)
-            pm.StaticValue("rotationZ") = law.rotationZ;
+            pm.SetStaticValue("rotationZ", law.rotationZ);
         f.forces.Append(force);
         sum += ForceOf(*force);
     }

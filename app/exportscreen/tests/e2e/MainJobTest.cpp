@@ -78,19 +78,19 @@ void WriteProject(const QString& path, const QStringList& clips) {
     for (int k = 0; k < clips.size(); ++k) {
         const auto asset = project->Media().CreateMediaAsset(clips[k].toStdWString());
         ASSERT_NE(asset, nullptr);
-        project->Assets().All().Append(asset);
-        project->Assets().Bin().Assets().Append(std::weak_ptr<oxel::project::AbstractAsset>(asset));
+        project->Assets().AddAsset(asset);
+        project->Assets().Bin().AddAsset(std::weak_ptr<oxel::project::AbstractAsset>(asset));
         const int start = k * kClipFrames;
         auto picture = oxel::project::VisualObject::Create(asset, sequence);
         picture->SetEndFrame(start + kClipFrames);
         sequence->VideoTracks().Front()->Objects().Insert(picture, start);
         picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(picture));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(picture));
         auto sound = oxel::project::AudioObject::Create(asset, sequence);
         sound->SetEndFrame(start + kClipFrames);
         sequence->AudioTracks().Front()->Objects().Insert(sound, start);
         sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->Instances().Append(oxel::project::AssetInstanceWeakPtr(sound));
+        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
         picture->SetLinkedObjectID(sound->ID());
         sound->SetLinkedObjectID(picture->ID());
     }

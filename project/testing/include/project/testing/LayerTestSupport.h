@@ -378,11 +378,11 @@ protected:
     LayerFixture() : project(std::make_shared<Project>()) {
         composition = CompositionAsset::Create(L"Comp", AudioVideoSettings::Preset_None, 100);
         composition->Settings().SetFrameRate(25.0);
-        project->Assets().All().Append(composition);
+        project->Assets().AddAsset(composition);
     }
 
     template <typename LayerPointer> LayerPointer Add(LayerPointer layer) {
-        composition->Layers().Append(layer);
+        composition->AddLayer(layer);
         layer->SetParentComposition(composition);
         return layer;
     }
@@ -390,7 +390,7 @@ protected:
     std::shared_ptr<FakeAsset> AddAsset(AssetType type, int width, int height, bool video = true,
                                         bool audio = false) {
         auto asset = std::make_shared<FakeAsset>(type, width, height, video, audio);
-        project->Assets().All().Append(asset);
+        project->Assets().AddAsset(asset);
         return asset;
     }
 

@@ -62,7 +62,7 @@ class SequenceFixture : public ::testing::Test {
 protected:
     SequenceFixture() {
         project->SetSequence(sequence);
-        project->Assets().All().Append(solid);
+        project->Assets().AddAsset(solid);
     }
 
     VideoTrack& Video() { return *sequence->VideoTracks()[0]; }

@@ -1,0 +1,695 @@
+#include <project/testing/EffectTestSupport.h>
+#include <project/testing/SequenceTestSupport.h>
+
+#include <project/testing/AssetTestSupport.h>
+#include <project/testing/FakeMedia.h>
+
+#include <project/AssetLayer.h>
+#include <project/BinFolder.h>
+#include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
+#include <project/KeyFrame.h>
+#include <project/Mask.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/MotionPath.h>
+#include <project/Project.h>
+#include <project/ProjectSnapshot.h>
+#include <project/PropertyKeys.h>
+#include <project/TextLayer.h>
+#include <project/Tracker.h>
+#include <project/TrackingPoint.h>
+
+#include <boost/variant/get.hpp>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace sequencetest;
+
+namespace {
+
+using Reading = std::function<std::uint64_t()>;
+
+// A project of a composition holding a layer of the solid with a mask (a three-point outline) and a
+// tracker, a text layer, a second solid nobody uses, a media asset, and a clip of the solid with a
+// glow on the first video track. Everything goes in through the setters, which link it: no
+// snapshot or reader is needed for the writes to count.
+class Revisions : public SequenceFixture {
+protected:
+    Revisions() : media(library.Functions()) {
+        plugins->Add(glow);
+        library.SetFile(L"/media/shot.avi", fakemedia::FileSpec());
+        library.SetFile(L"/media/other.avi", fakemedia::FileSpec());
+        movie = media.CreateMediaAsset(L"/media/shot.avi");
+        mask->EditPath([](MotionPath& path) {
+            for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {10.0f, 0.0f}, {0.0f, 10.0f}})
+                path.Points().Append(PathPoint::Create(x, y, path.ID()));
+        });
+        layer->AddMask(mask);
+        layer->AddTracker(tracker);
+        text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
+        composition->AddLayer(layer);
+        composition->AddLayer(text);
+        project->Assets().AddAsset(composition);
+        project->Assets().AddAsset(other);
+        project->Assets().AddAsset(movie);
+        clip = AddVideo(Video(), 10, 30);
+        effect = EffectInstance::Create(glow);
+        effect->SetParent(clip->ID(), sequence->ID());
+        clip->AddEffect(effect);
+        layerEffect = EffectInstance::Create(glow);
+        layer->AddEffect(layerEffect);
+    }
+    // The media asset and the copies the project's last snapshot keeps of it go before the library
+    // that opened its file.
+    ~Revisions() override {
+        project->SetChangeObserver(nullptr);
+        project = std::make_shared<Project>();
+        movie.reset();
+    }
+
+    double LayerOpacity(const AbstractAsset& asset) const {
+        const auto& copy = static_cast<const CompositionAsset&>(asset);
+        return boost::get<double>(copy.Layers().Front()->Animation().StaticValue(keys::kOpacity));
+    }
+
+    // Everything a reader of the snapshot can see: each asset's text and each clip's values and span.
+    std::wstring Contents(const ProjectSnapshot& snapshot) const {
+        std::wstring all;
+        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+            all += entry.asset->Serialize(project->TextureImageCache());
+        for (const auto* tracks : {&snapshot.VideoTracks(), &snapshot.AudioTracks()})
+            for (const ProjectSnapshot::TrackEntry& track : *tracks)
+                for (const ProjectSnapshot::ClipEntry& entry : *track.clips)
+                    all += entry.clip->Properties().Serialize() + std::to_wstring(entry.clip->StartFrame()) +
+                           L"-" + std::to_wstring(entry.clip->EndFrame()) +
+                           std::to_wstring(entry.clip->Effects().Count());
+        return all;
+    }
+
+    fakemedia::Library library;
+    MediaManager media;
+    MediaAssetPtr movie;
+    std::shared_ptr<testsupport::FakePlugin> glow = MakeGlow();
+    CompositionAssetPtr composition = CompositionAsset::Create(L"Comp", AudioVideoSettings::Preset_None, 100);
+    AssetLayerPtr layer = AssetLayer::Create(solid);
+    TextLayerPtr text = TextLayer::Create(L"Text", 40, 20);
+    MaskPtr mask = Mask::Create(L"Mask");
+    TrackerPtr tracker = Tracker::Create(L"Track", {1, 2}, {3, 4}, 16, 48);
+    SolidAssetPtr other = SolidAsset::Create(L"Other", {1, 0, 0, 1}, 16, 16, PAR_Square);
+    VisualObjectPtr clip;
+    EffectInstancePtr effect;
+    EffectInstancePtr layerEffect;
+};
+
+struct WriteCase {
+    const char* name;
+    std::function<void()> write;
+    // What must rise, and what must stay, besides the project (which always rises) and the unused solid
+    // (which never does).
+    std::vector<Reading> rise;
+    std::vector<Reading> stay;
+};
+
+// The readings of every object the table looks at, and the check of a table of writes.
+class Writes : public Revisions {
+protected:
+    void Check(const std::vector<WriteCase>& cases) {
+        for (const WriteCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<std::uint64_t> risen;
+            for (const Reading& r : c.rise)
+                risen.push_back(r());
+            std::vector<std::uint64_t> stayed;
+            for (const Reading& r : c.stay)
+                stayed.push_back(r());
+            const std::uint64_t projectBefore = project->Revision();
+            const std::uint64_t otherBefore = other->Revision();
+            const ProjectSnapshotPtr before = project->Snapshot();
+            const std::wstring seen = Contents(*before);
+            c.write();
+            for (std::size_t i = 0; i < c.rise.size(); ++i)
+                EXPECT_GT(c.rise[i](), risen[i]) << "rising " << i;
+            for (std::size_t i = 0; i < c.stay.size(); ++i)
+                EXPECT_EQ(c.stay[i](), stayed[i]) << "staying " << i;
+            EXPECT_GT(project->Revision(), projectBefore);
+            EXPECT_EQ(other->Revision(), otherBefore);
+            EXPECT_EQ(Contents(*before), seen) << "a snapshot taken before keeps what it saw";
+            EXPECT_NE(project->Snapshot(), before) << "the write reaches the next snapshot";
+        }
+    }
+
+    const Reading layerValues = [this] { return layer->Animation().Revision(); };
+    const Reading layerOpacity = [this] { return layer->Animation().Revision(keys::kOpacity); };
+    const Reading layerObject = [this] { return layer->Revision(); };
+    const Reading textObject = [this] { return text->Revision(); };
+    const Reading maskObject = [this] { return mask->Revision(); };
+    const Reading trackerObject = [this] { return tracker->Revision(); };
+    const Reading layerEffectObject = [this] { return layerEffect->Revision(); };
+    const Reading comp = [this] { return composition->Revision(); };
+    const Reading clipValues = [this] { return clip->Properties().Revision(); };
+    const Reading clipObject = [this] { return clip->Revision(); };
+    const Reading effectObject = [this] { return effect->Revision(); };
+    const VideoTrackPtr firstTrack = sequence->VideoTracks()[0];
+    const Reading track = [this] { return firstTrack->Revision(); };
+    const Reading audioTrack = [this] { return sequence->AudioTracks()[0]->Revision(); };
+    const Reading seq = [this] { return sequence->Revision(); };
+    const Reading solidAsset = [this] { return solid->Revision(); };
+    const Reading movieAsset = [this] { return movie->Revision(); };
+    const Reading bin = [this] { return project->Assets().Bin().Revision(); };
+    const std::vector<Reading> compositionSide{layerValues, layerObject, textObject, comp};
+    const std::vector<Reading> sequenceSide{clipValues, clipObject, effectObject, track, seq, audioTrack};
+    const KeyFrame key{500, PropertyValue(0.25)};
+    const PropertyManager::PropertyID opacityID = layer->Animation().GetPropertyID(keys::kOpacity);
+    const std::vector<Reading> layerValue{layerOpacity, layerValues, layerObject, comp};
+};
+
+} // namespace
+
+TEST_F(Writes, ValuesKeysAndExpressionsRaiseTheLayerItsCompositionAndTheProjectOnly) {
+    Check({
+        // A layer's values, through each setter of the property manager.
+        {"SetStaticValue", [&] { layer->Animation().SetStaticValue(keys::kOpacity, 0.5); }, layerValue,
+         sequenceSide},
+        {"SetStaticValue by identifier", [&] { layer->Animation().SetStaticValue(opacityID, 0.4); },
+         layerValue, sequenceSide},
+        {"SetExpression", [&] { layer->Animation().SetExpression(keys::kOpacity, "0.5"); }, layerValue,
+         sequenceSide},
+        {"RemoveExpression", [&] { layer->Animation().RemoveExpression(keys::kOpacity); }, layerValue,
+         sequenceSide},
+        {"AddKeyFrame", [&] { layer->Animation().AddKeyFrame(keys::kOpacity, key); }, layerValue,
+         sequenceSide},
+        {"SetKeyFrame", [&] { layer->Animation().SetKeyFrame(keys::kOpacity, 40, 0.1); }, layerValue,
+         sequenceSide},
+        {"EditKeyFrameAt",
+         [&] { layer->Animation().EditKeyFrameAt(keys::kOpacity, 40, [](KeyFrame& k) { k.SetType(2); }); },
+         layerValue, sequenceSide},
+        {"EditKeyFrame",
+         [&] {
+             const kcore::KtID id = layer->Animation().KeyFrames(keys::kOpacity).At(40).ID();
+             layer->Animation().EditKeyFrame(keys::kOpacity, id, [](KeyFrame& k) { k.SetValue(0.2); });
+         },
+         layerValue, sequenceSide},
+        {"EditKeyFrames",
+         [&] { layer->Animation().EditKeyFrames(keys::kOpacity, [](KeyFrame& k) { k.SetType(1); }); },
+         layerValue, sequenceSide},
+        {"EditKeyFrameList",
+         [&] {
+             layer->Animation().EditKeyFrameList(keys::kOpacity, [](KeyFrameList& l) { l.Set(60, 0.3); });
+         },
+         layerValue, sequenceSide},
+        {"MoveKeyFrame",
+         [&] {
+             const kcore::KtID id = layer->Animation().KeyFrames(keys::kOpacity).At(60).ID();
+             layer->Animation().MoveKeyFrame(keys::kOpacity, id, 70);
+         },
+         layerValue, sequenceSide},
+        {"RemoveKeyFrame",
+         [&] {
+             const kcore::KtID id = layer->Animation().KeyFrames(keys::kOpacity).At(70).ID();
+             layer->Animation().RemoveKeyFrame(keys::kOpacity, id);
+         },
+         layerValue, sequenceSide},
+        {"RemoveKeyFramesAt", [&] { layer->Animation().RemoveKeyFramesAt(keys::kOpacity, 40); }, layerValue,
+         sequenceSide},
+        {"SetKeyFrames", [&] { layer->Animation().SetKeyFrames(keys::kOpacity, KeyFrameList()); }, layerValue,
+         sequenceSide},
+        {"ClearKeyFrames", [&] { layer->Animation().ClearKeyFrames(keys::kOpacity); }, layerValue,
+         sequenceSide},
+        {"values pasted",
+         [&] { layer->Animation().Deserialize(layer->Animation().Serialize()); },
+         {layerValues, layerObject, comp},
+         sequenceSide},
+        {"values reset", [&] { layer->Animation().Reset(); }, {layerValues, layerObject, comp}, sequenceSide},
+    });
+}
+
+TEST_F(Writes, LayerPartsAndTheCompositionRaiseWhereTheyMust) {
+    Check({
+        // Layer fields and the parts of a layer.
+        {"layer SetName",
+         [&] { layer->SetName(L"Renamed"); },
+         {layerObject, comp},
+         {layerValues, textObject, seq}},
+        {"layer SetStartFrame", [&] { layer->SetStartFrame(5); }, {layerObject, comp}, {layerValues, seq}},
+        {"layer MoveLayer", [&] { layer->MoveLayer(6); }, {layerObject, comp}, {layerValues, seq}},
+        {"mask value",
+         [&] { mask->Animation().SetStaticValue(keys::kOpacity, 50.0f); },
+         {maskObject, layerObject, comp},
+         {layerValues, clipObject, seq}},
+        {"mask SetInverted",
+         [&] { mask->SetInverted(true); },
+         {maskObject, layerObject, comp},
+         {layerValues, seq}},
+        {"mask SetName", [&] { mask->SetName(L"M2"); }, {maskObject, layerObject, comp}, {layerValues, seq}},
+        {"mask outline edited",
+         [&] { mask->EditPath([](MotionPath& path) { path.SetClosed(true); }); },
+         {maskObject, layerObject, comp},
+         {layerValues, seq}},
+        {"mask point moved",
+         [&] { mask->Path().Points()[0]->Animation().SetStaticValue(keys::kPosition, KtPoint2_32f(1, 1)); },
+         {maskObject, layerObject, comp},
+         {layerValues, seq}},
+        {"mask point made curved",
+         [&] { mask->Path().Points()[1]->SetLinear(false); },
+         {maskObject, layerObject, comp},
+         {layerValues, seq}},
+        {"mask added",
+         [&] { layer->AddMask(Mask::Create(L"M")); },
+         {layerObject, comp},
+         {maskObject, layerValues, seq}},
+        {"mask moved", [&] { layer->MoveMask(1, 0); }, {layerObject, comp}, {maskObject, layerValues, seq}},
+        {"mask removed",
+         [&] { layer->RemoveMaskAt(0); },
+         {layerObject, comp},
+         {maskObject, layerValues, seq}},
+        {"tracker point value",
+         [&] {
+             tracker->PrimaryTrackingPoint()->Animation().SetStaticValue(keys::kFeaturePosition,
+                                                                         KtPoint2_32f(5, 5));
+         },
+         {trackerObject, layerObject, comp},
+         {layerValues, seq}},
+        {"tracker point hidden",
+         [&] { tracker->SecondaryTrackingPoint()->SetVisible(true); },
+         {trackerObject, layerObject, comp},
+         {layerValues, seq}},
+        {"tracker renamed",
+         [&] { tracker->SetName(L"T"); },
+         {trackerObject, layerObject, comp},
+         {layerValues, seq}},
+        {"tracker added",
+         [&] {
+             layer->AddTracker(Tracker::Create(L"T2", {0, 0}, {1, 1}, 8, 24));
+         },
+         {layerObject, comp},
+         {trackerObject, seq}},
+        {"layer effect parameter",
+         [&] { layerEffect->Properties().SetStaticValue("radius", 7.0f); },
+         {layerEffectObject, layerObject, comp},
+         {layerValues, seq}},
+        {"layer effect added",
+         [&] { layer->AddEffect(EffectInstance::Create(glow)); },
+         {layerObject, comp},
+         {layerEffectObject, layerValues, seq}},
+        {"layer effect moved",
+         [&] { layer->MoveEffect(1, 0); },
+         {layerObject, comp},
+         {layerEffectObject, seq}},
+        {"layer effect replaced",
+         [&] { layer->ReplaceEffect(0, EffectInstance::Create(glow)); },
+         {layerObject, comp},
+         {layerEffectObject, seq}},
+        {"text token added",
+         [&] { text->AppendToken(TextLayer::CreateCharToken(u'a', nullptr, kcore::KtID())); },
+         {textObject, comp},
+         {layerObject, seq}},
+        {"text edited",
+         [&] {
+             text->EditText(
+                 [](TextLayer::TokenList& tokens) { tokens.First->Justification = TextLayer::Right; });
+         },
+         {textObject, comp},
+         {layerObject, seq}},
+        // The composition: its layer list, settings and reading.
+        {"layer inserted",
+         [&] { composition->InsertLayer(0, AssetLayer::Create(solid)); },
+         {comp},
+         {layerObject, textObject, seq}},
+        {"layer moved", [&] { composition->MoveLayer(0, 2); }, {comp}, {layerObject, textObject, seq}},
+        {"layer replaced",
+         [&] { composition->ReplaceLayer(2, AssetLayer::Create(solid)); },
+         {comp},
+         {layerObject, textObject, seq}},
+        {"layer removed at", [&] { composition->RemoveLayerAt(2); }, {comp}, {layerObject, textObject, seq}},
+        {"layer pasted",
+         [&] {
+             const LayerPtr pasted =
+                 AbstractLayer::CreateFromXml(layer->Serialize(project->TextureImageCache()), plugins,
+                                              assettest::NoEffects(), project->TextureImageCache());
+             composition->AddLayer(pasted);
+         },
+         {comp},
+         {layerObject, seq}},
+        {"composition settings", [&] { composition->Settings().SetWidth(640); }, {comp}, {layerObject, seq}},
+        {"composition settings set whole",
+         [&] { composition->SetSettings(AudioVideoSettings(AudioVideoSettings::Preset_PAL, 50)); },
+         {comp},
+         {layerObject, seq}},
+        {"composition fog",
+         [&] { composition->RenderSettings().SetFogEnabled(true); },
+         {comp},
+         {layerObject, seq}},
+        {"composition renamed", [&] { composition->SetName(L"Renamed"); }, {comp}, sequenceSide},
+        {"composition pasted",
+         [&] {
+             composition->Deserialize(composition->Serialize(project->TextureImageCache()), plugins,
+                                      assettest::NoEffects(), project->TextureImageCache());
+         },
+         {comp},
+         sequenceSide},
+    });
+}
+
+TEST_F(Writes, ClipsTracksAssetsAndTheProjectRaiseWhereTheyMust) {
+    Check({
+        // The sequence: clips, their values and effects, tracks and settings.
+        {"clip SetStaticValue",
+         [&] { clip->Properties().SetStaticValue(keys::kOpacity, 0.5); },
+         {clipValues, clipObject, track, seq},
+         {layerValues, comp, audioTrack, effectObject, solidAsset}},
+        {"clip SetEndFrame", [&] { clip->SetEndFrame(40); }, {clipObject, track, seq}, {clipValues, comp}},
+        {"clip moved",
+         [&] { Video().Objects().Move(clip, 12, true); },
+         {clipObject, track, seq},
+         {audioTrack, comp}},
+        {"effect parameter",
+         [&] { effect->Properties().SetStaticValue("radius", 9.0f); },
+         {effectObject, clipObject, track, seq},
+         {clipValues, comp}},
+        {"effect switched off",
+         [&] { effect->SetEnabled(false); },
+         {effectObject, clipObject, track},
+         {clipValues}},
+        {"effect inserted",
+         [&] { clip->InsertEffect(0, EffectInstance::Create(glow)); },
+         {clipObject, track},
+         {clipValues, effectObject, comp}},
+        {"effect removed",
+         [&] { clip->RemoveEffectAt(0); },
+         {clipObject, track},
+         {clipValues, effectObject, comp}},
+        {"clip inserted", [&] { AddVideo(Video(), 50, 60); }, {track, seq}, {clipObject, audioTrack, comp}},
+        {"track renamed", [&] { Video().SetName(L"V"); }, {track, seq}, {clipObject, audioTrack, comp}},
+        {"track added",
+         [&] { sequence->AddVideoTrack(VideoTrack::Create(sequence, L"V2")); },
+         {seq},
+         {track, clipObject, comp}},
+        {"tracks reordered", [&] { sequence->MoveVideoTrack(1, 0); }, {seq}, {track, clipObject, comp}},
+        {"track removed", [&] { sequence->RemoveVideoTrackAt(0); }, {seq}, {track, clipObject, comp}},
+        {"sequence settings",
+         [&] { sequence->Settings().SetFrameCount(200); },
+         {seq},
+         {track, clipObject, comp}},
+        // Assets, the bin and the project.
+        {"asset inserted",
+         [&] { project->Assets().AddAsset(SolidAsset::Create(L"New", {}, 8, 8, PAR_Square)); },
+         {},
+         {layerValues, comp, clipObject, seq}},
+        {"asset renamed", [&] { solid->SetName(L"Grey 2"); }, {solidAsset}, {comp, seq, clipObject}},
+        {"asset pasted",
+         [&] {
+             solid->Deserialize(solid->Serialize(project->TextureImageCache()), plugins,
+                                assettest::NoEffects(), project->TextureImageCache());
+         },
+         {solidAsset},
+         {comp, seq}},
+        {"asset used", [&] { solid->AddInstance(clip); }, {solidAsset}, {comp, seq}},
+        {"media relinked",
+         [&] {
+             MediaAssetPtr relinked = movie;
+             media.RelinkMediaFile(relinked, L"/media/other.avi");
+         },
+         {movieAsset},
+         {comp, seq, solidAsset}},
+        {"media overridden",
+         [&] {
+             MediaAsset::OverrideOptions options = movie->Override();
+             options.OverrideFrameRate = true;
+             options.FrameRate = 50.0;
+             movie->SetOverride(options);
+         },
+         {movieAsset},
+         {comp, seq}},
+        {"asset moved", [&] { project->Assets().MoveAsset(0, 1); }, {}, {comp, seq, solidAsset}},
+        {"folder added",
+         [&] { project->Assets().Bin().AddFolder(BinFolder::Create(L"F")); },
+         {bin},
+         {comp, seq}},
+        {"folder renamed", [&] { project->Assets().Bin().Folders()[0]->SetName(L"G"); }, {bin}, {comp, seq}},
+        {"asset filed",
+         [&] { project->Assets().Bin().Folders()[0]->AddAsset(solid); },
+         {bin},
+         {comp, seq, solidAsset}},
+        {"project settings",
+         [&] { project->Settings().SetColorBitDepth(BPC_16BitFloat); },
+         {},
+         {comp, seq, bin}},
+        {"project metadata",
+         [&] { project->Metadata().SetIntegerValue(composition->ID(), 7, 3); },
+         {},
+         {comp, seq}},
+        {"project renamed", [&] { project->SetName(L"Renamed"); }, {}, {comp, seq, solidAsset}},
+    });
+}
+
+TEST_F(Revisions, ReadingAsTheSoundMixersAndRenderersDoWritesNothing) {
+    // Through modifiable pointers, as the mixers hold them; each call here once raised or linked
+    // from the reader's thread.
+    const AssetLayerPtr loose = AssetLayer::Create(solid);
+    const std::uint64_t clock = RevisionNode::Latest();
+    for (const LayerPtr& l : composition->Layers())
+        l->Animation().StaticValue(keys::kOpacity);
+    layer->Animation().KeyFrames(keys::kOpacity);
+    layer->Animation().Expression(keys::kOpacity);
+    layer->Effects();
+    layer->Masks();
+    layer->Trackers();
+    loose->Animation().StaticValue(keys::kOpacity);
+    loose->Effects();
+    text->Text();
+    mask->Path().Points();
+    composition->Settings().Width();
+    composition->RenderSettings().FogEnabled();
+    for (const AudioTrackPtr& t : sequence->AudioTracks())
+        t->Objects().FindOnFrame(15);
+    for (const VideoTrackPtr& t : sequence->VideoTracks())
+        t->Objects().FindOnFrame(15);
+    clip->Effects();
+    clip->Properties().StaticValue(keys::kOpacity);
+    effect->Properties().StaticValue("radius");
+    sequence->Settings().FrameRate();
+    project->Assets().All();
+    project->Assets().Bin().Folders();
+    project->Settings().ColorBitDepth();
+    EXPECT_EQ(RevisionNode::Latest(), clock) << "no revision was handed out";
+    EXPECT_EQ(loose->Animation().RevisionNodeOf()->Parent(), loose->RevisionNodeOf()) << "linked when made";
+    EXPECT_EQ(loose->RevisionNodeOf()->Parent(), nullptr) << "a reader links nothing";
+}
+
+TEST_F(Revisions, APartTakenOutRaisesNothingUntilItIsPutBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> takeOut;
+        std::function<void()> write;
+        std::function<void()> putBack;
+    };
+    const VideoTrackPtr videoTrack = sequence->VideoTracks()[0];
+    const BinFolderPtr folder = BinFolder::Create(L"F");
+    project->Assets().Bin().AddFolder(folder);
+    const std::vector<Case> cases = {
+        {"layer", [&] { composition->RemoveLayer(layer); }, [&] { layer->SetName(L"x"); },
+         [&] { composition->InsertLayer(0, layer); }},
+        {"mask", [&] { layer->RemoveMask(mask); }, [&] { mask->SetName(L"x"); },
+         [&] { layer->AddMask(mask); }},
+        {"layer effect", [&] { layer->RemoveEffect(layerEffect); }, [&] { layerEffect->SetEnabled(false); },
+         [&] { layer->AddEffect(layerEffect); }},
+        {"tracker", [&] { layer->RemoveTracker(tracker); }, [&] { tracker->SetName(L"x"); },
+         [&] { layer->AddTracker(tracker); }},
+        {"clip effect", [&] { clip->RemoveEffect(effect); }, [&] { effect->SetEnabled(false); },
+         [&] { clip->AddEffect(effect); }},
+        {"clip", [&] { Video().Objects().Remove(clip); }, [&] { clip->SetEndFrame(35); },
+         [&] { Video().Objects().Insert(clip, 10); }},
+        {"asset", [&] { project->Assets().RemoveAsset(composition); }, [&] { composition->SetName(L"x"); },
+         [&] { project->Assets().AddAsset(composition); }},
+        {"track", [&] { sequence->RemoveVideoTrack(videoTrack); }, [&] { videoTrack->SetName(L"x"); },
+         [&] { sequence->InsertVideoTrack(0, videoTrack); }},
+        {"folder", [&] { project->Assets().Bin().RemoveFolder(folder); }, [&] { folder->SetName(L"x"); },
+         [&] { project->Assets().Bin().AddFolder(folder); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.takeOut();
+        const std::uint64_t before = project->Revision();
+        c.write();
+        EXPECT_EQ(project->Revision(), before);
+        c.putBack();
+        const std::uint64_t back = project->Revision();
+        c.write();
+        EXPECT_GT(project->Revision(), back);
+    }
+}
+
+TEST_F(Revisions, PartsReadOrCopiedAreLinkedWhenMade) {
+    // No snapshot and no reader: the reader of the file and the copies link what they make.
+    const ProjectPtr read =
+        Project::CreateFromXml(project->Serialize(), L"", plugins, assettest::NoEffects());
+    const auto readComposition =
+        std::static_pointer_cast<CompositionAsset>(read->Assets().GetByID(composition->ID()));
+    ASSERT_TRUE(readComposition);
+    const auto readLayer = std::static_pointer_cast<AssetLayer>(readComposition->Layers().Front());
+    const auto clone = std::static_pointer_cast<CompositionAsset>(composition->Clone());
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::function<std::uint64_t()> holder;
+    } cases[] = {
+        {"read layer value", [&] { readLayer->Animation().SetStaticValue(keys::kOpacity, 0.3); },
+         [&] { return read->Revision(); }},
+        {"read mask point", [&] { readLayer->Masks()[0]->Path().Points()[0]->SetLocked(true); },
+         [&] { return read->Revision(); }},
+        {"read tracker point", [&] { readLayer->Trackers()[0]->PrimaryTrackingPoint()->SetVisible(false); },
+         [&] { return read->Revision(); }},
+        {"read clip effect",
+         [&] { read->Sequence()->VideoTracks()[0]->Objects()[0]->Effects()[0]->SetEnabled(false); },
+         [&] { return read->Revision(); }},
+        {"read bin", [&] { read->Assets().Bin().AddFolder(BinFolder::Create(L"F")); },
+         [&] { return read->Revision(); }},
+        {"copied layer value",
+         [&] { clone->Layers().Front()->Animation().SetStaticValue(keys::kOpacity, 0.3); },
+         [&] { return clone->Revision(); }},
+        {"copied layer effect",
+         [&] {
+             std::static_pointer_cast<AssetLayer>(clone->Layers().Front())->Effects()[0]->SetEnabled(false);
+         },
+         [&] { return clone->Revision(); }},
+        {"copied fog", [&] { clone->RenderSettings().SetFogDensity(0.5f); },
+         [&] { return clone->Revision(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = c.holder();
+        const std::uint64_t original = project->Revision();
+        c.write();
+        EXPECT_GT(c.holder(), before);
+        EXPECT_EQ(project->Revision(), original) << "the source is another document";
+    }
+}
+
+TEST_F(Revisions, EveryWriteReachesTheProjectsObserverOnce) {
+    std::vector<std::uint64_t> heard;
+    project->SetChangeObserver(
+        [&](const RevisionNode&, std::uint64_t revision) { heard.push_back(revision); });
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    effect->Properties().SetStaticValue("radius", PropertyValue(9.0f));
+    clip->SetEndFrame(40);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard.back(), project->Revision());
+    EXPECT_LT(heard[0], heard[1]);
+    // A clip taken out raises nothing of the project any more.
+    Video().Objects().Remove(clip);
+    heard.clear();
+    clip->SetEndFrame(50);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(Revisions, ASnapshotTakenBeforeAWriteKeepsItsValues) {
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    const ProjectSnapshotPtr before = project->Snapshot();
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.25));
+    clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.125));
+    composition->SetLayers({});
+    const ProjectSnapshotPtr after = project->Snapshot();
+
+    EXPECT_DOUBLE_EQ(LayerOpacity(*before->Asset(composition->ID())), 0.75);
+    EXPECT_DOUBLE_EQ(boost::get<double>(before->Clip(clip->ID())->Properties().StaticValue(keys::kOpacity)),
+                     0.5);
+    EXPECT_DOUBLE_EQ(boost::get<double>(after->Clip(clip->ID())->Properties().StaticValue(keys::kOpacity)),
+                     0.125);
+    EXPECT_TRUE(static_cast<const CompositionAsset&>(*after->Asset(composition->ID())).Layers().IsEmpty());
+    EXPECT_GT(after->Revision(), before->Revision());
+}
+
+TEST_F(Revisions, ASnapshotCopiesOnlyWhatChangedSinceTheLast) {
+    const ProjectSnapshotPtr first = project->Snapshot();
+    EXPECT_EQ(project->Snapshot(), first) << "nothing changed: the same snapshot";
+
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    const ProjectSnapshotPtr second = project->Snapshot();
+    EXPECT_EQ(second->CopiedAssets(), 1u);
+    EXPECT_EQ(second->CopiedClips(), 0u);
+    EXPECT_NE(second->Asset(composition->ID()), first->Asset(composition->ID()));
+    EXPECT_EQ(second->Asset(solid->ID()), first->Asset(solid->ID()));
+    EXPECT_EQ(second->Asset(other->ID()), first->Asset(other->ID()));
+    EXPECT_EQ(second->Clip(clip->ID()), first->Clip(clip->ID()));
+
+    const VisualObjectPtr neighbour = AddVideo(Video(), 40, 50);
+    const ProjectSnapshotPtr third = project->Snapshot();
+    clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    const ProjectSnapshotPtr fourth = project->Snapshot();
+    EXPECT_EQ(fourth->CopiedAssets(), 0u);
+    EXPECT_EQ(fourth->CopiedClips(), 1u);
+    EXPECT_EQ(fourth->Clip(neighbour->ID()), third->Clip(neighbour->ID()));
+    EXPECT_EQ(fourth->AudioTracks()[0].clips, third->AudioTracks()[0].clips)
+        << "an unchanged track is shared";
+
+    // A clip's new effect is linked by the edit that put it in, and its writes count.
+    neighbour->AddEffect(EffectInstance::Create(glow));
+    const ProjectSnapshotPtr fifth = project->Snapshot();
+    neighbour->Effects().Front()->Properties().SetStaticValue("radius", PropertyValue(3.0f));
+    const ProjectSnapshotPtr sixth = project->Snapshot();
+    EXPECT_EQ(sixth->CopiedClips(), 1u);
+    EXPECT_NE(sixth->Clip(neighbour->ID()), fifth->Clip(neighbour->ID()));
+}
+
+TEST_F(Revisions, AReaderOfASnapshotRacesNoWriteOfTheSameAsset) {
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    const ProjectSnapshotPtr held = project->Snapshot();
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        const std::shared_ptr<const AbstractAsset> asset = held->Asset(composition->ID());
+        std::shared_ptr<AbstractExpressionEngine> noEngine;
+        do {
+            const auto& copy = static_cast<const CompositionAsset&>(*asset);
+            const PropertyValue value =
+                copy.Layers().Front()->Animation().ValueAtTime(keys::kOpacity, 200, noEngine, nullptr);
+            if (boost::get<double>(value) != 0.75)
+                ++wrong;
+        } while (!done.load());
+    });
+    for (int step = 0; step < 500; ++step) {
+        layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(step / 1000.0));
+        layer->Animation().SetKeyFrame(keys::kOpacity, step, PropertyValue(step / 500.0));
+        project->Snapshot();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(Revisions, TheProjectFileIsTheSameWhateverTheRevisions) {
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    const std::wstring before = project->Serialize();
+    // Writes of the values already there and snapshots raise revisions but change nothing of the
+    // document.
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
+    clip->Properties().StaticValue(keys::kOpacity);
+    project->Snapshot();
+    clip->SetEndFrame(clip->EndFrame());
+    EXPECT_EQ(project->Serialize(), before);
+}
+
+TEST_F(Revisions, TheObserverMayReadWhatWasJustWritten) {
+    // The observer hears each raise after the write let go of its locks: reading the layer's links
+    // from it does not wait on the write.
+    const AssetLayerPtr parent = AssetLayer::Create(solid);
+    composition->AddLayer(parent);
+    int heard = 0;
+    project->SetChangeObserver([&](const RevisionNode&, std::uint64_t) {
+        if (layer->ParentComposition(project->Assets()) == composition)
+            ++heard;
+        layer->HasParentLayer();
+    });
+    layer->SetParentComposition(composition);
+    layer->SetParentLayer(parent);
+    layer->SetParentLayer(parent->ID());
+    layer->RemoveParentLayer();
+    EXPECT_EQ(heard, 4);
+}

@@ -1,0 +1,46 @@
+// Writes past the setters, one per value of WRITE, for the check that none of them compiles; with
+// WRITE 0 only the reads are left, which must compile, so that a failure says the write is refused.
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
+#include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/SequenceTracks.h>
+#include <project/TextLayer.h>
+
+using namespace oxel::project;
+
+void Touch(Project& project, CompositionAsset& composition, AssetLayer& layer, TextLayer& text, Mask& mask,
+           EditorSequence& sequence, const LayerPtr& other) {
+    PropertyManager& values = layer.Animation();
+    [[maybe_unused]] const PropertyValue& opacity = values.StaticValue("opacity");
+    [[maybe_unused]] const std::size_t layers = composition.Layers().Count();
+    [[maybe_unused]] const std::size_t assets = project.Assets().All().Count();
+#if WRITE == 1
+    values.StaticValue("opacity") = 0.5f;
+#elif WRITE == 2
+    values.KeyFrames("opacity").Set(0, 0.5f);
+#elif WRITE == 3
+    values.Expression("opacity") = "0.5";
+#elif WRITE == 4
+    composition.Layers().Append(other);
+#elif WRITE == 5
+    layer.Effects().Clear();
+#elif WRITE == 6
+    layer.Masks().Clear();
+#elif WRITE == 7
+    project.Assets().All().Clear();
+#elif WRITE == 8
+    sequence.VideoTracks().Clear();
+#elif WRITE == 9
+    text.Text().First.reset();
+#elif WRITE == 10
+    mask.Path().Points().Clear();
+#endif
+    (void)text;
+    (void)mask;
+    (void)sequence;
+    (void)other;
+}
