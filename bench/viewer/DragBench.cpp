@@ -7,7 +7,10 @@
 // and the bare baseline renders the same 20 values with the engine alone, back to back, on the
 // program's thread. Per mode, one line:
 //   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
-//       last picture radius <r> (dragged to <d>), settled <t> ms after the release
+//       last picture radius <r> (dragged to <d>), settled <t> ms after the release, <c> clips,
+//       decodes <n>, lane copies <k> and follows <w> per step, resident <m> MiB
+// LORVEX_DRAG_CLIPS=<c> puts that many one-frame clips of the solid on the project's sequence, so
+// that the document the lane's copy follows is that large.
 // The lag of a step runs from the moment its pointer move was due to the first paint of the
 // number control after that move was handled. Needs an X server.
 
@@ -36,12 +39,17 @@
 #include <common/model/CommandProcessor.h>
 #include <common/propertytree/PropertyTreeWidget.h>
 
+#include <codec/PictureReader.h>
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
 #include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
 #include <project/SolidAsset.h>
+#include <project/VisualObject.h>
 
 #include <benchmark/benchmark.h>
 
@@ -57,8 +65,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace oxel;
@@ -95,7 +105,24 @@ struct DragResult {
     double lastPictureRadius = -1.0;
     double draggedTo = 0.0;
     double settledMs = 0.0;
+    double decodes = 0.0;
+    double copies = 0.0;
+    double follows = 0.0;
 };
+
+int ClipsWanted() {
+    const char* value = std::getenv("LORVEX_DRAG_CLIPS");
+    return value ? std::max(0, std::atoi(value)) : 0;
+}
+
+double ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
 
 struct Fixture {
     Fixture() {
@@ -109,6 +136,18 @@ struct Fixture {
         const auto solid =
             project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
         project->Assets().All().Append(solid);
+        if (const int clips = ClipsWanted()) {
+            const auto sequence =
+                project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, clips);
+            project->SetSequence(sequence);
+            project::VideoTrack& track = *sequence->VideoTracks()[0];
+            for (int c = 0; c < clips; ++c) {
+                const auto clip = project::VisualObject::Create(solid, sequence);
+                clip->SetEndFrame(c + 1);
+                track.Objects().Insert(clip, c);
+                clip->SetParentTrackID(track.ID());
+            }
+        }
         layer = project::AssetLayer::Create(solid);
         layer->SetParentComposition(shot);
         layer->SetEndFrame(shot->Settings().FrameCount());
@@ -205,6 +244,9 @@ struct Fixture {
         const viewer::PaneRenderLane* lane = scene.RenderLane();
         const std::uint64_t started = lane ? lane->RendersStarted() : 0;
         const std::uint64_t finished = lane ? lane->RendersFinished() : 0;
+        const std::uint64_t copies = lane ? lane->Copies() : 0;
+        const std::uint64_t follows = lane ? lane->Follows() : 0;
+        const std::uint64_t decoded = codec::PictureReaderTotals().decoded;
         QElapsedTimer clock;
         clock.start();
         PaintLog control(scrubber, clock);
@@ -236,6 +278,11 @@ struct Fixture {
         while (!Settled() && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         result.settledMs = double(clock.nsecsElapsed()) / 1e6 - released;
+        result.decodes = double(codec::PictureReaderTotals().decoded - decoded) / kSteps;
+        if (lane) {
+            result.copies = double(lane->Copies() - copies) / kSteps;
+            result.follows = double(lane->Follows() - follows) / kSteps;
+        }
         // One more turn, so that the control's last paint is in the log.
         QCoreApplication::processEvents();
         std::vector<double> lags;
@@ -303,9 +350,11 @@ void Report(benchmark::State& state, const char* mode, const std::vector<DragRes
     state.counters["settled_ms"] = worst.settledMs;
     std::printf(
         "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
-        "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release\n",
+        "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release, %d clips, decodes %.2f, "
+        "lane copies %.2f and follows %.2f per step, resident %.0f MiB\n",
         mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
-        worst.lastPictureRadius, worst.draggedTo, worst.settledMs);
+        worst.lastPictureRadius, worst.draggedTo, worst.settledMs, ClipsWanted(), worst.decodes, worst.copies,
+        worst.follows, ResidentMiB());
     std::fflush(stdout);
 }
 

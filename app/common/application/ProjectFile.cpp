@@ -25,6 +25,7 @@
 #include <project/MediaVideoStream.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
+#include <project/ProjectSnapshot.h>
 #include <project/VisualObject.h>
 #include <project/XmlHelpers.h>
 #include <pyrel/PyrelFactory.h>
@@ -607,6 +608,17 @@ LoadProjectCopy(const std::wstring& projectXml,
         throw std::runtime_error("The copy of the project lost the users of its assets.");
     tovik::PluginManager::SetThreadProject(copy);
     return copy;
+}
+
+bool FollowProjectCopy(project::Project& copy, const project::ProjectSnapshot& from,
+                       const project::ProjectSnapshot& to, const CountedMediaFrames& counted) {
+    return project::ProjectSnapshot::Follow(copy, from, to, [&](const project::AssetPtr& asset) {
+        WakeAsset(asset);
+        if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset))
+            for (const auto& [id, frames] : counted)
+                if (id == media->ID())
+                    media->SetCountedVideoFrames(frames);
+    });
 }
 
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog) {

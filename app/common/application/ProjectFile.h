@@ -27,6 +27,7 @@ namespace oxel::project {
 class AbstractAsset;
 class AbstractPluginManager;
 class Project;
+class ProjectSnapshot;
 } // namespace oxel::project
 
 namespace oxel::ui::common {
@@ -110,6 +111,15 @@ LORVEX_APP_API std::shared_ptr<project::Project>
 LoadProjectCopy(const std::wstring& projectXml,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
                 const CountedMediaFrames& counted = {});
+
+// Brings a copy that LoadProjectCopy read from the text taken with snapshot `from` of a project (or
+// that this brought there) to a later snapshot `to` of it, on the copy's thread: the assets and
+// clips changed in between come in as copies of their own, woken as LoadProjectCopy wakes its
+// assets (counted as it counts them), and the rest stay as they are with whatever their readers
+// decoded. False, changing nothing, when the copy cannot follow (ProjectSnapshot::CanFollow): it is
+// then read anew from the project's text.
+LORVEX_APP_API bool FollowProjectCopy(project::Project& copy, const project::ProjectSnapshot& from,
+                                      const project::ProjectSnapshot& to, const CountedMediaFrames& counted);
 
 // The frames of the video of each media asset as the project's readers count them; on the thread
 // that owns the project.
