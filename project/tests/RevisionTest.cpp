@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -390,4 +391,65 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
     EXPECT_FALSE(ProjectSnapshot::CanFollow(*third, *fourth));
     EXPECT_FALSE(ProjectSnapshot::Follow(*own, *third, *fourth, prepare));
     EXPECT_EQ(own->Sequence()->VideoTracks().size(), 1u);
+}
+
+// A reader on its own thread keeps a project of its own that follows every snapshot handed to it,
+// copying what changed from the snapshot's copies, while this thread goes on writing the same layer
+// and clip and taking the snapshots: each value it reads is one this thread wrote.
+TEST_F(Revisions, AProjectFollowingTheSnapshotsOnAnotherThreadRacesNoWriteOfTheDocument) {
+    // The fake module logs every copy of an instance in a list of its own that is not made for two
+    // threads: the clip goes without its effect here.
+    clip->Effects().Clear();
+    const ProjectSnapshotPtr first = project->Snapshot();
+    const ProjectPtr own = Project::CreateFromXml(project->Serialize(), L"", plugins, assettest::NoEffects());
+    std::mutex mutex;
+    ProjectSnapshotPtr handed = first;
+    std::atomic<bool> done{false};
+    std::atomic<int> followed{0};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        ProjectSnapshotPtr at = first;
+        std::shared_ptr<AbstractExpressionEngine> noEngine;
+        for (;;) {
+            // Looked at before the snapshot: once done, the one handed last is there to be seen.
+            const bool finishing = done.load();
+            ProjectSnapshotPtr next;
+            {
+                const std::lock_guard lock(mutex);
+                next = handed;
+            }
+            if (next != at) {
+                if (!ProjectSnapshot::Follow(*own, *at, *next, nullptr))
+                    ++wrong;
+                at = next;
+                ++followed;
+                const auto& shot =
+                    static_cast<const CompositionAsset&>(*own->Assets().GetByID(composition->ID()));
+                const double opacity = boost::get<double>(
+                    shot.Layers().Front()->Animation().ValueAtTime(keys::kOpacity, 0, noEngine, nullptr));
+                const SequenceObjectPtr ownClip = own->Sequence()->FindObjectByID(clip->ID());
+                const double clipOpacity =
+                    boost::get<double>(ownClip->Properties().StaticValue(keys::kOpacity));
+                // Both written together below: the clip's value is the layer's halved.
+                if (opacity < 0.0 || opacity > 1.0 || clipOpacity != opacity / 2)
+                    ++wrong;
+            } else if (finishing) {
+                return;
+            }
+        }
+    });
+    for (int step = 1; step <= 300; ++step) {
+        layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(step / 1000.0));
+        clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(step / 2000.0));
+        const ProjectSnapshotPtr taken = project->Snapshot();
+        const std::lock_guard lock(mutex);
+        handed = taken;
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(followed.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    const auto& shot = static_cast<const CompositionAsset&>(*own->Assets().GetByID(composition->ID()));
+    EXPECT_DOUBLE_EQ(boost::get<double>(shot.Layers().Front()->Animation().StaticValue(keys::kOpacity)), 0.3)
+        << "the last snapshot is followed";
 }
