@@ -8,7 +8,8 @@
 // program's thread. Per mode, one line:
 //   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
 //       last picture radius <r> (dragged to <d>), settled <t> ms after the release, <c> clips,
-//       decodes <n>, lane copies <k> and follows <w> per step, resident <m> MiB
+//       decodes <n>, lane copies <k> and follows <w> per step, resident <m> MiB after the first of
+//       <r> drags of <s> steps and <m'> MiB after the last
 // LORVEX_DRAG_CLIPS=<c> puts that many one-frame clips of the solid on the project's sequence, so
 // that the document the lane's copy follows is that large.
 // The lag of a step runs from the moment its pointer move was due to the first paint of the
@@ -76,7 +77,18 @@ using namespace oxel::ui;
 
 namespace {
 
-constexpr int kSteps = 20;
+// LORVEX_DRAG_STEPS and LORVEX_DRAG_RUNS set other steps a drag and drags a mode, for measuring
+// the memory a long session holds; past 20 steps the pointer goes back and forth.
+int EnvOr(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+const int kSteps = EnvOr("LORVEX_DRAG_STEPS", 20);
+const int kRuns = EnvOr("LORVEX_DRAG_RUNS", 3);
+int Offset(int step) {
+    const int turn = step % 40;
+    return 3 * (turn < 20 ? turn + 1 : 39 - turn);
+}
 constexpr double kStepMs = 1000.0 / 60.0;
 constexpr int kStartRadius = 40;
 
@@ -108,6 +120,7 @@ struct DragResult {
     double decodes = 0.0;
     double copies = 0.0;
     double follows = 0.0;
+    double residentMiB = 0.0;
 };
 
 int ClipsWanted() {
@@ -261,7 +274,7 @@ struct Fixture {
             due[std::size_t(step)] = (step + 1) * kStepMs;
             while (double(clock.nsecsElapsed()) / 1e6 < due[std::size_t(step)])
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            const QPoint to = at + QPoint(3 * (step + 1), 0);
+            const QPoint to = at + QPoint(Offset(step), 0);
             QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(scrubber, &move);
@@ -269,7 +282,7 @@ struct Fixture {
             radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
         }
         result.draggedTo = Radius();
-        const QPoint end = at + QPoint(3 * kSteps, 0);
+        const QPoint end = at + QPoint(Offset(kSteps - 1), 0);
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)),
                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &up);
@@ -311,6 +324,7 @@ struct Fixture {
         common::CommandProcessor::Instance().GetUndoStack()->undo();
         while (!Settled() && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        result.residentMiB = ResidentMiB();
         return result;
     }
 
@@ -351,10 +365,12 @@ void Report(benchmark::State& state, const char* mode, const std::vector<DragRes
     std::printf(
         "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
         "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release, %d clips, decodes %.2f, "
-        "lane copies %.2f and follows %.2f per step, resident %.0f MiB\n",
+        "lane copies %.2f and follows %.2f per step, resident %.0f MiB after the first of %zu drags of %d "
+        "steps "
+        "and %.0f MiB after the last\n",
         mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
         worst.lastPictureRadius, worst.draggedTo, worst.settledMs, ClipsWanted(), worst.decodes, worst.copies,
-        worst.follows, ResidentMiB());
+        worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
     std::fflush(stdout);
 }
 
@@ -399,8 +415,8 @@ void InlineDrag(benchmark::State& state) {
     DragMode(state, false);
 }
 
-BENCHMARK(LaneDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(InlineDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LaneDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
+BENCHMARK(InlineDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
 BENCHMARK(BareEngineRenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
