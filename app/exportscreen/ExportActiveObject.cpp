@@ -342,6 +342,13 @@ project::CompositionAssetPtr InCopy(project::Project& copy, const project::Compo
     throw std::runtime_error("The composite shot is missing from the copy of the project.");
 }
 
+// What a job's sound is mixed from, and the longest frame of it.
+template <typename TimelinePtr> struct SoundSource {
+    project::ProjectPtr project;
+    TimelinePtr timeline;
+    std::size_t longest = 0;
+};
+
 // How the frames of a job are rendered.
 struct PictureShape {
     std::int32_t bpc = project::BPC_8BitInteger;
@@ -759,9 +766,26 @@ public:
             if (m_audio) {
                 ExportEngines& engines = *m_job.engines;
                 const int rate = audioData.sampleRate;
-                const std::size_t longest = engines.FrameAudioBufferSize(timeline, rate);
+                auto mixed = std::make_shared<SoundSource<TimelinePtr>>();
+                if (m_job.source.projectXml.empty()) {
+                    mixed->project = m_job.project;
+                    mixed->timeline = timeline;
+                    mixed->longest = engines.FrameAudioBufferSize(timeline, rate);
+                }
                 pipeline.SetSound(
-                    [this, &engines, timeline, rate, longest](int frame, MixedSound& sound) {
+                    [this, &engines, mixed, live = timeline, rate](int frame, MixedSound& sound) {
+                        // On the mixer's thread, which must not read the document the program
+                        // goes on editing: a job on lanes mixes a copy read from the lanes' text.
+                        if (!mixed->project) {
+                            mixed->project =
+                                common::LoadProjectCopy(m_job.source.projectXml, m_job.source.pluginManager,
+                                                        m_job.source.mediaFrames);
+                            common::GiveConformedSounds(*mixed->project, m_job.source.sounds);
+                            mixed->timeline = InCopy(*mixed->project, live);
+                            mixed->longest = engines.FrameAudioBufferSize(mixed->timeline, rate);
+                        }
+                        const TimelinePtr& timeline = mixed->timeline;
+                        const std::size_t longest = mixed->longest;
                         // Frame f holds S(f + 1) - S(f) sample frames, so the sound keeps to the
                         // picture on fractional frame rates and ends exactly with the last frame.
                         const std::int64_t first = engines.FirstSampleFrame(timeline, rate, frame);
@@ -774,7 +798,7 @@ public:
                             sound.samples =
                                 count < 1 || count > std::numeric_limits<int>::max() / 4
                                     ? 0
-                                    : engines.GetSamples(m_job.project, timeline, first,
+                                    : engines.GetSamples(mixed->project, timeline, first,
                                                          static_cast<int>(count), sound.bytes.data(),
                                                          static_cast<int>(sound.bytes.size()), rate);
                         } catch (const vimra::SoundReadFailure& failure) {
@@ -1053,6 +1077,7 @@ JobContext MakeJob(const common::OxelDocument& document, const std::shared_ptr<E
         if (job.project) {
             job.source.projectXml = job.project->Serialize();
             job.source.mediaFrames = common::CountMediaFrames(*job.project);
+            job.source.sounds = common::TakeConformedSounds(*job.project);
             job.source.expressions = job.project->ExpressionEngine() != nullptr;
         }
         job.source.pluginManager = document.GetPluginManager();

@@ -48,6 +48,8 @@ public:
         // Taken with the text: a file cut short since the project read it fails in the copies
         // where it fails in the project, never black past its new end.
         common::CountedMediaFrames mediaFrames;
+        // Taken with the text too, for the copy the job's sound is mixed from.
+        common::ConformedSounds sounds;
         std::shared_ptr<project::AbstractPluginManager> pluginManager;
         std::shared_ptr<project::FontCache> fontCache;
         std::wstring registryKey;

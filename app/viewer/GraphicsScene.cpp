@@ -733,15 +733,6 @@ bool GraphicsScene::AskLane() {
     PaneRenderLane* lane = Lane();
     if (!lane)
         return false;
-    if (!lane->WorthItsText()) {
-        // Rendered here: whatever the lane has under way is older than this picture.
-        if (lane->IsPlaying())
-            lane->EndPlayback();
-        else
-            lane->Flush();
-        model.SetShownView(nullptr);
-        return false;
-    }
     if (model.RenderFlags().viewDirty) {
         try {
             d.cameraController->RecreateView();
@@ -769,7 +760,7 @@ bool GraphicsScene::AskLane() {
 
 bool GraphicsScene::StillIsPlayheadsFrame() {
     const Private& d = *m_d;
-    if (!d.lane || d.lanePictures.empty() || !d.lane->WorthItsText())
+    if (!d.lane || d.lanePictures.empty())
         return false;
     AbstractViewModel& model = *d.viewModel;
     const LanePicture& shown = d.lanePictures.back();

@@ -14,6 +14,7 @@
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/ProjectSnapshot.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 
@@ -29,6 +30,7 @@
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 namespace oxel::ui::viewer {
 
@@ -63,26 +65,6 @@ constexpr std::size_t kTrailLength = 1024;
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
 
-// The longest the program's thread may spend on the project's text for a picture: a frame period.
-constexpr double kDearestText = 0.040;
-// Before a text was written at a document's size, the clips and layers above which writing it takes
-// longer than that (about a tenth of a millisecond each).
-constexpr std::size_t kMostObjects = 400;
-
-std::size_t ObjectsIn(const project::Project& project) {
-    std::size_t objects = 0;
-    if (const project::EditorSequencePtr sequence = project.Sequence()) {
-        for (const project::VideoTrackPtr& track : sequence->VideoTracks())
-            objects += track->Objects().Count();
-        for (const project::AudioTrackPtr& track : sequence->AudioTracks())
-            objects += track->Objects().Count();
-    }
-    for (const project::AssetPtr& asset : project.Assets().All())
-        if (const auto shot = std::dynamic_pointer_cast<const project::CompositionAsset>(asset))
-            objects += shot->Layers().size();
-    return objects;
-}
-
 } // namespace
 
 struct PaneRenderLane::Work {
@@ -94,10 +76,13 @@ struct PaneRenderLane::Work {
     std::uint64_t generation = 0;
     // The playback queue's depth (1 for a still).
     int depth = 1;
-    // The project as text, written on the program's thread at that generation, with the frames its
-    // readers count of each media file.
-    std::shared_ptr<const std::wstring> projectText;
+    // The project as its snapshot, taken on the program's thread when the work was asked for, with
+    // the frames its readers count of each media file; and the text the lane's copy is read from,
+    // with the snapshot taken with it, which the copy follows to this one.
+    project::ProjectSnapshotPtr snapshot;
     std::shared_ptr<const common::CountedMediaFrames> mediaFrames;
+    std::shared_ptr<const std::wstring> projectText;
+    project::ProjectSnapshotPtr textSnapshot;
     std::shared_ptr<project::AbstractPluginManager> plugins;
 };
 
@@ -115,6 +100,7 @@ struct PaneRenderLane::Private {
     std::atomic<std::uint64_t> started{0};
     std::atomic<std::uint64_t> finished{0};
     std::atomic<std::uint64_t> copies{0};
+    std::atomic<std::uint64_t> follows{0};
     std::atomic<int> readAheadClips{0};
     std::atomic<int> readAheadPictures{0};
     // The frame the playback clock last asked for: a frame more than kFramesLateShown before it
@@ -127,12 +113,13 @@ struct PaneRenderLane::Private {
     std::uint64_t epoch = 0;
     // The newest still asked for: only its picture is ever handed to the pane.
     std::uint64_t stillRequest = 0;
-    std::uint64_t writtenGeneration = 0;
+    // The project the text was written of, the text and the snapshot taken with it, and the last
+    // snapshot with the frames counted at it.
+    std::weak_ptr<project::Project> writtenProject;
     std::shared_ptr<const std::wstring> writtenText;
+    project::ProjectSnapshotPtr textSnapshot;
+    project::ProjectSnapshotPtr lastSnapshot;
     std::shared_ptr<const common::CountedMediaFrames> writtenFrames;
-    // How long the last text took to write, at a document of how many objects (-1: none written).
-    double textSeconds = -1.0;
-    std::size_t textObjects = 0;
     bool playing = false;
     Target playTarget;
     std::uint64_t playGeneration = 0;
@@ -144,8 +131,9 @@ struct PaneRenderLane::Private {
     std::map<int, FrameTrail> trail;
 
     // The lane's thread only.
-    // The text the copy was read from.
+    // The text the copy was read from, and the snapshot it stands at.
     std::shared_ptr<const std::wstring> copiedText;
+    project::ProjectSnapshotPtr followed;
     project::ProjectPtr copy;
     std::vector<std::shared_ptr<glaro::GlaroView>> views;
     // Under the lock: the views of pictures the pane still holds.
@@ -171,48 +159,73 @@ struct PaneRenderLane::Private {
         work.frame = frame;
         work.generation = generation;
         const project::ProjectPtr project = document->GetProject();
-        // A still picture always reads the document as it is: not every change reaches the pane as
-        // a notice that counts a generation. The copy is only read again when its text changed.
-        if (!writtenText || generation != writtenGeneration || still) {
-            const auto start = std::chrono::steady_clock::now();
-            auto text = std::make_shared<const std::wstring>(project ? project->Serialize() : std::wstring());
-            textSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            textObjects = project ? ObjectsIn(*project) : 0;
+        if (!project) {
+            writtenProject.reset();
+            writtenText = std::make_shared<const std::wstring>();
+            textSnapshot = lastSnapshot = nullptr;
+            writtenFrames = std::make_shared<const common::CountedMediaFrames>();
+        } else {
+            // Every picture reads the document as it is now: a snapshot costs what changed since
+            // the last one. The text is written only for a project the lane has no copy of yet, or
+            // one whose tracks changed, which a copy cannot follow.
+            const project::ProjectSnapshotPtr snapshot = project->Snapshot();
             // A file cut short since the project read it shows as the project shows it, offline
-            // where its frames are lost, and not black past its new end.
-            auto frames = std::make_shared<const common::CountedMediaFrames>(
-                project ? common::CountMediaFrames(*project) : common::CountedMediaFrames());
-            if (!writtenText || *text != *writtenText || !writtenFrames || *frames != *writtenFrames) {
-                writtenText = std::move(text);
+            // where its frames are lost, and not black past its new end: the copy is read anew
+            // with the new counts, as nothing of the document changed for it to follow.
+            auto frames =
+                std::make_shared<const common::CountedMediaFrames>(common::CountMediaFrames(*project));
+            const bool recounted = !writtenFrames || *frames != *writtenFrames;
+            if (recounted)
                 writtenFrames = std::move(frames);
+            if (recounted || writtenProject.lock() != project || !writtenText || !textSnapshot ||
+                !project::ProjectSnapshot::CanFollow(*textSnapshot, *snapshot)) {
+                writtenProject = project;
+                writtenText = std::make_shared<const std::wstring>(project->Serialize());
+                textSnapshot = snapshot;
             }
-            writtenGeneration = generation;
+            lastSnapshot = snapshot;
         }
+        work.snapshot = lastSnapshot;
         work.projectText = writtenText;
+        work.textSnapshot = textSnapshot;
         work.mediaFrames = writtenFrames;
         work.plugins = document->GetPluginManager();
         return work;
     }
 
-    // On the lane: the copy at the work's generation, read anew when it is older.
+    // On the lane: the copy at the work's snapshot, read from the text when the text is another,
+    // then brought from the snapshot it stands at to the work's.
     bool EnsureCopy(const Work& work, common::RenderLane& lane) {
-        if (copy && copiedText == work.projectText)
-            return true;
-        copy.reset();
-        if (!work.projectText || work.projectText->empty())
+        if (!work.projectText || work.projectText->empty() || !work.snapshot || !work.textSnapshot) {
+            copy.reset();
+            copiedText.reset();
             return false;
-        project::ProjectPtr made =
-            common::LoadProjectCopy(*work.projectText, work.plugins,
-                                    work.mediaFrames ? *work.mediaFrames : common::CountedMediaFrames());
-        if (lane.Engine()) {
-            lane.Engine()->SetProject(made);
-        } else {
-            lane.SetEngine(glaro::Glaro::Create(lane.Context(), made, fontCache, registryKey, 50, engineLog,
-                                                100, 70, 128, 500));
         }
-        copy = std::move(made);
-        copiedText = work.projectText;
-        ++copies;
+        if (!copy || copiedText != work.projectText) {
+            copy.reset();
+            copiedText.reset();
+            project::ProjectPtr made =
+                common::LoadProjectCopy(*work.projectText, work.plugins,
+                                        work.mediaFrames ? *work.mediaFrames : common::CountedMediaFrames());
+            if (lane.Engine()) {
+                lane.Engine()->SetProject(made);
+            } else {
+                lane.SetEngine(glaro::Glaro::Create(lane.Context(), made, fontCache, registryKey, 50,
+                                                    engineLog, 100, 70, 128, 500));
+            }
+            copy = std::move(made);
+            copiedText = work.projectText;
+            followed = work.textSnapshot;
+            ++copies;
+        }
+        if (followed != work.snapshot) {
+            if (!common::FollowProjectCopy(*copy, *followed, *work.snapshot,
+                                           work.mediaFrames ? *work.mediaFrames
+                                                            : common::CountedMediaFrames()))
+                throw std::runtime_error("The lane's copy of the project cannot follow its snapshot.");
+            followed = work.snapshot;
+            ++follows;
+        }
         return true;
     }
 
@@ -337,6 +350,7 @@ PaneRenderLane::~PaneRenderLane() {
         d->views.clear();
         lane.SetEngine(nullptr);
         d->copy.reset();
+        d->followed.reset();
     });
     m_d->lane->Drain();
     m_d->lane.reset();
@@ -344,16 +358,6 @@ PaneRenderLane::~PaneRenderLane() {
 
 bool PaneRenderLane::IsAvailable() const {
     return m_d->lane != nullptr;
-}
-
-bool PaneRenderLane::WorthItsText() const {
-    const project::ProjectPtr project = m_d->document->GetProject();
-    if (!project)
-        return true;
-    const std::size_t objects = ObjectsIn(*project);
-    if (m_d->textSeconds >= 0.0 && objects == m_d->textObjects)
-        return m_d->textSeconds <= kDearestText;
-    return objects <= kMostObjects;
 }
 
 std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t generation) {
@@ -521,6 +525,9 @@ std::uint64_t PaneRenderLane::RendersFinished() const {
 }
 std::uint64_t PaneRenderLane::Copies() const {
     return m_d->copies.load();
+}
+std::uint64_t PaneRenderLane::Follows() const {
+    return m_d->follows.load();
 }
 
 void PaneRenderLane::PostRun() {

@@ -1,11 +1,13 @@
 #pragma once
 // A viewer pane's pictures, rendered on a render lane of its own so that the program's thread
-// never waits for a render. The lane renders from its own copy of the project, read from the text
-// the program's thread wrote of it after the last change, so that the document is only ever read on
-// the program's thread; the copy is made as an export lane's is (common::LoadProjectCopy), with an
-// expression engine of its own. A still picture asked for supersedes every one asked for before and not
-// begun; while playing, the lane renders the frames after the playhead into a short queue, which a
-// flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
+// never waits for a render, at any size of the project. The lane renders from its own copy of the
+// project, so that the document is only ever read on the program's thread: read once from the
+// project's text (as an export lane's is, common::LoadProjectCopy, with an expression engine of its
+// own), then brought to the snapshot the program's thread takes for each picture, which swaps in
+// only the assets and clips changed since (common::FollowProjectCopy); the text is written again
+// only when the tracks change. A still picture asked for supersedes every one asked for before and
+// not begun; while playing, the lane renders the frames after the playhead into a short queue,
+// which a flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
 
 #include <common/settings/LorvexAppApi.h>
 
@@ -103,15 +105,9 @@ public:
     ~PaneRenderLane() override;
 
     bool IsAvailable() const;
-    // Whether the pane's pictures are worth the project's text: the program's thread writes it for
-    // every still picture, and in a long document that takes longer than a frame period (two
-    // seconds at 10,000 clips), where the pane renders on the program's thread as it did. Judged by
-    // the time the last text took when the document still holds as many clips and layers, else by
-    // their count.
-    bool WorthItsText() const;
 
-    // A still picture of the frame. A generation other than the last one written sends a new copy
-    // of the project. Supersedes every still picture asked for before, begun or not: only the newest
+    // A still picture of the frame, of the document as it is now; generation is handed back with the
+    // picture. Supersedes every still picture asked for before, begun or not: only the newest
     // request's picture comes as SignalStillReady. Gives the request.
     std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
 
@@ -142,7 +138,9 @@ public:
     // Counts since the lane was made.
     std::uint64_t RendersStarted() const;
     std::uint64_t RendersFinished() const;
+    // Copies read from the project's text, and snapshots the copy was brought to since.
     std::uint64_t Copies() const;
+    std::uint64_t Follows() const;
 
 signals:
     // A still picture, or a playback picture ready for Take.

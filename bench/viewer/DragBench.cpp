@@ -7,7 +7,11 @@
 // and the bare baseline renders the same 20 values with the engine alone, back to back, on the
 // program's thread. Per mode, one line:
 //   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
-//       last picture radius <r> (dragged to <d>), settled <t> ms after the release
+//       last picture radius <r> (dragged to <d>), settled <t> ms after the release, <c> clips,
+//       decodes <n>, lane copies <k> and follows <w> per step, resident <m> MiB after the first of
+//       <r> drags of <s> steps and <m'> MiB after the last
+// LORVEX_DRAG_CLIPS=<c> puts that many one-frame clips of the solid on the project's sequence, so
+// that the document the lane's copy follows is that large.
 // The lag of a step runs from the moment its pointer move was due to the first paint of the
 // number control after that move was handled. Needs an X server.
 
@@ -36,12 +40,17 @@
 #include <common/model/CommandProcessor.h>
 #include <common/propertytree/PropertyTreeWidget.h>
 
+#include <codec/PictureReader.h>
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
 #include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
 #include <project/SolidAsset.h>
+#include <project/VisualObject.h>
 
 #include <benchmark/benchmark.h>
 
@@ -57,8 +66,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace oxel;
@@ -66,7 +77,18 @@ using namespace oxel::ui;
 
 namespace {
 
-constexpr int kSteps = 20;
+// LORVEX_DRAG_STEPS and LORVEX_DRAG_RUNS set other steps a drag and drags a mode, for measuring
+// the memory a long session holds; past 20 steps the pointer goes back and forth.
+int EnvOr(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+const int kSteps = EnvOr("LORVEX_DRAG_STEPS", 20);
+const int kRuns = EnvOr("LORVEX_DRAG_RUNS", 3);
+int Offset(int step) {
+    const int turn = step % 40;
+    return 3 * (turn < 20 ? turn + 1 : 39 - turn);
+}
 constexpr double kStepMs = 1000.0 / 60.0;
 constexpr int kStartRadius = 40;
 
@@ -95,7 +117,25 @@ struct DragResult {
     double lastPictureRadius = -1.0;
     double draggedTo = 0.0;
     double settledMs = 0.0;
+    double decodes = 0.0;
+    double copies = 0.0;
+    double follows = 0.0;
+    double residentMiB = 0.0;
 };
+
+int ClipsWanted() {
+    const char* value = std::getenv("LORVEX_DRAG_CLIPS");
+    return value ? std::max(0, std::atoi(value)) : 0;
+}
+
+double ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
 
 struct Fixture {
     Fixture() {
@@ -109,6 +149,18 @@ struct Fixture {
         const auto solid =
             project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
         project->Assets().AddAsset(solid);
+        if (const int clips = ClipsWanted()) {
+            const auto sequence =
+                project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, clips);
+            project->SetSequence(sequence);
+            project::VideoTrack& track = *sequence->VideoTracks()[0];
+            for (int c = 0; c < clips; ++c) {
+                const auto clip = project::VisualObject::Create(solid, sequence);
+                clip->SetEndFrame(c + 1);
+                track.Objects().Insert(clip, c);
+                clip->SetParentTrackID(track.ID());
+            }
+        }
         layer = project::AssetLayer::Create(solid);
         layer->SetParentComposition(shot);
         layer->SetEndFrame(shot->Settings().FrameCount());
@@ -205,6 +257,9 @@ struct Fixture {
         const viewer::PaneRenderLane* lane = scene.RenderLane();
         const std::uint64_t started = lane ? lane->RendersStarted() : 0;
         const std::uint64_t finished = lane ? lane->RendersFinished() : 0;
+        const std::uint64_t copies = lane ? lane->Copies() : 0;
+        const std::uint64_t follows = lane ? lane->Follows() : 0;
+        const std::uint64_t decoded = codec::PictureReaderTotals().decoded;
         QElapsedTimer clock;
         clock.start();
         PaintLog control(scrubber, clock);
@@ -219,7 +274,7 @@ struct Fixture {
             due[std::size_t(step)] = (step + 1) * kStepMs;
             while (double(clock.nsecsElapsed()) / 1e6 < due[std::size_t(step)])
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            const QPoint to = at + QPoint(3 * (step + 1), 0);
+            const QPoint to = at + QPoint(Offset(step), 0);
             QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(scrubber, &move);
@@ -227,7 +282,7 @@ struct Fixture {
             radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
         }
         result.draggedTo = Radius();
-        const QPoint end = at + QPoint(3 * kSteps, 0);
+        const QPoint end = at + QPoint(Offset(kSteps - 1), 0);
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)),
                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &up);
@@ -236,6 +291,11 @@ struct Fixture {
         while (!Settled() && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         result.settledMs = double(clock.nsecsElapsed()) / 1e6 - released;
+        result.decodes = double(codec::PictureReaderTotals().decoded - decoded) / kSteps;
+        if (lane) {
+            result.copies = double(lane->Copies() - copies) / kSteps;
+            result.follows = double(lane->Follows() - follows) / kSteps;
+        }
         // One more turn, so that the control's last paint is in the log.
         QCoreApplication::processEvents();
         std::vector<double> lags;
@@ -264,6 +324,7 @@ struct Fixture {
         common::CommandProcessor::Instance().GetUndoStack()->undo();
         while (!Settled() && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        result.residentMiB = ResidentMiB();
         return result;
     }
 
@@ -303,9 +364,13 @@ void Report(benchmark::State& state, const char* mode, const std::vector<DragRes
     state.counters["settled_ms"] = worst.settledMs;
     std::printf(
         "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
-        "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release\n",
+        "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release, %d clips, decodes %.2f, "
+        "lane copies %.2f and follows %.2f per step, resident %.0f MiB after the first of %zu drags of %d "
+        "steps "
+        "and %.0f MiB after the last\n",
         mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
-        worst.lastPictureRadius, worst.draggedTo, worst.settledMs);
+        worst.lastPictureRadius, worst.draggedTo, worst.settledMs, ClipsWanted(), worst.decodes, worst.copies,
+        worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
     std::fflush(stdout);
 }
 
@@ -350,8 +415,8 @@ void InlineDrag(benchmark::State& state) {
     DragMode(state, false);
 }
 
-BENCHMARK(LaneDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(InlineDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LaneDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
+BENCHMARK(InlineDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
 BENCHMARK(BareEngineRenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

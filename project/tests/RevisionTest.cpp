@@ -19,11 +19,13 @@
 #include <project/TextLayer.h>
 #include <project/Tracker.h>
 #include <project/TrackingPoint.h>
+#include <project/Transition.h>
 
 #include <boost/variant/get.hpp>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -692,4 +694,154 @@ TEST_F(Revisions, TheObserverMayReadWhatWasJustWritten) {
     layer->SetParentLayer(parent->ID());
     layer->RemoveParentLayer();
     EXPECT_EQ(heard, 4);
+// Whatever reads a snapshot on another thread finds the document's identifiers in it (the clips,
+// layers and transitions refer to each other by them) and no object of the document behind them.
+TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt) {
+    const auto dissolve = AddDissolve();
+    const VisualObjectPtr next = AddVideo(Video(), 30, 50);
+    const TransitionPtr joined = Transition::Create(dissolve);
+    joined->SetFromObject(clip->ID());
+    joined->SetToObject(next->ID());
+    clip->SetOutgoingTransition(joined);
+    next->SetIncomingTransition(joined);
+    const ProjectSnapshotPtr taken = project->Snapshot();
+
+    const auto& shot = static_cast<const CompositionAsset&>(*taken->Asset(composition->ID()));
+    EXPECT_EQ(shot.ID(), composition->ID());
+    ASSERT_EQ(shot.Layers().size(), 1u);
+    EXPECT_NE(shot.Layers().Front(), layer);
+    EXPECT_EQ(shot.Layers().Front()->ParentCompositionID(), composition->ID());
+    EXPECT_EQ(taken->Asset(solid->ID())->ID(), solid->ID());
+
+    const std::shared_ptr<const AbstractSequenceObject> copy = taken->Clip(clip->ID());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, clip);
+    EXPECT_EQ(copy->ID(), clip->ID());
+    EXPECT_EQ(copy->ParentTrackID(), clip->ParentTrackID());
+    ASSERT_EQ(copy->Effects().size(), 1u);
+    EXPECT_NE(copy->Effects().Front(), effect);
+    EXPECT_EQ(copy->Effects().Front()->ParentID(), clip->ID());
+    ASSERT_TRUE(copy->OutgoingTransition());
+    EXPECT_NE(copy->OutgoingTransition(), joined);
+    EXPECT_EQ(copy->OutgoingTransition()->FromObject(), clip->ID());
+    EXPECT_EQ(copy->OutgoingTransition()->ToObject(), next->ID());
+    ASSERT_TRUE(taken->Clip(next->ID())->IncomingTransition());
+    EXPECT_EQ(taken->Clip(next->ID())->IncomingTransition()->FromObject(), clip->ID());
+
+    // The document's clip and layer found the solid before the snapshot; their copies ask the list
+    // they are given, and a list without it has none to give.
+    ASSERT_EQ(clip->Asset(project->Assets()), solid);
+    ASSERT_EQ(layer->Asset(project->Assets()), solid);
+    const ProjectPtr elsewhere = std::make_shared<Project>();
+    EXPECT_EQ(copy->Asset(elsewhere->Assets()), nullptr);
+    EXPECT_EQ(static_cast<const AssetLayer&>(*shot.Layers().Front()).Asset(elsewhere->Assets()), nullptr);
+}
+
+// A project of its own, read from the text taken with one snapshot, brought to the next ones: what
+// changed comes in as copies of its own, the rest stays the very object it was.
+TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
+    const VisualObjectPtr next = AddVideo(Video(), 40, 60);
+    const ProjectSnapshotPtr first = project->Snapshot();
+    const ProjectPtr own = Project::CreateFromXml(project->Serialize(), L"", plugins, assettest::NoEffects());
+    const auto clipOf = [&](const VisualObjectPtr& of) { return own->Sequence()->FindObjectByID(of->ID()); };
+    const SequenceObjectPtr ownClip = clipOf(clip);
+    const SequenceObjectPtr ownNext = clipOf(next);
+    const AssetPtr ownSolid = own->Assets().GetByID(solid->ID());
+    const AssetPtr ownShot = own->Assets().GetByID(composition->ID());
+    ASSERT_TRUE(ownClip && ownNext && ownSolid && ownShot);
+    std::vector<kcore::KtID> prepared;
+    const auto prepare = [&](const AssetPtr& asset) { prepared.push_back(asset->ID()); };
+
+    // A value of the shot's layer: the shot comes anew, nothing else.
+    layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.25));
+    const ProjectSnapshotPtr second = project->Snapshot();
+    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *first, *second, prepare));
+    EXPECT_EQ(prepared, std::vector<kcore::KtID>{composition->ID()});
+    EXPECT_NE(own->Assets().GetByID(composition->ID()), ownShot);
+    EXPECT_DOUBLE_EQ(LayerOpacity(*own->Assets().GetByID(composition->ID())), 0.25);
+    EXPECT_EQ(own->Assets().GetByID(solid->ID()), ownSolid);
+    EXPECT_EQ(clipOf(clip), ownClip);
+    EXPECT_EQ(clipOf(next), ownNext);
+
+    // A clip's value and a clip deleted: the changed clip comes anew, the other clips stay.
+    prepared.clear();
+    clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+    Video().Objects().Remove(next);
+    const ProjectSnapshotPtr third = project->Snapshot();
+    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *second, *third, prepare));
+    EXPECT_TRUE(prepared.empty());
+    ASSERT_TRUE(clipOf(clip));
+    EXPECT_NE(clipOf(clip), ownClip);
+    EXPECT_DOUBLE_EQ(boost::get<double>(clipOf(clip)->Properties().StaticValue(keys::kOpacity)), 0.5);
+    EXPECT_EQ(clipOf(clip)->Asset(own->Assets()), ownSolid);
+    EXPECT_FALSE(clipOf(next));
+    EXPECT_EQ(own->Sequence()->VideoTracks().Front()->Objects().Count(), 1u);
+
+    // A track more cannot be followed: the copy stays as it was.
+    sequence->AddVideoTrack(VideoTrack::Create(sequence, L"Video 2"));
+    const ProjectSnapshotPtr fourth = project->Snapshot();
+    EXPECT_FALSE(ProjectSnapshot::CanFollow(*third, *fourth));
+    EXPECT_FALSE(ProjectSnapshot::Follow(*own, *third, *fourth, prepare));
+    EXPECT_EQ(own->Sequence()->VideoTracks().size(), 1u);
+}
+
+// A reader on its own thread keeps a project of its own that follows every snapshot handed to it,
+// copying what changed from the snapshot's copies, while this thread goes on writing the same layer
+// and clip and taking the snapshots: each value it reads is one this thread wrote.
+TEST_F(Revisions, AProjectFollowingTheSnapshotsOnAnotherThreadRacesNoWriteOfTheDocument) {
+    // The fake module logs every copy of an instance in a list of its own that is not made for two
+    // threads: the clip goes without its effect here.
+    clip->SetEffects({});
+    const ProjectSnapshotPtr first = project->Snapshot();
+    const ProjectPtr own = Project::CreateFromXml(project->Serialize(), L"", plugins, assettest::NoEffects());
+    std::mutex mutex;
+    ProjectSnapshotPtr handed = first;
+    std::atomic<bool> done{false};
+    std::atomic<int> followed{0};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        ProjectSnapshotPtr at = first;
+        std::shared_ptr<AbstractExpressionEngine> noEngine;
+        for (;;) {
+            // Looked at before the snapshot: once done, the one handed last is there to be seen.
+            const bool finishing = done.load();
+            ProjectSnapshotPtr next;
+            {
+                const std::lock_guard lock(mutex);
+                next = handed;
+            }
+            if (next != at) {
+                if (!ProjectSnapshot::Follow(*own, *at, *next, nullptr))
+                    ++wrong;
+                at = next;
+                ++followed;
+                const auto& shot =
+                    static_cast<const CompositionAsset&>(*own->Assets().GetByID(composition->ID()));
+                const double opacity = boost::get<double>(
+                    shot.Layers().Front()->Animation().ValueAtTime(keys::kOpacity, 0, noEngine, nullptr));
+                const SequenceObjectPtr ownClip = own->Sequence()->FindObjectByID(clip->ID());
+                const double clipOpacity =
+                    boost::get<double>(ownClip->Properties().StaticValue(keys::kOpacity));
+                // Both written together below: the clip's value is the layer's halved.
+                if (opacity < 0.0 || opacity > 1.0 || clipOpacity != opacity / 2)
+                    ++wrong;
+            } else if (finishing) {
+                return;
+            }
+        }
+    });
+    for (int step = 1; step <= 300; ++step) {
+        layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(step / 1000.0));
+        clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(step / 2000.0));
+        const ProjectSnapshotPtr taken = project->Snapshot();
+        const std::lock_guard lock(mutex);
+        handed = taken;
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(followed.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    const auto& shot = static_cast<const CompositionAsset&>(*own->Assets().GetByID(composition->ID()));
+    EXPECT_DOUBLE_EQ(boost::get<double>(shot.Layers().Front()->Animation().StaticValue(keys::kOpacity)), 0.3)
+        << "the last snapshot is followed";
 }

@@ -21,9 +21,11 @@
 #include <project/Exceptions.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
+#include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
+#include <project/ProjectSnapshot.h>
 #include <project/VisualObject.h>
 #include <project/XmlHelpers.h>
 #include <pyrel/PyrelFactory.h>
@@ -41,6 +43,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -537,6 +540,37 @@ bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project, con
     return RestoreAssetInstancesOf(project, document.documentElement());
 }
 
+ConformedSounds TakeConformedSounds(const project::Project& project) {
+    ConformedSounds sounds;
+    for (const project::AssetPtr& asset : project.Assets().All()) {
+        const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+        const project::MediaAudioStreamPtr stream = media ? media->AudioStream() : nullptr;
+        if (!stream)
+            continue;
+        std::FILE* again = stream->OpenConformedFileAgain();
+        if (!again)
+            continue;
+        sounds.push_back({media->ID(), std::shared_ptr<std::FILE>(again, &std::fclose),
+                          stream->ConformedLength(), stream->ConformedSourceKey()});
+    }
+    return sounds;
+}
+
+void GiveConformedSounds(project::Project& copy, const ConformedSounds& sounds) {
+    for (const ConformedSound& sound : sounds) {
+        const auto media = std::dynamic_pointer_cast<project::MediaAsset>(copy.Assets().GetByID(sound.asset));
+        const project::MediaAudioStreamPtr stream = media ? media->AudioStream() : nullptr;
+        if (!stream || !sound.file)
+            continue;
+        // The stream closes what it is given; the taken file stays with whoever else holds it.
+        const std::string path = "/proc/self/fd/" + std::to_string(fileno(sound.file.get()));
+        if (std::FILE* own = std::fopen(path.c_str(), "rb")) {
+            stream->SetConformedFile(own, sound.length, sound.sourceKey);
+            stream->SetReadyToPreview(true);
+        }
+    }
+}
+
 std::shared_ptr<project::Project>
 LoadProjectCopy(const std::wstring& projectXml,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
@@ -574,6 +608,17 @@ LoadProjectCopy(const std::wstring& projectXml,
         throw std::runtime_error("The copy of the project lost the users of its assets.");
     tovik::PluginManager::SetThreadProject(copy);
     return copy;
+}
+
+bool FollowProjectCopy(project::Project& copy, const project::ProjectSnapshot& from,
+                       const project::ProjectSnapshot& to, const CountedMediaFrames& counted) {
+    return project::ProjectSnapshot::Follow(copy, from, to, [&](const project::AssetPtr& asset) {
+        WakeAsset(asset);
+        if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset))
+            for (const auto& [id, frames] : counted)
+                if (id == media->ID())
+                    media->SetCountedVideoFrames(frames);
+    });
 }
 
 void LoadAssets(const std::shared_ptr<project::Project>& project, ProgressDialog* progressDialog) {

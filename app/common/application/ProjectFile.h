@@ -14,7 +14,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,7 @@ namespace oxel::project {
 class AbstractAsset;
 class AbstractPluginManager;
 class Project;
+class ProjectSnapshot;
 } // namespace oxel::project
 
 namespace oxel::ui::common {
@@ -108,9 +112,32 @@ LoadProjectCopy(const std::wstring& projectXml,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
                 const CountedMediaFrames& counted = {});
 
+// Brings a copy that LoadProjectCopy read from the text taken with snapshot `from` of a project (or
+// that this brought there) to a later snapshot `to` of it, on the copy's thread: the assets and
+// clips changed in between come in as copies of their own, woken as LoadProjectCopy wakes its
+// assets (counted as it counts them), and the rest stay as they are with whatever their readers
+// decoded. False, changing nothing, when the copy cannot follow (ProjectSnapshot::CanFollow): it is
+// then read anew from the project's text.
+LORVEX_APP_API bool FollowProjectCopy(project::Project& copy, const project::ProjectSnapshot& from,
+                                      const project::ProjectSnapshot& to, const CountedMediaFrames& counted);
+
 // The frames of the video of each media asset as the project's readers count them; on the thread
 // that owns the project.
 LORVEX_APP_API CountedMediaFrames CountMediaFrames(const project::Project& project);
+
+// The conformed sound files the playback library made for the media of a project, each opened
+// once more: a copy read from the project's text has none of them, and the mixer of a media file
+// that is not stereo 16-bit at the rate mixed reads only these. Taken on the thread that owns the
+// project, given to a copy on the thread that uses it.
+struct ConformedSound {
+    kcore::KtID asset;
+    std::shared_ptr<std::FILE> file;
+    std::int64_t length = 0;
+    std::wstring sourceKey;
+};
+using ConformedSounds = std::vector<ConformedSound>;
+LORVEX_APP_API ConformedSounds TakeConformedSounds(const project::Project& project);
+LORVEX_APP_API void GiveConformedSounds(project::Project& copy, const ConformedSounds& sounds);
 
 // A file's text: UTF-8 when the bytes are valid UTF-8, else Windows-1252, as the old program
 // wrote it.

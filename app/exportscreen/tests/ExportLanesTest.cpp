@@ -45,6 +45,8 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -587,6 +589,73 @@ TEST_F(ExportOnLanes, TheProgramKeepsItsProjectAndEachLaneSeesItsOwnCopy) {
     }
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u) << "the frames are begun on the lanes";
     EXPECT_EQ(copies.size(), threads.size()) << "one copy a lane";
+}
+
+// The program goes on editing while an export runs on lanes: a value changed and the sound's clip
+// deleted at the second frame leave the file as the export of the untouched project, its sound too
+// (the mixer's thread reads a copy, never the document).
+TEST_F(ExportOnLanes, EditsMadeWhileTheExportRunsLeaveItsFileAsItWas) {
+    // whileRunning runs on the program's thread once the job is queued.
+    const auto exportTo = [&](const QString& path, const std::function<void(int)>& atRender,
+                              const std::function<void()>& whileRunning) {
+        auto script = std::make_shared<LaneScript>();
+        script->atRender = atRender;
+        Output output = Output::Avi(path);
+        Reports reports;
+        {
+            ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(),
+                                      std::make_shared<ScriptedLaneEngines>(Document()->GetGlaro(), script),
+                                      ExportActiveObject::kPipelineDepth, kLanes);
+            EXPECT_EQ(worker.LaneCount(), kLanes);
+            worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, output.Frame(),
+                               AudioFrameData{48000});
+            if (whileRunning)
+                whileRunning();
+            EXPECT_TRUE(reports.WaitForEnd(60000));
+        }
+        output.Finish();
+        return reports.All();
+    };
+    const QString untouchedPath = folder.filePath(QStringLiteral("untouched.avi"));
+    EXPECT_EQ(exportTo(untouchedPath, nullptr, nullptr), ProgressThenFinished(kFrames));
+
+    // The lane rendering frame 1 waits there while the program's thread edits.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool edited = false;
+    const auto waitAtFrameOne = [&](int frame) {
+        if (frame != 1)
+            return;
+        std::unique_lock lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return edited; });
+    };
+    const auto edit = [&] {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return reached; }));
+        const auto sequence = project->Sequence();
+        sequence->VideoTracks().Front()->Objects()[0]->Effects()[0]->Animation().SetStaticValue("brightness",
+                                                                                                -60.0f);
+        auto& sounds = sequence->AudioTracks().Front()->Objects();
+        const oxel::project::SequenceObjectPtr deleted = sounds[0];
+        sounds.Remove(deleted);
+        edited = true;
+        changed.notify_all();
+    };
+    const QString editedPath = folder.filePath(QStringLiteral("edited.avi"));
+    EXPECT_EQ(exportTo(editedPath, waitAtFrameOne, edit), ProgressThenFinished(kFrames));
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(project->Sequence()->AudioTracks().Front()->Objects().Count(), 0u);
+
+    const Decoded before = Decode(untouchedPath.toStdString());
+    const Decoded after = Decode(editedPath.toStdString());
+    ASSERT_EQ(before.pictures.size(), std::size_t(kFrames));
+    EXPECT_EQ(Differing(after.pictures, before.pictures), std::vector<int>{});
+    ASSERT_FALSE(before.samples.empty());
+    EXPECT_EQ(after.samples.size(), before.samples.size());
+    EXPECT_TRUE(after.samples == before.samples);
 }
 
 TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseTwo) {

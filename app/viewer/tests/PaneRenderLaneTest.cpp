@@ -289,7 +289,7 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
 
 // The pane renders on the program's thread once the document's text costs more than a frame:
 // a still of the lane under way then is older than the picture on screen and never replaces it.
-TEST_F(LaneShot, AStillUnderWayWhenThePaneRendersItselfNeverReplacesItsPicture) {
+TEST_F(LaneShot, AStillUnderWayWhenTheDocumentGrowsNeverReplacesTheNewerPicture) {
     blueLayer->SetVisible(true);
     redLayer->SetEndFrame(30);
     model->NotifyDataChanged(common::DataTypeAssetLayer, blueLayer->ID(), common::DataFieldLayerVisible, 1,
@@ -333,8 +333,8 @@ TEST_F(LaneShot, AStillUnderWayWhenThePaneRendersItselfNeverReplacesItsPicture) 
     ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() > renders; }, 8000))
         << "the pane asked the lane for frame 5";
     ASSERT_LT(lane.RendersFinished(), lane.RendersStarted()) << "the still of frame 5 is under way";
-    // Frame 40 (blue, the nested shots off) of a document grown past what the lane is worth is
-    // rendered on the program's thread.
+    // Frame 40 (blue, the nested shots off) of a document grown by five hundred layers is the
+    // newer still: the one of frame 5 under way never lands after it.
     for (const project::AssetLayerPtr& layer : slow)
         layer->SetVisible(false);
     std::vector<project::AssetLayerPtr> extra;
@@ -346,12 +346,12 @@ TEST_F(LaneShot, AStillUnderWayWhenThePaneRendersItselfNeverReplacesItsPicture) 
         shot->AddLayer(layer);
         extra.push_back(layer);
     }
-    ASSERT_FALSE(lane.WorthItsText());
     jump(40);
     const auto blue = [](QColor c) { return c.blue() >= 251 && c.red() <= 4; };
     ASSERT_TRUE(kittest::WaitFor([&] { return blue(Centre(PaneImage(pane))); }, 8000))
         << "frame 40 is shown: " << Centre(PaneImage(pane)).name().toStdString();
-    EXPECT_LT(lane.RendersFinished(), lane.RendersStarted()) << "the lane's still came in after it";
+    ASSERT_FALSE(pane->Scene()->LanePictures().empty());
+    EXPECT_EQ(pane->Scene()->LanePictures().back().frame, 40) << "rendered on the lane";
     ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersFinished() == lane.RendersStarted(); }, 8000));
     QTest::qWait(300);
     for (std::size_t i = picturesBefore; i < pane->Scene()->LanePictures().size(); ++i)
@@ -395,10 +395,10 @@ TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
     }
 }
 
-TEST_F(LaneShot,
-       AShotWhoseTextCostsMoreThanAFrameIsRenderedOnTheProgramsThreadAndOnTheLaneAgainWhenItShrinks) {
-    // The program's thread writes the project's text for every still the lane renders: past a few
-    // hundred layers that takes longer than a frame, and the pane renders the still itself.
+TEST_F(LaneShot, AShotOfHundredsOfLayersRendersOnTheLaneWhoseCopyFollowsWithoutTheText) {
+    // The lane's copy is read from the text once; every picture after it brings the copy to the
+    // document's snapshot, whatever the document's size, and the pane never renders on the
+    // program's thread.
     blueLayer->SetVisible(true);
     redLayer->SetEndFrame(30);
     std::vector<project::AssetLayerPtr> extra;
@@ -419,34 +419,31 @@ TEST_F(LaneShot,
     ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() == lane.RendersFinished(); }, 8000));
     const std::uint64_t renders = lane.RendersStarted();
     const std::uint64_t copies = lane.Copies();
-    EXPECT_FALSE(lane.WorthItsText());
+    const std::uint64_t follows = lane.Follows();
+    const auto shows = [&](int frame, bool blue) {
+        return kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                const QColor c = Centre(PaneImage(pane));
+                return !pictures.empty() && pictures.back().frame == frame && pictures.back().drawn &&
+                       (blue ? c.blue() >= 251 && c.red() <= 4 : Near(c, 255));
+            },
+            5000);
+    };
     for (const auto& [frame, blue] : {std::pair{40, true}, std::pair{5, false}, std::pair{45, true}}) {
         SCOPED_TRACE(frame);
         jump(frame);
-        EXPECT_TRUE(kittest::WaitFor(
-            [&] {
-                const QColor c = Centre(PaneImage(pane));
-                return blue ? c.blue() >= 251 && c.red() <= 4 : Near(c, 255);
-            },
-            5000))
-            << "the pane shows " << Centre(PaneImage(pane)).name().toStdString();
+        EXPECT_TRUE(shows(frame, blue)) << "the pane shows " << Centre(PaneImage(pane)).name().toStdString();
     }
-    EXPECT_EQ(lane.RendersStarted(), renders) << "no still went to the lane";
-    EXPECT_EQ(lane.Copies(), copies);
+    EXPECT_GE(lane.RendersStarted(), renders + 3);
+    EXPECT_EQ(lane.Copies(), copies) << "no text was read again";
+    EXPECT_GE(lane.Follows(), follows + 3);
 
     for (const project::AssetLayerPtr& layer : extra)
         shot->RemoveLayer(layer);
-    EXPECT_TRUE(lane.WorthItsText());
     jump(10);
-    EXPECT_TRUE(kittest::WaitFor(
-        [&] {
-            const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
-            return !pictures.empty() && pictures.back().frame == 10 && pictures.back().drawn &&
-                   Near(Centre(PaneImage(pane)), 255);
-        },
-        5000))
-        << "the pane shows " << Centre(PaneImage(pane)).name().toStdString();
-    EXPECT_GT(lane.RendersStarted(), renders);
+    EXPECT_TRUE(shows(10, false)) << "the pane shows " << Centre(PaneImage(pane)).name().toStdString();
+    EXPECT_EQ(lane.Copies(), copies);
 }
 
 constexpr int kFrames = 125;
@@ -552,6 +549,59 @@ protected:
 };
 
 QTemporaryDir* LanePlayback::clipFolder = nullptr;
+
+// A sequence of ten thousand clips renders on the lane like a short one: the program's thread
+// writes the project's text when the tracks change and never for an edit of a clip after that.
+TEST_F(LanePlayback, ASequenceOfTenThousandClipsRendersOnTheLaneAndItsCopyFollowsItsEdits) {
+    constexpr int kClips = 10000;
+    const auto upper = project::VideoTrack::Create(sequence, L"Video 2");
+    sequence->AddVideoTrack(upper);
+    sequence->Settings().SetFrameCount(kClips);
+    std::vector<project::VisualObjectPtr> clips;
+    for (int c = 0; c < kClips; ++c) {
+        const project::VisualObjectPtr clip = project::VisualObject::Create(media, sequence);
+        clip->SetEndFrame(c + 1);
+        upper->Objects().Insert(clip, c);
+        clip->SetParentTrackID(upper->ID());
+        media->AddInstance(project::AssetInstanceWeakPtr(clip));
+        clips.push_back(clip);
+    }
+    model->Refresh();
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    const auto shownAfter = [&](std::uint64_t generation) {
+        return kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pictures.empty() && pictures.back().drawn && pictures.back().generation >= generation;
+            },
+            20000);
+    };
+    const auto lit = [&] {
+        const QColor c = Centre(PaneImage(pane));
+        return c.red() + c.green() + c.blue() > 60;
+    };
+    // The clip under them goes: what shows is the upper track's.
+    common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, picture->ID()));
+    const std::uint64_t started = lane.RendersStarted();
+    ASSERT_TRUE(shownAfter(pane->Scene()->ViewModel()->DocumentGeneration()));
+    EXPECT_GT(lane.RendersStarted(), started) << "rendered on the lane";
+    EXPECT_TRUE(lit()) << "the upper track's clip is shown, not "
+                       << Centre(PaneImage(pane)).name().toStdString();
+    const std::uint64_t copies = lane.Copies();
+    const std::uint64_t follows = lane.Follows();
+
+    // The clip at the playhead goes too: the lane's copy follows, from no new text.
+    const int frame = sequence->CurrentTimeIndicator();
+    ASSERT_GE(frame, 0);
+    ASSERT_LT(frame, kClips);
+    common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, clips[frame]->ID()));
+    ASSERT_TRUE(shownAfter(pane->Scene()->ViewModel()->DocumentGeneration()));
+    EXPECT_TRUE(kittest::WaitFor([&] { return !lit(); }, 5000))
+        << "nothing is left at the playhead, yet " << Centre(PaneImage(pane)).name().toStdString()
+        << " shows";
+    EXPECT_EQ(lane.Copies(), copies);
+    EXPECT_GT(lane.Follows(), follows);
+}
 
 TEST_F(LanePlayback, AnEditWhilePlayingShowsTheEditedPictureAndNothingOlderAfterIt) {
     QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);

@@ -81,6 +81,8 @@ protected:
 
 private:
     friend class AssetList;
+    // Its copies keep the asset's identifier.
+    friend class ProjectSnapshot;
     // doc is a QDomDocument*, parent a QDomNode*: appends the asset's element to the parent.
     virtual void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const = 0;
 };

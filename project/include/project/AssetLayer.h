@@ -133,12 +133,15 @@ private:
     // Puts the effects and masks below the layer (after reading or copying).
     void LinkParts() const;
     friend class LayerReaders;
+    friend class ProjectSnapshot;
     friend class ParentHelperAccess;
 
     explicit AssetLayer(const AssetPtr& asset);
     AssetLayer(const std::wstring& text, const std::shared_ptr<AbstractPluginManager>& pluginManager);
     AssetLayer(const QDomElement& element, const std::shared_ptr<AbstractPluginManager>& pluginManager);
     AssetLayer(const AssetLayer& other);
+    // Forgets the asset found through the asset list, so that the next look-up asks the list again.
+    void ForgetAsset();
     void Read(const QDomElement& element, const std::shared_ptr<AbstractPluginManager>& pluginManager);
     void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const override;
 

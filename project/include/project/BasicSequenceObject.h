@@ -16,6 +16,9 @@ using EditorSequencePtr = std::shared_ptr<EditorSequence>;
 struct SequenceObjectData;
 
 class PROJECT_API BasicSequenceObject : public AbstractSequenceObject {
+    // Its copies keep the clip's identifiers and forget the asset the clip found.
+    friend class ProjectSnapshot;
+
 public:
     ~BasicSequenceObject() override;
     BasicSequenceObject& operator=(const BasicSequenceObject&) = delete;

@@ -68,6 +68,10 @@ public:
     // The key given with the conformed file; empty when none is open or none was given.
     std::wstring ConformedSourceKey() const;
     void CloseConformedFile();
+    // The conformed file opened once more, read-only and with a position of its own, for a copy
+    // of the project that mixes on another thread; null when none is open or it cannot be opened.
+    // The caller closes it.
+    std::FILE* OpenConformedFileAgain() const;
     // Reads count sample frames of 4 bytes from sample frame first of the conformed file into
     // buffer, under the stream's lock; the number of frames read, 0 when no file is open.
     int ReadConformedSamples(std::int64_t first, int count, std::uint8_t* buffer);

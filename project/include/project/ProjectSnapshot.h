@@ -4,18 +4,24 @@
 // of each clip of the editor sequence, and the next snapshot of the same project shares every copy
 // whose object has not changed since, so that taking one costs the objects changed in between.
 //
-// The copies are the model's own (AbstractAsset::Clone, VisualObject::Copy, AudioObject::Copy):
-// they carry fresh identifiers, so a snapshot is looked up by the identifiers of the document.
+// The copies are the model's own (AbstractAsset::Clone, VisualObject::Copy, AudioObject::Copy), made
+// to keep the identifiers of the document (so that their references among each other hold) and to
+// hold no link to any object of the document: nothing read through a snapshot reaches the live
+// document. A render lane keeps a project of its own that follows the snapshots (Follow).
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractSequenceObject.h>
+#include <project/AudioVideoSettings.h>
 #include <project/ProjectApi.h>
+#include <project/ProjectSettings.h>
 
 #include <kcore/KtID.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace oxel::project {
@@ -41,6 +47,10 @@ public:
         std::uint64_t revision;
         // Shared whole with the snapshot before while no clip of the track changed.
         std::shared_ptr<const std::vector<ClipEntry>> clips;
+        // The track's own values: visible for a video track, muted and level for an audio one.
+        bool visible = true;
+        bool muted = false;
+        float level = 0.0f;
     };
 
     // The project's revision when the snapshot was taken.
@@ -51,6 +61,10 @@ public:
     const std::vector<TrackEntry>& AudioTracks() const { return audioTracks_; }
     std::shared_ptr<const AbstractSequenceObject> Clip(const kcore::KtID& id) const;
 
+    // The editor sequence's settings (null when the project has none) and the project's depth.
+    const std::shared_ptr<const AudioVideoSettings>& SequenceSettings() const { return sequenceSettings_; }
+    BPC ColorBitDepth() const { return colorBitDepth_; }
+
     // How many assets and clips this snapshot copied; the rest it shares with the one before.
     std::size_t CopiedAssets() const { return copiedAssets_; }
     std::size_t CopiedClips() const { return copiedClips_; }
@@ -59,11 +73,37 @@ public:
     // whose object's revision is unchanged. On the thread that edits the project.
     static ProjectSnapshotPtr Take(const Project& project, const ProjectSnapshotPtr& previous);
 
+    // A copy of its own of an asset or a clip, keeping its identifiers and linked to nothing: how a
+    // snapshot copies, and how a reader makes a copy it may change (wake, render) of one it holds.
+    // A media asset's copy has its streams closed until it is woken.
+    static AssetPtr CopyAsset(const AbstractAsset& asset);
+    static SequenceObjectPtr CopyClip(const AbstractSequenceObject& clip);
+
+    // Whether a project that stood as `from` shows can be brought to `to` by Follow: both have the
+    // same tracks in the same order (the project read from text otherwise).
+    static bool CanFollow(const ProjectSnapshot& from, const ProjectSnapshot& to);
+    // Brings copy, a project of its own that stands as `from` shows (read from the text taken with
+    // it, or brought there by Follow), to `to`: every asset and clip whose revision changed in
+    // between is swapped for a copy of its own, which prepare is given once it is in the copy (to
+    // wake it); the others stay as they are, with whatever their readers decoded. On the thread
+    // that uses the copy; false, changing nothing, when CanFollow is false.
+    static bool Follow(Project& copy, const ProjectSnapshot& from, const ProjectSnapshot& to,
+                       const std::function<void(const AssetPtr&)>& prepare);
+
 private:
+    // The clip forgets the asset it found through the asset list.
+    static void ForgetAssetOf(const AbstractSequenceObject& clip);
+    template <typename TrackList>
+    static void FollowTracks(TrackList& tracks, const std::vector<TrackEntry>& from,
+                             const std::vector<TrackEntry>& to,
+                             const std::unordered_set<kcore::KtID>& swapped);
+
     std::uint64_t revision_ = 0;
     std::vector<AssetEntry> assets_;
     std::vector<TrackEntry> videoTracks_;
     std::vector<TrackEntry> audioTracks_;
+    std::shared_ptr<const AudioVideoSettings> sequenceSettings_;
+    BPC colorBitDepth_ = BPC_8BitInteger;
     std::size_t copiedAssets_ = 0;
     std::size_t copiedClips_ = 0;
 };

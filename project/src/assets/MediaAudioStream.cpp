@@ -7,7 +7,9 @@
 #include "SharedMediaFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace oxel::project {
 
@@ -130,6 +132,16 @@ std::wstring MediaAudioStream::ConformedSourceKey() const {
 void MediaAudioStream::CloseConformedFile() {
     KtScopedLock guard(impl_->lock);
     impl_->Close();
+}
+
+std::FILE* MediaAudioStream::OpenConformedFileAgain() const {
+    KtScopedLock guard(impl_->lock);
+    if (!impl_->conformed.File)
+        return nullptr;
+    // Through the descriptor, not a path: the file may have been renamed or removed since it was
+    // opened, and under the lock the descriptor cannot be closed and reused meanwhile.
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(impl_->conformed.File));
+    return std::fopen(path.c_str(), "rb");
 }
 
 int MediaAudioStream::ReadConformedSamples(std::int64_t first, int count, std::uint8_t* buffer) {

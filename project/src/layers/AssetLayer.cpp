@@ -145,6 +145,11 @@ LayerPtr AssetLayer::Clone(const KtID& composition) const {
 
 // --- the asset -----------------------------------------------------------------------------------------
 
+void AssetLayer::ForgetAsset() {
+    std::lock_guard lock(impl_->assetMutex);
+    impl_->assetCache.reset();
+}
+
 AssetPtr AssetLayer::Asset(const AssetList& assets) const {
     KtID id;
     {

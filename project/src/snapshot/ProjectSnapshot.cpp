@@ -1,14 +1,23 @@
 #include <project/ProjectSnapshot.h>
 
 #include <project/AbstractLayer.h>
+#include <project/AssetLayer.h>
 #include <project/AudioObject.h>
+#include <project/BasicSequenceObject.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/EffectInstance.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/Transition.h>
 #include <project/VisualObject.h>
 
+#include "../sequence/SequenceObjectData.h"
+
 #include <unordered_map>
+#include <unordered_set>
 
 namespace oxel::project {
 
@@ -38,10 +47,36 @@ void LinkAssetParts(const AbstractAsset& asset) {
         }
 }
 
-std::shared_ptr<const AbstractSequenceObject> CopyClip(const SequenceObjectPtr& clip) {
-    if (clip->Type() == ObjectType_Visual)
-        return VisualObject::Copy(std::static_pointer_cast<VisualObject>(clip), true);
-    return AudioObject::Copy(std::static_pointer_cast<AudioObject>(clip), true);
+void TakeOwnValues(const VideoTrack& track, ProjectSnapshot::TrackEntry& entry) {
+    entry.visible = track.IsVisible();
+}
+void TakeOwnValues(const AudioTrack& track, ProjectSnapshot::TrackEntry& entry) {
+    entry.muted = track.IsMuted();
+    entry.level = track.Level();
+}
+void GiveOwnValues(VideoTrack& track, const ProjectSnapshot::TrackEntry& entry) {
+    if (track.IsVisible() != entry.visible)
+        track.SetVisible(entry.visible);
+}
+void GiveOwnValues(AudioTrack& track, const ProjectSnapshot::TrackEntry& entry) {
+    if (track.IsMuted() != entry.muted)
+        track.SetMuted(entry.muted);
+    if (track.Level() != entry.level)
+        track.SetLevel(entry.level);
+}
+
+// A transition of the clip copied with the ends it joins.
+TransitionPtr CopyTransition(const TransitionPtr& source) {
+    if (!source)
+        return nullptr;
+    TransitionPtr copy = Transition::Copy(source);
+    if (!copy)
+        return nullptr;
+    if (!source->FromObject().IsNull())
+        copy->SetFromObject(source->FromObject());
+    if (!source->ToObject().IsNull())
+        copy->SetToObject(source->ToObject());
+    return copy;
 }
 
 template <typename TrackList>
@@ -98,10 +133,12 @@ std::vector<ProjectSnapshot::TrackEntry> TakeTracks(const TrackList& tracks,
                 clips->push_back(*kept);
                 continue;
             }
-            clips->push_back({clip->ID(), clipRevision, CopyClip(clip)});
+            clips->push_back({clip->ID(), clipRevision, ProjectSnapshot::CopyClip(*clip)});
             ++copied;
         }
-        taken.push_back({track->ID(), revision, std::move(clips)});
+        ProjectSnapshot::TrackEntry entry{track->ID(), revision, std::move(clips)};
+        TakeOwnValues(*track, entry);
+        taken.push_back(std::move(entry));
     }
     return taken;
 }
@@ -165,18 +202,218 @@ ProjectSnapshotPtr ProjectSnapshot::Take(const Project& project, const ProjectSn
             taken->assets_.push_back(*kept);
             continue;
         }
-        taken->assets_.push_back({asset->ID(), revision, asset->Clone()});
+        taken->assets_.push_back({asset->ID(), revision, CopyAsset(*asset)});
         ++taken->copiedAssets_;
     }
 
+    taken->colorBitDepth_ = project.Settings().ColorBitDepth();
     if (const EditorSequencePtr sequence = project.Sequence()) {
         const EditorSequence& edited = *sequence;
+        if (previous && previous->sequenceSettings_ && *previous->sequenceSettings_ == edited.Settings())
+            taken->sequenceSettings_ = previous->sequenceSettings_;
+        else
+            taken->sequenceSettings_ = std::make_shared<const AudioVideoSettings>(edited.Settings());
         taken->videoTracks_ = TakeTracks(edited.VideoTracks(), previous ? &previous->videoTracks_ : nullptr,
                                          taken->copiedClips_);
         taken->audioTracks_ = TakeTracks(edited.AudioTracks(), previous ? &previous->audioTracks_ : nullptr,
                                          taken->copiedClips_);
     }
     return taken;
+}
+
+AssetPtr ProjectSnapshot::CopyAsset(const AbstractAsset& asset) {
+    AssetPtr copy = asset.Clone();
+    copy->CommonFields().id = asset.ID();
+    if (copy->Type() == AssetType::CompositionAsset) {
+        // The layer copies were told the clone's own identity, and still know the assets the
+        // source's layers found: the document's.
+        for (const LayerPtr& layer : static_cast<const CompositionAsset&>(*copy).Layers()) {
+            if (!layer)
+                continue;
+            layer->SetParentComposition(asset.ID());
+            if (layer->Type() == LayerType::AssetLayer)
+                static_cast<AssetLayer&>(*layer).ForgetAsset();
+        }
+    }
+    return copy;
+}
+
+SequenceObjectPtr ProjectSnapshot::CopyClip(const AbstractSequenceObject& clip) {
+    // The model's copies read their source only; the pointer owns nothing.
+    SequenceObjectPtr copy;
+    if (clip.Type() == ObjectType_Visual)
+        copy = VisualObject::Copy(
+            VisualObjectPtr(VisualObjectPtr(),
+                            const_cast<VisualObject*>(static_cast<const VisualObject*>(&clip))),
+            false);
+    else
+        copy = AudioObject::Copy(
+            AudioObjectPtr(AudioObjectPtr(),
+                           const_cast<AudioObject*>(static_cast<const AudioObject*>(&clip))),
+            false);
+    SequenceObjectData& record = *static_cast<BasicSequenceObject&>(*copy).data_;
+    record.id = clip.ID();
+    record.parentTrackId = clip.ParentTrackID();
+    record.linkedObjectId = clip.LinkedObjectID();
+    record.asset.SetStored(clip.AssetID(), clip.AssetType());
+    for (const EffectInstancePtr& effect : record.effects)
+        effect->SetParent(record.id, record.sequenceId);
+    record.incoming = CopyTransition(clip.IncomingTransition());
+    record.outgoing = CopyTransition(clip.OutgoingTransition());
+    return copy;
+}
+
+namespace {
+
+bool SameTracks(const std::vector<ProjectSnapshot::TrackEntry>& a,
+                const std::vector<ProjectSnapshot::TrackEntry>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id)
+            return false;
+    return true;
+}
+
+template <typename TrackList>
+bool TracksStandAs(const TrackList& tracks, const std::vector<ProjectSnapshot::TrackEntry>& entries) {
+    if (tracks.size() != entries.size())
+        return false;
+    std::size_t i = 0;
+    for (const auto& track : tracks)
+        if (!track || track->ID() != entries[i++].id)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A clip kept by a follow may still hold the copy of its asset that the follow swapped.
+void ProjectSnapshot::ForgetAssetOf(const AbstractSequenceObject& clip) {
+    static_cast<const BasicSequenceObject&>(clip).data_->asset.SetStored(clip.AssetID(), clip.AssetType());
+}
+
+template <typename TrackList>
+void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEntry>& from,
+                                   const std::vector<TrackEntry>& to,
+                                   const std::unordered_set<kcore::KtID>& swapped) {
+    std::size_t i = 0;
+    for (const auto& track : tracks) {
+        const ProjectSnapshot::TrackEntry& before = from[i];
+        const ProjectSnapshot::TrackEntry& after = to[i++];
+        SequenceObjectList& objects = track->Objects();
+        if (before.revision == after.revision && before.clips == after.clips) {
+            if (!swapped.empty())
+                for (std::uint32_t k = 0; k < objects.Count(); ++k)
+                    if (swapped.count(objects[k]->AssetID()))
+                        ForgetAssetOf(*objects[k]);
+            continue;
+        }
+        GiveOwnValues(*track, after);
+        std::unordered_map<kcore::KtID, std::uint64_t> revisions;
+        for (const ProjectSnapshot::ClipEntry& entry : *before.clips)
+            revisions.emplace(entry.id, entry.revision);
+        std::unordered_map<kcore::KtID, SequenceObjectPtr> held;
+        bool sameOrder = objects.Count() == after.clips->size();
+        for (std::uint32_t k = 0; k < objects.Count(); ++k) {
+            held.emplace(objects[k]->ID(), objects[k]);
+            sameOrder = sameOrder && objects[k]->ID() == (*after.clips)[k].id;
+        }
+        std::vector<std::pair<SequenceObjectPtr, SequenceObjectPtr>> swaps; // kept, copy
+        std::vector<SequenceObjectPtr> next;
+        next.reserve(after.clips->size());
+        for (const ProjectSnapshot::ClipEntry& entry : *after.clips) {
+            const auto revision = revisions.find(entry.id);
+            const auto found = held.find(entry.id);
+            SequenceObjectPtr clip;
+            if (revision != revisions.end() && revision->second == entry.revision && found != held.end()) {
+                clip = found->second;
+                if (swapped.count(clip->AssetID()))
+                    ForgetAssetOf(*clip);
+            } else {
+                clip = ProjectSnapshot::CopyClip(*entry.clip);
+                if (found != held.end())
+                    swaps.emplace_back(found->second, clip);
+            }
+            next.push_back(std::move(clip));
+        }
+        // Clips in the same order are swapped one by one, which keeps the others registered.
+        if (sameOrder && swaps.size() < next.size()) {
+            for (const auto& [kept, copy] : swaps) {
+                objects.Remove(kept);
+                objects.Insert(copy, copy->StartFrame());
+            }
+            continue;
+        }
+        objects.Clear();
+        for (const SequenceObjectPtr& clip : next)
+            objects.Insert(clip, clip->StartFrame());
+    }
+}
+
+bool ProjectSnapshot::CanFollow(const ProjectSnapshot& from, const ProjectSnapshot& to) {
+    return (from.sequenceSettings_ != nullptr) == (to.sequenceSettings_ != nullptr) &&
+           SameTracks(from.videoTracks_, to.videoTracks_) && SameTracks(from.audioTracks_, to.audioTracks_);
+}
+
+bool ProjectSnapshot::Follow(Project& copy, const ProjectSnapshot& from, const ProjectSnapshot& to,
+                             const std::function<void(const AssetPtr&)>& prepare) {
+    const EditorSequencePtr sequence = copy.Sequence();
+    if (!CanFollow(from, to) || (sequence != nullptr) != (to.sequenceSettings_ != nullptr))
+        return false;
+    if (sequence && (!TracksStandAs(sequence->VideoTracks(), to.videoTracks_) ||
+                     !TracksStandAs(sequence->AudioTracks(), to.audioTracks_)))
+        return false;
+
+    std::unordered_map<kcore::KtID, std::uint64_t> revisions;
+    for (const AssetEntry& entry : from.assets_)
+        revisions.emplace(entry.id, entry.revision);
+    const AssetList& assets = copy.Assets();
+    AssetPtrList next;
+    std::vector<AssetPtr> fresh;
+    std::unordered_set<kcore::KtID> swapped;
+    for (const AssetEntry& entry : to.assets_) {
+        const auto revision = revisions.find(entry.id);
+        AssetPtr asset;
+        if (revision != revisions.end() && revision->second == entry.revision)
+            asset = assets.GetByID(entry.id);
+        if (!asset) {
+            asset = CopyAsset(*entry.asset);
+            fresh.push_back(asset);
+            swapped.insert(entry.id);
+        }
+        next.Append(std::move(asset));
+    }
+    const AssetPtrList& now = assets.All();
+    bool same = now.size() == next.size();
+    for (std::size_t i = 0; same && i < next.size(); ++i)
+        same = now[i] == next[i];
+    for (const AssetPtr& asset : now)
+        if (asset && !same && !to.Asset(asset->ID()))
+            swapped.insert(asset->ID());
+    if (!same)
+        copy.Assets().Mutate([&](AssetPtrList& list) { list = next; });
+    // Layers of the assets kept may have found one swapped.
+    if (!swapped.empty())
+        for (const AssetPtr& asset : next)
+            if (asset->Type() == AssetType::CompositionAsset)
+                for (const LayerPtr& layer : static_cast<const CompositionAsset&>(*asset).Layers())
+                    if (layer && layer->Type() == LayerType::AssetLayer &&
+                        swapped.count(static_cast<const AssetLayer&>(*layer).AssetID()))
+                        static_cast<AssetLayer&>(*layer).ForgetAsset();
+    if (prepare)
+        for (const AssetPtr& asset : fresh)
+            prepare(asset);
+
+    if (copy.Settings().ColorBitDepth() != to.colorBitDepth_)
+        copy.Settings().SetColorBitDepth(to.colorBitDepth_);
+    if (sequence) {
+        if (!(static_cast<const EditorSequence&>(*sequence).Settings() == *to.sequenceSettings_))
+            sequence->Settings() = *to.sequenceSettings_;
+        FollowTracks(sequence->VideoTracks(), from.videoTracks_, to.videoTracks_, swapped);
+        FollowTracks(sequence->AudioTracks(), from.audioTracks_, to.audioTracks_, swapped);
+    }
+    return true;
 }
 
 } // namespace oxel::project
