@@ -694,6 +694,8 @@ TEST_F(Revisions, TheObserverMayReadWhatWasJustWritten) {
     layer->SetParentLayer(parent->ID());
     layer->RemoveParentLayer();
     EXPECT_EQ(heard, 4);
+}
+
 // Whatever reads a snapshot on another thread finds the document's identifiers in it (the clips,
 // layers and transitions refer to each other by them) and no object of the document behind them.
 TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt) {
