@@ -710,7 +710,7 @@ TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt
 
     const auto& shot = static_cast<const CompositionAsset&>(*taken->Asset(composition->ID()));
     EXPECT_EQ(shot.ID(), composition->ID());
-    ASSERT_EQ(shot.Layers().size(), 1u);
+    ASSERT_EQ(shot.Layers().size(), 2u); // the layer of the solid, then the text
     EXPECT_NE(shot.Layers().Front(), layer);
     EXPECT_EQ(shot.Layers().Front()->ParentCompositionID(), composition->ID());
     EXPECT_EQ(taken->Asset(solid->ID())->ID(), solid->ID());
