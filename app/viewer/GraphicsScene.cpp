@@ -40,6 +40,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -125,6 +126,10 @@ struct GraphicsScene::Private {
     // A picture of the lane's playback taken and not painted yet: the next is taken after its paint,
     // so that two taken between two paints never leave the first unseen.
     bool lanePictureUnpainted = false;
+    // When (seconds on playbackClock) the picture waiting for its paint was taken, and the running
+    // mean of the time from a take to the end of its paint since Play (0 before the first).
+    double lanePictureTakenAt = 0.0;
+    double lanePaintSeconds = 0.0;
     // The last still asked of the lane, and the last one it gave.
     std::uint64_t stillAsked = 0;
     std::uint64_t stillTaken = 0;
@@ -593,6 +598,7 @@ void GraphicsScene::UpdatePlaybackState() {
         d.frameReachedAt.emplace(d.polledFrame, 0.0);
         d.shownPlaybackFrame = -1;
         d.lanePictureUnpainted = false;
+        d.lanePaintSeconds = 0.0;
         if (StillIsPlayheadsFrame()) {
             // The still on screen is the first frame of playback, shown as the clock starts: the
             // lane begins with the frame after it instead of rendering it again, which at 2160
@@ -773,17 +779,25 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     Private& d = *m_d;
     if (!d.playing || !d.lane || !d.lane->IsPlaying() || d.polledFrame < 0)
         return;
-    // The picture taken last is painted before the next is taken, while it is not too late to be
-    // worth it; a pane hidden, or in a window not on screen, paints nothing: its pictures follow
-    // the clock without waiting for a paint.
+    // The picture taken last is painted before the next is taken: while paints keep up with the
+    // frames, as long as it is not too late to be worth it; once a paint takes longer than a frame
+    // period (a software rasteriser on few threads), always, with the lane rendering only the
+    // frames the paints can show (NoteLanePaint): a picture taken over before its paint is a
+    // render the rasteriser did instead of a paint. A pane hidden, or in a window not on screen,
+    // paints nothing: its pictures follow the clock without waiting for a paint.
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
     const QWindow* window = viewport ? viewport->window()->windowHandle() : nullptr;
-    if (d.lanePictureUnpainted && d.polledFrame - d.shownPlaybackFrame <= PaneRenderLane::kFramesLateShown &&
+    const double rate = d.viewModel->FrameRate();
+    const bool paintsKeepUp = rate <= 0.0 || d.lanePaintSeconds * rate <= 1.0;
+    if (d.lanePictureUnpainted &&
+        (!paintsKeepUp || d.polledFrame - d.shownPlaybackFrame <= PaneRenderLane::kFramesLateShown) &&
         window && viewport->isVisible() && window->isExposed())
         return;
     PaneRenderLane::Picture picture;
     if (!d.lane->Take(d.polledFrame, picture))
         return;
+    if (!d.lanePictureUnpainted)
+        d.lanePictureTakenAt = d.playbackClock.ElapsedSeconds();
     d.lanePictureUnpainted = true;
     d.viewModel->SetShownView(picture.view);
     if (picture.frame != d.viewModel->CurrentTimeIndicator())
@@ -945,6 +959,7 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         NotePlaybackFrameShown();
     }
     if (lanePictureWaited) {
+        NoteLanePaint();
         // The clock may have passed frames the lane finished while this one waited: the next comes
         // once this paint is on screen, as late as it is.
         QMetaObject::invokeMethod(this, &GraphicsScene::TakeLanePlaybackPicture, Qt::QueuedConnection);
@@ -972,6 +987,24 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         text.end();
         painter->drawPixmap(200, 0, timings);
     }
+}
+
+void GraphicsScene::NoteLanePaint() {
+    Private& d = *m_d;
+    // A slow paint counts for a quarter: one busy moment does not end the waiting.
+    const auto mean = [](double average, double sample) {
+        return average > 0.0 ? 0.75 * average + 0.25 * sample : sample;
+    };
+    d.lanePaintSeconds = mean(d.lanePaintSeconds, d.playbackClock.ElapsedSeconds() - d.lanePictureTakenAt);
+    if (!d.lane || !d.lane->IsPlaying())
+        return;
+    const double rate = d.viewModel->FrameRate();
+    // Paints that keep up show every frame; slower ones show one frame in as many as a paint lasts
+    // frame periods, and the lane renders only those. The paint's time, not the time between two:
+    // that would count the wait for a picture of a lane rendering fewer frames, and never let the
+    // stride come down again.
+    const bool keepUp = rate <= 0.0 || d.lanePaintSeconds * rate <= 1.0;
+    d.lane->SetPlaybackStride(keepUp ? 1 : std::clamp(int(std::lround(d.lanePaintSeconds * rate)), 1, 4));
 }
 
 void GraphicsScene::NotePlaybackFrameShown() {

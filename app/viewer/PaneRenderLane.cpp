@@ -125,6 +125,7 @@ struct PaneRenderLane::Private {
     std::uint64_t playGeneration = 0;
     int nextPlayFrame = 0;
     int lastPlayFrame = 0;
+    int stride = 1;
     int depth = 2;
     int inFlight = 0;
     std::map<int, Picture> ready;
@@ -394,6 +395,7 @@ void PaneRenderLane::Play(const Target& target, int first, int last, std::uint64
     m_d->nextPlayFrame = first;
     m_d->lastPlayFrame = last;
     m_d->depth = std::max(1, depth);
+    m_d->stride = 1;
     m_d->clockFrame = first - 1;
     m_d->trail.clear();
     Fill();
@@ -415,7 +417,8 @@ void PaneRenderLane::Fill() {
         trail = FrameTrail{};
         trail.frame = d.nextPlayFrame;
         trail.askedAt = SteadySeconds();
-        Work work = d.Prepare(d.playTarget, d.nextPlayFrame++, d.playGeneration, false);
+        Work work = d.Prepare(d.playTarget, d.nextPlayFrame, d.playGeneration, false);
+        d.nextPlayFrame += d.stride;
         work.depth = d.depth;
         const std::lock_guard lock(d.mutex);
         d.queue.push_back(std::move(work));
@@ -424,6 +427,14 @@ void PaneRenderLane::Fill() {
     }
     if (posted)
         PostRun();
+}
+
+void PaneRenderLane::SetPlaybackStride(int stride) {
+    m_d->stride = std::max(1, stride);
+}
+
+int PaneRenderLane::PlaybackStride() const {
+    return m_d->stride;
 }
 
 bool PaneRenderLane::Take(int frame, Picture& picture) {

@@ -114,6 +114,11 @@ public:
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
     // under way at once. Pictures come in as PictureReady; Take hands the one of a frame over.
     void Play(const Target& target, int first, int last, std::uint64_t generation, int depth);
+    // The frames asked for from now on while playing are every stride-th (at least 1): a pane
+    // whose paints are slower than the frames shows only some of them, and a render of a frame
+    // it would pass over takes the rasteriser from the paints and renders it does show.
+    void SetPlaybackStride(int stride);
+    int PlaybackStride() const;
     // A finished picture of the frame or one before it, dropping every one older: the oldest not
     // more than a frame behind the clock's, else the newest; none when no picture up to the frame
     // is ready.

@@ -705,6 +705,43 @@ TEST_F(LanePlayback, TheLaneRendersAheadIntoAQueueBoundedByThreePicturesALane) {
     EXPECT_LE(most, std::size_t(depth));
 }
 
+// Paints slower than the frames (each held up 100 ms, two and a half frame periods at 25 fps, as a
+// software rasteriser on few threads makes them): every picture the pane takes is painted before
+// the next replaces it, and the lane renders only about the frames the paints can show instead of
+// every frame, whose renders would only take the rasteriser from the paints.
+TEST_F(LanePlayback, PaintsSlowerThanTheFramesPaintEveryPictureTakenAndTheLaneRendersOnlyThose) {
+    struct SlowPaints : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                QThread::msleep(100);
+            return false;
+        }
+    } slow;
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_NE(lane, nullptr);
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= 5; }, 8000));
+    pane->Widget()->viewport()->installEventFilter(&slow);
+    const std::size_t before = pane->Scene()->LanePictures().size();
+    const int from = vimra->Playback()->CurrentPlaybackVideoFrame();
+    WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= from + 50; }, 8000);
+    pane->Widget()->viewport()->removeEventFilter(&slow);
+    ASSERT_TRUE(viewer->IsPlaying());
+    const int to = vimra->Playback()->CurrentPlaybackVideoFrame();
+    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+    ASSERT_GT(pictures.size(), before + 3) << "the pane goes on showing pictures";
+    // The first paint after the filter may find two taken: it measures the first slow paint.
+    for (std::size_t i = before + 1; i + 1 < pictures.size(); ++i)
+        EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
+    EXPECT_GT(lane->PlaybackStride(), 1);
+    int rendered = 0;
+    for (const PaneRenderLane::FrameTrail& trail : lane->PlaybackTrail())
+        if (trail.frame > from + 10 && trail.frame <= to && trail.begunAt >= 0.0)
+            ++rendered;
+    EXPECT_LE(rendered, (to - from - 10) * 2 / 3) << "of " << to - from - 10 << " frames the clock passed";
+}
+
 // A lane of the test's own playing from frame 0 with its queue full (frames 0, 1 and 2 finished),
 // then taken at the clock's frames of a row, without the lane's later pictures coming in between:
 // a picture one frame behind the clock is still shown before the clock's own, one further behind
