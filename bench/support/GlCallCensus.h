@@ -678,4 +678,63 @@ template <typename Work> void CountGlCalls(benchmark::State& state, Work&& work)
     state.counters["readback_Mpx"] = double(c.readBackPixels) / 1e6;
 }
 
+// The texture uploads (glTexImage2D with pixels, glTexSubImage2D) of the threads other than the one
+// that installed the count: a render lane's, while the program's thread draws on beside it. Only
+// the two upload entries are replaced, and the counts are atomic, so that other threads may render
+// while it counts. The table is read without a lock: install and remove it while the threads it
+// counts are idle, after the last engine was made (making one fills the table afresh).
+struct ThreadUploads {
+    std::atomic<std::uint64_t> uploads{0};
+    std::atomic<std::uint64_t> pixels{0};
+    // Texture storage made without pixels (glTexImage2D with none): what shows the count is in place
+    // on the other threads when they upload nothing.
+    std::atomic<std::uint64_t> allocations{0};
+    std::thread::id installer;
+    kcore::gl::GlApi saved;
+};
+
+inline ThreadUploads& OtherThreadUploads() {
+    static ThreadUploads counts;
+    return counts;
+}
+
+namespace census {
+inline void CountOtherThreadUpload(GLsizei w, GLsizei h) {
+    ThreadUploads& counts = OtherThreadUploads();
+    if (std::this_thread::get_id() == counts.installer)
+        return;
+    counts.uploads.fetch_add(1, std::memory_order_relaxed);
+    counts.pixels.fetch_add(std::uint64_t(w) * std::uint64_t(h), std::memory_order_relaxed);
+}
+inline void GLAPIENTRY CountedTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei w,
+                                         GLsizei h, GLint border, GLenum format, GLenum type,
+                                         const void* data) {
+    if (data)
+        CountOtherThreadUpload(w, h);
+    else if (std::this_thread::get_id() != OtherThreadUploads().installer)
+        OtherThreadUploads().allocations.fetch_add(1, std::memory_order_relaxed);
+    OtherThreadUploads().saved.TexImage2D(target, level, internalFormat, w, h, border, format, type, data);
+}
+inline void GLAPIENTRY CountedTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w,
+                                            GLsizei h, GLenum format, GLenum type, const void* data) {
+    CountOtherThreadUpload(w, h);
+    OtherThreadUploads().saved.TexSubImage2D(target, level, x, y, w, h, format, type, data);
+}
+} // namespace census
+
+inline void InstallOtherThreadUploadCount() {
+    ThreadUploads& counts = OtherThreadUploads();
+    kcore::gl::GlApi& table = kcore::gl::Gl();
+    counts.saved = table;
+    counts.installer = std::this_thread::get_id();
+    table.TexImage2D = census::CountedTexImage2D;
+    table.TexSubImage2D = census::CountedTexSubImage2D;
+}
+
+inline void RemoveOtherThreadUploadCount() {
+    kcore::gl::GlApi& table = kcore::gl::Gl();
+    table.TexImage2D = OtherThreadUploads().saved.TexImage2D;
+    table.TexSubImage2D = OtherThreadUploads().saved.TexSubImage2D;
+}
+
 } // namespace benchsupport

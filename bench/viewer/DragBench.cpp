@@ -8,15 +8,18 @@
 // program's thread. Per mode, one line:
 //   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
 //       last picture radius <r> (dragged to <d>), settled <t> ms after the release, <c> clips,
-//       decodes <n>, lane copies <k> and follows <w> per step, resident <m> MiB after the first of
-//       <r> drags of <s> steps and <m'> MiB after the last
-// LORVEX_DRAG_CLIPS=<c> puts that many one-frame clips of the solid on the project's sequence, so
-// that the document the lane's copy follows is that large.
+//       decodes <n>, lane uploads <u>, lane copies <k> and follows <w> per step, resident <m> MiB
+//       after the first of <r> drags of <s> steps and <m'> MiB after the last
+// Each mode runs with 1, 1,000 and 10,000 one-frame clips of the solid on the project's sequence
+// (the benchmark's argument), so that the document the lane's copy follows is that large;
+// LORVEX_DRAG_CLIPS=<c> runs that count alone. The lane's uploads are the texture uploads made on
+// its thread (source pictures): an effect value changed needs none.
 // The lag of a step runs from the moment its pointer move was due to the first paint of the
 // number control after that move was handled. Needs an X server.
 
 #include "AppStart.h"
 #include "InterleavedRuns.h"
+#include "LaneUploads.h"
 #include "RenderEngine.h"
 
 #include <viewer/CompositionViewModel.h>
@@ -118,14 +121,17 @@ struct DragResult {
     double draggedTo = 0.0;
     double settledMs = 0.0;
     double decodes = 0.0;
+    double uploads = 0.0;
     double copies = 0.0;
     double follows = 0.0;
     double residentMiB = 0.0;
 };
 
-int ClipsWanted() {
+std::vector<int> ClipCounts() {
     const char* value = std::getenv("LORVEX_DRAG_CLIPS");
-    return value ? std::max(0, std::atoi(value)) : 0;
+    if (value)
+        return {std::max(0, std::atoi(value))};
+    return {1, 1000, 10000};
 }
 
 double ResidentMiB() {
@@ -138,7 +144,7 @@ double ResidentMiB() {
 }
 
 struct Fixture {
-    Fixture() {
+    explicit Fixture(int clipCount) : clips(clipCount) {
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
         apptest::UseEngine(document, project);
@@ -149,7 +155,7 @@ struct Fixture {
         const auto solid =
             project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
         project->Assets().AddAsset(solid);
-        if (const int clips = ClipsWanted()) {
+        if (clips > 0) {
             const auto sequence =
                 project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, clips);
             project->SetSequence(sequence);
@@ -260,6 +266,10 @@ struct Fixture {
         const std::uint64_t copies = lane ? lane->Copies() : 0;
         const std::uint64_t follows = lane ? lane->Follows() : 0;
         const std::uint64_t decoded = codec::PictureReaderTotals().decoded;
+        // Every engine made fills the GL table afresh, the lane's among them: the count goes in once
+        // the lane is made and idle (the pane settled), and out once it is idle again.
+        const std::uint64_t uploaded = benchsupport::LaneUploads();
+        benchsupport::StartLaneUploadCount();
         QElapsedTimer clock;
         clock.start();
         PaintLog control(scrubber, clock);
@@ -292,6 +302,8 @@ struct Fixture {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         result.settledMs = double(clock.nsecsElapsed()) / 1e6 - released;
         result.decodes = double(codec::PictureReaderTotals().decoded - decoded) / kSteps;
+        benchsupport::StopLaneUploadCount();
+        result.uploads = double(benchsupport::LaneUploads() - uploaded) / kSteps;
         if (lane) {
             result.copies = double(lane->Copies() - copies) / kSteps;
             result.follows = double(lane->Follows() - follows) / kSteps;
@@ -328,6 +340,7 @@ struct Fixture {
         return result;
     }
 
+    int clips = 0;
     std::shared_ptr<common::OxelDocument> document;
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::CompositionAssetPtr shot =
@@ -345,12 +358,21 @@ struct Fixture {
 
 std::unique_ptr<Fixture> fixture;
 
+// The fixture of that many clips: the document holds one project at a time.
+Fixture& FixtureOf(int clips) {
+    if (!fixture || fixture->clips != clips) {
+        fixture.reset();
+        fixture = std::make_unique<Fixture>(clips);
+    }
+    return *fixture;
+}
+
 const char* LpThreads() {
     const char* lp = std::getenv("LP_NUM_THREADS");
     return lp ? lp : "?";
 }
 
-void Report(benchmark::State& state, const char* mode, const std::vector<DragResult>& runs) {
+void Report(benchmark::State& state, const char* mode, int clips, const std::vector<DragResult>& runs) {
     if (runs.empty())
         return;
     DragResult worst = runs.front();
@@ -362,20 +384,20 @@ void Report(benchmark::State& state, const char* mode, const std::vector<DragRes
     state.counters["started_per_step"] = worst.started;
     state.counters["finished_per_step"] = worst.finished;
     state.counters["settled_ms"] = worst.settledMs;
+    state.counters["uploads_per_step"] = worst.uploads;
     std::printf(
         "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
         "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release, %d clips, decodes %.2f, "
-        "lane copies %.2f and follows %.2f per step, resident %.0f MiB after the first of %zu drags of %d "
-        "steps "
-        "and %.0f MiB after the last\n",
+        "lane uploads %.2f, lane copies %.2f and follows %.2f per step, resident %.0f MiB after the first of "
+        "%zu drags of %d steps and %.0f MiB after the last\n",
         mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
-        worst.lastPictureRadius, worst.draggedTo, worst.settledMs, ClipsWanted(), worst.decodes, worst.copies,
-        worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
+        worst.lastPictureRadius, worst.draggedTo, worst.settledMs, clips, worst.decodes, worst.uploads,
+        worst.copies, worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
     std::fflush(stdout);
 }
 
 void DragMode(benchmark::State& state, bool lane) {
-    Fixture& f = *fixture;
+    Fixture& f = FixtureOf(int(state.range(0)));
     if (!f.scrubber) {
         state.SkipWithError("no Blur radius row");
         return;
@@ -384,11 +406,11 @@ void DragMode(benchmark::State& state, bool lane) {
     std::vector<DragResult> runs;
     for (auto _ : state)
         runs.push_back(f.Drag());
-    Report(state, lane ? "lane" : "inline", runs);
+    Report(state, lane ? "lane" : "inline", f.clips, runs);
 }
 
 void BareEngineRenders(benchmark::State& state) {
-    Fixture& f = *fixture;
+    Fixture& f = FixtureOf(fixture ? fixture->clips : ClipCounts().front());
     if (!f.blur) {
         state.SkipWithError("no Blur plug-in");
         return;
@@ -415,9 +437,24 @@ void InlineDrag(benchmark::State& state) {
     DragMode(state, false);
 }
 
-BENCHMARK(LaneDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
-BENCHMARK(InlineDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
-BENCHMARK(BareEngineRenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void RegisterDrags() {
+    for (const int clips : ClipCounts()) {
+        benchmark::RegisterBenchmark("LaneDrag", LaneDrag)
+            ->Arg(clips)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(kRuns);
+        benchmark::RegisterBenchmark("InlineDrag", InlineDrag)
+            ->Arg(clips)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(kRuns);
+    }
+    benchmark::RegisterBenchmark("BareEngineRenders", BareEngineRenders)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+}
 
 } // namespace
 
@@ -429,9 +466,12 @@ int main(int argc, char** argv) {
     if (!app)
         return 1;
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
-    fixture = std::make_unique<Fixture>();
+    RegisterDrags();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixture.reset();
+    std::printf("lane in all drags: %llu uploads, %llu textures made without pixels\n",
+                static_cast<unsigned long long>(benchsupport::LaneUploads()),
+                static_cast<unsigned long long>(benchsupport::LaneTextureAllocations()));
     return 0;
 }
