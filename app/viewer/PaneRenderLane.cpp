@@ -113,6 +113,11 @@ struct PaneRenderLane::Private {
     std::uint64_t epoch = 0;
     // The newest still asked for: only its picture is ever handed to the pane.
     std::uint64_t stillRequest = 0;
+    // A still asked for while the lane works, taken up once it is idle (LaneIdle).
+    bool stillPending = false;
+    Target pendingTarget;
+    int pendingFrame = 0;
+    std::uint64_t pendingGeneration = 0;
     // The project the text was written of, the text and the snapshot taken with it, and the last
     // snapshot with the frames counted at it.
     std::weak_ptr<project::Project> writtenProject;
@@ -363,17 +368,54 @@ bool PaneRenderLane::IsAvailable() const {
 
 std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t generation) {
     Flush();
-    Work work = m_d->Prepare(target, frame, generation, true);
-    const std::uint64_t request = work.request;
-    m_d->stillRequest = request;
+    Private& d = *m_d;
+    const std::uint64_t request = d.nextRequest++;
+    d.stillRequest = request;
+    bool working = false;
     {
-        const std::lock_guard lock(m_d->mutex);
+        const std::lock_guard lock(d.mutex);
+        working = d.runPosted;
+    }
+    if (working && d.lane) {
+        // The snapshot waits until the lane is idle: copying an effect takes its plug-in's lock,
+        // which the lane holds for the whole render of a frame using it, and the program's thread
+        // would wait for that render at each step of a drag. The render under way is superseded
+        // all the same, and only this still's picture is handed to the pane.
+        d.stillPending = true;
+        d.pendingTarget = target;
+        d.pendingFrame = frame;
+        d.pendingGeneration = generation;
+        return request;
+    }
+    QueueStill(target, frame, generation);
+    return request;
+}
+
+void PaneRenderLane::QueueStill(const Target& target, int frame, std::uint64_t generation) {
+    Private& d = *m_d;
+    Work work = d.Prepare(target, frame, generation, true);
+    work.request = d.stillRequest;
+    {
+        const std::lock_guard lock(d.mutex);
         // Whatever still waits is superseded: it will never be rendered.
-        m_d->queue.clear();
-        m_d->queue.push_back(std::move(work));
+        d.queue.clear();
+        d.queue.push_back(std::move(work));
     }
     PostRun();
-    return request;
+}
+
+void PaneRenderLane::LaneIdle() {
+    Private& d = *m_d;
+    if (!d.stillPending)
+        return;
+    {
+        const std::lock_guard lock(d.mutex);
+        // Another run began since (playback): its end says so again.
+        if (d.runPosted)
+            return;
+    }
+    d.stillPending = false;
+    QueueStill(d.pendingTarget, d.pendingFrame, d.pendingGeneration);
 }
 
 int PaneRenderLane::PlaybackDepth(int lanes) {
@@ -484,6 +526,7 @@ void PaneRenderLane::Flush() {
     Private& d = *m_d;
     ++d.epoch;
     d.playing = false;
+    d.stillPending = false;
     d.inFlight = 0;
     d.ready.clear();
     const std::lock_guard lock(d.mutex);
@@ -561,6 +604,8 @@ void PaneRenderLane::PostRun() {
                 const std::lock_guard lock(s.mutex);
                 if (s.queue.empty()) {
                     s.runPosted = false;
+                    QMetaObject::invokeMethod(
+                        self, [self] { self->LaneIdle(); }, Qt::QueuedConnection);
                     return;
                 }
                 work = std::move(s.queue.front());

@@ -106,9 +106,10 @@ public:
 
     bool IsAvailable() const;
 
-    // A still picture of the frame, of the document as it is now; generation is handed back with the
-    // picture. Supersedes every still picture asked for before, begun or not: only the newest
-    // request's picture comes as SignalStillReady. Gives the request.
+    // A still picture of the frame, of the document as it is then; generation is handed back with
+    // the picture. Supersedes every still picture asked for before, begun or not: only the newest
+    // request's picture comes as SignalStillReady. Asked for while the lane works, the document is
+    // read once the lane is idle (never waiting for it). Gives the request.
     std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
@@ -156,6 +157,9 @@ private:
     struct Work;
     struct Private;
     void Fill();
+    void QueueStill(const Target& target, int frame, std::uint64_t generation);
+    // On the program's thread, after the lane's run found nothing more to do.
+    void LaneIdle();
     void PostRun();
     void Arrived(const Picture& picture, std::uint64_t epoch, bool still);
 
