@@ -322,6 +322,26 @@ void GraphicsScene::SlotUpdate() {
     update();
 }
 
+void GraphicsScene::RenderAgain() {
+    Private& d = *m_d;
+    AbstractViewModel& model = *d.viewModel;
+    const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
+    // On the lane, with its picture on screen, the pane asks for the new picture now and repaints
+    // once it comes, with the controls as they are then: a repaint over the picture on screen
+    // would wait for the rasteriser the lane's render keeps busy (at each step of a value drag),
+    // and would draw the controls ahead of the picture they go with. The program's engine takes
+    // the scene for picking at that repaint.
+    const bool onLane = d.lane && !d.playing && !d.resizing && d.renderingEnabled && !d.assetsAsleep &&
+                        viewport && viewport->isVisible() && !model.RenderFlags().viewDirty && model.View() &&
+                        !d.lanePictures.empty() && d.lanePictures.back().drawn;
+    if (!onLane) {
+        update();
+        return;
+    }
+    StartLanePlayback(model.CurrentTimeIndicator());
+    model.RenderFlags().frameDirty = false;
+}
+
 void GraphicsScene::SetActive(bool active) {
     m_d->cameraButton->SetHighlighted(active);
     invalidate(sceneRect(), ForegroundLayer);
@@ -693,6 +713,12 @@ PaneRenderLane* GraphicsScene::Lane() {
                             // nor one older than the still asked for last.
                             if (p.playing || picture.request != p.stillAsked)
                                 return;
+                            if (!picture.view) {
+                                // Nothing rendered: the picture on screen stays, the controls follow.
+                                p.stillTaken = picture.request;
+                                update();
+                                return;
+                            }
                             p.viewModel->SetShownView(picture.view);
                             p.stillTaken = picture.request;
                             p.lanePictures.push_back({picture.frame, picture.generation});
@@ -930,6 +956,9 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         model.RenderFlags().overlayDirty = false;
     } else {
         if (d.lane) {
+            // A change asked of the lane at once (RenderAgain) left the scene for picking to now.
+            if (model.RenderFlags().documentDirty && !d.playing)
+                model.HandOverToGlaro();
             // Handing over may have made the render context current behind Qt's back.
             widget->doneCurrent();
             widget->makeCurrent();

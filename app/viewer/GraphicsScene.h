@@ -119,6 +119,8 @@ public slots:
     void SlotViewTypeChanged(int type);
     void SlotScaleChanged(double scale);
     void SlotUpdate();
+    // The document changed: the frame is rendered again.
+    void RenderAgain();
     void SlotPlaybackUpdate();
 
 protected:

@@ -652,7 +652,7 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
         // A still under way when a newer one was asked for, or when the pane rendered on the
         // program's thread (a flush), is older than what the pane shows or is about to: shown late,
         // it would stay on screen over the newer picture.
-        if (picture.view && epoch == d.epoch && picture.request == d.stillRequest)
+        if (epoch == d.epoch && picture.request == d.stillRequest)
             emit SignalStillReady(picture);
         return;
     }

@@ -149,7 +149,8 @@ public:
     std::uint64_t Follows() const;
 
 signals:
-    // A still picture, or a playback picture ready for Take.
+    // A still picture (without a view when nothing could be rendered), or a playback picture
+    // ready for Take.
     void SignalStillReady(const oxel::ui::viewer::PaneRenderLane::Picture& picture);
     void SignalPlaybackReady();
 

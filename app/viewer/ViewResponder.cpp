@@ -190,7 +190,7 @@ void ViewResponder::Flush(bool documentChanged) {
         return;
     model.RenderFlags().documentDirty = true;
     model.RenderFlags().frameDirty = true;
-    m_d->scene->update();
+    m_d->scene->RenderAgain();
 }
 
 bool ViewResponder::IsRepeat(const ViewEvent& e) const {

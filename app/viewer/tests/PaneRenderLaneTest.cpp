@@ -205,6 +205,72 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
     comptest::Stack().undo();
 }
 
+// A value changed while the pane shows the lane's picture asks the lane for the new one at once and
+// repaints the pane only when it comes: a repaint over the old picture would wait for the
+// rasteriser the lane's render keeps busy, at each step of a drag, and draw the controls ahead of
+// their picture.
+TEST_F(LaneShot, AValueChangedRepaintsThePaneOnlyWithItsNewPicture) {
+    comptest::ShownTree<composition::LayerTimelinePropertyTree> timeline;
+    timeline.window.move(720, 0);
+    timeline.Attach(model);
+    model->Initialize();
+    ASSERT_TRUE(timeline.Show());
+    timeline.ExpandAll();
+    composition::CompositionPropertyTreeControlWidget* opacity =
+        timeline.Cell(model->PropertyItem(redLayer->ID(), project::keys::kOpacity));
+    ASSERT_NE(opacity, nullptr);
+    auto* slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(opacity->ValueControl()));
+    ASSERT_NE(slider, nullptr);
+    QWidget* scrubber = slider->Scrubber();
+    // The model's start counts as a change of the document with no picture asked for: the one on
+    // screen is drawn.
+    const auto drawn = [&] {
+        return kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pictures.empty() && pictures.back().drawn;
+            },
+            8000);
+    };
+
+    // The pictures the pane had taken at each of its paints.
+    struct PaintWatch : QObject {
+        GraphicsScene* scene = nullptr;
+        std::vector<std::size_t> taken;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                taken.push_back(scene->LanePictures().size());
+            return false;
+        }
+    } watch;
+    watch.scene = pane->Scene();
+    const QPoint at(60, 8);
+    kittest::SendMouse(scrubber, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // The first move of the drag selects the layer, whose controls the pane draws at once over its
+    // picture: a change of the controls alone, which asks for no picture.
+    QTest::qWait(200);
+    for (int step = 1; step <= 4; ++step) {
+        ASSERT_TRUE(drawn());
+        const std::size_t before = pane->Scene()->LanePictures().size();
+        watch.taken.clear();
+        pane->Widget()->viewport()->installEventFilter(&watch);
+        const QPoint to = at - QPoint(10 * step, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &move);
+        EXPECT_TRUE(Settled()) << "step " << step << ": the new picture comes";
+        pane->Widget()->viewport()->removeEventFilter(&watch);
+        EXPECT_FALSE(watch.taken.empty()) << "step " << step << ": the pane shows the new picture";
+        for (const std::size_t taken : watch.taken)
+            if (step > 1)
+                EXPECT_GT(taken, before) << "step " << step << ": the pane repainted over the old picture";
+    }
+    kittest::SendMouse(scrubber, QEvent::MouseButtonRelease, at - QPoint(40, 0), Qt::LeftButton);
+    ASSERT_TRUE(Settled());
+    comptest::Stack().undo();
+    ASSERT_TRUE(Settled());
+}
+
 // Pictures the pane has not let go of yet (taken, or still on their way in calls it has not run)
 // hold their views: a still asked for meanwhile is rendered all the same, into a view of its own.
 TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) {
