@@ -793,6 +793,15 @@ void DissolveRender(benchmark::State& state) {
         const std::vector<benchsupport::PassRecord> records = benchsupport::StopPassLog();
         benchsupport::RemoveGlCensus();
         benchsupport::PrintPassCensus(stdout, kRenderJobNames[job], records, g_frames);
+        // The calls that wait, rebind or move texels beside the passes (the floor's go to GL
+        // directly, past the census).
+        const benchsupport::GlCensus& c = benchsupport::Census();
+        const double n = g_frames;
+        std::printf("  calls a frame: %.2f flushes, %.2f finishes, %.2f framebuffer binds (%.2f changes), "
+                    "%.2f texture attachments, %.2f uploads, %.2f texel clears\n",
+                    double(c.flushes) / n, double(c.finishes) / n, double(c.frameBufferBinds) / n,
+                    double(c.frameBufferChanges) / n, double(c.textureAttachments) / n, double(c.uploads) / n,
+                    double(c.texSubClears) / n);
     }
     if (engine) {
         f.engine->ReleaseReadBack(f.ring);

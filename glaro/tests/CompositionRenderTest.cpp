@@ -43,10 +43,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -1311,12 +1313,19 @@ int& LayerDraws() {
     return draws;
 }
 
+// The texels the clears of a frame wrote, scissored or as texel rectangles.
+std::int64_t& ClearedTexels() {
+    static std::int64_t texels = 0;
+    return texels;
+}
+
 } // namespace
 
 // Two full-frame pictures at their own pixels, adjacent with the normal blend, are drawn in one pass
 // that gives the frame the two draws give, within a code value: odd colours with alpha, the upper one
-// at several opacities. A solid between them, or the upper picture moved off its pixels, keeps one
-// draw a layer.
+// at several opacities. Drawn first, that pass writes the whole frame over what the canvases held,
+// with neither of them cleared. A solid between them, or the upper picture moved off its pixels,
+// keeps one draw a layer and the clears.
 TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
     glaro::testing::GlApiPatch patch;
     patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
@@ -1327,6 +1336,20 @@ TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
                              gl.GetUniformLocation(GLuint(program), "upperMapDim") >= 0))
             ++LayerDraws();
         gl.DrawArrays(mode, first, count);
+    };
+    patch.Table().Clear = [](GLbitfield mask) {
+        const kcore::gl::GlApi& gl = glaro::testing::RealGl();
+        GLint box[4] = {0, 0, 0, 0};
+        gl.GetIntegerv(gl.IsEnabled(GL_SCISSOR_TEST) ? GL_SCISSOR_BOX : GL_VIEWPORT, box);
+        ClearedTexels() += std::int64_t(box[2]) * box[3];
+        gl.Clear(mask);
+    };
+    patch.Table().ClearTexSubImage = [](GLuint texture, GLint level, GLint x, GLint y, GLint z, GLsizei width,
+                                        GLsizei height, GLsizei depth, GLenum format, GLenum type,
+                                        const void* data) {
+        ClearedTexels() += std::int64_t(width) * height;
+        glaro::testing::RealGl().ClearTexSubImage(texture, level, x, y, z, width, height, depth, format, type,
+                                                  data);
     };
     const auto picture = [&](int seed) {
         QImage image(64, 36, QImage::Format_ARGB32);
@@ -1349,19 +1372,26 @@ TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
         const char* name;
         bool solidBetween;
         float upperShift;
-        int pairedDraws; // the layer draws with the one-pass pair on
+        int pairedDraws;      // the layer draws with the one-pass pair on
+        bool pairedClearsAll; // whether that frame still clears both canvases whole
     };
     const Case cases[] = {
-        {"adjacent", false, 0.0f, 1},
-        {"a solid between", true, 0.0f, 3},
-        {"the upper one a quarter pixel off", false, 0.25f, 2},
+        {"adjacent", false, 0.0f, 1, false},
+        {"a solid between", true, 0.0f, 3, true},
+        {"the upper one a quarter pixel off", false, 0.25f, 2, true},
     };
+    const std::int64_t framePixels = 64 * 36;
     const auto frame = [&](bool paired, int downsample) {
         renderer->renderSettings->oneLayerPairPass = paired;
+        // Leftovers in both canvases, as an earlier frame leaves them: a pair written over a
+        // target that was not cleared must not let them through.
+        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
         LayerDraws() = 0;
+        ClearedTexels() = 0;
         const ImageRGBA8 image = Render(Scene(), KtID(), downsample);
         renderer->renderSettings->oneLayerPairPass = true;
-        return std::make_pair(image, LayerDraws());
+        return std::make_tuple(image, LayerDraws(), ClearedTexels());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1376,10 +1406,16 @@ TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
             upper->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(c.upperShift, 0, 0));
             for (const int downsample : {3, 2}) {
                 SCOPED_TRACE(downsample);
-                const auto [single, singleDraws] = frame(false, downsample);
-                const auto [paired, pairedDraws] = frame(true, downsample);
+                const auto [single, singleDraws, singleCleared] = frame(false, downsample);
+                const auto [paired, pairedDraws, pairedCleared] = frame(true, downsample);
                 EXPECT_EQ(singleDraws, c.solidBetween ? 3 : 2);
                 EXPECT_EQ(pairedDraws, c.pairedDraws);
+                EXPECT_GE(singleCleared, 2 * framePixels);
+                // A pair drawn first writes every pixel of the frame: at most its margin is cleared.
+                if (c.pairedClearsAll)
+                    EXPECT_GE(pairedCleared, 2 * framePixels);
+                else
+                    EXPECT_LT(pairedCleared, framePixels);
                 EXPECT_TRUE(glaro::testing::ImageNear(paired, single, 1, 0, "one-pass-pair"));
             }
         }

@@ -4,6 +4,7 @@
 #include <compositing/LayerPair.h>
 #include <compositing/LayerPrograms.h>
 #include <compositing/LightShaderSource.h>
+#include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
@@ -121,7 +122,8 @@ bool PairsWithNext(const LayerPairQuery& query, RenderContext& context) {
 }
 
 bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const TriangleList& upper,
-                   const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect) {
+                   const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect,
+                   bool overwrite) {
     PingPong& pingPong = *context.pingPong;
     const Canvas& upperPicture = *pingPong.Source();
     if (!lowerPicture || lowerPicture->RenderedWidth() != upperPicture.RenderedWidth() ||
@@ -135,6 +137,11 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
 
     DrawLayerQuadIntoTarget(pingPong, 0, target, width, height, downsample, shaders,
                             KtShaderProgramTable::TextureRGBA, compositor, false, nullptr);
+    // The pair's quad covers the used area whole; under a state where the draw would not simply
+    // overwrite, the clear takes the used area too.
+    if (overwrite)
+        pingPong.Clear(shaders,
+                       ClearArea::AroundUsed(std::int32_t(width), std::int32_t(height), downsample, false));
     Canvas& drawn = *pingPong.Target();
     const Canvas& source = *pingPong.Source();
     float projection[16];
@@ -183,7 +190,7 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
         const GLenum upperTarget = source.Texture()->Target();
         gl.TexParameteri(upperTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.TexParameteri(upperTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        GlStateRecord::SetBlending(GlBlending{true, GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
+        GlStateRecord::SetBlending(GlBlending{!overwrite, GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
         {
             const ScopedSwitch texturing(drawn.Texture()->Target(), true);
             DrawVertices(context.services.StreamBuffer().get(), FlatLayerLayout(), vertices.data(), count);

@@ -35,7 +35,11 @@ bool PairsWithNext(const LayerPairQuery& query, RenderContext& context);
 
 // Draws `lower` and then `upper` into `target` in one pass; false (nothing drawn) when the two
 // pictures' used sizes differ, so that one texel position does not name the same pixel in both.
+// With `overwrite` the target holds nothing to keep and was not cleared: the pass clears it only
+// around its used area and writes the pair over that area unblended, which is what the blend over
+// transparent black gives, bit for bit.
 bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const TriangleList& upper,
-                   const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect);
+                   const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect,
+                   bool overwrite = false);
 
 } // namespace oxel::glaro::lib

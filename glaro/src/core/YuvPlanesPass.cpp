@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kSamplesPerTexel = 4;
 constexpr std::uint64_t kTargets = YuvPlanesPass::kTargets;
+constexpr int kLumaTargets = YuvPlanesPass::kLumaTargets;
 
 const char* const kVertexSource = R"(
 in vec2 in_Position;
@@ -24,15 +25,16 @@ void main() {
 }
 )";
 
-// One draw over a texel of each chroma row: the fragment of texel column t and chroma row c reads
-// the sixteen pixels of the columns 4t to 4t + 3 in the rows 2c - 1 to 2c + 2 once, and writes the
-// luma of row 2c's four pixels, that of row 2c + 1's, and the U and V of the chroma samples 2t and
-// 2t + 1, each into a target of its own: no fragment chooses between luma and chroma, and each
-// pixel is read twice instead of once for its luma and four times for its chroma. Columns and rows
-// past the picture's repeat its last ones: the samples they give land in padding, which nobody
-// reads, as does the luma row after an odd picture's last. A picture row is read from texel row
-// rows.x + rows.y * row: the rows in the order they stand, or in reverse for a picture held bottom
-// row first.
+// One draw over a texel of each pair of chroma rows: the fragment of texel column t and row r reads
+// the twenty-four pixels of the columns 4t to 4t + 3 in the rows 4r - 1 to 4r + 4 once, and writes
+// the luma of rows 4r to 4r + 3's four pixels, and the U and V of the chroma samples 2t and 2t + 1 of
+// the chroma rows 2r and 2r + 1, each into a target of its own: no fragment chooses between luma and
+// chroma, and each pixel is read one and a half times instead of once for its luma and four times
+// for its chroma (a fragment of one chroma row read it twice). Columns and rows past the picture
+// repeat its last ones: the samples they give land in padding, which nobody reads, as do the luma
+// rows after the picture's last and the chroma row after an odd count of them. A picture row is read
+// from texel row rows.x + rows.y * row: the rows in the order they stand, or in reverse for a picture
+// held bottom row first.
 const char* const kPlanesSource = R"(
 uniform sampler2D picture;
 uniform ivec2 pictureSize;
@@ -54,22 +56,31 @@ vec4 Sited(vec3 aboveA, vec3 aboveB, vec3 a, vec3 b, vec3 c, vec3 d, vec3 belowA
     vec3 sum = aboveA + aboveB + belowA + belowB + 3.0 * (a + b + c + d);
     return vec4(sum * (1.0 / 16.0), 1.0);
 }
+// The U and V of the two chroma samples of a chroma row from its four picture rows, top first.
+vec4 Chroma(vec3 above[4], vec3 first[4], vec3 second[4], vec3 below[4]) {
+    vec4 left = Sited(above[0], above[1], first[0], first[1], second[0], second[1], below[0], below[1]);
+    vec4 right = Sited(above[2], above[3], first[2], first[3], second[2], second[3], below[2], below[3]);
+    return vec4(dot(left, blueRow), dot(left, redRow), dot(right, blueRow), dot(right, redRow));
+}
 void main() {
     ivec2 texel = ivec2(gl_FragCoord.xy);
     int x = texel.x * 4;
-    int y = texel.y * 2;
-    vec3 above[4], first[4], second[4], below[4];
+    int y = texel.y * 4;
+    vec3 p0[4], p1[4], p2[4], p3[4], p4[4], p5[4];
     for (int i = 0; i < 4; ++i) {
-        above[i] = Pixel(x + i, y - 1);
-        first[i] = Pixel(x + i, y);
-        second[i] = Pixel(x + i, y + 1);
-        below[i] = Pixel(x + i, y + 2);
+        p0[i] = Pixel(x + i, y - 1);
+        p1[i] = Pixel(x + i, y);
+        p2[i] = Pixel(x + i, y + 1);
+        p3[i] = Pixel(x + i, y + 2);
+        p4[i] = Pixel(x + i, y + 3);
+        p5[i] = Pixel(x + i, y + 4);
     }
-    gl_FragData[0] = Luma(first[0], first[1], first[2], first[3]);
-    gl_FragData[1] = Luma(second[0], second[1], second[2], second[3]);
-    vec4 left = Sited(above[0], above[1], first[0], first[1], second[0], second[1], below[0], below[1]);
-    vec4 right = Sited(above[2], above[3], first[2], first[3], second[2], second[3], below[2], below[3]);
-    gl_FragData[2] = vec4(dot(left, blueRow), dot(left, redRow), dot(right, blueRow), dot(right, redRow));
+    gl_FragData[0] = Luma(p1[0], p1[1], p1[2], p1[3]);
+    gl_FragData[1] = Luma(p2[0], p2[1], p2[2], p2[3]);
+    gl_FragData[2] = Luma(p3[0], p3[1], p3[2], p3[3]);
+    gl_FragData[3] = Luma(p4[0], p4[1], p4[2], p4[3]);
+    gl_FragData[4] = Chroma(p0, p1, p2, p3);
+    gl_FragData[5] = Chroma(p2, p3, p4, p5);
 }
 )";
 
@@ -94,11 +105,12 @@ YuvPlanesLayout YuvPlanesLayout::Of(int width, int height) {
     layout.chromaHeight = (height + 1) / 2;
     // Four luma samples or two chroma samples' U and V a texel: as many texels in a row of either.
     layout.texels = TexelsFor(width);
+    layout.rows = (layout.chromaHeight + 1) / 2;
     return layout;
 }
 
 std::uint64_t YuvPlanesLayout::TargetBytes() const {
-    return kSamplesPerTexel * std::uint64_t(texels) * std::uint64_t(chromaHeight);
+    return kSamplesPerTexel * std::uint64_t(texels) * std::uint64_t(rows);
 }
 
 std::uint64_t YuvPlanesLayout::PackedBytes() const {
@@ -111,21 +123,25 @@ std::uint64_t YuvPlanesLayout::PlaneBytes() const {
 }
 
 void YuvPlanesLayout::Unpack(const std::uint8_t* packed, std::uint8_t* out) const {
-    // Luma row y is row y / 2 of the even or the odd rows' target.
+    // Luma row y is row y / 4 of the target of the rows y % 4; chroma row c is row c / 2 of the
+    // target of the chroma rows c % 2.
     const std::size_t row = std::size_t(texels) * kSamplesPerTexel;
     const std::size_t target = static_cast<std::size_t>(TargetBytes());
     for (int y = 0; y < height; ++y)
         std::memcpy(out + std::size_t(y) * std::size_t(width),
-                    packed + std::size_t(y % 2) * target + std::size_t(y / 2) * row, std::size_t(width));
+                    packed + std::size_t(y % kLumaTargets) * target + std::size_t(y / kLumaTargets) * row,
+                    std::size_t(width));
     // Each chroma row holds U and V by turns: the planes take them apart.
-    const std::uint8_t* chroma = packed + 2 * target;
     std::uint8_t* u = out + std::size_t(width) * std::size_t(height);
     std::uint8_t* v = u + std::size_t(chromaWidth) * std::size_t(chromaHeight);
-    for (int y = 0; y < chromaHeight; ++y, chroma += row, u += chromaWidth, v += chromaWidth)
+    for (int y = 0; y < chromaHeight; ++y, u += chromaWidth, v += chromaWidth) {
+        const std::uint8_t* chroma =
+            packed + std::size_t(kLumaTargets + y % 2) * target + std::size_t(y / 2) * row;
         for (int x = 0; x < chromaWidth; ++x) {
             u[x] = chroma[2 * x];
             v[x] = chroma[2 * x + 1];
         }
+    }
 }
 
 YuvRows RowsOf(const YuvPlanes& format) {
@@ -160,10 +176,9 @@ void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
     if (!frameBuffer_)
         frameBuffer_ = std::make_unique<kcore::gl::KtFrameBuffer>();
     for (kcore::gl::KtTexturePtr& target : targets_)
-        if (!target || target->Width() != layout.texels || target->Height() != layout.chromaHeight)
-            target = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, layout.texels,
-                                                            layout.chromaHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                            GL_NEAREST);
+        if (!target || target->Width() != layout.texels || target->Height() != layout.rows)
+            target = std::make_shared<kcore::gl::KtTexture>(
+                GL_TEXTURE_2D, GL_RGBA8, layout.texels, layout.rows, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
 }
 
 void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
@@ -185,14 +200,15 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     // The targets stay attached from frame to frame, and the framebuffer keeps its draw buffers.
     frameBuffer_->Bind();
     static constexpr GLenum kAttachments[kTargets] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT,
-                                                      GL_COLOR_ATTACHMENT2_EXT};
+                                                      GL_COLOR_ATTACHMENT2_EXT, GL_COLOR_ATTACHMENT3_EXT,
+                                                      GL_COLOR_ATTACHMENT4_EXT, GL_COLOR_ATTACHMENT5_EXT};
     for (std::size_t i = 0; i < targets_.size(); ++i)
         if (frameBuffer_->TextureAt(kAttachments[i]) != targets_[i])
             frameBuffer_->AttachTexture(targets_[i], kAttachments[i]);
     gl.DrawBuffers(kTargets, kAttachments);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, source.Id());
-    gl.Viewport(0, 0, layout.texels, layout.chromaHeight);
+    gl.Viewport(0, 0, layout.texels, layout.rows);
     const kcore::gl::KtShaderProgram& program = *program_;
     program.Use();
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
@@ -210,7 +226,7 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     const kcore::gl::ScopedPackAlignment tight(1);
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         gl.ReadBuffer(kAttachments[i]);
-        gl.ReadPixels(0, 0, layout.texels, layout.chromaHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+        gl.ReadPixels(0, 0, layout.texels, layout.rows, GL_RGBA, GL_UNSIGNED_BYTE,
                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * layout.TargetBytes())));
     }
     gl.ReadBuffer(kAttachments[0]);

@@ -1,12 +1,12 @@
 #pragma once
 // The export frame's last pass for writers that take 8-bit YUV 4:2:0: the placed frame is turned
 // into a luma plane and two chroma planes on the GPU, so that its read-back moves 1.5 bytes a
-// pixel and the writer converts nothing. One draw fills three RGBA8 targets of a texel row for each
-// chroma row, which three reads pack one after another: the luma of the even picture rows and that
-// of the odd ones, four samples a texel, top first as the frame's texture holds them, then the
-// chroma rows, each texel two samples' U and V in turn. The chroma of a sample is that of the mean
-// of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the
-// pairs and their rows, edges repeated), as the CPU converter of the encoders filters them.
+// pixel and the writer converts nothing. One draw fills six RGBA8 targets of a texel row for each
+// two chroma rows, which six reads pack one after another: the luma of the picture rows 4r, 4r + 1,
+// 4r + 2 and 4r + 3, four samples a texel, top first as the frame's texture holds them, then the
+// chroma rows 2r and 2r + 1, each texel two samples' U and V in turn. The chroma of a sample is that of the
+// mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the pairs
+// and their rows, edges repeated), as the CPU converter of the encoders filters them.
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
@@ -29,9 +29,10 @@ struct YuvPlanesLayout {
     int chromaWidth = 0;  // (width + 1) / 2
     int chromaHeight = 0; // (height + 1) / 2
     int texels = 0;       // texels in a row of each target: four luma samples, or two U and V
+    int rows = 0;         // rows of each target: (chromaHeight + 1) / 2
 
     static YuvPlanesLayout Of(int width, int height);
-    // A target's bytes: chromaHeight rows of texels.
+    // A target's bytes: `rows` rows of texels.
     std::uint64_t TargetBytes() const;
     // The three targets'.
     std::uint64_t PackedBytes() const;
@@ -52,8 +53,9 @@ YuvRows RowsOf(const YuvPlanes& format);
 
 class YuvPlanesPass {
 public:
-    // The even rows' luma, the odd rows' luma, the chroma.
-    static constexpr int kTargets = 3;
+    // The luma of the rows 4r to 4r + 3, the chroma of the chroma rows 2r and 2r + 1.
+    static constexpr int kLumaTargets = 4;
+    static constexpr int kTargets = kLumaTargets + 2;
 
     YuvPlanesPass();
     ~YuvPlanesPass();

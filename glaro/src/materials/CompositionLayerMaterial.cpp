@@ -689,7 +689,7 @@ bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group
                                                  RenderContext& context, int downsample,
                                                  const CanvasPtr& target, const Canvas& saved,
                                                  bool wantMultisample, bool motionBlurActive, bool dofApplies,
-                                                 const GlaroCameraPtr& viewCamera) {
+                                                 const GlaroCameraPtr& viewCamera, bool overwrite) {
     const auto count = std::int32_t(group.size());
     if (end != j || end + 1 >= count || !context.renderSettings->oneLayerPairPass)
         return false;
@@ -727,7 +727,7 @@ bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group
     bool drawn = false;
     if (upper.material->Render(target, group, std::size_t(j + 1), viewCamera, context, downsample, aspect,
                                noLights, nullptr) == 0)
-        drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect);
+        drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect, overwrite);
     if (!drawn) {
         // The lower layer is drawn on its own from its own picture; the upper follows as usual.
         pingPong.BindTexture(lowerPicture);
@@ -760,12 +760,25 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
                                  !(floatTargets && !context.floatMultisampleSupported);
     const bool motionBlurActive = motionBlur && motionBlur->active && settings.viewKind == NoViewerCamera;
 
-    if (target)
-        pingPong.Clear(shaders, ClearArea::Whole(), target);
-    pingPong.Clear(shaders);
+    // A frame whose first draw is a pair over the whole picture needs neither clear: the pair writes
+    // every texel of the target it uses (and clears its margin), and the other canvas is then a
+    // scratch canvas, as it is after any first batch. Every other first draw has both cleared first.
+    bool cleared = false;
+    const auto clearTargets = [&] {
+        if (cleared)
+            return;
+        cleared = true;
+        if (target)
+            pingPong.Clear(shaders, ClearArea::Whole(), target);
+        pingPong.Clear(shaders);
+    };
+    const bool dofCamera =
+        viewCamera && viewCamera->RenderCamera() && viewCamera->RenderCamera()->depthOfField;
+    if (!settings.oneLayerPairPass || dofCamera || !pingPong.ContentMayStandInForClear())
+        clearTargets();
 
     std::shared_ptr<DepthMap> depthMap;
-    if (viewCamera && viewCamera->RenderCamera() && viewCamera->RenderCamera()->depthOfField) {
+    if (dofCamera) {
         pingPong.Detach();
         depthMap = std::make_shared<DepthMap>(context, std::uint32_t(W), std::uint32_t(H), W, H, downsample);
         pingPong.Reattach();
@@ -831,12 +844,14 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
             }
 
             if (DrawPairInOnePass(group, j, end, lights, context, downsample, target, *saved, wantMultisample,
-                                  motionBlurActive, dofApplies, viewCamera)) {
+                                  motionBlurActive, dofApplies, viewCamera, !cleared)) {
+                cleared = true;
                 CloseMultisampleRun(pingPong, run);
                 ++batches;
                 j = end + 2;
                 continue;
             }
+            clearTargets();
 
             const bool particle = item.kind == TriangleList::ParticleKind;
             const bool blurred = motionBlurActive && item.perInstance;
@@ -949,6 +964,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
     CloseMultisampleRun(pingPong, run);
     if (accumulation && accumulationOpen())
         closeAccumulation();
+    clearTargets();
 
     shaders.ReleaseProgram();
     pingPong.Target()->SetDimensions(W, H, downsample);
