@@ -291,6 +291,58 @@ TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelFor
     }
 }
 
+// Gathered straight into an 8-bit output, the last pass writes its parts in the output's format
+// (rounded once, read and written on the rasteriser's fast path); gathered anywhere else, those
+// parts are left alone and the last pass keeps the working format.
+TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightIntoIt) {
+    constexpr int W = 13, H = 9, kRadius = 2, kGroups = (H + fw::kRunningSumLines - 1) / fw::kRunningSumLines;
+    Pixels pixels(W, H);
+    std::vector<Rgba> image(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            image[y * W + x] = {std::round(float(x * 19 % 13) / 12.0f * 255.0f) / 255.0f,
+                                std::round(float(y) / float(H - 1) * 40.0f) / 255.0f, 0.5f, 1.0f};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
+    const Rgba untouched{0.25f, 0.25f, 0.25f, 0.25f};
+    for (const float dx : {0.0f, 0.5f}) {
+        RunningSumRun run(pixels, 0);
+        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+        fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
+        std::vector<Texture> last;
+        last.reserve(fw::kRunningSumLines);
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            last.emplace_back(rowsW, rowsH, untouched, GL_RGBA8);
+            run.targets.lastRows[k] = last.back().Record();
+        }
+        Target output(W, H, GL_RGBA8);
+        fw::BoxBlur blur;
+        blur.radius = float(kRadius);
+        bool written = false;
+        const ImageRGBAF actual = run.RunInto(blur, output, dx, 0.0f, written);
+        EXPECT_EQ(written, dx == 0.0f);
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            const ImageRGBAF part = ReadUsedArea(last[k].Record());
+            for (int y = 0; y < H; ++y)
+                for (int x = k; x < W; x += fw::kRunningSumLines) {
+                    const int row = (y % fw::kRunningSumLines) * kGroups + y / fw::kRunningSumLines;
+                    const Rgba want = written ? model[y * W + x] : untouched;
+                    for (int c = 0; c < 4; ++c)
+                        EXPECT_NEAR(part.At(x / fw::kRunningSumLines, row)[c], want[c], 0.51f / 255.0f)
+                            << "part " << k << " at " << x << ", " << y << " moved by " << dx;
+                }
+        }
+        if (!written)
+            continue;
+        ImageRGBAF expected(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x, y, model[y * W + x]);
+        EXPECT_TRUE(ImageNear(actual, expected, 0.51f / 255.0f, "blur-last-8bit"));
+    }
+}
+
 // Every box of the running sums is the exact mean of its texels: sizes that are and are not
 // multiples of the split, radii past the image, both borders, the clamp-off growth, boxes started
 // from block sums.

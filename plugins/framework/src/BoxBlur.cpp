@@ -676,6 +676,19 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     InsideRange(s0, s1, float(source.allocatedWidth), ox, sourceInside[0], sourceInside[2]);
     InsideRange(t0, t1, float(source.allocatedHeight), oy, sourceInside[1], sourceInside[3]);
 
+    // Where the gather goes, known before the passes: the last one writes in the output's own
+    // format when the gather goes straight into it.
+    const tagOxelTexture* drawn = state.step % 2 == 0 ? state.targetB : state.targetA;
+    const Quad copy = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f,
+                               float(drawn->width) / float(std::max(drawn->allocatedWidth, 1)),
+                               float(drawn->height) / float(std::max(drawn->allocatedHeight, 1)));
+    int dx = 0, dy = 0;
+    const bool intoOutput = direct && direct->output &&
+                            TexelOffset(copy, direct->clipMatrix, direct->eyeMatrix, direct->output->width,
+                                        direct->output->height, *drawn, dx, dy);
+    const tagOxelTexture* lastRows =
+        intoOutput && targets.lastRows[0].name != 0 ? targets.lastRows : targets.alongRows;
+
     GLint hostFramebuffer = 0;
     gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
     // A framebuffer of the render's own: framebuffers are not shared between the contexts of the
@@ -688,7 +701,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
     // A driver that cannot draw into the parts gets the other methods, before anything is drawn.
     bool complete = gl.CheckFramebufferStatus != nullptr;
-    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns}) {
+    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns, lastRows}) {
         if (!complete)
             break;
         for (int k = 0; k < kRunningSumLines; ++k)
@@ -719,7 +732,9 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         const bool alongColumns = i % 2 == 0;
         const int radius = alongColumns ? ry : rx;
         const bool fromBlocks = StartsFromBlocks(radius);
-        const tagOxelTexture* outputs = alongColumns ? targets.alongColumns : targets.alongRows;
+        const tagOxelTexture* outputs = alongColumns                   ? targets.alongColumns
+                                        : i + 1 == 2 * blur.iterations ? lastRows
+                                                                       : targets.alongRows;
         const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
         const tagOxelTexture& blocks = alongColumns ? targets.columnBlocks : targets.rowBlocks;
         const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
@@ -787,14 +802,6 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     // where the copy out of that target would read it texel for texel.
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
     gl.DeleteFramebuffers(1, &framebuffer);
-    const tagOxelTexture* drawn = state.step % 2 == 0 ? state.targetB : state.targetA;
-    const Quad copy = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f,
-                               float(drawn->width) / float(std::max(drawn->allocatedWidth, 1)),
-                               float(drawn->height) / float(std::max(drawn->allocatedHeight, 1)));
-    int dx = 0, dy = 0;
-    const bool intoOutput = direct && direct->output &&
-                            TexelOffset(copy, direct->clipMatrix, direct->eyeMatrix, direct->output->width,
-                                        direct->output->height, *drawn, dx, dy);
     data.UseProgramByName(gatherName);
     if (intoOutput) {
         AttachTarget(direct->output->name);
@@ -809,7 +816,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     data.SetUniform2i("shift", dx, dy);
     for (int k = kRunningSumLines - 1; k >= 0; --k) {
         gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
-        gl.BindTexture(GL_TEXTURE_2D, targets.alongRows[k].name);
+        gl.BindTexture(GL_TEXTURE_2D, lastRows[k].name);
         gl.BindSampler(GLuint(k), nearest);
         data.SetUniform1i("part" + std::to_string(k), k);
     }

@@ -63,11 +63,16 @@ inline constexpr int kRunningSumLines = 8;
 // The working textures of the running sums: for the passes along rows, kRunningSumLines textures
 // of ceil(W / N) x (N ceil(H / N)) and one more for their block sums; for those along columns,
 // kRunningSumLines of (N ceil(W / N)) x ceil(H / N) and one more (W x H the working size).
+// lastRows (optional, the size of alongRows, in the output's own format): where the last pass
+// writes when its result is gathered straight into the output, so that it is rounded once to what
+// the output keeps and the gather reads and writes that format (an 8-bit output: the software
+// rasteriser's fast path) instead of half floats.
 struct RunningSumTargets {
     tagOxelTexture alongRows[kRunningSumLines] = {};
     tagOxelTexture alongColumns[kRunningSumLines] = {};
     tagOxelTexture rowBlocks = {};
     tagOxelTexture columnBlocks = {};
+    tagOxelTexture lastRows[kRunningSumLines] = {};
 };
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
                            int& columnsHeight);
