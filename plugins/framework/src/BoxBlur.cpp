@@ -414,6 +414,8 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "#elif SPLIT == 1\n"
         "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
         "SHIFT)), 0);\n"
+        "#elif SPLIT == 3\n"
+        "\treturn texelFetch(textureMap, ivec2(p.x, p.y >> SHIFT), 0);\n"
         "#else\n"
         "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
         "SHIFT), 0);\n"
@@ -421,7 +423,9 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "}\n"
         "vec4 Block(int b)\n"
         "{\n"
-        "#if ALONG_COLUMNS\n"
+        "#if ALONG_COLUMNS && SPLIT == 0\n"
+        "\treturn texelFetch(blockSums, ivec2(line, b), 0);\n"
+        "#elif ALONG_COLUMNS\n"
         "\treturn texelFetch(blockSums, ivec2((line & (N - 1)) * groups.x + (line >> SHIFT), b), 0);\n"
         "#else\n"
         "\treturn texelFetch(blockSums, ivec2(b, (line & (N - 1)) * groups.y + (line >> SHIFT)), 0);\n"
@@ -431,16 +435,14 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "{\n"
         "\tivec2 f = ivec2(gl_FragCoord.xy);\n";
     if (stage == BoxesStage::Blocks) {
-        // One draw covers a plain source; a split is drawn part by part.
+        // One draw covers a plain source, its lines in order; a split is drawn part by part.
         text += "#if ALONG_COLUMNS\n"
-                "\tint k = SPLIT == 0 ? f.x / groups.x : part;\n"
-                "\tline = N * (f.x - k * groups.x) + k;\n"
+                "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
                 "\tint block = f.y;\n"
                 "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = "
                 "size.x;\n"
                 "#else\n"
-                "\tint k = SPLIT == 0 ? f.y / groups.y : part;\n"
-                "\tline = N * (f.y - k * groups.y) + k;\n"
+                "\tline = SPLIT == 0 ? f.y : N * (f.y - part * groups.y) + part;\n"
                 "\tint block = f.x;\n"
                 "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = "
                 "size.y;\n"
@@ -458,7 +460,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     }
     text +=
         "#if ALONG_COLUMNS\n"
-        "\tline = N * (f.x - part * groups.x) + part;\n"
+        "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
         "\tint first = N * f.y;\n"
         "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
         "#else\n"
@@ -532,14 +534,16 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     return text + "}\n";
 }
 
-// The three passes a sequence runs: along columns from the source, along rows from a split by
-// rows, along columns from a split by columns.
+// The passes a sequence runs: along columns from the source (its columns left in order, so that
+// neighbouring fragments read neighbouring texels of the source), along rows from that split,
+// along rows from a split by rows, along columns from a split by columns.
 struct BoxesVariant {
     bool alongColumns;
     int split;
     const char* suffix;
 };
-const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}};
+const BoxesVariant kBoxesVariants[] = {
+    {true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}, {false, 3, ":RowsInOrder"}};
 const struct {
     BoxesStage stage;
     const char* suffix;
@@ -727,7 +731,9 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     gl.BindSampler(0, nearest);
 
     // Vertical first in each repetition, as the direct method.
-    int split = 0; // what the next pass reads: 0 the source, 1 split by columns, 2 split by rows
+    // What the next pass reads: 0 the source, 1 split by columns, 2 split by rows, 3 split by rows with
+    // the columns in order (the first pass's result).
+    int split = 0;
     for (int i = 0; i < 2 * blur.iterations; ++i) {
         const bool alongColumns = i % 2 == 0;
         const int radius = alongColumns ? ry : rx;
@@ -738,7 +744,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
         const tagOxelTexture& blocks = alongColumns ? targets.columnBlocks : targets.rowBlocks;
         const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
-        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : 2];
+        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : split == 1 ? 2 : 3];
         const auto use = [&](const std::string& name) {
             data.UseProgramByName(name);
             float clip[16];
@@ -760,8 +766,13 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         };
         // Part by part: each draw reads one part of the split and writes the lines it holds.
         const auto drawParts = [&] {
+            if (split == 0) {
+                gl.BindTexture(GL_TEXTURE_2D, source.name);
+                DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
+                return;
+            }
             for (int part = 0; part < kRunningSumLines; ++part) {
-                gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : inputs[part].name);
+                gl.BindTexture(GL_TEXTURE_2D, inputs[part].name);
                 data.SetUniform1i("part", part);
                 const float x0 = alongColumns ? float(part * gx) : 0.0f,
                             y0 = alongColumns ? 0.0f : float(part * gy);
@@ -777,12 +788,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                                         0, 0);
             gl.DrawBuffers(1, buffers);
             use(boxesName + variant.suffix + ":Blocks");
-            if (split == 0) {
-                gl.BindTexture(GL_TEXTURE_2D, source.name);
-                DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
-            } else {
-                drawParts();
-            }
+            drawParts();
             gl.ActiveTexture(GL_TEXTURE1);
             gl.BindTexture(GL_TEXTURE_2D, blocks.name);
             gl.BindSampler(1, nearest);
@@ -794,7 +800,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         gl.DrawBuffers(kRunningSumLines, buffers);
         use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
         drawParts();
-        split = alongColumns ? 2 : 1;
+        split = !alongColumns ? 1 : split == 0 ? 3 : 2;
         gl.Flush();
     }
 

@@ -55,8 +55,9 @@ bool UsesSummedArea(const BoxBlur& blur);
 // pass first sums each run of N texels of its lines, and each box starts from those sums.
 // A pass along rows leaves its results split by column residue (target x mod N holds column x / N,
 // its rows grouped by residue: y mod N times the group height plus y / N); a pass along columns
-// leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise);
-// the next pass reads the split its own lines need, which is why the directions must alternate.
+// leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise,
+// except after the first pass, which reads the plain source and keeps the columns in order); the
+// next pass reads the split its own lines need, which is why the directions must alternate.
 // The last pass's results are gathered into the sequence's target as one picture.
 inline constexpr int kRunningSumLines = 8;
 
