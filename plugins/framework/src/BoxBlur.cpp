@@ -500,7 +500,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
             "\t\t\t}\n"
             "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
             "1;\n"
-            "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+            "\t\t\tresult[k] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n"
             "\t\t}\n"
             "\t}\n";
     } else {
@@ -525,7 +525,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                     "radius + "
                     "1;\n"
                     "\t\t\tresult[" +
-                    K + "] = count > 0 ? sum / float(count) : vec4(0.0);\n\t\t}\n";
+                    K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n\t\t}\n";
         }
         text += "\t}\n";
     }
