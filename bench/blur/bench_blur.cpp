@@ -7,7 +7,8 @@
 //     is the whole process's (the rasteriser's threads included).
 //   The bare path builds the same programs once and runs the same framework pass routine on
 //     half-float textures of its own (the two of the sequence and the running sums' parts; the last
-//     pass's parts in the target's 8 bits, as the module's), then the same copy into the target.
+//     pass's parts and the texture they are copied into side by side in the target's 8 bits, as the
+//     module's), then the same copy into the target.
 //   PassesBefore/R: the same frame through the passes the module ran before the running sums (direct
 //     boxes reading two taps a fetch up to the switch radius, summed areas past it), for the
 //     figures before and after in one run.
@@ -120,6 +121,7 @@ struct Fixture {
             // In the target's format, as the module asks for them.
             parts.lastRows[k] = WorkingTexture(rowsW, rowsH, GL_RGBA8);
         }
+        parts.gathered = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH, GL_RGBA8);
         parts.rowBlocks = WorkingTexture(rowsW, rowsH);
         parts.columnBlocks = WorkingTexture(columnsW, columnsH);
         for (std::size_t i = 0; i < std::size(kRadii); ++i) {
@@ -138,6 +140,7 @@ struct Fixture {
             glDeleteTextures(1, &parts.alongColumns[k].name);
             glDeleteTextures(1, &parts.lastRows[k].name);
         }
+        glDeleteTextures(1, &parts.gathered.name);
         glDeleteTextures(1, &parts.rowBlocks.name);
         glDeleteTextures(1, &parts.columnBlocks.name);
     }

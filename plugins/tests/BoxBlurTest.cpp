@@ -292,10 +292,11 @@ TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelFor
 }
 
 // Gathered straight into an 8-bit output, the last pass writes its parts in the output's format
-// (rounded once, read and written on the rasteriser's fast path); gathered anywhere else, those
-// parts are left alone and the last pass keeps the working format.
+// (rounded once, read and written on the rasteriser's fast path), copied side by side into one
+// texture when there is one, so that the gather reads one texel a pixel; gathered anywhere else,
+// those textures are left alone and the last pass keeps the working format.
 TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightIntoIt) {
-    constexpr int W = 13, H = 9, kRadius = 2, kGroups = (H + fw::kRunningSumLines - 1) / fw::kRunningSumLines;
+    constexpr int W = 13, H = 9, kRadius = 2, N = fw::kRunningSumLines, kGroups = (H + N - 1) / N;
     Pixels pixels(W, H);
     std::vector<Rgba> image(W * H);
     for (int y = 0; y < H; ++y)
@@ -306,31 +307,45 @@ TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightI
         }
     const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
     const Rgba untouched{0.25f, 0.25f, 0.25f, 0.25f};
-    for (const float dx : {0.0f, 0.5f}) {
+    const struct {
+        float dx;
+        bool sideBySide;
+    } cases[] = {{0.0f, false}, {0.0f, true}, {0.5f, true}};
+    for (const auto& c : cases) {
         RunningSumRun run(pixels, 0);
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
         std::vector<Texture> last;
-        last.reserve(fw::kRunningSumLines);
-        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+        last.reserve(N + 1);
+        for (int k = 0; k < N; ++k) {
             last.emplace_back(rowsW, rowsH, untouched, GL_RGBA8);
             run.targets.lastRows[k] = last.back().Record();
+        }
+        if (c.sideBySide) {
+            last.emplace_back(N * rowsW, rowsH, untouched, GL_RGBA8);
+            run.targets.gathered = last.back().Record();
         }
         Target output(W, H, GL_RGBA8);
         fw::BoxBlur blur;
         blur.radius = float(kRadius);
         bool written = false;
-        const ImageRGBAF actual = run.RunInto(blur, output, dx, 0.0f, written);
-        EXPECT_EQ(written, dx == 0.0f);
-        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+        const ImageRGBAF actual = run.RunInto(blur, output, c.dx, 0.0f, written);
+        const std::string name = "moved by " + std::to_string(c.dx) + (c.sideBySide ? ", side by side" : "");
+        EXPECT_EQ(written, c.dx == 0.0f) << name;
+        const ImageRGBAF gathered = c.sideBySide ? ReadUsedArea(last[N].Record()) : ImageRGBAF(1, 1);
+        for (int k = 0; k < N; ++k) {
             const ImageRGBAF part = ReadUsedArea(last[k].Record());
             for (int y = 0; y < H; ++y)
-                for (int x = k; x < W; x += fw::kRunningSumLines) {
-                    const int row = (y % fw::kRunningSumLines) * kGroups + y / fw::kRunningSumLines;
+                for (int x = k; x < W; x += N) {
+                    const int row = (y % N) * kGroups + y / N;
                     const Rgba want = written ? model[y * W + x] : untouched;
-                    for (int c = 0; c < 4; ++c)
-                        EXPECT_NEAR(part.At(x / fw::kRunningSumLines, row)[c], want[c], 0.51f / 255.0f)
-                            << "part " << k << " at " << x << ", " << y << " moved by " << dx;
+                    for (int ch = 0; ch < 4; ++ch) {
+                        EXPECT_NEAR(part.At(x / N, row)[ch], want[ch], 0.51f / 255.0f)
+                            << "part " << k << " at " << x << ", " << y << ", " << name;
+                        if (c.sideBySide)
+                            EXPECT_NEAR(gathered.At(k * rowsW + x / N, row)[ch], want[ch], 0.51f / 255.0f)
+                                << "copied part " << k << " at " << x << ", " << y << ", " << name;
+                    }
                 }
         }
         if (!written)
@@ -339,7 +354,9 @@ TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightI
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 SetPixel(expected, x, y, model[y * W + x]);
-        EXPECT_TRUE(ImageNear(actual, expected, 0.51f / 255.0f, "blur-last-8bit"));
+        EXPECT_TRUE(
+            ImageNear(actual, expected, 0.51f / 255.0f, "blur-last-8bit-" + std::to_string(&c - cases)))
+            << name;
     }
 }
 

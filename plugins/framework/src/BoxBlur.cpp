@@ -586,8 +586,51 @@ const std::string kRunningGather = "#version 130\n"
                                    "\tgl_FragColor = c;\n"
                                    "}\n";
 
+// The same from the parts copied side by side into one texture, part k from x = k partWidth: one
+// fetch a pixel where the picks above cost one from every part (the rasteriser fetches for all the
+// fragments of a branch that any of them takes).
+const std::string kRunningGatherSideBySide =
+    "#version 130\n"
+    "#define N " +
+    kLines +
+    "\n"
+    "uniform sampler2D parts;\n"
+    "uniform ivec2 groups;\n"
+    "uniform ivec2 shift;\n"
+    "uniform int partWidth;\n"
+    "void main()\n"
+    "{\n"
+    "\tivec2 p = ivec2(gl_FragCoord.xy) + shift;\n"
+    "\tivec2 at = ivec2((p.x % N) * partWidth + p.x / N, (p.y % N) * "
+    "groups.y + p.y / N);\n"
+    "\tgl_FragColor = texelFetch(parts, at, 0);\n"
+    "}\n";
+
 int Groups(int size) {
     return (size + kRunningSumLines - 1) / kRunningSumLines;
+}
+
+// The last pass's parts, attached to the bound draw framebuffer as its colour attachments 0 to N - 1,
+// copied side by side into one texture (a copy between textures of one format, which the rasteriser
+// does as memory), for the side-by-side gather. Unit 0 is left with into bound. False, with nothing
+// copied, when the driver lacks the calls or into is too small.
+bool CopyPartsSideBySide(GLuint framebuffer, const tagOxelTexture& into, int partWidth, int partHeight) {
+    const auto& gl = Gl();
+    if (into.name == 0 || !gl.CopyTexSubImage2D || !gl.ReadBuffer ||
+        into.allocatedWidth < kRunningSumLines * partWidth || into.allocatedHeight < partHeight)
+        return false;
+    GLint hostRead = 0;
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &hostRead);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, into.name);
+    for (int k = 0; k < kRunningSumLines; ++k) {
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0 + GLenum(k));
+        gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, k * partWidth, 0, 0, 0, partWidth, partHeight);
+    }
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(hostRead));
+    return true;
 }
 
 // The first texel of the source the working targets read along an axis, when they read it texel for
@@ -627,6 +670,7 @@ void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& 
                               RunningBoxesSource(variant.alongColumns, variant.split, stage.stage), verbose,
                               boxesName + variant.suffix + stage.suffix);
     data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
+    data.BuildProgram(StandardVertexSource(), kRunningGatherSideBySide, verbose, gatherName + ":SideBySide");
 }
 
 bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {
@@ -806,9 +850,11 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
 
     // The parts gathered into the sequence's target, which then counts as drawn; or into the output,
     // where the copy out of that target would read it texel for texel.
+    const bool sideBySide =
+        lastRows == targets.lastRows && CopyPartsSideBySide(framebuffer, targets.gathered, rowsW, rowsH);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
     gl.DeleteFramebuffers(1, &framebuffer);
-    data.UseProgramByName(gatherName);
+    data.UseProgramByName(sideBySide ? gatherName + ":SideBySide" : gatherName);
     if (intoOutput) {
         AttachTarget(direct->output->name);
         gl.Viewport(0, 0, direct->output->width, direct->output->height);
@@ -820,11 +866,17 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     }
     data.SetUniform2i("groups", gx, gy);
     data.SetUniform2i("shift", dx, dy);
-    for (int k = kRunningSumLines - 1; k >= 0; --k) {
-        gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
-        gl.BindTexture(GL_TEXTURE_2D, lastRows[k].name);
-        gl.BindSampler(GLuint(k), nearest);
-        data.SetUniform1i("part" + std::to_string(k), k);
+    if (sideBySide) {
+        gl.BindSampler(0, nearest);
+        data.SetSamplerUnit0("parts");
+        data.SetUniform1i("partWidth", rowsW);
+    } else {
+        for (int k = kRunningSumLines - 1; k >= 0; --k) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
+            gl.BindTexture(GL_TEXTURE_2D, lastRows[k].name);
+            gl.BindSampler(GLuint(k), nearest);
+            data.SetUniform1i("part" + std::to_string(k), k);
+        }
     }
     DrawQuad(copy);
     for (int k = kRunningSumLines - 1; k >= 1; --k) {
