@@ -850,8 +850,9 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
 
     // The parts gathered into the sequence's target, which then counts as drawn; or into the output,
     // where the copy out of that target would read it texel for texel.
-    const bool sideBySide =
-        lastRows == targets.lastRows && CopyPartsSideBySide(framebuffer, targets.gathered, rowsW, rowsH);
+    // The gather's one texture has lastRows' format when they are given, else alongRows'.
+    const bool sideBySide = (targets.lastRows[0].name == 0 || lastRows == targets.lastRows) &&
+                            CopyPartsSideBySide(framebuffer, targets.gathered, rowsW, rowsH);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
     gl.DeleteFramebuffers(1, &framebuffer);
     data.UseProgramByName(sideBySide ? gatherName + ":SideBySide" : gatherName);

@@ -67,9 +67,10 @@ inline constexpr int kRunningSumLines = 8;
 // lastRows (optional, the size of alongRows, in the output's own format): where the last pass
 // writes when its result is gathered straight into the output, so that it is rounded once to what
 // the output keeps and the gather reads and writes that format (an 8-bit output: the software
-// rasteriser's fast path) instead of half floats. gathered (optional, with lastRows: N times as
-// wide as a part and as high, in their format): the parts copied side by side before the gather,
-// which then reads one texel a pixel instead of one from every part.
+// rasteriser's fast path) instead of half floats. gathered (optional, N times as wide as a part
+// and as high, in lastRows' format when they are given, else in alongRows'): the last pass's parts
+// copied side by side before the gather when they have its format, so that the gather reads one
+// texel a pixel instead of one from every part.
 struct RunningSumTargets {
     tagOxelTexture alongRows[kRunningSumLines] = {};
     tagOxelTexture alongColumns[kRunningSumLines] = {};
