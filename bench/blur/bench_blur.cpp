@@ -6,8 +6,9 @@
 //     reads, the working textures lent by the renderer, the records, the copy into the target). CPU
 //     is the whole process's (the rasteriser's threads included).
 //   The bare path builds the same programs once and runs the same framework pass routine on
-//     half-float textures of its own (the two of the sequence and the running sums' parts), then the
-//     same copy into the target.
+//     half-float textures of its own (the two of the sequence and the running sums' parts; the last
+//     pass's parts and the texture they are copied into side by side in the target's 8 bits, as the
+//     module's), then the same copy into the target.
 //   PassesBefore/R: the same frame through the passes the module ran before the running sums (direct
 //     boxes reading two taps a fetch up to the switch radius, summed areas past it), for the
 //     figures before and after in one run.
@@ -83,17 +84,17 @@ std::vector<unsigned char> PlanarFrame(const Pixels& p) {
     return planes;
 }
 
-tagOxelTexture HalfFloatTexture(int width = kWidth, int height = kHeight) {
+tagOxelTexture WorkingTexture(int width = kWidth, int height = kHeight, GLenum format = GL_RGBA16F) {
     tagOxelTexture t{};
     glGenTextures(1, &t.name);
     glBindTexture(GL_TEXTURE_2D, t.name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     t.width = t.allocatedWidth = width;
     t.height = t.allocatedHeight = height;
-    t.internalFormat = GL_RGBA16F;
+    t.internalFormat = format;
     t.type = GL_FLOAT;
     fw::SetTextureRange(t);
     return t;
@@ -108,18 +109,21 @@ struct Fixture {
     Target target{kWidth, kHeight, GL_RGBA8};
     std::array<float, 16> clip = OrthoClip(float(kWidth), float(kHeight)), eye = IdentityMatrix();
     fw::EffectData programs;
-    tagOxelTexture a = HalfFloatTexture(), b = HalfFloatTexture();
+    tagOxelTexture a = WorkingTexture(), b = WorkingTexture();
     fw::RunningSumTargets parts;
 
     Fixture() {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(kWidth, kHeight, rowsW, rowsH, columnsW, columnsH);
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
-            parts.alongRows[k] = HalfFloatTexture(rowsW, rowsH);
-            parts.alongColumns[k] = HalfFloatTexture(columnsW, columnsH);
+            parts.alongRows[k] = WorkingTexture(rowsW, rowsH);
+            parts.alongColumns[k] = WorkingTexture(columnsW, columnsH);
+            // In the target's format, as the module asks for them.
+            parts.lastRows[k] = WorkingTexture(rowsW, rowsH, GL_RGBA8);
         }
-        parts.rowBlocks = HalfFloatTexture(rowsW, rowsH);
-        parts.columnBlocks = HalfFloatTexture(columnsW, columnsH);
+        parts.gathered = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH, GL_RGBA8);
+        parts.rowBlocks = WorkingTexture(rowsW, rowsH);
+        parts.columnBlocks = WorkingTexture(columnsW, columnsH);
         for (std::size_t i = 0; i < std::size(kRadii); ++i) {
             instances[i] = host.NewEffectInstance(blur);
             instances[i]->Properties().SetStaticValue("radius", kRadii[i]);
@@ -134,7 +138,9 @@ struct Fixture {
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
             glDeleteTextures(1, &parts.alongRows[k].name);
             glDeleteTextures(1, &parts.alongColumns[k].name);
+            glDeleteTextures(1, &parts.lastRows[k].name);
         }
+        glDeleteTextures(1, &parts.gathered.name);
         glDeleteTextures(1, &parts.rowBlocks.name);
         glDeleteTextures(1, &parts.columnBlocks.name);
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,84 @@ TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelFor
             for (int x = 0; x < W; ++x)
                 SetPixel(expected, x + int(c.dx), y + int(c.dy), model[y * W + x]);
         EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-gathered-" + std::to_string(&c - cases)))
+            << name;
+    }
+}
+
+// Gathered straight into an 8-bit output, the last pass writes its parts in the output's format
+// (rounded once, read and written on the rasteriser's fast path); gathered anywhere else, those
+// parts are left alone and the last pass keeps the working format. The parts it wrote are copied
+// side by side into one texture of their format where there is one, so that the gather reads one
+// texel a pixel.
+TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightIntoIt) {
+    constexpr int W = 13, H = 9, kRadius = 2, N = fw::kRunningSumLines, kGroups = (H + N - 1) / N;
+    Pixels pixels(W, H);
+    std::vector<Rgba> image(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            image[y * W + x] = {std::round(float(x * 19 % 13) / 12.0f * 255.0f) / 255.0f,
+                                std::round(float(y) / float(H - 1) * 40.0f) / 255.0f, 0.5f, 1.0f};
+            pixels.Set(x, y, image[y * W + x]);
+        }
+    const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
+    const Rgba untouched{0.25f, 0.25f, 0.25f, 0.25f};
+    // gathered: none, in 8 bits, or in the working parts' 32-bit floats.
+    const struct {
+        float dx;
+        bool lastInOutputFormat;
+        std::int32_t gathered;
+    } cases[] = {{0.0f, true, 0}, {0.0f, true, GL_RGBA8}, {0.5f, true, GL_RGBA8}, {0.0f, false, GL_RGBA32F}};
+    for (const auto& c : cases) {
+        RunningSumRun run(pixels, 0);
+        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+        fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
+        std::vector<Texture> last;
+        last.reserve(N);
+        for (int k = 0; c.lastInOutputFormat && k < N; ++k) {
+            last.emplace_back(rowsW, rowsH, untouched, GL_RGBA8);
+            run.targets.lastRows[k] = last.back().Record();
+        }
+        std::optional<Texture> gathered;
+        if (c.gathered != 0) {
+            gathered.emplace(N * rowsW, rowsH, untouched, c.gathered);
+            run.targets.gathered = gathered->Record();
+        }
+        Target output(W, H, GL_RGBA8);
+        fw::BoxBlur blur;
+        blur.radius = float(kRadius);
+        bool written = false;
+        const ImageRGBAF actual = run.RunInto(blur, output, c.dx, 0.0f, written);
+        const std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(written, c.dx == 0.0f) << name;
+        // What the last pass wrote, and the copy of it where the gather's texture has its format.
+        const bool lastWritten = written || !c.lastInOutputFormat;
+        const bool copied = c.gathered == (lastWritten && c.lastInOutputFormat ? GL_RGBA8 : GL_RGBA32F);
+        const float tolerance = c.lastInOutputFormat ? 0.51f / 255.0f : 1e-4f;
+        const ImageRGBAF copy = gathered ? ReadUsedArea(gathered->Record()) : ImageRGBAF(1, 1);
+        for (int k = 0; k < N; ++k) {
+            const ImageRGBAF part =
+                ReadUsedArea(c.lastInOutputFormat ? last[k].Record() : run.targets.alongRows[k]);
+            for (int y = 0; y < H; ++y)
+                for (int x = k; x < W; x += N) {
+                    const int row = (y % N) * kGroups + y / N;
+                    const Rgba want = lastWritten ? model[y * W + x] : untouched;
+                    for (int ch = 0; ch < 4; ++ch) {
+                        EXPECT_NEAR(part.At(x / N, row)[ch], want[ch], tolerance)
+                            << "part " << k << " at " << x << ", " << y << ", " << name;
+                        if (gathered)
+                            EXPECT_NEAR(copy.At(k * rowsW + x / N, row)[ch],
+                                        copied ? want[ch] : untouched[ch], tolerance)
+                                << "copied part " << k << " at " << x << ", " << y << ", " << name;
+                    }
+                }
+        }
+        if (!written)
+            continue;
+        ImageRGBAF expected(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x, y, model[y * W + x]);
+        EXPECT_TRUE(ImageNear(actual, expected, 0.51f / 255.0f, "blur-last-" + std::to_string(&c - cases)))
             << name;
     }
 }

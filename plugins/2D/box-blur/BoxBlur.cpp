@@ -99,6 +99,18 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
             fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
         }
         fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.rowBlocks);
+        // The last pass's parts in the output's format (an 8-bit output rounds the result once, as
+        // the copy out of half floats did, and its reads and writes take the rasteriser's fast
+        // path); the gather's one texture in the format of the parts the last pass writes.
+        if (record.target->internalFormat != fw::kHalfFloatFormat) {
+            for (tagOxelTexture& part : parts.lastRows)
+                fw::AllocateTargetLikeSized(host, api, record, rowsW, rowsH, part);
+            fw::AllocateTargetLikeSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH,
+                                        parts.gathered);
+        } else {
+            fw::AllocateFloatTargetSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH,
+                                         parts.gathered);
+        }
         fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.columnBlocks);
         fw::BlurRunningSums(state, data, quad, blur, parts, kRunningBoxesProgram, kRunningGatherProgram,
                             &direct);

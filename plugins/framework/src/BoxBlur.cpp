@@ -414,6 +414,8 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "#elif SPLIT == 1\n"
         "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
         "SHIFT)), 0);\n"
+        "#elif SPLIT == 3\n"
+        "\treturn texelFetch(textureMap, ivec2(p.x, p.y >> SHIFT), 0);\n"
         "#else\n"
         "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
         "SHIFT), 0);\n"
@@ -421,7 +423,9 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "}\n"
         "vec4 Block(int b)\n"
         "{\n"
-        "#if ALONG_COLUMNS\n"
+        "#if ALONG_COLUMNS && SPLIT == 0\n"
+        "\treturn texelFetch(blockSums, ivec2(line, b), 0);\n"
+        "#elif ALONG_COLUMNS\n"
         "\treturn texelFetch(blockSums, ivec2((line & (N - 1)) * groups.x + (line >> SHIFT), b), 0);\n"
         "#else\n"
         "\treturn texelFetch(blockSums, ivec2(b, (line & (N - 1)) * groups.y + (line >> SHIFT)), 0);\n"
@@ -431,16 +435,14 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "{\n"
         "\tivec2 f = ivec2(gl_FragCoord.xy);\n";
     if (stage == BoxesStage::Blocks) {
-        // One draw covers a plain source; a split is drawn part by part.
+        // One draw covers a plain source, its lines in order; a split is drawn part by part.
         text += "#if ALONG_COLUMNS\n"
-                "\tint k = SPLIT == 0 ? f.x / groups.x : part;\n"
-                "\tline = N * (f.x - k * groups.x) + k;\n"
+                "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
                 "\tint block = f.y;\n"
                 "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = "
                 "size.x;\n"
                 "#else\n"
-                "\tint k = SPLIT == 0 ? f.y / groups.y : part;\n"
-                "\tline = N * (f.y - k * groups.y) + k;\n"
+                "\tline = SPLIT == 0 ? f.y : N * (f.y - part * groups.y) + part;\n"
                 "\tint block = f.x;\n"
                 "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = "
                 "size.y;\n"
@@ -458,7 +460,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     }
     text +=
         "#if ALONG_COLUMNS\n"
-        "\tline = N * (f.x - part * groups.x) + part;\n"
+        "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
         "\tint first = N * f.y;\n"
         "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
         "#else\n"
@@ -498,7 +500,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
             "\t\t\t}\n"
             "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
             "1;\n"
-            "\t\t\tresult[k] = count > 0 ? sum / float(count) : vec4(0.0);\n"
+            "\t\t\tresult[k] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n"
             "\t\t}\n"
             "\t}\n";
     } else {
@@ -523,7 +525,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                     "radius + "
                     "1;\n"
                     "\t\t\tresult[" +
-                    K + "] = count > 0 ? sum / float(count) : vec4(0.0);\n\t\t}\n";
+                    K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n\t\t}\n";
         }
         text += "\t}\n";
     }
@@ -532,14 +534,16 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     return text + "}\n";
 }
 
-// The three passes a sequence runs: along columns from the source, along rows from a split by
-// rows, along columns from a split by columns.
+// The passes a sequence runs: along columns from the source (its columns left in order, so that
+// neighbouring fragments read neighbouring texels of the source), along rows from that split,
+// along rows from a split by rows, along columns from a split by columns.
 struct BoxesVariant {
     bool alongColumns;
     int split;
     const char* suffix;
 };
-const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}};
+const BoxesVariant kBoxesVariants[] = {
+    {true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}, {false, 3, ":RowsInOrder"}};
 const struct {
     BoxesStage stage;
     const char* suffix;
@@ -582,8 +586,51 @@ const std::string kRunningGather = "#version 130\n"
                                    "\tgl_FragColor = c;\n"
                                    "}\n";
 
+// The same from the parts copied side by side into one texture, part k from x = k partWidth: one
+// fetch a pixel where the picks above cost one from every part (the rasteriser fetches for all the
+// fragments of a branch that any of them takes).
+const std::string kRunningGatherSideBySide =
+    "#version 130\n"
+    "#define N " +
+    kLines +
+    "\n"
+    "uniform sampler2D parts;\n"
+    "uniform ivec2 groups;\n"
+    "uniform ivec2 shift;\n"
+    "uniform int partWidth;\n"
+    "void main()\n"
+    "{\n"
+    "\tivec2 p = ivec2(gl_FragCoord.xy) + shift;\n"
+    "\tivec2 at = ivec2((p.x % N) * partWidth + p.x / N, (p.y % N) * "
+    "groups.y + p.y / N);\n"
+    "\tgl_FragColor = texelFetch(parts, at, 0);\n"
+    "}\n";
+
 int Groups(int size) {
     return (size + kRunningSumLines - 1) / kRunningSumLines;
+}
+
+// The last pass's parts, attached to the bound draw framebuffer as its colour attachments 0 to N - 1,
+// copied side by side into one texture (a copy between textures of one format, which the rasteriser
+// does as memory), for the side-by-side gather. Unit 0 is left with into bound. False, with nothing
+// copied, when the driver lacks the calls or into is too small.
+bool CopyPartsSideBySide(GLuint framebuffer, const tagOxelTexture& into, int partWidth, int partHeight) {
+    const auto& gl = Gl();
+    if (into.name == 0 || !gl.CopyTexSubImage2D || !gl.ReadBuffer ||
+        into.allocatedWidth < kRunningSumLines * partWidth || into.allocatedHeight < partHeight)
+        return false;
+    GLint hostRead = 0;
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &hostRead);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, into.name);
+    for (int k = 0; k < kRunningSumLines; ++k) {
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0 + GLenum(k));
+        gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, k * partWidth, 0, 0, 0, partWidth, partHeight);
+    }
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(hostRead));
+    return true;
 }
 
 // The first texel of the source the working targets read along an axis, when they read it texel for
@@ -623,6 +670,7 @@ void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& 
                               RunningBoxesSource(variant.alongColumns, variant.split, stage.stage), verbose,
                               boxesName + variant.suffix + stage.suffix);
     data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
+    data.BuildProgram(StandardVertexSource(), kRunningGatherSideBySide, verbose, gatherName + ":SideBySide");
 }
 
 bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {
@@ -676,6 +724,19 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     InsideRange(s0, s1, float(source.allocatedWidth), ox, sourceInside[0], sourceInside[2]);
     InsideRange(t0, t1, float(source.allocatedHeight), oy, sourceInside[1], sourceInside[3]);
 
+    // Where the gather goes, known before the passes: the last one writes in the output's own
+    // format when the gather goes straight into it.
+    const tagOxelTexture* drawn = state.step % 2 == 0 ? state.targetB : state.targetA;
+    const Quad copy = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f,
+                               float(drawn->width) / float(std::max(drawn->allocatedWidth, 1)),
+                               float(drawn->height) / float(std::max(drawn->allocatedHeight, 1)));
+    int dx = 0, dy = 0;
+    const bool intoOutput = direct && direct->output &&
+                            TexelOffset(copy, direct->clipMatrix, direct->eyeMatrix, direct->output->width,
+                                        direct->output->height, *drawn, dx, dy);
+    const tagOxelTexture* lastRows =
+        intoOutput && targets.lastRows[0].name != 0 ? targets.lastRows : targets.alongRows;
+
     GLint hostFramebuffer = 0;
     gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
     // A framebuffer of the render's own: framebuffers are not shared between the contexts of the
@@ -688,7 +749,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
     // A driver that cannot draw into the parts gets the other methods, before anything is drawn.
     bool complete = gl.CheckFramebufferStatus != nullptr;
-    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns}) {
+    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns, lastRows}) {
         if (!complete)
             break;
         for (int k = 0; k < kRunningSumLines; ++k)
@@ -714,16 +775,20 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     gl.BindSampler(0, nearest);
 
     // Vertical first in each repetition, as the direct method.
-    int split = 0; // what the next pass reads: 0 the source, 1 split by columns, 2 split by rows
+    // What the next pass reads: 0 the source, 1 split by columns, 2 split by rows, 3 split by rows with
+    // the columns in order (the first pass's result).
+    int split = 0;
     for (int i = 0; i < 2 * blur.iterations; ++i) {
         const bool alongColumns = i % 2 == 0;
         const int radius = alongColumns ? ry : rx;
         const bool fromBlocks = StartsFromBlocks(radius);
-        const tagOxelTexture* outputs = alongColumns ? targets.alongColumns : targets.alongRows;
+        const tagOxelTexture* outputs = alongColumns                   ? targets.alongColumns
+                                        : i + 1 == 2 * blur.iterations ? lastRows
+                                                                       : targets.alongRows;
         const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
         const tagOxelTexture& blocks = alongColumns ? targets.columnBlocks : targets.rowBlocks;
         const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
-        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : 2];
+        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : split == 1 ? 2 : 3];
         const auto use = [&](const std::string& name) {
             data.UseProgramByName(name);
             float clip[16];
@@ -745,8 +810,13 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         };
         // Part by part: each draw reads one part of the split and writes the lines it holds.
         const auto drawParts = [&] {
+            if (split == 0) {
+                gl.BindTexture(GL_TEXTURE_2D, source.name);
+                DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
+                return;
+            }
             for (int part = 0; part < kRunningSumLines; ++part) {
-                gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : inputs[part].name);
+                gl.BindTexture(GL_TEXTURE_2D, inputs[part].name);
                 data.SetUniform1i("part", part);
                 const float x0 = alongColumns ? float(part * gx) : 0.0f,
                             y0 = alongColumns ? 0.0f : float(part * gy);
@@ -762,12 +832,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                                         0, 0);
             gl.DrawBuffers(1, buffers);
             use(boxesName + variant.suffix + ":Blocks");
-            if (split == 0) {
-                gl.BindTexture(GL_TEXTURE_2D, source.name);
-                DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
-            } else {
-                drawParts();
-            }
+            drawParts();
             gl.ActiveTexture(GL_TEXTURE1);
             gl.BindTexture(GL_TEXTURE_2D, blocks.name);
             gl.BindSampler(1, nearest);
@@ -779,23 +844,18 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         gl.DrawBuffers(kRunningSumLines, buffers);
         use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
         drawParts();
-        split = alongColumns ? 2 : 1;
+        split = !alongColumns ? 1 : split == 0 ? 3 : 2;
         gl.Flush();
     }
 
     // The parts gathered into the sequence's target, which then counts as drawn; or into the output,
     // where the copy out of that target would read it texel for texel.
+    // The gather's one texture has lastRows' format when they are given, else alongRows'.
+    const bool sideBySide = (targets.lastRows[0].name == 0 || lastRows == targets.lastRows) &&
+                            CopyPartsSideBySide(framebuffer, targets.gathered, rowsW, rowsH);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
     gl.DeleteFramebuffers(1, &framebuffer);
-    const tagOxelTexture* drawn = state.step % 2 == 0 ? state.targetB : state.targetA;
-    const Quad copy = RectQuad(0.0f, 0.0f, blur.frameWidth, blur.frameHeight, 0.0f, 0.0f,
-                               float(drawn->width) / float(std::max(drawn->allocatedWidth, 1)),
-                               float(drawn->height) / float(std::max(drawn->allocatedHeight, 1)));
-    int dx = 0, dy = 0;
-    const bool intoOutput = direct && direct->output &&
-                            TexelOffset(copy, direct->clipMatrix, direct->eyeMatrix, direct->output->width,
-                                        direct->output->height, *drawn, dx, dy);
-    data.UseProgramByName(gatherName);
+    data.UseProgramByName(sideBySide ? gatherName + ":SideBySide" : gatherName);
     if (intoOutput) {
         AttachTarget(direct->output->name);
         gl.Viewport(0, 0, direct->output->width, direct->output->height);
@@ -807,11 +867,17 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     }
     data.SetUniform2i("groups", gx, gy);
     data.SetUniform2i("shift", dx, dy);
-    for (int k = kRunningSumLines - 1; k >= 0; --k) {
-        gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
-        gl.BindTexture(GL_TEXTURE_2D, targets.alongRows[k].name);
-        gl.BindSampler(GLuint(k), nearest);
-        data.SetUniform1i("part" + std::to_string(k), k);
+    if (sideBySide) {
+        gl.BindSampler(0, nearest);
+        data.SetSamplerUnit0("parts");
+        data.SetUniform1i("partWidth", rowsW);
+    } else {
+        for (int k = kRunningSumLines - 1; k >= 0; --k) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
+            gl.BindTexture(GL_TEXTURE_2D, lastRows[k].name);
+            gl.BindSampler(GLuint(k), nearest);
+            data.SetUniform1i("part" + std::to_string(k), k);
+        }
     }
     DrawQuad(copy);
     for (int k = kRunningSumLines - 1; k >= 1; --k) {

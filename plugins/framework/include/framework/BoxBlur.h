@@ -55,19 +55,29 @@ bool UsesSummedArea(const BoxBlur& blur);
 // pass first sums each run of N texels of its lines, and each box starts from those sums.
 // A pass along rows leaves its results split by column residue (target x mod N holds column x / N,
 // its rows grouped by residue: y mod N times the group height plus y / N); a pass along columns
-// leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise);
-// the next pass reads the split its own lines need, which is why the directions must alternate.
+// leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise,
+// except after the first pass, which reads the plain source and keeps the columns in order); the
+// next pass reads the split its own lines need, which is why the directions must alternate.
 // The last pass's results are gathered into the sequence's target as one picture.
 inline constexpr int kRunningSumLines = 8;
 
 // The working textures of the running sums: for the passes along rows, kRunningSumLines textures
 // of ceil(W / N) x (N ceil(H / N)) and one more for their block sums; for those along columns,
 // kRunningSumLines of (N ceil(W / N)) x ceil(H / N) and one more (W x H the working size).
+// lastRows (optional, the size of alongRows, in the output's own format): where the last pass
+// writes when its result is gathered straight into the output, so that it is rounded once to what
+// the output keeps and the gather reads and writes that format (an 8-bit output: the software
+// rasteriser's fast path) instead of half floats. gathered (optional, N times as wide as a part
+// and as high, in lastRows' format when they are given, else in alongRows'): the last pass's parts
+// copied side by side before the gather when they have its format, so that the gather reads one
+// texel a pixel instead of one from every part.
 struct RunningSumTargets {
     tagOxelTexture alongRows[kRunningSumLines] = {};
     tagOxelTexture alongColumns[kRunningSumLines] = {};
     tagOxelTexture rowBlocks = {};
     tagOxelTexture columnBlocks = {};
+    tagOxelTexture lastRows[kRunningSumLines] = {};
+    tagOxelTexture gathered = {};
 };
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
                            int& columnsHeight);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace oxel::framework {
 
@@ -21,9 +22,11 @@ std::int32_t BuildSinglePassProgram(tagOxelAPI* api, const char* title, const st
                                     const std::string& programName);
 
 // Message 10: the named program current with the matrices and "textureMap"; setUniforms(data)
-// uploads the module's own values; the input drawn over the whole frame; no program afterwards.
-template <typename SetUniforms>
-std::int32_t RenderSinglePass(tagOxelAPI* api, const std::string& programName, SetUniforms&& setUniforms) {
+// uploads the module's own values; draw(record) draws the input over the whole frame; no program
+// afterwards.
+template <typename Draw, typename SetUniforms>
+std::int32_t RenderInputPass(tagOxelAPI* api, const std::string& programName, Draw&& draw,
+                             SetUniforms&& setUniforms) {
     const tagOxelRenderContext& record = RenderRecordOf(api);
     EffectData& data = DataOf(api);
     data.UseProgramByName(programName);
@@ -31,26 +34,23 @@ std::int32_t RenderSinglePass(tagOxelAPI* api, const std::string& programName, S
     data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
     data.SetSamplerUnit0("textureMap");
     setUniforms(data);
-    DrawInputFullFrame(record);
+    draw(record);
     data.StopUsingProgram();
     return OxelNotifySuccess;
 }
 
-// RenderSinglePass for a program that reads its input only at the fragment's own coordinate (the
-// per-pixel colour corrections and keyers): a frame on the source texel for texel reads one texel a
-// pixel, unfiltered (DrawInputPerPixel).
+// The input drawn with its own filtering (DrawInputFullFrame).
+template <typename SetUniforms>
+std::int32_t RenderSinglePass(tagOxelAPI* api, const std::string& programName, SetUniforms&& setUniforms) {
+    return RenderInputPass(api, programName, DrawInputFullFrame, std::forward<SetUniforms>(setUniforms));
+}
+
+// For a program that reads its input only at the fragment's own coordinate (the per-pixel colour
+// corrections and keyers): a frame on the source texel for texel reads one texel a pixel,
+// unfiltered (DrawInputPerPixel).
 template <typename SetUniforms>
 std::int32_t RenderPerPixelPass(tagOxelAPI* api, const std::string& programName, SetUniforms&& setUniforms) {
-    const tagOxelRenderContext& record = RenderRecordOf(api);
-    EffectData& data = DataOf(api);
-    data.UseProgramByName(programName);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    setUniforms(data);
-    DrawInputPerPixel(record);
-    data.StopUsingProgram();
-    return OxelNotifySuccess;
+    return RenderInputPass(api, programName, DrawInputPerPixel, std::forward<SetUniforms>(setUniforms));
 }
 
 } // namespace oxel::framework
