@@ -93,35 +93,32 @@ const std::string kMain = "void main()\n"
 const std::string kFragment = kUniforms + fw::RGBToHSLSource() + fw::HSLToRGBSource() + kMain;
 
 // Every group at its default leaves a colour inside the unit cube as it is, up to rounding, and a
-// grey (channels within 0.001) as the grey of its lightness: that is all this program works out for
-// them. A colour outside the cube (more colour than alpha) still takes the round trip through HSL,
-// which moves it as the full program does.
+// grey (channels within 0.001) as the grey of its lightness. A colour outside the cube (more colour
+// than alpha) still comes back as the round trip through HSL with its saturation and lightness held
+// to 0..1 gives it: that round trip keeps each channel's place between the darkest and the brightest
+// and only rescales that span, so it is worked out in closed form here. The software rasteriser runs
+// both sides of every branch, and the conversions' branches were most of the program's cost.
 const char* const kNeutralProgram = "HSLNeutral";
 
-const std::string kNeutralMain =
+const char* const kNeutralFragment =
+    "uniform sampler2D textureMap;\n"
+    "varying vec2 ex_TexCoord;\n"
     "void main()\n"
     "{\n"
     "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-    "\tif (c.a > 0.0)\n"
-    "\t\tc.rgb /= c.a;\n"
-    "\tfloat fmax = max(max(c.r, c.g), c.b);\n"
-    "\tfloat fmin = min(min(c.r, c.g), c.b);\n"
-    "\tvec3 rgb = c.rgb;\n"
-    "\tif (fmax - fmin <= 0.001)\n"
-    "\t\trgb = vec3(clamp((fmax + fmin) * 0.5, 0.0, 1.0));\n"
-    "\telse if (fmax > 1.0 || fmin < 0.0)\n"
-    "\t{\n"
-    "\t\tfloat achromatic = 0.0;\n"
-    "\t\tvec3 hsl = RGBToHSL(rgb, achromatic);\n"
-    "\t\trgb = HSLToRGB(vec3(clamp(fract(hsl.x), 0.0, 1.0), clamp(hsl.y, 0.0, 1.0),\n"
-    "\t\t                    clamp(hsl.z, 0.0, 1.0)));\n"
-    "\t}\n"
-    "\tgl_FragColor = vec4(rgb * c.a, c.a);\n"
+    "\tfloat unpremultiply = c.a > 0.0 ? 1.0 / c.a : 1.0;\n"
+    "\tfloat pmin = min(min(c.r, c.g), c.b);\n"
+    "\tfloat fmax = max(max(c.r, c.g), c.b) * unpremultiply;\n"
+    "\tfloat fmin = pmin * unpremultiply;\n"
+    "\tfloat delta = fmax - fmin;\n"
+    "\tfloat sum = fmax + fmin;\n"
+    "\tfloat l = clamp(sum * 0.5, 0.0, 1.0);\n"
+    "\tfloat s = clamp(delta / (sum < 1.0 ? sum : 2.0 - sum), 0.0, 1.0);\n"
+    "\tbool chromatic = delta > 0.001;\n"
+    "\tfloat span = chromatic ? s * (1.0 - abs(2.0 * l - 1.0)) : 0.0;\n"
+    "\tfloat stretch = chromatic ? span / delta * unpremultiply : 0.0;\n"
+    "\tgl_FragColor = vec4((l - 0.5 * span + (c.rgb - pmin) * stretch) * c.a, c.a);\n"
     "}\n";
-
-const std::string kNeutralFragment = "uniform sampler2D textureMap;\n"
-                                     "varying vec2 ex_TexCoord;\n" +
-                                     fw::RGBToHSLSource() + fw::HSLToRGBSource() + kNeutralMain;
 
 // The keys of the Yellow and Magenta groups, and of Green and Blue, carry each other's colour names
 // (projects store them so); each group still drives the uniform of its label's hue.
