@@ -41,6 +41,12 @@ std::vector<PixelCase> Cases() {
          {{"magentaShift", 30.0f}},
          {yellow, red, green, orange},
          {{0.5f, 1, 0, 1}, red, green, {1, 0.75f, 0, 1}}},
+        // 330 degrees lies halfway from magenta to red: half the Red group's turn takes it to red.
+        {"hsl-red-group-past-magenta",
+         L"Hue, Saturation & Lightness",
+         {{"redShift", 60.0f}},
+         {{1, 0, 0.5f, 1}},
+         {red}},
         {"hsl-magenta-keys-leave-yellow",
          L"Hue, Saturation & Lightness",
          {{"yellowShift", 30.0f}},
