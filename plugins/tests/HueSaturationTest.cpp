@@ -23,6 +23,13 @@ std::vector<PixelCase> Cases() {
          {},
          {{0.6f, 0.2f, 0.2f, 0.5f}, {0.2f, 0.25f, 0.2f, 0.2f}},
          {{0.5f, 0.3f, 0.3f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.2f}}},
+        // The same round trip for a grey beyond its alpha, a channel below zero (the lightness under
+        // a half, so the other saturation formula) and a transparent pixel.
+        {"hsl-neutral-outside-the-cube",
+         L"Hue, Saturation & Lightness",
+         {},
+         {{0.6f, 0.6f, 0.6f, 0.5f}, {-0.1f, 0.2f, 0.3f, 1}, {0, 0, 0, 0}},
+         {{0.5f, 0.5f, 0.5f, 0.5f}, {0, 0.15f, 0.2f, 1}, {0, 0, 0, 0}}},
         {"hsl-red-lightness-lifts-grey",
          L"Hue, Saturation & Lightness",
          {{"redLightness", 50.0f}},
@@ -34,6 +41,12 @@ std::vector<PixelCase> Cases() {
          {{"magentaShift", 30.0f}},
          {yellow, red, green, orange},
          {{0.5f, 1, 0, 1}, red, green, {1, 0.75f, 0, 1}}},
+        // 330 degrees lies halfway from magenta to red: half the Red group's turn takes it to red.
+        {"hsl-red-group-past-magenta",
+         L"Hue, Saturation & Lightness",
+         {{"redShift", 60.0f}},
+         {{1, 0, 0.5f, 1}},
+         {red}},
         {"hsl-magenta-keys-leave-yellow",
          L"Hue, Saturation & Lightness",
          {{"yellowShift", 30.0f}},

@@ -26,6 +26,13 @@ const std::vector<PixelCase>& Cases() {
          {{"brightness", 0.0f}, {"contrast", 0.0f}},
          {{0.1f, 0.5f, 0.9f, 1}, {0.1f, 0.05f, 0.025f, 0.5f}},
          {{0.1f, 0.5f, 0.9f, 1}, {0.1f, 0.05f, 0.025f, 0.5f}}},
+        // Clamped as the straight colour, then scaled back by alpha: more colour than alpha comes
+        // down to it, and a transparent pixel keeps no colour.
+        {"brightness-contrast-more-colour-than-alpha",
+         L"Brightness & Contrast",
+         {{"brightness", 20.0f}, {"contrast", 0.0f}},
+         {{0.6f, 0.3f, 0.1f, 0.5f}, {0.2f, 0.1f, 0, 0}},
+         {{0.5f, 0.35f, 0.15f, 0.5f}, {0, 0, 0, 0}}},
         {"brightness-contrast-flat",
          L"Brightness & Contrast",
          {{"brightness", 37.0f}, {"contrast", -100.0f}},

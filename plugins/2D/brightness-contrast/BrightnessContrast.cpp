@@ -12,6 +12,9 @@ namespace {
 
 const char* const kProgram = "brightContrast";
 
+// The straight colour's clamp(rgb * contrast + value, 0, 1) scaled by alpha, worked on the
+// premultiplied colour as it is: no division, and so no branch for a transparent pixel, which the
+// software rasteriser would run for every pixel anyway.
 const char* const kFragment = "uniform sampler2D textureMap;\n"
                               "uniform float contrast;\n"
                               "uniform float value;\n"
@@ -19,10 +22,8 @@ const char* const kFragment = "uniform sampler2D textureMap;\n"
                               "void main()\n"
                               "{\n"
                               "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tif (c.a > 0.0)\n"
-                              "\t\tc.rgb /= c.a;\n"
-                              "\tc.rgb = clamp(c.rgb * contrast + value, 0.0, 1.0);\n"
-                              "\tgl_FragColor = vec4(c.rgb * c.a, c.a);\n"
+                              "\tfloat a = max(c.a, 0.0);\n"
+                              "\tgl_FragColor = vec4(clamp(c.rgb * contrast + value * a, 0.0, a), c.a);\n"
                               "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {

@@ -15,113 +15,91 @@ const char* const kProgram = "HSL";
 
 const std::string kUniforms = "uniform sampler2D textureMap;\n"
                               "uniform vec3 masterShift;\n"
-                              "uniform vec3 redShift;\n"
-                              "uniform vec3 yellowShift;\n"
-                              "uniform vec3 greenShift;\n"
-                              "uniform vec3 cyanShift;\n"
-                              "uniform vec3 blueShift;\n"
-                              "uniform vec3 magentaShift;\n"
+                              "uniform vec3 hueShifts[7];\n"
                               "varying vec2 ex_TexCoord;\n";
 
-const std::string kMain = "void main()\n"
-                          "{\n"
-                          "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                          "\tif (c.a > 0.0)\n"
-                          "\t\tc.rgb /= c.a;\n"
-                          "\tfloat achromatic = 0.0;\n"
-                          "\tvec3 hsl = RGBToHSL(c.rgb, achromatic);\n"
-                          "\tfloat h = fract(hsl.x);\n"
-                          "\tvec3 shift = masterShift;\n"
-                          "\tvec3 p;\n"
-                          "\tvec3 q;\n"
-                          "\tfloat t;\n"
-                          "\tif (h < 0.16667)\n"
-                          "\t{\n"
-                          "\t\tp = redShift;\n"
-                          "\t\tq = yellowShift;\n"
-                          "\t\tt = h * 6.0;\n"
-                          "\t}\n"
-                          "\telse if (h < 0.33333)\n"
-                          "\t{\n"
-                          "\t\tp = yellowShift;\n"
-                          "\t\tq = greenShift;\n"
-                          "\t\tt = (h - 0.16667) * 6.0;\n"
-                          "\t}\n"
-                          "\telse if (h < 0.5)\n"
-                          "\t{\n"
-                          "\t\tp = greenShift;\n"
-                          "\t\tq = cyanShift;\n"
-                          "\t\tt = (h - 0.33333) * 6.0;\n"
-                          "\t}\n"
-                          "\telse if (h < 0.66667)\n"
-                          "\t{\n"
-                          "\t\tp = cyanShift;\n"
-                          "\t\tq = blueShift;\n"
-                          "\t\tt = (h - 0.5) * 6.0;\n"
-                          "\t}\n"
-                          "\telse if (h < 0.83333)\n"
-                          "\t{\n"
-                          "\t\tp = blueShift;\n"
-                          "\t\tq = magentaShift;\n"
-                          "\t\tt = (h - 0.66667) * 6.0;\n"
-                          "\t}\n"
-                          "\telse\n"
-                          "\t{\n"
-                          "\t\tp = magentaShift;\n"
-                          "\t\tq = redShift;\n"
-                          "\t\tt = (h - 0.83333) * 6.0;\n"
-                          "\t}\n"
-                          "\tp.x = fract(p.x);\n"
-                          "\tq.x = fract(q.x);\n"
-                          "\tvec3 d = mix(p, q, t);\n"
-                          "\tif (abs(p.x - q.x) >= 0.5)\n"
-                          "\t{\n"
-                          "\t\tif (p.x > q.x)\n"
-                          "\t\t\td.x = mix(p.x, q.x + 1.0, t);\n"
-                          "\t\telse\n"
-                          "\t\t\td.x = mix(p.x + 1.0, q.x, t);\n"
-                          "\t}\n"
-                          "\tshift.x += d.x;\n"
-                          "\tshift.z += d.z;\n"
-                          "\tshift.y *= d.y;\n"
-                          "\th = clamp(fract(h + shift.x), 0.0, 1.0);\n"
-                          "\tfloat s = clamp(hsl.y * shift.y, 0.0, 1.0);\n"
-                          "\tfloat l = clamp(hsl.z + shift.z, 0.0, 1.0);\n"
-                          "\tgl_FragColor = vec4(HSLToRGB(vec3(h, s, l)) * c.a, c.a);\n"
-                          "}\n";
-
-const std::string kFragment = kUniforms + fw::RGBToHSLSource() + fw::HSLToRGBSource() + kMain;
-
-// Every group at its default leaves a colour inside the unit cube as it is, up to rounding, and a
-// grey (channels within 0.001) as the grey of its lightness: that is all this program works out for
-// them. A colour outside the cube (more colour than alpha) still takes the round trip through HSL,
-// which moves it as the full program does.
-const char* const kNeutralProgram = "HSLNeutral";
-
-const std::string kNeutralMain =
+// The conversions to HSL and back as the shared functions compute them, and the range a hue falls
+// in, written without branches or a chain of tests, which the software rasteriser works through
+// for every pixel: the hue from whichever channel is brightest (red, then green, on a tie), none for
+// a grey; the range's two groups looked up by its number (red again after magenta); each channel
+// back as a trapezoid over the hue, between the darkest and the brightest value the lightness and
+// saturation give.
+const std::string kMain =
     "void main()\n"
     "{\n"
     "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-    "\tif (c.a > 0.0)\n"
-    "\t\tc.rgb /= c.a;\n"
-    "\tfloat fmax = max(max(c.r, c.g), c.b);\n"
-    "\tfloat fmin = min(min(c.r, c.g), c.b);\n"
-    "\tvec3 rgb = c.rgb;\n"
-    "\tif (fmax - fmin <= 0.001)\n"
-    "\t\trgb = vec3(clamp((fmax + fmin) * 0.5, 0.0, 1.0));\n"
-    "\telse if (fmax > 1.0 || fmin < 0.0)\n"
-    "\t{\n"
-    "\t\tfloat achromatic = 0.0;\n"
-    "\t\tvec3 hsl = RGBToHSL(rgb, achromatic);\n"
-    "\t\trgb = HSLToRGB(vec3(clamp(fract(hsl.x), 0.0, 1.0), clamp(hsl.y, 0.0, 1.0),\n"
-    "\t\t                    clamp(hsl.z, 0.0, 1.0)));\n"
-    "\t}\n"
-    "\tgl_FragColor = vec4(rgb * c.a, c.a);\n"
+    "\tvec3 rgb = c.a > 0.0 ? c.rgb * (1.0 / c.a) : c.rgb;\n"
+    "\tfloat fmax = max(max(rgb.r, rgb.g), rgb.b);\n"
+    "\tfloat fmin = min(min(rgb.r, rgb.g), rgb.b);\n"
+    "\tfloat delta = fmax - fmin;\n"
+    "\tfloat sum = fmax + fmin;\n"
+    "\tbool chromatic = delta > 0.001;\n"
+    "\tfloat sixth = 1.0 / (6.0 * delta);\n"
+    "\tfloat hue = rgb.r == fmax ? (rgb.g - rgb.b) * sixth\n"
+    "\t          : rgb.g == fmax ? 1.0 / 3.0 + (rgb.b - rgb.r) * sixth\n"
+    "\t                          : 2.0 / 3.0 + (rgb.r - rgb.g) * sixth;\n"
+    "\tvec3 hsl = vec3(chromatic ? fract(hue) : 0.0,\n"
+    "\t                chromatic ? delta / (sum < 1.0 ? sum : 2.0 - sum) : 0.0, sum * 0.5);\n"
+    "\tfloat h = fract(hsl.x);\n"
+    "\tvec3 shift = masterShift;\n"
+    "\tint k = int(step(0.16667, h) + step(0.33333, h) + step(0.5, h) + step(0.66667, h) +\n"
+    "\t            step(0.83333, h));\n"
+    "\tvec3 p = hueShifts[k];\n"
+    "\tvec3 q = hueShifts[k + 1];\n"
+    "\tfloat start = k == 0   ? 0.0\n"
+    "\t              : k == 1 ? 0.16667\n"
+    "\t              : k == 2 ? 0.33333\n"
+    "\t              : k == 3 ? 0.5\n"
+    "\t              : k == 4 ? 0.66667\n"
+    "\t                       : 0.83333;\n"
+    "\tfloat t = (h - start) * 6.0;\n"
+    "\tp.x = fract(p.x);\n"
+    "\tq.x = fract(q.x);\n"
+    "\tvec3 d = mix(p, q, t);\n"
+    "\tfloat across = p.x > q.x ? mix(p.x, q.x + 1.0, t) : mix(p.x + 1.0, q.x, t);\n"
+    "\td.x = abs(p.x - q.x) >= 0.5 ? across : d.x;\n"
+    "\tshift.x += d.x;\n"
+    "\tshift.z += d.z;\n"
+    "\tshift.y *= d.y;\n"
+    "\th = clamp(fract(h + shift.x), 0.0, 1.0);\n"
+    "\tfloat s = clamp(hsl.y * shift.y, 0.0, 1.0);\n"
+    "\tfloat l = clamp(hsl.z + shift.z, 0.0, 1.0);\n"
+    "\tfloat top = l < 0.5 ? l * (1.0 + s) : l + s - l * s;\n"
+    "\tfloat bottom = 2.0 * l - top;\n"
+    "\tvec3 hues = fract(vec3(h + 1.0 / 3.0, h, h - 1.0 / 3.0));\n"
+    "\tvec3 shape = clamp(2.0 - abs(6.0 * hues - 2.0), 0.0, 1.0);\n"
+    "\tgl_FragColor = vec4((bottom + (top - bottom) * shape) * c.a, c.a);\n"
     "}\n";
 
-const std::string kNeutralFragment = "uniform sampler2D textureMap;\n"
-                                     "varying vec2 ex_TexCoord;\n" +
-                                     fw::RGBToHSLSource() + fw::HSLToRGBSource() + kNeutralMain;
+const std::string kFragment = kUniforms + kMain;
+
+// Every group at its default leaves a colour inside the unit cube as it is, up to rounding, and a
+// grey (channels within 0.001) as the grey of its lightness. A colour outside the cube (more colour
+// than alpha) still comes back as the round trip through HSL with its saturation and lightness held
+// to 0..1 gives it: that round trip keeps each channel's place between the darkest and the brightest
+// and only rescales that span, so it is worked out in closed form here. The software rasteriser runs
+// both sides of every branch, and the conversions' branches were most of the program's cost.
+const char* const kNeutralProgram = "HSLNeutral";
+
+const char* const kNeutralFragment =
+    "uniform sampler2D textureMap;\n"
+    "varying vec2 ex_TexCoord;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
+    "\tfloat unpremultiply = c.a > 0.0 ? 1.0 / c.a : 1.0;\n"
+    "\tfloat pmin = min(min(c.r, c.g), c.b);\n"
+    "\tfloat fmax = max(max(c.r, c.g), c.b) * unpremultiply;\n"
+    "\tfloat fmin = pmin * unpremultiply;\n"
+    "\tfloat delta = fmax - fmin;\n"
+    "\tfloat sum = fmax + fmin;\n"
+    "\tfloat l = clamp(sum * 0.5, 0.0, 1.0);\n"
+    "\tfloat s = clamp(delta / (sum < 1.0 ? sum : 2.0 - sum), 0.0, 1.0);\n"
+    "\tbool chromatic = delta > 0.001;\n"
+    "\tfloat span = chromatic ? s * (1.0 - abs(2.0 * l - 1.0)) : 0.0;\n"
+    "\tfloat stretch = chromatic ? span / delta * unpremultiply : 0.0;\n"
+    "\tgl_FragColor = vec4((l - 0.5 * span + (c.rgb - pmin) * stretch) * c.a, c.a);\n"
+    "}\n";
 
 // The keys of the Yellow and Magenta groups, and of Green and Blue, carry each other's colour names
 // (projects store them so); each group still drives the uniform of its label's hue.
@@ -136,12 +114,12 @@ struct Group {
 
 const Group kGroups[7] = {
     {u"Master", "shift", "saturation", "lightness", 180.0f, "masterShift"},
-    {u"Red", "redShift", "redSaturation", "redLightness", 179.99f, "redShift"},
-    {u"Yellow", "magentaShift", "magentaSaturation", "magentaLightness", 179.99f, "yellowShift"},
-    {u"Green", "blueShift", "blueSaturation", "blueLightness", 179.99f, "greenShift"},
-    {u"Cyan", "cyanShift", "cyanSaturation", "cyanLightness", 179.99f, "cyanShift"},
-    {u"Blue", "greenShift", "greenSaturation", "greenLightness", 179.99f, "blueShift"},
-    {u"Magenta", "yellowShift", "yellowSaturation", "yellowLightness", 179.99f, "magentaShift"},
+    {u"Red", "redShift", "redSaturation", "redLightness", 179.99f, "hueShifts[0]"},
+    {u"Yellow", "magentaShift", "magentaSaturation", "magentaLightness", 179.99f, "hueShifts[1]"},
+    {u"Green", "blueShift", "blueSaturation", "blueLightness", 179.99f, "hueShifts[2]"},
+    {u"Cyan", "cyanShift", "cyanSaturation", "cyanLightness", 179.99f, "hueShifts[3]"},
+    {u"Blue", "greenShift", "greenSaturation", "greenLightness", 179.99f, "hueShifts[4]"},
+    {u"Magenta", "yellowShift", "yellowSaturation", "yellowLightness", 179.99f, "hueShifts[5]"},
 };
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
@@ -183,6 +161,8 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
         for (int i = 0; i < 7; ++i)
             data.SetUniform3f(kGroups[i].uniform, values[i][0], values[i][1], values[i][2]);
+        // The red group again past magenta, so that every hue's range reads its next neighbour.
+        data.SetUniform3f("hueShifts[6]", values[1][0], values[1][1], values[1][2]);
     });
 }
 
