@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace oxel::pyrel {
 
@@ -223,9 +224,13 @@ void Bonfire3DEffect::UpdateEffect(std::int32_t time) {
     const PropertyManager& user = Animation();
     const float fromFire = detail::ValueAt<float>(user, "smokeColorFromFire", time);
     const KtColorRGBA_32f color = detail::ValueAt<KtColorRGBA_32f>(user, "smokeColor", time);
-    PropertyManager& overlife = Inner().EmitterSystems()[kSmoke]->ParticleSystems()[0]->Animation();
-    overlife.ClearKeyFrames("colorOverlife");
-    overlife.SetKeyFrame("colorOverlife", lib::TruncToInt32(fromFire * 10.0f), color);
+    const ParticleSystemPtr& clouds = Inner().EmitterSystems()[kSmoke]->ParticleSystems()[0];
+    // The curve as the system would hold it with this one key; the system itself is left alone.
+    project::PropertyManagerPtr overlife = PropertyManager::Create();
+    overlife->CreateProperty("colorOverlife", std::as_const(*clouds).Animation().StaticValue("colorOverlife"),
+                             PropertyManager::Animatable);
+    overlife->SetKeyFrame("colorOverlife", lib::TruncToInt32(fromFire * 10.0f), color);
+    DrawInnerColorOverlifeFrom(clouds, std::move(overlife));
 }
 
 void Bonfire3DEffect::MapFireTarget() {

@@ -29,6 +29,9 @@ struct Particle3DEffect::Record {
     ForcePtrList Forces;
     DeflectorPtrList Deflectors;
     std::vector<project::ParticleLayerPtr> KeptLayers;
+    // Held weakly: a system taken out of the effect takes its drawn curve with it.
+    std::weak_ptr<const ParticleSystem> DrawnSystem;
+    project::PropertyManagerPtr DrawnColorOverlife;
 
     void MakeSolver() { Solver = std::make_shared<ParticleSolver>(EmitterSystems, Deflectors, Forces); }
 };
@@ -170,6 +173,17 @@ std::vector<project::ParticleLayerPtr>& Particle3DEffect::KeptLayers() const {
 
 const std::shared_ptr<ParticleSolver>& Particle3DEffect::Solver() const {
     return record_->Solver;
+}
+
+void Particle3DEffect::DrawColorOverlifeFrom(const ParticleSystemPtr& system,
+                                             project::PropertyManagerPtr curve) {
+    record_->DrawnSystem = system;
+    record_->DrawnColorOverlife = std::move(curve);
+}
+
+const PropertyManager* Particle3DEffect::DrawnColorOverlife(const ParticleSystem& system) const {
+    const std::shared_ptr<const ParticleSystem> drawn = record_->DrawnSystem.lock();
+    return drawn.get() == &system ? record_->DrawnColorOverlife.get() : nullptr;
 }
 
 // --- writing ---------------------------------------------------------------------------------------------

@@ -87,6 +87,7 @@ public:
 
 private:
     friend struct PyrelTestAccess;
+    friend class Preset3DEffect;
 
     struct Record;
     explicit Particle3DEffect(EmitterShape::ShapeType shape);
@@ -103,6 +104,12 @@ private:
     // The same into any node. doc is a QDomDocument*, parent a QDomNode*.
     void WriteElement(void* doc, void* parent, const project::ProjectTextureImageCache& textureCache) const;
     const std::shared_ptr<ParticleSolver>& Solver() const;
+    // A curve a preset works out for the frame it draws, read in place of the "colorOverlife" of
+    // one of this effect's systems by the layer buildings that follow: state of the drawing, like
+    // the solver's, so that a draw writes nothing of the document. curve holds "colorOverlife".
+    void DrawColorOverlifeFrom(const ParticleSystemPtr& system, project::PropertyManagerPtr curve);
+    // That curve, or null when none is set for system.
+    const project::PropertyManager* DrawnColorOverlife(const ParticleSystem& system) const;
     // The records of the last layer building, kept so that the next one can refill those that
     // nobody else holds any more instead of making new ones.
     std::vector<project::ParticleLayerPtr>& KeptLayers() const;
