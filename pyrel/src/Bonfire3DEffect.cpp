@@ -45,7 +45,7 @@ TextureListPtr InstalledList(const wchar_t* stem, int count, bool elementsByNumb
     TextureListPtr list = TextureList::Create();
     for (int n = 1; n <= count; ++n) {
         const std::wstring file = stem + std::to_wstring(n) + L".png";
-        list->Textures().Append(PyrelTexture::Create(file, cache, elementsByNumber ? n : 4, true));
+        list->AddTexture(PyrelTexture::Create(file, cache, elementsByNumber ? n : 4, true));
     }
     return list;
 }
@@ -124,7 +124,7 @@ void Bonfire3DEffect::Initialize() {
     for (int i = 0; i < 2; ++i) {
         EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Circle);
         emitter->SetParentID(inner.ID());
-        inner.EmitterSystems().Append(emitter);
+        inner.AddEmitterSystem(emitter);
     }
     inner.Animation().SetStaticValue("timeShift", -10.0f);
     EmitterSystem& fire = *inner.EmitterSystems()[kFire];
@@ -144,8 +144,10 @@ void Bonfire3DEffect::Initialize() {
     smoke.Shape()->Animation().SetStaticValue("rotationX", 90.0f);
     smoke.SetDirectionStrategy(DirectionStrategy::Target);
     ParticleSystem& clouds = *smoke.ParticleSystems()[0];
-    clouds.Color().ColorType = 1;
-    clouds.Color().ColorMix = 2;
+    clouds.EditColor([](ColorSettings& colors) {
+        colors.ColorType = 1;
+        colors.ColorMix = 2;
+    });
     SetStream(clouds, {{0, 0.0f}, {300, 1.0f}, {900, 1.0f}, {1000, 0.0f}}, 0.5f, 75.0f, 360.0f);
     clouds.Animation().SetStaticValue("accelerationVariation", KtVector3_32f(25.0f, 25.0f, 25.0f));
 

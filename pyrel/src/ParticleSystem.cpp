@@ -1,5 +1,6 @@
 #include <pyrel/ParticleSystem.h>
 
+#include "ElementLinks.h"
 #include "ElementReading.h"
 #include "ElementSupport.h"
 
@@ -176,6 +177,7 @@ ParticleSystem::ParticleSystem(float particlesPerSecond, float speed)
     record_->TextureList->SetParentID(ID());
     InitializeProperties(particlesPerSecond, speed);
     CachePropertyIDs();
+    detail::LinkTree(*this);
 }
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
@@ -191,6 +193,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
         record_->FreeEmitterSystem->SetParentID(ID());
     record_->FrameStrategy->SetParentID(ID());
     record_->TextureList->SetParentID(ID());
+    detail::LinkTree(*this);
 }
 
 ParticleSystem::ParticleSystem() : NamedPart(L"Particle System"), record_(std::make_unique<Record>()) {}
@@ -271,6 +274,7 @@ ParticleSystemPtr ParticleSystem::Read(const std::wstring& text, project::Projec
         RaiseMassToOne(system->Animation());
     detail::RequireProperties(system->Animation(), *kDeclared);
     system->CachePropertyIDs();
+    detail::LinkTree(*system);
     return system;
 }
 
@@ -286,8 +290,9 @@ ParticleSystemPtr ParticleSystem::CreateFreeEmitters() {
     freeEmitter->SetParentID(carrier->ID());
     ParticleSystemPtr emitted(new ParticleSystem(50.0f, 50.0f));
     emitted->SetParentID(freeEmitter->ID());
-    freeEmitter->ParticleSystems().Append(emitted);
+    freeEmitter->AddParticleSystem(emitted);
     carrier->record_->FreeEmitterSystem = freeEmitter;
+    detail::LinkTree(*carrier);
     return carrier;
 }
 
@@ -311,8 +316,9 @@ void ParticleSystem::CachePropertyIDs() {
 
 // --- accessors ---------------------------------------------------------------------------------------
 
-ColorSettings& ParticleSystem::Color() {
-    return record_->Color;
+void ParticleSystem::EditColor(const std::function<void(ColorSettings&)>& edit) {
+    edit(record_->Color);
+    RaiseRevision();
 }
 const ColorSettings& ParticleSystem::Color() const {
     return record_->Color;
@@ -346,7 +352,7 @@ void ParticleSystem::SetFrameStrategy(pyrel::FrameStrategy::StrategyType type) {
     if (!strategy)
         throw std::invalid_argument("Unknown frame strategy kind " + std::to_string(int(type)));
     strategy->SetParentID(ID());
-    record_->FrameStrategy = strategy;
+    detail::SwapPart(record_->FrameStrategy, strategy, RevisionNodeOf());
 }
 
 // --- writing and textures ------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <project/ProjectTextureImageCache.h>
 #include <project/TextureImage.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -388,6 +389,39 @@ TEST(BonfirePreset, TheDrawnSmokeIsTheSmokeKeyedForTheFrame) {
         compared += drawn.size();
     }
     EXPECT_GT(compared, 0u);
+}
+
+// A render lane draws the bonfire that the program's thread copies for its next snapshot (the copy
+// reads every part of the inner effect) while it writes the copy it made before: the draw must
+// write nothing that the copy reads, and the copies share nothing with the drawn effect.
+TEST(BonfirePreset, ALaneDrawsWhileTheProgramCopiesAndWrites) {
+    project::ProjectTextureImageCache cache;
+    pyreltest::CompositionFixture fixture;
+    const auto e = Bonfire3DEffect::Create(cache);
+    PropertyManager& user = e->Animation();
+    user.SetStaticValue("fireIntensity", 10.0f);
+    user.SetStaticValue("emberAmount", 10.0f);
+    user.SetKeyFrame("smokeColorFromFire", 0, 0.0f);
+    user.SetKeyFrame("smokeColorFromFire", 400, 40.0f);
+    e->DataChanged();
+    std::atomic<bool> drawing{true};
+    std::thread lane([&] {
+        std::vector<project::ParticleLayerPtr> layers;
+        for (int frame = 0; frame < 15; ++frame)
+            e->GetParticleLayers(fixture.project, fixture.composition, nullptr, frame, layers);
+        drawing = false;
+    });
+    std::size_t copies = 0;
+    do {
+        const project::Effect3DPtr copy = e->Clone();
+        copy->Animation().SetStaticValue("smokeDensity", float(copies % 50));
+        copy->DataChanged();
+        EXPECT_TRUE(PS(copy, kSmoke).KeyFrames("colorOverlife").IsEmpty());
+        ++copies;
+    } while (drawing);
+    lane.join();
+    EXPECT_GT(copies, 0u);
+    EXPECT_EQ(DrawnOverlife(e).Locations(), std::vector<int>{400});
 }
 
 TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
