@@ -13,6 +13,7 @@
 #include <project/XmlHelpers.h>
 
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -166,7 +167,10 @@ struct ParticleSystem::Record {
     FrameStrategyPtr FrameStrategy;
     TextureListPtr TextureList;
     std::array<PropertyManager::PropertyID, kParticleSystemPropertyCount> PropertyIDs{};
-    std::uint64_t RenderID = 0;
+    // Given out by the solver when a simulation restarts, on the lane that draws, while the
+    // program's thread may copy the system for a snapshot: a number of the drawing, not of the
+    // document, so it raises nothing and is only kept race-free.
+    std::atomic<std::uint64_t> RenderID{0};
 };
 
 ParticleSystem::ParticleSystem(float particlesPerSecond, float speed)
@@ -188,7 +192,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
     record_->FrameStrategy = source.FrameStrategy->Clone();
     record_->TextureList = pyrel::TextureList::Copy(source.TextureList);
     record_->PropertyIDs = source.PropertyIDs;
-    record_->RenderID = source.RenderID;
+    record_->RenderID.store(source.RenderID.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (record_->FreeEmitterSystem)
         record_->FreeEmitterSystem->SetParentID(ID());
     record_->FrameStrategy->SetParentID(ID());
@@ -341,10 +345,10 @@ PropertyManager::PropertyID ParticleSystem::GetPropertyID(ParticleSystemProperty
 }
 
 std::uint64_t ParticleSystem::RenderID() const {
-    return record_->RenderID;
+    return record_->RenderID.load(std::memory_order_relaxed);
 }
 void ParticleSystem::SetRenderID(std::uint64_t renderID) {
-    record_->RenderID = renderID;
+    record_->RenderID.store(renderID, std::memory_order_relaxed);
 }
 
 void ParticleSystem::SetFrameStrategy(pyrel::FrameStrategy::StrategyType type) {
