@@ -353,7 +353,9 @@ void LifeTimeColor::SlotLoopValueChanged(int32_t notifyChangedType) {
     if (d.updating || !d.Ready() || !Shot())
         return;
     const unsigned loops = d.loops->Value().toUInt();
-    (d.IsAlpha() ? d.system->Color().AlphaLoops : d.system->Color().ColorLoops) = loops;
+    const bool alpha = d.IsAlpha();
+    d.system->EditColor(
+        [&](pyrel::ColorSettings& colors) { (alpha ? colors.AlphaLoops : colors.ColorLoops) = loops; });
     Shot()->NotifyDataChanged(common::DataTypeParticleSystem, d.system->ID(), d.CurrentChannel().loops,
                               notifyChangedType, QVariant());
 }

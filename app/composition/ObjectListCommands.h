@@ -171,8 +171,8 @@ template <typename T, DataType kType, int kField, bool kCarries> struct Particle
     static constexpr bool kTakenByIndex = kCarries;
     static constexpr bool kAttachFirst = false;
     static constexpr int kIndexField = kField;
-    static kcore::KtList<std::shared_ptr<T>>& List(const std::shared_ptr<Owner>& owner,
-                                                   const std::shared_ptr<Object>&) {
+    static const kcore::KtList<std::shared_ptr<T>>& List(const std::shared_ptr<Owner>& owner,
+                                                         const std::shared_ptr<Object>&) {
         if constexpr (std::is_same_v<T, pyrel::Force>)
             return owner->Forces();
         else if constexpr (std::is_same_v<T, pyrel::Deflector>)
@@ -182,14 +182,29 @@ template <typename T, DataType kType, int kField, bool kCarries> struct Particle
     }
     static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
                        const std::shared_ptr<Object>& o) {
-        List(owner, o).Insert(index, o);
+        if constexpr (std::is_same_v<T, pyrel::Force>)
+            owner->InsertForce(index, o);
+        else if constexpr (std::is_same_v<T, pyrel::Deflector>)
+            owner->InsertDeflector(index, o);
+        else
+            owner->InsertEmitterSystem(index, o);
     }
     static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
-        List(owner, o).Remove(o);
+        if constexpr (std::is_same_v<T, pyrel::Force>)
+            owner->RemoveForce(o);
+        else if constexpr (std::is_same_v<T, pyrel::Deflector>)
+            owner->RemoveDeflector(o);
+        else
+            owner->RemoveEmitterSystem(o);
     }
     static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
-                         const std::shared_ptr<Object>& o) {
-        List(owner, o).RemoveAt(index);
+                         const std::shared_ptr<Object>&) {
+        if constexpr (std::is_same_v<T, pyrel::Force>)
+            owner->RemoveForceAt(index);
+        else if constexpr (std::is_same_v<T, pyrel::Deflector>)
+            owner->RemoveDeflectorAt(index);
+        else
+            owner->RemoveEmitterSystemAt(index);
     }
     static void Attach(const std::shared_ptr<Object>& o, const std::shared_ptr<Owner>& owner) {
         // The identifier the effect reports as a 3D effect is the one its parts store.
@@ -251,20 +266,29 @@ struct ParticleSystemKind {
     static constexpr bool kAttachFirst = true;
     static constexpr int kIndexField = common::DataFieldParticleSystemIndex;
     static bool IsFree(const std::shared_ptr<Object>& o) { return bool(o->FreeEmitterSystem()); }
-    static pyrel::ParticleSystemPtrList& List(const std::shared_ptr<Owner>& owner,
-                                              const std::shared_ptr<Object>& o) {
+    static const pyrel::ParticleSystemPtrList& List(const std::shared_ptr<Owner>& owner,
+                                                    const std::shared_ptr<Object>& o) {
         return IsFree(o) ? owner->FreeEmitters() : owner->ParticleSystems();
     }
     static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
                        const std::shared_ptr<Object>& o) {
-        List(owner, o).Insert(index, o);
+        if (IsFree(o))
+            owner->InsertFreeEmitter(index, o);
+        else
+            owner->InsertParticleSystem(index, o);
     }
     static void Remove(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Object>& o) {
-        List(owner, o).Remove(o);
+        if (IsFree(o))
+            owner->RemoveFreeEmitter(o);
+        else
+            owner->RemoveParticleSystem(o);
     }
     static void RemoveAt(const std::shared_ptr<Owner>& owner, std::size_t index,
                          const std::shared_ptr<Object>& o) {
-        List(owner, o).RemoveAt(index);
+        if (IsFree(o))
+            owner->RemoveFreeEmitterAt(index);
+        else
+            owner->RemoveParticleSystemAt(index);
     }
     static void Attach(const std::shared_ptr<Object>& o, const std::shared_ptr<Owner>& owner) {
         o->SetParentID(owner->ID());

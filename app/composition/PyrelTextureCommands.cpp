@@ -20,14 +20,14 @@ QString PathOf(const pyrel::PyrelTexturePtr& texture) {
 
 void Append(const CompositionModelPtr& model, const pyrel::TextureListPtr& list,
             const pyrel::PyrelTexturePtr& texture) {
-    list->Textures().Append(texture);
+    list->AddTexture(texture);
     texture->SetParentID(list->ID());
     model->NotifyInserted(common::DataTypeParticleTexture, texture->ID(), QVariant::fromValue(texture));
 }
 
 void Take(const CompositionModelPtr& model, const pyrel::TextureListPtr& list,
           const pyrel::PyrelTexturePtr& texture) {
-    list->Textures().Remove(texture);
+    list->RemoveTexture(texture);
     model->NotifyRemoved(common::DataTypeParticleTexture, texture->ID(), QVariant::fromValue(texture));
     texture->ClearParentID();
 }

@@ -186,19 +186,19 @@ std::unique_ptr<Fixture> MakeFixture(Variant variant, double rate, float life) {
     pm.SetStaticValue("applyColor", 2);
     pm.SetStaticValue("applyAlpha", 2);
     pm.SetStaticValue("spin", 90.0f);
-    system.TextureList()->Textures().Append(PyrelTexture::Create(TextureFile(), TextureCache(), 1, false));
+    system.TextureList()->AddTexture(PyrelTexture::Create(TextureFile(), TextureCache(), 1, false));
     HandleCurve(pm, "alphaOverlife", 0.0f, 1.0f, 0.0f);
     HandleCurve(pm, "scaleOverlife", 0.5f, 1.0f, 2.0f);
     HandleCurve(pm, "speedOverlife", 1.0f, 0.6f, 0.2f);
     HandleCurve(pm, "spinOverlife", 2.0f, 1.0f, 0.5f);
-    system.Color().AlphaType = 1;
+    system.EditColor([](ColorSettings& colors) { colors.AlphaType = 1; });
     if (variant == Variant::C) {
         ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
         force->Strategy()->Animation().SetStaticValue("strength", 30.0f);
-        f->effect->Forces().Append(force);
+        f->effect->AddForce(force);
         DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
         deflector->Shape()->Animation().SetStaticValue("position", KtPoint3_32f(0.0f, -400.0f, 0.0f));
-        f->effect->Deflectors().Append(deflector);
+        f->effect->AddDeflector(deflector);
     }
     return f;
 }

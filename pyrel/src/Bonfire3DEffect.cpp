@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace oxel::pyrel {
 
@@ -44,7 +45,7 @@ TextureListPtr InstalledList(const wchar_t* stem, int count, bool elementsByNumb
     TextureListPtr list = TextureList::Create();
     for (int n = 1; n <= count; ++n) {
         const std::wstring file = stem + std::to_wstring(n) + L".png";
-        list->Textures().Append(PyrelTexture::Create(file, cache, elementsByNumber ? n : 4, true));
+        list->AddTexture(PyrelTexture::Create(file, cache, elementsByNumber ? n : 4, true));
     }
     return list;
 }
@@ -123,7 +124,7 @@ void Bonfire3DEffect::Initialize() {
     for (int i = 0; i < 2; ++i) {
         EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Circle);
         emitter->SetParentID(inner.ID());
-        inner.EmitterSystems().Append(emitter);
+        inner.AddEmitterSystem(emitter);
     }
     inner.Animation().SetStaticValue("timeShift", -10.0f);
     EmitterSystem& fire = *inner.EmitterSystems()[kFire];
@@ -143,8 +144,10 @@ void Bonfire3DEffect::Initialize() {
     smoke.Shape()->Animation().SetStaticValue("rotationX", 90.0f);
     smoke.SetDirectionStrategy(DirectionStrategy::Target);
     ParticleSystem& clouds = *smoke.ParticleSystems()[0];
-    clouds.Color().ColorType = 1;
-    clouds.Color().ColorMix = 2;
+    clouds.EditColor([](ColorSettings& colors) {
+        colors.ColorType = 1;
+        colors.ColorMix = 2;
+    });
     SetStream(clouds, {{0, 0.0f}, {300, 1.0f}, {900, 1.0f}, {1000, 0.0f}}, 0.5f, 75.0f, 360.0f);
     clouds.Animation().SetStaticValue("accelerationVariation", KtVector3_32f(25.0f, 25.0f, 25.0f));
 
@@ -223,9 +226,13 @@ void Bonfire3DEffect::UpdateEffect(std::int32_t time) {
     const PropertyManager& user = Animation();
     const float fromFire = detail::ValueAt<float>(user, "smokeColorFromFire", time);
     const KtColorRGBA_32f color = detail::ValueAt<KtColorRGBA_32f>(user, "smokeColor", time);
-    PropertyManager& overlife = Inner().EmitterSystems()[kSmoke]->ParticleSystems()[0]->Animation();
-    overlife.ClearKeyFrames("colorOverlife");
-    overlife.SetKeyFrame("colorOverlife", lib::TruncToInt32(fromFire * 10.0f), color);
+    const ParticleSystemPtr& clouds = Inner().EmitterSystems()[kSmoke]->ParticleSystems()[0];
+    // The curve as the system would hold it with this one key; the system itself is left alone.
+    project::PropertyManagerPtr overlife = PropertyManager::Create();
+    overlife->CreateProperty("colorOverlife", std::as_const(*clouds).Animation().StaticValue("colorOverlife"),
+                             PropertyManager::Animatable);
+    overlife->SetKeyFrame("colorOverlife", lib::TruncToInt32(fromFire * 10.0f), color);
+    DrawInnerColorOverlifeFrom(clouds, std::move(overlife));
 }
 
 void Bonfire3DEffect::MapFireTarget() {

@@ -67,7 +67,7 @@ void Cloud3DEffect::Initialize() {
     shape.SetStaticValue("radius", constants_->ShapeRadius);
 
     ParticleSystem& system = *emitter.ParticleSystems()[0];
-    system.TextureList()->Textures().Append(texture_);
+    system.TextureList()->AddTexture(texture_);
     PropertyManager& p = system.Animation();
     preset::FadeOverlife(system, {{500, constants_->AlphaAt500}, {1000, 0.0f}});
     p.SetStaticValue("angleVariation", 15.0f);

@@ -1,5 +1,6 @@
 #include <pyrel/Deflector.h>
 
+#include "ElementLinks.h"
 #include "ElementReading.h"
 #include "ElementSupport.h"
 #include "PartFactories.h"
@@ -24,6 +25,7 @@ Deflector::Deflector(Collider::ShapeType shape)
     : NamedPart(L"Deflector"), record_(std::make_unique<Record>()) {
     record_->Shape = detail::NewCollider(shape);
     record_->Shape->SetParentID(ID());
+    detail::LinkTree(*this);
     detail::DeclareProperty(Animation(), "active", true, PropertyManager::Animatable);
 }
 
@@ -31,6 +33,7 @@ Deflector::Deflector(const Deflector& other) : NamedPart(other), record_(std::ma
     const Record& source = *other.record_;
     record_->Shape = source.Shape->Clone();
     record_->Shape->SetParentID(ID());
+    detail::LinkTree(*this);
 }
 
 Deflector::Deflector() : NamedPart(L"Deflector"), record_(std::make_unique<Record>()) {}
@@ -59,6 +62,7 @@ DeflectorPtr Deflector::CreateFromXml(const std::wstring& text, const project::L
             shape.SetStaticValue("layerID", layer);
         }
     }
+    detail::LinkTree(*deflector);
     return deflector;
 }
 
@@ -81,10 +85,10 @@ const ColliderPtr& Deflector::Shape() const {
 void Deflector::SetShape(Collider::ShapeType type) {
     ColliderPtr collider = detail::NewCollider(type);
     collider->SetParentID(ID());
-    record_->Shape = collider;
+    detail::SwapPart(record_->Shape, collider, RevisionNodeOf());
 }
 void Deflector::SetShape(const ColliderPtr& collider) {
-    record_->Shape = detail::NonEmptyPart(collider);
+    detail::SwapPart(record_->Shape, detail::NonEmptyPart(collider), RevisionNodeOf());
 }
 
 void Deflector::Initialize(const std::shared_ptr<project::Project>& project,

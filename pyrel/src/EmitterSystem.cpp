@@ -1,5 +1,6 @@
 #include <pyrel/EmitterSystem.h>
 
+#include "ElementLinks.h"
 #include "ElementReading.h"
 #include "ElementSupport.h"
 
@@ -63,6 +64,7 @@ EmitterSystem::EmitterSystem(EmitterShape::ShapeType shape)
     record_->Shape->SetParentID(ID());
     record_->DirectionStrategy = NewDirectionStrategy(pyrel::DirectionStrategy::Random);
     record_->DirectionStrategy->SetParentID(ID());
+    detail::LinkTree(*this);
     detail::DeclareProperty(Animation(), "active", true, PropertyManager::Animatable);
 }
 
@@ -76,6 +78,7 @@ EmitterSystem::EmitterSystem(const EmitterSystem& other)
     record_->DirectionStrategy->SetParentID(ID());
     CopyList(source.ParticleSystems, record_->ParticleSystems, ID());
     CopyList(source.FreeEmitters, record_->FreeEmitters, ID());
+    detail::LinkTree(*this);
 }
 
 EmitterSystem::EmitterSystem() : NamedPart(L"Emitter"), record_(std::make_unique<Record>()) {}
@@ -125,6 +128,7 @@ EmitterSystemPtr EmitterSystem::Read(const std::wstring& text, project::ProjectT
             shape.SetStaticValue("layerID", layer);
         }
     }
+    detail::LinkTree(*system);
     return system;
 }
 
@@ -134,7 +138,7 @@ EmitterSystemPtr EmitterSystem::Create(EmitterShape::ShapeType shape) {
     EmitterSystemPtr system(new EmitterSystem(shape));
     ParticleSystemPtr particles = ParticleSystem::Create();
     particles->SetParentID(system->ID());
-    system->ParticleSystems().Append(particles);
+    system->AddParticleSystem(particles);
     return system;
 }
 
@@ -158,17 +162,53 @@ const EmitterShapePtr& EmitterSystem::Shape() const {
 const DirectionStrategyPtr& EmitterSystem::DirectionStrategy() const {
     return record_->DirectionStrategy;
 }
-ParticleSystemPtrList& EmitterSystem::ParticleSystems() {
-    return record_->ParticleSystems;
-}
 const ParticleSystemPtrList& EmitterSystem::ParticleSystems() const {
     return record_->ParticleSystems;
 }
-ParticleSystemPtrList& EmitterSystem::FreeEmitters() {
-    return record_->FreeEmitters;
+void EmitterSystem::AddParticleSystem(const ParticleSystemPtr& item) {
+    detail::EditElements(record_->ParticleSystems, RevisionNodeOf()).Add(item);
+}
+void EmitterSystem::InsertParticleSystem(std::size_t index, const ParticleSystemPtr& item) {
+    detail::EditElements(record_->ParticleSystems, RevisionNodeOf()).Insert(index, item);
+}
+bool EmitterSystem::RemoveParticleSystem(const ParticleSystemPtr& item) {
+    return detail::EditElements(record_->ParticleSystems, RevisionNodeOf()).Remove(item);
+}
+ParticleSystemPtr EmitterSystem::RemoveParticleSystemAt(std::size_t index) {
+    return detail::EditElements(record_->ParticleSystems, RevisionNodeOf()).RemoveAt(index);
+}
+void EmitterSystem::MoveParticleSystem(std::size_t from, std::size_t to) {
+    detail::EditElements(record_->ParticleSystems, RevisionNodeOf()).Move(from, to);
+}
+ParticleSystemPtr EmitterSystem::ReplaceParticleSystem(std::size_t index, const ParticleSystemPtr& item) {
+    return detail::EditElements(record_->ParticleSystems, RevisionNodeOf()).Replace(index, item);
+}
+void EmitterSystem::SetParticleSystems(const ParticleSystemPtrList& items) {
+    detail::EditElements(record_->ParticleSystems, RevisionNodeOf()).Set(items);
 }
 const ParticleSystemPtrList& EmitterSystem::FreeEmitters() const {
     return record_->FreeEmitters;
+}
+void EmitterSystem::AddFreeEmitter(const ParticleSystemPtr& item) {
+    detail::EditElements(record_->FreeEmitters, RevisionNodeOf()).Add(item);
+}
+void EmitterSystem::InsertFreeEmitter(std::size_t index, const ParticleSystemPtr& item) {
+    detail::EditElements(record_->FreeEmitters, RevisionNodeOf()).Insert(index, item);
+}
+bool EmitterSystem::RemoveFreeEmitter(const ParticleSystemPtr& item) {
+    return detail::EditElements(record_->FreeEmitters, RevisionNodeOf()).Remove(item);
+}
+ParticleSystemPtr EmitterSystem::RemoveFreeEmitterAt(std::size_t index) {
+    return detail::EditElements(record_->FreeEmitters, RevisionNodeOf()).RemoveAt(index);
+}
+void EmitterSystem::MoveFreeEmitter(std::size_t from, std::size_t to) {
+    detail::EditElements(record_->FreeEmitters, RevisionNodeOf()).Move(from, to);
+}
+ParticleSystemPtr EmitterSystem::ReplaceFreeEmitter(std::size_t index, const ParticleSystemPtr& item) {
+    return detail::EditElements(record_->FreeEmitters, RevisionNodeOf()).Replace(index, item);
+}
+void EmitterSystem::SetFreeEmitters(const ParticleSystemPtrList& items) {
+    detail::EditElements(record_->FreeEmitters, RevisionNodeOf()).Set(items);
 }
 bool EmitterSystem::IsRootEmitter() const {
     return record_->IsRootEmitter;
@@ -182,14 +222,14 @@ void EmitterSystem::SetShape(EmitterShape::ShapeType type) {
 }
 void EmitterSystem::SetShape(const EmitterShapePtr& shape) {
     NonEmpty(shape)->SetParentID(ID());
-    record_->Shape = shape;
+    detail::SwapPart(record_->Shape, shape, RevisionNodeOf());
 }
 void EmitterSystem::SetDirectionStrategy(pyrel::DirectionStrategy::StrategyType type) {
     SetDirectionStrategy(NewDirectionStrategy(type));
 }
 void EmitterSystem::SetDirectionStrategy(const DirectionStrategyPtr& strategy) {
     NonEmpty(strategy)->SetParentID(ID());
-    record_->DirectionStrategy = strategy;
+    detail::SwapPart(record_->DirectionStrategy, strategy, RevisionNodeOf());
 }
 
 // --- writing and textures ------------------------------------------------------------------------------

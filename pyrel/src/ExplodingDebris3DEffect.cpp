@@ -61,7 +61,7 @@ void ExplodingDebris3DEffect::Initialize() {
     ParticleSystem& debris = *burst.ParticleSystems()[0];
     ParticleSystemPtr carriers = ParticleSystem::CreateFreeEmitters();
     carriers->SetParentID(burst.ID());
-    burst.FreeEmitters().Append(carriers);
+    burst.AddFreeEmitter(carriers);
     EmitterSystem& trail = *carriers->FreeEmitterSystem();
     ParticleSystem& dust = *trail.ParticleSystems()[0];
 

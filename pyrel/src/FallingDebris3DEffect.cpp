@@ -69,13 +69,13 @@ void FallingDebris3DEffect::Initialize() {
     EmitterSystem& emitter = *inner.EmitterSystems()[0];
     ParticleSystemPtr dustSystem = ParticleSystem::Create();
     dustSystem->SetParentID(emitter.ID());
-    emitter.ParticleSystems().Append(dustSystem);
+    emitter.AddParticleSystem(dustSystem);
     ForcePtr gravity = Force::Create(Collider::Global, ForceStrategy::Directional);
     gravity->SetParentID(inner.ID());
-    inner.Forces().Append(gravity);
+    inner.AddForce(gravity);
     DeflectorPtr floor = Deflector::Create(Collider::Layer);
     floor->SetParentID(inner.ID());
-    inner.Deflectors().Append(floor);
+    inner.AddDeflector(floor);
     emitter.Shape()->Animation().SetStaticValue("radius", 150.0f);
     emitter.SetDirectionStrategy(DirectionStrategy::Outwards);
 
@@ -90,7 +90,7 @@ void FallingDebris3DEffect::Initialize() {
     d.SetStaticValue("friction", 100.0f);
 
     ParticleSystem& dust = *emitter.ParticleSystems()[1];
-    dust.TextureList()->Textures().Append(dust_);
+    dust.TextureList()->AddTexture(dust_);
     PropertyManager& u = dust.Animation();
     preset::FadeOverlife(dust, {{0, 0.0f}, {300, 0.09f}, {1000, 0.0f}});
     u.SetStaticValue("lifeVariation", 1.0f);

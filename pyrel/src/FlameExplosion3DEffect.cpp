@@ -42,14 +42,14 @@ namespace {
 ParticleSystemPtr AppendSystem(EmitterSystem& emitter) {
     ParticleSystemPtr system = ParticleSystem::Create();
     system->SetParentID(emitter.ID());
-    emitter.ParticleSystems().Append(system);
+    emitter.AddParticleSystem(system);
     return system;
 }
 
 // What the four systems share: a full turn of angles, a grow-then-vanish scale and a speed that
 // reverses over the particle's life, so that the burst falls back into itself.
 void SetBurstSystem(ParticleSystem& system, const PyrelTexturePtr& texture, float speed) {
-    system.TextureList()->Textures().Append(texture);
+    system.TextureList()->AddTexture(texture);
     PropertyManager& p = system.Animation();
     p.SetStaticValue("speed", speed);
     p.SetStaticValue("angleVariation", 360.0f);
@@ -82,7 +82,7 @@ void FlameExplosion3DEffect::Initialize() {
     ParticleSystem& smoke = *AppendSystem(burst);
     ParticleSystemPtr carriers = ParticleSystem::CreateFreeEmitters();
     carriers->SetParentID(burst.ID());
-    burst.FreeEmitters().Append(carriers);
+    burst.AddFreeEmitter(carriers);
     EmitterSystem& secondary = *carriers->FreeEmitterSystem();
     ParticleSystem& secondaryFlame = *secondary.ParticleSystems()[0];
     ParticleSystem& secondarySmoke = *AppendSystem(secondary);

@@ -1,5 +1,6 @@
 #include <pyrel/Force.h>
 
+#include "ElementLinks.h"
 #include "ElementReading.h"
 #include "ElementSupport.h"
 #include "PartFactories.h"
@@ -30,6 +31,7 @@ Force::Force(Collider::ShapeType shape, ForceStrategy::StrategyType strategy) : 
     record->Strategy->SetParentID(ID());
     detail::DeclareProperty(Animation(), "active", true, PropertyManager::Animatable);
     record_ = std::move(record);
+    detail::LinkTree(*this);
 }
 
 Force::Force(const Force& other) : NamedPart(other), record_(std::make_unique<Record>()) {
@@ -38,6 +40,7 @@ Force::Force(const Force& other) : NamedPart(other), record_(std::make_unique<Re
     record_->Strategy = source.Strategy->Clone();
     record_->Shape->SetParentID(ID());
     record_->Strategy->SetParentID(ID());
+    detail::LinkTree(*this);
 }
 
 Force::Force() : NamedPart(L"Force"), record_(std::make_unique<Record>()) {}
@@ -62,6 +65,7 @@ ForcePtr Force::CreateFromXml(const std::wstring& text) {
         detail::RefuseMissingPart();
     force->ReplaceAnimation(detail::ReadProperties(e));
     detail::RequireProperty(force->Animation(), "active", project::KindBool);
+    detail::LinkTree(*force);
     return force;
 }
 
@@ -87,18 +91,18 @@ const ForceStrategyPtr& Force::Strategy() const {
 void Force::SetShape(Collider::ShapeType type) {
     ColliderPtr collider = detail::NewCollider(type);
     collider->SetParentID(ID());
-    record_->Shape = collider;
+    detail::SwapPart(record_->Shape, collider, RevisionNodeOf());
 }
 void Force::SetShape(const ColliderPtr& collider) {
-    record_->Shape = detail::NonEmptyPart(collider);
+    detail::SwapPart(record_->Shape, detail::NonEmptyPart(collider), RevisionNodeOf());
 }
 void Force::SetStrategy(ForceStrategy::StrategyType type) {
     ForceStrategyPtr strategy = detail::NewForceStrategy(type);
     strategy->SetParentID(ID());
-    record_->Strategy = strategy;
+    detail::SwapPart(record_->Strategy, strategy, RevisionNodeOf());
 }
 void Force::SetStrategy(const ForceStrategyPtr& strategy) {
-    record_->Strategy = detail::NonEmptyPart(strategy);
+    detail::SwapPart(record_->Strategy, detail::NonEmptyPart(strategy), RevisionNodeOf());
 }
 
 void Force::Initialize(const std::shared_ptr<project::Project>& project,

@@ -15,10 +15,10 @@ void MapTexturePropertyTest::UsingTextureArray(const project::PropertyManager& p
                                                const std::shared_ptr<TextureList>& source,
                                                const std::shared_ptr<TextureList>& target) {
     const int value = boost::get<int>(properties.StaticValue(key.c_str()));
-    target->Textures().Clear();
+    target->SetTextures({});
     const std::int64_t index = zeroBased ? std::int64_t(value) : std::int64_t(value) - 1;
     if (index >= 0 && std::uint64_t(index) < source->Textures().Count())
-        target->Textures().Append(source->Textures()[std::size_t(index)]);
+        target->AddTexture(source->Textures()[std::size_t(index)]);
 }
 
 } // namespace oxel::pyrel::test

@@ -45,7 +45,7 @@ const char* MissileSmoke3DEffect::LayerReferenceKey() const {
 void MissileSmoke3DEffect::Initialize() {
     SetInner(Particle3DEffect::Create(EmitterShape::Point));
     ParticleSystem& system = *Inner().EmitterSystems()[0]->ParticleSystems()[0];
-    system.TextureList()->Textures().Append(texture_);
+    system.TextureList()->AddTexture(texture_);
     PropertyManager& p = system.Animation();
     preset::FadeOverlife(system, {{0, 0.0f}, {20, 0.44f}, {1000, 0.0f}});
     p.SetStaticValue("velocityFromMotion", 1.0f);

@@ -15,11 +15,13 @@ struct Part::PartRecord {
 
 Part::Part() : record_(std::make_unique<PartRecord>()) {
     record_->Animation = project::PropertyManager::Create();
+    LinkBelow(record_->Animation->RevisionNodeOf());
 }
 
-Part::Part(const Part& source) : record_(std::make_unique<PartRecord>()) {
+Part::Part(const Part& source) : Revisioned(source), record_(std::make_unique<PartRecord>()) {
     record_->ParentID = source.record_->ParentID;
     record_->Animation = project::PropertyManager::Copy(source.record_->Animation);
+    LinkBelow(record_->Animation->RevisionNodeOf());
 }
 
 Part::~Part() = default;
@@ -32,9 +34,11 @@ const kcore::KtID& Part::ParentID() const {
 }
 void Part::SetParentID(const kcore::KtID& parentID) {
     record_->ParentID = parentID;
+    RaiseRevision();
 }
 void Part::ClearParentID() {
     record_->ParentID.Clear();
+    RaiseRevision();
 }
 project::PropertyManager& Part::Animation() {
     return *record_->Animation;
@@ -49,6 +53,7 @@ void Part::RestoreIdentity(const kcore::KtID& id, const kcore::KtID& parentID) {
 }
 void Part::ReplaceAnimation(project::PropertyManagerPtr animation) {
     record_->Animation = std::move(animation);
+    LinkBelow(record_->Animation->RevisionNodeOf());
 }
 const project::PropertyManagerPtr& Part::SharedAnimation() const {
     return record_->Animation;
@@ -61,6 +66,7 @@ const std::wstring& NamedPart::Name() const {
 }
 void NamedPart::SetName(const std::wstring& name) {
     name_ = name;
+    RaiseRevision();
 }
 
 void Part::SerializeKind(void* doc, void* parent, const char* kindTag, unsigned kindVersion,
@@ -86,6 +92,7 @@ void Part::ReadKindElement(const void* element, const char* kindTag, const char*
         record_->Animation = detail::ReadProperties(base);
     }
     detail::RequireProperties(*record_->Animation, *declared);
+    LinkBelow(record_->Animation->RevisionNodeOf());
 }
 
 } // namespace oxel::pyrel

@@ -2,6 +2,7 @@
 
 #include "ParticleLayers.h"
 
+#include "ElementLinks.h"
 #include "ElementSupport.h"
 #include "ElementWalks.h"
 
@@ -29,6 +30,9 @@ struct Particle3DEffect::Record {
     ForcePtrList Forces;
     DeflectorPtrList Deflectors;
     std::vector<project::ParticleLayerPtr> KeptLayers;
+    // Held weakly: a system taken out of the effect takes its drawn curve with it.
+    std::weak_ptr<const ParticleSystem> DrawnSystem;
+    project::PropertyManagerPtr DrawnColorOverlife;
 
     void MakeSolver() { Solver = std::make_shared<ParticleSolver>(EmitterSystems, Deflectors, Forces); }
 };
@@ -59,6 +63,7 @@ Particle3DEffect::Particle3DEffect(EmitterShape::ShapeType shape)
     emitter->SetParentID(ID());
     record_->EmitterSystems.Append(emitter);
     record_->MakeSolver();
+    LinkElements();
     PropertyManager& pm = Animation();
     detail::DeclareProperty(pm, "preview", false, PropertyManager::StaticSwitch);
     detail::DeclareProperty(pm, "timeShift", 0.0f, PropertyManager::StaticSwitch);
@@ -84,6 +89,7 @@ Particle3DEffect::Particle3DEffect(const Particle3DEffect& other)
         record_->Deflectors.Append(copy);
     }
     record_->MakeSolver();
+    LinkElements();
 }
 
 Particle3DEffect::Particle3DEffect(const KtID& id, const KtID& parentLayerID,
@@ -96,6 +102,7 @@ Particle3DEffect::Particle3DEffect(const KtID& id, const KtID& parentLayerID,
     record_->Deflectors = std::move(deflectors);
     ReplaceAnimation(std::move(animation));
     record_->MakeSolver();
+    LinkElements();
 }
 
 Particle3DEffect::~Particle3DEffect() = default;
@@ -145,23 +152,87 @@ void Particle3DEffect::DataChanged() {
     record_->Solver->ResetPending = true;
 }
 
-EmitterSystemPtrList& Particle3DEffect::EmitterSystems() {
-    return record_->EmitterSystems;
-}
 const EmitterSystemPtrList& Particle3DEffect::EmitterSystems() const {
     return record_->EmitterSystems;
 }
-ForcePtrList& Particle3DEffect::Forces() {
-    return record_->Forces;
+void Particle3DEffect::AddEmitterSystem(const EmitterSystemPtr& item) {
+    detail::EditElements(record_->EmitterSystems, Animation().RevisionNodeOf()).Add(item);
+}
+void Particle3DEffect::InsertEmitterSystem(std::size_t index, const EmitterSystemPtr& item) {
+    detail::EditElements(record_->EmitterSystems, Animation().RevisionNodeOf()).Insert(index, item);
+}
+bool Particle3DEffect::RemoveEmitterSystem(const EmitterSystemPtr& item) {
+    return detail::EditElements(record_->EmitterSystems, Animation().RevisionNodeOf()).Remove(item);
+}
+EmitterSystemPtr Particle3DEffect::RemoveEmitterSystemAt(std::size_t index) {
+    return detail::EditElements(record_->EmitterSystems, Animation().RevisionNodeOf()).RemoveAt(index);
+}
+void Particle3DEffect::MoveEmitterSystem(std::size_t from, std::size_t to) {
+    detail::EditElements(record_->EmitterSystems, Animation().RevisionNodeOf()).Move(from, to);
+}
+EmitterSystemPtr Particle3DEffect::ReplaceEmitterSystem(std::size_t index, const EmitterSystemPtr& item) {
+    return detail::EditElements(record_->EmitterSystems, Animation().RevisionNodeOf()).Replace(index, item);
+}
+void Particle3DEffect::SetEmitterSystems(const EmitterSystemPtrList& items) {
+    detail::EditElements(record_->EmitterSystems, Animation().RevisionNodeOf()).Set(items);
 }
 const ForcePtrList& Particle3DEffect::Forces() const {
     return record_->Forces;
 }
-DeflectorPtrList& Particle3DEffect::Deflectors() {
-    return record_->Deflectors;
+void Particle3DEffect::AddForce(const ForcePtr& item) {
+    detail::EditElements(record_->Forces, Animation().RevisionNodeOf()).Add(item);
+}
+void Particle3DEffect::InsertForce(std::size_t index, const ForcePtr& item) {
+    detail::EditElements(record_->Forces, Animation().RevisionNodeOf()).Insert(index, item);
+}
+bool Particle3DEffect::RemoveForce(const ForcePtr& item) {
+    return detail::EditElements(record_->Forces, Animation().RevisionNodeOf()).Remove(item);
+}
+ForcePtr Particle3DEffect::RemoveForceAt(std::size_t index) {
+    return detail::EditElements(record_->Forces, Animation().RevisionNodeOf()).RemoveAt(index);
+}
+void Particle3DEffect::MoveForce(std::size_t from, std::size_t to) {
+    detail::EditElements(record_->Forces, Animation().RevisionNodeOf()).Move(from, to);
+}
+ForcePtr Particle3DEffect::ReplaceForce(std::size_t index, const ForcePtr& item) {
+    return detail::EditElements(record_->Forces, Animation().RevisionNodeOf()).Replace(index, item);
+}
+void Particle3DEffect::SetForces(const ForcePtrList& items) {
+    detail::EditElements(record_->Forces, Animation().RevisionNodeOf()).Set(items);
 }
 const DeflectorPtrList& Particle3DEffect::Deflectors() const {
     return record_->Deflectors;
+}
+void Particle3DEffect::AddDeflector(const DeflectorPtr& item) {
+    detail::EditElements(record_->Deflectors, Animation().RevisionNodeOf()).Add(item);
+}
+void Particle3DEffect::InsertDeflector(std::size_t index, const DeflectorPtr& item) {
+    detail::EditElements(record_->Deflectors, Animation().RevisionNodeOf()).Insert(index, item);
+}
+bool Particle3DEffect::RemoveDeflector(const DeflectorPtr& item) {
+    return detail::EditElements(record_->Deflectors, Animation().RevisionNodeOf()).Remove(item);
+}
+DeflectorPtr Particle3DEffect::RemoveDeflectorAt(std::size_t index) {
+    return detail::EditElements(record_->Deflectors, Animation().RevisionNodeOf()).RemoveAt(index);
+}
+void Particle3DEffect::MoveDeflector(std::size_t from, std::size_t to) {
+    detail::EditElements(record_->Deflectors, Animation().RevisionNodeOf()).Move(from, to);
+}
+DeflectorPtr Particle3DEffect::ReplaceDeflector(std::size_t index, const DeflectorPtr& item) {
+    return detail::EditElements(record_->Deflectors, Animation().RevisionNodeOf()).Replace(index, item);
+}
+void Particle3DEffect::SetDeflectors(const DeflectorPtrList& items) {
+    detail::EditElements(record_->Deflectors, Animation().RevisionNodeOf()).Set(items);
+}
+
+void Particle3DEffect::LinkElements() const {
+    const project::RevisionNodePtr& owner = Animation().RevisionNodeOf();
+    for (const EmitterSystemPtr& emitter : record_->EmitterSystems)
+        detail::LinkElement(emitter, owner);
+    for (const ForcePtr& force : record_->Forces)
+        detail::LinkElement(force, owner);
+    for (const DeflectorPtr& deflector : record_->Deflectors)
+        detail::LinkElement(deflector, owner);
 }
 
 std::vector<project::ParticleLayerPtr>& Particle3DEffect::KeptLayers() const {
@@ -170,6 +241,17 @@ std::vector<project::ParticleLayerPtr>& Particle3DEffect::KeptLayers() const {
 
 const std::shared_ptr<ParticleSolver>& Particle3DEffect::Solver() const {
     return record_->Solver;
+}
+
+void Particle3DEffect::DrawColorOverlifeFrom(const ParticleSystemPtr& system,
+                                             project::PropertyManagerPtr curve) {
+    record_->DrawnSystem = system;
+    record_->DrawnColorOverlife = std::move(curve);
+}
+
+const PropertyManager* Particle3DEffect::DrawnColorOverlife(const ParticleSystem& system) const {
+    const std::shared_ptr<const ParticleSystem> drawn = record_->DrawnSystem.lock();
+    return drawn.get() == &system ? record_->DrawnColorOverlife.get() : nullptr;
 }
 
 // --- writing ---------------------------------------------------------------------------------------------

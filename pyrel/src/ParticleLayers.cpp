@@ -40,7 +40,8 @@ int LoopedCurveTime(std::uint32_t loops, double life) {
 
 LayerSystem::Curve::Curve(const PropertyManager& manager, const char* curveKey, bool keyed,
                           bool gradientWithKey)
-    : key(curveKey), id(manager.GetPropertyID(curveKey)), staticValue(manager.StaticValue(id)) {
+    : source(&manager), key(curveKey), id(manager.GetPropertyID(curveKey)),
+      staticValue(manager.StaticValue(id)) {
     const project::KeyFrameList& keys = manager.KeyFrames(key);
     for (const int time : keys.Locations())
         keyValues.push_back(keys.At(time).Value());
@@ -62,12 +63,12 @@ LayerSystem::Curve::Curve(const PropertyManager& manager, const char* curveKey, 
     }
 }
 
-PropertyValue LayerSystem::Curve::At(const PropertyManager& manager, int time) const {
+PropertyValue LayerSystem::Curve::At(int time) const {
     if (!table.empty() && time >= 0 && time <= kCurveTableLast)
         return table[static_cast<std::size_t>(time)];
     if (keyValues.empty())
         return staticValue;
-    return ValueAt(manager, id, time);
+    return ValueAt(*source, id, time);
 }
 
 PropertyValue LayerSystem::Curve::WithKeyAt(int extraTime, const PropertyValue& value, int time) const {
@@ -99,7 +100,8 @@ PropertyValue LayerSystem::Curve::WithKeyAt(int extraTime, const PropertyValue& 
 
 // --- the systems of one call -------------------------------------------------------------------------
 
-LayerSystem::LayerSystem(const ParticleSystem& particleSystem, const SystemSnapshot* snapshot)
+LayerSystem::LayerSystem(const ParticleSystem& particleSystem, const SystemSnapshot* snapshot,
+                         const PropertyManager* drawnColorOverlife)
     : system(&particleSystem), reader(particleSystem, snapshot),
       alignToMotion(StaticValueOf<bool>(particleSystem.Animation(), "alignToMotion")),
       billboard(StaticValueOf<bool>(particleSystem.Animation(), "billboard")),
@@ -109,13 +111,14 @@ LayerSystem::LayerSystem(const ParticleSystem& particleSystem, const SystemSnaps
       applyColor(StaticValueOf<int>(particleSystem.Animation(), "applyColor")),
       applyAlpha(StaticValueOf<int>(particleSystem.Animation(), "applyAlpha")),
       colors(particleSystem.Color()),
-      color(particleSystem.Animation(), "colorOverlife", applyColor != 0 && colors.ColorType != 0,
+      color(drawnColorOverlife ? *drawnColorOverlife : particleSystem.Animation(), "colorOverlife",
+            applyColor != 0 && colors.ColorType != 0,
             applyColor != 0 && colors.ColorType == 1 && (colors.ColorMix == 2 || colors.ColorMix == 3)),
       alpha(particleSystem.Animation(), "alphaOverlife", applyAlpha != 0 && colors.AlphaType != 0,
             applyAlpha != 0 && colors.AlphaType == 1 && (colors.AlphaMix == 2 || colors.AlphaMix == 3)) {}
 
 LayerSystems::LayerSystems(const std::vector<std::shared_ptr<Particle>>& particles,
-                           const SnapshotSet* snapshots) {
+                           const SnapshotSet* snapshots, const DrawnCurveOf& drawnColorOverlife) {
     // The distinct systems with the index of their first particle, gathered in parallel (each
     // particle's first line is read once) and then put in particle order, so that the systems are
     // read in the same order at any thread count.
@@ -142,7 +145,8 @@ LayerSystems::LayerSystems(const std::vector<std::shared_ptr<Particle>>& particl
                         [system = system](const auto& entry) { return entry->system == system; });
         if (!known)
             systems_.push_back(
-                std::make_unique<LayerSystem>(*system, snapshots ? snapshots->Find(system) : nullptr));
+                std::make_unique<LayerSystem>(*system, snapshots ? snapshots->Find(system) : nullptr,
+                                              drawnColorOverlife ? drawnColorOverlife(*system) : nullptr));
     }
 }
 
@@ -157,7 +161,6 @@ const LayerSystem& LayerSystems::Of(const Particle& particle) const {
 // --- colour --------------------------------------------------------------------------------------------
 
 KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& particle) {
-    const PropertyManager& pm = system.system->Animation();
     const SystemReader& reader = system.reader;
     const ColorSettings& cs = system.colors;
     const int T = lib::TruncToInt32(particle.PropertyTime);
@@ -208,7 +211,7 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
                 sample =
                     system.color.WithKeyAt(cs.ColorMix == 2 ? -1 : 1001, KtColorRGBA_32f{r, gr, b, a}, t);
             else
-                sample = system.color.At(pm, t);
+                sample = system.color.At(t);
         } else {
             lib::FirstOutputs<1> g2(reader.Value<unsigned>(P::Seed, T) + particle.Seed + 6u);
             if (cs.ColorUseKey) {
@@ -217,7 +220,7 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
                                     : system.color.keyValues[lib::UniformUnsignedFromOutput(
                                           g2(), 0u, static_cast<std::uint32_t>(count - 1))];
             } else {
-                sample = system.color.At(pm, lib::UniformIntFromOutput(g2(), 0, 1000));
+                sample = system.color.At(lib::UniformIntFromOutput(g2(), 0, 1000));
             }
         }
         KtColorRGBA_32f c = boost::get<KtColorRGBA_32f>(sample);
@@ -237,7 +240,7 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
             if (cs.AlphaMix == 2 || cs.AlphaMix == 3)
                 sample = system.alpha.WithKeyAt(cs.AlphaMix == 2 ? -1 : 1001, a, t);
             else
-                sample = system.alpha.At(pm, t);
+                sample = system.alpha.At(t);
         } else {
             lib::FirstOutputs<1> g2(reader.Value<unsigned>(P::Seed, T) + particle.Seed + 7u);
             if (cs.AlphaUseKey) {
@@ -246,7 +249,7 @@ KtColorRGBA_32f ComputeParticleColor(const LayerSystem& system, const Particle& 
                                     : system.alpha.keyValues[lib::UniformUnsignedFromOutput(
                                           g2(), 0u, static_cast<std::uint32_t>(count - 1))];
             } else {
-                sample = system.alpha.At(pm, lib::UniformIntFromOutput(g2(), 0, 1000));
+                sample = system.alpha.At(lib::UniformIntFromOutput(g2(), 0, 1000));
             }
         }
         float value = boost::get<float>(sample);
@@ -378,7 +381,9 @@ void Particle3DEffect::CreateLayers(const std::vector<std::shared_ptr<Particle>>
         detail::ReleaseParticleLayers(KeptLayers());
         return;
     }
-    const detail::LayerSystems systems(particles, detail::SolverAccess::Snapshots(*Solver()));
+    const detail::LayerSystems systems(
+        particles, detail::SolverAccess::Snapshots(*Solver()),
+        [this](const ParticleSystem& system) { return DrawnColorOverlife(system); });
     detail::LayerCall call;
     call.renderedSystemCount = TotalRenderedParticleSystems();
     call.preview = detail::StaticValueOf<bool>(Animation(), "preview");

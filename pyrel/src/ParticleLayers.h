@@ -17,6 +17,7 @@
 #include <tbb/enumerable_thread_specific.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,9 @@ namespace oxel::pyrel::detail {
 
 // What the records of one particle system read, gathered before the parallel loop.
 struct LayerSystem {
-    LayerSystem(const ParticleSystem& system, const SystemSnapshot* snapshot);
+    // drawnColorOverlife, when given, holds the "colorOverlife" read in place of the system's own.
+    LayerSystem(const ParticleSystem& system, const SystemSnapshot* snapshot,
+                const project::PropertyManager* drawnColorOverlife = nullptr);
 
     const ParticleSystem* system;
     SystemReader reader;
@@ -42,10 +45,12 @@ struct LayerSystem {
     struct Curve {
         Curve(const project::PropertyManager& manager, const char* key, bool keyed, bool gradientWithKey);
         // The value at time, from the table when it has one.
-        project::PropertyValue At(const project::PropertyManager& manager, int time) const;
+        project::PropertyValue At(int time) const;
         // The value at time with an extra key of value at extraTime, on this thread's copy.
         project::PropertyValue WithKeyAt(int extraTime, const project::PropertyValue& value, int time) const;
 
+        // The manager the curve was read from, which the layer building keeps alive.
+        const project::PropertyManager* source;
         const char* key;
         project::PropertyManager::PropertyID id;
         project::PropertyValue staticValue;
@@ -61,7 +66,10 @@ struct LayerSystem {
 // The systems of one call, found by particle.
 class LayerSystems {
 public:
-    LayerSystems(const std::vector<std::shared_ptr<Particle>>& particles, const SnapshotSet* snapshots);
+    // The curve a draw reads in place of a system's "colorOverlife", or null for the system's own.
+    using DrawnCurveOf = std::function<const project::PropertyManager*(const ParticleSystem&)>;
+    LayerSystems(const std::vector<std::shared_ptr<Particle>>& particles, const SnapshotSet* snapshots,
+                 const DrawnCurveOf& drawnColorOverlife = {});
     const LayerSystem& Of(const Particle& particle) const;
 
 private:

@@ -58,8 +58,8 @@ std::size_t RoomLeft(std::size_t held) {
 
 } // namespace
 
-ParticleSolver::ParticleSolver(EmitterSystemPtrList& emitterSystems, DeflectorPtrList& deflectors,
-                               ForcePtrList& forces)
+ParticleSolver::ParticleSolver(const EmitterSystemPtrList& emitterSystems, const DeflectorPtrList& deflectors,
+                               const ForcePtrList& forces)
     : EmitterSystemList(emitterSystems), DeflectorList(deflectors), ForceList(forces) {}
 
 ParticleSolver::~ParticleSolver() = default;

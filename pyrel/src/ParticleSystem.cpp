@@ -1,5 +1,6 @@
 #include <pyrel/ParticleSystem.h>
 
+#include "ElementLinks.h"
 #include "ElementReading.h"
 #include "ElementSupport.h"
 
@@ -12,6 +13,7 @@
 #include <project/XmlHelpers.h>
 
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -165,7 +167,10 @@ struct ParticleSystem::Record {
     FrameStrategyPtr FrameStrategy;
     TextureListPtr TextureList;
     std::array<PropertyManager::PropertyID, kParticleSystemPropertyCount> PropertyIDs{};
-    std::uint64_t RenderID = 0;
+    // Given out by the solver when a simulation restarts, on the lane that draws, while the
+    // program's thread may copy the system for a snapshot: a number of the drawing, not of the
+    // document, so it raises nothing and is only kept race-free.
+    std::atomic<std::uint64_t> RenderID{0};
 };
 
 ParticleSystem::ParticleSystem(float particlesPerSecond, float speed)
@@ -176,6 +181,7 @@ ParticleSystem::ParticleSystem(float particlesPerSecond, float speed)
     record_->TextureList->SetParentID(ID());
     InitializeProperties(particlesPerSecond, speed);
     CachePropertyIDs();
+    detail::LinkTree(*this);
 }
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
@@ -186,11 +192,12 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
     record_->FrameStrategy = source.FrameStrategy->Clone();
     record_->TextureList = pyrel::TextureList::Copy(source.TextureList);
     record_->PropertyIDs = source.PropertyIDs;
-    record_->RenderID = source.RenderID;
+    record_->RenderID.store(source.RenderID.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (record_->FreeEmitterSystem)
         record_->FreeEmitterSystem->SetParentID(ID());
     record_->FrameStrategy->SetParentID(ID());
     record_->TextureList->SetParentID(ID());
+    detail::LinkTree(*this);
 }
 
 ParticleSystem::ParticleSystem() : NamedPart(L"Particle System"), record_(std::make_unique<Record>()) {}
@@ -271,6 +278,7 @@ ParticleSystemPtr ParticleSystem::Read(const std::wstring& text, project::Projec
         RaiseMassToOne(system->Animation());
     detail::RequireProperties(system->Animation(), *kDeclared);
     system->CachePropertyIDs();
+    detail::LinkTree(*system);
     return system;
 }
 
@@ -286,8 +294,9 @@ ParticleSystemPtr ParticleSystem::CreateFreeEmitters() {
     freeEmitter->SetParentID(carrier->ID());
     ParticleSystemPtr emitted(new ParticleSystem(50.0f, 50.0f));
     emitted->SetParentID(freeEmitter->ID());
-    freeEmitter->ParticleSystems().Append(emitted);
+    freeEmitter->AddParticleSystem(emitted);
     carrier->record_->FreeEmitterSystem = freeEmitter;
+    detail::LinkTree(*carrier);
     return carrier;
 }
 
@@ -311,8 +320,9 @@ void ParticleSystem::CachePropertyIDs() {
 
 // --- accessors ---------------------------------------------------------------------------------------
 
-ColorSettings& ParticleSystem::Color() {
-    return record_->Color;
+void ParticleSystem::EditColor(const std::function<void(ColorSettings&)>& edit) {
+    edit(record_->Color);
+    RaiseRevision();
 }
 const ColorSettings& ParticleSystem::Color() const {
     return record_->Color;
@@ -335,10 +345,10 @@ PropertyManager::PropertyID ParticleSystem::GetPropertyID(ParticleSystemProperty
 }
 
 std::uint64_t ParticleSystem::RenderID() const {
-    return record_->RenderID;
+    return record_->RenderID.load(std::memory_order_relaxed);
 }
 void ParticleSystem::SetRenderID(std::uint64_t renderID) {
-    record_->RenderID = renderID;
+    record_->RenderID.store(renderID, std::memory_order_relaxed);
 }
 
 void ParticleSystem::SetFrameStrategy(pyrel::FrameStrategy::StrategyType type) {
@@ -346,7 +356,7 @@ void ParticleSystem::SetFrameStrategy(pyrel::FrameStrategy::StrategyType type) {
     if (!strategy)
         throw std::invalid_argument("Unknown frame strategy kind " + std::to_string(int(type)));
     strategy->SetParentID(ID());
-    record_->FrameStrategy = strategy;
+    detail::SwapPart(record_->FrameStrategy, strategy, RevisionNodeOf());
 }
 
 // --- writing and textures ------------------------------------------------------------------------------

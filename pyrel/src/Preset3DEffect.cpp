@@ -179,4 +179,9 @@ void Preset3DEffect::SetInner(project::Effect3DPtr inner) {
     inner_ = std::move(inner);
 }
 
+void Preset3DEffect::DrawInnerColorOverlifeFrom(const std::shared_ptr<ParticleSystem>& system,
+                                                project::PropertyManagerPtr curve) {
+    Inner().DrawColorOverlifeFrom(system, std::move(curve));
+}
+
 } // namespace oxel::pyrel

@@ -11,7 +11,7 @@ TextureListPtr InstalledList(std::initializer_list<const wchar_t*> files, std::u
                              project::ProjectTextureImageCache& cache) {
     TextureListPtr list = TextureList::Create();
     for (const wchar_t* file : files)
-        list->Textures().Append(PyrelTexture::Create(file, cache, elements, true));
+        list->AddTexture(PyrelTexture::Create(file, cache, elements, true));
     return list;
 }
 
@@ -32,14 +32,16 @@ void ApplyColorAndAlpha(project::PropertyManager& p) {
 
 void FadeOverlife(ParticleSystem& system, OverlifeKeys alpha) {
     ApplyColorAndAlpha(system.Animation());
-    system.Color().AlphaType = 1;
+    system.EditColor([](ColorSettings& colors) { colors.AlphaType = 1; });
     mapping::SetKeys(system.Animation(), "alphaOverlife", alpha);
 }
 
 void TintOverlife(ParticleSystem& system, OverlifeKeys color) {
     ApplyColorAndAlpha(system.Animation());
-    system.Color().ColorType = 2;
-    system.Color().ColorMix = 1;
+    system.EditColor([](ColorSettings& colors) {
+        colors.ColorType = 2;
+        colors.ColorMix = 1;
+    });
     mapping::SetKeys(system.Animation(), "colorOverlife", color);
 }
 

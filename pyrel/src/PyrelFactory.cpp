@@ -43,7 +43,7 @@ project::Effect3DPtr MakeMuzzleFlash(project::ProjectTextureImageCache& cache) {
          {L"muzzleFlash1.png", L"muzzleFlash2.png", L"muzzleFlash3.png", L"muzzleFlash4.png"}) {
         PyrelTexturePtr texture = PyrelTexture::Create(file, cache, 1, true);
         texture->SetParentID(list->ID());
-        list->Textures().Append(texture);
+        list->AddTexture(texture);
     }
     return effect;
 }

@@ -57,7 +57,7 @@ void Rain3DEffect::Initialize() {
     emitter.SetDirectionStrategy(DirectionStrategy::Cone);
 
     ParticleSystem& system = *emitter.ParticleSystems()[0];
-    system.TextureList()->Textures().Append(texture_);
+    system.TextureList()->AddTexture(texture_);
     PropertyManager& p = system.Animation();
     p.SetStaticValue("alignToMotion", true);
     preset::FadeOverlife(system, {{0, 0.31f}, {1000, 0.0f}});

@@ -57,7 +57,7 @@ void SciFiShockwave3DEffect::Initialize() {
     EmitterSystem& emitter = *Inner().EmitterSystems()[0];
     ParticleSystemPtr trailSystem = ParticleSystem::Create();
     trailSystem->SetParentID(emitter.ID());
-    emitter.ParticleSystems().Append(trailSystem);
+    emitter.AddParticleSystem(trailSystem);
     // The disc lies in the ground plane: the ring spreads out horizontally.
     emitter.Shape()->Animation().SetStaticValue("rotationX", 90.0f);
     emitter.SetDirectionStrategy(DirectionStrategy::Disc);
@@ -74,7 +74,7 @@ void SciFiShockwave3DEffect::Initialize() {
     t.SetStaticValue("alignToMotion", true);
     t.SetStaticValue("blend", 2);
     preset::FadeOverlife(trail, {{900, 1.0f}, {1000, 0.0f}});
-    trail.Color().AlphaMix = 1;
+    trail.EditColor([](ColorSettings& colors) { colors.AlphaMix = 1; });
     t.SetStaticValue("seed", 2u);
     t.SetStaticValue("scale", 0.7f);
     t.SetStaticValue("scaleVariation", 0.3f);

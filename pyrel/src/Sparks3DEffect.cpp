@@ -42,15 +42,15 @@ void Sparks3DEffect::Initialize() {
     EmitterSystem& emitter = *inner.EmitterSystems()[0];
     ParticleSystemPtr starSystem = ParticleSystem::Create();
     starSystem->SetParentID(emitter.ID());
-    emitter.ParticleSystems().Append(starSystem);
+    emitter.AddParticleSystem(starSystem);
     // The burst happens during a pre-roll of 1 s.
     inner.Animation().SetStaticValue("timeShift", -1.0f);
     emitter.SetDirectionStrategy(DirectionStrategy::Cone);
 
     ParticleSystem& streak = *emitter.ParticleSystems()[0];
     ParticleSystem& star = *emitter.ParticleSystems()[1];
-    streak.TextureList()->Textures().Append(streak_);
-    star.TextureList()->Textures().Append(star_);
+    streak.TextureList()->AddTexture(streak_);
+    star.TextureList()->AddTexture(star_);
 
     PropertyManager& s = streak.Animation();
     s.SetStaticValue("blend", 2);

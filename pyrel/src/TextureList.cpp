@@ -3,6 +3,8 @@
 #include "ElementReading.h"
 #include "ElementSupport.h"
 
+#include <project/ListEdits.h>
+
 namespace oxel::pyrel {
 
 using kcore::KtID;
@@ -40,7 +42,7 @@ TextureListPtr TextureList::CreateFromXmlElement(const void* element,
 
 TextureList::TextureList() : record_(std::make_unique<Record>()) {}
 
-TextureList::TextureList(const TextureList& other) : record_(std::make_unique<Record>()) {
+TextureList::TextureList(const TextureList& other) : Revisioned(other), record_(std::make_unique<Record>()) {
     record_->ParentID = other.record_->ParentID;
     for (const PyrelTexturePtr& texture : other.record_->Textures) {
         PyrelTexturePtr copy = PyrelTexture::Copy(texture);
@@ -66,15 +68,45 @@ const KtID& TextureList::ParentID() const {
 }
 void TextureList::SetParentID(const KtID& parentID) {
     record_->ParentID = parentID;
+    RaiseRevision();
 }
 void TextureList::ClearParentID() {
     record_->ParentID.Clear();
-}
-PyrelTexturePtrList& TextureList::Textures() {
-    return record_->Textures;
+    RaiseRevision();
 }
 const PyrelTexturePtrList& TextureList::Textures() const {
     return record_->Textures;
+}
+void TextureList::AddTexture(const PyrelTexturePtr& texture) {
+    InsertTexture(record_->Textures.Count(), texture);
+}
+void TextureList::InsertTexture(std::size_t index, const PyrelTexturePtr& texture) {
+    project::edits::InsertAt(record_->Textures, index, texture);
+    RaiseRevision();
+}
+bool TextureList::RemoveTexture(const PyrelTexturePtr& texture) {
+    if (!project::edits::RemoveItem(record_->Textures, texture))
+        return false;
+    RaiseRevision();
+    return true;
+}
+PyrelTexturePtr TextureList::RemoveTextureAt(std::size_t index) {
+    PyrelTexturePtr removed = project::edits::RemoveAt(record_->Textures, index);
+    RaiseRevision();
+    return removed;
+}
+void TextureList::MoveTexture(std::size_t from, std::size_t to) {
+    project::edits::MoveItem(record_->Textures, from, to);
+    RaiseRevision();
+}
+PyrelTexturePtr TextureList::ReplaceTexture(std::size_t index, const PyrelTexturePtr& texture) {
+    PyrelTexturePtr old = project::edits::Replace(record_->Textures, index, texture);
+    RaiseRevision();
+    return old;
+}
+void TextureList::SetTextures(const PyrelTexturePtrList& textures) {
+    record_->Textures = textures;
+    RaiseRevision();
 }
 
 void TextureList::Serialize(void* doc, void* parent, const project::ProjectTextureImageCache& cache) const {

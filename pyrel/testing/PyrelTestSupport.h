@@ -44,6 +44,10 @@ namespace oxel::pyrel {
 // Reaches the private steps that the suites check on their own.
 struct PyrelTestAccess {
     static ParticleSolver& SolverOf(const Particle3DEffect& effect) { return *effect.Solver(); }
+    static const project::PropertyManager* DrawnColorOverlife(const Particle3DEffect& effect,
+                                                              const ParticleSystem& system) {
+        return effect.DrawnColorOverlife(system);
+    }
     static kcore::matl::KtPoint3_32f ShapeUnitPosition(const EmitterShape& shape, std::uint32_t seed) {
         return shape.ShapeUnitPosition(seed);
     }

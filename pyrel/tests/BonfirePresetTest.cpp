@@ -13,10 +13,13 @@
 #include <pyrel/PyrelFactory.h>
 #include <pyrel/TextureList.h>
 
+#include <project/Effect3DLayer.h>
 #include <project/ProjectTextureImageCache.h>
 #include <project/TextureImage.h>
 
+#include <atomic>
 #include <thread>
+#include <utility>
 
 namespace oxel::pyrel {
 namespace {
@@ -40,6 +43,13 @@ PropertyManager& PS(const project::Effect3DPtr& e, std::size_t i) {
 }
 PropertyManager& Direction(const project::Effect3DPtr& e, std::size_t i) {
     return ES(e, i).DirectionStrategy()->Animation();
+}
+// The smoke's colour over life the last draw worked out: no key while nothing was drawn.
+const project::KeyFrameList& DrawnOverlife(const project::Effect3DPtr& e) {
+    static const project::KeyFrameList none;
+    const PropertyManager* drawn =
+        PyrelTestAccess::DrawnColorOverlife(PresetTestAccess::Inner(e), *ES(e, kSmoke).ParticleSystems()[0]);
+    return drawn ? drawn->KeyFrames("colorOverlife") : none;
 }
 PropertyValue At(const PropertyManager& p, const char* key, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> engine;
@@ -152,14 +162,15 @@ TEST(BonfirePreset, DefaultsGiveTheWorkedFigures) {
     EXPECT_NEAR(cone[1], 90.0f, 1e-4);
     EXPECT_NEAR(cone[2], 0.0f, 1e-4);
 
-    // The smoke's colour over life comes with the first frame drawn.
-    EXPECT_TRUE(PS(e, kSmoke).KeyFrames("colorOverlife").IsEmpty());
+    // The smoke's colour over life comes with the first frame drawn, and stays out of the system.
+    EXPECT_TRUE(DrawnOverlife(e).IsEmpty());
     pyreltest::CompositionFixture fixture;
     std::vector<project::ParticleLayerPtr> layers;
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 0, layers);
-    const auto& overLife = PS(e, kSmoke).KeyFrames("colorOverlife");
+    const auto& overLife = DrawnOverlife(e);
     ASSERT_EQ(overLife.Locations(), std::vector<int>{1000});
     EXPECT_TRUE(overLife.At(1000).Value() == PropertyValue(KtColorRGBA_32f{1, 1, 1, 1}));
+    EXPECT_TRUE(PS(e, kSmoke).KeyFrames("colorOverlife").IsEmpty());
     EXPECT_FALSE(layers.empty());
 }
 
@@ -275,25 +286,142 @@ TEST(BonfirePreset, TheSmokeColourKeyFollowsTheFrameDrawn) {
     PropertyManager& user = e->Animation();
     pyreltest::CompositionFixture fixture; // 25 fps: 40 ms per frame
     std::vector<project::ParticleLayerPtr> layers;
-    const auto& overLife = PS(e, kSmoke).KeyFrames("colorOverlife");
+    const auto overLife = [&] { return DrawnOverlife(e); };
     user.SetStaticValue("smokeColorFromFire", 55.55f);
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 0, layers);
-    EXPECT_EQ(overLife.Locations(), std::vector<int>{555});
+    EXPECT_EQ(overLife().Locations(), std::vector<int>{555});
     user.SetStaticValue("smokeColorFromFire", 0.0f);
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 0, layers);
-    EXPECT_EQ(overLife.Locations(), std::vector<int>{0});
+    EXPECT_EQ(overLife().Locations(), std::vector<int>{0});
 
     user.SetKeyFrame("smokeColorFromFire", 0, 0.0f);
     user.SetKeyFrame("smokeColorFromFire", 400, 40.0f);
     user.SetKeyFrame("smokeColor", 0, KtColorRGBA_32f{0, 0, 0, 1});
     user.SetKeyFrame("smokeColor", 400, KtColorRGBA_32f{1, 1, 1, 1});
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 5, layers); // 200 ms
-    ASSERT_EQ(overLife.Locations(), std::vector<int>{200});
-    EXPECT_TRUE(overLife.At(200).Value() == At(user, "smokeColor", 200));
+    ASSERT_EQ(overLife().Locations(), std::vector<int>{200});
+    EXPECT_TRUE(overLife().At(200).Value() == At(user, "smokeColor", 200));
     // The motion-blur form takes its time from the current frame, the third int.
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 1, 2, 10, layers); // 400 ms
-    ASSERT_EQ(overLife.Locations(), std::vector<int>{400});
-    EXPECT_TRUE(overLife.At(400).Value() == PropertyValue(KtColorRGBA_32f{1, 1, 1, 1}));
+    ASSERT_EQ(overLife().Locations(), std::vector<int>{400});
+    EXPECT_TRUE(overLife().At(400).Value() == PropertyValue(KtColorRGBA_32f{1, 1, 1, 1}));
+}
+
+// The revisions of the document around a bonfire: its project, its layer, its own properties and
+// every part of its inner effect.
+std::vector<std::uint64_t> Revisions(const pyreltest::CompositionFixture& fixture,
+                                     const project::Effect3DLayerPtr& layer, const project::Effect3DPtr& e) {
+    const Particle3DEffect& inner = PresetTestAccess::Inner(e);
+    std::vector<std::uint64_t> revisions{fixture.project->Revision(), fixture.composition->Revision(),
+                                         layer->Revision(), e->Animation().Revision(),
+                                         inner.Animation().Revision()};
+    for (const EmitterSystemPtr& emitter : inner.EmitterSystems()) {
+        revisions.push_back(std::as_const(*emitter).Animation().Revision());
+        revisions.push_back(std::as_const(*emitter->Shape()).Animation().Revision());
+        revisions.push_back(std::as_const(*emitter->DirectionStrategy()).Animation().Revision());
+        for (const ParticleSystemPtr& system : std::as_const(*emitter).ParticleSystems())
+            revisions.push_back(std::as_const(*system).Animation().Revision());
+    }
+    return revisions;
+}
+
+// Drawing runs on a render lane while the program's thread edits: it must write nothing of the
+// document, in either form, however the smoke's colour is keyed.
+TEST(BonfirePreset, DrawingWritesNothingOfTheDocument) {
+    project::ProjectTextureImageCache cache;
+    pyreltest::CompositionFixture fixture;
+    const auto e = Bonfire3DEffect::Create(cache);
+    const auto layer = project::Effect3DLayer::Create(e, L"Bonfire");
+    layer->SetParentComposition(fixture.composition);
+    fixture.composition->AddLayer(layer);
+    PropertyManager& user = e->Animation();
+    user.SetKeyFrame("smokeColorFromFire", 0, 0.0f);
+    user.SetKeyFrame("smokeColorFromFire", 400, 40.0f);
+    user.SetKeyFrame("smokeColor", 0, KtColorRGBA_32f{0, 0, 0, 1});
+    user.SetKeyFrame("smokeColor", 400, KtColorRGBA_32f{1, 1, 1, 1});
+    e->DataChanged();
+    const std::vector<std::uint64_t> before = Revisions(fixture, layer, e);
+    std::vector<project::ParticleLayerPtr> layers;
+    for (int frame = 0; frame < 12; ++frame) {
+        e->GetParticleLayers(fixture.project, fixture.composition, layer, frame, layers);
+        e->GetParticleLayers(fixture.project, fixture.composition, layer, frame, frame + 1, frame, layers);
+    }
+    EXPECT_FALSE(layers.empty());
+    EXPECT_EQ(Revisions(fixture, layer, e), before);
+}
+
+// The drawn smoke is the smoke of the same effect whose system holds the frame's colour key, as a
+// draw once wrote it: the pictures stay as they were.
+TEST(BonfirePreset, TheDrawnSmokeIsTheSmokeKeyedForTheFrame) {
+    project::ProjectTextureImageCache cache;
+    pyreltest::CompositionFixture fixture; // 25 fps: 40 ms per frame
+    const auto e = Bonfire3DEffect::Create(cache);
+    PropertyManager& user = e->Animation();
+    user.SetStaticValue("fireIntensity", 10.0f);
+    user.SetStaticValue("emberAmount", 10.0f);
+    user.SetKeyFrame("smokeColorFromFire", 0, 0.0f);
+    user.SetKeyFrame("smokeColorFromFire", 400, 80.0f);
+    user.SetKeyFrame("smokeColor", 0, KtColorRGBA_32f{0.2f, 0.1f, 0.0f, 1});
+    user.SetKeyFrame("smokeColor", 400, KtColorRGBA_32f{1, 1, 1, 0.5f});
+    e->DataChanged();
+    const project::Effect3DPtr keyed = PresetTestAccess::InnerEffect(e)->Clone();
+    PropertyManager& smoke = std::static_pointer_cast<Particle3DEffect>(keyed)
+                                 ->EmitterSystems()[kSmoke]
+                                 ->ParticleSystems()[0]
+                                 ->Animation();
+    std::vector<project::ParticleLayerPtr> drawn, expected;
+    std::size_t compared = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        const int time = frame * 40;
+        smoke.ClearKeyFrames("colorOverlife");
+        smoke.SetKeyFrame("colorOverlife",
+                          static_cast<int>(boost::get<float>(At(user, "smokeColorFromFire", time)) * 10.0f),
+                          At(user, "smokeColor", time));
+        e->GetParticleLayers(fixture.project, fixture.composition, nullptr, frame, drawn);
+        keyed->GetParticleLayers(fixture.project, fixture.composition, nullptr, frame, expected);
+        ASSERT_EQ(drawn.size(), expected.size()) << "frame " << frame;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            ASSERT_TRUE(drawn[i]->Color == expected[i]->Color) << "frame " << frame << ", particle " << i;
+            ASSERT_TRUE(drawn[i]->Position == expected[i]->Position)
+                << "frame " << frame << ", particle " << i;
+            EXPECT_EQ(drawn[i]->TexturePath, expected[i]->TexturePath);
+        }
+        compared += drawn.size();
+    }
+    EXPECT_GT(compared, 0u);
+}
+
+// A render lane draws the bonfire that the program's thread copies for its next snapshot (the copy
+// reads every part of the inner effect) while it writes the copy it made before: the draw must
+// write nothing that the copy reads, and the copies share nothing with the drawn effect.
+TEST(BonfirePreset, ALaneDrawsWhileTheProgramCopiesAndWrites) {
+    project::ProjectTextureImageCache cache;
+    pyreltest::CompositionFixture fixture;
+    const auto e = Bonfire3DEffect::Create(cache);
+    PropertyManager& user = e->Animation();
+    user.SetStaticValue("fireIntensity", 10.0f);
+    user.SetStaticValue("emberAmount", 10.0f);
+    user.SetKeyFrame("smokeColorFromFire", 0, 0.0f);
+    user.SetKeyFrame("smokeColorFromFire", 400, 40.0f);
+    e->DataChanged();
+    std::atomic<bool> drawing{true};
+    std::thread lane([&] {
+        std::vector<project::ParticleLayerPtr> layers;
+        for (int frame = 0; frame < 15; ++frame)
+            e->GetParticleLayers(fixture.project, fixture.composition, nullptr, frame, layers);
+        drawing = false;
+    });
+    std::size_t copies = 0;
+    do {
+        const project::Effect3DPtr copy = e->Clone();
+        copy->Animation().SetStaticValue("smokeDensity", float(copies % 50));
+        copy->DataChanged();
+        EXPECT_TRUE(PS(copy, kSmoke).KeyFrames("colorOverlife").IsEmpty());
+        ++copies;
+    } while (drawing);
+    lane.join();
+    EXPECT_GT(copies, 0u);
+    EXPECT_EQ(DrawnOverlife(e).Locations(), std::vector<int>{400});
 }
 
 TEST(BonfirePreset, CloneCopiesTheCurrentStateAndSharesNothing) {
@@ -382,7 +510,7 @@ TEST(BonfirePreset, DrawingAndDataChangesOnTwoThreadsDoNotOverlap) {
     drawing.join();
     std::vector<project::ParticleLayerPtr> layers;
     e->GetParticleLayers(fixture.project, fixture.composition, nullptr, 20, layers);
-    EXPECT_EQ(PS(e, kSmoke).KeyFrames("colorOverlife").Locations(), std::vector<int>{190});
+    EXPECT_EQ(DrawnOverlife(e).Locations(), std::vector<int>{190});
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST(ReaderConventions, RefusalsCarryTheCodeAndTheKeyOrNothing) {
 
 TEST(ReaderConventions, ListsReadTheirItemClassOnlyAndAreAlwaysWritten) {
     const Effect3DPtr source = Particle3DEffect::Create(EmitterShape::Point);
-    AsParticleEffect(source).Forces().Append(Force::Create(Collider::Global, ForceStrategy::Directional));
+    AsParticleEffect(source).AddForce(Force::Create(Collider::Global, ForceStrategy::Directional));
     const std::wstring text = source->Serialize(Cache());
     // A force among the emitter systems is passed over.
     const std::wstring mixed = Edited(text, [](QDomElement e) {
@@ -155,7 +155,7 @@ TEST(TextureReader, ListsReadTheirTexturesInOrderWithTheirOwnHolders) {
     for (auto [path, count, installed] : {std::tuple{L"/nowhere/a.png", 4u, false}, {L"b.png", 1u, true}}) {
         PyrelTexturePtr texture = PyrelTexture::Create(path, Cache(), count, installed);
         texture->SetParentID(KtID::Generate()); // not the list's identity
-        list->Textures().Append(texture);
+        list->AddTexture(texture);
     }
     QDomDocument doc;
     QDomElement element = WrittenPart(doc, list, Cache());
@@ -347,7 +347,7 @@ TEST(ParticleSystemReader, RequiredPartsAndPropertiesAndTheFreeEmitterSystem) {
 
     // A carrier's free emitter system is no root; the effect's emitter systems are.
     const Effect3DPtr effect = Particle3DEffect::Create(EmitterShape::Point);
-    AsParticleEffect(effect).EmitterSystems()[0]->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
+    AsParticleEffect(effect).EmitterSystems()[0]->AddFreeEmitter(ParticleSystem::CreateFreeEmitters());
     const Effect3DPtr read = Particle3DEffect::CreateFromXml(effect->Serialize(Cache()), Cache());
     const EmitterSystemPtr& root = AsParticleEffect(read).EmitterSystems()[0];
     EXPECT_TRUE(root->IsRootEmitter());
@@ -577,9 +577,9 @@ TEST(Particle3DEffectReader, VersionsTheTimeScaleFixUpAndTheRoundTrip) {
     const Effect3DPtr source = Particle3DEffect::Create(EmitterShape::Sphere);
     Particle3DEffect& effect = AsParticleEffect(source);
     effect.SetParentLayerID(KtID::Generate());
-    effect.Forces().Append(Force::Create(Collider::Global, ForceStrategy::Attraction));
-    effect.Deflectors().Append(Deflector::Create(Collider::Cuboid));
-    effect.Deflectors().Append(Deflector::Create(Collider::Layer));
+    effect.AddForce(Force::Create(Collider::Global, ForceStrategy::Attraction));
+    effect.AddDeflector(Deflector::Create(Collider::Cuboid));
+    effect.AddDeflector(Deflector::Create(Collider::Layer));
     // Layer bindings inside an effect are not checked while reading.
     const KtID layer = KtID::Generate();
     effect.EmitterSystems()[0]->Shape()->Animation().SetStaticValue("layerID", layer);
@@ -600,7 +600,7 @@ TEST(Particle3DEffectReader, VersionsTheTimeScaleFixUpAndTheRoundTrip) {
     EXPECT_TRUE(PyrelTestAccess::Solver(read).ResetPending);
     EXPECT_EQ(&PyrelTestAccess::Solver(read).DeflectorList, &AsParticleEffect(read).Deflectors())
         << "the solver works on the effect's own lists";
-    AsParticleEffect(read).EmitterSystems().Append(EmitterSystem::Create(EmitterShape::Point));
+    AsParticleEffect(read).AddEmitterSystem(EmitterSystem::Create(EmitterShape::Point));
     EXPECT_EQ(PyrelTestAccess::Solver(read).EmitterSystemList.Count(), 2u);
     EXPECT_EQ(PyrelTestAccess::Solver(read).ForceList.Count(), 1u);
 

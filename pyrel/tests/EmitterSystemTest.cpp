@@ -34,10 +34,10 @@ TEST(EmitterSystem, CopyIsDeepKeepsTheHolderAndReparentsWhatItHolds) {
     ParticleSystemPtr second = ParticleSystem::Create();
     second->SetName(L"Second");
     second->SetParentID(source->ID());
-    source->ParticleSystems().Append(second);
+    source->AddParticleSystem(second);
     ParticleSystemPtr carrier = ParticleSystem::CreateFreeEmitters();
     carrier->SetParentID(source->ID());
-    source->FreeEmitters().Append(carrier);
+    source->AddFreeEmitter(carrier);
     const std::wstring before = source->Serialize(ProjectTextureImageCache());
 
     const EmitterSystemPtr copy = EmitterSystem::Copy(source);
@@ -100,7 +100,7 @@ TEST(EmitterSystem, SettersInstallFreshPartsHeldByTheSystem) {
 TEST(EmitterSystem, WritesBothListWrappersAndNoRootFlag) {
     ProjectTextureImageCache cache;
     const EmitterSystemPtr empty = EmitterSystem::Create(EmitterShape::Point);
-    empty->ParticleSystems().Clear();
+    empty->SetParticleSystems({});
     QDomDocument doc;
     QDomElement element = Root(doc, empty->Serialize(cache));
     EXPECT_EQ(element.tagName(), "EmitterSystem");
@@ -119,7 +119,7 @@ TEST(EmitterSystem, WritesBothListWrappersAndNoRootFlag) {
     // Free emitter systems write the same: nothing tells a root system from a free one.
     const ParticleSystemPtr carrier = ParticleSystem::CreateFreeEmitters();
     const EmitterSystemPtr root = EmitterSystem::Create(EmitterShape::Point);
-    root->FreeEmitters().Append(carrier);
+    root->AddFreeEmitter(carrier);
     QDomDocument rootDoc;
     element = Root(rootDoc, root->Serialize(cache));
     EXPECT_EQ(ChildTags(element.firstChildElement("ParticleSystems")),

@@ -199,7 +199,7 @@ TEST(Evaluation, MotionBlurKeepsTheStateAtTheShutterOrAtBirth) {
     const EmitterShapePtr& shape = f.particles.EmitterSystems()[0]->Shape();
     Key(shape->Animation(), "position", 0, KtPoint3_32f(0, 0, 0));
     Key(shape->Animation(), "position", 10000, KtPoint3_32f(1000, 0, 0));
-    f.particles.EmitterSystems()[0]->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
+    f.particles.EmitterSystems()[0]->AddFreeEmitter(ParticleSystem::CreateFreeEmitters());
 
     // The same effect stepped plainly to the shutter's first frame gives the states to expect. The
     // first free emitter is born at 500 ms.
@@ -281,7 +281,7 @@ TEST(Evaluation, ANewbornAtRestLooksOneStepAheadAndIsPutBack) {
 TEST(Evaluation, GuardsGiveNoRecordsAndLeaveTheCache) {
     // No particles: the caller's records of an earlier call go, in both forms.
     Evaluation f;
-    f.particles.EmitterSystems().Clear();
+    f.particles.SetEmitterSystems({});
     f.effect->DataChanged();
     for (const bool motionBlur : {false, true}) {
         std::vector<ParticleLayerPtr> held{std::make_shared<ParticleLayer>(),
@@ -404,8 +404,8 @@ void Populate(Particle3DEffect& effect) {
     const EmitterSystemPtr& emitter = effect.EmitterSystems()[0];
     emitter->SetShape(EmitterShape::Sphere);
     emitter->SetDirectionStrategy(DirectionStrategy::Outwards);
-    emitter->ParticleSystems().Append(ParticleSystem::Create());
-    emitter->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
+    emitter->AddParticleSystem(ParticleSystem::Create());
+    emitter->AddFreeEmitter(ParticleSystem::CreateFreeEmitters());
     for (const ParticleSystemPtr& system : emitter->ParticleSystems()) {
         PropertyManager& pm = system->Animation();
         pm.SetStaticValue("particlesPerSecond", 2000.0f);
@@ -417,7 +417,7 @@ void Populate(Particle3DEffect& effect) {
             Key(pm, curve, 1000, 2.0f);
         }
         pm.SetStaticValue("applyColor", 2);
-        system->Color().ColorType = 1;
+        system->EditColor([&](ColorSettings& colors) { colors.ColorType = 1; });
         Key(pm, "colorOverlife", 0, kcore::KtColorRGBA_32f{1, 0, 0, 1});
         Key(pm, "colorOverlife", 1000, kcore::KtColorRGBA_32f{0, 0, 1, 1});
     }
@@ -426,7 +426,7 @@ void Populate(Particle3DEffect& effect) {
             system->Animation().SetStaticValue("attachStrength", 60.0f);
     ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
     force->SetStrategy(std::make_shared<ConstantForce>());
-    effect.Forces().Append(force);
+    effect.AddForce(force);
 }
 
 TEST(Evaluation, RecordsAreTheSameAtAnyThreadCount) {

@@ -212,8 +212,8 @@ TEST(Generation, ATextureIsPickedWithItsElementAndItsPathIsShared) {
     ProjectTextureImageCache cache;
     const EmitterSystemPtr emitter = Emitting(10, 10);
     const ParticleSystemPtr& system = emitter->ParticleSystems()[0];
-    system->TextureList()->Textures().Append(PyrelTexture::Create(file.toStdWString(), cache, 4, false));
-    system->TextureList()->Textures().Append(PyrelTexture::Create(file.toStdWString(), cache, 4, false));
+    system->TextureList()->AddTexture(PyrelTexture::Create(file.toStdWString(), cache, 4, false));
+    system->TextureList()->AddTexture(PyrelTexture::Create(file.toStdWString(), cache, 4, false));
 
     oxel::pyrel::detail::GenerationContext context;
     DrivenFactory f(emitter);
@@ -244,8 +244,7 @@ TEST(Generation, ParticlesMadeOnManyThreadsKeepTheirSystemAndPathAliveAndLetThem
     {
         EmitterSystemPtr emitter = Emitting(5000, 10);
         system = emitter->ParticleSystems()[0];
-        system.lock()->TextureList()->Textures().Append(
-            PyrelTexture::Create(file.toStdWString(), cache, 1, false));
+        system.lock()->TextureList()->AddTexture(PyrelTexture::Create(file.toStdWString(), cache, 1, false));
         tbb::global_control control(tbb::global_control::max_allowed_parallelism, 16);
         oxel::pyrel::detail::GenerationContext context;
         DrivenFactory f(emitter);

@@ -100,8 +100,8 @@ TEST(HostileText, ChainsOfCarriedEmitterSystemsEndAtSixteen) {
 
 TEST(HostileText, CutTextsAreRefusedAsNoElement) {
     const Effect3DPtr effect = Particle3DEffect::Create(EmitterShape::Cuboid);
-    AsParticleEffect(effect).Forces().Append(Force::Create(Collider::Cuboid, ForceStrategy::Turbulence));
-    AsParticleEffect(effect).Deflectors().Append(Deflector::Create(Collider::Layer));
+    AsParticleEffect(effect).AddForce(Force::Create(Collider::Cuboid, ForceStrategy::Turbulence));
+    AsParticleEffect(effect).AddDeflector(Deflector::Create(Collider::Layer));
     const std::wstring text = effect->Serialize(Cache());
     for (std::size_t length = 0; length < text.size(); length += text.size() / 97 + 1)
         ASSERT_EQ(Outcome([&] { Particle3DEffect::CreateFromXml(text.substr(0, length), Cache()); }),

@@ -66,7 +66,7 @@ struct Flash : ::testing::Test {
         }
         PyrelTexturePtr texture = PyrelTexture::Create(name.toStdWString(), cache, 1, true);
         texture->SetParentID(Muzzle().TextureList()->ID());
-        Muzzle().TextureList()->Textures().Append(texture);
+        Muzzle().TextureList()->AddTexture(texture);
     }
 
     QTemporaryDir dir;

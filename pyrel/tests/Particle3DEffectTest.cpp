@@ -73,15 +73,15 @@ Effect3DPtr FullEffect() {
     second->SetParentID(effect->ID());
     ParticleSystemPtr carrier = ParticleSystem::CreateFreeEmitters();
     carrier->SetParentID(second->ID());
-    second->FreeEmitters().Append(carrier);
-    particles.EmitterSystems().Append(second);
+    second->AddFreeEmitter(carrier);
+    particles.AddEmitterSystem(second);
     ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Attraction);
     force->SetParentID(effect->ID());
-    particles.Forces().Append(force);
+    particles.AddForce(force);
     for (Collider::ShapeType kind : {Collider::Cuboid, Collider::Layer}) {
         DeflectorPtr deflector = Deflector::Create(kind);
         deflector->SetParentID(effect->ID());
-        particles.Deflectors().Append(deflector);
+        particles.AddDeflector(deflector);
     }
     effect->SetParentLayerID(KtID::Generate());
     return effect;
@@ -190,7 +190,7 @@ TEST(LayerReferences, NamesEveryShapeAndEveryLayerCollider) {
     EXPECT_EQ(names[2].ObjectID, r.LayerCollider().ID());
     for (const ObjectPropertyList& entry : names)
         EXPECT_EQ(entry.PropertyNames, std::vector<std::string>{"layerID"});
-    r.particles.Deflectors().RemoveAt(1);
+    r.particles.RemoveDeflectorAt(1);
     EXPECT_EQ(r.effect->LayerReferencePropertyNames().size(), 2u)
         << "a cuboid collider holds no layer reference";
 }
@@ -316,7 +316,7 @@ TEST(LayerReferences, ALayerIsReferencedWhenItIsNamedOrAnAncestorOfANamedLayer) 
     EXPECT_FALSE(r.effect->IsLayerReferenced(fixture.composition, a->ID()));
     // Only layer colliders count among the deflectors.
     r.Set(1, KtID());
-    r.particles.Deflectors().RemoveAt(1);
+    r.particles.RemoveDeflectorAt(1);
     EXPECT_FALSE(r.effect->IsLayerReferenced(fixture.composition, c->ID()));
 }
 
@@ -343,10 +343,10 @@ TEST(RenderedSystems, TextureListsAndCountsFollowTheDrawnParticleSystems) {
     const Effect3DPtr effect = Particle3DEffect::Create(EmitterShape::Point);
     Particle3DEffect& particles = AsParticleEffect(effect);
     const EmitterSystemPtr emitter = particles.EmitterSystems()[0];
-    emitter->ParticleSystems().Append(ParticleSystem::Create());
+    emitter->AddParticleSystem(ParticleSystem::Create());
     const ParticleSystemPtr carrier = ParticleSystem::CreateFreeEmitters();
-    carrier->FreeEmitterSystem()->ParticleSystems().Append(ParticleSystem::Create());
-    emitter->FreeEmitters().Append(carrier);
+    carrier->FreeEmitterSystem()->AddParticleSystem(ParticleSystem::Create());
+    emitter->AddFreeEmitter(carrier);
     EXPECT_EQ(Access::TotalRenderedParticleSystems(effect), 4u);
 
     EXPECT_FALSE(effect->IsTextureListReferenced(carrier->TextureList()->ID()));
@@ -354,7 +354,7 @@ TEST(RenderedSystems, TextureListsAndCountsFollowTheDrawnParticleSystems) {
         carrier->FreeEmitterSystem()->ParticleSystems()[1]->TextureList()->ID()));
     EXPECT_TRUE(effect->IsTextureListReferenced(emitter->ParticleSystems()[1]->TextureList()->ID()));
     EXPECT_FALSE(effect->IsTextureListReferenced(KtID::Generate()));
-    particles.EmitterSystems().Clear();
+    particles.SetEmitterSystems({});
     EXPECT_EQ(Access::TotalRenderedParticleSystems(effect), 0u);
     EXPECT_FALSE(effect->IsTextureListReferenced(
         carrier->FreeEmitterSystem()->ParticleSystems()[1]->TextureList()->ID()));

@@ -26,7 +26,7 @@ TEST(ParticleLayers, OneRecordPerParticleInOrderWithItsSystemsValues) {
     CompositionFixture f;
     Particle3DEffect& effect = AsParticleEffect(f.effect);
     const EmitterSystemPtr& emitter = effect.EmitterSystems()[0];
-    emitter->ParticleSystems().Append(ParticleSystem::Create());
+    emitter->AddParticleSystem(ParticleSystem::Create());
     PropertyManager& second = emitter->ParticleSystems()[1]->Animation();
     second.SetStaticValue("alignToMotion", true);
     second.SetStaticValue("billboard", false);
@@ -115,23 +115,23 @@ TEST(ParticleColor, GradientsSampleTheLoopedLifeAndMixWithTheParticlesColour) {
     Colored c;
     c.Pm().SetStaticValue("applyColor", 1);
     c.Pm().SetStaticValue("applyAlpha", 1);
-    ColorSettings& cs = c.system->Color();
-    cs.ColorType = 1;
+    ParticleSystem& colored = *c.system;
+    colored.EditColor([&](ColorSettings& cs) { cs.ColorType = 1; });
     struct Row {
         std::uint32_t loops;
         double life;
         int sampled;
     };
     for (const Row& row : {Row{2, 0.75, 500}, Row{1, 0.9999, 999}, Row{3, 1.0, 0}}) {
-        cs.ColorLoops = row.loops;
+        colored.EditColor([&](ColorSettings& cs) { cs.ColorLoops = row.loops; });
         c.particle->Life = row.life;
         const KtColorRGBA_32f sample = c.CurveAt(row.sampled);
         EXPECT_EQ(c.Color(), (KtColorRGBA_32f{sample.R, sample.G, sample.B, 0.5f}))
             << row.loops << " " << row.life;
     }
-    cs.ColorMix = 1;
+    colored.EditColor([&](ColorSettings& cs) { cs.ColorMix = 1; });
     c.particle->Life = 0.5;
-    cs.ColorLoops = 1;
+    colored.EditColor([&](ColorSettings& cs) { cs.ColorLoops = 1; });
     EXPECT_EQ(c.Color(), (KtColorRGBA_32f{0.5f * 0.5f, 0.5f * 0.25f, 0.5f * 1.0f, 0.5f}));
 
     // Not applied: the gradient is ignored and the colour is white.
@@ -145,13 +145,13 @@ TEST(ParticleColor, TheParticlesColourAsAKeyIsSampledWithoutTouchingTheDocument)
     Key(c.Pm(), "colorOverlife", 100, KtColorRGBA_32f{0, 1, 0, 1});
     Key(c.Pm(), "colorOverlife", 1000, KtColorRGBA_32f{0, 0, 1, 1});
     c.Pm().SetStaticValue("applyColor", 1);
-    c.system->Color().ColorType = 1;
+    c.system->EditColor([&](ColorSettings& colors) { colors.ColorType = 1; });
     c.particle->Life = 0.05;
     const std::vector<KtID> keysBefore = c.Pm().KeyFrames("colorOverlife").Identifiers();
 
     // The expectation: the same sampling on a copy of the manager with the key put in.
     for (const auto& [mix, keyTime] : {std::pair{2, -1}, {3, 1001}}) {
-        c.system->Color().ColorMix = mix;
+        c.system->EditColor([&](ColorSettings& colors) { colors.ColorMix = mix; });
         const PropertyManagerPtr copy = PropertyManager::Copy(c.Pm());
         Key(*copy, "colorOverlife", keyTime, KtColorRGBA_32f{0.5f, 0.25f, 1.0f, 0.5f});
         const auto expected = boost::get<KtColorRGBA_32f>(ValueOf(*copy, "colorOverlife", 50));
@@ -167,7 +167,7 @@ TEST(ParticleColor, TheParticlesColourAsAKeyIsSampledWithoutTouchingTheDocument)
     // A key of the document at -1 ms is its own: every particle sees it replaced by its colour, and
     // it is there afterwards.
     Key(c.Pm(), "colorOverlife", -1, KtColorRGBA_32f{1, 1, 1, 1});
-    c.system->Color().ColorMix = 2;
+    c.system->EditColor([&](ColorSettings& colors) { colors.ColorMix = 2; });
     const KtColorRGBA_32f once = c.Color();
     EXPECT_EQ(c.Color(), once);
     EXPECT_EQ(c.Pm().KeyFrames("colorOverlife").Locations(), (std::vector<int>{-1, 100, 1000}));
@@ -203,10 +203,10 @@ TEST(ParticleColor, EvaluationLeavesBothOverLifeListsAsTheyWereWithTheirOwnKeysA
         pm.SetStaticValue("applyColor", 2);
         pm.SetStaticValue("applyAlpha", 2);
         pm.SetStaticValue("colorVariation", 30.0f);
-        ColorSettings& cs = system.Color();
-        cs.ColorType = cs.AlphaType = 1;
-        cs.ColorMix = colorMix;
-        cs.AlphaMix = alphaMix;
+        ParticleSystem& colored = system;
+        colored.EditColor([&](ColorSettings& cs) { cs.ColorType = cs.AlphaType = 1; });
+        colored.EditColor([&](ColorSettings& cs) { cs.ColorMix = colorMix; });
+        colored.EditColor([&](ColorSettings& cs) { cs.AlphaMix = alphaMix; });
         for (const auto& [time, value] : {std::pair{-1, KtColorRGBA_32f{1, 1, 0, 1}},
                                           {100, KtColorRGBA_32f{0, 1, 0, 1}},
                                           {1000, KtColorRGBA_32f{0, 0, 1, 1}},
@@ -231,14 +231,14 @@ TEST(ParticleColor, EvaluationLeavesBothOverLifeListsAsTheyWereWithTheirOwnKeysA
 TEST(ParticleColor, RandomModesPickAKeyOrAPointOfTheCurveAndStayPut) {
     Colored c;
     c.Pm().SetStaticValue("applyColor", 1);
-    ColorSettings& cs = c.system->Color();
-    cs.ColorType = 2;
+    ParticleSystem& colored = *c.system;
+    colored.EditColor([&](ColorSettings& cs) { cs.ColorType = 2; });
     const KtColorRGBA_32f drawn = c.Color();
     c.particle->PropertyTime = 2000;
     c.particle->Life = 0.7;
     EXPECT_EQ(c.Color(), drawn) << "the same draw at another frame";
 
-    cs.ColorUseKey = true;
+    colored.EditColor([&](ColorSettings& cs) { cs.ColorUseKey = true; });
     // The particle's own alpha stays: only the colour comes from the curve.
     const auto withAlpha = [](KtColorRGBA_32f color) {
         color.A = 0.5f;
@@ -265,9 +265,9 @@ TEST(ParticleColor, AlphaFromTheSystemIsTheFourthDrawAndCurvesScaleIt) {
     const float alpha = 0.5f + g.Uniform(-1, 1) * (20.0f * 0.01f);
     EXPECT_EQ(c.Color(), (KtColorRGBA_32f{1, 1, 1, alpha}));
 
-    ColorSettings& cs = c.system->Color();
-    cs.AlphaType = 1;
-    cs.AlphaMix = 1;
+    ParticleSystem& colored = *c.system;
+    colored.EditColor([&](ColorSettings& cs) { cs.AlphaType = 1; });
+    colored.EditColor([&](ColorSettings& cs) { cs.AlphaMix = 1; });
     Key(c.Pm(), "alphaOverlife", 0, 1.0f);
     Key(c.Pm(), "alphaOverlife", 1000, 0.0f);
     c.particle->Life = 0.25;

@@ -179,8 +179,8 @@ TEST(ParticleSystem, CopyIsDeepAndHeldByTheCopy) {
     source->SetParentID(KtID::Generate());
     source->SetName(L"Sparks");
     source->SetRenderID(7);
-    source->Color().ColorType = 2;
-    source->Color().AlphaLoops = 3;
+    source->EditColor([&](ColorSettings& colors) { colors.ColorType = 2; });
+    source->EditColor([&](ColorSettings& colors) { colors.AlphaLoops = 3; });
     Key(source->Animation(), "speed", 0, 10.0f);
     const ParticleSystemPtr copy = ParticleSystem::Copy(source);
     EXPECT_NE(copy->ID(), source->ID());
@@ -201,7 +201,7 @@ TEST(ParticleSystem, CopyIsDeepAndHeldByTheCopy) {
     ExpectTheSet(*ParticleSystem::Copy(ParticleSystem::Create()), 50.0f, 200.0f);
 
     Key(copy->Animation(), "speed", 0, 99.0f);
-    copy->Color().ColorType = 1;
+    copy->EditColor([&](ColorSettings& colors) { colors.ColorType = 1; });
     EXPECT_EQ(boost::get<float>(source->Animation().KeyFrames("speed").At(0).Value()), 10.0f);
     EXPECT_EQ(source->Color().ColorType, 2);
     EXPECT_FALSE(ParticleSystem::Copy(nullptr));
@@ -250,8 +250,8 @@ TEST(ParticleSystem, WritesItsElementWithTheFreeEmitterSystemRightAfterTheName) 
                                         "ColorLoops=1", "AlphaLoops=1", "ColorUseKey=0", "AlphaUseKey=0"}));
 
     const ParticleSystemPtr carrier = ParticleSystem::CreateFreeEmitters();
-    carrier->Color().ColorUseKey = true;
-    carrier->Color().AlphaLoops = 4294967295u;
+    carrier->EditColor([&](ColorSettings& colors) { colors.ColorUseKey = true; });
+    carrier->EditColor([&](ColorSettings& colors) { colors.AlphaLoops = 4294967295u; });
     QDomDocument carrierDoc;
     element = Root(carrierDoc, carrier->Serialize(cache));
     std::vector<std::string> withFree = plain;

@@ -113,11 +113,11 @@ TEST(CheckGeneratedCount, AsksTheFirstFreeEmitterElseTheFirstSystemAndFailsWitho
     for (const Row& row : {Row{0, false}, Row{5, false}})
         EXPECT_EQ(CheckGeneratedCount(emitter, 0, 1000, row.expected), row.passes) << "no factory";
 
-    emitter->ParticleSystems().Append(rate(oxel::pyrel::ParticleSystem::Create(), 5.0f));
+    emitter->AddParticleSystem(rate(oxel::pyrel::ParticleSystem::Create(), 5.0f));
     for (const Row& row : {Row{5, true}, Row{4, false}, Row{6, false}, Row{-5, false}})
         EXPECT_EQ(CheckGeneratedCount(emitter, 0, 1000, row.expected), row.passes) << row.expected;
 
-    emitter->FreeEmitters().Append(rate(oxel::pyrel::ParticleSystem::CreateFreeEmitters(), 50.0f));
+    emitter->AddFreeEmitter(rate(oxel::pyrel::ParticleSystem::CreateFreeEmitters(), 50.0f));
     for (const Row& row : {Row{50, true}, Row{5, false}})
         EXPECT_EQ(CheckGeneratedCount(emitter, 0, 1000, row.expected), row.passes) << "free " << row.expected;
 }

@@ -20,21 +20,21 @@ struct SolverFixture : CompositionFixture {
     SolverFixture() : particles(AsParticleEffect(effect)), log(std::make_shared<CallLog>()) {
         EmitterSystemPtr second = EmitterSystem::Create(EmitterShape::Circle);
         second->Shape()->Animation().SetStaticValue("layerID", grade->ID());
-        second->ParticleSystems().Append(ParticleSystem::Create());
-        second->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
-        particles.EmitterSystems().Append(second);
+        second->AddParticleSystem(ParticleSystem::Create());
+        second->AddFreeEmitter(ParticleSystem::CreateFreeEmitters());
+        particles.AddEmitterSystem(second);
         particles.EmitterSystems()[0]->Shape()->Animation().SetStaticValue("layerID", text->ID());
         for (const char* name : {"deflector1", "deflector2"}) {
             DeflectorPtr deflector = Deflector::Create(Collider::Cuboid);
             deflector->SetShape(std::make_shared<RecordingCollider>(name, log));
-            particles.Deflectors().Append(deflector);
+            particles.AddDeflector(deflector);
         }
         for (const char* name : {"force1", "force2"}) {
             ForcePtr force = Force::Create(Collider::Global, ForceStrategy::Directional);
             force->SetShape(std::make_shared<RecordingCollider>(name, log));
             force->SetStrategy(
                 std::make_shared<FixedForceStrategy>(std::string(name) + "law", log, KtVector3_32f()));
-            particles.Forces().Append(force);
+            particles.AddForce(force);
         }
     }
     ParticleSolver& Solver() { return Access::Solver(effect); }
@@ -94,15 +94,15 @@ TEST(Solver, StartUpNumbersTheDrawnSystemsInnerFreeEmitterSystemsFirst) {
     const Effect3DPtr effect = Particle3DEffect::Create(EmitterShape::Point);
     Particle3DEffect& particles = AsParticleEffect(effect);
     const EmitterSystemPtr emitter = particles.EmitterSystems()[0];
-    emitter->ParticleSystems().Append(ParticleSystem::Create());
+    emitter->AddParticleSystem(ParticleSystem::Create());
     const ParticleSystemPtr carrier = ParticleSystem::CreateFreeEmitters();
     carrier->SetRenderID(99);
-    emitter->FreeEmitters().Append(carrier);
+    emitter->AddFreeEmitter(carrier);
     // A free emitter nested in the free emitter system is not drawn and not numbered.
     const ParticleSystemPtr nested = ParticleSystem::CreateFreeEmitters();
-    carrier->FreeEmitterSystem()->FreeEmitters().Append(nested);
+    carrier->FreeEmitterSystem()->AddFreeEmitter(nested);
     EmitterSystemPtr second = EmitterSystem::Create(EmitterShape::Point);
-    particles.EmitterSystems().Append(second);
+    particles.AddEmitterSystem(second);
 
     Access::Solver(effect).Initialize(nullptr, nullptr, nullptr, 40.0, 0.0, 0);
     EXPECT_EQ(carrier->FreeEmitterSystem()->ParticleSystems()[0]->RenderID(), 1u);
@@ -130,7 +130,7 @@ TEST(ParticleFactory, ReadsTheRateAtTheTruncatedStartTimeAndStartsTheStreamOfSee
     const ParticleSystemPtr drawn = system->ParticleSystems()[0];
     Key(drawn->Animation(), "particlesPerSecond", 1500, 10.0f);
     Key(drawn->Animation(), "particlesPerSecond", 1501, 20.0f);
-    system->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
+    system->AddFreeEmitter(ParticleSystem::CreateFreeEmitters());
     const auto carrier = std::make_shared<Particle>();
     const Emitter emitter(system, carrier, 1500.7, Emitter::Free);
     EXPECT_EQ(emitter.Type, Emitter::Free);

@@ -150,7 +150,7 @@ TEST_F(Textures, ListsWriteAndCopyTheirTexturesInOrder) {
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         PyrelTexturePtr texture = PyrelTexture::Create(Png(name, 2, 2), cache, 2, false);
         texture->SetParentID(list->ID());
-        list->Textures().Append(texture);
+        list->AddTexture(texture);
     }
     QDomDocument doc;
     const QDomElement element = WrittenPart(doc, list, cache);
@@ -206,7 +206,7 @@ TEST_F(Textures, AssignmentTakesOverTheRecordAndReleasesTheFormerImageOnce) {
 TEST_F(Textures, SelectionByIndexPutsTheSharedTextureIntoTheEmptiedTarget) {
     const TextureListPtr source = TextureList::Create();
     for (const char* name : {"a.png", "b.png", "c.png"})
-        source->Textures().Append(PyrelTexture::Create(Png(name, 2, 2), cache, 1, false));
+        source->AddTexture(PyrelTexture::Create(Png(name, 2, 2), cache, 1, false));
     const PyrelTexturePtr& a = source->Textures()[0];
     const PyrelTexturePtr& b = source->Textures()[1];
     const PyrelTexturePtr& c = source->Textures()[2];
@@ -222,8 +222,8 @@ TEST_F(Textures, SelectionByIndexPutsTheSharedTextureIntoTheEmptiedTarget) {
                           Case{0, false, nullptr}, Case{3, true, nullptr}, Case{-1, true, nullptr},
                           Case{std::numeric_limits<int>::min(), false, nullptr}}) {
         const TextureListPtr target = TextureList::Create();
-        target->Textures().Append(c);
-        target->Textures().Append(c);
+        target->AddTexture(c);
+        target->AddTexture(c);
         properties->SetStaticValue("thickness", t.value);
         oxel::pyrel::test::MapTexturePropertyTest::UsingTextureArray(*properties, "thickness", t.zeroBased,
                                                                      source, target);
@@ -235,7 +235,7 @@ TEST_F(Textures, SelectionByIndexPutsTheSharedTextureIntoTheEmptiedTarget) {
         }
     }
     const TextureListPtr kept = TextureList::Create();
-    kept->Textures().Append(c);
+    kept->AddTexture(c);
     EXPECT_THROW(oxel::pyrel::test::MapTexturePropertyTest::UsingTextureArray(*properties, "ratio", true,
                                                                               source, kept),
                  boost::bad_get);
@@ -247,7 +247,7 @@ TEST_F(Textures, ReloadingVisitsTheDrawnSystemsTexturesAndAppendsTheirPaths) {
     const std::wstring two = Png("two.png", 2, 2);
     const ParticleSystemPtr system = ParticleSystem::Create();
     for (const std::wstring& path : {one, two, one})
-        system->TextureList()->Textures().Append(PyrelTexture::Create(path, cache, 1, false));
+        system->TextureList()->AddTexture(PyrelTexture::Create(path, cache, 1, false));
     Png("two.png", 9, 5);
     kcore::KtList<std::wstring> paths{L"already"};
     system->ReloadTextureDimensions(paths);
@@ -256,16 +256,16 @@ TEST_F(Textures, ReloadingVisitsTheDrawnSystemsTexturesAndAppendsTheirPaths) {
 
     // A carrier hands the list to its free emitter system; an emitter system skips its FreeEmitters.
     const ParticleSystemPtr carrier = ParticleSystem::CreateFreeEmitters();
-    carrier->TextureList()->Textures().Append(PyrelTexture::Create(one, cache, 1, false));
-    carrier->FreeEmitterSystem()->ParticleSystems()[0]->TextureList()->Textures().Append(
+    carrier->TextureList()->AddTexture(PyrelTexture::Create(one, cache, 1, false));
+    carrier->FreeEmitterSystem()->ParticleSystems()[0]->TextureList()->AddTexture(
         PyrelTexture::Create(two, cache, 1, false));
     kcore::KtList<std::wstring> carried;
     carrier->ReloadTextureDimensions(carried);
     EXPECT_EQ(carried.Items(), std::vector<std::wstring>{two});
 
     const EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Point);
-    emitter->ParticleSystems().Clear();
-    emitter->FreeEmitters().Append(carrier);
+    emitter->SetParticleSystems({});
+    emitter->AddFreeEmitter(carrier);
     kcore::KtList<std::wstring> untouched{L"kept"};
     emitter->ReloadTextureDimensions(untouched);
     EXPECT_EQ(untouched.Items(), std::vector<std::wstring>{L"kept"});
@@ -273,10 +273,10 @@ TEST_F(Textures, ReloadingVisitsTheDrawnSystemsTexturesAndAppendsTheirPaths) {
     // The effect visits its emitter systems in order.
     const Effect3DPtr effect = Particle3DEffect::Create(EmitterShape::Point);
     Particle3DEffect& particles = AsParticleEffect(effect);
-    particles.EmitterSystems()[0]->ParticleSystems()[0]->TextureList()->Textures().Append(
+    particles.EmitterSystems()[0]->ParticleSystems()[0]->TextureList()->AddTexture(
         PyrelTexture::Create(two, cache, 1, false));
-    particles.EmitterSystems().Append(emitter);
-    emitter->ParticleSystems().Append(system);
+    particles.AddEmitterSystem(emitter);
+    emitter->AddParticleSystem(system);
     kcore::KtList<std::wstring> all{L"first"};
     particles.ReloadTextureDimensions(all);
     EXPECT_EQ(all.Items(), (std::vector<std::wstring>{L"first", two, one, two, one}));

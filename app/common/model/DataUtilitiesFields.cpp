@@ -606,12 +606,15 @@ Access EmitterSystemField(const pyrel::EmitterSystemPtr& emitter, DataField fiel
     return std::nullopt;
 }
 
-// A member of the particle system's colour settings, read and written in place.
+// A member of the particle system's colour settings, written through the system so that it raises.
 template <typename T>
 FieldAccess ColorSettingField(const pyrel::ParticleSystemPtr& system, T pyrel::ColorSettings::*member,
                               const char* undoText) {
     return Field<T>([system, member] { return system->Color().*member; },
-                    [system, member](T value) { system->Color().*member = value; }, undoText);
+                    [system, member](T value) {
+                        system->EditColor([&](pyrel::ColorSettings& colors) { colors.*member = value; });
+                    },
+                    undoText);
 }
 
 Access ParticleSystemField(const pyrel::ParticleSystemPtr& system, DataField field) {

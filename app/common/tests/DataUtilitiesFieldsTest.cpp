@@ -242,7 +242,7 @@ TEST(FieldValues, ParticleFieldsReadBackWhatWasWritten) {
 
 void AddTextures(const pyrel::TextureListPtr& list, int count, DataTestObjects& o) {
     for (int i = 0; i < count; ++i)
-        list->Textures().Append(
+        list->AddTexture(
             pyrel::PyrelTexture::Create(L"/nowhere/spark.png", o.project->TextureImageCache(), 1, false));
 }
 

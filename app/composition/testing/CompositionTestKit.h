@@ -384,13 +384,13 @@ struct ParticleShot {
         particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
         emitter = particles->EmitterSystems().Front();
         system->SetParentID(emitter->ID());
-        emitter->ParticleSystems().Append(system);
+        emitter->AddParticleSystem(system);
         freeSystem->SetParentID(emitter->ID());
-        emitter->FreeEmitters().Append(freeSystem);
+        emitter->AddFreeEmitter(freeSystem);
         deflector->SetParentID(effect->ID());
-        particles->Deflectors().Append(deflector);
+        particles->AddDeflector(deflector);
         force->SetParentID(effect->ID());
-        particles->Forces().Append(force);
+        particles->AddForce(force);
         layer = project::Effect3DLayer::Create(effect, L"Particles");
         layer->SetParentComposition(f.shot);
         f.shot->AddLayer(layer);

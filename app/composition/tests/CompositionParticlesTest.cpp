@@ -70,14 +70,14 @@ TEST_F(CompositionParticlesTest, AForceMovedInItsListMovesItsRowAndSelectsItsLay
     const pyrel::ForcePtr second =
         pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Attraction);
     second->SetParentID(p.effect->ID());
-    p.particles->Forces().Append(second);
+    p.particles->AddForce(second);
     f.model->NotifyInserted(common::DataType3DEffectLayer, p.layer->ID(), Hold(p.Layer()));
     const common::TreeItemPtr forces = f.model->FindObjectInfo(second->ID())->Parent().lock();
     ASSERT_EQ(forces->Children().size(), 2);
     EXPECT_EQ(forces->Children()[1]->ObjectID(), second->ID());
 
-    p.particles->Forces().Remove(second);
-    p.particles->Forces().Insert(0, second);
+    p.particles->RemoveForce(second);
+    p.particles->InsertForce(0, second);
     f.recorder.Clear();
     f.model->NotifyDataChanged(common::DataTypeForce, second->ID(), common::DataFieldForceIndex, 1, 0);
     EXPECT_EQ(forces->Children()[0]->ObjectID(), second->ID());

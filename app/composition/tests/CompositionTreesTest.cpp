@@ -632,7 +632,7 @@ TEST_F(CompositionTreesTest, TextureListsFollowTheInsertionsOfTheirOwnTextures) 
     const auto held =
         pyrel::PyrelTexture::Create(L"/nowhere/smoke.png", f.project->TextureImageCache(), 1, false);
     held->SetParentID(p.system->TextureList()->ID());
-    p.system->TextureList()->Textures().Append(held);
+    p.system->TextureList()->AddTexture(held);
     ShowInControls(p.layer->ID(), common::DataType3DEffectLayer);
     const common::TreeItemPtr row = f.model->FieldItem(p.system->ID(), common::DataFieldParticleTextureCount);
     auto* cell = controls.Cell(row);
@@ -646,7 +646,7 @@ TEST_F(CompositionTreesTest, TextureListsFollowTheInsertionsOfTheirOwnTextures) 
         auto made =
             pyrel::PyrelTexture::Create(L"/nowhere/spark.png", f.project->TextureImageCache(), 1, false);
         made->SetParentID(holder->ID());
-        holder->Textures().Append(made);
+        holder->AddTexture(made);
         return made;
     };
     const pyrel::PyrelTexturePtr own = texture(p.system->TextureList());

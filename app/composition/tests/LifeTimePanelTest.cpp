@@ -110,7 +110,7 @@ TEST_F(LifeTimeColorTest, TheTypeDecidesTheRowsShownAndIsOneStepOnItsChannelsFie
 }
 
 TEST_F(LifeTimeColorTest, TheMixBoxOffersThreeEntriesAndShowsNoneForAPresetsMix) {
-    particles.system->Color().ColorMix = 1;
+    particles.system->EditColor([](pyrel::ColorSettings& colors) { colors.ColorMix = 1; });
     Show("colorOverlife");
     QStringList texts;
     QList<int> data;

@@ -35,7 +35,7 @@ protected:
     ObjectListCommandsTest() {
         second->SetName(L"Second");
         second->SetParentID(p.effect->ID());
-        p.particles->EmitterSystems().Append(second);
+        p.particles->AddEmitterSystem(second);
         p.emitter->SetName(L"First");
         p.freeSystem->SetName(L"Mobile");
         p.system->SetName(L"Sparks");
@@ -268,11 +268,11 @@ TEST_F(ObjectListCommandsTest, RefusedConstructionsLeaveTheTransactionAndTheList
         {"unknown mask", [&] { new RemoveMaskCmd(f.model, KtID::Generate()); }, "item id not cached"},
         {"object its list no longer holds",
          [&] {
-             p.particles->Forces().Remove(p.force);
+             p.particles->RemoveForce(p.force);
              try {
                  new RemoveForceCmd(f.model, p.force->ID());
              } catch (...) {
-                 p.particles->Forces().Append(p.force);
+                 p.particles->AddForce(p.force);
                  throw;
              }
          },

@@ -80,7 +80,7 @@ protected:
             const pyrel::PyrelTexturePtr texture =
                 pyrel::PyrelTexture::Create(file.toStdWString(), f.project->TextureImageCache(), 1, false);
             texture->SetParentID(textures->ID());
-            textures->Textures().Append(texture);
+            textures->AddTexture(texture);
         }
         list->Load();
     }

@@ -32,7 +32,7 @@ class ControlLooksTest : public ::testing::Test, public PaneFixture {
 protected:
     ControlLooksTest() {
         box->SetParentID(particles.effect->ID());
-        particles.particles->Deflectors().Append(box);
+        particles.particles->AddDeflector(box);
         box->Shape()->Animation().SetStaticValue("width", 200.0f);
         box->Shape()->Animation().SetStaticValue("height", 100.0f);
         box->Shape()->Animation().SetStaticValue("depth", 50.0f);

@@ -172,11 +172,11 @@ TEST(ParticleAnimations, CollidersAreAnimatedByTheirShape) {
     ParticleShot particles(f);
     const pyrel::DeflectorPtr box = pyrel::Deflector::Create(pyrel::Collider::Cuboid);
     box->SetParentID(particles.effect->ID());
-    particles.particles->Deflectors().Append(box);
+    particles.particles->AddDeflector(box);
     const pyrel::ForcePtr field =
         pyrel::Force::Create(pyrel::Collider::Cuboid, pyrel::ForceStrategy::Directional);
     field->SetParentID(particles.effect->ID());
-    particles.particles->Forces().Append(field);
+    particles.particles->AddForce(field);
     f.Start();
     apptest::UseEngine(f.document, f.project);
     viewertest::AddSinglePane(f.shot->ViewerPanelState());

@@ -177,9 +177,9 @@ class Effect3DControlsTest : public ::testing::Test, public PaneFixture {
 protected:
     Effect3DControlsTest() : particles(*this) {
         box->SetParentID(particles.effect->ID());
-        particles.particles->Deflectors().Append(box);
+        particles.particles->AddDeflector(box);
         field->SetParentID(particles.effect->ID());
-        particles.particles->Forces().Append(field);
+        particles.particles->AddForce(field);
         for (const pyrel::ColliderPtr& collider : {box->Shape(), field->Shape()}) {
             collider->Animation().SetStaticValue("width", 200.0f);
             collider->Animation().SetStaticValue("height", 100.0f);

@@ -8,7 +8,7 @@
 
 #include <kcore/thread/KtCriticalSection.h>
 
-#include "revision/ListEdits.h"
+#include <project/ListEdits.h>
 
 #include <atomic>
 #include <unordered_map>

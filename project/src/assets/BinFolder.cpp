@@ -3,7 +3,7 @@
 #include <project/XmlHelpers.h>
 
 #include "AssetXml.h"
-#include "revision/ListEdits.h"
+#include <project/ListEdits.h>
 
 namespace oxel::project {
 

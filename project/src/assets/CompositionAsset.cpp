@@ -4,7 +4,7 @@
 
 #include "AssetXml.h"
 #include "CompositionAssetImpl.h"
-#include "revision/ListEdits.h"
+#include <project/ListEdits.h>
 
 #include <project/AbstractLayer.h>
 

@@ -2,7 +2,7 @@
 
 #include "layers/AssetPlacement.h"
 #include "layers/LayerKinds.h"
-#include "revision/ListEdits.h"
+#include <project/ListEdits.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>

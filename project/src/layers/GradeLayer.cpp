@@ -1,7 +1,7 @@
 #include <project/GradeLayer.h>
 
 #include "layers/LayerKinds.h"
-#include "revision/ListEdits.h"
+#include <project/ListEdits.h>
 
 #include <project/EffectsHelper.h>
 #include <project/LayerHelper.h>

@@ -8,9 +8,9 @@
 #include <project/XmlHelpers.h>
 
 #include "layers/LayerKinds.h"
-#include "revision/ListEdits.h"
 #include "sequence/ClipKinds.h"
 #include "sequence/SequenceObjectData.h"
+#include <project/ListEdits.h>
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "revision/ListEdits.h"
+#include <project/ListEdits.h>
 
 namespace oxel::project {
 

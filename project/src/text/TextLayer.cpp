@@ -1,8 +1,8 @@
 #include <project/TextLayer.h>
 
 #include "layers/LayerKinds.h"
-#include "revision/ListEdits.h"
 #include "text/TextLayerImpl.h"
+#include <project/ListEdits.h>
 
 #include <project/LayerHelper.h>
 

@@ -100,23 +100,23 @@ int main(int argc, char** argv) {
         EmitterSystemPtr system = EmitterSystem::Create(static_cast<EmitterShape::ShapeType>(kind));
         system->SetDirectionStrategy(static_cast<DirectionStrategy::StrategyType>(kind));
         system->SetParentID(effect.ID());
-        effect.EmitterSystems().Append(system);
+        effect.AddEmitterSystem(system);
     }
     effect.EmitterSystems()[0]->Shape()->Animation().SetStaticValue("layerID", kKeptLayer);
     effect.EmitterSystems()[1]->Shape()->Animation().SetStaticValue("layerID", KtID::Generate());
     effect.EmitterSystems()[2]->ParticleSystems()[0]->SetFrameStrategy(FrameStrategy::Specific);
-    effect.EmitterSystems()[3]->FreeEmitters().Append(ParticleSystem::CreateFreeEmitters());
+    effect.EmitterSystems()[3]->AddFreeEmitter(ParticleSystem::CreateFreeEmitters());
     // Particle systems are long (69 properties each): the others keep their lists short.
     for (int i : {1, 3, 4})
-        effect.EmitterSystems()[i]->ParticleSystems().Clear();
+        effect.EmitterSystems()[i]->SetParticleSystems({});
     const TextureListPtr& textures = effect.EmitterSystems()[0]->ParticleSystems()[0]->TextureList();
-    textures->Textures().Append(PyrelTexture::Create(L"smoke.png", cache, 4, true));
-    textures->Textures().Append(PyrelTexture::Create(L"/nonexistent/spark.png", cache, 1, false));
+    textures->AddTexture(PyrelTexture::Create(L"smoke.png", cache, 4, true));
+    textures->AddTexture(PyrelTexture::Create(L"/nonexistent/spark.png", cache, 1, false));
     for (int law = ForceStrategy::Directional; law <= ForceStrategy::Turbulence; ++law)
-        effect.Forces().Append(Force::Create(law % 3 == 0 ? Collider::Cuboid : Collider::Global,
-                                             static_cast<ForceStrategy::StrategyType>(law)));
+        effect.AddForce(Force::Create(law % 3 == 0 ? Collider::Cuboid : Collider::Global,
+                                      static_cast<ForceStrategy::StrategyType>(law)));
     for (int kind = Collider::Global; kind <= Collider::Layer; ++kind)
-        effect.Deflectors().Append(Deflector::Create(static_cast<Collider::ShapeType>(kind)));
+        effect.AddDeflector(Deflector::Create(static_cast<Collider::ShapeType>(kind)));
     effect.Deflectors()[2]->Shape()->Animation().SetStaticValue("layerID", kKeptLayer);
     effect.Forces()[0]->Strategy()->Animation().SetKeyFrame("strength", 0, 10.0f);
     effect.Forces()[0]->Strategy()->Animation().SetKeyFrame("strength", 500, 40.0f);
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     // The same kinds without particle systems (69 properties each), short enough for quick mutation.
     const Effect3DPtr compact = all->Clone();
     for (const EmitterSystemPtr& system : static_cast<Particle3DEffect&>(*compact).EmitterSystems()) {
-        system->ParticleSystems().Clear();
-        system->FreeEmitters().Clear();
+        system->SetParticleSystems({});
+        system->SetFreeEmitters({});
     }
     Write("effect-compact.xml", compact->Serialize(cache));
     for (const EmitterSystemPtr& system : effect.EmitterSystems())
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     // is refused before the particle systems' missing parts are noticed.
     EmitterSystemPtr link = EmitterSystem::Create(EmitterShape::Point);
     link->SetDirectionStrategy(DirectionStrategy::Outwards);
-    link->ParticleSystems().Clear();
+    link->SetParticleSystems({});
     const std::wstring linkText = link->Serialize(cache);
     QDomDocument chainDoc;
     xml::ParseDocument(chainDoc, QString::fromStdWString(linkText));

@@ -54,8 +54,9 @@ private:
     TextureListPtr fire_;   // fireFerocity1..4
     TextureListPtr smoke_;  // smokeThickness1..4
     TextureListPtr embers_; // emberVariation1..5, the file numbered n with n elements
-    // Drawing rewrites the smoke's colour over life: drawing and data changes of one bonfire never
-    // overlap, even if callers on two threads break the one-thread-per-effect rule.
+    // Drawing moves the inner simulation on and sets the smoke's drawn colour over life: drawing and
+    // data changes of one bonfire never overlap, even if callers on two threads break the
+    // one-thread-per-effect rule.
     std::mutex drawing_;
 };
 

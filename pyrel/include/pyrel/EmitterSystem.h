@@ -13,6 +13,7 @@
 #include <pyrel/ParticleSystem.h>
 #include <pyrel/PyrelApi.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -49,16 +50,29 @@ public:
 
     const EmitterShapePtr& Shape() const;
     const DirectionStrategyPtr& DirectionStrategy() const;
-    // Callers that insert a particle system set its holder to this system.
-    ParticleSystemPtrList& ParticleSystems();
+    // The lists and their edits: each links what it puts in, with its whole tree, below this system
+    // and raises it. Callers that insert a particle system set its holder to this system.
     const ParticleSystemPtrList& ParticleSystems() const;
-    ParticleSystemPtrList& FreeEmitters();
+    void AddParticleSystem(const ParticleSystemPtr& item);
+    void InsertParticleSystem(std::size_t index, const ParticleSystemPtr& item);
+    bool RemoveParticleSystem(const ParticleSystemPtr& item);
+    ParticleSystemPtr RemoveParticleSystemAt(std::size_t index);
+    void MoveParticleSystem(std::size_t from, std::size_t to);
+    ParticleSystemPtr ReplaceParticleSystem(std::size_t index, const ParticleSystemPtr& item);
+    void SetParticleSystems(const ParticleSystemPtrList& items);
     const ParticleSystemPtrList& FreeEmitters() const;
+    void AddFreeEmitter(const ParticleSystemPtr& item);
+    void InsertFreeEmitter(std::size_t index, const ParticleSystemPtr& item);
+    bool RemoveFreeEmitter(const ParticleSystemPtr& item);
+    ParticleSystemPtr RemoveFreeEmitterAt(std::size_t index);
+    void MoveFreeEmitter(std::size_t from, std::size_t to);
+    ParticleSystemPtr ReplaceFreeEmitter(std::size_t index, const ParticleSystemPtr& item);
+    void SetFreeEmitters(const ParticleSystemPtrList& items);
     bool IsRootEmitter() const;
 
     // Each replaces the part with a new default one of that kind (also for the kind in use) or with
-    // the given one (shared, not copied), held by this system. A kind the factory does not make, or
-    // an empty pointer, throws std::invalid_argument and keeps the current part.
+    // the given one (shared, not copied), held by this system and linked below it. A kind the factory does
+    // not make, or an empty pointer, throws std::invalid_argument and keeps the current part.
     void SetShape(EmitterShape::ShapeType type);
     void SetShape(const EmitterShapePtr& shape);
     void SetDirectionStrategy(pyrel::DirectionStrategy::StrategyType type);

@@ -2,9 +2,12 @@
 // What every polymorphic part of a particle element shares (emitter shapes, direction and frame
 // strategies, colliders and force strategies): an identity, the identity of the element holding
 // it, and its animatable properties. A part is made with a fresh identity, a copy of a part gets
-// another fresh one and keeps the holder's identity until the holder re-parents it.
+// another fresh one and keeps the holder's identity until the holder re-parents it. A part's
+// revision node sits below its holder's once the holder is in an effect, and its properties below
+// the part: every write of it, through its setters or its properties, raises the effect's layer.
 
 #include <kcore/KtID.h>
+#include <project/Revision.h>
 #include <pyrel/PyrelApi.h>
 
 #include <memory>
@@ -16,7 +19,7 @@ class PropertyManager;
 
 namespace oxel::pyrel {
 
-class PYREL_API Part {
+class PYREL_API Part : public project::Revisioned {
 public:
     virtual ~Part();
     Part& operator=(const Part&) = delete;

@@ -13,6 +13,7 @@
 #include <pyrel/Force.h>
 #include <pyrel/PyrelApi.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -73,20 +74,41 @@ public:
     // True when a drawn particle system uses that texture list.
     bool IsTextureListReferenced(const kcore::KtID& textureList) const override;
 
-    // The lists, edited in place by the application; an element added here gets the effect's
-    // identity as its holder from the caller.
-    EmitterSystemPtrList& EmitterSystems();
+    // The lists and their edits, as a layer's: each edit links what it puts in, with its whole tree,
+    // below the effect (whose properties' revision then rises, and the layer's above them) and
+    // unlinks what it takes out. An element put in gets the effect's identity as its holder from
+    // the caller; the host calls DataChanged after.
     const EmitterSystemPtrList& EmitterSystems() const;
-    ForcePtrList& Forces();
+    void AddEmitterSystem(const EmitterSystemPtr& item);
+    void InsertEmitterSystem(std::size_t index, const EmitterSystemPtr& item);
+    bool RemoveEmitterSystem(const EmitterSystemPtr& item);
+    EmitterSystemPtr RemoveEmitterSystemAt(std::size_t index);
+    void MoveEmitterSystem(std::size_t from, std::size_t to);
+    EmitterSystemPtr ReplaceEmitterSystem(std::size_t index, const EmitterSystemPtr& item);
+    void SetEmitterSystems(const EmitterSystemPtrList& items);
     const ForcePtrList& Forces() const;
-    DeflectorPtrList& Deflectors();
+    void AddForce(const ForcePtr& item);
+    void InsertForce(std::size_t index, const ForcePtr& item);
+    bool RemoveForce(const ForcePtr& item);
+    ForcePtr RemoveForceAt(std::size_t index);
+    void MoveForce(std::size_t from, std::size_t to);
+    ForcePtr ReplaceForce(std::size_t index, const ForcePtr& item);
+    void SetForces(const ForcePtrList& items);
     const DeflectorPtrList& Deflectors() const;
+    void AddDeflector(const DeflectorPtr& item);
+    void InsertDeflector(std::size_t index, const DeflectorPtr& item);
+    bool RemoveDeflector(const DeflectorPtr& item);
+    DeflectorPtr RemoveDeflectorAt(std::size_t index);
+    void MoveDeflector(std::size_t from, std::size_t to);
+    DeflectorPtr ReplaceDeflector(std::size_t index, const DeflectorPtr& item);
+    void SetDeflectors(const DeflectorPtrList& items);
     // Reloads the texture images of every emitter system's drawn particle systems and appends each
     // image's path, in order.
     void ReloadTextureDimensions(kcore::KtList<std::wstring>& paths);
 
 private:
     friend struct PyrelTestAccess;
+    friend class Preset3DEffect;
 
     struct Record;
     explicit Particle3DEffect(EmitterShape::ShapeType shape);
@@ -103,6 +125,14 @@ private:
     // The same into any node. doc is a QDomDocument*, parent a QDomNode*.
     void WriteElement(void* doc, void* parent, const project::ProjectTextureImageCache& textureCache) const;
     const std::shared_ptr<ParticleSolver>& Solver() const;
+    // Puts every element of the lists, with its tree, below the effect.
+    void LinkElements() const;
+    // A curve a preset works out for the frame it draws, read in place of the "colorOverlife" of
+    // one of this effect's systems by the layer buildings that follow: state of the drawing, like
+    // the solver's, so that a draw writes nothing of the document. curve holds "colorOverlife".
+    void DrawColorOverlifeFrom(const ParticleSystemPtr& system, project::PropertyManagerPtr curve);
+    // That curve, or null when none is set for system.
+    const project::PropertyManager* DrawnColorOverlife(const ParticleSystem& system) const;
     // The records of the last layer building, kept so that the next one can refill those that
     // nobody else holds any more instead of making new ones.
     std::vector<project::ParticleLayerPtr>& KeptLayers() const;

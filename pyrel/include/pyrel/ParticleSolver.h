@@ -40,7 +40,8 @@ struct SolverAccess;
 
 class PYREL_API ParticleSolver {
 public:
-    ParticleSolver(EmitterSystemPtrList& emitterSystems, DeflectorPtrList& deflectors, ForcePtrList& forces);
+    ParticleSolver(const EmitterSystemPtrList& emitterSystems, const DeflectorPtrList& deflectors,
+                   const ForcePtrList& forces);
     ~ParticleSolver();
     ParticleSolver(const ParticleSolver&) = delete;
     ParticleSolver& operator=(const ParticleSolver&) = delete;
@@ -96,9 +97,9 @@ public:
     std::vector<std::shared_ptr<Particle>> LiveParticles;
     std::vector<std::shared_ptr<Particle>> LiveFreeEmitters;
     std::vector<std::shared_ptr<Particle>> FixedEmitters; // one per emitter system, in list order
-    EmitterSystemPtrList& EmitterSystemList;
-    DeflectorPtrList& DeflectorList;
-    ForcePtrList& ForceList;
+    const EmitterSystemPtrList& EmitterSystemList;
+    const DeflectorPtrList& DeflectorList;
+    const ForcePtrList& ForceList;
 
 private:
     friend struct detail::SolverAccess;

@@ -14,6 +14,7 @@
 #include <pyrel/PyrelApi.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -132,9 +133,9 @@ public:
 
     ~ParticleSystem();
 
-    // Edited in place by the colour editor.
-    ColorSettings& Color();
     const ColorSettings& Color() const;
+    // Changes the colour settings in place as one write: the system's revision rises after.
+    void EditColor(const std::function<void(ColorSettings&)>& edit);
     const FrameStrategyPtr& FrameStrategy() const;
     const TextureListPtr& TextureList() const;
     // Empty for a system whose particles emit nothing.
@@ -147,8 +148,8 @@ public:
     std::uint64_t RenderID() const;
     void SetRenderID(std::uint64_t renderID);
 
-    // Installs a new default frame strategy of that kind, held by this system. A kind the factory
-    // does not make throws std::invalid_argument and keeps the current strategy.
+    // Installs a new default frame strategy of that kind, held by this system and linked below it. A kind the
+    // factory does not make throws std::invalid_argument and keeps the current strategy.
     void SetFrameStrategy(pyrel::FrameStrategy::StrategyType type);
 
     // The "ParticleSystem" element as a standalone text.

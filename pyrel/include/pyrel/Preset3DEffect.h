@@ -21,6 +21,7 @@ class QDomNode;
 namespace oxel::pyrel {
 
 class Particle3DEffect;
+class ParticleSystem;
 
 class PYREL_API Preset3DEffect : public Basic3DEffect {
 public:
@@ -96,6 +97,10 @@ protected:
 
     Particle3DEffect& Inner();
     void SetInner(project::Effect3DPtr inner);
+    // The inner effect draws the system's colour over life from curve from now on, leaving the
+    // system as it is: what a preset works out per frame drawn is no write of the document.
+    void DrawInnerColorOverlifeFrom(const std::shared_ptr<ParticleSystem>& system,
+                                    project::PropertyManagerPtr curve);
 
 private:
     friend struct PresetTestAccess;

@@ -9,8 +9,8 @@ namespace oxel::pyrel::test {
 
 bool EmitterTest::CreateFree() {
     const EmitterSystemPtr emitter = PointEmitterSystem();
-    if (!emitter || !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), true) ||
-        !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), false))
+    if (!emitter || !AppendSystem(emitter, false, ParticleSystem::Create(), true) ||
+        !AppendSystem(emitter, false, ParticleSystem::Create(), false))
         return false;
     const auto particle = std::make_shared<Particle>();
     particle->Details().Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Free);
@@ -20,9 +20,9 @@ bool EmitterTest::CreateFree() {
 
 bool EmitterTest::CreateFixed() {
     const EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Point);
-    if (!emitter || !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), false) ||
-        !AppendSystem(emitter, emitter->FreeEmitters(), ParticleSystem::CreateFreeEmitters(), false) ||
-        !AppendSystem(emitter, emitter->FreeEmitters(), ParticleSystem::CreateFreeEmitters(), false))
+    if (!emitter || !AppendSystem(emitter, false, ParticleSystem::Create(), false) ||
+        !AppendSystem(emitter, true, ParticleSystem::CreateFreeEmitters(), false) ||
+        !AppendSystem(emitter, true, ParticleSystem::CreateFreeEmitters(), false))
         return false;
     const auto particle = std::make_shared<Particle>();
     particle->Details().Emitter = std::make_shared<Emitter>(emitter, particle, 0.0, Emitter::Fixed);

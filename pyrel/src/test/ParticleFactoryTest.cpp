@@ -25,7 +25,7 @@ namespace {
 std::vector<ParticlePtr> Run(const EmitterSystemPtr& emitter, float rate, float life, double end, double step,
                              bool& ok) {
     ok = false;
-    for (ParticleSystemPtrList* list : {&emitter->ParticleSystems(), &emitter->FreeEmitters()}) {
+    for (const ParticleSystemPtrList* list : {&emitter->ParticleSystems(), &emitter->FreeEmitters()}) {
         if (list->Count() == 0)
             continue;
         const ParticleSystemPtr& first = (*list)[0];
@@ -86,7 +86,7 @@ bool BirthTimeCheck(const EmitterSystemPtr& emitter, float rate, float life, dou
 // An emitter system holding one new particle system, its holder set.
 EmitterSystemPtr WithOneSystem() {
     const EmitterSystemPtr emitter = PointEmitterSystem();
-    if (!emitter || !AppendSystem(emitter, emitter->ParticleSystems(), ParticleSystem::Create(), true))
+    if (!emitter || !AppendSystem(emitter, false, ParticleSystem::Create(), true))
         return nullptr;
     return emitter;
 }
@@ -124,8 +124,8 @@ bool ParticleFactoryTest::Create() {
         !CheckGeneratedCount(emitter, 4000, 5000, 20))
         return false;
 
-    emitter->ParticleSystems().Clear();
-    if (!AppendSystem(emitter, emitter->FreeEmitters(), ParticleSystem::CreateFreeEmitters(), false))
+    emitter->SetParticleSystems({});
+    if (!AppendSystem(emitter, true, ParticleSystem::CreateFreeEmitters(), false))
         return false;
     keyRates(emitter->FreeEmitters()[0], 50.0f, 5.0f, 25.0f);
     return CheckGeneratedCount(emitter, 0, 1000, 50) && CheckGeneratedCount(emitter, 2000, 3000, 5) &&
@@ -197,8 +197,8 @@ bool ParticleFactoryTest::FreeEmitterActive() {
     const EmitterSystemPtr emitter = WithOneSystem();
     if (!emitter)
         return false;
-    emitter->ParticleSystems().Clear();
-    if (!AppendSystem(emitter, emitter->FreeEmitters(), ParticleSystem::CreateFreeEmitters(), false))
+    emitter->SetParticleSystems({});
+    if (!AppendSystem(emitter, true, ParticleSystem::CreateFreeEmitters(), false))
         return false;
     return GateChecks(emitter, emitter->FreeEmitters()[0]->Animation(), 50.0f, 1000, 50,
                       {{0, true}, {1000, false}, {2000, true}}, 2000);

@@ -11,18 +11,21 @@ namespace oxel::pyrel::test {
 
 EmitterSystemPtr PointEmitterSystem() {
     EmitterSystemPtr emitter = EmitterSystem::Create(EmitterShape::Point);
-    emitter->ParticleSystems().Clear();
-    emitter->FreeEmitters().Clear();
+    emitter->SetParticleSystems({});
+    emitter->SetFreeEmitters({});
     return emitter;
 }
 
-bool AppendSystem(const EmitterSystemPtr& emitter, ParticleSystemPtrList& list,
-                  const ParticleSystemPtr& system, bool withParent) {
+bool AppendSystem(const EmitterSystemPtr& emitter, bool free, const ParticleSystemPtr& system,
+                  bool withParent) {
     if (!system)
         return false;
     if (withParent)
         system->SetParentID(emitter->ID());
-    list.Append(system);
+    if (free)
+        emitter->AddFreeEmitter(system);
+    else
+        emitter->AddParticleSystem(system);
     return true;
 }
 

@@ -47,9 +47,10 @@ template <typename Tuple> bool Within(const Tuple& a, const Tuple& b, const KtVe
 
 // A new emitter system with a point shape and empty particle-system lists.
 EmitterSystemPtr PointEmitterSystem();
-// Appends system to list, with the emitter system as its holder when withParent.
-bool AppendSystem(const EmitterSystemPtr& emitter, ParticleSystemPtrList& list,
-                  const ParticleSystemPtr& system, bool withParent);
+// Appends system to the emitter system's FreeEmitters (free) or ParticleSystems, with the emitter
+// system as its holder when withParent.
+bool AppendSystem(const EmitterSystemPtr& emitter, bool free, const ParticleSystemPtr& system,
+                  bool withParent);
 
 // One generation step of a fresh emitter particle made at t0 for the emitter system, from t0 to t1:
 // true when the tested factory (the first for the free emitters, else the first for the particle
