@@ -14,6 +14,7 @@
 #include <common/model/AssetQueries.h>
 #include <common/settings/ApplicationSettings.h>
 
+#include <glaro/Glaro.h>
 #include <glaro/SourceReadFailure.h>
 #include <glaro/gl/KtGLexception.h>
 #include <project/ProjectSettings.h>
@@ -193,16 +194,22 @@ template <typename TimelinePtr> FrameRange RangeOf(const TimelinePtr& timeline, 
 // belonging to no thread) on every way out.
 class ExportScope {
 public:
-    ExportScope(common::OxelRenderContext* context, ExportEngines* engines)
-        : m_context(context), m_engines(engines) {
+    // enter runs once the context is current, before BeginExport; leave after EndExport, with the
+    // context still current.
+    ExportScope(common::OxelRenderContext* context, ExportEngines* engines, std::function<void()> enter = {},
+                std::function<void()> leave = {})
+        : m_context(context), m_engines(engines), m_leave(std::move(leave)) {
         if (m_engines == nullptr)
             return;
         if (m_context != nullptr && !m_context->AcquireOnThisThread())
             throw std::runtime_error(
                 "The OpenGL rendering context could not be made current for the export.");
         try {
+            if (enter)
+                enter();
             m_engines->BeginExport();
         } catch (...) {
+            Leave();
             Release();
             throw;
         }
@@ -215,12 +222,22 @@ public:
         } catch (...) {
             qWarning("export: the render engine failed to leave its export mode");
         }
+        Leave();
         Release();
     }
     ExportScope(const ExportScope&) = delete;
     ExportScope& operator=(const ExportScope&) = delete;
 
 private:
+    void Leave() {
+        if (!m_leave)
+            return;
+        try {
+            m_leave();
+        } catch (...) {
+            qWarning("export: the job's own render engine failed to close");
+        }
+    }
     void Release() {
         if (m_context != nullptr)
             m_context->ReleaseFromThisThread();
@@ -228,6 +245,15 @@ private:
 
     common::OxelRenderContext* m_context;
     ExportEngines* m_engines; // null: the job renders on lanes, each in a scope of its own
+    std::function<void()> m_leave;
+};
+
+// The copy of the project a job on the program's context renders, and the engine over it; the
+// engine the job's engines were made with waits in kept.
+struct OwnCopy {
+    project::ProjectPtr project;
+    std::shared_ptr<glaro::Glaro> glaro;
+    std::shared_ptr<glaro::Glaro> kept;
 };
 
 // What both job loops hold for their length.
@@ -237,9 +263,11 @@ struct JobContext {
     project::ProjectPtr project;
     ExportActiveObject::Callback callback;
     std::atomic<bool>* cancel = nullptr;
-    // A job on render lanes: the lanes and what each reads its copy of the project from.
+    // A job on render lanes: the lanes. What every copy of the job's project is made from.
     std::vector<common::RenderLane*> lanes;
     ExportLanes::Source source;
+    // A job on the program's context: its copy, made once the context is taken.
+    std::shared_ptr<OwnCopy> own = std::make_shared<OwnCopy>();
 
     void Send(Status status, double percent, int frame, Detail detail) const {
         if (callback)
@@ -254,11 +282,45 @@ struct JobContext {
     }
 };
 
+// A job on the program's context renders a copy of its snapshot through an engine of its own, on
+// that context (a job with no snapshot, or engines with no engine, renders as it is given).
+void MakeOwnCopy(const JobContext& job) {
+    OwnCopy& own = *job.own;
+    if (!job.source.snapshot || !job.engines || !job.engines->HasEngine() || !job.renderContext)
+        return;
+    const std::lock_guard making(ExportSetUpMutex());
+    own.project =
+        common::LoadProjectCopy(*job.source.snapshot, job.source.pluginManager, job.source.mediaFrames);
+    if (!job.source.expressions)
+        own.project->SetExpressionEngine(nullptr);
+    own.glaro = glaro::Glaro::Create(job.renderContext, own.project, job.source.fontCache,
+                                     job.source.registryKey, 50, job.source.engineLog, 100, 70, 128, 500);
+    own.kept = job.engines->RenderWith(own.glaro);
+}
+void DropOwnCopy(const JobContext& job) {
+    OwnCopy& own = *job.own;
+    if (own.glaro)
+        job.engines->RenderWith(std::move(own.kept));
+    own.kept.reset();
+    own.glaro.reset();
+    own.project.reset();
+}
+
 // Runs body inside the export scope; a failure anywhere, also before the first frame, ends the job
 // with one Error carrying the percent and frame reached.
 template <typename Body> void RunInScope(const JobContext& job, int& frame, double& percent, Body&& body) {
     try {
-        const ExportScope scope(job.renderContext.get(), job.lanes.empty() ? job.engines.get() : nullptr);
+        const bool ownContext = job.lanes.empty();
+        const ExportScope scope(
+            job.renderContext.get(), ownContext ? job.engines.get() : nullptr,
+            [&] {
+                if (ownContext)
+                    MakeOwnCopy(job);
+            },
+            [&] {
+                if (ownContext)
+                    DropOwnCopy(job);
+            });
         try {
             body();
         } catch (...) {
@@ -422,6 +484,8 @@ public:
                 m_expressions = std::make_shared<common::ExpressionSequence>(m_job.project);
             if (!m_job.lanes.empty())
                 StartLanes();
+            else
+                m_rendered = m_job.own->project ? InCopy(*m_job.own->project, m_timeline) : m_timeline;
         }
         if (m_writeSound)
             m_mixer = std::thread([this] { MixFrames(); });
@@ -515,7 +579,7 @@ public:
                             m_lanes->Start(next, std::move(pixels));
                         } else {
                             const common::ExpressionSequence::Frame turn(m_expressions.get(), next);
-                            m_job.engines->StartFrame(m_timeline, next, m_shape.bpc, m_shape.order,
+                            m_job.engines->StartFrame(m_rendered, next, m_shape.bpc, m_shape.order,
                                                       m_shape.scaleMode, m_shape.aspectMode, m_shape.width,
                                                       m_shape.height);
                         }
@@ -666,6 +730,8 @@ private:
 
     JobContext m_job;
     TimelinePtr m_timeline;
+    // On the program's context: the job's own copy's timeline (the one given when there is none).
+    TimelinePtr m_rendered;
     FrameRange m_range;
     PipelineDepth m_depth;
     PictureShape m_shape;
@@ -767,19 +833,16 @@ public:
                 ExportEngines& engines = *m_job.engines;
                 const int rate = audioData.sampleRate;
                 auto mixed = std::make_shared<SoundSource<TimelinePtr>>();
-                if (m_job.source.projectXml.empty()) {
-                    mixed->project = m_job.project;
-                    mixed->timeline = timeline;
-                    mixed->longest = engines.FrameAudioBufferSize(timeline, rate);
-                }
                 pipeline.SetSound(
                     [this, &engines, mixed, live = timeline, rate](int frame, MixedSound& sound) {
                         // On the mixer's thread, which must not read the document the program
-                        // goes on editing: a job on lanes mixes a copy read from the lanes' text.
+                        // goes on editing: the job mixes a copy of its own snapshot.
                         if (!mixed->project) {
-                            mixed->project =
-                                common::LoadProjectCopy(m_job.source.projectXml, m_job.source.pluginManager,
-                                                        m_job.source.mediaFrames);
+                            if (!m_job.source.snapshot)
+                                throw std::runtime_error("The export has no snapshot of the project to mix.");
+                            const std::lock_guard making(ExportSetUpMutex());
+                            mixed->project = common::LoadProjectCopy(
+                                *m_job.source.snapshot, m_job.source.pluginManager, m_job.source.mediaFrames);
                             common::GiveConformedSounds(*mixed->project, m_job.source.sounds);
                             mixed->timeline = InCopy(*mixed->project, live);
                             mixed->longest = engines.FrameAudioBufferSize(mixed->timeline, rate);
@@ -880,6 +943,11 @@ private:
 ExportEngines::ExportEngines(std::shared_ptr<glaro::Glaro> glaro) : m_glaro(std::move(glaro)) {}
 
 ExportEngines::~ExportEngines() = default;
+
+std::shared_ptr<glaro::Glaro> ExportEngines::RenderWith(std::shared_ptr<glaro::Glaro> glaro) {
+    std::swap(m_glaro, glaro);
+    return glaro;
+}
 
 void ExportEngines::BeginExport() {
     if (!m_glaro)
@@ -1070,22 +1138,20 @@ JobContext MakeJob(const common::OxelDocument& document, const std::shared_ptr<E
     job.project = document.GetProject();
     job.callback = callback;
     job.cancel = &cancel;
-    if (!lanes.empty()) {
-        for (const auto& lane : lanes)
-            job.lanes.push_back(lane.get());
-        // Read here, on the GUI thread, as the job is queued: the lanes read their copies from it.
-        if (job.project) {
-            job.source.projectXml = job.project->Serialize();
-            job.source.mediaFrames = common::CountMediaFrames(*job.project);
-            job.source.sounds = common::TakeConformedSounds(*job.project);
-            job.source.expressions = job.project->ExpressionEngine() != nullptr;
-        }
-        job.source.pluginManager = document.GetPluginManager();
-        job.source.fontCache = document.GetFontCache();
-        job.source.registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
-        job.source.engineLog = common::GetGlaroLog();
-        job.source.lanes = static_cast<int>(lanes.size());
+    // Taken here, on the GUI thread, as the job is queued: the job's copies are made from it.
+    if (job.project) {
+        job.source.snapshot = job.project->Snapshot();
+        job.source.mediaFrames = common::CountMediaFrames(*job.project);
+        job.source.sounds = common::TakeConformedSounds(*job.project);
+        job.source.expressions = job.project->ExpressionEngine() != nullptr;
     }
+    job.source.pluginManager = document.GetPluginManager();
+    job.source.fontCache = document.GetFontCache();
+    job.source.registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
+    job.source.engineLog = common::GetGlaroLog();
+    for (const auto& lane : lanes)
+        job.lanes.push_back(lane.get());
+    job.source.lanes = std::max(static_cast<int>(lanes.size()), 1);
     return job;
 }
 

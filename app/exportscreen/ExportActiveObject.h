@@ -48,6 +48,12 @@ public:
 
     virtual void BeginExport();
     virtual void EndExport();
+    // A job on the program's context renders its own copy of the project through an engine of its
+    // own: between the job's context taken and BeginExport it is put in place of the engine these
+    // were made with, which it gives back (and the job puts back after EndExport). Whether these
+    // were made with an engine at all.
+    std::shared_ptr<glaro::Glaro> RenderWith(std::shared_ptr<glaro::Glaro> glaro);
+    bool HasEngine() const { return m_glaro != nullptr; }
     // A frame render in two halves over the engine's read-back ring: StartFrame renders the frame
     // and starts its read-back, FinishFrame writes the oldest frame started and not yet finished into
     // the buffer of `size` channel values (Glaro::StartRenderFrame and FinishRenderFrame). Both run

@@ -37,14 +37,12 @@ int ReadCount(const char* text) {
     return end != nullptr && *end == '\0' && value > 0 && value < INT_MAX ? static_cast<int>(value) : 0;
 }
 
-// Reading a copy of the project goes through the plug-in manager, and making an engine writes GL's
-// one function table, which every engine reads: one lane at a time sets up.
-std::mutex& MakingMutex() {
+} // namespace
+
+std::mutex& ExportSetUpMutex() {
     static std::mutex mutex;
     return mutex;
 }
-
-} // namespace
 
 int ExportLaneCount() {
     if (const int forced = ReadCount(std::getenv("LORVEX_EXPORT_LANES")); forced > 0)
@@ -90,8 +88,10 @@ struct ExportLanes::Shared {
         try {
             // Until every lane is ready none renders: the set-up (GL's function table among what
             // it writes) runs one lane at a time.
-            const std::lock_guard making(MakingMutex());
-            copy = common::LoadProjectCopy(source.projectXml, source.pluginManager, source.mediaFrames);
+            const std::lock_guard making(ExportSetUpMutex());
+            if (!source.snapshot)
+                throw std::runtime_error("The export has no snapshot of the project to render.");
+            copy = common::LoadProjectCopy(*source.snapshot, source.pluginManager, source.mediaFrames);
             if (!source.expressions)
                 copy->SetExpressionEngine(nullptr);
             const int share = std::max(source.lanes, 1);

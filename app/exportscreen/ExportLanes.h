@@ -1,6 +1,6 @@
 #pragma once
 // The render side of an export job run on several render lanes at once. Each lane renders from a
-// copy of the project of its own, read when the job starts from the text the job was given, with
+// copy of the project of its own, assembled when the job starts from the snapshot the job took, with
 // a render engine of its own: the document itself is never read from more than one thread. The
 // expressions of every lane run on the job's one expression sequence, in frame order. Frames are
 // started in order; the next free lane takes the next frame; the job takes the frames out again in
@@ -13,11 +13,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace oxel::project {
 class Project;
+class ProjectSnapshot;
 class AbstractPluginManager;
 class FontCache;
 } // namespace oxel::project
@@ -35,6 +37,11 @@ class ExportEngines;
 // bounded to 1 to 8, else two (one on a machine of one hardware thread).
 LORVEX_APP_API int ExportLaneCount();
 
+// Held while a copy of the project is made for an export and an engine set up over it: the copy
+// goes through the plug-in manager, and making an engine writes GL's one function table, which
+// every engine reads. One set-up at a time, on lanes, on the one-lane job and on the mixer alike.
+std::mutex& ExportSetUpMutex();
+
 class ExportLanes {
 public:
     // On a lane's thread, once its copy, its engine and its engines exist (the engines in their
@@ -44,11 +51,12 @@ public:
         std::function<RenderFrame(ExportEngines& engines, const std::shared_ptr<project::Project>& copy)>;
 
     struct Source {
-        std::wstring projectXml;
-        // Taken with the text: a file cut short since the project read it fails in the copies
+        // Taken on the program's thread as the job is queued; every copy of the job is made from it.
+        std::shared_ptr<const project::ProjectSnapshot> snapshot;
+        // Taken with the snapshot: a file cut short since the project read it fails in the copies
         // where it fails in the project, never black past its new end.
         common::CountedMediaFrames mediaFrames;
-        // Taken with the text too, for the copy the job's sound is mixed from.
+        // Taken with the snapshot too, for the copy the job's sound is mixed from.
         common::ConformedSounds sounds;
         std::shared_ptr<project::AbstractPluginManager> pluginManager;
         std::shared_ptr<project::FontCache> fontCache;

@@ -2,9 +2,14 @@
 // that edits the document: the setter alone (the bare baseline), the setter and the snapshot the
 // render lanes would take after it, and, for scale, the whole project's text that a lane's copy
 // cost before there were snapshots. Counters: the clips and assets each snapshot copied.
+// Then an export queued after the change, on the same thread: with the project's text, as a job
+// took it before, and with a snapshot, as it takes it now (each with the media frames counted and
+// the conformed sounds taken, which both do); and on a lane, the copy of the project read from that
+// text beside the copy assembled from that snapshot.
 
 #include "BigProjects.h"
 
+#include <common/application/ProjectFile.h>
 #include <common/document/EarlyInit.h>
 
 #include <project/ProjectSnapshot.h>
@@ -84,6 +89,44 @@ void SetterAndWholeText(benchmark::State& state) {
     }
 }
 
+void QueueWithText(benchmark::State& state) {
+    Scene& scene = SceneOf(int(state.range(0)));
+    std::int64_t step = 0;
+    for (auto _ : state) {
+        Change(scene, ++step);
+        benchmark::DoNotOptimize(scene.made->Serialize());
+        benchmark::DoNotOptimize(oxel::ui::common::CountMediaFrames(*scene.made));
+        benchmark::DoNotOptimize(oxel::ui::common::TakeConformedSounds(*scene.made));
+    }
+}
+
+void QueueWithSnapshot(benchmark::State& state) {
+    Scene& scene = SceneOf(int(state.range(0)));
+    std::int64_t step = 0;
+    for (auto _ : state) {
+        Change(scene, ++step);
+        benchmark::DoNotOptimize(scene.made->Snapshot());
+        benchmark::DoNotOptimize(oxel::ui::common::CountMediaFrames(*scene.made));
+        benchmark::DoNotOptimize(oxel::ui::common::TakeConformedSounds(*scene.made));
+    }
+}
+
+void LaneCopyFromText(benchmark::State& state) {
+    Scene& scene = SceneOf(int(state.range(0)));
+    const std::wstring text = scene.made->Serialize();
+    const oxel::ui::common::CountedMediaFrames counted = oxel::ui::common::CountMediaFrames(*scene.made);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(oxel::ui::common::LoadProjectCopy(text, nullptr, counted));
+}
+
+void LaneCopyFromSnapshot(benchmark::State& state) {
+    Scene& scene = SceneOf(int(state.range(0)));
+    const project::ProjectSnapshotPtr snapshot = scene.made->Snapshot();
+    const oxel::ui::common::CountedMediaFrames counted = oxel::ui::common::CountMediaFrames(*scene.made);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(oxel::ui::common::LoadProjectCopy(*snapshot, nullptr, counted));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 }
@@ -93,6 +136,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(SetterAlone)->Apply(Sizes);
 BENCHMARK(SetterAndSnapshot)->Apply(Sizes);
 BENCHMARK(SetterAndWholeText)->Apply(Sizes)->Iterations(3);
+BENCHMARK(QueueWithText)->Apply(Sizes)->Iterations(3);
+BENCHMARK(QueueWithSnapshot)->Apply(Sizes);
+BENCHMARK(LaneCopyFromText)->Apply(Sizes)->Iterations(3);
+BENCHMARK(LaneCopyFromSnapshot)->Apply(Sizes)->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

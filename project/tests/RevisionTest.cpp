@@ -23,8 +23,11 @@
 
 #include <boost/variant/get.hpp>
 
+#include <QRegularExpression>
+
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -737,6 +740,102 @@ TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt
     const ProjectPtr elsewhere = std::make_shared<Project>();
     EXPECT_EQ(copy->Asset(elsewhere->Assets()), nullptr);
     EXPECT_EQ(static_cast<const AssetLayer&>(*shot.Layers().Front()).Asset(elsewhere->Assets()), nullptr);
+}
+
+// The project's text with what only the program's panels read (its metadata and the bin's
+// folders) taken out, and every identifier named by its first place in the text: a composition's
+// copy gives its layers and their parts identifiers of their own, and what matters is that every
+// reference names the same object.
+std::wstring WithoutPanelState(const std::wstring& text) {
+    QDomDocument doc;
+    QDomElement root = assettest::Root(doc, text);
+    root.removeChild(root.firstChildElement("Metadata"));
+    QDomElement list = root.firstChildElement("AssetList");
+    list.removeChild(list.firstChildElement("BinFolder"));
+    QString written = xml::DocumentText(doc);
+    static const QRegularExpression identifier(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+    std::map<QString, int> names;
+    QString renamed;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = identifier.globalMatch(written); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        renamed += written.mid(from, match.capturedStart() - from);
+        const QString id = match.captured();
+        const bool null = id == QStringLiteral("00000000-0000-0000-0000-000000000000");
+        const int name = null ? 0 : names.emplace(id, static_cast<int>(names.size()) + 1).first->second;
+        renamed += QStringLiteral("#") + QString::number(name);
+        from = match.capturedEnd();
+    }
+    renamed += written.mid(from);
+    return renamed.toStdWString();
+}
+
+// Assembled from a snapshot's copies, a project is what the text of the document at the snapshot
+// reads as: assets and their users, tracks with their own values, clips, effects and transitions,
+// the sequence's values; later writes of the document reach neither it nor the snapshot.
+TEST_F(Revisions, AProjectAssembledFromASnapshotIsWhatTheTextOfTheDocumentThenReadsAs) {
+    const auto dissolve = AddDissolve();
+    const VisualObjectPtr next = AddVideo(Video(), 30, 50);
+    const TransitionPtr joined = Transition::Create(dissolve);
+    joined->SetFromObject(clip->ID());
+    joined->SetToObject(next->ID());
+    clip->SetOutgoingTransition(joined);
+    next->SetIncomingTransition(joined);
+    const AudioObjectPtr sound = AddAudio(Audio(), 5, 45);
+    solid->AddInstance(AssetInstanceWeakPtr(clip));
+    solid->AddInstance(AssetInstanceWeakPtr(sound));
+    solid->AddInstance(AssetInstanceWeakPtr(layer));
+    const VideoTrackPtr upper = VideoTrack::Create(sequence, L"Upper");
+    sequence->AddVideoTrack(upper);
+    AddVideo(*upper, 0, 20);
+    upper->SetVisible(false);
+    Audio().SetMuted(true);
+    Audio().SetLevel(-6.5f);
+    sequence->SetInPoint(4);
+    sequence->SetOutPoint(60);
+    sequence->SetTimelineZoom(2.25);
+    sequence->SetName(L"Cut");
+    project->SetName(L"Film");
+    project->Settings().SetColorBitDepth(BPC_16BitFloat);
+    project->Metadata().SetIntegerValue(project->ID(), 7, 3);
+    // As the program's commands place them.
+    layer->SetParentComposition(composition->ID());
+    text->SetParentComposition(composition->ID());
+    tracker->SetParentLayerID(layer->ID());
+    mask->SetParentLayerID(layer->ID());
+    layerEffect->SetParent(layer->ID(), composition->ID());
+
+    const std::wstring text = project->Serialize();
+    const ProjectSnapshotPtr taken = project->Snapshot();
+    clip->SetEndFrame(25);
+    Audio().SetLevel(3.0f);
+    sequence->SetName(L"Later");
+    solid->AddInstance(AssetInstanceWeakPtr(next));
+
+    const ProjectPtr assembled = Project::CreateFromSnapshot(*taken, L"", plugins);
+    EXPECT_EQ(WithoutPanelState(assembled->Serialize()), WithoutPanelState(text));
+    EXPECT_EQ(assembled->ID(), project->ID());
+    ASSERT_TRUE(assembled->Sequence());
+    // The assembled clips are its own, registered in its own sequence and linked to it.
+    const VisualObjectPtr own = assembled->Sequence()->FindVisualObjectByID(clip->ID());
+    ASSERT_TRUE(own);
+    EXPECT_NE(own, clip);
+    EXPECT_EQ(own->Asset(assembled->Assets()), assembled->Assets().GetByID(solid->ID()));
+    const std::uint64_t document = project->Revision();
+    const std::uint64_t before = assembled->Revision();
+    own->SetEndFrame(12);
+    assembled->Sequence()->AudioTracks().Front()->SetMuted(false);
+    EXPECT_GT(assembled->Revision(), before);
+    EXPECT_EQ(project->Revision(), document);
+    EXPECT_EQ(taken->Clip(clip->ID())->EndFrame(), 30);
+
+    // A project with no sequence assembles as one with none.
+    const ProjectPtr bare = std::make_shared<Project>();
+    bare->Assets().AddAsset(SolidAsset::Create(L"Alone", {0, 0, 1, 1}, 8, 8, PAR_Square));
+    const ProjectPtr bareCopy = Project::CreateFromSnapshot(*bare->Snapshot(), L"", nullptr);
+    EXPECT_FALSE(bareCopy->Sequence());
+    EXPECT_EQ(WithoutPanelState(bareCopy->Serialize()), WithoutPanelState(bare->Serialize()));
 }
 
 // A project of its own, read from the text taken with one snapshot, brought to the next ones: what

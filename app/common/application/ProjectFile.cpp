@@ -571,30 +571,25 @@ void GiveConformedSounds(project::Project& copy, const ConformedSounds& sounds) 
     }
 }
 
-std::shared_ptr<project::Project>
-LoadProjectCopy(const std::wstring& projectXml,
-                const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
-                const CountedMediaFrames& counted) {
+namespace {
+
+QString TexturesFolder() {
     QString textures = GetContentPath(ContentTextures);
     if (!textures.endsWith(QLatin1Char('/')))
         textures += QLatin1Char('/');
-    const pyrel::PyrelFactory factory;
-    // Reading a project makes it its manager's current one: the wrapper takes that, so the
-    // program's manager, which its own thread reads, keeps the program's project.
-    const auto plugins = pluginManager ? std::make_shared<CopyPluginManager>(pluginManager)
-                                       : std::shared_ptr<CopyPluginManager>();
-    // One parse serves the reader and the assets' users, and the clips stay text until the reader
-    // takes each, as a file's do: a lane reads a copy of a long sequence in a third of the memory
-    // of the whole tree, which it would otherwise build twice.
-    project::xml::PiecewiseDocument document;
-    if (!document.Parse(QString::fromStdWString(projectXml), project::Project::PieceElementPaths()))
-        throw project::XmlParseException("The copy of the project is not a document", "Project");
-    const QDomElement projectElement = document.Document().documentElement();
-    std::shared_ptr<project::Project> copy =
-        project::Project::CreateFromXml(projectElement, textures.toStdWString(), plugins, factory);
-    if (!document.PiecesWellFormed())
-        throw project::XmlParseException("A clip of the copy of the project is not a document", "Project");
-    document.Release();
+    return textures;
+}
+
+// Reading a project makes it its manager's current one: the wrapper takes that, so the program's
+// manager, which its own thread reads, keeps the program's project.
+std::shared_ptr<CopyPluginManager>
+CopyPlugins(const std::shared_ptr<project::AbstractPluginManager>& pluginManager) {
+    return pluginManager ? std::make_shared<CopyPluginManager>(pluginManager)
+                         : std::shared_ptr<CopyPluginManager>();
+}
+
+// What a copy, read or assembled, needs before it renders on the calling thread.
+void WakeCopy(const std::shared_ptr<project::Project>& copy, const CountedMediaFrames& counted) {
     // An engine of its own: the program's engine reads the program's document, and its script
     // state is not the copy's to share.
     copy->SetExpressionEngine(std::make_shared<ExpressionEngine>(copy));
@@ -604,8 +599,42 @@ LoadProjectCopy(const std::wstring& projectXml,
     for (const auto& [id, frames] : counted)
         if (const auto media = std::dynamic_pointer_cast<project::MediaAsset>(copy->Assets().GetByID(id)))
             media->SetCountedVideoFrames(frames);
+}
+
+} // namespace
+
+std::shared_ptr<project::Project>
+LoadProjectCopy(const std::wstring& projectXml,
+                const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                const CountedMediaFrames& counted) {
+    const pyrel::PyrelFactory factory;
+    const auto plugins = CopyPlugins(pluginManager);
+    // One parse serves the reader and the assets' users, and the clips stay text until the reader
+    // takes each, as a file's do: a lane reads a copy of a long sequence in a third of the memory
+    // of the whole tree, which it would otherwise build twice.
+    project::xml::PiecewiseDocument document;
+    if (!document.Parse(QString::fromStdWString(projectXml), project::Project::PieceElementPaths()))
+        throw project::XmlParseException("The copy of the project is not a document", "Project");
+    const QDomElement projectElement = document.Document().documentElement();
+    std::shared_ptr<project::Project> copy =
+        project::Project::CreateFromXml(projectElement, TexturesFolder().toStdWString(), plugins, factory);
+    if (!document.PiecesWellFormed())
+        throw project::XmlParseException("A clip of the copy of the project is not a document", "Project");
+    document.Release();
+    WakeCopy(copy, counted);
     if (!RestoreAssetInstancesOf(copy, projectElement))
         throw std::runtime_error("The copy of the project lost the users of its assets.");
+    tovik::PluginManager::SetThreadProject(copy);
+    return copy;
+}
+
+std::shared_ptr<project::Project>
+LoadProjectCopy(const project::ProjectSnapshot& snapshot,
+                const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                const CountedMediaFrames& counted) {
+    std::shared_ptr<project::Project> copy = project::Project::CreateFromSnapshot(
+        snapshot, TexturesFolder().toStdWString(), CopyPlugins(pluginManager));
+    WakeCopy(copy, counted);
     tovik::PluginManager::SetThreadProject(copy);
     return copy;
 }

@@ -112,6 +112,14 @@ LoadProjectCopy(const std::wstring& projectXml,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
                 const CountedMediaFrames& counted = {});
 
+// The same copy assembled from a snapshot of the project, reading no text: what it renders and
+// mixes is what the copy read from the project's text at the snapshot's revision would. Any thread
+// but the program's, as the other.
+LORVEX_APP_API std::shared_ptr<project::Project>
+LoadProjectCopy(const project::ProjectSnapshot& snapshot,
+                const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                const CountedMediaFrames& counted = {});
+
 // Brings a copy that LoadProjectCopy read from the text taken with snapshot `from` of a project (or
 // that this brought there) to a later snapshot `to` of it, on the copy's thread: the assets and
 // clips changed in between come in as copies of their own, woken as LoadProjectCopy wakes its

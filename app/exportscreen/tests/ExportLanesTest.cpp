@@ -5,6 +5,7 @@
 
 #include "ExportTestSupport.h"
 #include "MediaProbe.h"
+#include "PlacedClip.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
 
@@ -140,12 +141,9 @@ public:
         const std::pair<std::shared_ptr<oxel::project::AbstractPlugin>, const char*> effects[2] = {
             {brightness, "brightness"}, {hsl, "shift"}};
         for (int i = 0; i < 2; ++i) {
-            clips[i] = oxel::project::VisualObject::Create(asset, sequence);
-            clips[i]->SetEndFrame((i + 1) * kFrames / 2);
-            track->Objects().Insert(clips[i], i * kFrames / 2);
-            clips[i]->SetParentTrackID(track->ID());
+            clips[i] = apptest::PlaceClip<oxel::project::VisualObject>(
+                sequence, *track, asset, i * kFrames / 2, (i + 1) * kFrames / 2);
             clips[i]->SetAssetInstanceStart(in[i]);
-            asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clips[i]));
             auto effect = oxel::project::EffectInstance::Create(effects[i].first);
             effect->SetParent(clips[i]->ID(), clips[i]->ParentSequenceID());
             effect->Animation().SetStaticValue(effects[i].second, 40.0f);
@@ -159,11 +157,8 @@ public:
         transition->SetToObject(clips[1]->ID());
         clips[1]->SetIncomingTransition(transition);
 
-        auto sound = oxel::project::AudioObject::Create(asset, sequence);
-        sound->SetEndFrame(kFrames);
-        sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
-        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
+        apptest::PlaceClip<oxel::project::AudioObject>(sequence, *sequence->AudioTracks().Front(), asset, 0,
+                                                       kFrames);
 
         // The composite shot over frames 2 to 5, which it covers: a green plane whose opacity the
         // expression sets.
@@ -173,11 +168,7 @@ public:
             oxel::project::keys::kOpacity, "thisComp.layer(0); thisValue = 0.4 + currentLayerTime / 100000");
         auto upper = oxel::project::VideoTrack::Create(sequence, L"Video 2");
         sequence->AddVideoTrack(upper);
-        auto placed = oxel::project::VisualObject::Create(shot, sequence);
-        placed->SetEndFrame(kShotEnd);
-        upper->Objects().Insert(placed, kShotStart);
-        placed->SetParentTrackID(upper->ID());
-        shot->AddInstance(oxel::project::AssetInstanceWeakPtr(placed));
+        apptest::PlaceClip<oxel::project::VisualObject>(sequence, *upper, shot, kShotStart, kShotEnd);
     }
     void TearDown() override {
         Document()->SetProject(previous);
@@ -591,10 +582,14 @@ TEST_F(ExportOnLanes, TheProgramKeepsItsProjectAndEachLaneSeesItsOwnCopy) {
     EXPECT_EQ(copies.size(), threads.size()) << "one copy a lane";
 }
 
-// The program goes on editing while an export runs on lanes: a value changed and the sound's clip
-// deleted at the second frame leave the file as the export of the untouched project, its sound too
-// (the mixer's thread reads a copy, never the document).
-TEST_F(ExportOnLanes, EditsMadeWhileTheExportRunsLeaveItsFileAsItWas) {
+// How many lanes an export is asked for: one renders on the program's context.
+class ExportOnLanesOrNot : public ExportOnLanes, public ::testing::WithParamInterface<int> {};
+
+// The program goes on editing while an export runs, on the program's context or on lanes: a value
+// changed and the sound's clip deleted at the second frame leave the file as the export of the
+// untouched project, its sound too (every thread of the job reads a copy, never the document).
+TEST_P(ExportOnLanesOrNot, EditsMadeWhileTheExportRunsLeaveItsFileAsItWas) {
+    const int lanes = GetParam();
     // whileRunning runs on the program's thread once the job is queued.
     const auto exportTo = [&](const QString& path, const std::function<void(int)>& atRender,
                               const std::function<void()>& whileRunning) {
@@ -605,8 +600,8 @@ TEST_F(ExportOnLanes, EditsMadeWhileTheExportRunsLeaveItsFileAsItWas) {
         {
             ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(),
                                       std::make_shared<ScriptedLaneEngines>(Document()->GetGlaro(), script),
-                                      ExportActiveObject::kPipelineDepth, kLanes);
-            EXPECT_EQ(worker.LaneCount(), kLanes);
+                                      ExportActiveObject::kPipelineDepth, lanes);
+            EXPECT_EQ(worker.LaneCount(), lanes > 1 ? lanes : 0);
             worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, output.Frame(),
                                AudioFrameData{48000});
             if (whileRunning)
@@ -619,7 +614,7 @@ TEST_F(ExportOnLanes, EditsMadeWhileTheExportRunsLeaveItsFileAsItWas) {
     const QString untouchedPath = folder.filePath(QStringLiteral("untouched.avi"));
     EXPECT_EQ(exportTo(untouchedPath, nullptr, nullptr), ProgressThenFinished(kFrames));
 
-    // The lane rendering frame 1 waits there while the program's thread edits.
+    // The thread rendering frame 1 waits there while the program's thread edits.
     std::mutex mutex;
     std::condition_variable changed;
     bool reached = false;
@@ -657,6 +652,8 @@ TEST_F(ExportOnLanes, EditsMadeWhileTheExportRunsLeaveItsFileAsItWas) {
     EXPECT_EQ(after.samples.size(), before.samples.size());
     EXPECT_TRUE(after.samples == before.samples);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneAndFour, ExportOnLanesOrNot, ::testing::Values(1, kLanes));
 
 TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseTwo) {
     struct Restore {

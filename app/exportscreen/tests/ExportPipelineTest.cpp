@@ -5,6 +5,7 @@
 
 #include "ExportTestSupport.h"
 #include "MediaProbe.h"
+#include "PlacedClip.h"
 #include "RenderEngine.h"
 #include "ScriptedPrompts.h"
 #include "SmallFileSystem.h"
@@ -103,16 +104,10 @@ public:
         apptest::UseEngine(Document(), project);
         const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
         project->Assets().AddAsset(asset);
-        auto picture = oxel::project::VisualObject::Create(asset, sequence);
-        picture->SetEndFrame(kFrames);
-        sequence->VideoTracks().Front()->Objects().Insert(picture, 0);
-        picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(picture));
-        auto sound = oxel::project::AudioObject::Create(asset, sequence);
-        sound->SetEndFrame(kFrames);
-        sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
-        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
+        apptest::PlaceClip<oxel::project::VisualObject>(sequence, *sequence->VideoTracks().Front(), asset, 0,
+                                                        kFrames);
+        apptest::PlaceClip<oxel::project::AudioObject>(sequence, *sequence->AudioTracks().Front(), asset, 0,
+                                                       kFrames);
     }
     void TearDown() override {
         Exporter::SetWorkerFactory(nullptr);
@@ -460,12 +455,9 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
     oxel::project::VisualObjectPtr clips[2];
     const int in[2] = {28, 5};
     for (int i = 0; i < 2; ++i) {
-        clips[i] = oxel::project::VisualObject::Create(asset, sequence);
-        clips[i]->SetEndFrame((i + 1) * kLength / 2);
-        sequence->VideoTracks().Front()->Objects().Insert(clips[i], i * kLength / 2);
-        clips[i]->SetParentTrackID(sequence->VideoTracks().Front()->ID());
+        clips[i] = apptest::PlaceClip<oxel::project::VisualObject>(
+            sequence, *sequence->VideoTracks().Front(), asset, i * kLength / 2, (i + 1) * kLength / 2);
         clips[i]->SetAssetInstanceStart(in[i]);
-        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clips[i]));
     }
     auto transition = oxel::project::Transition::Create(dissolve);
     transition->SetLength(6);
@@ -778,13 +770,10 @@ TEST_F(ExportPipeline, AClipPastTheDataOfItsFileStopsTheExportAndNamesTheFile) {
     const auto asset = project->Media().CreateMediaAsset(broken.toStdWString());
     ASSERT_EQ(asset->MediaFileStatus(), 0);
     project->Assets().AddAsset(asset);
-    auto clip = oxel::project::VisualObject::Create(asset, sequence);
-    clip->SetEndFrame(kFrames);
+    auto clip = apptest::PlaceClip<oxel::project::VisualObject>(sequence, *sequence->VideoTracks().Front(),
+                                                                asset, 0, kFrames);
     // The sequence shows the clip from its tenth second on: past its data from the first frame.
     clip->SetAssetInstanceStart(10 * 25);
-    sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
-    clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-    asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
 
     apptest::ScriptedPrompts prompts;
     const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
@@ -860,11 +849,8 @@ TEST_F(ExportPipeline, AClipWhoseFileWasCutShortAfterItWasReadStopsTheExportAndN
     const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
     ASSERT_EQ(asset->MediaFileStatus(), 0);
     project->Assets().AddAsset(asset);
-    auto clip = oxel::project::VisualObject::Create(asset, sequence);
-    clip->SetEndFrame(kClipFrames);
-    sequence->VideoTracks().Front()->Objects().Insert(clip, 0);
-    clip->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-    asset->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
+    apptest::PlaceClip<oxel::project::VisualObject>(sequence, *sequence->VideoTracks().Front(), asset, 0,
+                                                    kClipFrames);
     // The project has read the file: its first picture, as the media panel's thumbnail does.
     {
         const auto stream = asset->VideoStream();
@@ -1059,11 +1045,8 @@ TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
         const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
         ASSERT_EQ(asset->MediaFileStatus(), 0);
         project->Assets().AddAsset(asset);
-        auto sound = oxel::project::AudioObject::Create(asset, sequence);
-        sound->SetEndFrame(kClipFrames);
-        sequence->AudioTracks().Front()->Objects().Insert(sound, 0);
-        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
+        apptest::PlaceClip<oxel::project::AudioObject>(sequence, *sequence->AudioTracks().Front(), asset, 0,
+                                                       kClipFrames);
 
         std::shared_ptr<oxel::vimra::Vimra> vimra;
         if (c.conform) {

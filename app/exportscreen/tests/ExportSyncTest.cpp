@@ -5,6 +5,7 @@
 
 #include "ExportTestSupport.h"
 #include "MediaProbe.h"
+#include "PlacedClip.h"
 #include "RenderEngine.h"
 
 #include <exportscreen/AVIVideoProperty.h>
@@ -129,16 +130,10 @@ TEST_P(ExportSync, EachClickLiesWithinAMillisecondOfItsFlash) {
     for (int k = 0; k < 12; ++k) {
         const int frame = int(std::llround(10.0 * k * c.num / c.den)) + 3;
         flashes.push_back(frame);
-        auto picture = oxel::project::VisualObject::Create(white, sequence);
-        picture->SetEndFrame(frame + 1);
-        sequence->VideoTracks().Front()->Objects().Insert(picture, frame);
-        picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        white->AddInstance(oxel::project::AssetInstanceWeakPtr(picture));
-        auto sound = oxel::project::AudioObject::Create(click, sequence);
-        sound->SetEndFrame(frame + 2);
-        sequence->AudioTracks().Front()->Objects().Insert(sound, frame);
-        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        click->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
+        apptest::PlaceClip<oxel::project::VisualObject>(sequence, *sequence->VideoTracks().Front(), white,
+                                                        frame, frame + 1);
+        apptest::PlaceClip<oxel::project::AudioObject>(sequence, *sequence->AudioTracks().Front(), click,
+                                                       frame, frame + 2);
     }
 
     // The settings forms the pane would hand over, for this sequence.

@@ -127,10 +127,13 @@ public:
 private:
     friend class Project;
     friend class SequenceObjectList;
+    friend class ProjectSnapshot;
 
     EditorSequence(AudioVideoSettings::Preset preset, int frameCount);
     // element is a QDomElement* holding an "EditorSequence" element.
     EditorSequence(void* element, const std::shared_ptr<AbstractPluginManager>& pluginManager);
+    // A sequence of its own with this one's identifier, values and tracks, and no clip on them.
+    EditorSequencePtr CopyWithoutClips() const;
     // doc is a QDomDocument*, parent a QDomElement*: appends the "EditorSequence" element.
     void Serialize(void* doc, void* parent) const;
 

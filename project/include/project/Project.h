@@ -47,6 +47,14 @@ public:
                                     const std::shared_ptr<AbstractPluginManager>& pluginManager,
                                     const Abstract3DEffectFactory& effectFactory);
 
+    // A project of its own assembled from a snapshot's copies, as CreateFromXml would read the text
+    // of the project the snapshot was taken of, without the metadata and the bin's folders (what
+    // only the program's panels read): its assets still asleep and no expression engine. The
+    // manager goes on to the project and is told of it. Any thread.
+    static ProjectPtr CreateFromSnapshot(const ProjectSnapshot& snapshot,
+                                         const std::wstring& texturesFolderPath,
+                                         const std::shared_ptr<AbstractPluginManager>& pluginManager);
+
     // The elements below a "Project" element (its own tag first) that its readers take whole one
     // at a time (xml::WholeElement), so that a file's reader may leave them as text: the clips of
     // the sequence's tracks. Paths as xml::ElementPath has them.

@@ -10,6 +10,7 @@
 // document. A render lane keeps a project of its own that follows the snapshots (Follow).
 
 #include <project/AbstractAsset.h>
+#include <project/AbstractAssetInstance.h>
 #include <project/AbstractSequenceObject.h>
 #include <project/AudioVideoSettings.h>
 #include <project/ProjectApi.h>
@@ -21,21 +22,33 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace oxel::project {
 
+class EditorSequence;
 class Project;
 class ProjectSnapshot;
 using ProjectSnapshotPtr = std::shared_ptr<const ProjectSnapshot>;
 
 class PROJECT_API ProjectSnapshot {
 public:
+    // A user of an asset as the asset's copy cannot hold it (a copy keeps no link): a clip by its
+    // identifier, a layer by its composition and its place there (a composition's copy gives its
+    // layers identifiers of their own).
+    struct AssetUser {
+        AbstractAssetInstance::Type type;
+        kcore::KtID id;
+        kcore::KtID composition;
+        std::size_t layer = 0;
+    };
     struct AssetEntry {
         kcore::KtID id;         // the asset's identifier in the document
         std::uint64_t revision; // the asset's revision when it was copied
         std::shared_ptr<const AbstractAsset> asset;
+        std::shared_ptr<const std::vector<AssetUser>> users; // in the asset's order
     };
     struct ClipEntry {
         kcore::KtID id;
@@ -65,6 +78,13 @@ public:
     const std::shared_ptr<const AudioVideoSettings>& SequenceSettings() const { return sequenceSettings_; }
     BPC ColorBitDepth() const { return colorBitDepth_; }
 
+    // The project's identifier and name, and its sequence's own values and tracks with no clip on
+    // them (null when the project has none): with the copies, all a project assembled from the
+    // snapshot needs (Project::CreateFromSnapshot).
+    const kcore::KtID& ProjectID() const { return projectId_; }
+    const std::wstring& ProjectName() const { return projectName_; }
+    const std::shared_ptr<const EditorSequence>& SequenceFrame() const { return sequenceFrame_; }
+
     // How many assets and clips this snapshot copied; the rest it shares with the one before.
     std::size_t CopiedAssets() const { return copiedAssets_; }
     std::size_t CopiedClips() const { return copiedClips_; }
@@ -91,6 +111,13 @@ public:
                        const std::function<void(const AssetPtr&)>& prepare);
 
 private:
+    friend class Project;
+
+    // The editor sequence of a project assembled from the snapshot: the frame's copy with a copy of
+    // its own of every clip; null when the snapshot has no sequence.
+    static std::shared_ptr<EditorSequence> AssembleSequence(const ProjectSnapshot& snapshot);
+    // Gives every asset of project (assembled from the snapshot) the users the snapshot records.
+    static void RestoreUsers(Project& project, const ProjectSnapshot& snapshot);
     // The clip forgets the asset it found through the asset list.
     static void ForgetAssetOf(const AbstractSequenceObject& clip);
     template <typename TrackList>
@@ -103,6 +130,9 @@ private:
     std::vector<TrackEntry> videoTracks_;
     std::vector<TrackEntry> audioTracks_;
     std::shared_ptr<const AudioVideoSettings> sequenceSettings_;
+    std::shared_ptr<const EditorSequence> sequenceFrame_;
+    kcore::KtID projectId_;
+    std::wstring projectName_;
     BPC colorBitDepth_ = BPC_8BitInteger;
     std::size_t copiedAssets_ = 0;
     std::size_t copiedClips_ = 0;

@@ -78,6 +78,8 @@ private:
     // element is a const QDomElement* of a "VideoTrack" element.
     VideoTrack(EditorSequence* sequence, const void* element,
                const std::shared_ptr<AbstractPluginManager>& plugins);
+    // The track's identifier, name and own values, with no clips.
+    VideoTrack(EditorSequence* sequence, const VideoTrack& source);
     // doc is a QDomDocument*, parent a QDomNode*: appends the "VideoTrack" element.
     void Serialize(void* doc, void* parent) const;
 
@@ -114,6 +116,7 @@ private:
     // element is a const QDomElement* of an "AudioTrack" element.
     AudioTrack(EditorSequence* sequence, const void* element,
                const std::shared_ptr<AbstractPluginManager>& plugins);
+    AudioTrack(EditorSequence* sequence, const AudioTrack& source);
     // doc is a QDomDocument*, parent a QDomNode*: appends the "AudioTrack" element.
     void Serialize(void* doc, void* parent) const;
 

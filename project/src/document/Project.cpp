@@ -114,6 +114,28 @@ ProjectPtr Project::CreateFromXml(const QDomElement& element, const std::wstring
     return project;
 }
 
+ProjectPtr Project::CreateFromSnapshot(const ProjectSnapshot& snapshot,
+                                       const std::wstring& texturesFolderPath,
+                                       const std::shared_ptr<AbstractPluginManager>& pluginManager) {
+    ProjectPtr project = std::make_shared<Project>();
+    Project_Impl& impl = *project->impl_;
+    impl.id = snapshot.ProjectID();
+    impl.name = snapshot.ProjectName();
+    impl.pluginManager = pluginManager;
+    impl.textureCache.SetTexturesFolderPath(texturesFolderPath);
+    impl.settings.SetColorBitDepth(snapshot.ColorBitDepth());
+    AssetPtrList assets;
+    for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+        assets.Append(ProjectSnapshot::CopyAsset(*entry.asset));
+    impl.assets.Mutate([&](AssetPtrList& list) { list = std::move(assets); });
+    impl.sequence = ProjectSnapshot::AssembleSequence(snapshot);
+    project->LinkParts();
+    ProjectSnapshot::RestoreUsers(*project, snapshot);
+    if (pluginManager)
+        pluginManager->SetCurrentProject(project);
+    return project;
+}
+
 std::vector<xml::ElementPath> Project::PieceElementPaths() {
     const QString objects = QStringLiteral("Objects");
     return {

@@ -98,6 +98,34 @@ EditorSequence::EditorSequence(void* elementPointer,
     impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
+EditorSequencePtr EditorSequence::CopyWithoutClips() const {
+    EditorSequencePtr copy(new EditorSequence(AudioVideoSettings::Preset_None, 0));
+    EditorSequence_Impl& record = *copy->impl_;
+    const EditorSequence_Impl& source = *impl_;
+    record.id = source.id;
+    record.name = source.name;
+    record.settings = source.settings;
+    record.currentTimeIndicator = source.currentTimeIndicator;
+    record.inPoint = source.inPoint;
+    record.outPoint = source.outPoint;
+    record.timelineZoom = source.timelineZoom;
+    record.timelineTimeFormat = source.timelineTimeFormat;
+    record.timelineSnapMode = source.timelineSnapMode;
+    record.previewSize = source.previewSize;
+    record.previewMode = source.previewMode;
+    record.viewerPanelState = source.viewerPanelState;
+    record.videoTracks.Clear();
+    record.audioTracks.Clear();
+    for (const VideoTrackPtr& track : source.videoTracks)
+        if (track)
+            record.videoTracks.Append(VideoTrackPtr(new VideoTrack(copy.get(), *track)));
+    for (const AudioTrackPtr& track : source.audioTracks)
+        if (track)
+            record.audioTracks.Append(AudioTrackPtr(new AudioTrack(copy.get(), *track)));
+    copy->impl_->settings.SetRevisionOwner(copy->RevisionNodeOf().get());
+    return copy;
+}
+
 void EditorSequence::Serialize(void* doc, void* parent) const {
     QDomDocument& document = *static_cast<QDomDocument*>(doc);
     const EditorSequence_Impl& record = *impl_;

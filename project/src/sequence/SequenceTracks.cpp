@@ -105,6 +105,12 @@ VideoTrack::VideoTrack(EditorSequence* sequence, const void* elementPointer,
     });
 }
 
+VideoTrack::VideoTrack(EditorSequence* sequence, const VideoTrack& source)
+    : impl_(std::make_unique<VideoTrack_Impl>(sequence, source.impl_->id, source.impl_->name)) {
+    LinkTrack(*this, impl_->objects, sequence);
+    impl_->visible = source.impl_->visible;
+}
+
 VideoTrack::~VideoTrack() = default;
 
 VideoTrackPtr VideoTrack::Create(EditorSequence* sequence, const std::wstring& name) {
@@ -165,6 +171,13 @@ struct AudioTrack::AudioTrack_Impl {
 AudioTrack::AudioTrack(EditorSequence* sequence, const std::wstring& name)
     : impl_(std::make_unique<AudioTrack_Impl>(sequence, KtID::Generate(), name)) {
     LinkTrack(*this, impl_->objects, sequence);
+}
+
+AudioTrack::AudioTrack(EditorSequence* sequence, const AudioTrack& source)
+    : impl_(std::make_unique<AudioTrack_Impl>(sequence, source.impl_->id, source.impl_->name)) {
+    LinkTrack(*this, impl_->objects, sequence);
+    impl_->muted = source.impl_->muted;
+    impl_->level = source.impl_->level;
 }
 
 AudioTrack::AudioTrack(EditorSequence* sequence, const void* elementPointer,

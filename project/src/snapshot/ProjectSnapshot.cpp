@@ -7,15 +7,21 @@
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
+#include <project/GradeLayer.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
+#include <project/TextLayer.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 
+#include "../assets/AssetInstanceComposition.h"
 #include "../sequence/SequenceObjectData.h"
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -143,6 +149,47 @@ std::vector<ProjectSnapshot::TrackEntry> TakeTracks(const TrackList& tracks,
     return taken;
 }
 
+std::shared_ptr<const std::vector<ProjectSnapshot::AssetUser>> TakeUsers(const AbstractAsset& asset,
+                                                                         const AssetList& assets) {
+    auto users = std::make_shared<std::vector<ProjectSnapshot::AssetUser>>();
+    for (const AssetInstanceWeakPtr& link : asset.Instances()) {
+        const AssetInstancePtr user = link.lock();
+        if (!user)
+            continue;
+        ProjectSnapshot::AssetUser taken{user->AssetInstanceType(), user->ID(), kcore::KtID()};
+        if (taken.type == AbstractAssetInstance::AssetLayerInstance) {
+            if (!AssetLayerCompositionID(*user, taken.composition))
+                continue;
+            const auto composition =
+                std::dynamic_pointer_cast<CompositionAsset>(assets.GetByID(taken.composition));
+            if (!composition)
+                continue;
+            const LayerList& layers = static_cast<const CompositionAsset&>(*composition).Layers();
+            const auto at = std::find_if(layers.begin(), layers.end(), [&](const LayerPtr& layer) {
+                return layer && layer->ID() == user->ID();
+            });
+            if (at == layers.end())
+                continue;
+            taken.layer = static_cast<std::size_t>(std::distance(layers.begin(), at));
+        }
+        users->push_back(taken);
+    }
+    return users;
+}
+
+const EffectInstanceList* EffectsOf(const AbstractLayer& layer) {
+    switch (layer.Type()) {
+    case LayerType::AssetLayer:
+        return &static_cast<const AssetLayer&>(layer).Effects();
+    case LayerType::TextLayer:
+        return &static_cast<const TextLayer&>(layer).Effects();
+    case LayerType::GradeLayer:
+        return &static_cast<const GradeLayer&>(layer).Effects();
+    default:
+        return nullptr;
+    }
+}
+
 template <typename Entry>
 auto FindEntry(const std::vector<Entry>& entries, const kcore::KtID& id) -> const Entry* {
     for (const Entry& entry : entries)
@@ -202,13 +249,17 @@ ProjectSnapshotPtr ProjectSnapshot::Take(const Project& project, const ProjectSn
             taken->assets_.push_back(*kept);
             continue;
         }
-        taken->assets_.push_back({asset->ID(), revision, CopyAsset(*asset)});
+        taken->assets_.push_back(
+            {asset->ID(), revision, CopyAsset(*asset), TakeUsers(*asset, project.Assets())});
         ++taken->copiedAssets_;
     }
 
     taken->colorBitDepth_ = project.Settings().ColorBitDepth();
+    taken->projectId_ = project.ID();
+    taken->projectName_ = project.Name();
     if (const EditorSequencePtr sequence = project.Sequence()) {
         const EditorSequence& edited = *sequence;
+        taken->sequenceFrame_ = edited.CopyWithoutClips();
         if (previous && previous->sequenceSettings_ && *previous->sequenceSettings_ == edited.Settings())
             taken->sequenceSettings_ = previous->sequenceSettings_;
         else
@@ -231,6 +282,11 @@ AssetPtr ProjectSnapshot::CopyAsset(const AbstractAsset& asset) {
             if (!layer)
                 continue;
             layer->SetParentComposition(asset.ID());
+            // Their effects too, which the clone's identity reached as their timeline.
+            if (const EffectInstanceList* effects = EffectsOf(*layer))
+                for (const EffectInstancePtr& effect : *effects)
+                    if (effect)
+                        effect->SetParent(layer->ID(), asset.ID());
             if (layer->Type() == LayerType::AssetLayer)
                 static_cast<AssetLayer&>(*layer).ForgetAsset();
         }
@@ -348,6 +404,68 @@ void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEnt
         objects.Clear();
         for (const SequenceObjectPtr& clip : next)
             objects.Insert(clip, clip->StartFrame());
+    }
+}
+
+std::shared_ptr<EditorSequence> ProjectSnapshot::AssembleSequence(const ProjectSnapshot& snapshot) {
+    if (!snapshot.sequenceFrame_)
+        return nullptr;
+    EditorSequencePtr sequence = snapshot.sequenceFrame_->CopyWithoutClips();
+    const auto fill = [](const auto& tracks, const std::vector<TrackEntry>& entries) {
+        std::size_t i = 0;
+        for (const auto& track : tracks) {
+            SequenceObjectList& objects = track->Objects();
+            for (const ClipEntry& entry : *entries.at(i).clips) {
+                SequenceObjectPtr clip = CopyClip(*entry.clip);
+                objects.Insert(clip, clip->StartFrame());
+            }
+            ++i;
+        }
+    };
+    if (sequence->VideoTracks().size() != snapshot.videoTracks_.size() ||
+        sequence->AudioTracks().size() != snapshot.audioTracks_.size())
+        throw std::logic_error("The snapshot's tracks do not stand as its sequence's.");
+    fill(sequence->VideoTracks(), snapshot.videoTracks_);
+    fill(sequence->AudioTracks(), snapshot.audioTracks_);
+    // One transition joins two clips, as a file's reader joins them: the clip it ends takes the
+    // one the clip it starts from holds.
+    for (const VideoTrackPtr& track : sequence->VideoTracks())
+        for (std::uint32_t i = 0; i < track->Objects().Count(); ++i) {
+            const SequenceObjectPtr& clip = track->Objects()[i];
+            SequenceObjectData& record = *static_cast<BasicSequenceObject&>(*clip).data_;
+            if (!record.incoming || record.incoming->FromObject().IsNull())
+                continue;
+            if (const SequenceObjectPtr from = sequence->FindObjectByID(record.incoming->FromObject()))
+                if (const TransitionPtr joined = from->OutgoingTransition())
+                    record.incoming = joined;
+        }
+    return sequence;
+}
+
+void ProjectSnapshot::RestoreUsers(Project& project, const ProjectSnapshot& snapshot) {
+    const EditorSequencePtr sequence = project.Sequence();
+    for (const AssetEntry& entry : snapshot.assets_) {
+        if (!entry.users || entry.users->empty())
+            continue;
+        const AssetPtr asset = project.Assets().GetByID(entry.id);
+        if (!asset)
+            continue;
+        for (const AssetUser& record : *entry.users) {
+            AssetInstancePtr user;
+            if (record.type == AbstractAssetInstance::VisualObjectInstance && sequence)
+                user = sequence->FindVisualObjectByID(record.id);
+            else if (record.type == AbstractAssetInstance::AudioObjectInstance && sequence)
+                user = sequence->FindAudioObjectByID(record.id);
+            else if (record.type == AbstractAssetInstance::AssetLayerInstance)
+                if (const auto composition = std::dynamic_pointer_cast<CompositionAsset>(
+                        project.Assets().GetByID(record.composition))) {
+                    const LayerList& layers = static_cast<const CompositionAsset&>(*composition).Layers();
+                    if (record.layer < layers.size())
+                        user = std::dynamic_pointer_cast<AbstractAssetInstance>(layers[record.layer]);
+                }
+            if (user)
+                asset->AddInstance(user);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // written with our own writers. Pictures of each step are kept.
 
 #include "MainJob.h"
+#include "PlacedClip.h"
 #include "ToolMedia.h"
 
 #include <common/dialogs/MenuListWidgets.h>
@@ -81,16 +82,10 @@ void WriteProject(const QString& path, const QStringList& clips) {
         project->Assets().AddAsset(asset);
         project->Assets().Bin().AddAsset(std::weak_ptr<oxel::project::AbstractAsset>(asset));
         const int start = k * kClipFrames;
-        auto picture = oxel::project::VisualObject::Create(asset, sequence);
-        picture->SetEndFrame(start + kClipFrames);
-        sequence->VideoTracks().Front()->Objects().Insert(picture, start);
-        picture->SetParentTrackID(sequence->VideoTracks().Front()->ID());
-        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(picture));
-        auto sound = oxel::project::AudioObject::Create(asset, sequence);
-        sound->SetEndFrame(start + kClipFrames);
-        sequence->AudioTracks().Front()->Objects().Insert(sound, start);
-        sound->SetParentTrackID(sequence->AudioTracks().Front()->ID());
-        asset->AddInstance(oxel::project::AssetInstanceWeakPtr(sound));
+        const auto picture = apptest::PlaceClip<oxel::project::VisualObject>(
+            sequence, *sequence->VideoTracks().Front(), asset, start, start + kClipFrames);
+        const auto sound = apptest::PlaceClip<oxel::project::AudioObject>(
+            sequence, *sequence->AudioTracks().Front(), asset, start, start + kClipFrames);
         picture->SetLinkedObjectID(sound->ID());
         sound->SetLinkedObjectID(picture->ID());
     }

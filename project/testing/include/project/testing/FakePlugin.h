@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ public:
     const PluginUITreeNodePtr& UI() const override { return ui; }
 
     void SetupInstance(AbstractPluginInstance* instance) override {
+        const std::lock_guard lock(mutex_);
         Log(PluginCall::SetupInstance, instance);
         // A module keeps its state in the instance: a token that the test can recognise.
         instance->SetInstanceData(&tokens_.emplace_back(static_cast<int>(tokens_.size())));
@@ -99,10 +101,12 @@ public:
             onSetup(instance);
     }
     void ShutdownInstance(AbstractPluginInstance* instance) override {
+        const std::lock_guard lock(mutex_);
         Log(PluginCall::ShutdownInstance, instance);
         state_.erase(instance);
     }
     void SerializeInstanceData(AbstractPluginInstance* instance, void* document, void* parent) override {
+        const std::lock_guard lock(mutex_);
         Log(PluginCall::SerializeInstanceData, instance);
         const auto restored = state_.find(instance);
         std::optional<std::vector<unsigned char>> bytes =
@@ -113,14 +117,17 @@ public:
     }
     void DeserializeInstanceData(AbstractPluginInstance* instance, unsigned char* bytes,
                                  int length) override {
+        const std::lock_guard lock(mutex_);
         std::vector<unsigned char> copy(bytes, bytes + length);
         Log(PluginCall::DeserializeInstanceData, instance).bytes = copy;
         state_[instance] = std::move(copy);
     }
     void NotifyInstanceRestored(AbstractPluginInstance* instance, const VersionInfo& saved) const override {
+        const std::lock_guard lock(mutex_);
         Log(PluginCall::NotifyInstanceRestored, instance).version = saved;
     }
     void NotifyPropertyChanged(AbstractPluginInstance* instance, const char* key) override {
+        const std::lock_guard lock(mutex_);
         Log(PluginCall::NotifyPropertyChanged, instance).key = key ? key : "";
     }
 
@@ -134,6 +141,9 @@ protected:
     }
 
 private:
+    // Copies made on a reader's thread (a snapshot followed there) set instances up while the
+    // test's thread does; a module's set-up may call back in (onSetup), hence recursive.
+    mutable std::recursive_mutex mutex_;
     AbstractPlugin::PluginType type_;
     std::deque<int> tokens_;
     std::map<const AbstractPluginInstance*, std::vector<unsigned char>> state_;
