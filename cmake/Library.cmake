@@ -69,3 +69,21 @@ function(lorvex_add_plugin_module name)
   endif()
   target_link_libraries(${name} PRIVATE OxelPluginAPI)
 endfunction()
+
+# lorvex_check_model_writers(<objects target> <allowed list> <what is written, for the message>)
+# A model has one writer, its setters: no public accessor of the folder's include/ hands out a part
+# of it for writing but those the allowed list names with the reason why. Checked whenever a header
+# or the list changes, before the objects are compiled.
+function(lorvex_check_model_writers objects allowed what)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h)
+  set(checked ${CMAKE_CURRENT_BINARY_DIR}/model_writers.checked)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  add_custom_command(OUTPUT ${checked}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR}/include -DALLOWED=${allowed}
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckModelWriters.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${checked}
+    DEPENDS ${headers} ${allowed} ${PROJECT_SOURCE_DIR}/cmake/CheckModelWriters.cmake
+    COMMENT "Checking that no accessor of ${folder}/include hands out ${what} for writing")
+  add_custom_target(${objects}_model_writers DEPENDS ${checked})
+  add_dependencies(${objects} ${objects}_model_writers)
+endfunction()

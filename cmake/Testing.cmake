@@ -122,3 +122,24 @@ function(lorvex_add_gl_test name)
     PROPERTIES ENVIRONMENT "QT_XCB_GL_INTEGRATION=xcb_glx")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/glaro/testing)
 endfunction()
+
+# lorvex_add_writer_bypass_tests(<test prefix> <target prefix> <last write> <fixture> <objects target>)
+# The compiler is the other half of the model writers' check: each write past the setters in the
+# fixture (WRITE=1..last) fails to compile, while the same file with its reads only (WRITE=0)
+# compiles. The targets are built by the tests alone, one at a time.
+function(lorvex_add_writer_bypass_tests test_prefix target_prefix last fixture objects)
+  foreach(write RANGE ${last})
+    add_library(${target_prefix}_${write} OBJECT EXCLUDE_FROM_ALL ${fixture})
+    target_compile_definitions(${target_prefix}_${write} PRIVATE WRITE=${write})
+    target_link_libraries(${target_prefix}_${write} PRIVATE ${objects})
+    add_test(NAME ${test_prefix}_${write}
+      COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target_prefix}_${write})
+    set_tests_properties(${test_prefix}_${write} PROPERTIES RUN_SERIAL TRUE)
+    if(NOT write EQUAL 0)
+      # Refused by the compiler in the write itself, not by anything else going wrong.
+      get_filename_component(fixture_name ${fixture} NAME)
+      set_tests_properties(${test_prefix}_${write} PROPERTIES
+        PASS_REGULAR_EXPRESSION "${fixture_name}:[0-9]+:[0-9]+: error")
+    endif()
+  endforeach()
+endfunction()

@@ -133,24 +133,34 @@ protected:
             8000);
     }
 
+    // The shot's property rows beside the viewer, down to the red layer's opacity control.
+    struct OpacityRow {
+        comptest::ShownTree<composition::LayerTimelinePropertyTree> timeline;
+        common::SliderControl* slider = nullptr;
+    };
+    void ShowOpacityRow(OpacityRow& row) {
+        row.timeline.window.move(720, 0);
+        row.timeline.Attach(model);
+        model->Initialize();
+        ASSERT_TRUE(row.timeline.Show());
+        row.timeline.ExpandAll();
+        composition::CompositionPropertyTreeControlWidget* opacity =
+            row.timeline.Cell(model->PropertyItem(redLayer->ID(), project::keys::kOpacity));
+        ASSERT_NE(opacity, nullptr);
+        row.slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(opacity->ValueControl()));
+        ASSERT_NE(row.slider, nullptr);
+    }
+
     std::unique_ptr<QWidget> window;
     ViewerPanelWidget* viewer = nullptr;
     ViewPtr pane;
 };
 
 TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededPictureAfterIt) {
-    comptest::ShownTree<composition::LayerTimelinePropertyTree> timeline;
-    timeline.window.move(720, 0);
-    timeline.Attach(model);
-    model->Initialize();
-    ASSERT_TRUE(timeline.Show());
-    timeline.ExpandAll();
-    composition::CompositionPropertyTreeControlWidget* opacity =
-        timeline.Cell(model->PropertyItem(redLayer->ID(), project::keys::kOpacity));
-    ASSERT_NE(opacity, nullptr);
-    auto* slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(opacity->ValueControl()));
-    ASSERT_NE(slider, nullptr);
-    QWidget* scrubber = slider->Scrubber();
+    OpacityRow row;
+    ASSERT_NO_FATAL_FAILURE(ShowOpacityRow(row));
+    common::SliderControl* slider = row.slider;
+    QWidget* scrubber = row.slider->Scrubber();
     project::PropertyManager& properties = redLayer->Animation();
     ASSERT_TRUE(properties.IsStatic(project::keys::kOpacity));
     const PaneRenderLane& lane = *pane->Scene()->RenderLane();
@@ -210,18 +220,9 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
 // rasteriser the lane's render keeps busy, at each step of a drag, and draw the controls ahead of
 // their picture.
 TEST_F(LaneShot, AValueChangedRepaintsThePaneOnlyWithItsNewPicture) {
-    comptest::ShownTree<composition::LayerTimelinePropertyTree> timeline;
-    timeline.window.move(720, 0);
-    timeline.Attach(model);
-    model->Initialize();
-    ASSERT_TRUE(timeline.Show());
-    timeline.ExpandAll();
-    composition::CompositionPropertyTreeControlWidget* opacity =
-        timeline.Cell(model->PropertyItem(redLayer->ID(), project::keys::kOpacity));
-    ASSERT_NE(opacity, nullptr);
-    auto* slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(opacity->ValueControl()));
-    ASSERT_NE(slider, nullptr);
-    QWidget* scrubber = slider->Scrubber();
+    OpacityRow row;
+    ASSERT_NO_FATAL_FAILURE(ShowOpacityRow(row));
+    QWidget* scrubber = row.slider->Scrubber();
     // The model's start counts as a change of the document with no picture asked for: the one on
     // screen is drawn.
     const auto drawn = [&] {
@@ -261,9 +262,11 @@ TEST_F(LaneShot, AValueChangedRepaintsThePaneOnlyWithItsNewPicture) {
         EXPECT_TRUE(Settled()) << "step " << step << ": the new picture comes";
         pane->Widget()->viewport()->removeEventFilter(&watch);
         EXPECT_FALSE(watch.taken.empty()) << "step " << step << ": the pane shows the new picture";
-        for (const std::size_t taken : watch.taken)
-            if (step > 1)
+        for (const std::size_t taken : watch.taken) {
+            if (step > 1) {
                 EXPECT_GT(taken, before) << "step " << step << ": the pane repainted over the old picture";
+            }
+        }
     }
     kittest::SendMouse(scrubber, QEvent::MouseButtonRelease, at - QPoint(40, 0), Qt::LeftButton);
     ASSERT_TRUE(Settled());
