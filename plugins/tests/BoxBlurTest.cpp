@@ -352,10 +352,11 @@ TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightI
                     for (int ch = 0; ch < 4; ++ch) {
                         EXPECT_NEAR(part.At(x / N, row)[ch], want[ch], tolerance)
                             << "part " << k << " at " << x << ", " << y << ", " << name;
-                        if (gathered)
+                        if (gathered) {
                             EXPECT_NEAR(copy.At(k * rowsW + x / N, row)[ch],
                                         copied ? want[ch] : untouched[ch], tolerance)
                                 << "copied part " << k << " at " << x << ", " << y << ", " << name;
+                        }
                     }
                 }
         }

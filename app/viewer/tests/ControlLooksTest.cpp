@@ -100,7 +100,6 @@ TEST_F(ControlLooksTest, SegmentsAreHighlightBlueAndWhiteWhileHovered) {
 }
 
 TEST_F(ControlLooksTest, PathsOutlinesAndWireframesTakeTheirOwnColours) {
-    const project::KeyFrameList& keys = grade->Animation().KeyFrames(project::keys::kPosition);
     grade->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(0, KtPoint3_32f(-200, 0, 0)));
     grade->Animation().AddKeyFrame(project::keys::kPosition,
                                    project::KeyFrame(4000, KtPoint3_32f(200, 0, 0)));

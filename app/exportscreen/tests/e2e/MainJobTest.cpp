@@ -267,13 +267,14 @@ TEST_F(MainJob, AnExportOverASourceCutShortWhileTheProjectIsOpenNamesTheFile) {
         ASSERT_TRUE(WaitFor([&] { return sequence->CurrentTimeIndicator() != at; }, 3000));
     }
     const viewer::ViewPtr pane = viewer->Controller()->Panes().front();
-    if (viewer::GraphicsScene::LanesWanted())
+    if (viewer::GraphicsScene::LanesWanted()) {
         EXPECT_TRUE(WaitFor(
             [&] {
                 const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
                 return !pictures.empty() && pictures.back().drawn && pictures.back().frame == 40;
             },
             20000));
+    }
     QTest::qWait(300);
     const QImage shown = static_cast<QOpenGLWidget*>(pane->Widget()->viewport())->grabFramebuffer();
     e2e::Screenshot(QStringLiteral("cut-02-viewer"));
