@@ -77,12 +77,11 @@ struct PaneRenderLane::Work {
     // The playback queue's depth (1 for a still).
     int depth = 1;
     // The project as its snapshot, taken on the program's thread when the work was asked for, with
-    // the frames its readers count of each media file; and the text the lane's copy is read from,
-    // with the snapshot taken with it, which the copy follows to this one.
+    // the frames its readers count of each media file; and the snapshot the lane's copy is made
+    // from, which the copy follows to this one.
     project::ProjectSnapshotPtr snapshot;
     std::shared_ptr<const common::CountedMediaFrames> mediaFrames;
-    std::shared_ptr<const std::wstring> projectText;
-    project::ProjectSnapshotPtr textSnapshot;
+    project::ProjectSnapshotPtr baseSnapshot;
     std::shared_ptr<project::AbstractPluginManager> plugins;
 };
 
@@ -118,11 +117,10 @@ struct PaneRenderLane::Private {
     Target pendingTarget;
     int pendingFrame = 0;
     std::uint64_t pendingGeneration = 0;
-    // The project the text was written of, the text and the snapshot taken with it, and the last
-    // snapshot with the frames counted at it.
-    std::weak_ptr<project::Project> writtenProject;
-    std::shared_ptr<const std::wstring> writtenText;
-    project::ProjectSnapshotPtr textSnapshot;
+    // The project the lane's copy is made of, the snapshot it is made from, and the last snapshot
+    // with the frames counted at it.
+    std::weak_ptr<project::Project> copiedProject;
+    project::ProjectSnapshotPtr baseSnapshot;
     project::ProjectSnapshotPtr lastSnapshot;
     std::shared_ptr<const common::CountedMediaFrames> writtenFrames;
     bool playing = false;
@@ -137,8 +135,8 @@ struct PaneRenderLane::Private {
     std::map<int, FrameTrail> trail;
 
     // The lane's thread only.
-    // The text the copy was read from, and the snapshot it stands at.
-    std::shared_ptr<const std::wstring> copiedText;
+    // The snapshot the copy was made from, and the snapshot it stands at.
+    project::ProjectSnapshotPtr copiedBase;
     project::ProjectSnapshotPtr followed;
     project::ProjectPtr copy;
     std::vector<std::shared_ptr<glaro::GlaroView>> views;
@@ -166,14 +164,13 @@ struct PaneRenderLane::Private {
         work.generation = generation;
         const project::ProjectPtr project = document->GetProject();
         if (!project) {
-            writtenProject.reset();
-            writtenText = std::make_shared<const std::wstring>();
-            textSnapshot = lastSnapshot = nullptr;
+            copiedProject.reset();
+            baseSnapshot = lastSnapshot = nullptr;
             writtenFrames = std::make_shared<const common::CountedMediaFrames>();
         } else {
             // Every picture reads the document as it is now: a snapshot costs what changed since
-            // the last one. The text is written only for a project the lane has no copy of yet, or
-            // one whose tracks changed, which a copy cannot follow.
+            // the last one. The copy is made anew only for a project the lane has no copy of yet,
+            // or one whose tracks changed, which a copy cannot follow.
             const project::ProjectSnapshotPtr snapshot = project->Snapshot();
             // A file cut short since the project read it shows as the project shows it, offline
             // where its frames are lost, and not black past its new end: the copy is read anew
@@ -183,35 +180,33 @@ struct PaneRenderLane::Private {
             const bool recounted = !writtenFrames || *frames != *writtenFrames;
             if (recounted)
                 writtenFrames = std::move(frames);
-            if (recounted || writtenProject.lock() != project || !writtenText || !textSnapshot ||
-                !project::ProjectSnapshot::CanFollow(*textSnapshot, *snapshot)) {
-                writtenProject = project;
-                writtenText = std::make_shared<const std::wstring>(project->Serialize());
-                textSnapshot = snapshot;
+            if (recounted || copiedProject.lock() != project || !baseSnapshot ||
+                !project::ProjectSnapshot::CanFollow(*baseSnapshot, *snapshot)) {
+                copiedProject = project;
+                baseSnapshot = snapshot;
             }
             lastSnapshot = snapshot;
         }
         work.snapshot = lastSnapshot;
-        work.projectText = writtenText;
-        work.textSnapshot = textSnapshot;
+        work.baseSnapshot = baseSnapshot;
         work.mediaFrames = writtenFrames;
         work.plugins = document->GetPluginManager();
         return work;
     }
 
-    // On the lane: the copy at the work's snapshot, read from the text when the text is another,
-    // then brought from the snapshot it stands at to the work's.
+    // On the lane: the copy at the work's snapshot, made from its base snapshot when the base is
+    // another, then brought from the snapshot it stands at to the work's.
     bool EnsureCopy(const Work& work, common::RenderLane& lane) {
-        if (!work.projectText || work.projectText->empty() || !work.snapshot || !work.textSnapshot) {
+        if (!work.snapshot || !work.baseSnapshot) {
             copy.reset();
-            copiedText.reset();
+            copiedBase.reset();
             return false;
         }
-        if (!copy || copiedText != work.projectText) {
+        if (!copy || copiedBase != work.baseSnapshot) {
             copy.reset();
-            copiedText.reset();
+            copiedBase.reset();
             project::ProjectPtr made =
-                common::LoadProjectCopy(*work.projectText, work.plugins,
+                common::LoadProjectCopy(*work.baseSnapshot, work.plugins,
                                         work.mediaFrames ? *work.mediaFrames : common::CountedMediaFrames());
             if (lane.Engine()) {
                 lane.Engine()->SetProject(made);
@@ -220,8 +215,8 @@ struct PaneRenderLane::Private {
                                                     engineLog, 100, 70, 128, 500));
             }
             copy = std::move(made);
-            copiedText = work.projectText;
-            followed = work.textSnapshot;
+            copiedBase = work.baseSnapshot;
+            followed = work.baseSnapshot;
             ++copies;
         }
         if (followed != work.snapshot) {

@@ -1,11 +1,11 @@
 #pragma once
 // A viewer pane's pictures, rendered on a render lane of its own so that the program's thread
 // never waits for a render, at any size of the project. The lane renders from its own copy of the
-// project, so that the document is only ever read on the program's thread: read once from the
-// project's text (as an export lane's is, common::LoadProjectCopy, with an expression engine of its
-// own), then brought to the snapshot the program's thread takes for each picture, which swaps in
-// only the assets and clips changed since (common::FollowProjectCopy); the text is written again
-// only when the tracks change. A still picture asked for supersedes every one asked for before and
+// project, so that the document is only ever read on the program's thread: made once from a
+// snapshot of the project (as an export lane's is, common::LoadProjectCopy, with an expression
+// engine of its own), then brought to the snapshot the program's thread takes for each picture,
+// which swaps in only the assets and clips changed since (common::FollowProjectCopy); the copy is
+// made anew only when the tracks change. A still picture asked for supersedes every one asked for before and
 // not begun; while playing, the lane renders the frames after the playhead into a short queue,
 // which a flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
 
