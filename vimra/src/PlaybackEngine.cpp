@@ -407,8 +407,9 @@ PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedC
     Impl& s = *impl_;
     if (!IsInitialized())
         return NotInitialized;
-    if (s.playing || s.thread.joinable())
-        s.Halt();
+    // Halted even when nothing plays: a scrubbed frame may still be sounding, and its end of stream,
+    // heard after the run began, would end the run (and call its finished notice).
+    s.Halt();
     if (start < 0 || start >= s.total)
         return OutOfRange;
     for (auto& buffer : s.ring)

@@ -367,6 +367,32 @@ TEST_F(EngineTest, ScrubbingPlaysOneFrameWithoutPublishingIt) {
     EXPECT_EQ(finishedCalls.load(), 0) << "not after Stop";
 }
 
+// Play pressed while a scrubbed frame still sounds: the run begins with its own frame at once, and
+// the scrub's end of stream, which comes while the run plays, neither ends it nor reads as its end.
+TEST_F(EngineTest, PlayWhileAScrubbedFrameStillSoundsStartsTheRunAndTheScrubsEndDoesNotEndIt) {
+    const auto composition = Composition(30);
+    vimratest::WriteWav(dir / "ramp.wav", 48000, 2, 16, 48000,
+                        [](std::int64_t frame, int) { return static_cast<int>(frame % 30000); });
+    auto layer = AssetLayer::Create(vimratest::AddMedia(project, dir / "ramp.wav"));
+    layer->SetEndFrame(30);
+    composition->AddLayer(layer);
+    ASSERT_EQ(engine->Initialize(project, composition), PlaybackEngine::Ok);
+
+    ASSERT_EQ(engine->PlayFrame(3), PlaybackEngine::Ok);
+    ASSERT_EQ(Play(5 * 1600), PlaybackEngine::Ok);
+    for (int i = 0; i < 2000 && system->QueuedFrames() < 2000; ++i)
+        std::this_thread::sleep_for(1ms);
+    const auto bytes = system->Pump(2000);
+    ASSERT_EQ(bytes.size(), 2000u * 4);
+    EXPECT_EQ(Left(bytes, 0), 8000) << "the first sound is frame 5's, not the scrubbed frame 3's";
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_EQ(finishedCalls.load(), 0);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.front().second, 5);
+    EXPECT_EQ(engine->Stop(), PlaybackEngine::Ok);
+}
+
 // A mixer that throws: the stream plays on in silence with advancing stamps, one diagnostic line.
 TEST_F(EngineTest, AFailingSourcePlaysSilenceAndEndsNormally) {
     const auto composition = Composition(20);
