@@ -23,6 +23,7 @@
 #include <common/kit/SliderControl.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
+#include <common/settings/ApplicationSettings.h>
 
 #include <project/AssetLayer.h>
 #include <project/AudioObject.h>
@@ -750,6 +751,19 @@ TEST_F(LanePlayback, PlayShowsTheStillOnScreenAsItsFirstFrameAndTheLaneBeginsWit
     // Every frame from the still's to the last one shown is counted once, the still's among them.
     EXPECT_EQ(statistics.framesShown + statistics.framesDropped, pictures.back().frame - kStart + 1);
     EXPECT_GE(statistics.framesShown, 4);
+}
+
+// Play pressed at once after a step, while the stepped frame's sound still sounds: it plays, and
+// goes on playing once that sound has ended.
+TEST_F(LanePlayback, PlayPressedWhileASteppedFramesSoundStillSoundsPlays) {
+    common::SetPlayAudioDuringScrub(true);
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->ForwardButton()), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    const int from = sequence->CurrentTimeIndicator();
+    EXPECT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= from + 5; }, 8000))
+        << "the playhead stopped at " << sequence->CurrentTimeIndicator();
+    EXPECT_TRUE(viewer->IsPlaying());
 }
 
 TEST_F(LanePlayback, TheLaneRendersAheadIntoAQueueBoundedByThreePicturesALane) {
