@@ -12,6 +12,7 @@ namespace {
 struct Counts {
     std::atomic<std::uint64_t> uploads{0};
     std::thread::id starter;
+    bool started = false;
     kcore::gl::GlApi saved;
 };
 
@@ -45,6 +46,9 @@ void GLAPIENTRY CountedTexSubImage2D(GLenum target, GLint level, GLint x, GLint 
 void StartLaneUploadCount() {
     Counts& counts = Shared();
     kcore::gl::GlApi& table = kcore::gl::Gl();
+    if (counts.started)
+        return;
+    counts.started = true;
     counts.saved = table;
     counts.starter = std::this_thread::get_id();
     counts.uploads.store(0, std::memory_order_relaxed);
@@ -53,9 +57,13 @@ void StartLaneUploadCount() {
 }
 
 void StopLaneUploadCount() {
+    Counts& counts = Shared();
+    if (!counts.started)
+        return;
+    counts.started = false;
     kcore::gl::GlApi& table = kcore::gl::Gl();
-    table.TexImage2D = Shared().saved.TexImage2D;
-    table.TexSubImage2D = Shared().saved.TexSubImage2D;
+    table.TexImage2D = counts.saved.TexImage2D;
+    table.TexSubImage2D = counts.saved.TexSubImage2D;
 }
 
 std::uint64_t LaneUploads() {

@@ -8,7 +8,8 @@
 namespace viewertest {
 
 // Start on the program's thread while the lane is idle and its engine made (every engine made fills
-// the GL table afresh, which drops the count's entries); stop while it is idle again.
+// the GL table afresh, which drops the count's entries); stop while it is idle again. Stopping what
+// was never started leaves the table as it is.
 void StartLaneUploadCount();
 void StopLaneUploadCount();
 std::uint64_t LaneUploads();
