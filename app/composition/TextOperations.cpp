@@ -25,27 +25,38 @@ using TokenPtr = TextLayer::TokenPtr;
 namespace {
 
 bool IsParagraph(const TokenPtr& token) {
-    return token && token->Type == TextLayer::Paragraph;
+    return token && token->Type() == TextLayer::Paragraph;
+}
+
+// A copy of the chain whose tokens have identities of their own: the same clipboard text may be
+// pasted again beside itself.
+TextLayer::TokenList WithFreshIdentities(const TextLayer::TokenList& chain) {
+    TextLayer::TokenList copy;
+    for (const TokenPtr* t = &chain.First(); *t; t = &(*t)->Next())
+        copy.Append(IsParagraph(*t)
+                        ? TextLayer::CreateParagraphToken((*t)->Justification(), kcore::KtID())
+                        : TextLayer::CreateCharToken((*t)->Character(), (*t)->Format(), kcore::KtID()));
+    return copy;
 }
 
 bool IsSpace(const TokenPtr& token) {
-    return token && token->Type == TextLayer::Character && token->Character == 32;
+    return token && token->Type() == TextLayer::Character && token->Character() == 32;
 }
 
 bool IsWordCharacter(const TokenPtr& token) {
-    return token && token->Type == TextLayer::Character && token->Character != 32;
+    return token && token->Type() == TextLayer::Character && token->Character() != 32;
 }
 
 bool SameId(const TokenPtr& a, const TokenPtr& b) {
-    return a && b && a->ID == b->ID;
+    return a && b && a->ID() == b->ID();
 }
 
 TokenPtr Before(const TokenPtr& token) {
-    return token ? token->Previous.lock() : TokenPtr();
+    return token ? token->Previous() : TokenPtr();
 }
 
 TokenPtr After(const TokenPtr& token) {
-    return token ? token->Next : TokenPtr();
+    return token ? token->Next() : TokenPtr();
 }
 
 void SetSelection(TextLayer& layer, const TokenPtr& first, const TokenPtr& last) {
@@ -88,8 +99,8 @@ bool HasTextSelection(const project::TextLayerPtr& layer) {
 void CollectSelectedTokens(const project::TextLayerPtr& layer, TextTokenVector& tokens,
                            const QList<int>& kinds) {
     const TokenPtr& last = layer->SelectionEnd();
-    for (TokenPtr token = layer->SelectionStart(); token; token = token->Next) {
-        if (kinds.isEmpty() || kinds.contains(int(token->Type)))
+    for (TokenPtr token = layer->SelectionStart(); token; token = token->Next()) {
+        if (kinds.isEmpty() || kinds.contains(int(token->Type())))
             tokens.push_back(token);
         if (SameId(token, last))
             break;
@@ -97,7 +108,7 @@ void CollectSelectedTokens(const project::TextLayerPtr& layer, TextTokenVector& 
 }
 
 void ParagraphOfToken(const project::TextLayerPtr&, const TokenPtr& token, TokenPtr& paragraph) {
-    for (TokenPtr t = token; t; t = t->Previous.lock())
+    for (TokenPtr t = token; t; t = t->Previous())
         if (IsParagraph(t)) {
             paragraph = t;
             return;
@@ -130,7 +141,7 @@ TextTokenVector CharacterTokensInScope(const project::TextLayerPtr& layer) {
 
 int CountTokens(const TokenPtr& first) {
     int count = 0;
-    for (TokenPtr t = first; t; t = t->Next)
+    for (TokenPtr t = first; t; t = t->Next())
         ++count;
     return count;
 }
@@ -139,14 +150,14 @@ int CountTokens(const TokenPtr& first) {
 
 void InsertCharacter(const CompositionModelPtr& model, const project::TextLayerPtr& layer, QChar character,
                      const TextLayer::FormatPtr& format) {
-    const TokenPtr token = TextLayer::CreateCharToken(character.unicode(), format, kcore::KtID());
-    token->Previous = layer->CursorPosition();
+    const TokenPtr token =
+        TextLayer::CreateCharToken(character.unicode(), format, kcore::KtID(), layer->CursorPosition());
     Push(new InsertTokenCmd(model, layer, {token}));
 }
 
 void InsertParagraph(const CompositionModelPtr& model, const project::TextLayerPtr& layer) {
-    const TokenPtr token = TextLayer::CreateParagraphToken(CurrentJustification(model), kcore::KtID());
-    token->Previous = layer->CursorPosition();
+    const TokenPtr token =
+        TextLayer::CreateParagraphToken(CurrentJustification(model), kcore::KtID(), layer->CursorPosition());
     Push(new InsertTokenCmd(model, layer, {token}));
 }
 
@@ -159,9 +170,9 @@ void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerP
     TokenPtr previous = layer->CursorPosition();
     for (const QChar unit : text) {
         const TokenPtr token =
-            unit.unicode() == 10 ? TextLayer::CreateParagraphToken(CurrentJustification(model), kcore::KtID())
-                                 : TextLayer::CreateCharToken(unit.unicode(), TypingFormat(), kcore::KtID());
-        token->Previous = previous;
+            unit.unicode() == 10
+                ? TextLayer::CreateParagraphToken(CurrentJustification(model), kcore::KtID(), previous)
+                : TextLayer::CreateCharToken(unit.unicode(), TypingFormat(), kcore::KtID(), previous);
         tokens.push_back(token);
         previous = token;
     }
@@ -169,19 +180,19 @@ void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerP
 }
 
 void InsertTokenChain(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                      const TextLayer::TokenList& chain) {
-    if (!chain.First)
+                      TextLayer::TokenList& chain) {
+    if (!chain.First())
         return;
-    chain.First->Previous = layer->CursorPosition();
+    chain.SetAnchor(layer->CursorPosition());
     TextTokenVector tokens;
-    for (TokenPtr t = chain.First; t; t = t->Next)
+    for (TokenPtr t = chain.First(); t; t = t->Next())
         tokens.push_back(t);
     Push(new InsertTokenCmd(model, layer, tokens));
 }
 
 void BackspaceText(const CompositionModelPtr& model, const project::TextLayerPtr& layer) {
-    const TokenPtr& first = layer->Text().First;
-    if (!first || (!first->Next && IsParagraph(first)))
+    const TokenPtr& first = layer->Text().First();
+    if (!first || (!first->Next() && IsParagraph(first)))
         return;
     if (HasTextSelection(layer)) {
         TextTokenVector tokens;
@@ -201,8 +212,8 @@ void DeleteText(const CompositionModelPtr& model, const project::TextLayerPtr& l
         return;
     }
     const TokenPtr caret = layer->CursorPosition();
-    if (caret && caret->Next)
-        Push(new DeleteTokenCmd(model, layer, {caret->Next}, TokenPtr()));
+    if (caret && caret->Next())
+        Push(new DeleteTokenCmd(model, layer, {caret->Next()}, TokenPtr()));
 }
 
 void DeleteSelectedText(const CompositionModelPtr& model, const project::TextLayerPtr& layer) {
@@ -322,13 +333,13 @@ void MoveCaretLine(const CompositionModelPtr& model, const project::TextLayerPtr
 void MoveCaretHome(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                    Qt::KeyboardModifiers modifiers, const TokenPtr& target,
                    TextLayer::CursorPositionType type) {
-    MoveCaretToLineEdge(model, layer, modifiers, target, type, layer->Text().First);
+    MoveCaretToLineEdge(model, layer, modifiers, target, type, layer->Text().First());
 }
 
 void MoveCaretEnd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                   Qt::KeyboardModifiers modifiers, const TokenPtr& target,
                   TextLayer::CursorPositionType type) {
-    MoveCaretToLineEdge(model, layer, modifiers, target, type, layer->Text().Last.lock());
+    MoveCaretToLineEdge(model, layer, modifiers, target, type, layer->Text().Last());
 }
 
 void MoveCaretUp(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
@@ -352,8 +363,8 @@ void MoveCaretLeft(const CompositionModelPtr& model, const project::TextLayerPtr
     if ((modifiers & Qt::ControlModifier) && caret && !IsParagraph(caret)) {
         const TokenPtr anchor = Before(l.SelectionStart());
         const auto checkFlip = [&] {
-            if (anchor && p && p->Next && SameId(anchor, p->Next))
-                flip = p->Next;
+            if (anchor && p && p->Next() && SameId(anchor, p->Next()))
+                flip = p->Next();
         };
         checkFlip();
         if (IsSpace(caret))
@@ -368,28 +379,28 @@ void MoveCaretLeft(const CompositionModelPtr& model, const project::TextLayerPtr
             }
             // A space: only a run of spaces is stepped over, so the caret lands after the space
             // that ends the word to the left.
-            if (IsSpace(p->Next)) {
+            if (IsSpace(p->Next())) {
                 p = Before(p);
                 continue;
             }
             break;
         }
         if (!p)
-            p = l.Text().First;
+            p = l.Text().First();
     }
     if (!(modifiers & Qt::ShiftModifier)) {
         l.ClearSelection();
-    } else if (p && p->Next) {
+    } else if (p && p->Next()) {
         if (SameId(l.SelectionEnd(), caret)) {
-            if (SameId(l.SelectionStart(), p->Next))
+            if (SameId(l.SelectionStart(), p->Next()))
                 l.ClearSelection();
             else if (flip)
-                SetSelection(l, p->Next, flip);
+                SetSelection(l, p->Next(), flip);
             else
                 l.SetSelectionEnd(p);
         } else {
             const bool hadEnd = bool(l.SelectionEnd());
-            l.SetSelectionStart(p->Next);
+            l.SetSelectionStart(p->Next());
             if (!hadEnd)
                 l.SetSelectionEnd(caret);
         }
@@ -412,14 +423,14 @@ void MoveCaretRight(const CompositionModelPtr& model, const project::TextLayerPt
             if (IsWordCharacter(p)) {
                 passed = p;
                 // The caret stops before a paragraph break rather than after it.
-                if (IsParagraph(p->Next))
+                if (IsParagraph(p->Next()))
                     break;
-                p = p->Next;
+                p = p->Next();
             } else if (IsSpace(p)) {
                 passed = p;
-                if (!IsSpace(p->Next))
+                if (!IsSpace(p->Next()))
                     break;
-                p = p->Next;
+                p = p->Next();
             } else {
                 break;
             }
@@ -438,12 +449,12 @@ void MoveCaretRight(const CompositionModelPtr& model, const project::TextLayerPt
             else if (flip)
                 SetSelection(l, flip, p);
             else
-                l.SetSelectionStart(p->Next);
+                l.SetSelectionStart(p->Next());
         } else {
             const bool hadStart = HasTextSelection(layer);
             l.SetSelectionEnd(p);
             if (!hadStart)
-                l.SetSelectionStart(caret->Next);
+                l.SetSelectionStart(caret->Next());
         }
     }
     if (p)
@@ -454,13 +465,13 @@ void MoveCaretRight(const CompositionModelPtr& model, const project::TextLayerPt
 void SelectAllText(const std::shared_ptr<project::TextLayer>& layer) {
     if (!layer)
         return;
-    const TokenPtr first = layer->Text().First;
+    const TokenPtr first = layer->Text().First();
     if (!first)
         return;
-    if (!first->Next)
+    if (!first->Next())
         layer->ClearSelection();
     else
-        SetSelection(*layer, first->Next, layer->Text().Last.lock());
+        SetSelection(*layer, first->Next(), layer->Text().Last());
     layer->SetCursorPosition(first, TextLayer::AfterToken);
 }
 
@@ -480,11 +491,11 @@ void SelectWordAt(const project::TextLayerPtr& layer, const TokenPtr& token) {
     const TokenPtr first = After(r);
     TokenPtr w = After(token);
     while (w && !IsParagraph(w) && !IsSpace(w))
-        w = w->Next;
+        w = w->Next();
     if (w && IsSpace(After(token)))
         while (IsSpace(w))
-            w = w->Next;
-    const TokenPtr last = w ? Before(w) : layer->Text().Last.lock();
+            w = w->Next();
+    const TokenPtr last = w ? Before(w) : layer->Text().Last();
     if (!first || !last) {
         layer->ClearSelection();
         layer->SetCursorPosition(token, TextLayer::AfterToken);
@@ -591,12 +602,11 @@ void PasteText(const CompositionModelPtr& model, const project::TextLayerPtr& la
             common::ShowWarning(PromptParent(model), Tr("The clipboard contents could not be read."));
             return;
         }
-        if (!tokens.First)
+        if (!tokens.First())
             return;
-        for (TokenPtr t = tokens.First; t; t = t->Next)
-            t->ID = kcore::KtID::Generate();
+        TextLayer::TokenList pasted = WithFreshIdentities(tokens);
         DeleteSelectedText(model, layer);
-        InsertTokenChain(model, layer, tokens);
+        InsertTokenChain(model, layer, pasted);
     } else if (data->hasText()) {
         const QString text = data->text();
         if (text.isEmpty())

@@ -44,9 +44,10 @@ void InsertParagraph(const CompositionModelPtr& model, const project::TextLayerP
 // A line feed becomes a paragraph; every other UTF-16 unit a character in the typing format.
 void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                      const QString& text);
-// Inserts tokens already linked to each other after the caret, as one step.
+// Inserts tokens already linked to each other after the caret, as one step; the chain is anchored
+// at the caret.
 void InsertTokenChain(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                      const project::TextLayer::TokenList& chain);
+                      project::TextLayer::TokenList& chain);
 void BackspaceText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
 void DeleteText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
 void DeleteSelectedText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);

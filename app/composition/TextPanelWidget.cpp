@@ -492,31 +492,31 @@ void TextPanelWidget::OnDataChanged(const common::CommonModel::Notification& n) 
         return;
     const TextLayer& layer = *d.textLayer;
     const TextTokenVector paragraphs = ParagraphTokensInScope(d.textLayer);
-    const int j = paragraphs.empty() ? int(TextLayer::Left) : int(paragraphs.front()->Justification);
+    const int j = paragraphs.empty() ? int(TextLayer::Left) : int(paragraphs.front()->Justification());
     if (!layer.SelectionStart()) {
         d.mixedFields = 0;
         const TextLayer::TokenPtr& t = layer.CursorPosition();
-        if (t && t->Type == TextLayer::Character && t->Format)
-            ShowFormat(*t->Format);
-        else if (t && t->Type == TextLayer::Paragraph && t->Next && t->Next->Type == TextLayer::Character &&
-                 t->Next->Format)
-            ShowFormat(*t->Next->Format);
+        if (t && t->Type() == TextLayer::Character && t->Format())
+            ShowFormat(*t->Format());
+        else if (t && t->Type() == TextLayer::Paragraph && t->Next() &&
+                 t->Next()->Type() == TextLayer::Character && t->Next()->Format())
+            ShowFormat(*t->Next()->Format());
         ShowJustification(j);
         return;
     }
     int mask = 0;
     TextLayer::FormatPtr reference;
     const TextLayer::TokenPtr& last = layer.SelectionEnd();
-    for (TextLayer::TokenPtr t = layer.SelectionStart(); t; t = t->Next) {
-        if (t->Type == TextLayer::Character && t->Format) {
+    for (TextLayer::TokenPtr t = layer.SelectionStart(); t; t = t->Next()) {
+        if (t->Type() == TextLayer::Character && t->Format()) {
             if (!reference)
-                reference = t->Format;
+                reference = t->Format();
             else
-                mask |= DifferingFields(*reference, *t->Format);
-        } else if (t->Type == TextLayer::Paragraph && int(t->Justification) != j) {
+                mask |= DifferingFields(*reference, *t->Format());
+        } else if (t->Type() == TextLayer::Paragraph && int(t->Justification()) != j) {
             mask |= MixedJustification;
         }
-        if (last && t->ID == last->ID)
+        if (last && t->ID() == last->ID())
             break;
     }
     d.mixedFields = mask;
@@ -757,7 +757,7 @@ void TextPanelWidget::SlotControlEditingFinished() {
     if (before.size() != tokens.size()) {
         before.clear();
         for (const TextLayer::TokenPtr& token : tokens)
-            before.push_back(token->Format);
+            before.push_back(token->Format());
     }
     if (!tokens.empty()) {
         common::ScopedTransaction transaction(tr("Set Text Format"));
@@ -802,7 +802,7 @@ void TextPanelWidget::ApplyLive(int field, const QVariant& value, int mode) {
     const CompositionModelPtr model = Shot();
     for (const TextLayer::TokenPtr& token : CharacterTokensInScope(d.textLayer)) {
         if (d.captureFormats)
-            d.formatsBeforeEdit.push_back(token->Format);
+            d.formatsBeforeEdit.push_back(token->Format());
         ApplyTokenFormatField(model, d.textLayer, token, field, value);
     }
     NotifyTextChanged(model, d.textLayer, mode);
@@ -848,7 +848,7 @@ void TextPanelWidget::SlotSetJustification(QAction* action) {
     const TextTokenVector paragraphs = ParagraphTokensInScope(d.textLayer);
     bool differs = false;
     for (const TextLayer::TokenPtr& p : paragraphs)
-        differs = differs || int(p->Justification) != j;
+        differs = differs || int(p->Justification()) != j;
     if (differs)
         common::CommandProcessor::Instance().Push(
             new SetJustificationTokenCmd(model, d.textLayer, paragraphs, j));
@@ -864,7 +864,7 @@ void TextPanelWidget::SetNoColor(bool fill) {
     const TextTokenVector tokens = CharacterTokensInScope(d.textLayer);
     TextFormatVector before;
     for (const TextLayer::TokenPtr& token : tokens)
-        before.push_back(token->Format);
+        before.push_back(token->Format());
     // As every other edit, this one does not re-read the text it writes: the caret's characters
     // would otherwise give the swatch its colour back at once.
     d.syncSuppressed = true;

@@ -25,76 +25,24 @@ bool MergeEnabled() {
 }
 
 // Characters that come back into the text use this layer's own copy of their format.
-void AdoptFormat(TextLayer& layer, const TokenPtr& token) {
-    if (token->Type == TextLayer::Character)
-        token->Format = layer.GetOrAddFormat(token->Format);
+void AdoptFormat(TextLayer& layer, TextLayer::TokenList& text, const TokenPtr& token) {
+    if (token->Type() == TextLayer::Character)
+        text.SetFormat(token, layer.GetOrAddFormat(token->Format()));
 }
 
 bool SameToken(const TokenPtr& a, const TokenPtr& b) {
-    return a && b && a->ID == b->ID;
+    return a && b && a->ID() == b->ID();
 }
 
 } // namespace
 
-// --- list operations -------------------------------------------------------------------------------
-
-void LinkTokenAfter(TextLayer::TokenList& list, const TokenPtr& anchor, const TokenPtr& token) {
-    token->Previous = anchor;
-    token->Next = anchor->Next;
-    if (!anchor->Next)
-        list.Last = token;
-    else
-        anchor->Next->Previous = token;
-    anchor->Next = token;
-}
-
-void LinkTokenBefore(TextLayer::TokenList& list, const TokenPtr& anchor, const TokenPtr& token) {
-    const TokenPtr previous = anchor->Previous.lock();
-    token->Previous = previous;
-    token->Next = anchor;
-    if (!previous)
-        list.First = token;
-    else
-        previous->Next = token;
-    anchor->Previous = token;
-}
-
-void UnlinkToken(TextLayer::TokenList& list, const TokenPtr& token) {
-    const TokenPtr previous = token->Previous.lock();
-    if (!previous)
-        list.First = token->Next;
-    else
-        previous->Next = token->Next;
-    if (!token->Next)
-        list.Last = previous;
-    else
-        token->Next->Previous = previous;
-}
-
-void PrependToken(TextLayer::TokenList& list, const TokenPtr& token) {
-    if (!list.First) {
-        token->Next.reset();
-        token->Previous.reset();
-        list.First = token;
-        list.Last = token;
-        return;
-    }
-    LinkTokenBefore(list, list.First, token);
-}
-
-void AppendToken(TextLayer::TokenList& list, const TokenPtr& token) {
-    const TokenPtr last = list.Last.lock();
-    if (!last)
-        PrependToken(list, token);
-    else
-        LinkTokenAfter(list, last, token);
-}
-
 // --- formats ---------------------------------------------------------------------------------------
 
-void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerPtr& layer,
-                           const TokenPtr& token, int field, const QVariant& value) {
-    TextLayer::Format f = token->Format ? *token->Format : TextLayer::Format();
+namespace {
+
+void SetFormatField(TextLayer& layer, TextLayer::TokenList& text, const TokenPtr& token, int field,
+                    const QVariant& value) {
+    TextLayer::Format f = token->Format() ? *token->Format() : TextLayer::Format();
     switch (field) {
     case TextFieldFamily:
         f.Family = value.toString().toStdWString();
@@ -123,8 +71,15 @@ void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerP
     default:
         break;
     }
-    token->Format = layer->TextFormat(f.Family, f.Style, f.Size, f.FillColor, f.StrokeColor, f.StrokeWidth,
-                                      f.Tracking, f.Leading);
+    text.SetFormat(token, layer.TextFormat(f.Family, f.Style, f.Size, f.FillColor, f.StrokeColor,
+                                           f.StrokeWidth, f.Tracking, f.Leading));
+}
+
+} // namespace
+
+void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerPtr& layer,
+                           const TokenPtr& token, int field, const QVariant& value) {
+    layer->EditText([&](TextLayer::TokenList& text) { SetFormatField(*layer, text, token, field, value); });
 }
 
 void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer, int mode) {
@@ -151,14 +106,18 @@ SetFormatTokenCmd::SetFormatTokenCmd(const CompositionModelPtr& model, const pro
 SetFormatTokenCmd::~SetFormatTokenCmd() = default;
 
 void SetFormatTokenCmd::Apply() {
-    for (const TokenPtr& token : m_tokens)
-        ApplyTokenFormatField(Model(), m_layer, token, m_field, m_value);
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (const TokenPtr& token : m_tokens)
+            SetFormatField(*m_layer, text, token, m_field, m_value);
+    });
     NotifyTextChanged(Model(), m_layer);
 }
 
 void SetFormatTokenCmd::Revert() {
-    for (std::size_t i = 0; i < m_tokens.size(); ++i)
-        m_tokens[i]->Format = m_previousFormats[i];
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (std::size_t i = 0; i < m_tokens.size(); ++i)
+            text.SetFormat(m_tokens[i], m_previousFormats[i]);
+    });
     NotifyTextChanged(Model(), m_layer);
 }
 
@@ -170,21 +129,25 @@ SetJustificationTokenCmd::SetJustificationTokenCmd(const CompositionModelPtr& mo
       m_justification(justification) {
     m_previous.reserve(m_tokens.size());
     for (const TokenPtr& token : m_tokens)
-        m_previous.push_back(int(token->Justification));
+        m_previous.push_back(int(token->Justification()));
     setText(AbstractCommand::tr("Set Paragraph Justification"));
 }
 
 SetJustificationTokenCmd::~SetJustificationTokenCmd() = default;
 
 void SetJustificationTokenCmd::Apply() {
-    for (const TokenPtr& token : m_tokens)
-        token->Justification = TextLayer::JustificationType(m_justification);
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (const TokenPtr& token : m_tokens)
+            text.SetJustification(token, TextLayer::JustificationType(m_justification));
+    });
     NotifyTextChanged(Model(), m_layer);
 }
 
 void SetJustificationTokenCmd::Revert() {
-    for (std::size_t i = 0; i < m_tokens.size(); ++i)
-        m_tokens[i]->Justification = TextLayer::JustificationType(m_previous[i]);
+    m_layer->EditText([&](TextLayer::TokenList& text) {
+        for (std::size_t i = 0; i < m_tokens.size(); ++i)
+            text.SetJustification(m_tokens[i], TextLayer::JustificationType(m_previous[i]));
+    });
     NotifyTextChanged(Model(), m_layer);
 }
 
@@ -207,7 +170,7 @@ bool InsertTokenCmd::mergeWith(const QUndoCommand* other) {
         return false;
     const auto* next = static_cast<const InsertTokenCmd*>(other);
     if (next->m_tokens.empty() || m_tokens.empty() ||
-        !SameToken(next->m_tokens.front()->Previous.lock(), m_tokens.back()))
+        !SameToken(next->m_tokens.front()->Previous(), m_tokens.back()))
         return false;
     m_tokens.insert(m_tokens.end(), next->m_tokens.begin(), next->m_tokens.end());
     return true;
@@ -216,8 +179,8 @@ bool InsertTokenCmd::mergeWith(const QUndoCommand* other) {
 void InsertTokenCmd::Apply() {
     m_layer->EditText([&](TextLayer::TokenList& text) {
         for (const TokenPtr& token : m_tokens) {
-            LinkTokenAfter(text, token->Previous.lock(), token);
-            AdoptFormat(*m_layer, token);
+            text.LinkAfter(token->Previous(), token);
+            AdoptFormat(*m_layer, text, token);
         }
     });
     m_layer->SetCursorPosition(m_tokens.back(), TextLayer::AfterToken);
@@ -228,9 +191,9 @@ void InsertTokenCmd::Apply() {
 void InsertTokenCmd::Revert() {
     m_layer->EditText([&](TextLayer::TokenList& text) {
         for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it)
-            UnlinkToken(text, *it);
+            text.Unlink(*it);
     });
-    m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
+    m_layer->SetCursorPosition(m_tokens.front()->Previous(), TextLayer::AfterToken);
     m_layer->ClearSelection();
     NotifyTextChanged(Model(), m_layer);
 }
@@ -281,9 +244,9 @@ bool BackspaceTokenCmd::mergeWith(const QUndoCommand* other) {
     const auto* next = static_cast<const BackspaceTokenCmd*>(other);
     if (next->m_tokens.empty() || m_tokens.empty())
         return false;
-    const TokenPtr& a = next->m_tokens.front()->Next;
-    const TokenPtr& b = m_tokens.back()->Next;
-    if (bool(a) != bool(b) || (a && a->ID != b->ID))
+    const TokenPtr& a = next->m_tokens.front()->Next();
+    const TokenPtr& b = m_tokens.back()->Next();
+    if (bool(a) != bool(b) || (a && a->ID() != b->ID()))
         return false;
     Absorb(*next);
     return true;
@@ -292,9 +255,9 @@ bool BackspaceTokenCmd::mergeWith(const QUndoCommand* other) {
 void BackspaceTokenCmd::Apply() {
     m_layer->EditText([&](TextLayer::TokenList& text) {
         for (const TokenPtr& token : m_tokens)
-            UnlinkToken(text, token);
+            text.Unlink(token);
     });
-    m_layer->SetCursorPosition(m_tokens.back()->Previous.lock(), TextLayer::AfterToken);
+    m_layer->SetCursorPosition(m_tokens.back()->Previous(), TextLayer::AfterToken);
     m_layer->ClearSelection();
     NotifyTextChanged(Model(), m_layer);
 }
@@ -303,11 +266,11 @@ void BackspaceTokenCmd::Revert() {
     m_layer->EditText([&](TextLayer::TokenList& text) {
         for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
             const TokenPtr& token = *it;
-            if (!token->Next)
-                AppendToken(text, token);
+            if (!token->Next())
+                text.Append(token);
             else
-                LinkTokenBefore(text, token->Next, token);
-            AdoptFormat(*m_layer, token);
+                text.LinkBefore(token->Next(), token);
+            AdoptFormat(*m_layer, text, token);
         }
     });
     if (!m_caret)
@@ -334,7 +297,7 @@ bool DeleteTokenCmd::mergeWith(const QUndoCommand* other) {
         return false;
     const auto* next = static_cast<const DeleteTokenCmd*>(other);
     if (next->m_tokens.empty() || m_tokens.empty() ||
-        !SameToken(next->m_tokens.front()->Previous.lock(), m_tokens.back()->Previous.lock()))
+        !SameToken(next->m_tokens.front()->Previous(), m_tokens.back()->Previous()))
         return false;
     Absorb(*next);
     return true;
@@ -343,9 +306,9 @@ bool DeleteTokenCmd::mergeWith(const QUndoCommand* other) {
 void DeleteTokenCmd::Apply() {
     m_layer->EditText([&](TextLayer::TokenList& text) {
         for (const TokenPtr& token : m_tokens)
-            UnlinkToken(text, token);
+            text.Unlink(token);
     });
-    m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
+    m_layer->SetCursorPosition(m_tokens.front()->Previous(), TextLayer::AfterToken);
     m_layer->ClearSelection();
     NotifyTextChanged(Model(), m_layer);
 }
@@ -353,12 +316,12 @@ void DeleteTokenCmd::Apply() {
 void DeleteTokenCmd::Revert() {
     m_layer->EditText([&](TextLayer::TokenList& text) {
         for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
-            LinkTokenAfter(text, (*it)->Previous.lock(), *it);
-            AdoptFormat(*m_layer, *it);
+            text.LinkAfter((*it)->Previous(), *it);
+            AdoptFormat(*m_layer, text, *it);
         }
     });
     if (!m_caret)
-        m_layer->SetCursorPosition(m_tokens.front()->Previous.lock(), TextLayer::AfterToken);
+        m_layer->SetCursorPosition(m_tokens.front()->Previous(), TextLayer::AfterToken);
     else
         RestoreCaretAndSelection();
     NotifyTextChanged(Model(), m_layer);

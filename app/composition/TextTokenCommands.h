@@ -21,16 +21,6 @@ namespace oxel::ui::composition {
 using TextTokenVector = std::vector<project::TextLayer::TokenPtr>;
 using TextFormatVector = std::vector<project::TextLayer::FormatPtr>;
 
-// The list operations the commands relink the text with. UnlinkToken leaves the token's own links
-// as they were, which is what puts it back on undo.
-void LinkTokenAfter(project::TextLayer::TokenList& list, const project::TextLayer::TokenPtr& anchor,
-                    const project::TextLayer::TokenPtr& token);
-void LinkTokenBefore(project::TextLayer::TokenList& list, const project::TextLayer::TokenPtr& anchor,
-                     const project::TextLayer::TokenPtr& token);
-void UnlinkToken(project::TextLayer::TokenList& list, const project::TextLayer::TokenPtr& token);
-void AppendToken(project::TextLayer::TokenList& list, const project::TextLayer::TokenPtr& token);
-void PrependToken(project::TextLayer::TokenList& list, const project::TextLayer::TokenPtr& token);
-
 // Format field codes: 0 family, 1 style (QString), 2 size (int), 3 fill and 4 stroke colour
 // (QColor), 5 stroke width, 6 tracking, 7 leading (float). Another code changes no field.
 enum TextFormatField : int {
@@ -44,8 +34,8 @@ enum TextFormatField : int {
     TextFieldLeading = 7,
 };
 
-// Gives the token the layer's format that equals its present one but for the field. No
-// notification: live edits post their own.
+// Gives the token the layer's format that equals its present one but for the field, as one edit
+// of the layer's text. No notification: live edits post their own.
 LORVEX_APP_API void ApplyTokenFormatField(const CompositionModelPtr& model,
                                           const project::TextLayerPtr& layer,
                                           const project::TextLayer::TokenPtr& token, int field,

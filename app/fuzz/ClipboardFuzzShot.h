@@ -91,7 +91,7 @@ struct FuzzShot {
         for (const wchar_t c : std::wstring(L"ab"))
             text->AppendToken(
                 project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), format, kcore::KtID()));
-        text->SetCursorPosition(text->Text().Last.lock(), project::TextLayer::AfterToken);
+        text->SetCursorPosition(text->Text().Last(), project::TextLayer::AfterToken);
         text->SetEditingMode(true);
         for (const project::LayerPtr& layer :
              {project::LayerPtr(asset), project::LayerPtr(grade), particleLayer, project::LayerPtr(text)}) {
@@ -177,8 +177,9 @@ inline QString State(const FuzzShot& s) {
                     .arg(system->ParticleSystems().Count())
                     .arg(system->FreeEmitters().Count());
     text += QStringLiteral("\ntext ");
-    for (project::TextLayer::TokenPtr t = s.text->Text().First; t; t = t->Next)
-        text += t->Type == project::TextLayer::Paragraph ? QStringLiteral("#") : QString(QChar(t->Character));
+    for (project::TextLayer::TokenPtr t = s.text->Text().First(); t; t = t->Next())
+        text +=
+            t->Type() == project::TextLayer::Paragraph ? QStringLiteral("#") : QString(QChar(t->Character()));
     text += QStringLiteral(" formats %1").arg(s.text->Formats().Count());
     for (const project::PathPointPtr& point : s.mask->Path().Points())
         text +=

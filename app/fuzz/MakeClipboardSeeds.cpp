@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
         }
     }
     // The text layer's tokens with their format.
-    shot.text->SetSelectionStart(shot.text->Text().First->Next);
-    shot.text->SetSelectionEnd(shot.text->Text().Last.lock());
+    shot.text->SetSelectionStart(shot.text->Text().First()->Next());
+    shot.text->SetSelectionEnd(shot.text->Text().Last());
     QApplication::clipboard()->clear();
     composition::CopyText(shot.text);
     const QString textFormat = composition::TextTokensMimeType();

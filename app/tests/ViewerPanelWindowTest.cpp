@@ -500,11 +500,11 @@ QString Markup(const project::TextLayerPtr& text) {
     QString out;
     if (text->CursorPosition() == nullptr)
         out += QLatin1Char('|');
-    for (project::TextLayer::TokenPtr t = text->Text().First; t; t = t->Next) {
+    for (project::TextLayer::TokenPtr t = text->Text().First(); t; t = t->Next()) {
         if (t == text->SelectionStart())
             out += QLatin1Char('[');
-        if (t->Type != project::TextLayer::Paragraph)
-            out += QChar(t->Character);
+        if (t->Type() != project::TextLayer::Paragraph)
+            out += QChar(t->Character());
         if (t == text->SelectionEnd())
             out += QLatin1Char(']');
         if (t == text->CursorPosition())
@@ -624,9 +624,9 @@ TEST_F(ViewerPanelWindow, TextIsTypedIntoALayerInTheViewerOneUndoStepPerRunOfKey
     EXPECT_EQ(stack.text(made + 3), "Replace character");
 
     // A double click in the middle of a word selects the word.
-    project::TextLayer::TokenPtr e = text->Text().First;
+    project::TextLayer::TokenPtr e = text->Text().First();
     for (int i = 0; e && i < 5; ++i) // "Oh the"
-        e = e->Next;
+        e = e->Next();
     ASSERT_TRUE(e);
     kcore::matl::KtPoint2_32f a, b;
     ASSERT_TRUE(document->GetGlaro()->GetCursorPosition(text, e, a, b));

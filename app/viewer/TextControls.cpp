@@ -245,7 +245,7 @@ TextEditControl::TextEditControl(ControlManager* manager, const TimelineObjectPt
                               common::DataFieldCompositionCti, common::DataFieldViewerCti};
     Update();
     if (!m_layer->CursorPosition()) {
-        const TextLayer::TokenPtr last = m_layer->Text().Last.lock();
+        const TextLayer::TokenPtr last = m_layer->Text().Last();
         m_layer->SetCursorPosition(last, TextLayer::AfterToken);
     }
     m_contextMenu = std::make_shared<TextEditContextMenu>(m_layer, manager);

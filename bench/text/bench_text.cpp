@@ -120,11 +120,11 @@ struct Fixture {
         TextLayout& layout = fonts->font->Layout();
         layout.BuildTextLayerGlyphs(layer, nullptr);
         float pen = 0.0f;
-        for (const TextLayer::Token* t = layer->Text().First.get(); t; t = t->Next.get()) {
-            if (t->Type != TextLayer::Character)
+        for (const TextLayer::Token* t = layer->Text().First().get(); t; t = t->Next().get()) {
+            if (t->Type() != TextLayer::Character)
                 continue;
             CharacterOutlinePtr glyph;
-            if (!layout.LookUp(t->Character, layout.FontOf(*t), glyph))
+            if (!layout.LookUp(t->Character(), layout.FontOf(*t), glyph))
                 continue;
             for (const GlyphPolygon& polygon : glyph->polygons)
                 for (std::size_t i = 0; i + 1 < polygon.triangleVertices.size(); i += 2) {

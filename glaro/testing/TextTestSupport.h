@@ -97,8 +97,9 @@ public:
     float lastSize = 0.0f;
 };
 
-inline TextLayer::FormatPtr Format(int size = 14, float tracking = 0.0f, float leading = 0.0f,
-                                   float strokeWidth = 0.0f) {
+// A new format of the caller's own, to change before it is shared.
+inline std::shared_ptr<TextLayer::Format> Format(int size = 14, float tracking = 0.0f, float leading = 0.0f,
+                                                 float strokeWidth = 0.0f) {
     auto format = std::make_shared<TextLayer::Format>();
     format->Family = L"Stand In";
     format->Style = L"Stand In Book";
@@ -137,9 +138,9 @@ inline oxel::project::TextLayerPtr MakeLayer(float width, float height, const st
 
 // The n-th token of the layer's text (0 is the first).
 inline TextLayer::TokenPtr TokenAt(const oxel::project::TextLayerPtr& layer, int n) {
-    TextLayer::TokenPtr t = layer->Text().First;
+    TextLayer::TokenPtr t = layer->Text().First();
     for (int i = 0; i < n && t; ++i)
-        t = t->Next;
+        t = t->Next();
     return t;
 }
 

@@ -365,9 +365,14 @@ TEST_F(TextMaterial, TheFlatCompositeStopsAtTheGlyphsWhereTheBlendAllows) {
         {"a picture drawn through the camera", 0, 0, true, false},
     };
     // A stroke reaching well beyond the fill of "cd".
-    for (TextLayer::Token* t = layer->Text().First.get(); t; t = t->Next.get())
-        if (t->Format && t->Format->StrokeWidth != 0.0f)
-            t->Format->StrokeWidth = 16.0f;
+    layer->EditText([](TextLayer::TokenList& text) {
+        for (TextLayer::TokenPtr t = text.First(); t; t = t->Next())
+            if (t->Format() && t->Format()->StrokeWidth != 0.0f) {
+                auto wide = std::make_shared<TextLayer::Format>(*t->Format());
+                wide->StrokeWidth = 16.0f;
+                text.SetFormat(t, wide);
+            }
+    });
     const KtMatrix44_32f centred = KtMatrix44_32f::Translation(Width / 2.0f, Height / 2.0f, 0);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

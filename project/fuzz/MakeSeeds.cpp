@@ -181,12 +181,12 @@ std::shared_ptr<TextLayer> TitleText() {
     const auto regular = text->TextFormat(L"DejaVu Sans", L"Book", 36, {1, 1, 1, 1}, {0, 0, 0, 1}, 0, 0, 1);
     const auto bold =
         text->TextFormat(L"DejaVu Sans", L"Bold", 24, {1, 0.5f, 0, 1}, {0, 0, 0, 1}, 1.5f, 0.1f, 1);
-    text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Center, KtID()));
+    text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, KtID()));
     for (char16_t c : std::u16string(u"Night"))
-        text->Text().Append(TextLayer::CreateCharToken(c, regular, KtID()));
-    text->Text().Append(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
-    text->Text().Append(TextLayer::CreateCharToken(0x263E, bold, KtID()));
-    text->Text().Append(TextLayer::CreateCharToken(u'!', nullptr, KtID()));
+        text->AppendToken(TextLayer::CreateCharToken(c, regular, KtID()));
+    text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Right, KtID()));
+    text->AppendToken(TextLayer::CreateCharToken(0x263E, bold, KtID()));
+    text->AppendToken(TextLayer::CreateCharToken(u'!', nullptr, KtID()));
     return text;
 }
 
@@ -196,7 +196,7 @@ void Fragments() {
     const auto text = TitleText();
     ProjectTextureImageCache textures;
     Write("text-layer.xml", text->Serialize(textures));
-    Write("text-tokens.xml", text->SerializeTokens(text->Text().First->Next, text->Text().Last.lock()));
+    Write("text-tokens.xml", text->SerializeTokens(text->Text().First()->Next(), text->Text().Last()));
 }
 
 // A composition holding a layer of every kind that reads without plug-ins or an effect factory,

@@ -264,14 +264,14 @@ void MotionPathText(const std::wstring& text) {
 
 std::size_t Count(const TextLayer::TokenList& tokens) {
     std::size_t count = 0;
-    for (const TextLayer::Token* t = tokens.First.get(); t; t = t->Next.get())
+    for (const TextLayer::Token* t = tokens.First().get(); t; t = t->Next().get())
         ++count;
     return count;
 }
 
 // The tokens of a list as a fragment written by an empty layer: every used format goes along.
 std::wstring TokensText(const TextLayer::TokenList& tokens) {
-    return TextLayer::Create(L"", 1, 1)->SerializeTokens(tokens.First, nullptr);
+    return TextLayer::Create(L"", 1, 1)->SerializeTokens(tokens.First(), nullptr);
 }
 
 void TextLayerText(const std::wstring& text) {
@@ -284,19 +284,19 @@ void TextLayerText(const std::wstring& text) {
     // The whole text as a fragment reads back.
     TextLayer::TokenList tokens;
     TextLayer::FormatList formats;
-    layer->DeserializeTokens(layer->SerializeTokens(layer->Text().First, nullptr), tokens, formats);
+    layer->DeserializeTokens(layer->SerializeTokens(layer->Text().First(), nullptr), tokens, formats);
     Require(Count(tokens) == Count(layer->Text()));
     Require(layer->Clone(kcore::KtID())->Type() == LayerType::TextLayer);
 }
 
 void TextTokensText(const std::wstring& text) {
     const auto layer = TextLayer::Create(L"", 1, 1);
-    TextLayer::TokenList tokens{TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()), {}};
-    tokens.Last = tokens.First;
+    TextLayer::TokenList tokens;
+    tokens.Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
     TextLayer::FormatList formats;
-    const TextLayer::TokenPtr before = tokens.First;
+    const TextLayer::TokenPtr before = tokens.First();
     if (!Reads([&] { layer->DeserializeTokens(text, tokens, formats); })) {
-        Require(tokens.First == before && formats.IsEmpty());
+        Require(tokens.First() == before && formats.IsEmpty());
         return;
     }
     const std::wstring written = TokensText(tokens);

@@ -314,10 +314,22 @@ TEST_F(Writes, LayerPartsAndTheCompositionRaiseWhereTheyMust) {
          [&] { text->AppendToken(TextLayer::CreateCharToken(u'a', nullptr, kcore::KtID())); },
          {textObject, comp},
          {layerObject, seq}},
+        {"text format set",
+         [&] {
+             const TextLayer::FormatPtr bold = text->TextFormat(L"Sans", L"Bold", 30, {}, {}, 0, 0, 0);
+             text->EditText([&](TextLayer::TokenList& tokens) { tokens.SetFormat(tokens.Last(), bold); });
+         },
+         {textObject, comp},
+         {layerObject, seq}},
+        {"text token unlinked",
+         [&] { text->EditText([](TextLayer::TokenList& tokens) { tokens.Unlink(tokens.Last()); }); },
+         {textObject, comp},
+         {layerObject, seq}},
         {"text edited",
          [&] {
-             text->EditText(
-                 [](TextLayer::TokenList& tokens) { tokens.First->Justification = TextLayer::Right; });
+             text->EditText([](TextLayer::TokenList& tokens) {
+                 tokens.SetJustification(tokens.First(), TextLayer::Right);
+             });
          },
          {textObject, comp},
          {layerObject, seq}},

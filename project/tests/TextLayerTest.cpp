@@ -40,14 +40,14 @@ struct Written {
 std::vector<Written> Walk(const TextLayer::TokenList& text) {
     std::vector<Written> tokens;
     std::shared_ptr<Token> previous;
-    for (auto t = text.First; t; t = t->Next) {
-        EXPECT_EQ(t->Previous.lock(), previous);
-        tokens.push_back({t->Type,
-                          t->Type == TextLayer::Paragraph ? int(t->Justification) : int(t->Character),
-                          t->Format.get()});
+    for (auto t = text.First(); t; t = t->Next()) {
+        EXPECT_EQ(t->Previous(), previous);
+        tokens.push_back({t->Type(),
+                          t->Type() == TextLayer::Paragraph ? int(t->Justification()) : int(t->Character()),
+                          t->Format().get()});
         previous = t;
     }
-    EXPECT_EQ(text.Last.lock(), previous);
+    EXPECT_EQ(text.Last(), previous);
     return tokens;
 }
 
@@ -67,8 +67,8 @@ TEST_F(TextLayers, ANewLayerHasItsBoxAroundTheOriginAndTheSurfaceProperties) {
     EXPECT_TRUE(layer->HasVideo());
     EXPECT_EQ(layer->Name(), L"New Text");
     EXPECT_EQ(layer->Dimensions(), LayerDimensions::Dimensions2D);
-    EXPECT_EQ(layer->Text().First, nullptr);
-    EXPECT_TRUE(layer->Text().Last.expired());
+    EXPECT_EQ(layer->Text().First(), nullptr);
+    EXPECT_TRUE(layer->Text().Last() == nullptr);
     EXPECT_TRUE(layer->Formats().IsEmpty());
     EXPECT_TRUE(layer->Effects().IsEmpty());
     EXPECT_TRUE(layer->Masks().IsEmpty());
@@ -189,27 +189,27 @@ TEST_F(TextLayers, TokenFactoriesAndAppending) {
     const auto f = std::make_shared<Format>();
     const auto a = TextLayer::CreateCharToken(0x41, f, KtID());
     const auto b = TextLayer::CreateCharToken(0x41, f, KtID());
-    EXPECT_FALSE(a->ID.IsNull());
-    EXPECT_NE(a->ID, b->ID);
-    EXPECT_EQ(a->Type, TextLayer::Character);
-    EXPECT_EQ(a->Character, 0x41);
-    EXPECT_EQ(a->Format, f);
-    EXPECT_EQ(a->Next, nullptr);
-    EXPECT_TRUE(a->Previous.expired());
+    EXPECT_FALSE(a->ID().IsNull());
+    EXPECT_NE(a->ID(), b->ID());
+    EXPECT_EQ(a->Type(), TextLayer::Character);
+    EXPECT_EQ(a->Character(), 0x41);
+    EXPECT_EQ(a->Format(), f);
+    EXPECT_EQ(a->Next(), nullptr);
+    EXPECT_TRUE(a->Previous() == nullptr);
     const KtID id = KtID::Generate();
-    EXPECT_EQ(TextLayer::CreateCharToken(0xFFFF, nullptr, id)->ID, id);
+    EXPECT_EQ(TextLayer::CreateCharToken(0xFFFF, nullptr, id)->ID(), id);
     const auto p = TextLayer::CreateParagraphToken(TextLayer::Right, KtID());
-    EXPECT_EQ(p->Type, TextLayer::Paragraph);
-    EXPECT_EQ(p->Justification, 2);
-    EXPECT_EQ(p->Format, nullptr);
-    EXPECT_EQ(TextLayer::CreateParagraphToken(TextLayer::Center, id)->ID, id);
+    EXPECT_EQ(p->Type(), TextLayer::Paragraph);
+    EXPECT_EQ(p->Justification(), 2);
+    EXPECT_EQ(p->Format(), nullptr);
+    EXPECT_EQ(TextLayer::CreateParagraphToken(TextLayer::Center, id)->ID(), id);
 
     TextLayer::TokenList list;
     list.Append(a);
-    EXPECT_EQ(list.First, a);
-    EXPECT_EQ(list.Last.lock(), a);
-    EXPECT_TRUE(a->Previous.expired());
-    EXPECT_EQ(a->Next, nullptr);
+    EXPECT_EQ(list.First(), a);
+    EXPECT_EQ(list.Last(), a);
+    EXPECT_TRUE(a->Previous() == nullptr);
+    EXPECT_EQ(a->Next(), nullptr);
     list.Append(p);
     list.Append(b);
     EXPECT_EQ(Walk(list), (std::vector<Written>{{0, 0x41, f.get()}, {1, 2, nullptr}, {0, 0x41, f.get()}}));
@@ -221,12 +221,12 @@ TEST_F(TextLayers, ALongTextIsReleasedWithoutExhaustingTheStack) {
     for (int i = 0; i < 1'000'000; ++i)
         layer->AppendToken(TextLayer::CreateCharToken(u'x', f, KtID()));
     // A token somebody still holds keeps its tail.
-    auto held = layer->Text().First;
+    auto held = layer->Text().First();
     for (int i = 0; i < 10; ++i)
-        held = held->Next;
+        held = held->Next();
     layer.reset();
     int tail = 0;
-    for (auto t = held; t; t = t->Next)
+    for (auto t = held; t; t = t->Next())
         ++tail;
     EXPECT_EQ(tail, 1'000'000 - 10);
     held.reset();
@@ -316,23 +316,22 @@ TEST_F(TextLayers, CleanUpKeepsTheFormatsThatCharactersUse) {
 TEST_F(TextLayers, TokenIndexCountsThisVeryObject) {
     const auto layer = TextLayer::Create(L"t", 10, 10);
     Fill(*layer, nullptr, nullptr);
-    const auto first = layer->Text().First;
-    const auto third = first->Next->Next;
+    const auto first = layer->Text().First();
+    const auto third = first->Next()->Next();
     EXPECT_EQ(layer->GetTokenIndex(first), 0);
     EXPECT_EQ(layer->GetTokenIndex(third), 2);
-    EXPECT_EQ(layer->GetTokenIndex(layer->Text().Last.lock()), 4);
+    EXPECT_EQ(layer->GetTokenIndex(layer->Text().Last()), 4);
     EXPECT_EQ(layer->GetTokenIndex(nullptr), -1);
     auto twin = std::make_shared<Token>(*third);
     EXPECT_EQ(layer->GetTokenIndex(twin), -1);
 
     // The cursor holds a token strongly: taken out of the text it stays alive but has no index.
     layer->SetCursorPosition(third, TextLayer::StartOfNextLine);
-    first->Next->Next = third->Next;
-    third->Next->Previous = first->Next;
+    layer->EditText([&](TextLayer::TokenList& text) { text.Unlink(third); });
     EXPECT_EQ(layer->CursorPosition(), third);
     EXPECT_EQ(layer->CursorRenderPosition(), TextLayer::StartOfNextLine);
     EXPECT_EQ(layer->GetTokenIndex(third), -1);
-    EXPECT_EQ(layer->GetTokenIndex(layer->Text().Last.lock()), 3);
+    EXPECT_EQ(layer->GetTokenIndex(layer->Text().Last()), 3);
 
     layer->SetSelectionStart(first);
     layer->SetSelectionEnd(third);
@@ -360,9 +359,9 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
     layer->AppendToken(TextLayer::CreateCharToken(u'.', loose, KtID()));
     layer->AddEffect(EffectInstance::Create(plugin));
     layer->AddMask(Mask::Create(L"m"));
-    layer->SetCursorPosition(layer->Text().First, TextLayer::StartOfNextLine);
-    layer->SetSelectionStart(layer->Text().First);
-    layer->SetSelectionEnd(layer->Text().First);
+    layer->SetCursorPosition(layer->Text().First(), TextLayer::StartOfNextLine);
+    layer->SetSelectionStart(layer->Text().First());
+    layer->SetSelectionEnd(layer->Text().First());
     layer->SetEditingMode(true);
     layer->Animation().SetKeyFrame("opacity", 0, 10.0f);
 
@@ -382,27 +381,27 @@ TEST_F(TextLayers, ClonesCopyTextEffectsAndMasksWithNewIdentities) {
         std::vector<Written> expected = Walk(layer->Text());
         std::vector<Written> actual = Walk(copy->Text());
         ASSERT_EQ(actual.size(), expected.size());
-        for (auto s = layer->Text().First, c = copy->Text().First; s; s = s->Next, c = c->Next) {
-            EXPECT_NE(c->ID, s->ID);
-            EXPECT_EQ(c->Type, s->Type);
-            if (s->Type == TextLayer::Paragraph) {
-                EXPECT_EQ(c->Justification, s->Justification);
+        for (auto s = layer->Text().First(), c = copy->Text().First(); s; s = s->Next(), c = c->Next()) {
+            EXPECT_NE(c->ID(), s->ID());
+            EXPECT_EQ(c->Type(), s->Type());
+            if (s->Type() == TextLayer::Paragraph) {
+                EXPECT_EQ(c->Justification(), s->Justification());
                 continue;
             }
-            EXPECT_EQ(c->Character, s->Character);
-            ASSERT_NE(c->Format, nullptr);
-            EXPECT_NE(c->Format->ID, s->Format->ID);
-            EXPECT_EQ(c->Format->Size, s->Format->Size);
-            EXPECT_EQ(c->Format->Family, s->Format->Family);
-            EXPECT_EQ(c->Format->Leading, s->Format->Leading);
-            EXPECT_EQ(c->Format->FillColor.G, s->Format->FillColor.G);
-            EXPECT_TRUE(copy->Formats().Contains(c->Format));
+            EXPECT_EQ(c->Character(), s->Character());
+            ASSERT_NE(c->Format(), nullptr);
+            EXPECT_NE(c->Format()->ID, s->Format()->ID);
+            EXPECT_EQ(c->Format()->Size, s->Format()->Size);
+            EXPECT_EQ(c->Format()->Family, s->Format()->Family);
+            EXPECT_EQ(c->Format()->Leading, s->Format()->Leading);
+            EXPECT_EQ(c->Format()->FillColor.G, s->Format()->FillColor.G);
+            EXPECT_TRUE(copy->Formats().Contains(c->Format()));
         }
         ASSERT_EQ(copy->Formats().Count(), 3u); // table order, then the loose one
         EXPECT_EQ(copy->Formats()[0]->Size, 20);
         EXPECT_EQ(copy->Formats()[1]->Size, 12);
         EXPECT_EQ(copy->Formats()[2]->Size, 7);
-        EXPECT_EQ(copy->Text().First->Next->Format, copy->Text().First->Next->Next->Format);
+        EXPECT_EQ(copy->Text().First()->Next()->Format(), copy->Text().First()->Next()->Next()->Format());
 
         ASSERT_EQ(copy->Effects().Count(), 1u);
         EXPECT_NE(copy->Effects()[0]->ID(), layer->Effects()[0]->ID());

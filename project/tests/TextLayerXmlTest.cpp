@@ -95,27 +95,27 @@ void ExpectSameFormat(const Format& a, const Format& b) {
 // Same identifiers, kinds, values and links, and formats shared the same way.
 void ExpectSameText(const TextLayer::TokenList& actual, const TextLayer::TokenList& expected) {
     std::map<const Format*, const Format*> formatOf;
-    TokenPtr a = actual.First, e = expected.First, previous;
-    for (; a && e; previous = a, a = a->Next, e = e->Next) {
-        EXPECT_EQ(a->ID, e->ID);
-        EXPECT_EQ(a->Type, e->Type);
-        EXPECT_EQ(a->Previous.lock(), previous);
-        if (e->Type == TextLayer::Paragraph) {
-            EXPECT_EQ(a->Justification, e->Justification);
-            EXPECT_EQ(a->Format, nullptr);
+    TokenPtr a = actual.First(), e = expected.First(), previous;
+    for (; a && e; previous = a, a = a->Next(), e = e->Next()) {
+        EXPECT_EQ(a->ID(), e->ID());
+        EXPECT_EQ(a->Type(), e->Type());
+        EXPECT_EQ(a->Previous(), previous);
+        if (e->Type() == TextLayer::Paragraph) {
+            EXPECT_EQ(a->Justification(), e->Justification());
+            EXPECT_EQ(a->Format(), nullptr);
             continue;
         }
-        EXPECT_EQ(a->Character, e->Character);
-        ASSERT_EQ(a->Format == nullptr, e->Format == nullptr);
-        if (!e->Format)
+        EXPECT_EQ(a->Character(), e->Character());
+        ASSERT_EQ(a->Format() == nullptr, e->Format() == nullptr);
+        if (!e->Format())
             continue;
-        ExpectSameFormat(*a->Format, *e->Format);
-        const auto [it, inserted] = formatOf.emplace(e->Format.get(), a->Format.get());
-        EXPECT_EQ(it->second, a->Format.get()) << "sharing differs";
+        ExpectSameFormat(*a->Format(), *e->Format());
+        const auto [it, inserted] = formatOf.emplace(e->Format().get(), a->Format().get());
+        EXPECT_EQ(it->second, a->Format().get()) << "sharing differs";
     }
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(e, nullptr);
-    EXPECT_EQ(actual.Last.lock(), previous);
+    EXPECT_EQ(actual.Last(), previous);
 }
 
 TEST_F(TextLayerXml, TheElementHoldsBoxTokensUsedFormatsEffectsMasksAndBase) {
@@ -171,8 +171,8 @@ TEST_F(TextLayerXml, TheElementHoldsBoxTokensUsedFormatsEffectsMasksAndBase) {
     EXPECT_EQ(AttributeNames(Tk(Root(plainDoc, plain->Serialize(textureCache)), 0)),
               (std::vector<std::string>{"Ch", "ID", "Tp"}));
     const auto read = Read(plain->Serialize(textureCache));
-    ASSERT_NE(read->Text().First, nullptr);
-    EXPECT_EQ(read->Text().First->Format, nullptr);
+    ASSERT_NE(read->Text().First(), nullptr);
+    EXPECT_EQ(read->Text().First()->Format(), nullptr);
     EXPECT_TRUE(read->Formats().IsEmpty());
 }
 
@@ -191,8 +191,8 @@ TEST_F(TextLayerXml, AFullLayerRoundTripsThroughEveryReader) {
     layer->AddMask(mask);
     layer->Animation().SetKeyFrame("opacity", 0, 0.0f);
     layer->Animation().SetKeyFrame("opacity", 400, 100.0f);
-    layer->SetCursorPosition(layer->Text().First, TextLayer::StartOfNextLine);
-    layer->SetSelectionStart(layer->Text().First);
+    layer->SetCursorPosition(layer->Text().First(), TextLayer::StartOfNextLine);
+    layer->SetSelectionStart(layer->Text().First());
     layer->SetEditingMode(true);
 
     const auto check = [&](const LayerPtr& readLayer) {
@@ -209,7 +209,7 @@ TEST_F(TextLayerXml, AFullLayerRoundTripsThroughEveryReader) {
         ASSERT_EQ(read->Formats().Count(), 2u); // the unused format is gone
         ExpectSameFormat(*read->Formats()[0], *fa);
         ExpectSameFormat(*read->Formats()[1], *fb);
-        EXPECT_EQ(read->Text().First->Next->Format, read->Formats()[1]);
+        EXPECT_EQ(read->Text().First()->Next()->Format(), read->Formats()[1]);
         ASSERT_EQ(read->Effects().Count(), 1u);
         EXPECT_EQ(read->Effects()[0]->ID(), effect->ID());
         EXPECT_EQ(boost::get<float>(read->Effects()[0]->Animation().StaticValue("amount")), 0.25f);
@@ -276,15 +276,15 @@ TEST_F(TextLayerXml, ReadingIgnoresStrangersAndAttributeOrder) {
     EXPECT_EQ(f.Leading, 1.0f);
     EXPECT_EQ(f.FillColor.G, 0.5f);
     EXPECT_EQ(f.StrokeColor.R, 1.0f);
-    const TokenPtr first = read->Text().First;
+    const TokenPtr first = read->Text().First();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->ID, a);
-    EXPECT_EQ(first->Justification, TextLayer::Right);
-    ASSERT_NE(first->Next, nullptr);
-    EXPECT_EQ(first->Next->ID, b);
-    EXPECT_EQ(first->Next->Character, u'b');
-    EXPECT_EQ(first->Next->Format, read->Formats()[0]);
-    EXPECT_EQ(first->Next->Next, nullptr);
+    EXPECT_EQ(first->ID(), a);
+    EXPECT_EQ(first->Justification(), TextLayer::Right);
+    ASSERT_NE(first->Next(), nullptr);
+    EXPECT_EQ(first->Next()->ID(), b);
+    EXPECT_EQ(first->Next()->Character(), u'b');
+    EXPECT_EQ(first->Next()->Format(), read->Formats()[0]);
+    EXPECT_EQ(first->Next()->Next(), nullptr);
 }
 
 TEST_F(TextLayerXml, CodeUnitsAndFormatReferencesAsRead) {
@@ -319,11 +319,11 @@ TEST_F(TextLayerXml, CodeUnitsAndFormatReferencesAsRead) {
             QDomElement tk = Tk(root, 2);
             c.edit(tk);
         }));
-        const TokenPtr token = read->Text().First->Next->Next;
-        EXPECT_EQ(token->Character, c.character) << c.what;
-        EXPECT_EQ(token->Format != nullptr, c.hasFormat) << c.what;
+        const TokenPtr token = read->Text().First()->Next()->Next();
+        EXPECT_EQ(token->Character(), c.character) << c.what;
+        EXPECT_EQ(token->Format() != nullptr, c.hasFormat) << c.what;
         if (c.hasFormat) {
-            EXPECT_EQ(token->Format, read->Formats()[0]) << c.what;
+            EXPECT_EQ(token->Format(), read->Formats()[0]) << c.what;
         }
     }
 
@@ -335,11 +335,11 @@ TEST_F(TextLayerXml, CodeUnitsAndFormatReferencesAsRead) {
         twin.setAttribute(QStringLiteral("Size"), 99);
         formats.insertBefore(twin, formats.firstChild());
     }));
-    EXPECT_EQ(read->Text().First->ID, layer->Text().First->Next->ID);
+    EXPECT_EQ(read->Text().First()->ID(), layer->Text().First()->Next()->ID());
     ASSERT_EQ(read->Formats().Count(), 3u);
     EXPECT_EQ(read->Formats()[0]->ID, read->Formats()[1]->ID);
-    EXPECT_EQ(read->Text().First->Next->Format, read->Formats()[0]);
-    EXPECT_EQ(read->Text().First->Next->Format->Size, 99);
+    EXPECT_EQ(read->Text().First()->Next()->Format(), read->Formats()[0]);
+    EXPECT_EQ(read->Text().First()->Next()->Format()->Size, 99);
 }
 
 TEST_F(TextLayerXml, FormatsThatTokensUseAreAlwaysWritten) {
@@ -349,14 +349,15 @@ TEST_F(TextLayerXml, FormatsThatTokensUseAreAlwaysWritten) {
     loose->ID = KtID::Generate();
     loose->Size = 7;
     layer->AppendToken(TextLayer::CreateCharToken(u'z', loose, KtID()));
-    layer->Text().First->Next->Next->Next->Format = loose;
+    layer->EditText(
+        [&](TextLayer::TokenList& text) { text.SetFormat(text.First()->Next()->Next()->Next(), loose); });
     QDomDocument doc;
     const QDomElement root = Root(doc, layer->Serialize(textureCache));
     EXPECT_EQ(FormatIDs(root), (std::vector<std::string>{fa->ID.ToStdString(), fb->ID.ToStdString(),
                                                          loose->ID.ToStdString()}));
     const auto read = Read(layer->Serialize(textureCache));
     ExpectSameText(read->Text(), layer->Text());
-    EXPECT_EQ(read->Text().Last.lock()->Format->Size, 7);
+    EXPECT_EQ(read->Text().Last()->Format()->Size, 7);
 }
 
 TEST_F(TextLayerXml, ReadErrors) {
@@ -460,7 +461,7 @@ TEST_F(TextLayerXml, ReadErrors) {
 TEST_F(TextLayerXml, RunsOfTokensTravelAsFragments) {
     const auto layer = Sample();
     std::vector<TokenPtr> t;
-    for (TokenPtr token = layer->Text().First; token; token = token->Next)
+    for (TokenPtr token = layer->Text().First(); token; token = token->Next())
         t.push_back(token);
     const auto tokenIDs = [](const std::wstring& text) {
         QDomDocument doc;
@@ -476,7 +477,7 @@ TEST_F(TextLayerXml, RunsOfTokensTravelAsFragments) {
     const auto ids = [&](std::initializer_list<int> indices) {
         std::vector<std::string> out;
         for (int i : indices)
-            out.push_back(t[i]->ID.ToStdString());
+            out.push_back(t[i]->ID().ToStdString());
         return out;
     };
     EXPECT_EQ(tokenIDs(layer->SerializeTokens(t[2], t[2])), ids({2}));
@@ -498,22 +499,22 @@ TEST_F(TextLayerXml, RunsOfTokensTravelAsFragments) {
     layer->DeserializeTokens(fragment, tokens, formats);
     ASSERT_EQ(formats.Count(), 1u);
     ExpectSameFormat(*formats[0], *fa);
-    ASSERT_NE(tokens.First, nullptr);
-    EXPECT_EQ(tokens.First->ID, t[2]->ID);
-    EXPECT_EQ(tokens.First->Format, formats[0]);
-    EXPECT_EQ(tokens.First->Next->Format, formats[0]);
-    EXPECT_EQ(tokens.Last.lock()->ID, t[4]->ID);
-    EXPECT_EQ(tokens.Last.lock()->Justification, TextLayer::Right);
+    ASSERT_NE(tokens.First(), nullptr);
+    EXPECT_EQ(tokens.First()->ID(), t[2]->ID());
+    EXPECT_EQ(tokens.First()->Format(), formats[0]);
+    EXPECT_EQ(tokens.First()->Next()->Format(), formats[0]);
+    EXPECT_EQ(tokens.Last()->ID(), t[4]->ID());
+    EXPECT_EQ(tokens.Last()->Justification(), TextLayer::Right);
     EXPECT_EQ(layer->Formats().Count(), 3u); // the layer is not changed
 
     // A refused fragment leaves the caller's lists as they were.
     for (const std::wstring& wrong :
          {layer->Serialize(textureCache), std::wstring(L"<TextTokens><Tokens/></TextTokens>"),
           std::wstring(L"<TextTokens><Formats/><Tokens><Tk Tp=\"0\"/></Tokens></TextTokens>")}) {
-        const TokenPtr first = tokens.First;
+        const TokenPtr first = tokens.First();
         const auto failure = ReadFailure([&] { layer->DeserializeTokens(wrong, tokens, formats); });
         EXPECT_NE(failure, "<no exception>");
-        EXPECT_EQ(tokens.First, first);
+        EXPECT_EQ(tokens.First(), first);
         EXPECT_EQ(formats.Count(), 1u);
     }
     EXPECT_EQ(ReadFailure([&] { layer->DeserializeTokens(layer->Serialize(textureCache), tokens, formats); }),
@@ -523,7 +524,7 @@ TEST_F(TextLayerXml, RunsOfTokensTravelAsFragments) {
     lower.replace(lower.find(L"TextTokens"), 10, L"texttokens");
     lower.replace(lower.rfind(L"TextTokens"), 10, L"texttokens");
     layer->DeserializeTokens(lower, tokens, formats);
-    EXPECT_EQ(tokens.First->ID, t[2]->ID);
+    EXPECT_EQ(tokens.First()->ID(), t[2]->ID());
 }
 
 } // namespace

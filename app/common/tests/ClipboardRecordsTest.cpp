@@ -332,19 +332,19 @@ TEST_F(ObjectRecords, TextTokensComeBackWithTheirFormats) {
         objects.text->TextFormat(L"DejaVu Sans", L"Book", 31, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f, 0.0f, 0.0f);
     for (const char c : std::string("Hey"))
         objects.text->AppendToken(project::TextLayer::CreateCharToken(c, format, kcore::KtID::Generate()));
-    const project::TextLayer::TokenPtr first = objects.text->Text().First->Next; // "ey"
+    const project::TextLayer::TokenPtr first = objects.text->Text().First()->Next(); // "ey"
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
-        EXPECT_EQ(WriteTextTokens(objects.text, first, objects.text->Text().Last.lock(), out), kRecordOk);
+        EXPECT_EQ(WriteTextTokens(objects.text, first, objects.text->Text().Last(), out), kRecordOk);
     }
     QDataStream in(bytes);
     project::TextLayer::TokenList tokens;
     project::TextLayer::FormatList formats;
     EXPECT_EQ(ReadTextTokens(objects.text, in, tokens, formats), kRecordOk);
     std::string read;
-    for (project::TextLayer::TokenPtr token = tokens.First; token; token = token->Next)
-        read += static_cast<char>(token->Character);
+    for (project::TextLayer::TokenPtr token = tokens.First(); token; token = token->Next())
+        read += static_cast<char>(token->Character());
     EXPECT_EQ(read, "ey");
     ASSERT_EQ(formats.Count(), 1u);
     EXPECT_EQ(formats.Front()->Size, 31);
@@ -352,7 +352,7 @@ TEST_F(ObjectRecords, TextTokensComeBackWithTheirFormats) {
     QDataStream cut(bytes.left(bytes.size() / 2));
     project::TextLayer::TokenList none;
     EXPECT_EQ(ReadTextTokens(objects.text, cut, none, formats), kRecordUnreadable);
-    EXPECT_FALSE(none.First);
+    EXPECT_FALSE(none.First());
     EXPECT_EQ(formats.Count(), 1u);
 }
 

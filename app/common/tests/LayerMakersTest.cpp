@@ -44,9 +44,9 @@ TEST(LayerMakers, ANewCameraTakesTheLensZoomOfTheCompositeShot) {
 TEST(LayerMakers, TextPointLightAndGradeLayers) {
     const project::TextLayerPtr text = CreateTextLayer("Title", project::TextLayer::Center, 320, 240);
     EXPECT_EQ(text->Name(), L"Title");
-    ASSERT_TRUE(text->Text().First);
-    EXPECT_EQ(text->Text().First->Justification, project::TextLayer::Center);
-    EXPECT_EQ(text->Text().Last.lock(), text->Text().First);
+    ASSERT_TRUE(text->Text().First());
+    EXPECT_EQ(text->Text().First()->Justification(), project::TextLayer::Center);
+    EXPECT_EQ(text->Text().Last(), text->Text().First());
     EXPECT_EQ(CreatePointLayer("P")->Name(), L"P");
     EXPECT_EQ(CreateLightLayer("L", project::LightLayer::Spot)->LightSourceType(), project::LightLayer::Spot);
     EXPECT_EQ(CreateGradeLayer("G", 64, 48)->Name(), L"G");

@@ -30,10 +30,7 @@ struct TextShot {
     // Replaces the text, caret and selection by the markup.
     void Set(const QString& markup) { Set(layer, markup); }
     void Set(const project::TextLayerPtr& target, const QString& markup) {
-        target->EditText([](TextLayer::TokenList& text) {
-            text.First.reset();
-            text.Last.reset();
-        });
+        target->EditText([](TextLayer::TokenList& text) { text = TextLayer::TokenList(); });
         target->ClearSelection();
         TextLayer::TokenPtr last;
         bool selectNext = false;
@@ -66,28 +63,36 @@ struct TextShot {
         const TextLayer::TokenList& text = target->Text();
         TextLayer::TokenPtr previous;
         bool broken = false;
-        for (TextLayer::TokenPtr t = text.First; t; t = t->Next) {
-            if (t->Previous.lock() != previous)
+        for (TextLayer::TokenPtr t = text.First(); t; t = t->Next()) {
+            if (t->Previous() != previous)
                 broken = true;
             if (t == target->SelectionStart())
                 out += QLatin1Char('[');
-            out += t->Type == TextLayer::Paragraph ? QChar('#') : QChar(t->Character);
+            out += t->Type() == TextLayer::Paragraph ? QChar('#') : QChar(t->Character());
             if (t == target->SelectionEnd())
                 out += QLatin1Char(']');
             if (t == target->CursorPosition())
                 out += QLatin1Char('|');
             previous = t;
         }
-        if (text.Last.lock() != previous)
+        if (text.Last() != previous)
             broken = true;
         return broken ? out + QStringLiteral("!links") : out;
     }
 
     TextLayer::TokenPtr Token(int index) const {
-        TextLayer::TokenPtr t = layer->Text().First;
+        TextLayer::TokenPtr t = layer->Text().First();
         for (int i = 0; t && i < index; ++i)
-            t = t->Next;
+            t = t->Next();
         return t;
+    }
+    // Token edits as one write of the layer's text, as the commands make them.
+    void SetFormat(int index, const TextLayer::FormatPtr& format) {
+        layer->EditText([&](TextLayer::TokenList& text) { text.SetFormat(Token(index), format); });
+    }
+    void SetJustification(int index, TextLayer::JustificationType justification) {
+        layer->EditText(
+            [&](TextLayer::TokenList& text) { text.SetJustification(Token(index), justification); });
     }
 
     // The text notifications the model delivered since the last call, as "type id field mode".

@@ -404,9 +404,9 @@ TEST_F(SelectionOperationsTest, SelectAllSelectsEveryLayerOrTheEditedText) {
     SetActivePanel(32);
     SelectAll(f.model);
     EXPECT_EQ(f.Selection().selection.value(common::DataTypeTextLayer), QList<KtID>{text->ID()});
-    EXPECT_EQ(text->SelectionStart(), text->Text().First->Next);
-    EXPECT_EQ(text->SelectionEnd(), text->Text().Last.lock());
-    EXPECT_EQ(text->CursorPosition(), text->Text().First);
+    EXPECT_EQ(text->SelectionStart(), text->Text().First()->Next());
+    EXPECT_EQ(text->SelectionEnd(), text->Text().Last());
+    EXPECT_EQ(text->CursorPosition(), text->Text().First());
 }
 
 } // namespace

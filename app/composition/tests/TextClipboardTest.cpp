@@ -55,7 +55,7 @@ TEST_F(TextClipboardTest, TokensGoFromOneLayerToAnotherWithNewIdentitiesAndItsFo
     t.Set("#a[bc#d]|e");
     const TextLayer::FormatPtr bold =
         t.layer->TextFormat(L"DejaVu Sans", L"DejaVu Sans Bold", 20, {1, 1, 1, 1}, {0, 0, 0, 1}, 1, 0, -1);
-    t.Token(3)->Format = bold;
+    t.SetFormat(3, bold);
     CopyText(t.layer);
     ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(TextTokensMimeType()));
     EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{TextTokensMimeType()});
@@ -72,14 +72,14 @@ TEST_F(TextClipboardTest, TokensGoFromOneLayerToAnotherWithNewIdentitiesAndItsFo
     EXPECT_EQ(Stack().text(0), "Paste Text");
     // Characters equal to the target's base format reuse it; the bold one brings its own.
     EXPECT_EQ(other->Formats().Count(), formatsBefore + 1);
-    TextLayer::TokenPtr pasted = other->Text().First->Next->Next;
-    for (int i = 0; i < 4; ++i, pasted = pasted->Next) {
+    TextLayer::TokenPtr pasted = other->Text().First()->Next()->Next();
+    for (int i = 0; i < 4; ++i, pasted = pasted->Next()) {
         SCOPED_TRACE(i);
         const TextLayer::TokenPtr source = t.Token(2 + i);
-        EXPECT_NE(pasted->ID, source->ID);
-        if (pasted->Type == TextLayer::Character) {
-            EXPECT_TRUE(other->Formats().Contains(pasted->Format));
-            EXPECT_EQ(pasted->Format->Size, source->Format->Size);
+        EXPECT_NE(pasted->ID(), source->ID());
+        if (pasted->Type() == TextLayer::Character) {
+            EXPECT_TRUE(other->Formats().Contains(pasted->Format()));
+            EXPECT_EQ(pasted->Format()->Size, source->Format()->Size);
         }
     }
     Stack().undo();
@@ -106,7 +106,7 @@ TEST_F(TextClipboardTest, PlainTextPastesOverTheSelectionAsOneStep) {
     t.Set("#x[yz]|");
     PasteText(t.f.model, t.layer);
     EXPECT_EQ(t.Text(), "#xa#b|");
-    EXPECT_EQ(t.Token(3)->Justification, TextLayer::Center);
+    EXPECT_EQ(t.Token(3)->Justification(), TextLayer::Center);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Paste Text");
     Stack().undo();

@@ -294,19 +294,24 @@ TEST_F(TextEditingTest, FormatCommandGivesEachTokenItsOwnFormatBack) {
     t.Set("#[ab]|");
     const TextLayer::FormatPtr big =
         t.layer->TextFormat(L"DejaVu Sans", L"DejaVu Sans Book", 30, {1, 1, 1, 1}, {1, 0, 0, 1}, 0, 0, -1);
-    t.Token(2)->Format = big;
+    t.SetFormat(2, big);
     const TextTokenVector tokens = CharacterTokensInScope(t.layer);
-    const TextFormatVector before{t.Token(1)->Format, big};
+    const TextFormatVector before{t.Token(1)->Format(), big};
+    // Each way is a write of the layer's text, which the next snapshot (the viewer's lane) must see.
+    std::uint64_t revision = t.layer->Revision();
     common::CommandProcessor::Instance().Push(
         new SetFormatTokenCmd(t.f.model, t.layer, tokens, before, TextFieldSize, QVariant(48)));
+    EXPECT_GT(t.layer->Revision(), revision);
+    revision = t.layer->Revision();
     EXPECT_EQ(Stack().text(0), "Set format Token");
-    EXPECT_EQ(t.Token(1)->Format->Size, 48);
-    EXPECT_EQ(t.Token(2)->Format->Size, 48);
-    EXPECT_EQ(t.Token(1)->Format, t.Token(2)->Format); // one format of the layer for equal values
+    EXPECT_EQ(t.Token(1)->Format()->Size, 48);
+    EXPECT_EQ(t.Token(2)->Format()->Size, 48);
+    EXPECT_EQ(t.Token(1)->Format(), t.Token(2)->Format()); // one format of the layer for equal values
     EXPECT_EQ(t.TextNotices(), 1);
     Stack().undo();
-    EXPECT_EQ(t.Token(1)->Format, before[0]);
-    EXPECT_EQ(t.Token(2)->Format, big);
+    EXPECT_GT(t.layer->Revision(), revision);
+    EXPECT_EQ(t.Token(1)->Format(), before[0]);
+    EXPECT_EQ(t.Token(2)->Format(), big);
     EXPECT_EQ(t.TextNotices(), 1);
 
     // Every field by its code; an unknown code keeps the format's values.
@@ -328,10 +333,10 @@ TEST_F(TextEditingTest, FormatCommandGivesEachTokenItsOwnFormatBack) {
     };
     for (const auto& c : fields) {
         SCOPED_TRACE(c.code);
-        t.Token(1)->Format = t.baseFormat;
+        t.SetFormat(1, t.baseFormat);
         ApplyTokenFormatField(t.f.model, t.layer, t.Token(1), c.code, c.value);
-        EXPECT_TRUE(c.holds(*t.Token(1)->Format));
-        EXPECT_EQ(t.Token(1)->Format->Size, 12);
+        EXPECT_TRUE(c.holds(*t.Token(1)->Format()));
+        EXPECT_EQ(t.Token(1)->Format()->Size, 12);
     }
 }
 
@@ -345,21 +350,25 @@ TEST_F(TextEditingTest, FormatCommandRefusesPreviousFormatsOfAnotherCount) {
 
 TEST_F(TextEditingTest, JustificationCommandRestoresEachParagraph) {
     t.Set("#a[b#c#d]|");
-    t.Token(0)->Justification = TextLayer::Right;
-    t.Token(5)->Justification = TextLayer::Center;
+    t.SetJustification(0, TextLayer::Right);
+    t.SetJustification(5, TextLayer::Center);
     const TextTokenVector paragraphs = ParagraphTokensInScope(t.layer);
     ASSERT_EQ(paragraphs.size(), 3u);
     const int centre = TextLayer::Center;
+    std::uint64_t revision = t.layer->Revision();
     common::CommandProcessor::Instance().Push(
         new SetJustificationTokenCmd(t.f.model, t.layer, paragraphs, centre));
+    EXPECT_GT(t.layer->Revision(), revision);
+    revision = t.layer->Revision();
     EXPECT_EQ(Stack().text(0), "Set Paragraph Justification");
     for (const TextLayer::TokenPtr& p : paragraphs)
-        EXPECT_EQ(p->Justification, TextLayer::Center);
+        EXPECT_EQ(p->Justification(), TextLayer::Center);
     EXPECT_EQ(t.TextNotices(), 1);
     Stack().undo();
-    EXPECT_EQ(t.Token(0)->Justification, TextLayer::Right);
-    EXPECT_EQ(t.Token(3)->Justification, TextLayer::Left);
-    EXPECT_EQ(t.Token(5)->Justification, TextLayer::Center);
+    EXPECT_GT(t.layer->Revision(), revision);
+    EXPECT_EQ(t.Token(0)->Justification(), TextLayer::Right);
+    EXPECT_EQ(t.Token(3)->Justification(), TextLayer::Left);
+    EXPECT_EQ(t.Token(5)->Justification(), TextLayer::Center);
     EXPECT_EQ(t.TextNotices(), 1);
 }
 
@@ -368,12 +377,12 @@ TEST_F(TextEditingTest, InsertedCharactersTakeTheLayersEqualFormat) {
     // A format equal in every field but its identifier, as a paste brings it.
     auto foreign = std::make_shared<TextLayer::Format>(*t.baseFormat);
     foreign->ID = KtID::Generate();
-    const TextLayer::TokenPtr token = TextLayer::CreateCharToken('b', foreign, KtID());
-    token->Previous = t.layer->CursorPosition();
+    const TextLayer::TokenPtr token =
+        TextLayer::CreateCharToken('b', foreign, KtID(), t.layer->CursorPosition());
     const std::size_t formats = t.layer->Formats().Count();
     common::CommandProcessor::Instance().Push(new InsertTokenCmd(t.f.model, t.layer, {token}));
     EXPECT_EQ(t.Text(), "#ab|");
-    EXPECT_EQ(token->Format, t.baseFormat);
+    EXPECT_EQ(token->Format(), t.baseFormat);
     EXPECT_EQ(t.layer->Formats().Count(), formats);
 }
 
@@ -388,15 +397,15 @@ TEST_F(TextEditingTest, TypedCharactersTakeTheModelsCurrentFormat) {
     t.Set("#|");
     Type("a");
     Key(Qt::Key_Return);
-    EXPECT_EQ(t.Token(1)->Format->Family, L"Serif");
-    EXPECT_EQ(t.Token(1)->Format->Size, 20);
-    EXPECT_EQ(t.Token(2)->Justification, TextLayer::Right);
+    EXPECT_EQ(t.Token(1)->Format()->Family, L"Serif");
+    EXPECT_EQ(t.Token(1)->Format()->Size, 20);
+    EXPECT_EQ(t.Token(2)->Justification(), TextLayer::Right);
     // The typing format follows the model's format by its identifier.
     format.id = KtID::Generate();
     format.size = 30;
     t.f.model->SetTextFormat(format);
     Type("b");
-    EXPECT_EQ(t.Token(3)->Format->Size, 30);
+    EXPECT_EQ(t.Token(3)->Format()->Size, 30);
     EXPECT_EQ(t.Text(), "#a#b|");
 }
 

@@ -122,14 +122,14 @@ protected:
         NotifyTextChanged(t.f.model, t.layer);
     }
     void SetSize(int index, int value) {
-        auto format = std::make_shared<TextLayer::Format>(*t.Token(index)->Format);
+        auto format = std::make_shared<TextLayer::Format>(*t.Token(index)->Format());
         format->Size = value;
-        t.Token(index)->Format = t.layer->GetOrAddFormat(format);
+        t.SetFormat(index, t.layer->GetOrAddFormat(format));
     }
     std::vector<int> Sizes() {
         std::vector<int> sizes;
         for (const TextLayer::TokenPtr& token : CharacterTokensInScope(t.layer))
-            sizes.push_back(token->Format->Size);
+            sizes.push_back(token->Format()->Size);
         return sizes;
     }
     void TypeInto(LabelScrubber* scrubber, const QString& text) {
@@ -277,7 +277,7 @@ TEST_F(TextPanelTest, ItShowsTheSelectionsFormatAndWhatIsMixed) {
 
     // Paragraphs of two justifications uncheck every button; the characters' format still counts.
     Edit("#[a#b]|");
-    t.Token(2)->Justification = TextLayer::Right;
+    t.SetJustification(2, TextLayer::Right);
     NotifyTextChanged(t.f.model, t.layer);
     for (common::ToolButton* button : Find<common::ToolButtonGroup>(0)->Buttons())
         EXPECT_FALSE(button->isChecked());
@@ -324,17 +324,17 @@ TEST_F(TextPanelTest, ADragChangesTheTextLiveAndTheReleaseIsOneStep) {
                          Qt::NoModifier);
         QApplication::sendEvent(tracking, &move);
     }
-    EXPECT_EQ(t.Token(1)->Format->Tracking, 20.0f);
+    EXPECT_EQ(t.Token(1)->Format()->Tracking, 20.0f);
     EXPECT_EQ(Stack().count(), 0);
     EXPECT_GT(t.TextNotices(0), 0);
     QTest::mouseRelease(tracking, Qt::LeftButton, Qt::NoModifier, from + QPoint(20, 0));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Text Format");
     Stack().undo();
-    EXPECT_EQ(t.Token(1)->Format->Tracking, 0.0f);
-    EXPECT_EQ(t.Token(2)->Format->Tracking, 0.0f);
+    EXPECT_EQ(t.Token(1)->Format()->Tracking, 0.0f);
+    EXPECT_EQ(t.Token(2)->Format()->Tracking, 0.0f);
     Stack().redo();
-    EXPECT_EQ(t.Token(2)->Format->Tracking, 20.0f);
+    EXPECT_EQ(t.Token(2)->Format()->Tracking, 20.0f);
 }
 
 TEST_F(TextPanelTest, ChoosingAFamilySetsItAndItsRegularStyleInOneStep) {
@@ -346,19 +346,19 @@ TEST_F(TextPanelTest, ChoosingAFamilySetsItAndItsRegularStyleInOneStep) {
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Text Format");
     EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 2);
-    EXPECT_EQ(t.Token(1)->Format->Family, L"Serif");
-    EXPECT_EQ(t.Token(1)->Format->Style, L"Serif");
+    EXPECT_EQ(t.Token(1)->Format()->Family, L"Serif");
+    EXPECT_EQ(t.Token(1)->Format()->Style, L"Serif");
     EXPECT_EQ(style->currentText(), "Regular");
     Stack().undo();
-    EXPECT_EQ(t.Token(1)->Format, t.baseFormat);
+    EXPECT_EQ(t.Token(1)->Format(), t.baseFormat);
 
     // A family without faces changes the family only: no style is invented.
     Stack().clear();
     family->setCurrentIndex(family->findText("Empty"));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(0)), 1);
-    EXPECT_EQ(t.Token(1)->Format->Family, L"Empty");
-    EXPECT_EQ(t.Token(1)->Format->Style, L"DejaVu Sans Book");
+    EXPECT_EQ(t.Token(1)->Format()->Family, L"Empty");
+    EXPECT_EQ(t.Token(1)->Format()->Style, L"DejaVu Sans Book");
 }
 
 TEST_F(TextPanelTest, LeadingPresetsSwitchBetweenAutoAndNumbers) {
@@ -367,14 +367,14 @@ TEST_F(TextPanelTest, LeadingPresetsSwitchBetweenAutoAndNumbers) {
     QMenu* menu = MenuOf("Auto");
     Trigger(menu, "12");
     EXPECT_TRUE(leading->isVisible());
-    EXPECT_EQ(t.Token(1)->Format->Leading, 12.0f);
+    EXPECT_EQ(t.Token(1)->Format()->Leading, 12.0f);
     Trigger(menu, "Auto");
     EXPECT_FALSE(leading->isVisible());
     EXPECT_TRUE(autoLabel->isVisible());
-    EXPECT_EQ(t.Token(1)->Format->Leading, -1.0f);
+    EXPECT_EQ(t.Token(1)->Format()->Leading, -1.0f);
     EXPECT_EQ(Stack().count(), 2);
     Trigger(MenuOf("6"), "72");
-    EXPECT_EQ(t.Token(2)->Format->Size, 72);
+    EXPECT_EQ(t.Token(2)->Format()->Size, 72);
 }
 
 TEST_F(TextPanelTest, JustificationChangesTheTextOnlyWhereItDiffers) {
@@ -384,18 +384,18 @@ TEST_F(TextPanelTest, JustificationChangesTheTextOnlyWhereItDiffers) {
     Edit("#a|");
     centre->trigger();
     EXPECT_EQ(t.f.model->TextJustification(), 1);
-    EXPECT_EQ(t.Token(0)->Justification, TextLayer::Left);
+    EXPECT_EQ(t.Token(0)->Justification(), TextLayer::Left);
     EXPECT_EQ(Stack().count(), 0);
 
     t.layer->SetEditingMode(true);
     centre->trigger();
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), "Set Paragraph Justification");
-    EXPECT_EQ(t.Token(0)->Justification, TextLayer::Center);
+    EXPECT_EQ(t.Token(0)->Justification(), TextLayer::Center);
     centre->trigger();
     EXPECT_EQ(Stack().count(), 1);
     Stack().undo();
-    EXPECT_EQ(t.Token(0)->Justification, TextLayer::Left);
+    EXPECT_EQ(t.Token(0)->Justification(), TextLayer::Left);
 }
 
 TEST_F(TextPanelTest, TheNoColourLabelMakesTheStrokeTransparent) {
@@ -413,9 +413,9 @@ TEST_F(TextPanelTest, TheNoColourLabelMakesTheStrokeTransparent) {
 
     Edit("#[ab]|");
     QTest::mouseClick(none[0], Qt::LeftButton);
-    EXPECT_EQ(t.Token(1)->Format->FillColor.A, 0.0f);
+    EXPECT_EQ(t.Token(1)->Format()->FillColor.A, 0.0f);
     Stack().undo();
-    EXPECT_EQ(t.Token(1)->Format, t.baseFormat);
+    EXPECT_EQ(t.Token(1)->Format(), t.baseFormat);
 }
 
 } // namespace

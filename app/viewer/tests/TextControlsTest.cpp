@@ -111,9 +111,9 @@ protected:
     }
     // Where the engine draws the caret after token n, as a layer-plane point in its middle.
     KtPoint2_32f CaretPoint(int n) {
-        TokenPtr token = text->Text().First;
+        TokenPtr token = text->Text().First();
         for (int i = 0; i < n; ++i)
-            token = token->Next;
+            token = token->Next();
         KtPoint2_32f a, b;
         EXPECT_TRUE(document->GetGlaro()->GetCursorPosition(text, token, a, b)) << n;
         return KtPoint2_32f((a.x + b.x) / 2, (a.y + b.y) / 2);
@@ -163,7 +163,7 @@ TEST_F(TextEditControlTest, OnlyTheSingleSelectedTextLayerIsEdited) {
 
     // Home and End with Ctrl leave the destination where the caret is.
     calls.log.clear();
-    text->SetCursorPosition(first->Layer()->Text().First->Next->Next->Next, TextLayer::AfterToken);
+    text->SetCursorPosition(first->Layer()->Text().First()->Next()->Next()->Next(), TextLayer::AfterToken);
     for (const int k : {int(Qt::Key_Home), int(Qt::Key_End)}) {
         QKeyEvent ctrl(QEvent::KeyPress, k, Qt::ControlModifier);
         first->KeyPress(&ctrl);
@@ -184,15 +184,15 @@ TEST_F(TextEditControlTest, OnlyTheSingleSelectedTextLayerIsEdited) {
 TEST_F(TextEditControlTest, ClicksPlaceTheCaretAndShiftExtends) {
     const auto editor = Editor(text);
     SelectText({text});
-    text->SetSelectionStart(text->Text().First->Next);
-    text->SetSelectionEnd(text->Text().First->Next->Next);
+    text->SetSelectionStart(text->Text().First()->Next());
+    text->SetSelectionEnd(text->Text().First()->Next()->Next());
     ASSERT_TRUE(Drag({Pane(*editor, CaretPoint(2))}));
     EXPECT_EQ(IndexOf(text, text->CursorPosition()), 2);
     EXPECT_FALSE(text->SelectionStart()) << "a plain click clears the selection";
     EXPECT_EQ(TextNotifications(), QStringList{QStringLiteral("3400 1")});
 
-    text->SetSelectionStart(text->Text().First->Next);
-    text->SetSelectionEnd(text->Text().First->Next->Next);
+    text->SetSelectionStart(text->Text().First()->Next());
+    text->SetSelectionEnd(text->Text().First()->Next()->Next());
     ASSERT_TRUE(Drag({Pane(*editor, CaretPoint(8))}, Qt::ShiftModifier));
     EXPECT_EQ(calls.log, QStringList{QStringLiteral("extend 2 8")});
     EXPECT_EQ(IndexOf(text, text->CursorPosition()), 8);
@@ -273,9 +273,9 @@ TEST_F(TextEditControlTest, OutlineStopsAtTheHandleAndTheSelectionIsTranslucentB
     EXPECT_GT(std::hypot(e1.x - corner.x, e1.y - corner.y), 1.5f) << "short of the corner itself";
 
     // The whole first line selected.
-    text->SetSelectionStart(text->Text().First->Next);
-    text->SetSelectionEnd(text->Text().First->Next->Next->Next->Next);
-    text->SetCursorPosition(text->Text().First->Next->Next->Next->Next, TextLayer::AfterToken);
+    text->SetSelectionStart(text->Text().First()->Next());
+    text->SetSelectionEnd(text->Text().First()->Next()->Next()->Next()->Next());
+    text->SetCursorPosition(text->Text().First()->Next()->Next()->Next()->Next(), TextLayer::AfterToken);
     const LineBatch triangles = editor->BuildSelection();
     ASSERT_GE(triangles.VertexCount(), 3);
     ASSERT_EQ(triangles.VertexCount() % 3, 0);

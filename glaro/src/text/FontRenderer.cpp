@@ -158,13 +158,13 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
         return H > accumulated;
     };
 
-    for (const TextLayer::Token* t = layer->Text().First.get(); t; t = t->Next.get()) {
-        if (t->Type == TextLayer::Paragraph) {
+    for (const TextLayer::Token* t = layer->Text().First().get(); t; t = t->Next().get()) {
+        if (t->Type() == TextLayer::Paragraph) {
             if (!nextLine())
                 return;
             continue;
         }
-        if (t->Type != TextLayer::Character)
+        if (t->Type() != TextLayer::Character)
             continue;
         const bool wraps =
             character < layout.charContinuesLine.size() && layout.charContinuesLine[character] == 0;
@@ -173,7 +173,7 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
             return;
         const CharacterFont font = layout.FontOf(*t);
         CharacterOutlinePtr glyph;
-        if (!layout.LookUp(t->Character, font, glyph))
+        if (!layout.LookUp(t->Character(), font, glyph))
             continue;
         const KtMatrix44_32f placement = current * glyphTransform;
         std::array<float, 16> inkMatrix{};
@@ -182,7 +182,8 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
         const kcore::KtColorRGBA_32f none{0.0f, 0.0f, 0.0f, 0.0f};
         if (draw) {
             UploadMatrix(matrixLocation, placement);
-            SendColourIfChanged(colourLocation, t->Format ? t->Format->FillColor : none, layout.drawColour);
+            SendColourIfChanged(colourLocation, t->Format() ? t->Format()->FillColor : none,
+                                layout.drawColour);
             DrawGlyphFill(*glyph, stream);
         }
         if (ink)
@@ -194,7 +195,7 @@ void DrawTextLayer(TextLayout& layout, const KtVertexBufferObject* stream, std::
             for (PolyLine& polyLine : glyph->polyLines)
                 polyLine.SetStrokeWidth(font.strokeWidth);
             if (draw) {
-                SendColourIfChanged(colourLocation, t->Format ? t->Format->StrokeColor : none,
+                SendColourIfChanged(colourLocation, t->Format() ? t->Format()->StrokeColor : none,
                                     layout.drawColour);
                 DrawGlyphStroke(*glyph, stream);
             }

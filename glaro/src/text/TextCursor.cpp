@@ -34,12 +34,12 @@ std::vector<Placed> Place(const TextLayout& layout, const TextLayer& layer) {
     std::int64_t line = -1;
     std::size_t k = 0;
     float pen = 0.0f;
-    for (TextTokenPtr t = layer.Text().First; t; t = t->Next) {
+    for (TextTokenPtr t = layer.Text().First(); t; t = t->Next()) {
         Placed p;
         p.token = t;
-        if (t->Type == TextLayer::Paragraph) {
+        if (t->Type() == TextLayer::Paragraph) {
             p.opensLine = true;
-        } else if (t->Type == TextLayer::Character) {
+        } else if (t->Type() == TextLayer::Character) {
             p.opensLine =
                 line < 0 || (k < layout.charContinuesLine.size() && layout.charContinuesLine[k] == 0);
             ++k;
@@ -52,10 +52,10 @@ std::vector<Placed> Place(const TextLayout& layout, const TextLayer& layer) {
         }
         p.line = line;
         p.penBefore = pen;
-        if (t->Type == TextLayer::Character) {
+        if (t->Type() == TextLayer::Character) {
             const CharacterFont font = layout.FontOf(*t);
             CharacterOutlinePtr glyph;
-            if (layout.LookUp(t->Character, font, glyph)) {
+            if (layout.LookUp(t->Character(), font, glyph)) {
                 p.hasGlyph = true;
                 p.boxMin = glyph->boxMin;
                 p.boxMax = glyph->boxMax;
@@ -69,7 +69,7 @@ std::vector<Placed> Place(const TextLayout& layout, const TextLayer& layer) {
 }
 
 bool Same(const TextTokenPtr& a, const TextTokenPtr& b) {
-    return a && b && a->ID == b->ID;
+    return a && b && a->ID() == b->ID();
 }
 
 float Distance(const TextCursor::Point& a, const TextCursor::Point& b) {
@@ -110,7 +110,7 @@ bool TextCursor::Caret(const oxel::project::TextLayerPtr& layer, const TextToken
             sum += layout_.lineMetrics[std::size_t(p.line)].height;
             // After the last token of a paragraph the caret stands at the next paragraph's start even
             // when that line lies below the box; after a wrap only when the line is inside it.
-            if (pending && p.token->Type == TextLayer::Paragraph)
+            if (pending && p.token->Type() == TextLayer::Paragraph)
                 return place(lineX, p.line);
             if (sum >= H)
                 return false;
@@ -136,8 +136,8 @@ bool TextCursor::GetCursor(const oxel::project::TextLayerPtr& layer, Destination
         return false;
     token = layer->CursorPosition();
     if (destination != TextLayer::LineStart && layer->CursorRenderPosition() == TextLayer::StartOfNextLine &&
-        token && token->Next) {
-        token = token->Next;
+        token && token->Next()) {
+        token = token->Next();
         type = TextLayer::AfterToken;
     }
     if (!token)
@@ -149,12 +149,12 @@ bool TextCursor::GetCursor(const oxel::project::TextLayerPtr& layer, Destination
 
     switch (destination) {
     case TextLayer::LineStart:
-        if (range.first->Type == TextLayer::Paragraph) {
+        if (range.first->Type() == TextLayer::Paragraph) {
             token = range.first;
             type = TextLayer::AfterToken;
         } else {
             // The caret at the start of a wrapped line: after the previous line's last token.
-            const TextTokenPtr previous = range.first->Previous.lock();
+            const TextTokenPtr previous = range.first->Previous();
             token = previous ? previous : range.first;
             type = TextLayer::StartOfNextLine;
         }
@@ -188,7 +188,7 @@ bool TextCursor::GetCursor(const oxel::project::TextLayerPtr& layer, Destination
                     result = p.token;
                 break;
             }
-            if (p.token->Type == TextLayer::Character && p.CentreX() <= caretX)
+            if (p.token->Type() == TextLayer::Character && p.CentreX() <= caretX)
                 result = p.token;
         }
     }
@@ -224,14 +224,14 @@ TextCursor::Nearest TextCursor::FindNearest(const oxel::project::TextLayerPtr& l
             sum += line.height;
     const float textBottom = H - sum;
     const TextLayout::LineMetric& lastLine = lines.back();
-    const TextTokenPtr lastToken = layer->Text().Last.lock();
+    const TextTokenPtr lastToken = layer->Text().Last();
 
     float bestDistance = FLT_MAX;
     if (p.y >= H) {
         best.reference = Point(lines[0].x, H - lines[0].height);
         bestDistance = Distance(best.reference, p);
         best.index = 0;
-        best.token = layer->Text().First;
+        best.token = layer->Text().First();
     }
 
     float walked = 0.0f;
@@ -244,7 +244,7 @@ TextCursor::Nearest TextCursor::FindNearest(const oxel::project::TextLayerPtr& l
             walked += line.height;
             bandBottom = H - walked;
             bandTop = bandBottom + line.height;
-            if (t.token->Type == TextLayer::Paragraph) {
+            if (t.token->Type() == TextLayer::Paragraph) {
                 if (p.y >= bandBottom && p.y <= bandTop) {
                     best.reference = Point(line.x, H - line.height);
                     bestDistance = Distance(best.reference, p);
@@ -258,7 +258,7 @@ TextCursor::Nearest TextCursor::FindNearest(const oxel::project::TextLayerPtr& l
             if (walked >= H)
                 break;
         }
-        if (t.token->Type != TextLayer::Character || !t.hasGlyph)
+        if (t.token->Type() != TextLayer::Character || !t.hasGlyph)
             continue;
         const Point centre(t.CentreX(), bandBottom + (t.boxMin.y + t.boxMax.y) * 0.5f);
         const bool admitted =
@@ -281,11 +281,11 @@ void TextCursor::GetCursorToken(const oxel::project::TextLayerPtr& layer, const 
     const Point p = ToLayout(*layer, point);
     const Nearest nearest = FindNearest(layer, p);
     if (nearest.index < 0 || !nearest.token) {
-        result = layer->Text().First;
+        result = layer->Text().First();
         return;
     }
     if (nearest.reference.x >= p.x) {
-        const TextTokenPtr previous = nearest.token->Previous.lock();
+        const TextTokenPtr previous = nearest.token->Previous();
         result = previous ? previous : nearest.token;
     } else {
         result = nearest.token;
@@ -308,7 +308,7 @@ void TextCursor::SelectText(const oxel::project::TextLayerPtr& layer, const Poin
         return;
     }
     // The first paragraph token counts as the first character.
-    const TextTokenPtr secondToken = layer->Text().First ? layer->Text().First->Next : nullptr;
+    const TextTokenPtr secondToken = layer->Text().First() ? layer->Text().First()->Next() : nullptr;
     for (Nearest* n : {&first, &second}) {
         if (n->index == 0) {
             n->index = 1;
@@ -329,21 +329,21 @@ void TextCursor::SelectText(const oxel::project::TextLayerPtr& layer, const Poin
             end.reset();
             return;
         }
-        if (first.token->Next) {
-            first.token = first.token->Next;
+        if (first.token->Next()) {
+            first.token = first.token->Next();
             ++first.index;
         }
     }
     if (second.reference.x >= p2.x) {
         if (second.index <= first.index) {
-            const TextTokenPtr previous = second.token->Previous.lock();
+            const TextTokenPtr previous = second.token->Previous();
             cursor = previous && second.index >= 2 ? previous : second.token;
             start.reset();
             end.reset();
             return;
         }
         if (second.index > 1)
-            if (const TextTokenPtr previous = second.token->Previous.lock())
+            if (const TextTokenPtr previous = second.token->Previous())
                 second.token = previous;
     }
     start = first.token;
@@ -351,7 +351,7 @@ void TextCursor::SelectText(const oxel::project::TextLayerPtr& layer, const Poin
     if (!backwards) {
         cursor = end;
     } else {
-        const TextTokenPtr previous = start->Previous.lock();
+        const TextTokenPtr previous = start->Previous();
         cursor = previous ? previous : start;
     }
 }

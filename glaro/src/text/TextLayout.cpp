@@ -20,13 +20,13 @@ bool IsUnset(float height) {
 
 std::size_t CountTokens(const TextLayer::TokenList& text) {
     std::size_t count = 0;
-    for (const TextLayer::Token* t = text.First.get(); t; t = t->Next.get())
+    for (const TextLayer::Token* t = text.First().get(); t; t = t->Next().get())
         ++count;
     return count;
 }
 
 bool SameToken(const TextLayer::Token& token, const TextTokenPtr& other) {
-    return other && token.ID == other->ID;
+    return other && token.ID() == other->ID();
 }
 
 } // namespace
@@ -37,7 +37,7 @@ bool AlmostEqual(float a, float b) {
 
 CharacterFont TextLayout::FontOf(const TextLayer::Token& token) const {
     CharacterFont font;
-    if (const TextLayer::FormatPtr& format = token.Format) {
+    if (const TextLayer::FormatPtr& format = token.Format()) {
         font.fontPath = glyphs_.FontFilePath(format->Family, format->Style);
         font.size = float(format->Size);
         font.strokeWidth = format->StrokeWidth;
@@ -62,13 +62,14 @@ bool TextLayout::LookUp(std::uint16_t character, const CharacterFont& font,
 float TextLayout::MeasureWord(const TextTokenPtr& token) {
     float width = 0.0f;
     for (const TextLayer::Token* t = token.get();
-         t && t->Type == TextLayer::Character && t->Character != Space; t = t->Next.get()) {
+         t && t->Type() == TextLayer::Character && t->Character() != Space; t = t->Next().get()) {
         CharacterOutlinePtr outline;
-        if (const TextLayer::FormatPtr& format = t->Format) {
-            if (glyphs_.GetCharacterOutline(t->Character, glyphs_.FontFilePath(format->Family, format->Style),
+        if (const TextLayer::FormatPtr& format = t->Format()) {
+            if (glyphs_.GetCharacterOutline(t->Character(),
+                                            glyphs_.FontFilePath(format->Family, format->Style),
                                             float(format->Size), format->StrokeWidth, outline))
                 width += outline->advance.x + format->Tracking;
-        } else if (glyphs_.GetCharacterOutline(t->Character, glyphs_.FallbackFontPath(),
+        } else if (glyphs_.GetCharacterOutline(t->Character(), glyphs_.FallbackFontPath(),
                                                glyphs_.CurrentSize(), 0.0f, outline)) {
             width += outline->advance.x;
         }
@@ -107,21 +108,21 @@ std::int32_t TextLayout::BuildTextLayerGlyphs(const oxel::project::TextLayerPtr&
         working.emplace_back(width, justification);
         lineExtents.push_back(extent);
         if (!lineTokenRanges.empty())
-            if (TextTokenPtr previous = token->Previous.lock())
+            if (TextTokenPtr previous = token->Previous())
                 lineTokenRanges.back().second = previous;
         lineTokenRanges.emplace_back(token, token);
     };
 
-    for (TextTokenPtr t = text.First; t; t = t->Next) {
-        if (t->Type == TextLayer::Paragraph) {
+    for (TextTokenPtr t = text.First(); t; t = t->Next()) {
+        if (t->Type() == TextLayer::Paragraph) {
             if (!lineMetrics.empty())
                 closeHeight(lineMetrics.back());
-            openLine(t, UnsetHeight, t->Justification, 0.0f, {0.0f, 0.0f});
-        } else if (t->Type == TextLayer::Character) {
-            const std::uint16_t c = t->Character;
+            openLine(t, UnsetHeight, t->Justification(), 0.0f, {0.0f, 0.0f});
+        } else if (t->Type() == TextLayer::Character) {
+            const std::uint16_t c = t->Character();
             std::wstring fontPath = glyphs_.FallbackFontPath();
             float tracking = 0.0f, leading = 0.0f, strokeWidth = 0.0f;
-            if (const TextLayer::FormatPtr& format = t->Format) {
+            if (const TextLayer::FormatPtr& format = t->Format()) {
                 fontPath = glyphs_.FontFilePath(format->Family, format->Style);
                 currentSize = float(format->Size);
                 tracking = format->Tracking;
@@ -181,7 +182,7 @@ std::int32_t TextLayout::BuildTextLayerGlyphs(const oxel::project::TextLayerPtr&
     }
 
     if (!lineTokenRanges.empty())
-        if (TextTokenPtr last = text.Last.lock())
+        if (TextTokenPtr last = text.Last())
             lineTokenRanges.back().second = last;
     if (!lineMetrics.empty())
         closeHeight(lineMetrics.back());
@@ -242,7 +243,7 @@ void TextLayout::GetSelectedTriangleData(const oxel::project::TextLayerPtr& laye
         return true;
     };
 
-    for (const TextLayer::Token* t = layer->Text().First.get(); t; t = t->Next.get()) {
+    for (const TextLayer::Token* t = layer->Text().First().get(); t; t = t->Next().get()) {
         if (SameToken(*t, start)) {
             if (i >= 0) {
                 x0 = x1 = penX;
@@ -255,14 +256,14 @@ void TextLayout::GetSelectedTriangleData(const oxel::project::TextLayerPtr& laye
             }
             selecting = true;
         }
-        if (t->Type == TextLayer::Paragraph) {
+        if (t->Type() == TextLayer::Paragraph) {
             if (selecting && i >= 0) {
                 const std::size_t line = std::size_t(i);
                 x1 = penX;
                 yt = topOf(line);
                 if (AlmostEqual(x0, x1) && AlmostEqual(x1, lineMetrics[line].x)) {
                     // An empty line: a block of 12 units placed by this paragraph's justification.
-                    switch (t->Justification) {
+                    switch (t->Justification()) {
                     case TextLayer::Left:
                         x1 = x0 + 12.0f;
                         break;
@@ -281,7 +282,7 @@ void TextLayout::GetSelectedTriangleData(const oxel::project::TextLayerPtr& laye
             }
             if (!startLine())
                 return;
-        } else if (t->Type == TextLayer::Character) {
+        } else if (t->Type() == TextLayer::Character) {
             if (i < 0) {
                 if (!startLine())
                     return;
@@ -296,7 +297,7 @@ void TextLayout::GetSelectedTriangleData(const oxel::project::TextLayerPtr& laye
             }
             const CharacterFont font = FontOf(*t);
             CharacterOutlinePtr outline;
-            if (LookUp(t->Character, font, outline)) {
+            if (LookUp(t->Character(), font, outline)) {
                 penX += outline->advance.x + font.tracking;
                 penY += outline->advance.y;
                 if (selecting) {

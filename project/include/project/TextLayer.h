@@ -50,35 +50,75 @@ public:
         float Tracking = 0.0f;
         float Leading = 0.0f;
     };
-    using FormatPtr = std::shared_ptr<Format>;
+    // A format is a value once it is shared: a different look is a different format.
+    using FormatPtr = std::shared_ptr<const Format>;
     using FormatList = kcore::KtList<FormatPtr, std::vector>;
 
+    class TokenList;
     // One link of the text. A token owns its successor, so releasing a token releases the rest of
-    // the chain that nobody else holds (iteratively: a long text cannot exhaust the stack).
-    struct PROJECT_API Token {
+    // the chain that nobody else holds (iteratively: a long text cannot exhaust the stack). Its
+    // fields are read here and written only by the list that holds it, which a layer hands out for
+    // writing only inside EditText.
+    class PROJECT_API Token {
+    public:
         Token() = default;
         Token(const Token&) = default;
-        Token& operator=(const Token&) = default;
+        // Assigning over a token would rewrite a text from outside its list.
+        Token& operator=(const Token&) = delete;
         ~Token();
 
-        TokenType Type = TextLayer::Character;
-        kcore::KtID ID;
+        TokenType Type() const { return type_; }
+        const kcore::KtID& ID() const { return id_; }
+        // Character tokens: one UTF-16 code unit.
+        unsigned short Character() const { return character_; }
+        // Paragraph tokens.
+        JustificationType Justification() const { return justification_; }
+        // Character tokens only; may be empty.
+        const FormatPtr& Format() const { return format_; }
+        const std::shared_ptr<Token>& Next() const { return next_; }
+        std::shared_ptr<Token> Previous() const { return previous_.lock(); }
+
+    private:
+        friend class TextLayer;
+        friend class TokenList;
+
+        TokenType type_ = TextLayer::Character;
+        kcore::KtID id_;
         union {
-            unsigned short Character = 0;    // Character tokens: one UTF-16 code unit
-            JustificationType Justification; // Paragraph tokens
+            unsigned short character_ = 0;
+            JustificationType justification_;
         };
-        std::shared_ptr<TextLayer::Format> Format; // Character tokens only; may be empty
-        std::shared_ptr<Token> Next;
-        std::weak_ptr<Token> Previous;
+        FormatPtr format_;
+        std::shared_ptr<Token> next_;
+        std::weak_ptr<Token> previous_;
     };
     using TokenPtr = std::shared_ptr<Token>;
 
-    // The text: following Next from First visits every token once and ends at Last.
-    struct PROJECT_API TokenList {
-        TokenPtr First;
-        std::weak_ptr<Token> Last;
+    // The text: following Next from First visits every token once and ends at Last. The writers
+    // change the tokens they are given, which must be this list's own (or, for the links, about to
+    // become so).
+    class PROJECT_API TokenList {
+    public:
+        const TokenPtr& First() const { return first_; }
+        TokenPtr Last() const { return last_.lock(); }
+
         // Links token in after the last token (as the first and last of an empty list).
         void Append(const TokenPtr& token);
+        // Links token in before the first token.
+        void Prepend(const TokenPtr& token);
+        void LinkAfter(const TokenPtr& anchor, const TokenPtr& token);
+        void LinkBefore(const TokenPtr& anchor, const TokenPtr& token);
+        // Takes token out of the list; the token keeps its own links, so that linking it back
+        // after its old predecessor (or before its old successor) restores the text.
+        void Unlink(const TokenPtr& token);
+        // Remembers anchor as the token the first one is to follow once the chain is inserted.
+        void SetAnchor(const TokenPtr& anchor);
+        void SetFormat(const TokenPtr& token, const FormatPtr& format);
+        void SetJustification(const TokenPtr& token, JustificationType justification);
+
+    private:
+        TokenPtr first_;
+        std::weak_ptr<Token> last_;
     };
 
     // The box spans -width/2 ... width/2 and -height/2 ... height/2 as given (not reordered);
@@ -89,9 +129,12 @@ public:
     static TextLayerPtr CreateFromXml(const std::wstring& text,
                                       const std::shared_ptr<AbstractPluginManager>& pluginManager);
 
-    // A token not linked into any list; a nil id gives a fresh identity.
-    static TokenPtr CreateCharToken(unsigned short unit, const FormatPtr& format, const kcore::KtID& id);
-    static TokenPtr CreateParagraphToken(JustificationType justification, const kcore::KtID& id);
+    // A token not linked into any list; a nil id gives a fresh identity. previous is the token it is
+    // to follow once it is inserted.
+    static TokenPtr CreateCharToken(unsigned short unit, const FormatPtr& format, const kcore::KtID& id,
+                                    const TokenPtr& previous = nullptr);
+    static TokenPtr CreateParagraphToken(JustificationType justification, const kcore::KtID& id,
+                                         const TokenPtr& previous = nullptr);
 
     ~TextLayer() override;
 
@@ -152,7 +195,7 @@ public:
                                 float leading);
     // The table's first format equal to format, or format itself (keeping its identity) after
     // appending it. An empty pointer is returned as it is and never enters the table.
-    const FormatPtr& GetOrAddFormat(const FormatPtr& format);
+    FormatPtr GetOrAddFormat(const FormatPtr& format);
     // Removes the formats that no character token of the text uses, keeping the order of the rest.
     void CleanUpFormat();
     // The position of this very token object in the text; -1 for an empty pointer or a token that

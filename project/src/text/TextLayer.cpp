@@ -36,42 +36,103 @@ void Order(float& min, float& max) {
 
 TextLayer::Token::~Token() {
     // Releasing the chain link by link: the default would recurse once per token.
-    TokenPtr next = std::move(Next);
+    TokenPtr next = std::move(next_);
     while (next && next.use_count() == 1) {
-        TokenPtr after = std::move(next->Next);
+        TokenPtr after = std::move(next->next_);
         next = std::move(after);
     }
 }
 
 void TextLayer::TokenList::Append(const TokenPtr& token) {
-    TokenPtr last = Last.lock();
-    token->Previous = last;
-    if (!First) {
-        First = token;
+    TokenPtr last = last_.lock();
+    token->previous_ = last;
+    if (!first_) {
+        first_ = token;
     } else {
         if (!last) // a list whose Last was let go: find the end by walking
-            for (last = First; last->Next; last = last->Next) {
+            for (last = first_; last->next_; last = last->next_) {
             }
-        last->Next = token;
-        token->Previous = last;
+        last->next_ = token;
+        token->previous_ = last;
     }
-    Last = token;
+    last_ = token;
 }
 
-TextLayer::TokenPtr TextLayer::CreateCharToken(unsigned short unit, const FormatPtr& format, const KtID& id) {
+void TextLayer::TokenList::Prepend(const TokenPtr& token) {
+    if (!first_) {
+        token->next_.reset();
+        token->previous_.reset();
+        first_ = token;
+        last_ = token;
+        return;
+    }
+    LinkBefore(first_, token);
+}
+
+void TextLayer::TokenList::LinkAfter(const TokenPtr& anchor, const TokenPtr& token) {
+    token->previous_ = anchor;
+    token->next_ = anchor->next_;
+    if (!anchor->next_)
+        last_ = token;
+    else
+        anchor->next_->previous_ = token;
+    anchor->next_ = token;
+}
+
+void TextLayer::TokenList::LinkBefore(const TokenPtr& anchor, const TokenPtr& token) {
+    const TokenPtr previous = anchor->previous_.lock();
+    token->previous_ = previous;
+    token->next_ = anchor;
+    if (!previous)
+        first_ = token;
+    else
+        previous->next_ = token;
+    anchor->previous_ = token;
+}
+
+void TextLayer::TokenList::Unlink(const TokenPtr& token) {
+    const TokenPtr previous = token->previous_.lock();
+    if (!previous)
+        first_ = token->next_;
+    else
+        previous->next_ = token->next_;
+    if (!token->next_)
+        last_ = previous;
+    else
+        token->next_->previous_ = previous;
+}
+
+void TextLayer::TokenList::SetAnchor(const TokenPtr& anchor) {
+    if (first_)
+        first_->previous_ = anchor;
+}
+
+void TextLayer::TokenList::SetFormat(const TokenPtr& token, const FormatPtr& format) {
+    token->format_ = format;
+}
+
+void TextLayer::TokenList::SetJustification(const TokenPtr& token, JustificationType justification) {
+    token->justification_ = justification;
+}
+
+TextLayer::TokenPtr TextLayer::CreateCharToken(unsigned short unit, const FormatPtr& format, const KtID& id,
+                                               const TokenPtr& previous) {
     auto token = std::make_shared<Token>();
-    token->Type = Character;
-    token->ID = id.IsNull() ? KtID::Generate() : id;
-    token->Character = unit;
-    token->Format = format;
+    token->type_ = Character;
+    token->id_ = id.IsNull() ? KtID::Generate() : id;
+    token->character_ = unit;
+    token->format_ = format;
+    token->previous_ = previous;
     return token;
 }
 
-TextLayer::TokenPtr TextLayer::CreateParagraphToken(JustificationType justification, const KtID& id) {
+TextLayer::TokenPtr TextLayer::CreateParagraphToken(JustificationType justification, const KtID& id,
+                                                    const TokenPtr& previous) {
     auto token = std::make_shared<Token>();
-    token->Type = Paragraph;
-    token->ID = id.IsNull() ? KtID::Generate() : id;
-    token->Justification = justification;
+    token->type_ = Paragraph;
+    token->id_ = id.IsNull() ? KtID::Generate() : id;
+    token->justification_ = justification;
+    token->previous_ = previous;
     return token;
 }
 
@@ -97,11 +158,11 @@ TextLayer::TextLayer(const TextLayer& other)
     impl_->cursorRenderPosition = source.cursorRenderPosition;
 
     std::unordered_set<KtID> used;
-    for (Token* t = source.text.First.get(); t; t = t->Next.get())
-        if (t->Type == Character && t->Format)
-            used.insert(t->Format->ID);
+    for (const Token* t = source.text.First().get(); t; t = t->Next().get())
+        if (t->Type() == Character && t->Format())
+            used.insert(t->Format()->ID);
     std::unordered_map<KtID, FormatPtr> copyOf;
-    const auto copyFormat = [&](const FormatPtr& format) {
+    const auto copyFormat = [&](const FormatPtr& format) -> FormatPtr {
         auto copy = std::make_shared<Format>(*format);
         copy->ID = KtID::Generate();
         impl_->formats.Append(copy);
@@ -112,21 +173,18 @@ TextLayer::TextLayer(const TextLayer& other)
         if (used.count(format->ID))
             copyFormat(format);
 
-    for (Token* t = source.text.First.get(); t; t = t->Next.get()) {
-        auto token = std::make_shared<Token>();
-        token->Type = t->Type;
-        token->ID = KtID::Generate();
-        if (t->Type == Paragraph) {
-            token->Justification = t->Justification;
-        } else {
-            token->Character = t->Character;
-            if (t->Format) {
-                const auto found = copyOf.find(t->Format->ID);
-                // A format missing from the table is copied too, so the copy reads the same.
-                token->Format = found != copyOf.end() ? found->second : copyFormat(t->Format);
-            }
+    for (const Token* t = source.text.First().get(); t; t = t->Next().get()) {
+        if (t->Type() == Paragraph) {
+            impl_->text.Append(CreateParagraphToken(t->Justification(), KtID()));
+            continue;
         }
-        impl_->text.Append(token);
+        FormatPtr format;
+        if (t->Format()) {
+            const auto found = copyOf.find(t->Format()->ID);
+            // A format missing from the table is copied too, so the copy reads the same.
+            format = found != copyOf.end() ? found->second : copyFormat(t->Format());
+        }
+        impl_->text.Append(CreateCharToken(t->Character(), format, KtID()));
     }
 }
 
@@ -273,7 +331,7 @@ const TextLayer::FormatPtr& TextLayer::TextFormat(const std::wstring& family, co
     return impl_->formats.Back();
 }
 
-const TextLayer::FormatPtr& TextLayer::GetOrAddFormat(const FormatPtr& format) {
+TextLayer::FormatPtr TextLayer::GetOrAddFormat(const FormatPtr& format) {
     if (!format)
         return format;
     for (const FormatPtr& entry : impl_->formats)
@@ -285,9 +343,9 @@ const TextLayer::FormatPtr& TextLayer::GetOrAddFormat(const FormatPtr& format) {
 
 void TextLayer::CleanUpFormat() {
     std::unordered_set<KtID> used;
-    for (const Token* t = impl_->text.First.get(); t; t = t->Next.get())
-        if (t->Type == Character && t->Format)
-            used.insert(t->Format->ID);
+    for (const Token* t = impl_->text.First().get(); t; t = t->Next().get())
+        if (t->Type() == Character && t->Format())
+            used.insert(t->Format()->ID);
     auto& formats = impl_->formats.Items();
     formats.erase(std::remove_if(formats.begin(), formats.end(),
                                  [&used](const FormatPtr& format) { return !used.count(format->ID); }),
@@ -298,7 +356,7 @@ int TextLayer::GetTokenIndex(const TokenPtr& token) const {
     if (!token)
         return -1;
     int index = 0;
-    for (const Token* t = impl_->text.First.get(); t; t = t->Next.get(), ++index)
+    for (const Token* t = impl_->text.First().get(); t; t = t->Next().get(), ++index)
         if (t == token.get())
             return index;
     return -1;

@@ -65,22 +65,22 @@ void AppendTokensElement(QDomDocument& doc, QDomNode& parent, const TextLayer::T
                          const TextLayer::TokenPtr& last, UsedFormats& used) {
     QDomElement tokens = doc.createElement(QStringLiteral("Tokens"));
     parent.appendChild(tokens);
-    for (const TextLayer::Token* token = first.get(); token; token = token->Next.get()) {
+    for (const TextLayer::Token* token = first.get(); token; token = token->Next().get()) {
         QDomElement tk = doc.createElement(QStringLiteral("Tk"));
         tokens.appendChild(tk);
-        tk.setAttribute(QStringLiteral("Tp"), QString::number(int(token->Type)));
-        tk.setAttribute(QStringLiteral("ID"), IDText(token->ID));
-        if (token->Type == TextLayer::Character) {
-            if (const TextLayer::FormatPtr& format = token->Format) {
+        tk.setAttribute(QStringLiteral("Tp"), QString::number(int(token->Type())));
+        tk.setAttribute(QStringLiteral("ID"), IDText(token->ID()));
+        if (token->Type() == TextLayer::Character) {
+            if (const TextLayer::FormatPtr& format = token->Format()) {
                 if (used.ids.insert(format->ID).second)
                     used.inOrder.push_back(format);
                 tk.setAttribute(QStringLiteral("Ft"), IDText(format->ID));
             }
-            tk.setAttribute(QStringLiteral("Ch"), QString::number(uint(token->Character)));
+            tk.setAttribute(QStringLiteral("Ch"), QString::number(uint(token->Character())));
         } else {
-            tk.setAttribute(QStringLiteral("Jf"), QString::number(int(token->Justification)));
+            tk.setAttribute(QStringLiteral("Jf"), QString::number(int(token->Justification())));
         }
-        if (last && token->ID == last->ID)
+        if (last && token->ID() == last->ID())
             break;
     }
 }
@@ -199,7 +199,7 @@ void TextLayer::Serialize(void* docPointer, void* parentPointer,
     xml::WriteFloatElement(doc, element, QStringLiteral("MinY"), impl_->minY);
     xml::WriteFloatElement(doc, element, QStringLiteral("MaxY"), impl_->maxY);
     xml::UsedFormats used;
-    xml::AppendTokensElement(doc, element, impl_->text.First, impl_->text.Last.lock(), used);
+    xml::AppendTokensElement(doc, element, impl_->text.First(), impl_->text.Last(), used);
     xml::AppendFormatsElement(doc, element, impl_->formats, used);
     EffectsHelper::SerializeEffects(&doc, &element, impl_->effects);
     LayerHelper::SerializeMasks(&doc, &element, impl_->masks);

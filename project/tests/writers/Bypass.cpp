@@ -18,6 +18,11 @@ void Touch(Project& project, CompositionAsset& composition, AssetLayer& layer, T
     [[maybe_unused]] const PropertyValue& opacity = values.StaticValue("opacity");
     [[maybe_unused]] const std::size_t layers = composition.Layers().Count();
     [[maybe_unused]] const std::size_t assets = project.Assets().All().Count();
+    const TextLayer::TokenPtr& first = text.Text().First();
+    [[maybe_unused]] const unsigned short unit = first->Character();
+    [[maybe_unused]] const int size = first->Format()->Size;
+    [[maybe_unused]] const bool alone = !first->Next() && !first->Previous();
+    [[maybe_unused]] const float tracking = text.Formats()[0]->Tracking;
 #if WRITE == 1
     values.StaticValue("opacity") = 0.5f;
 #elif WRITE == 2
@@ -38,8 +43,19 @@ void Touch(Project& project, CompositionAsset& composition, AssetLayer& layer, T
     text.Text().First.reset();
 #elif WRITE == 10
     mask.Path().Points().Clear();
+#elif WRITE == 11
+    *first = *TextLayer::CreateCharToken(u'x', first->Format(), first->ID());
+#elif WRITE == 12
+    first->Format()->Size = 72;
+#elif WRITE == 13
+    text.Text().Unlink(first->Next());
+#elif WRITE == 14
+    first->Next().reset();
+#elif WRITE == 15
+    text.Text().SetFormat(first, nullptr);
+#elif WRITE == 16
+    text.Formats()[0]->Tracking = 2.0f;
 #endif
-    (void)text;
     (void)mask;
     (void)sequence;
     (void)other;

@@ -936,9 +936,9 @@ protected:
     }
     static QString Typed(const oxel::project::TextLayerPtr& text) {
         QString out;
-        for (oxel::project::TextLayer::TokenPtr t = text->Text().First; t; t = t->Next)
-            if (t->Type != oxel::project::TextLayer::Paragraph)
-                out += QChar(t->Character);
+        for (oxel::project::TextLayer::TokenPtr t = text->Text().First(); t; t = t->Next())
+            if (t->Type() != oxel::project::TextLayer::Paragraph)
+                out += QChar(t->Character());
         return out;
     }
 

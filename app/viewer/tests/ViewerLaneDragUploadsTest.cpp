@@ -1,0 +1,208 @@
+// A value dragged over a video clip, with the pane on its render lane: the clip's picture is decoded
+// once, for the first picture, and never again while only an effect's value changes, as the Blur
+// radius does at each step of a drag; the lane sends GL no more than that picture per step. Each
+// step still gives a new picture.
+
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PaneRenderLane.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
+
+#include "LaneUploadCount.h"
+
+#include <sequence/ObjectCommands.h>
+#include <sequence/SequenceModel.h>
+
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/PluginHostServices.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/CommandProcessor.h>
+#include <common/model/DataType.h>
+
+#include <codec/PictureReader.h>
+#include <project/EditorSequence.h>
+#include <project/EffectInstance.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/SequenceTracks.h>
+#include <project/VisualObject.h>
+#include <tovik/PluginManager.h>
+#include <vimra/Vimra.h>
+
+#include <PlaybackClock.h>
+#include <RenderEngine.h>
+#include <ToolMedia.h>
+#include <WidgetTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using namespace oxel;
+using namespace oxel::ui;
+using namespace oxel::ui::viewer;
+
+constexpr int kFrames = 25;
+constexpr int kSteps = 10;
+
+class LaneDragOverVideo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        clipFolder = new QTemporaryDir;
+        std::string errors;
+        ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=1", "-c:v",
+                                              "libx264", "-g", "25", "-pix_fmt", "yuv420p",
+                                              clipFolder->filePath(QStringLiteral("clip.mp4")).toStdString()},
+                                             &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    }
+    static void TearDownTestSuite() {
+        delete clipFolder;
+        clipFolder = nullptr;
+    }
+
+    void SetUp() override {
+        qputenv("LORVEX_VIEWER_LANE", "1");
+        document = common::OxelApplication::Instance()->GetDocument();
+        previousPlugins = document->GetPluginManager();
+        document->SetPluginManager(Plugins());
+        for (const project::AbstractPluginPtr& plugin : Plugins()->Plugins())
+            if (plugin->Name() == L"Blur")
+                blur = project::EffectInstance::Create(plugin);
+        ASSERT_NE(blur, nullptr) << "the Blur module is built beside the program";
+
+        sequence->Settings().SetWidth(320);
+        sequence->Settings().SetHeight(180);
+        project->SetSequence(sequence);
+        document->SetProject(project);
+        media = project->Media().CreateMediaAsset(
+            clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
+        ASSERT_EQ(media->MediaFileStatus(), 0);
+        project->Assets().AddAsset(media);
+        clip = project::VisualObject::Create(media, sequence);
+        blur->SetParent(clip->ID(), sequence->ID());
+        clip->AddEffect(blur);
+        apptest::UseEngine(document, project);
+        std::string error;
+        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
+        ASSERT_NE(vimra, nullptr) << error;
+        model = std::make_shared<sequence::SequenceModel>(document);
+        model->Refresh();
+        common::CommandProcessor::Instance().Push(
+            new sequence::InsertObjectCmd(model, sequence->VideoTracks()[0], clip, 0, kFrames));
+
+        window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        auto* layout = new QGridLayout(window.get());
+        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        layout->addWidget(viewer);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        viewer->SetSequence(model);
+        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+        pane = viewer->Controller()->Panes().front();
+        ASSERT_TRUE(kittest::WaitFor([&] { return !pane->Scene()->LanePictures().empty(); }, 8000));
+        ASSERT_TRUE(pane->Scene()->RenderLane() != nullptr) << "the pane renders on its lane";
+    }
+    void TearDown() override {
+        viewertest::StopLaneUploadCount();
+        if (::testing::Test::HasFailure() && window) {
+            const QString file = QDir::temp().filePath(QStringLiteral("viewer-lane-drag-uploads.png"));
+            window->grab().save(file);
+            std::cerr << "screenshot: " << file.toStdString() << "\n";
+        }
+        window.reset();
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        model.reset();
+        if (vimra) {
+            vimra->ShutdownCache();
+            document->SetVimra(nullptr);
+        }
+        document->SetProject(nullptr);
+        document->SetPluginManager(previousPlugins);
+    }
+
+    // The modules live as long as the program: the lane's last copy of the project holds them past
+    // the test, and they must not go on its thread, away from the context they were made under.
+    std::shared_ptr<project::AbstractPluginManager> Plugins() {
+        static const auto* plugins = [&] {
+            document->GetRenderContext()->MakeCurrent();
+            return new std::shared_ptr<project::AbstractPluginManager>(tovik::PluginManager::Create(
+                document->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
+                common::PluginHostServices::CallbackTable(), tovik::PluginManager::LogErrors, false));
+        }();
+        return *plugins;
+    }
+
+    // Whether the lane has finished every render it started, and at least `finished` of them.
+    bool Idle(std::uint64_t finished) const {
+        const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+        return kittest::WaitFor(
+            [&] {
+                return lane.RendersFinished() >= finished && lane.RendersFinished() == lane.RendersStarted();
+            },
+            8000);
+    }
+
+    std::shared_ptr<common::OxelDocument> document;
+    std::shared_ptr<project::AbstractPluginManager> previousPlugins;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::EditorSequencePtr sequence =
+        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, kFrames);
+    project::MediaAssetPtr media;
+    project::VisualObjectPtr clip;
+    project::EffectInstancePtr blur;
+    sequence::SequenceModelPtr model;
+    QTemporaryDir folder;
+    std::shared_ptr<vimra::Vimra> vimra;
+    std::unique_ptr<QWidget> window;
+    ViewerPanelWidget* viewer = nullptr;
+    ViewPtr pane;
+
+    static QTemporaryDir* clipFolder;
+};
+
+QTemporaryDir* LaneDragOverVideo::clipFolder = nullptr;
+
+TEST_F(LaneDragOverVideo, TheClipIsDecodedOnceAndNotAgainAtAnyStepOfTheBlurRadius) {
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    ASSERT_TRUE(Idle(1));
+    // The count starts with the lane's engine made and its first picture, the clip's, taken.
+    viewertest::StartLaneUploadCount();
+    const int decodedBefore = codec::PictureReaderTotals().decoded;
+    ASSERT_GT(decodedBefore, 0) << "the first picture decoded the clip";
+
+    // Each step as the drag's command makes it: the setter, then the model's notice of the value.
+    for (int step = 1; step <= kSteps; ++step) {
+        SCOPED_TRACE(step);
+        const std::uint64_t finished = lane.RendersFinished();
+        blur->Properties().SetStaticValue("radius", project::PropertyValue(2 * step));
+        model->NotifyPropertyChanged(common::DataTypeVisualEffect, blur->ID(), "radius", kcore::KtID(),
+                                     common::DataFieldNone, 1);
+        ASSERT_TRUE(Idle(finished + 1)) << "the step gives a new picture";
+        EXPECT_EQ(codec::PictureReaderTotals().decoded, decodedBefore) << "the clip is not decoded again";
+        // The engine keeps no texture of a video frame from one render to the next: each render
+        // sends the decoded picture to GL once. Nothing more may go per step.
+        EXPECT_LE(viewertest::LaneUploads(), std::uint64_t(step))
+            << "at most the clip's picture, once a render";
+    }
+    EXPECT_EQ(boost::get<int>(blur->Properties().StaticValue("radius")), 2 * kSteps);
+}
+
+} // namespace
