@@ -276,20 +276,24 @@ void Peers(benchmark::State& state) {
             // The picture against the passes before, in code values of the 8-bit target.
             f.ThroughTheHost(int(i));
             const ImageRGBAF ours = f.target.Read();
-            f.Bare(radius, false);
-            const ImageRGBAF before = f.target.Read();
-            float largest = 0.0f;
-            long over = 0;
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    for (int c = 0; c < 4; ++c) {
-                        const float d = std::fabs(ours.At(x, y)[c] - before.At(x, y)[c]) * 255.0f;
-                        largest = std::max(largest, d);
-                        over += d > 1.5f ? 1 : 0;
-                    }
-            std::printf("blur r=%d picture against the passes before: largest difference %.0f code values, "
-                        "%ld channel values over one\n",
-                        radius, largest, over);
+            for (const bool runningSums : {false, true}) {
+                f.Bare(radius, runningSums);
+                const ImageRGBAF before = f.target.Read();
+                float largest = 0.0f;
+                long over = 0, moved = 0;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        for (int c = 0; c < 4; ++c) {
+                            const float d = std::fabs(ours.At(x, y)[c] - before.At(x, y)[c]) * 255.0f;
+                            largest = std::max(largest, d);
+                            over += d > 1.5f ? 1 : 0;
+                            moved += d > 0.5f ? 1 : 0;
+                        }
+                std::printf("blur r=%d picture against %s: largest difference %.0f code values, %ld channel "
+                            "values moved, %ld over one\n",
+                            radius, runningSums ? "the half-float running sums" : "the passes before",
+                            largest, moved, over);
+            }
             constexpr int kOurs = 3;
             const double cpu = benchsupport::ProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
