@@ -389,6 +389,41 @@ enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks };
 // that each pair of results is written as soon as the slide has it. The outputs are rounded to
 // whole steps of outScale times the mean, the upper times outBase (the last pass: 8-bit code
 // values, 256); a mean lies within the values it averages, so no clamp is needed.
+// The packed results leave in pairs as soon as each pair is complete, so that no result stays live;
+// lines outside the bounds write zeros. Closes the block of the lines inside and the shader.
+std::string PackedOutputsOutside() {
+    std::string text = "\t}\n\telse\n\t{\n";
+    for (int k = 0; k < kRunningSumLines; ++k)
+        text += "\t\tgl_FragData[" + std::to_string(k) + "] = vec4(0.0);\n";
+    return text + "\t}\n}\n";
+}
+
+std::string PackedOutput(int k) {
+    return k % 2 == 1
+               ? "\t\t\tgl_FragData[" + std::to_string(k / 2) + "] = Quantized(result[" +
+                     std::to_string(k - 1) + "]) + outBase * Quantized(result[" + std::to_string(k) + "]);\n"
+               : "";
+}
+
+// The slide of a box started from block sums, unrolled, in the packed form.
+std::string PackedSlideFromBlocks() {
+    std::string text;
+    for (int k = 0; k < kPackedRunningSumLines; ++k) {
+        const std::string K = std::to_string(k);
+        text += "\t\t{\n\t\t\tint x = first + " + K + ";\n";
+        if (k > 0)
+            text += "\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+                    "\t\t\t\tsum += Texel(x + radius);\n"
+                    "\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+                    "\t\t\t\tsum -= Texel(x - radius - 1);\n";
+        text += "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius "
+                "+ 1;\n"
+                "\t\t\tresult[" +
+                K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n" + PackedOutput(k) + "\t\t}\n";
+    }
+    return text + PackedOutputsOutside();
+}
+
 std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, bool packed) {
     const int lines = packed ? kPackedRunningSumLines : kRunningSumLines;
     int shift = 0;
@@ -501,18 +536,20 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
         "\t\tvec4 sum = vec4(0.0);\n"
         "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
     if (stage == BoxesStage::BoxesFromBlocks) {
+        text += "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
+                "\t\tif (b0 < b1)\n"
+                "\t\t{\n"
+                "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
+                "\t\t\t\tsum += Texel(i);\n"
+                "\t\t\tfor (int b = b0; b < b1; ++b)\n"
+                "\t\t\t\tsum += Block(b);\n"
+                "\t\t\tstart = N * b1;\n"
+                "\t\t}\n"
+                "\t\tfor (int i = start; i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n";
+        if (packed)
+            return text + PackedSlideFromBlocks();
         text +=
-            "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
-            "\t\tif (b0 < b1)\n"
-            "\t\t{\n"
-            "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
-            "\t\t\t\tsum += Texel(i);\n"
-            "\t\t\tfor (int b = b0; b < b1; ++b)\n"
-            "\t\t\t\tsum += Block(b);\n"
-            "\t\t\tstart = N * b1;\n"
-            "\t\t}\n"
-            "\t\tfor (int i = start; i <= end; ++i)\n"
-            "\t\t\tsum += Texel(i);\n"
             "\t\tfor (int k = 0; k < N; ++k)\n"
             "\t\t{\n"
             "\t\t\tint x = first + k;\n"
@@ -551,25 +588,17 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
                     "1;\n"
                     "\t\t\tresult[" +
                     K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n";
-            // Packed, each pair leaves as soon as it is complete, so that no result stays live.
-            if (packed && k % 2 == 1)
-                text += "\t\t\tgl_FragData[" + std::to_string(k / 2) + "] = Quantized(result[" +
-                        std::to_string(k - 1) + "]) + outBase * Quantized(result[" + K + "]);\n";
+            if (packed)
+                text += PackedOutput(k);
             text += "\t\t}\n";
         }
+        if (packed)
+            return text + PackedOutputsOutside();
         text += "\t}\n";
-        if (packed) {
-            text += "\telse\n\t{\n";
-            for (int k = 0; k < kRunningSumLines; ++k)
-                text += "\t\tgl_FragData[" + std::to_string(k) + "] = vec4(0.0);\n";
-            return text + "\t}\n}\n";
-        }
     }
     for (int k = 0; k < kRunningSumLines; ++k) {
         const std::string K = std::to_string(k);
-        text += packed ? "\tgl_FragData[" + K + "] = Quantized(result[" + std::to_string(2 * k) +
-                             "]) + outBase * Quantized(result[" + std::to_string(2 * k + 1) + "]);\n"
-                       : "\tgl_FragData[" + K + "] = result[" + K + "];\n";
+        text += "\tgl_FragData[" + K + "] = result[" + K + "];\n";
     }
     return text + "}\n";
 }
