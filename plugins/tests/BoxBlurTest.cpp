@@ -503,6 +503,25 @@ TEST_F(BoxBlurGl, ThePackedRunningSumsFromAnEightBitSourceKeepEveryBoxWithinRoun
     }
 }
 
+// Only 8-bit RGBA, sized or unsized (the host's frames), on both sides keeps every sum within the
+// packed form's 12-bit steps between 0 and 1.
+TEST(BoxBlurChoice, OnlyEightBitRgbaOnBothSidesTakesThePackedForm) {
+    const struct {
+        std::int32_t source, output;
+        bool packed;
+    } cases[] = {{GL_RGBA8, GL_RGBA8, true},    {GL_RGBA, GL_RGBA, true},
+                 {GL_RGBA, GL_RGBA8, true},     {GL_RGBA16F, GL_RGBA8, false},
+                 {GL_RGBA8, GL_RGBA16F, false}, {GL_RGBA32F, GL_RGBA32F, false},
+                 {GL_RGBA16, GL_RGBA16, false}};
+    for (const auto& c : cases) {
+        tagOxelTexture source{}, output{};
+        source.internalFormat = c.source;
+        output.internalFormat = c.output;
+        EXPECT_EQ(fw::PacksRunningSums(source, output), c.packed)
+            << std::hex << c.source << " into " << c.output;
+    }
+}
+
 // Parts the driver cannot draw into (not colour-renderable) leave the blur to the direct method,
 // with its picture, instead of a frame of whatever the parts held.
 TEST_F(BoxBlurGl, PartsThatCannotBeDrawnIntoLeaveTheBlurToTheDirectMethod) {

@@ -768,8 +768,17 @@ void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& 
     data.BuildProgram(StandardVertexSource(), kRunningGatherPacked, verbose, gatherName + ":Packed");
 }
 
+namespace {
+
+// The unsized form is what the host's 8-bit frames carry.
+bool EightBitRgba(const tagOxelTexture& texture) {
+    return texture.internalFormat == GL_RGBA8 || texture.internalFormat == GL_RGBA;
+}
+
+} // namespace
+
 bool PacksRunningSums(const tagOxelTexture& source, const tagOxelTexture& output) {
-    return source.internalFormat == GL_RGBA8 && output.internalFormat == GL_RGBA8;
+    return EightBitRgba(source) && EightBitRgba(output);
 }
 
 bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {

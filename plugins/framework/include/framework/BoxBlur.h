@@ -89,7 +89,8 @@ struct RunningSumTargets {
 };
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
                            int& columnsHeight, int lines = kRunningSumLines);
-// Whether the running sums from source into output may take the packed form: both in 8-bit RGBA.
+// Whether the running sums from source into output may take the packed form: both in 8-bit RGBA
+// (sized or unsized).
 bool PacksRunningSums(const tagOxelTexture& source, const tagOxelTexture& output);
 // Builds the two programs of the running sums (the sliding boxes and the gather).
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
