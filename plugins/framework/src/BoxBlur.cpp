@@ -424,7 +424,7 @@ std::string PackedSlideFromBlocks() {
     return text + PackedOutputsOutside();
 }
 
-std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, bool packed) {
+std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, bool packed, bool upperHalf) {
     const int lines = packed ? kPackedRunningSumLines : kRunningSumLines;
     int shift = 0;
     while ((1 << shift) < lines)
@@ -434,10 +434,10 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
         "#define N " +
         std::to_string(lines) + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
         std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
-        "\n#define PACKED " + std::to_string(packed ? 1 : 0) +
+        "\n#define PACKED " + std::to_string(packed ? 1 : 0) + "\n#define UPPER " +
+        std::to_string(upperHalf ? 1 : 0) +
         "\n"
         "uniform sampler2D textureMap;\n"
-        "uniform bool upper;\n"
         "uniform float outScale;\n"
         "uniform float outBase;\n"
         "uniform sampler2D blockSums;\n"
@@ -453,7 +453,11 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
         "{\n"
         "#if PACKED\n"
         "\tvec4 high = floor(t * (1.0 / 4096.0));\n"
-        "\treturn upper ? high : t - 4096.0 * high;\n"
+        "#if UPPER\n"
+        "\treturn high;\n"
+        "#else\n"
+        "\treturn t - 4096.0 * high;\n"
+        "#endif\n"
         "#else\n"
         "\treturn t;\n"
         "#endif\n"
@@ -756,13 +760,19 @@ void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& r
 
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName) {
+    // The packed form reads the lower and the upper halves of a split in programs of their own, so
+    // that no fetch unpacks both.
     for (const bool packed : {false, true})
         for (const BoxesVariant& variant : kBoxesVariants)
             for (const auto& stage : kBoxesStages)
-                data.BuildProgram(
-                    StandardVertexSource(),
-                    RunningBoxesSource(variant.alongColumns, variant.split, stage.stage, packed), verbose,
-                    boxesName + variant.suffix + stage.suffix + (packed ? ":Packed" : ""));
+                for (const bool upper : {false, true})
+                    if (!upper || (packed && variant.split != 0))
+                        data.BuildProgram(StandardVertexSource(),
+                                          RunningBoxesSource(variant.alongColumns, variant.split, stage.stage,
+                                                             packed, upper),
+                                          verbose,
+                                          boxesName + variant.suffix + stage.suffix +
+                                              (packed ? upper ? ":PackedUpper" : ":Packed" : ""));
     data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
     data.BuildProgram(StandardVertexSource(), kRunningGatherSideBySide, verbose, gatherName + ":SideBySide");
     data.BuildProgram(StandardVertexSource(), kRunningGatherPacked, verbose, gatherName + ":Packed");
@@ -929,17 +939,22 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             else
                 gl.Uniform4i(insideLoc, 0, 0, w - 1, h - 1);
         };
-        // Part by part: each draw reads one part of the split and writes the lines it holds.
-        const auto drawParts = [&] {
+        // Part by part: each draw reads one part of the split and writes the lines it holds; packed,
+        // the lower halves with the program given, then the upper ones with its upper form.
+        const auto drawParts = [&](const std::string& program) {
+            use(program);
             if (split == 0) {
                 gl.BindTexture(GL_TEXTURE_2D, source.name);
                 DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
                 return;
             }
-            for (int part = 0; part < lines; ++part) {
-                gl.BindTexture(GL_TEXTURE_2D, inputs[packed ? part / 2 : part].name);
+            const int step = packed ? 2 : 1;
+            for (int index = 0; index < lines; ++index) {
+                const int part = packed ? 2 * (index % kRunningSumLines) + index / kRunningSumLines : index;
+                if (packed && index == kRunningSumLines)
+                    use(program + "Upper");
+                gl.BindTexture(GL_TEXTURE_2D, inputs[part / step].name);
                 data.SetUniform1i("part", part);
-                data.SetUniform1i("upper", part % 2);
                 const float x0 = alongColumns ? float(part * gx) : 0.0f,
                             y0 = alongColumns ? 0.0f : float(part * gy);
                 const float x1 = alongColumns ? float((part + 1) * gx) : float(outW);
@@ -953,8 +968,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                 gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                         0, 0);
             gl.DrawBuffers(1, buffers);
-            use(boxesName + variant.suffix + ":Blocks" + form);
-            drawParts();
+            drawParts(boxesName + variant.suffix + ":Blocks" + form);
             gl.ActiveTexture(GL_TEXTURE1);
             gl.BindTexture(GL_TEXTURE_2D, blocks.name);
             gl.BindSampler(1, nearest);
@@ -964,8 +978,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                     outputs[k].name, 0);
         gl.DrawBuffers(kRunningSumLines, buffers);
-        use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : "") + form);
-        drawParts();
+        drawParts(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : "") + form);
         split = !alongColumns ? 1 : split == 0 ? 3 : 2;
         gl.Flush();
     }
