@@ -382,13 +382,6 @@ const std::string kLines = std::to_string(kRunningSumLines);
 // from those sums and the texels at its two ends, instead of from every texel of it.
 enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks };
 
-// packed: the sums of an 8-bit source in whole 12-bit steps (0 to 4095), two results a channel of
-// an RGBA32F texel (the lower plus 4096 times the upper, exact in single precision), so that one
-// fragment writes 2N results into its N targets and slides its box twice as far for the same
-// fetches at its two ends. Part p of 2N is the lower (p even) or upper half of texture p / 2, so
-// that each pair of results is written as soon as the slide has it. The outputs are rounded to
-// whole steps of outScale times the mean, the upper times outBase (the last pass: 8-bit code
-// values, 256); a mean lies within the values it averages, so no clamp is needed.
 // The packed results leave in pairs as soon as each pair is complete, so that no result stays live;
 // lines outside the bounds write zeros. Closes the block of the lines inside and the shader.
 std::string PackedOutputsOutside() {
@@ -424,6 +417,14 @@ std::string PackedSlideFromBlocks() {
     return text + PackedOutputsOutside();
 }
 
+// packed: the sums of an 8-bit source in whole 12-bit steps (0 to 4095), two results a channel of
+// an RGBA32F texel (the lower plus 4096 times the upper, exact in single precision), so that one
+// fragment writes 2N results into its N targets and slides its box twice as far for the same
+// fetches at its two ends. Part p of 2N is the lower (p even) or upper half of texture p / 2, so
+// that each pair of results is written as soon as the slide has it. The outputs are rounded to
+// whole steps of outScale times the mean, the upper times outBase (the last pass: 8-bit code
+// values, 256); a mean lies within the values it averages, so no clamp is needed.
+// upperHalf: the program that reads the upper halves of a split (the draws of the odd parts).
 std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, bool packed, bool upperHalf) {
     const int lines = packed ? kPackedRunningSumLines : kRunningSumLines;
     int shift = 0;
@@ -600,10 +601,8 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
             return text + PackedOutputsOutside();
         text += "\t}\n";
     }
-    for (int k = 0; k < kRunningSumLines; ++k) {
-        const std::string K = std::to_string(k);
-        text += "\tgl_FragData[" + K + "] = result[" + K + "];\n";
-    }
+    for (int k = 0; k < kRunningSumLines; ++k)
+        text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
     return text + "}\n";
 }
 
@@ -624,7 +623,7 @@ const struct {
     {BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"}, {BoxesStage::Blocks, ":Blocks"}};
 
 // Block sums pay once the box spans several blocks: on the software rasteriser their pass costs
-// more than it spares at radius 20 and less at 60.
+// more than it spares at radius 20 and less at 60; in the packed form (blocks of 16) from 32 on.
 bool StartsFromBlocks(int radius, bool packed) {
     return radius >= (packed ? 2 * kPackedRunningSumLines : 4 * kRunningSumLines);
 }
@@ -684,7 +683,7 @@ const std::string kRunningGatherSideBySide =
 const std::string kRunningGatherPacked =
     "#version 130\n"
     "#define N " +
-    std::to_string(kRunningSumLines) +
+    kLines +
     "\n"
     "uniform sampler2D parts;\n"
     "uniform ivec2 groups;\n"
