@@ -579,8 +579,14 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
                     " >= lo && i" + J + " <= hi ? Texel(clamp(i" + J + ", lo, hi)) : vec4(0.0);\n\t\tif (i" +
                     J + " <= end)\n\t\t\tsum += h" + J + ";\n";
         }
-        text += "\t\tfor (int i = max(first - radius + N - 1, lo); i <= end; ++i)\n"
-                "\t\t\tsum += Texel(i);\n";
+        // Two texels an iteration in the packed form: half the loop's steps to control per fetch.
+        text += packed ? "\t\tint i = max(first - radius + N - 1, lo);\n"
+                         "\t\tfor (; i < end; i += 2)\n"
+                         "\t\t\tsum += Texel(i) + Texel(i + 1);\n"
+                         "\t\tif (i == end)\n"
+                         "\t\t\tsum += Texel(i);\n"
+                       : "\t\tfor (int i = max(first - radius + N - 1, lo); i <= end; ++i)\n"
+                         "\t\t\tsum += Texel(i);\n";
         for (int k = 0; k < lines; ++k) {
             const std::string K = std::to_string(k);
             text += "\t\t{\n\t\t\tint x = first + " + K + ";\n";
