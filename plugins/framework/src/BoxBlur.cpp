@@ -753,6 +753,28 @@ void InsideRange(float low, float high, float size, int origin, int& first, int&
     last = int(std::floor(high * size - 0.5f + 1e-4f)) - origin;
 }
 
+// Whether the bound draw framebuffer is complete with each set of parts attached (left attached
+// with the last); the packed parts are only read side by side, which needs the gathered texture.
+bool PartsCanBeDrawn(const RunningSumTargets& targets, const tagOxelTexture* lastRows, const GLenum* buffers,
+                     int rowsWidth, int rowsHeight) {
+    const auto& gl = Gl();
+    bool complete =
+        gl.CheckFramebufferStatus != nullptr &&
+        (!targets.packed || (targets.gathered.name != 0 && gl.CopyTexSubImage2D && gl.ReadBuffer &&
+                             targets.gathered.allocatedWidth >= kRunningSumLines * rowsWidth &&
+                             targets.gathered.allocatedHeight >= rowsHeight));
+    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns, lastRows}) {
+        if (!complete)
+            break;
+        for (int k = 0; k < kRunningSumLines; ++k)
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                    set[k].name, 0);
+        gl.DrawBuffers(kRunningSumLines, buffers);
+        complete = gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    return complete;
+}
+
 } // namespace
 
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
@@ -874,21 +896,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     for (int k = 0; k < kRunningSumLines; ++k)
         buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
     // A driver that cannot draw into the parts gets the other methods, before anything is drawn.
-    // The packed parts are only read side by side.
-    bool complete = gl.CheckFramebufferStatus != nullptr &&
-                    (!packed || (targets.gathered.name != 0 && gl.CopyTexSubImage2D && gl.ReadBuffer &&
-                                 targets.gathered.allocatedWidth >= kRunningSumLines * rowsW &&
-                                 targets.gathered.allocatedHeight >= rowsH));
-    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns, lastRows}) {
-        if (!complete)
-            break;
-        for (int k = 0; k < kRunningSumLines; ++k)
-            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
-                                    set[k].name, 0);
-        gl.DrawBuffers(kRunningSumLines, buffers);
-        complete = gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    if (!complete) {
+    if (!PartsCanBeDrawn(targets, lastRows, buffers, rowsW, rowsH)) {
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
         gl.DeleteFramebuffers(1, &framebuffer);
         return BlurByBoxes(state, data, quad, blur);
@@ -934,10 +942,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             data.SetUniform2i("groups", gx, gy);
             data.SetUniform1i("radius", radius);
             data.SetUniform2i("origin", ox, oy);
-            if (packed) {
-                data.SetUniform1f("outScale", last ? 255.0f / 4095.0f : 1.0f);
-                data.SetUniform1f("outBase", last ? 256.0f : 4096.0f);
-            }
+            data.SetUniform1f("outScale", last ? 255.0f / 4095.0f : 1.0f); // packed programs only
+            data.SetUniform1f("outBase", last ? 256.0f : 4096.0f);
             const int insideLoc = data.UniformLocation("inside");
             if (split == 0)
                 gl.Uniform4i(insideLoc, sourceInside[0], sourceInside[1], sourceInside[2], sourceInside[3]);
@@ -953,12 +959,11 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                 DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
                 return;
             }
-            const int step = packed ? 2 : 1;
             for (int index = 0; index < lines; ++index) {
                 const int part = packed ? 2 * (index % kRunningSumLines) + index / kRunningSumLines : index;
                 if (packed && index == kRunningSumLines)
                     use(program + "Upper");
-                gl.BindTexture(GL_TEXTURE_2D, inputs[part / step].name);
+                gl.BindTexture(GL_TEXTURE_2D, inputs[packed ? part / 2 : part].name);
                 data.SetUniform1i("part", part);
                 const float x0 = alongColumns ? float(part * gx) : 0.0f,
                             y0 = alongColumns ? 0.0f : float(part * gy);
