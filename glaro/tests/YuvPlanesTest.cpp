@@ -5,7 +5,8 @@
 // frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); a finished
 // frame's own rows give the planes its upside-down copy gave, code for code, and every row of them
 // (the last luma row, the first chroma row, odd sizes) is the pass's filter of the frame's pixels;
-// pipelined frames finish into their own buffers; a short buffer is left alone.
+// pipelined frames finish into their own buffers; a short buffer is left alone; an 8-bit and a float
+// frame of the same pixels give the same planes.
 
 #include "EngineTestSupport.h"
 #include "GlTest.h"
@@ -15,6 +16,7 @@
 #include <core/Renderer.h>
 #include <core/YuvPlanesPass.h>
 #include <encode/InputPicture.h>
+#include <gl/KtPixelBufferRead.h>
 #include <glaro/Glaro.h>
 
 #include <glcontext/GlContext.h>
@@ -359,6 +361,59 @@ TEST_F(YuvPlanesTest, PipelinedFramesFinishInOrderAndAShortBufferIsLeftAlone) {
     EXPECT_EQ(fullRange[0], 255);
     EXPECT_EQ(limited[kWidth - 1], 16);
     EXPECT_EQ(fullRange[kWidth - 1], 0);
+}
+
+// The pass fetches an 8-bit frame's rows from their copy, four pixels a texel, and a float frame from
+// its own texture: the same pixels give the same planes both ways, the short last texel of a row and
+// the rows read bottom up included.
+TEST_F(YuvPlanesTest, AnEightBitFrameAndAFloatFrameOfTheSamePixelsGiveTheSamePlanes) {
+    struct Case {
+        int width, height;
+        bool rowsReversed;
+    };
+    const Case cases[] = {{21, 7, false}, {22, 9, true}, {1, 1, false}, {64, 36, true}};
+    lib::YuvPlanesPass pass;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     (c.rowsReversed ? ", bottom up" : ""));
+        std::mt19937 random(5);
+        std::vector<std::uint8_t> bytes(std::size_t(c.width) * c.height * 4);
+        for (std::uint8_t& b : bytes)
+            b = std::uint8_t(random() & 255);
+        std::vector<float> floats(bytes.size());
+        std::transform(bytes.begin(), bytes.end(), floats.begin(), [](std::uint8_t b) { return b / 255.0f; });
+        const kcore::gl::KtTexture eightBit(GL_TEXTURE_2D, GL_RGBA8, c.width, c.height, GL_RGBA,
+                                            GL_UNSIGNED_BYTE, GL_NEAREST, bytes.data());
+        const kcore::gl::KtTexture floating(GL_TEXTURE_2D, GL_RGBA32F, c.width, c.height, GL_RGBA, GL_FLOAT,
+                                            GL_NEAREST, floats.data());
+        const lib::YuvPlanesLayout layout = lib::YuvPlanesLayout::Of(c.width, c.height);
+        const auto planesOf = [&](const kcore::gl::KtTexture& source) {
+            kcore::gl::KtPixelBufferRead pack(1, static_cast<std::int32_t>(layout.PackedBytes() / 4),
+                                              GL_RGBA8, GL_UNSIGNED_BYTE);
+            pack.Create();
+            pass.DrawAndPack(source, layout, YuvPlanes{YuvPlanes::BT709, false}, pack.Buffer(),
+                             c.rowsReversed);
+            std::vector<std::uint8_t> planes(layout.PlaneBytes());
+            const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+            if (mapped)
+                layout.Unpack(static_cast<const std::uint8_t*>(mapped), planes.data());
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+            EXPECT_NE(mapped, nullptr);
+            return planes;
+        };
+        const std::vector<std::uint8_t> fromBytes = planesOf(eightBit);
+        const std::vector<std::uint8_t> fromFloats = planesOf(floating);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        int largest = 0;
+        for (std::size_t i = 0; i < fromBytes.size(); ++i)
+            largest = std::max(largest, std::abs(int(fromBytes[i]) - int(fromFloats[i])));
+        EXPECT_LE(largest, 1);
+        // Not a blank pair: the noise's luma spreads over the range.
+        EXPECT_GT(*std::max_element(fromBytes.begin(), fromBytes.begin() + c.width * c.height) -
+                      *std::min_element(fromBytes.begin(), fromBytes.begin() + c.width * c.height),
+                  c.width * c.height > 1 ? 100 : -1);
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace oxel::glaro::lib {
 
@@ -35,17 +37,39 @@ void main() {
 // rows after the picture's last and the chroma row after an odd count of them. A picture row is read
 // from texel row rows.x + rows.y * row: the rows in the order they stand, or in reverse for a picture
 // held bottom row first.
-const char* const kPlanesSource = R"(
-uniform sampler2D picture;
+// With ROW_QUADS the picture comes as its rows copied into a buffer, four 8-bit pixels to a 16-byte
+// texel: one fetch gives a fragment's four pixels of a row. On the software rasteriser a texel fetch
+// costs about the same whatever its size, and the fetches of the frame's own texture were most of the
+// pass's time; the copy is one pass over the rows in their order.
+const char* const kPlanesSource = R"(#version 140
 uniform ivec2 pictureSize;
 uniform ivec2 rows;
 uniform vec4 lumaRow;
 uniform vec4 blueRow;
 uniform vec4 redRow;
-vec3 Pixel(int x, int y) {
-    int row = rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
-    return texelFetch(picture, ivec2(min(x, pictureSize.x - 1), row), 0).rgb;
+int Row(int y) {
+    return rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
 }
+#ifdef ROW_QUADS
+uniform usamplerBuffer picture;
+uniform int quadsPerRow;
+void Quad(int t, int y, out vec3 pixels[4]) {
+    uvec4 quad = texelFetch(picture, Row(y) * quadsPerRow + t);
+    // The last texel of a row may hold fewer pixels: the rest repeat its last one.
+    int last = pictureSize.x - 1 - 4 * t;
+    if (last < 3)
+        quad = uvec4(quad.x, quad[min(1, last)], quad[min(2, last)], quad[min(3, last)]);
+    for (int i = 0; i < 4; ++i)
+        pixels[i] = vec3((uvec3(quad[i]) >> uvec3(0u, 8u, 16u)) & 255u) * (1.0 / 255.0);
+}
+#else
+uniform sampler2D picture;
+void Quad(int t, int y, out vec3 pixels[4]) {
+    int row = Row(y);
+    for (int i = 0; i < 4; ++i)
+        pixels[i] = texelFetch(picture, ivec2(min(4 * t + i, pictureSize.x - 1), row), 0).rgb;
+}
+#endif
 vec4 Luma(vec3 a, vec3 b, vec3 c, vec3 d) {
     return vec4(dot(vec4(a, 1.0), lumaRow), dot(vec4(b, 1.0), lumaRow), dot(vec4(c, 1.0), lumaRow),
                 dot(vec4(d, 1.0), lumaRow));
@@ -64,17 +88,14 @@ vec4 Chroma(vec3 above[4], vec3 first[4], vec3 second[4], vec3 below[4]) {
 }
 void main() {
     ivec2 texel = ivec2(gl_FragCoord.xy);
-    int x = texel.x * 4;
     int y = texel.y * 4;
     vec3 p0[4], p1[4], p2[4], p3[4], p4[4], p5[4];
-    for (int i = 0; i < 4; ++i) {
-        p0[i] = Pixel(x + i, y - 1);
-        p1[i] = Pixel(x + i, y);
-        p2[i] = Pixel(x + i, y + 1);
-        p3[i] = Pixel(x + i, y + 2);
-        p4[i] = Pixel(x + i, y + 3);
-        p5[i] = Pixel(x + i, y + 4);
-    }
+    Quad(texel.x, y - 1, p0);
+    Quad(texel.x, y, p1);
+    Quad(texel.x, y + 1, p2);
+    Quad(texel.x, y + 2, p3);
+    Quad(texel.x, y + 3, p4);
+    Quad(texel.x, y + 4, p5);
     gl_FragData[0] = Luma(p1[0], p1[1], p1[2], p1[3]);
     gl_FragData[1] = Luma(p2[0], p2[1], p2[2], p2[3]);
     gl_FragData[2] = Luma(p3[0], p3[1], p3[2], p3[3]);
@@ -84,7 +105,10 @@ void main() {
 }
 )";
 
-std::unique_ptr<kcore::gl::KtShaderProgram> MakeProgram(const char* fragment) {
+std::unique_ptr<kcore::gl::KtShaderProgram> MakeProgram(bool rowQuads) {
+    std::string fragment = kPlanesSource;
+    if (rowQuads)
+        fragment.insert(fragment.find('\n') + 1, "#define ROW_QUADS\n");
     auto program = std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, fragment, false);
     program->BindAttribLocation(0, "in_Position");
     program->Link(false);
@@ -168,11 +192,12 @@ YuvRows RowsOf(const YuvPlanes& format) {
 
 YuvPlanesPass::YuvPlanesPass() = default;
 
-YuvPlanesPass::~YuvPlanesPass() = default;
+YuvPlanesPass::~YuvPlanesPass() {
+    if (rowsTexture_ != 0)
+        Gl().DeleteTextures(1, &rowsTexture_);
+}
 
 void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
-    if (!program_)
-        program_ = MakeProgram(kPlanesSource);
     if (!frameBuffer_)
         frameBuffer_ = std::make_unique<kcore::gl::KtFrameBuffer>();
     for (kcore::gl::KtTexturePtr& target : targets_)
@@ -181,8 +206,47 @@ void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
                 GL_TEXTURE_2D, GL_RGBA8, layout.texels, layout.rows, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
 }
 
+bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout) {
+    const GlApi& gl = Gl();
+    if (source.Type() != GL_UNSIGNED_BYTE)
+        return false;
+    if (maxBufferTexels_ == 0)
+        gl.GetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxBufferTexels_);
+    const std::int64_t texels = std::int64_t(layout.texels) * std::int64_t(layout.height);
+    if (texels > maxBufferTexels_)
+        return false;
+    const int width = layout.texels * kSamplesPerTexel;
+    if (!rowsCopy_ || rowsCopy_->Width() != width || rowsCopy_->Height() != layout.height) {
+        rowsCopy_.reset();
+        auto copy =
+            std::make_unique<kcore::gl::KtPixelBufferRead>(width, layout.height, GL_RGBA8, GL_UNSIGNED_BYTE);
+        copy->Create();
+        rowsCopy_ = std::move(copy);
+        if (rowsTexture_ == 0)
+            gl.GenTextures(1, &rowsTexture_);
+        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_);
+        gl.TexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, rowsCopy_->Buffer());
+        gl.BindTexture(GL_TEXTURE_BUFFER, 0);
+    }
+    // A texture narrower than the rows of whole texels leaves the last texel's tail unread: the
+    // fetch repeats the row's last pixel there.
+    if (!readFrame_)
+        readFrame_ = std::make_unique<kcore::gl::KtFrameBuffer>();
+    readFrame_->Bind();
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, source.Id(), 0);
+    const kcore::gl::ScopedPackAlignment tight(1);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, width);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, rowsCopy_->Buffer());
+    gl.ReadPixels(0, 0, std::min(width, source.Width()), layout.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // The source is not kept attached: a canvas the cache hands out again must not stay bound here.
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+    return true;
+}
+
 void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                                const YuvPlanes& format, bool rowsReversed) {
+                                const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed) {
     Prepare(layout);
     const GlApi& gl = Gl();
     const YuvRows rows = RowsOf(format);
@@ -193,10 +257,12 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
         const GlApi& gl;
         ~Release() {
             gl.UseProgram(0);
+            gl.BindTexture(GL_TEXTURE_BUFFER, 0);
             gl.BindTexture(GL_TEXTURE_2D, 0);
         }
     } release{gl};
 
+    const bool rowQuads = CopyRows(source, layout);
     // The targets stay attached from frame to frame, and the framebuffer keeps its draw buffers.
     frameBuffer_->Bind();
     static constexpr GLenum kAttachments[kTargets] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT,
@@ -207,10 +273,18 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
             frameBuffer_->AttachTexture(targets_[i], kAttachments[i]);
     gl.DrawBuffers(kTargets, kAttachments);
     gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, source.Id());
+    if (rowQuads)
+        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_);
+    else
+        gl.BindTexture(GL_TEXTURE_2D, source.Id());
     gl.Viewport(0, 0, layout.texels, layout.rows);
-    const kcore::gl::KtShaderProgram& program = *program_;
+    std::unique_ptr<kcore::gl::KtShaderProgram>& built = programs_[rowQuads ? 1 : 0];
+    if (!built)
+        built = MakeProgram(rowQuads);
+    const kcore::gl::KtShaderProgram& program = *built;
     program.Use();
+    if (rowQuads)
+        gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
     gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
     gl.Uniform2i(program.GetUniformLocation("rows"), rowsReversed ? layout.height - 1 : 0,
@@ -224,6 +298,7 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
 
     // The targets one after another in the pack buffer; the framebuffer reads its first again after.
     const kcore::gl::ScopedPackAlignment tight(1);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         gl.ReadBuffer(kAttachments[i]);
         gl.ReadPixels(0, 0, layout.texels, layout.rows, GL_RGBA, GL_UNSIGNED_BYTE,

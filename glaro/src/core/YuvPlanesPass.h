@@ -6,11 +6,15 @@
 // 4r + 2 and 4r + 3, four samples a texel, top first as the frame's texture holds them, then the
 // chroma rows 2r and 2r + 1, each texel two samples' U and V in turn. The chroma of a sample is that of the
 // mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the pairs
-// and their rows, edges repeated), as the CPU converter of the encoders filters them.
+// and their rows, edges repeated), as the CPU converter of the encoders filters them. An 8-bit frame's
+// rows are first copied into a buffer read as 16-byte texels, so that the draw fetches four pixels at
+// once.
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
+
+#include <gl/KtPixelBufferRead.h>
 
 #include <array>
 #include <cstdint>
@@ -65,17 +69,25 @@ public:
     // Draws the planes of the source's width x height pixels from its lower-left texel, with texel
     // reads (no filtering): its first row is the picture's top row, or with `rowsReversed` its
     // height-th row is (a finished frame as drawn, read without an upside-down copy). Then packs
-    // them into the bound GL_PIXEL_PACK_BUFFER at offset 0 (layout.PackedBytes() bytes) with a read
-    // a target, which do not wait for them. Leaves no program, and the framebuffer, viewport,
-    // blending and texture bindings as they were.
+    // them into the pack buffer at offset 0 (layout.PackedBytes() bytes) with a read a target,
+    // which do not wait for them, and leaves it bound to GL_PIXEL_PACK_BUFFER. Leaves no program,
+    // and the framebuffer, viewport, blending and texture bindings as they were.
     void DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                     const YuvPlanes& format, bool rowsReversed = false);
+                     const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed = false);
 
 private:
     void Prepare(const YuvPlanesLayout& layout);
+    // Packs the source's 8-bit rows into the row copy, whole texels of four pixels a row, and says
+    // whether it did; a float source, or one past the buffer texture's size, is fetched as it is.
+    bool CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout);
 
-    std::unique_ptr<kcore::gl::KtShaderProgram> program_;
+    // The draw's program fetching the source texture, and the one fetching the row copy.
+    std::unique_ptr<kcore::gl::KtShaderProgram> programs_[2];
     std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
+    std::unique_ptr<kcore::gl::KtFrameBuffer> readFrame_;
+    std::unique_ptr<kcore::gl::KtPixelBufferRead> rowsCopy_;
+    std::uint32_t rowsTexture_ = 0; // the buffer texture over rowsCopy_
+    std::int32_t maxBufferTexels_ = 0;
     // Kept from frame to frame: a new target would allocate its storage again each frame.
     std::array<kcore::gl::KtTexturePtr, kTargets> targets_;
 };

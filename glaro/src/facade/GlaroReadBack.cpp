@@ -258,8 +258,7 @@ void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes
     try {
         if (!planesPass)
             planesPass = std::make_unique<lib::YuvPlanesPass>();
-        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, frame.pack->Buffer());
-        planesPass->DrawAndPack(*canvas.Texture(), layout, format, rowsReversed);
+        planesPass->DrawAndPack(*canvas.Texture(), layout, format, frame.pack->Buffer(), rowsReversed);
         gl.Flush();
         kcore::gl::CheckGLError();
     } catch (...) {

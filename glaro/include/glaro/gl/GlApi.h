@@ -87,6 +87,7 @@
     X(DeleteBuffers, glDeleteBuffers)                                                                        \
     X(BindBuffer, glBindBuffer)                                                                              \
     X(BufferData, glBufferData)                                                                              \
+    X(TexBuffer, glTexBuffer)                                                                                \
     X(MapBuffer, glMapBuffer)                                                                                \
     X(UnmapBuffer, glUnmapBuffer)                                                                            \
     X(CreateShader, glCreateShader)                                                                          \
