@@ -36,11 +36,14 @@ extern "C" {
 #include <QTime>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <thread>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace oxel::ui::common {
@@ -292,7 +295,42 @@ int RunGuarded(int argc, char** argv, guardipc::GuardClient& guard, const Startu
     return result;
 }
 
+int RasteriserThreadsFor(unsigned hardwareThreads) {
+    // Half the hardware threads, and never fewer than 8 unless the machine has fewer: the rest is
+    // left to the encoder's and the decoders' threads, which an export keeps as busy as the
+    // rasteriser. Measured on 16 hardware threads under load, rasteriser threads 6/8/12/16, a
+    // 250-frame 1080p export on 1, 2 and 4 lanes took 8.5/9.4/7.2 s at 6, 5.5/5.5/4.1 s at 8,
+    // 7.1/8.1/7.8 s at 12 and 13.3/12.2/13.9 s at 16 (the rasteriser's own default here), and the
+    // ten-clip export on 2 lanes 37/44/82/58 s; playback lost frames at 4 and at load, never at 8
+    // more than at 16. The rasteriser's default is every hardware thread.
+    const int hardware = static_cast<int>(std::max(hardwareThreads, 1u));
+    return std::min(hardware, std::max(8, hardware / 2));
+}
+
+void ChooseRasteriserThreads() {
+    if (qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        return;
+    qputenv("LP_NUM_THREADS", QByteArray::number(RasteriserThreadsFor(std::thread::hardware_concurrency())));
+}
+
+void GiveLargeAllocationsBack() {
+    if (std::getenv("MALLOC_MMAP_THRESHOLD_") != nullptr ||
+        (std::getenv("GLIBC_TUNABLES") != nullptr &&
+         std::strstr(std::getenv("GLIBC_TUNABLES"), "mmap_threshold")))
+        return;
+    // The allocator's own threshold rises to the largest block freed (up to 32 MB), and from then
+    // on every picture, texture and frame buffer of that size is carved from the heap of the thread
+    // that asked, which keeps it when it is freed: each render lane, decoder and encoder thread ends
+    // up holding its own set. A fixed threshold maps them apart and returns them at once. An export
+    // of 250 1080p frames on 4 lanes peaked at 2079 MB before and 1863 MB after (melt: 1432 MB),
+    // in the same time, and twenty projects opened and closed left 389 MB resident against 410 MB.
+    // A 1 MB threshold did worse over the long session.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeAllocation));
+}
+
 int LorvexMain(int argc, char** argv, const StartupHooks& hooks) {
+    GiveLargeAllocationsBack();
+    ChooseRasteriserThreads();
     // Saved XML must be byte-stable from run to run.
     QHashSeed::setDeterministicGlobalSeed();
     EarlyInit();

@@ -20,13 +20,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace oxel::ui::common;
@@ -47,6 +50,50 @@ TEST(Startup, OnlyAnExactFirstConsoleArgumentOpensTheConsole) {
         argv.push_back(nullptr);
         EXPECT_EQ(IsConsoleSwitch(int(c.args.size()), argv.data()), c.console) << c.args.back();
     }
+}
+
+TEST(Startup, TheRasteriserThreadsFollowTheHardwareThreads) {
+    struct Case {
+        unsigned hardware;
+        int threads;
+    } cases[] = {
+        {0, 1}, {1, 1}, {4, 4}, {8, 8}, {12, 8}, {16, 8}, {24, 12}, {64, 32},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RasteriserThreadsFor(c.hardware), c.threads) << c.hardware << " hardware threads";
+}
+
+// The rasteriser reads the count once, from the process's environment: a person's own count stays,
+// and without one the machine's is put there.
+TEST(Startup, APersonsOwnRasteriserThreadsAreKept) {
+    const QByteArray before = qgetenv("LP_NUM_THREADS");
+    const bool wasSet = qEnvironmentVariableIsSet("LP_NUM_THREADS");
+    qputenv("LP_NUM_THREADS", "3");
+    ChooseRasteriserThreads();
+    EXPECT_EQ(qgetenv("LP_NUM_THREADS"), "3");
+    qunsetenv("LP_NUM_THREADS");
+    ChooseRasteriserThreads();
+    EXPECT_EQ(qgetenv("LP_NUM_THREADS"),
+              QByteArray::number(RasteriserThreadsFor(std::thread::hardware_concurrency())));
+    if (wasSet)
+        qputenv("LP_NUM_THREADS", before);
+    else
+        qunsetenv("LP_NUM_THREADS");
+}
+
+// Once a large block has been freed the allocator's own threshold has risen past it, and a block a
+// little above kLargeAllocation would be kept in the heap: it must still be mapped on its own.
+TEST(Startup, LargeAllocationsAreMappedApartEvenAfterALargerOneWasFreed) {
+    GiveLargeAllocationsBack();
+    // Through a volatile pointer, so that the compiler keeps each allocation and its free.
+    void* volatile larger = std::malloc(2 * kLargeAllocation);
+    std::free(larger);
+    const std::size_t mappedBefore = mallinfo2().hblkhd;
+    void* volatile block = std::malloc(kLargeAllocation + 4096);
+    const std::size_t mapped = mallinfo2().hblkhd;
+    std::free(block);
+    EXPECT_GE(mapped, mappedBefore + kLargeAllocation);
+    EXPECT_LT(mallinfo2().hblkhd, mapped) << "freed, the block goes back to the system";
 }
 
 // What reading a damaged movie makes FFmpeg write to the error stream.
