@@ -41,7 +41,6 @@ extern "C" {
 #include <iostream>
 #include <new>
 #include <sstream>
-#include <thread>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -295,24 +294,6 @@ int RunGuarded(int argc, char** argv, guardipc::GuardClient& guard, const Startu
     return result;
 }
 
-int RasteriserThreadsFor(unsigned hardwareThreads) {
-    // Half the hardware threads, and never fewer than 8 unless the machine has fewer: the rest is
-    // left to the encoder's and the decoders' threads, which an export keeps as busy as the
-    // rasteriser. Measured on 16 hardware threads under load, rasteriser threads 6/8/12/16, a
-    // 250-frame 1080p export on 1, 2 and 4 lanes took 8.5/9.4/7.2 s at 6, 5.5/5.5/4.1 s at 8,
-    // 7.1/8.1/7.8 s at 12 and 13.3/12.2/13.9 s at 16 (the rasteriser's own default here), and the
-    // ten-clip export on 2 lanes 37/44/82/58 s; playback lost frames at 4 and at load, never at 8
-    // more than at 16. The rasteriser's default is every hardware thread.
-    const int hardware = static_cast<int>(std::max(hardwareThreads, 1u));
-    return std::min(hardware, std::max(8, hardware / 2));
-}
-
-void ChooseRasteriserThreads() {
-    if (qEnvironmentVariableIsSet("LP_NUM_THREADS"))
-        return;
-    qputenv("LP_NUM_THREADS", QByteArray::number(RasteriserThreadsFor(std::thread::hardware_concurrency())));
-}
-
 void GiveLargeAllocationsBack() {
     if (std::getenv("MALLOC_MMAP_THRESHOLD_") != nullptr ||
         (std::getenv("GLIBC_TUNABLES") != nullptr &&
@@ -331,7 +312,6 @@ void GiveLargeAllocationsBack() {
 
 int LorvexMain(int argc, char** argv, const StartupHooks& hooks) {
     GiveLargeAllocationsBack();
-    ChooseRasteriserThreads();
     // Saved XML must be byte-stable from run to run.
     QHashSeed::setDeterministicGlobalSeed();
     EarlyInit();
@@ -346,6 +326,9 @@ int LorvexMain(int argc, char** argv, const StartupHooks& hooks) {
     // program could then not be ended by them.
     if (!qEnvironmentVariableIsSet("SDL_NO_SIGNAL_HANDLERS"))
         qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
+    // LP_NUM_THREADS stays the person's or the rasteriser's default (every hardware thread): all
+    // the program's contexts share one rasteriser, and on 16 hardware threads 8 of them exported
+    // two to three times faster than 16 but showed fewer frames of a 1080p clip in playback.
     // The web engine refuses to start inside its sandbox as root (a container, a fresh virtual
     // machine) and would end the program at its first web pane; it reads the switch when it starts.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {

@@ -53,16 +53,6 @@ int RunGuarded(int argc, char** argv, guardipc::GuardClient& guard, const Startu
 // Start-up, event loop and shutdown. guard may be null (no crash guard).
 int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const StartupHooks& hooks);
 
-// The software rasteriser's threads for a machine of the given hardware threads. Every GL context
-// of the program (the viewers' and each export lane's) is on the one X connection, and the
-// rasteriser keeps one set of threads per connection, so this is the count of the whole program.
-LORVEX_APP_API int RasteriserThreadsFor(unsigned hardwareThreads);
-
-// Puts RasteriserThreadsFor(this machine) in LP_NUM_THREADS unless the person has set it there. The
-// rasteriser reads it when the first context is made; called first in LorvexMain, before any other
-// thread exists, since the environment is the process's.
-LORVEX_APP_API void ChooseRasteriserThreads();
-
 // Blocks of kLargeAllocation bytes and more are mapped on their own and given back to the system
 // when freed, unless the person has set the allocator's threshold. Process-wide: called first in
 // LorvexMain, before any other thread exists.

@@ -25,7 +25,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -50,35 +49,6 @@ TEST(Startup, OnlyAnExactFirstConsoleArgumentOpensTheConsole) {
         argv.push_back(nullptr);
         EXPECT_EQ(IsConsoleSwitch(int(c.args.size()), argv.data()), c.console) << c.args.back();
     }
-}
-
-TEST(Startup, TheRasteriserThreadsFollowTheHardwareThreads) {
-    struct Case {
-        unsigned hardware;
-        int threads;
-    } cases[] = {
-        {0, 1}, {1, 1}, {4, 4}, {8, 8}, {12, 8}, {16, 8}, {24, 12}, {64, 32},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RasteriserThreadsFor(c.hardware), c.threads) << c.hardware << " hardware threads";
-}
-
-// The rasteriser reads the count once, from the process's environment: a person's own count stays,
-// and without one the machine's is put there.
-TEST(Startup, APersonsOwnRasteriserThreadsAreKept) {
-    const QByteArray before = qgetenv("LP_NUM_THREADS");
-    const bool wasSet = qEnvironmentVariableIsSet("LP_NUM_THREADS");
-    qputenv("LP_NUM_THREADS", "3");
-    ChooseRasteriserThreads();
-    EXPECT_EQ(qgetenv("LP_NUM_THREADS"), "3");
-    qunsetenv("LP_NUM_THREADS");
-    ChooseRasteriserThreads();
-    EXPECT_EQ(qgetenv("LP_NUM_THREADS"),
-              QByteArray::number(RasteriserThreadsFor(std::thread::hardware_concurrency())));
-    if (wasSet)
-        qputenv("LP_NUM_THREADS", before);
-    else
-        qunsetenv("LP_NUM_THREADS");
 }
 
 // Once a large block has been freed the allocator's own threshold has risen past it, and a block a
