@@ -305,7 +305,7 @@ void GiveLargeAllocationsBack() {
     // decoder's and encoder's end up holding their own sets. A fixed threshold maps them apart and
     // returns them at once. A 250-frame 1080p export peaked at 1860/1978/2225 MB on 1/2/4 lanes
     // before and 1470/1633/1896 MB after (melt: 1430 MB), and the ten-clip export on 2 lanes at
-    // 2358 MB before and 2200 MB after, in no more time; twenty projects opened and closed left
+    // 2358 MB before and 2200 MB after, in no more CPU time; twenty projects opened and closed left
     // 389 MB resident against 410 MB. A 1 MB threshold did worse over the long session.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeAllocation));
 }
