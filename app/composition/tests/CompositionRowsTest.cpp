@@ -818,5 +818,57 @@ TEST_F(CompositionRowsTest, DragsOnNumbersPreviewLiveAndLeaveOneStep) {
     EXPECT_EQ(opacity->CurrentFrame(), 800);
 }
 
+// The drag has written its last value by the time the button comes up: the step the release pushes
+// holds that value and the one before the drag, and writes nothing the document holds already, so
+// that the picture of the last value, rendering or drawn, is not made stale by the release.
+TEST_F(CompositionRowsTest, ADragsReleaseRecordsTheStepWithoutWritingTheValueAgain) {
+    composition::CompositionPropertyTreeControlWidget* amount =
+        timeline.Cell(f.model->PropertyItem(f.effect->ID(), "amount"));
+    ASSERT_NE(amount, nullptr);
+    auto* slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(amount->ValueControl()));
+    ASSERT_NE(slider, nullptr);
+    QWidget* scrubber = slider->Scrubber();
+    project::PropertyManager& properties = f.effect->Animation();
+    const auto value = [&] { return boost::get<float>(properties.StaticValue("amount")); };
+    const float first = value();
+    Stack().setClean();
+    const int steps = Stack().index();
+
+    const QPoint at(20, 8);
+    kittest::SendMouse(scrubber, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    for (int x = 2; x <= 22; x += 4) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(x, 0)),
+                         QPointF(scrubber->mapToGlobal(at + QPoint(x, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &move);
+    }
+    const float last = value();
+    ASSERT_NE(last, first);
+    const std::uint64_t revision = f.project->Revision();
+    f.recorder.Clear();
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at + QPoint(22, 0)),
+                   QPointF(scrubber->mapToGlobal(at + QPoint(22, 0))), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(scrubber, &up);
+
+    EXPECT_EQ(f.project->Revision(), revision);
+    EXPECT_FLOAT_EQ(value(), last);
+    // The final notice still goes out: the plug-in hears of the committed value through it.
+    const QList<Delivery> notices = f.recorder.Of("property");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().mode, 1);
+    ASSERT_EQ(Stack().index(), steps + 1);
+    EXPECT_FALSE(Stack().isClean());
+
+    Stack().undo();
+    EXPECT_FLOAT_EQ(value(), first);
+    EXPECT_GT(f.project->Revision(), revision);
+    EXPECT_FLOAT_EQ(amount->ValueControl()->Value().toFloat(), first);
+    Stack().redo();
+    EXPECT_FLOAT_EQ(value(), last);
+    EXPECT_FLOAT_EQ(amount->ValueControl()->Value().toFloat(), last);
+    Stack().undo();
+}
+
 } // namespace
 } // namespace comptest
