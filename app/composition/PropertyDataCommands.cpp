@@ -79,6 +79,29 @@ void SetDataCmd::Revert() {
     Model()->NotifyDataChanged(DataType(m_type), m_id, DataField(m_field), 1, QVariant());
 }
 
+namespace {
+
+// Equal to the last bit: the value's own equality lets points differ a little, and a value typed
+// that close to the one held must still be stored.
+struct ExactlyEqual : boost::static_visitor<bool> {
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+        if constexpr (!std::is_same_v<A, B>)
+            return false;
+        else if constexpr (std::is_arithmetic_v<A>)
+            return a == b;
+        else if constexpr (std::is_trivially_copyable_v<A>)
+            return std::memcmp(&a, &b, sizeof(A)) == 0;
+        else
+            return a == b;
+    }
+};
+
+} // namespace
+
+bool IdenticalValues(const project::PropertyValue& a, const project::PropertyValue& b) {
+    return boost::apply_visitor(ExactlyEqual(), a, b);
+}
+
 // --- SetStaticPropertyDataCmd -------------------------------------------------------------------
 
 struct SetStaticPropertyDataCmd::Spec {
@@ -174,21 +197,6 @@ SetStaticPropertyDataCmd::~SetStaticPropertyDataCmd() = default;
 
 namespace {
 
-// Equal to the last bit: the value's own equality lets points differ a little, and a value typed
-// that close to the one held must still be stored.
-struct ExactlyEqual : boost::static_visitor<bool> {
-    template <typename A, typename B> bool operator()(const A& a, const B& b) const {
-        if constexpr (!std::is_same_v<A, B>)
-            return false;
-        else if constexpr (std::is_arithmetic_v<A>)
-            return a == b;
-        else if constexpr (std::is_trivially_copyable_v<A>)
-            return std::memcmp(&a, &b, sizeof(A)) == 0;
-        else
-            return a == b;
-    }
-};
-
 // Whether the manager holds that value already, as a write of it would store it.
 bool Holds(project::PropertyManager& manager, common::TreeItem::Control control, const std::string& key,
            const QVariant& value) {
@@ -197,7 +205,7 @@ bool Holds(project::PropertyManager& manager, common::TreeItem::Control control,
         return false;
     QString text;
     const project::PropertyValue converted = du::VariantToPropertyValue(control, value, text);
-    return boost::apply_visitor(ExactlyEqual(), manager.StaticValue(key.c_str()), converted);
+    return IdenticalValues(manager.StaticValue(key.c_str()), converted);
 }
 
 } // namespace
