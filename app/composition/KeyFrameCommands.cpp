@@ -305,7 +305,7 @@ std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool res
     const int previousGap = before ? before->Time() - time : 0;
     const int nextGap = after ? after->Time() - time : 0;
     QString shown;
-    manager.EditKeyFrame(m_key.c_str(), m_keyFrame, [&](project::KeyFrame& keyFrame) {
+    const auto edit = [&](project::KeyFrame& keyFrame) {
         if (restoring && m_field != common::DataFieldKeyFrameData) {
             keyFrame.SetType(m_oldKeyFrameType);
             keyFrame.SetIncomingPoint(m_oldIncoming);
@@ -339,7 +339,15 @@ std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool res
             break;
         }
         }
-    });
+    };
+    // A drag on the key frame has set its last value before its release pushes this command:
+    // written again, it would raise the document's revisions for nothing.
+    const bool held =
+        m_field == common::DataFieldKeyFrameData &&
+        IdenticalValues(list.GetByID(m_keyFrame).Value(),
+                        du::VariantToPropertyValue(common::TreeItem::Control(m_controlType), value, shown));
+    if (!held)
+        manager.EditKeyFrame(m_key.c_str(), m_keyFrame, edit);
     Model()->NotifyPropertyChanged(DataType(m_type), du::GetObjectId(DataType(m_type), m_object), m_key,
                                    m_keyFrame, DataField(m_field), 1);
     return AbstractCommand::tr("Set %1 (%2)").arg(m_name, shown);

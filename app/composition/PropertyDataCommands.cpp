@@ -8,7 +8,9 @@
 #include <project/PropertyManager.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace oxel::ui::composition {
 namespace {
@@ -75,6 +77,29 @@ void SetDataCmd::Apply() {
 void SetDataCmd::Revert() {
     du::SetFieldValue(DataType(m_type), m_object, DataField(m_field), m_oldValue);
     Model()->NotifyDataChanged(DataType(m_type), m_id, DataField(m_field), 1, QVariant());
+}
+
+namespace {
+
+// Equal to the last bit: the value's own equality lets points differ a little, and a value typed
+// that close to the one held must still be stored.
+struct ExactlyEqual : boost::static_visitor<bool> {
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+        if constexpr (!std::is_same_v<A, B>)
+            return false;
+        else if constexpr (std::is_arithmetic_v<A>)
+            return a == b;
+        else if constexpr (std::is_trivially_copyable_v<A>)
+            return std::memcmp(&a, &b, sizeof(A)) == 0;
+        else
+            return a == b;
+    }
+};
+
+} // namespace
+
+bool IdenticalValues(const project::PropertyValue& a, const project::PropertyValue& b) {
+    return boost::apply_visitor(ExactlyEqual(), a, b);
 }
 
 // --- SetStaticPropertyDataCmd -------------------------------------------------------------------
@@ -170,10 +195,32 @@ SetStaticPropertyDataCmd::SetStaticPropertyDataCmd(const CompositionModelPtr& mo
 
 SetStaticPropertyDataCmd::~SetStaticPropertyDataCmd() = default;
 
+namespace {
+
+// Whether the manager holds that value already, as a write of it would store it.
+bool Holds(project::PropertyManager& manager, common::TreeItem::Control control, const std::string& key,
+           const QVariant& value) {
+    // A linked scale is two values, and a byte is stored narrowed: those are written always.
+    if (control == common::TreeItem::ControlScaleLinked || !manager.HasProperty(key.c_str()))
+        return false;
+    QString text;
+    const project::PropertyValue converted = du::VariantToPropertyValue(control, value, text);
+    return IdenticalValues(manager.StaticValue(key.c_str()), converted);
+}
+
+} // namespace
+
 QString SetStaticPropertyDataCmd::Write(const QVariant& value) {
     project::PropertyManager& manager = du::GetPropertyManager(DataType(m_type), m_object);
-    const QString shown =
-        du::SetPropertyStaticValue(manager, common::TreeItem::Control(m_controlType), m_key, value);
+    const auto control = common::TreeItem::Control(m_controlType);
+    // A drag has set its last value before its release pushes this command: written again, it
+    // would raise the document's revisions for nothing, and the picture of that value, rendering
+    // or drawn, would count as stale.
+    QString shown;
+    if (Holds(manager, control, m_key, value))
+        du::VariantToPropertyValue(control, value, shown);
+    else
+        shown = du::SetPropertyStaticValue(manager, control, m_key, value);
     Model()->NotifyPropertyChanged(DataType(m_type), du::GetObjectId(DataType(m_type), m_object), m_key,
                                    kcore::KtID(), common::DataFieldNone, 1);
     return QObject::tr("Set %1 %2 (%3)").arg(du::ObjectTypeName(DataType(m_type)), m_name, shown);

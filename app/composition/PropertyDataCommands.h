@@ -9,6 +9,8 @@
 
 #include <common/model/TreeItem.h>
 
+#include <project/PropertyValue.h>
+
 #include <QVariant>
 
 #include <string>
@@ -46,6 +48,10 @@ private:
     QVariant m_oldValue;
     int m_options;
 };
+
+// Whether two values are stored alike to the last bit: a write of a value identical to the one
+// held changes nothing and is left out, so that it raises no revision of the document.
+bool IdenticalValues(const project::PropertyValue& a, const project::PropertyValue& b);
 
 class LORVEX_APP_API SetStaticPropertyDataCmd : public CompositionCommand {
 public:

@@ -516,6 +516,34 @@ TEST_F(CompositionCommandsTest, StaticValueTextsNameTheRowOrTheKey) {
     EXPECT_FALSE(boost::get<bool>(f.asset->Animation().StaticValue(project::keys::kScaleLinked)));
 }
 
+// A value held to the last bit is not written again (a write raises the document's revisions), but
+// one the value's own equality would let pass as equal is a change all the same.
+TEST_F(CompositionCommandsTest, AStaticValueIsStoredUnlessTheSameToTheLastBitIsHeld) {
+    using kcore::matl::KtPoint3_32f;
+    const QVariant layer = Hold(project::LayerPtr(f.asset));
+    const common::TreeItemPtr row = f.model->PropertyItem(f.asset->ID(), project::keys::kPosition);
+    ASSERT_EQ(row->ControlType(), common::TreeItem::ControlPoint3D);
+    project::PropertyManager& properties = f.asset->Animation();
+    properties.SetStaticValue(project::keys::kPosition, KtPoint3_32f(1000.0f, 20.0f, 0.0f));
+    const KtPoint3_32f near(1000.001f, 20.0f, 0.0f);
+    ASSERT_TRUE(project::PropertyValue(near) == properties.StaticValue(project::keys::kPosition));
+
+    std::uint64_t revision = f.project->Revision();
+    CommandProcessor::Instance().Push(new SetStaticPropertyDataCmd(
+        f.model, row, common::DataTypeAssetLayer, layer, QVariant::fromValue(near), nullptr));
+    EXPECT_EQ(boost::get<KtPoint3_32f>(properties.StaticValue(project::keys::kPosition)).x, near.x);
+    EXPECT_GT(f.project->Revision(), revision);
+
+    revision = f.project->Revision();
+    f.recorder.Clear();
+    CommandProcessor::Instance().Push(new SetStaticPropertyDataCmd(
+        f.model, row, common::DataTypeAssetLayer, layer, QVariant::fromValue(near), nullptr));
+    EXPECT_EQ(f.project->Revision(), revision);
+    // The final notice is sent all the same.
+    ASSERT_EQ(f.recorder.Of("property").size(), 1);
+    EXPECT_EQ(f.recorder.Of("property").front().key, project::keys::kPosition);
+}
+
 TEST_F(CompositionCommandsTest, ReparentingAnAnimatedScaleTellsOncePerKeyFrame) {
     for (int time : {0, 40, 80})
         f.grade->Animation().AddKeyFrame(project::keys::kScale,

@@ -818,5 +818,71 @@ TEST_F(CompositionRowsTest, DragsOnNumbersPreviewLiveAndLeaveOneStep) {
     EXPECT_EQ(opacity->CurrentFrame(), 800);
 }
 
+// The drag has written its last value by the time the button comes up: the step the release pushes
+// holds that value and the one before the drag, and writes nothing the document holds already, so
+// that the picture of the last value, rendering or drawn, is not made stale by the release.
+TEST_F(CompositionRowsTest, ADragsReleaseRecordsTheStepWithoutWritingTheValueAgain) {
+    f.shot->SetCurrentTimeIndicator(10); // 400 ms: on the opacity's second key frame
+    timeline.tree->RefreshTimedRows(f.model->RootItem());
+    const struct {
+        const char* name;
+        KtID owner;
+        std::string key;
+        std::function<float()> value;
+    } cases[] = {
+        {"static value", f.effect->ID(), "amount",
+         [&] { return boost::get<float>(f.effect->Animation().StaticValue("amount")); }},
+        {"key frame", f.asset->ID(), project::keys::kOpacity,
+         [&] { return boost::get<float>(f.opacity().At(400).Value()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        composition::CompositionPropertyTreeControlWidget* row =
+            timeline.Cell(f.model->PropertyItem(c.owner, c.key));
+        ASSERT_NE(row, nullptr);
+        auto* slider = qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(row->ValueControl()));
+        ASSERT_NE(slider, nullptr);
+        QWidget* scrubber = slider->Scrubber();
+        const float first = c.value();
+        Stack().setClean();
+        const int steps = Stack().index();
+
+        const QPoint at(20, 8);
+        kittest::SendMouse(scrubber, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        for (int x = 2; x <= 22; x += 4) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(x, 0)),
+                             QPointF(scrubber->mapToGlobal(at + QPoint(x, 0))), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(scrubber, &move);
+        }
+        const float last = c.value();
+        ASSERT_NE(last, first);
+        const std::uint64_t revision = f.project->Revision();
+        f.recorder.Clear();
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at + QPoint(22, 0)),
+                       QPointF(scrubber->mapToGlobal(at + QPoint(22, 0))), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &up);
+
+        EXPECT_EQ(f.project->Revision(), revision);
+        EXPECT_FLOAT_EQ(c.value(), last);
+        // The final notice still goes out: the plug-in hears of the committed value through it.
+        const QList<Delivery> notices = f.recorder.Of("property");
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.front().mode, 1);
+        ASSERT_EQ(Stack().index(), steps + 1);
+        EXPECT_FALSE(Stack().isClean());
+
+        Stack().undo();
+        EXPECT_FLOAT_EQ(c.value(), first);
+        EXPECT_GT(f.project->Revision(), revision);
+        EXPECT_FLOAT_EQ(row->ValueControl()->Value().toFloat(), first);
+        Stack().redo();
+        EXPECT_FLOAT_EQ(c.value(), last);
+        EXPECT_FLOAT_EQ(row->ValueControl()->Value().toFloat(), last);
+        Stack().undo();
+    }
+}
+
 } // namespace
 } // namespace comptest
