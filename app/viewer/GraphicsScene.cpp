@@ -36,6 +36,7 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -130,6 +131,13 @@ struct GraphicsScene::Private {
     // mean of the time from a take to the end of its paint since Play (0 before the first).
     double lanePictureTakenAt = 0.0;
     double lanePaintSeconds = 0.0;
+    // A picture of the lane's playback painted and not swapped onto the screen yet, and when it
+    // was taken: the window's composition and swap after the scene's paint cost a software
+    // rasteriser as much as the paint itself, so a paint lasts until the swap.
+    bool lanePaintAwaitingSwap = false;
+    double paintedPictureTakenAt = 0.0;
+    // The viewport whose swaps are heard.
+    QPointer<QOpenGLWidget> swapsHeardFrom;
     // The last still asked of the lane, and the last one it gave.
     std::uint64_t stillAsked = 0;
     std::uint64_t stillTaken = 0;
@@ -619,6 +627,7 @@ void GraphicsScene::UpdatePlaybackState() {
         d.shownPlaybackFrame = -1;
         d.lanePictureUnpainted = false;
         d.lanePaintSeconds = 0.0;
+        d.lanePaintAwaitingSwap = false;
         if (StillIsPlayheadsFrame()) {
             // The still on screen is the first frame of playback, shown as the clock starts: the
             // lane begins with the frame after it instead of rendering it again, which at 2160
@@ -805,19 +814,15 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     Private& d = *m_d;
     if (!d.playing || !d.lane || !d.lane->IsPlaying() || d.polledFrame < 0)
         return;
-    // The picture taken last is painted before the next is taken: while paints keep up with the
-    // frames, as long as it is not too late to be worth it; once a paint takes longer than a frame
-    // period (a software rasteriser on few threads), always, with the lane rendering only the
-    // frames the paints can show (NoteLanePaint): a picture taken over before its paint is a
-    // render the rasteriser did instead of a paint. A pane hidden, or in a window not on screen,
-    // paints nothing: its pictures follow the clock without waiting for a paint.
+    // The picture taken last is painted before the next is taken, however late it is by then: a
+    // picture taken over before its paint is a render the rasteriser did instead of a paint, and
+    // the next take catches up with the clock. Once paints take longer than a frame period (a
+    // software rasteriser on few threads) the lane renders only the frames the paints can show
+    // (NoteLanePaint). A pane hidden, or in a window not on screen, paints nothing: its pictures
+    // follow the clock without waiting for a paint.
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
     const QWindow* window = viewport ? viewport->window()->windowHandle() : nullptr;
-    const double rate = d.viewModel->FrameRate();
-    const bool paintsKeepUp = rate <= 0.0 || d.lanePaintSeconds * rate <= 1.0;
-    if (d.lanePictureUnpainted &&
-        (!paintsKeepUp || d.polledFrame - d.shownPlaybackFrame <= PaneRenderLane::kFramesLateShown) &&
-        window && viewport->isVisible() && window->isExposed())
+    if (d.lanePictureUnpainted && window && viewport->isVisible() && window->isExposed())
         return;
     PaneRenderLane::Picture picture;
     if (!d.lane->Take(d.polledFrame, picture))
@@ -913,6 +918,16 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         fillGrey();
         return;
     }
+    if (d.swapsHeardFrom != widget) {
+        if (d.swapsHeardFrom)
+            disconnect(d.swapsHeardFrom, &QOpenGLWidget::frameSwapped, this, nullptr);
+        d.swapsHeardFrom = widget;
+        connect(widget, &QOpenGLWidget::frameSwapped, this, [this] {
+            Private& p = *m_d;
+            if (std::exchange(p.lanePaintAwaitingSwap, false) && p.playing)
+                NoteLanePaint();
+        });
+    }
     painter->beginNativePainting();
     const unsigned fbo = widget->defaultFramebufferObject();
     if (d.textureUnitCount < 0) {
@@ -988,7 +1003,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         NotePlaybackFrameShown();
     }
     if (lanePictureWaited) {
-        NoteLanePaint();
+        d.lanePaintAwaitingSwap = true;
+        d.paintedPictureTakenAt = d.lanePictureTakenAt;
         // The clock may have passed frames the lane finished while this one waited: the next comes
         // once this paint is on screen, as late as it is.
         QMetaObject::invokeMethod(this, &GraphicsScene::TakeLanePlaybackPicture, Qt::QueuedConnection);
@@ -1024,7 +1040,7 @@ void GraphicsScene::NoteLanePaint() {
     const auto mean = [](double average, double sample) {
         return average > 0.0 ? 0.75 * average + 0.25 * sample : sample;
     };
-    d.lanePaintSeconds = mean(d.lanePaintSeconds, d.playbackClock.ElapsedSeconds() - d.lanePictureTakenAt);
+    d.lanePaintSeconds = mean(d.lanePaintSeconds, d.playbackClock.ElapsedSeconds() - d.paintedPictureTakenAt);
     if (!d.lane || !d.lane->IsPlaying())
         return;
     const double rate = d.viewModel->FrameRate();

@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGraphicsRectItem>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
@@ -804,6 +805,75 @@ TEST_F(LanePlayback, PaintsSlowerThanTheFramesPaintEveryPictureTakenAndTheLaneRe
     for (std::size_t i = before + 1; i + 1 < pictures.size(); ++i)
         EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
     EXPECT_GT(lane->PlaybackStride(), 1);
+    int rendered = 0;
+    for (const PaneRenderLane::FrameTrail& trail : lane->PlaybackTrail())
+        if (trail.frame > from + 10 && trail.frame <= to && trail.begunAt >= 0.0)
+            ++rendered;
+    EXPECT_LE(rendered, (to - from - 10) * 2 / 3) << "of " << to - from - 10 << " frames the clock passed";
+}
+
+// The program's thread busy between a take and its paint (90 ms, more than two frame periods at
+// 25 fps) while paints otherwise keep up: the picture taken is painted before a newer one replaces
+// it, however far the clock went on meanwhile.
+TEST_F(LanePlayback, ABusyMomentBeforeAPaintNeverLeavesAPictureTakenAndUnpainted) {
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= 5; }, 8000));
+    const std::size_t before = pane->Scene()->LanePictures().size();
+    int busyMoments = 0;
+    int nextBusyAt = 0;
+    // Each busy moment comes once the pictures after the last one have let the paints' running
+    // mean come down again.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+        if (busyMoments == 6 || pictures.back().drawn || pictures.back().frame < nextBusyAt)
+            return;
+        QThread::msleep(90);
+        // The poll comes before the paint.
+        pane->Scene()->SlotPlaybackUpdate();
+        ++busyMoments;
+        nextBusyAt = pictures.back().frame + 12;
+    });
+    watch.start(1);
+    WaitWhilePlaying([&] { return busyMoments == 6; }, 12000);
+    watch.stop();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_EQ(busyMoments, 6) << "the clip ended first";
+    WaitWhilePlaying([&] { return pane->Scene()->LanePictures().back().drawn; }, 1000);
+    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+    for (std::size_t i = before; i < pictures.size(); ++i)
+        EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
+}
+
+// What a pane draws after its background (here an item held up 100 ms; on a software rasteriser
+// the window's composition and swap) is part of its paint: paints that slow show every picture
+// taken, and the lane renders only about the frames they can show.
+TEST_F(LanePlayback, AFrameSlowAfterTheBackgroundCountsAsASlowPaint) {
+    struct SlowItem : QGraphicsRectItem {
+        SlowItem() : QGraphicsRectItem(0, 0, 4, 4) {}
+        void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override { QThread::msleep(100); }
+    };
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_NE(lane, nullptr);
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= 5; }, 8000));
+    auto* slow = new SlowItem;
+    pane->Scene()->addItem(slow);
+    const std::size_t before = pane->Scene()->LanePictures().size();
+    const int from = vimra->Playback()->CurrentPlaybackVideoFrame();
+    WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= from + 50; }, 8000);
+    ASSERT_TRUE(viewer->IsPlaying());
+    const int stride = lane->PlaybackStride();
+    const int to = vimra->Playback()->CurrentPlaybackVideoFrame();
+    pane->Scene()->removeItem(slow);
+    delete slow;
+    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+    ASSERT_GT(pictures.size(), before + 3) << "the pane goes on showing pictures";
+    for (std::size_t i = before + 1; i + 1 < pictures.size(); ++i)
+        EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
+    EXPECT_GT(stride, 1);
     int rendered = 0;
     for (const PaneRenderLane::FrameTrail& trail : lane->PlaybackTrail())
         if (trail.frame > from + 10 && trail.frame <= to && trail.begunAt >= 0.0)
