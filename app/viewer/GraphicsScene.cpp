@@ -970,11 +970,12 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         d.controlsLayerCurrent = anyControls;
         model.RenderFlags().overlayDirty = false;
     } else {
-        if (d.lane) {
+        if (d.lane && model.RenderFlags().documentDirty && !d.playing) {
             // A change asked of the lane at once (RenderAgain) left the scene for picking to now.
-            if (model.RenderFlags().documentDirty && !d.playing)
-                model.HandOverToGlaro();
-            // Handing over may have made the render context current behind Qt's back.
+            model.HandOverToGlaro();
+            // Handing over may have made the render context current behind Qt's back. Only then:
+            // releasing and taking the pane's context again flushes it and makes the window
+            // system look at its surface, in every paint of playback.
             widget->doneCurrent();
             widget->makeCurrent();
         }
