@@ -36,7 +36,6 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -131,13 +130,6 @@ struct GraphicsScene::Private {
     // mean of the time from a take to the end of its paint since Play (0 before the first).
     double lanePictureTakenAt = 0.0;
     double lanePaintSeconds = 0.0;
-    // A picture of the lane's playback painted and not swapped onto the screen yet, and when it
-    // was taken: the window's composition and swap after the scene's paint cost a software
-    // rasteriser as much as the paint itself, so a paint lasts until the swap.
-    bool lanePaintAwaitingSwap = false;
-    double paintedPictureTakenAt = 0.0;
-    // The viewport whose swaps are heard.
-    QPointer<QOpenGLWidget> swapsHeardFrom;
     // The last still asked of the lane, and the last one it gave.
     std::uint64_t stillAsked = 0;
     std::uint64_t stillTaken = 0;
@@ -627,7 +619,6 @@ void GraphicsScene::UpdatePlaybackState() {
         d.shownPlaybackFrame = -1;
         d.lanePictureUnpainted = false;
         d.lanePaintSeconds = 0.0;
-        d.lanePaintAwaitingSwap = false;
         if (StillIsPlayheadsFrame()) {
             // The still on screen is the first frame of playback, shown as the clock starts: the
             // lane begins with the frame after it instead of rendering it again, which at 2160
@@ -918,16 +909,6 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         fillGrey();
         return;
     }
-    if (d.swapsHeardFrom != widget) {
-        if (d.swapsHeardFrom)
-            disconnect(d.swapsHeardFrom, &QOpenGLWidget::frameSwapped, this, nullptr);
-        d.swapsHeardFrom = widget;
-        connect(widget, &QOpenGLWidget::frameSwapped, this, [this] {
-            Private& p = *m_d;
-            if (std::exchange(p.lanePaintAwaitingSwap, false) && p.playing)
-                NoteLanePaint();
-        });
-    }
     painter->beginNativePainting();
     const unsigned fbo = widget->defaultFramebufferObject();
     if (d.textureUnitCount < 0) {
@@ -1004,8 +985,7 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         NotePlaybackFrameShown();
     }
     if (lanePictureWaited) {
-        d.lanePaintAwaitingSwap = true;
-        d.paintedPictureTakenAt = d.lanePictureTakenAt;
+        NoteLanePaint();
         // The clock may have passed frames the lane finished while this one waited: the next comes
         // once this paint is on screen, as late as it is.
         QMetaObject::invokeMethod(this, &GraphicsScene::TakeLanePlaybackPicture, Qt::QueuedConnection);
@@ -1041,7 +1021,7 @@ void GraphicsScene::NoteLanePaint() {
     const auto mean = [](double average, double sample) {
         return average > 0.0 ? 0.75 * average + 0.25 * sample : sample;
     };
-    d.lanePaintSeconds = mean(d.lanePaintSeconds, d.playbackClock.ElapsedSeconds() - d.paintedPictureTakenAt);
+    d.lanePaintSeconds = mean(d.lanePaintSeconds, d.playbackClock.ElapsedSeconds() - d.lanePictureTakenAt);
     if (!d.lane || !d.lane->IsPlaying())
         return;
     const double rate = d.viewModel->FrameRate();

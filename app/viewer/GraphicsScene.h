@@ -146,8 +146,7 @@ private:
     void SetViewCursors(const QCursor& cursor);
     void RenderFrame(unsigned paneFramebuffer, std::int64_t& handOver, std::int64_t& render);
     void NotePlaybackFrameShown();
-    // A picture of the lane's playback is on screen: how long paints, with their swaps, take
-    // against the frames.
+    // A picture of the lane's playback painted: how long paints take against the frames.
     void NoteLanePaint();
     // Hands the frame to the pane's render lane; false when the pane renders on this thread.
     bool AskLane();

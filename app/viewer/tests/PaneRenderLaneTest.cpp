@@ -44,7 +44,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGraphicsRectItem>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
@@ -844,41 +843,6 @@ TEST_F(LanePlayback, ABusyMomentBeforeAPaintNeverLeavesAPictureTakenAndUnpainted
     const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
     for (std::size_t i = before; i < pictures.size(); ++i)
         EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
-}
-
-// What a pane draws after its background (here an item held up 100 ms; on a software rasteriser
-// the window's composition and swap) is part of its paint: paints that slow show every picture
-// taken, and the lane renders only about the frames they can show.
-TEST_F(LanePlayback, AFrameSlowAfterTheBackgroundCountsAsASlowPaint) {
-    struct SlowItem : QGraphicsRectItem {
-        SlowItem() : QGraphicsRectItem(0, 0, 4, 4) {}
-        void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override { QThread::msleep(100); }
-    };
-    const PaneRenderLane* lane = pane->Scene()->RenderLane();
-    ASSERT_NE(lane, nullptr);
-    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
-    ASSERT_TRUE(viewer->IsPlaying());
-    ASSERT_TRUE(WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= 5; }, 8000));
-    auto* slow = new SlowItem;
-    pane->Scene()->addItem(slow);
-    const std::size_t before = pane->Scene()->LanePictures().size();
-    const int from = vimra->Playback()->CurrentPlaybackVideoFrame();
-    WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= from + 50; }, 8000);
-    ASSERT_TRUE(viewer->IsPlaying());
-    const int stride = lane->PlaybackStride();
-    const int to = vimra->Playback()->CurrentPlaybackVideoFrame();
-    pane->Scene()->removeItem(slow);
-    delete slow;
-    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
-    ASSERT_GT(pictures.size(), before + 3) << "the pane goes on showing pictures";
-    for (std::size_t i = before + 1; i + 1 < pictures.size(); ++i)
-        EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
-    EXPECT_GT(stride, 1);
-    int rendered = 0;
-    for (const PaneRenderLane::FrameTrail& trail : lane->PlaybackTrail())
-        if (trail.frame > from + 10 && trail.frame <= to && trail.begunAt >= 0.0)
-            ++rendered;
-    EXPECT_LE(rendered, (to - from - 10) * 2 / 3) << "of " << to - from - 10 << " frames the clock passed";
 }
 
 // A lane of the test's own playing from frame 0 with its queue full (frames 0, 1 and 2 finished),
