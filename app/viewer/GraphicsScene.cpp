@@ -805,19 +805,15 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     Private& d = *m_d;
     if (!d.playing || !d.lane || !d.lane->IsPlaying() || d.polledFrame < 0)
         return;
-    // The picture taken last is painted before the next is taken: while paints keep up with the
-    // frames, as long as it is not too late to be worth it; once a paint takes longer than a frame
-    // period (a software rasteriser on few threads), always, with the lane rendering only the
-    // frames the paints can show (NoteLanePaint): a picture taken over before its paint is a
-    // render the rasteriser did instead of a paint. A pane hidden, or in a window not on screen,
-    // paints nothing: its pictures follow the clock without waiting for a paint.
+    // The picture taken last is painted before the next is taken, however late it is by then: a
+    // picture taken over before its paint is a render the rasteriser did instead of a paint, and
+    // the next take catches up with the clock. Once paints take longer than a frame period (a
+    // software rasteriser on few threads) the lane renders only the frames the paints can show
+    // (NoteLanePaint). A pane hidden, or in a window not on screen, paints nothing: its pictures
+    // follow the clock without waiting for a paint.
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
     const QWindow* window = viewport ? viewport->window()->windowHandle() : nullptr;
-    const double rate = d.viewModel->FrameRate();
-    const bool paintsKeepUp = rate <= 0.0 || d.lanePaintSeconds * rate <= 1.0;
-    if (d.lanePictureUnpainted &&
-        (!paintsKeepUp || d.polledFrame - d.shownPlaybackFrame <= PaneRenderLane::kFramesLateShown) &&
-        window && viewport->isVisible() && window->isExposed())
+    if (d.lanePictureUnpainted && window && viewport->isVisible() && window->isExposed())
         return;
     PaneRenderLane::Picture picture;
     if (!d.lane->Take(d.polledFrame, picture))
@@ -955,11 +951,12 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         d.controlsLayerCurrent = anyControls;
         model.RenderFlags().overlayDirty = false;
     } else {
-        if (d.lane) {
+        if (d.lane && model.RenderFlags().documentDirty && !d.playing) {
             // A change asked of the lane at once (RenderAgain) left the scene for picking to now.
-            if (model.RenderFlags().documentDirty && !d.playing)
-                model.HandOverToGlaro();
-            // Handing over may have made the render context current behind Qt's back.
+            model.HandOverToGlaro();
+            // Handing over may have made the render context current behind Qt's back. Only then:
+            // releasing and taking the pane's context again flushes it and makes the window
+            // system look at its surface, in every paint of playback.
             widget->doneCurrent();
             widget->makeCurrent();
         }

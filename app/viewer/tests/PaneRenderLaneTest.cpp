@@ -825,6 +825,40 @@ TEST_F(LanePlayback, PaintsSlowerThanTheFramesPaintEveryPictureTakenAndTheLaneRe
     EXPECT_LE(rendered, (to - from - 10) * 2 / 3) << "of " << to - from - 10 << " frames the clock passed";
 }
 
+// The program's thread busy between a take and its paint (90 ms, more than two frame periods at
+// 25 fps) while paints otherwise keep up: the picture taken is painted before a newer one replaces
+// it, however far the clock went on meanwhile.
+TEST_F(LanePlayback, ABusyMomentBeforeAPaintNeverLeavesAPictureTakenAndUnpainted) {
+    QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return vimra->Playback()->CurrentPlaybackVideoFrame() >= 5; }, 8000));
+    const std::size_t before = pane->Scene()->LanePictures().size();
+    int busyMoments = 0;
+    int nextBusyAt = 0;
+    // Each busy moment comes once the pictures after the last one have let the paints' running
+    // mean come down again.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+        if (busyMoments == 6 || pictures.back().drawn || pictures.back().frame < nextBusyAt)
+            return;
+        QThread::msleep(90);
+        // The poll comes before the paint.
+        pane->Scene()->SlotPlaybackUpdate();
+        ++busyMoments;
+        nextBusyAt = pictures.back().frame + 12;
+    });
+    watch.start(1);
+    WaitWhilePlaying([&] { return busyMoments == 6; }, 12000);
+    watch.stop();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_EQ(busyMoments, 6) << "the clip ended first";
+    WaitWhilePlaying([&] { return pane->Scene()->LanePictures().back().drawn; }, 1000);
+    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+    for (std::size_t i = before; i < pictures.size(); ++i)
+        EXPECT_TRUE(pictures[i].drawn) << "frame " << pictures[i].frame << " was taken and never painted";
+}
+
 // A lane of the test's own playing from frame 0 with its queue full (frames 0, 1 and 2 finished),
 // then taken at the clock's frames of a row, without the lane's later pictures coming in between:
 // a picture one frame behind the clock is still shown before the clock's own, one further behind
