@@ -61,11 +61,15 @@ public:
                             RenderContext& context);
 
     // An opaque frame of packed rows uploaded with its rows reversed, into a texture of its exact size
-    // stored in the frame's byte order (only read).
+    // stored in the frame's byte order (only read). Where the layer's frame texture is kept, the
+    // picture it already holds is not uploaded again.
     CanvasPtr ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h, RenderContext& context);
     // A frame of packed rows uploaded and drawn flipped into destination.
     void DrawPackedFrame(const std::uint8_t* pixels, int w, int h, const CanvasPtr& destination,
                          RenderContext& context);
+    // Whether the layer's last frame texture is kept from one render to the next
+    // (ResourceCacheManager::KeptFrameTexture).
+    bool KeepsFrameTexture(const RenderContext& context) const;
 
     // The size of the last decoded frame.
     std::int32_t frameWidth = 0;
