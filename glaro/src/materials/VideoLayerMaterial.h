@@ -37,7 +37,7 @@ public:
     // the stream carries alpha; 1 when the frame lies past the stream. A frame inside the stream that
     // the file does not give (the file is gone, its data ends early) throws SourceReadFailure in an
     // export and binds the offline card otherwise. The frame's texture goes back to the cache at
-    // the end.
+    // the end, unless the layer keeps it for its next render (KeepsFrameTexture).
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                float scale, const LightList& lights,
