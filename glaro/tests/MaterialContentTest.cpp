@@ -426,9 +426,14 @@ TEST_F(ContentTest, VideoFramesAreDrawnUprightIntoTheSourcePremultipliedWhenThey
     struct Case {
         int bits;
         glaro::testing::Rgba8 body;
+        bool exporting;
     };
-    for (const Case& c : {Case{32, {0, 0, 100, 128}}, Case{24, {0, 0, 200, 128}}}) {
-        SCOPED_TRACE(c.bits);
+    // An export's frames are new each time: its frame texture is not kept. The export comes last, so
+    // that the viewer's kept textures cannot pass for a free one.
+    for (const Case& c : {Case{32, {0, 0, 100, 128}, false}, Case{24, {0, 0, 200, 128}, false},
+                          Case{24, {0, 0, 200, 128}, true}}) {
+        SCOPED_TRACE(testing::Message() << c.bits << (c.exporting ? " in an export" : ""));
+        renderer->exportMode = c.exporting;
         auto frames = std::make_shared<FakeFrames>();
         frames->bits = c.bits;
         const auto material = VideoMaterial(frames, 2);
@@ -446,14 +451,16 @@ TEST_F(ContentTest, VideoFramesAreDrawnUprightIntoTheSourcePremultipliedWhenThey
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
         EXPECT_EQ(GLuint(bound), pingPong.FrameBuffer()->Id());
-        // The frame's texture is free again in the texture cache.
+        // In an export the frame's texture is free again in the texture cache; in the viewer it is
+        // kept for the layer's next render of the same picture.
         bool freeFrameTexture = false;
         for (const auto& entry : renderer->resourceCaches->Textures().Entries())
             if (entry.resource && entry.resource->Width() >= 8 && entry.resource->Height() >= 4 &&
                 entry.resource.use_count() == 1 && entry.resource != source->Texture())
                 freeFrameTexture = true;
-        EXPECT_TRUE(freeFrameTexture);
+        EXPECT_EQ(freeFrameTexture, c.exporting);
     }
+    renderer->exportMode = false;
 }
 
 TEST_F(ContentTest, AFrameOfAMovieFileIsDrawnUpright) {

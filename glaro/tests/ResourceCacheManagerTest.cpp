@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,84 @@ TEST_F(TextureCacheOnGl, AnOnlyReadFrameTextureIsStoredInItsPixelsOrderAndServes
         manager.CreateFrameTexture(2, 2, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data(), 1, true);
     EXPECT_NE(again->Id(), ordinaryName) << "an only-read frame does not get the ordinary texture";
     EXPECT_TRUE(again->StoredInPixelOrder());
+}
+
+// A kept frame texture serves only the very picture it was made of; the frame comes in the same
+// buffer each time, as a reader's does.
+TEST_F(TextureCacheOnGl, AKeptFrameTextureServesOnlyTheSamePictureOfItsOwner) {
+    std::vector<std::uint8_t> frame(2 * 2 * 4, 0);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = std::uint8_t(10 + i);
+    int uploads = 0;
+    const auto take = [&](const kcore::KtID& owner, int w, int h, GLint format, bool reversed) {
+        return manager.KeptFrameTexture(owner, w, h, format, reversed, frame.data(), [&] {
+            ++uploads;
+            return manager.CreateFrameTexture(w, h, format, GL_BGRA, GL_UNSIGNED_BYTE, frame.data(), 1, true);
+        });
+    };
+    const kcore::KtID layer = kcore::KtID::Generate();
+    const KtTexturePtr first = take(layer, 2, 2, GL_RGBA, true);
+    ASSERT_EQ(uploads, 1);
+    EXPECT_EQ(take(layer, 2, 2, GL_RGBA, true), first) << "the same picture again";
+    EXPECT_EQ(uploads, 1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int w, h;
+        GLint format;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"one byte of the picture changed in its buffer", [&] { frame[13] ^= 1; }, 2, 2, GL_RGBA, true},
+        {"fewer rows of the same bytes", [] {}, 2, 1, GL_RGBA, true},
+        {"another texture format", [] {}, 2, 1, GL_RGBA16F_ARB, true},
+        {"rows in the other order", [] {}, 2, 1, GL_RGBA16F_ARB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = uploads;
+        c.change();
+        const KtTexturePtr changed = take(layer, c.w, c.h, c.format, c.reversed);
+        EXPECT_EQ(uploads, before + 1);
+        EXPECT_EQ(changed->Width(), c.w);
+        EXPECT_EQ(take(layer, c.w, c.h, c.format, c.reversed), changed) << "and that one is kept";
+        EXPECT_EQ(uploads, before + 1);
+    }
+    const auto image = glaro::testing::ReadTexture(*take(layer, 2, 2, GL_RGBA, true));
+    EXPECT_EQ(image.At(1, 1)[1], frame[13]) << "the changed picture, uploaded";
+}
+
+TEST_F(TextureCacheOnGl, KeptFrameTexturesAreBoundedAndGoWithAPurge) {
+    const std::vector<std::uint8_t> frame(4 * 4, 77);
+    int uploads = 0;
+    const auto take = [&](const kcore::KtID& owner) {
+        return manager.KeptFrameTexture(owner, 2, 2, GL_RGBA, true, frame.data(), [&] {
+            ++uploads;
+            return manager.CreateFrameTexture(2, 2, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, frame.data(), 1,
+                                              true);
+        });
+    };
+    std::vector<kcore::KtID> owners;
+    for (std::size_t i = 0; i <= ResourceCacheManager::kKeptFrames; ++i)
+        owners.push_back(kcore::KtID::Generate());
+    // Each owner keeps its own picture, though the bytes are alike.
+    for (std::size_t i = 0; i < ResourceCacheManager::kKeptFrames; ++i)
+        take(owners[i]);
+    take(owners[0]);
+    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames));
+    // One owner more: the one used longest ago (the second) gives way, the first stays.
+    take(owners.back());
+    take(owners[0]);
+    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames) + 1);
+    take(owners[1]);
+    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames) + 2);
+
+    const GLuint name = take(owners[1])->Id();
+    manager.Purge();
+    EXPECT_FALSE(glIsTexture(name)) << "the purge deletes the kept texture";
+    take(owners[1]);
+    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames) + 3);
 }
 
 TEST_F(TextureCacheOnGl, TheTableKeepsRegisteredTexturesUntilReleasedByName) {

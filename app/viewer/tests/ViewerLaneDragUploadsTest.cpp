@@ -1,7 +1,7 @@
 // A value dragged over a video clip, with the pane on its render lane: the clip's picture is decoded
-// once, for the first picture, and never again while only an effect's value changes, as the Blur
-// radius does at each step of a drag; the lane sends GL no more than that picture per step. Each
-// step still gives a new picture.
+// once, for the first picture, and neither decoded nor sent to GL again while only an effect's
+// value changes, as the Blur radius does at each step of a drag. Each step still gives a new
+// picture, and another frame of the clip is sent and shown.
 
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
@@ -43,10 +43,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -160,6 +163,35 @@ protected:
             8000);
     }
 
+    // Whether the pane comes to have drawn the lane's picture of that frame.
+    bool Drawn(int frame) const {
+        return kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pictures.empty() && pictures.back().frame == frame && pictures.back().drawn;
+            },
+            8000);
+    }
+    QImage Shown() const {
+        return static_cast<QOpenGLWidget*>(pane->Widget()->viewport())
+            ->grabFramebuffer()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // The largest difference of one channel between two pictures of one size.
+    static int Difference(const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return 255;
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        return largest;
+    }
+
     std::shared_ptr<common::OxelDocument> document;
     std::shared_ptr<project::AbstractPluginManager> previousPlugins;
     project::ProjectPtr project = project::Project::Create(nullptr);
@@ -197,12 +229,33 @@ TEST_F(LaneDragOverVideo, TheClipIsDecodedOnceAndNotAgainAtAnyStepOfTheBlurRadiu
                                      common::DataFieldNone, 1);
         ASSERT_TRUE(Idle(finished + 1)) << "the step gives a new picture";
         EXPECT_EQ(codec::PictureReaderTotals().decoded, decodedBefore) << "the clip is not decoded again";
-        // The engine keeps no texture of a video frame from one render to the next: each render
-        // sends the decoded picture to GL once. Nothing more may go per step.
-        EXPECT_LE(viewertest::LaneUploads(), std::uint64_t(step))
-            << "at most the clip's picture, once a render";
+        EXPECT_EQ(viewertest::LaneUploads(), 0u) << "the clip's picture stays on GL from the first render";
     }
     EXPECT_EQ(boost::get<int>(blur->Properties().StaticValue("radius")), 2 * kSteps);
+}
+
+TEST_F(LaneDragOverVideo, AnotherFrameOfTheClipIsSentAndShownAndTheFirstAgainOnItsReturn) {
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    ASSERT_TRUE(Idle(1));
+    ASSERT_TRUE(Drawn(0));
+    const QImage first = Shown();
+    viewertest::StartLaneUploadCount();
+
+    // The test pattern moves from frame to frame: a picture kept for the first frame would show
+    // through at the twelfth.
+    const auto showFrame = [&](int frame) {
+        const std::uint64_t finished = lane.RendersFinished();
+        sequence->SetCurrentTimeIndicator(frame);
+        model->NotifyDataChanged(common::DataTypeSequence, sequence->ID(), common::DataFieldSequenceCti, 1,
+                                 QVariant());
+        return Idle(finished + 1) && Drawn(frame);
+    };
+    ASSERT_TRUE(showFrame(12));
+    EXPECT_GE(viewertest::LaneUploads(), 1u) << "the new frame goes to GL";
+    EXPECT_GT(Difference(Shown(), first), 8) << "the pane shows the twelfth frame, not the first";
+    ASSERT_TRUE(showFrame(0));
+    EXPECT_GE(viewertest::LaneUploads(), 2u) << "the first frame goes to GL again";
+    EXPECT_LE(Difference(Shown(), first), 2) << "the pane shows the first frame again";
 }
 
 } // namespace

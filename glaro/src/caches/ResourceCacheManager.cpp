@@ -2,6 +2,9 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace oxel::glaro::lib {
 
 using namespace kcore::gl;
@@ -46,6 +49,41 @@ KtTexturePtr ResourceCacheManager::CreateFrameTexture(std::int32_t width, std::i
     return texture;
 }
 
+KtTexturePtr ResourceCacheManager::KeptFrameTexture(const kcore::KtID& owner, std::int32_t width,
+                                                    std::int32_t height, std::int32_t internalFormat,
+                                                    bool reversedRows, const std::uint8_t* pixels,
+                                                    const std::function<KtTexturePtr()>& upload) {
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    auto kept = std::find_if(keptFrames_.begin(), keptFrames_.end(),
+                             [&](const KeptFrame& frame) { return frame.owner == owner; });
+    if (kept != keptFrames_.end()) {
+        // Used now: it goes last, where the one to give way is never looked for.
+        std::rotate(kept, kept + 1, keptFrames_.end());
+        kept = keptFrames_.end() - 1;
+        if (kept->texture && kept->width == width && kept->height == height &&
+            kept->internalFormat == internalFormat && kept->reversedRows == reversedRows &&
+            kept->bytes.size() == bytes && std::memcmp(kept->bytes.data(), pixels, bytes) == 0)
+            return kept->texture;
+        // Given back before the upload, so that the cache may hand the same texture out again.
+        kept->texture.reset();
+    } else {
+        if (keptFrames_.size() >= kKeptFrames)
+            keptFrames_.erase(keptFrames_.begin());
+        keptFrames_.push_back(KeptFrame{owner, 0, 0, 0, false, {}, nullptr});
+        kept = keptFrames_.end() - 1;
+    }
+    // A failed upload leaves nothing kept that could pass for the picture.
+    kept->bytes.clear();
+    KtTexturePtr texture = upload();
+    kept->width = width;
+    kept->height = height;
+    kept->internalFormat = internalFormat;
+    kept->reversedRows = reversedRows;
+    kept->bytes.assign(pixels, pixels + bytes);
+    kept->texture = texture;
+    return texture;
+}
+
 KtTexturePtr ResourceCacheManager::TakeLightMap(std::int32_t width, std::int32_t height,
                                                 std::int32_t internalFormat) {
     const KtTextureProxy request = TextureRequest(width, height, internalFormat, GL_RGBA, GL_UNSIGNED_BYTE);
@@ -63,6 +101,7 @@ void ResourceCacheManager::KeepLightMap(KtTexturePtr texture) {
 
 void ResourceCacheManager::Purge() {
     lightMap_.reset();
+    keptFrames_.clear();
     textureCache_->ReleaseEntries();
     renderBufferCache_->ReleaseEntries();
     textureTable_.clear();

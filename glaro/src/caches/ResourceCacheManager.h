@@ -7,7 +7,11 @@
 #include <gl/KtResourceCache.h>
 #include <glaro/gl/KtTexture.h>
 
+#include <kcore/KtID.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +51,19 @@ public:
                                                std::int32_t internalFormat, std::uint32_t format,
                                                std::uint32_t type, const void* pixels,
                                                std::int32_t exactSize = 0, bool onlyRead = false);
+
+    // The frame texture of owner (a layer) kept from its last upload, when the picture given is that
+    // one again: the same size, texture format and row order, and the same bytes (rows of
+    // width x 4 bytes, top row first, as decoded). Otherwise upload makes the texture, which is then
+    // kept in place of the owner's last. The bytes are compared, not where they lie: the buffers a
+    // frame is read into are reused for the next, and a reader opened again or a file replaced on
+    // disk gives other bytes for the same frame number. The texture must only ever be read. At most
+    // kKeptFrames owners keep one each, the one used longest ago giving way; Purge drops them all.
+    kcore::gl::KtTexturePtr KeptFrameTexture(const kcore::KtID& owner, std::int32_t width,
+                                             std::int32_t height, std::int32_t internalFormat,
+                                             bool reversedRows, const std::uint8_t* pixels,
+                                             const std::function<kcore::gl::KtTexturePtr()>& upload);
+    static constexpr std::size_t kKeptFrames = 4;
 
     // Enters the texture under its GL name unless the name is there already.
     void RegisterTexture(const kcore::gl::KtTexturePtr& texture);
@@ -91,6 +108,18 @@ private:
     std::unordered_map<std::uint32_t, kcore::gl::KtTexturePtr> textureTable_;
     kcore::gl::KtFrameBufferPtr uploadFrameBuffer_;
     kcore::gl::KtTexturePtr lightMap_;
+
+    struct KeptFrame {
+        kcore::KtID owner;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t internalFormat = 0;
+        bool reversedRows = false;
+        std::vector<std::uint8_t> bytes;
+        kcore::gl::KtTexturePtr texture;
+    };
+    // Most recently used last.
+    std::vector<KeptFrame> keptFrames_;
 };
 
 // Makes `count` render buffers through the cache (exact 0) and appends them to `target`; nothing

@@ -188,21 +188,35 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
 
 CanvasPtr VideoLayerMaterial::ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h,
                                                   RenderContext& context) {
-    const std::size_t row = std::size_t(w) * 4;
-    const std::size_t bytes = row * std::size_t(h);
-    ByteBuffer& reversed = context.flippedFrameBuffer;
-    if (reversed.size < bytes) {
-        reversed.bytes.reset(new std::uint8_t[bytes]);
-        reversed.size = std::uint32_t(bytes);
-    }
-    for (std::int32_t y = 0; y < h; ++y)
-        std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row, row);
-    // Stored in the frame's own byte order: a frame bound from outside the ping-pong is only ever
-    // read (a transition side it stands in for gets its own canvas back before anything draws), and
-    // the rasteriser then copies the rows without reordering every pixel.
-    return std::make_shared<Canvas>(context.resourceCaches->CreateFrameTexture(
-        w, h, context.pingPong->Source()->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE,
-        reversed.bytes.get(), 1, true));
+    const std::int32_t internalFormat = context.pingPong->Source()->Texture()->InternalFormat();
+    const auto upload = [&] {
+        const std::size_t row = std::size_t(w) * 4;
+        const std::size_t bytes = row * std::size_t(h);
+        ByteBuffer& reversed = context.flippedFrameBuffer;
+        if (reversed.size < bytes) {
+            reversed.bytes.reset(new std::uint8_t[bytes]);
+            reversed.size = std::uint32_t(bytes);
+        }
+        for (std::int32_t y = 0; y < h; ++y)
+            std::memcpy(reversed.bytes.get() + std::size_t(h - 1 - y) * row, pixels + std::size_t(y) * row,
+                        row);
+        // Stored in the frame's own byte order: a frame bound from outside the ping-pong is only
+        // ever read (a transition side it stands in for gets its own canvas back before anything
+        // draws), and the rasteriser then copies the rows without reordering every pixel.
+        return context.resourceCaches->CreateFrameTexture(w, h, internalFormat, GL_BGRA, GL_UNSIGNED_BYTE,
+                                                          reversed.bytes.get(), 1, true);
+    };
+    if (!KeepsFrameTexture(context))
+        return std::make_shared<Canvas>(upload());
+    return std::make_shared<Canvas>(
+        context.resourceCaches->KeptFrameTexture(layerId, w, h, internalFormat, true, pixels, upload));
+}
+
+bool VideoLayerMaterial::KeepsFrameTexture(const RenderContext& context) const {
+    // A still of the viewer is rendered again whenever anything changes, an effect's value
+    // included, over the same decoded picture. Playback and exports show a new frame each time:
+    // comparing it with the last would only cost them.
+    return !context.exportMode && !context.playbackMode && !layerId.IsNull();
 }
 
 void VideoLayerMaterial::DrawPackedFrame(const std::uint8_t* pixels, int w, int h,
@@ -211,8 +225,15 @@ void VideoLayerMaterial::DrawPackedFrame(const std::uint8_t* pixels, int w, int 
     // Of the frame's exact size too: a filtered draw of it samples at coordinates rounded by the
     // texture's size, which would otherwise depend on what the cache had free. It is only read by
     // the draw below, so it is stored in the frame's own byte order.
-    const auto frameCanvas = std::make_shared<Canvas>(context.resourceCaches->CreateFrameTexture(
-        w, h, destination->Texture()->InternalFormat(), GL_BGRA, GL_UNSIGNED_BYTE, pixels, 1, true));
+    const std::int32_t internalFormat = destination->Texture()->InternalFormat();
+    const auto upload = [&] {
+        return context.resourceCaches->CreateFrameTexture(w, h, internalFormat, GL_BGRA, GL_UNSIGNED_BYTE,
+                                                          pixels, 1, true);
+    };
+    const auto frameCanvas = std::make_shared<Canvas>(
+        KeepsFrameTexture(context)
+            ? context.resourceCaches->KeptFrameTexture(layerId, w, h, internalFormat, false, pixels, upload)
+            : upload());
     frameCanvas->SetDimensions(w, h, 3);
     frameCanvas->SetRequestedSize(width, height);
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

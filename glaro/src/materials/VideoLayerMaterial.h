@@ -37,7 +37,7 @@ public:
     // the stream carries alpha; 1 when the frame lies past the stream. A frame inside the stream that
     // the file does not give (the file is gone, its data ends early) throws SourceReadFailure in an
     // export and binds the offline card otherwise. The frame's texture goes back to the cache at
-    // the end.
+    // the end, unless the layer keeps it for its next render (KeepsFrameTexture).
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                float scale, const LightList& lights,
@@ -61,11 +61,15 @@ public:
                             RenderContext& context);
 
     // An opaque frame of packed rows uploaded with its rows reversed, into a texture of its exact size
-    // stored in the frame's byte order (only read).
+    // stored in the frame's byte order (only read). Where the layer's frame texture is kept, the
+    // picture it already holds is not uploaded again.
     CanvasPtr ReversedFrameCanvas(const std::uint8_t* pixels, int w, int h, RenderContext& context);
     // A frame of packed rows uploaded and drawn flipped into destination.
     void DrawPackedFrame(const std::uint8_t* pixels, int w, int h, const CanvasPtr& destination,
                          RenderContext& context);
+    // Whether the layer's last frame texture is kept from one render to the next
+    // (ResourceCacheManager::KeptFrameTexture).
+    bool KeepsFrameTexture(const RenderContext& context) const;
 
     // The size of the last decoded frame.
     std::int32_t frameWidth = 0;
