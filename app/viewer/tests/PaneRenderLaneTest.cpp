@@ -12,6 +12,7 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
+#include "ClipInViewer.h"
 #include "PanelShot.h"
 #include "TreeTestKit.h"
 
@@ -520,7 +521,7 @@ constexpr int kFrames = 125;
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
-class LanePlayback : public ::testing::Test {
+class LanePlayback : public ::testing::Test, protected viewertest::ClipInViewer {
 protected:
     static void SetUpTestSuite() {
         clipFolder = new QTemporaryDir;
@@ -539,58 +540,13 @@ protected:
 
     void SetUp() override {
         qputenv("LORVEX_VIEWER_LANE", "1");
-        document = common::OxelApplication::Instance()->GetDocument();
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        project->SetSequence(sequence);
-        document->SetProject(project);
-        media = project->Media().CreateMediaAsset(
-            clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
-        ASSERT_EQ(media->MediaFileStatus(), 0);
-        project->Assets().AddAsset(media);
-        picture = project::VisualObject::Create(media, sequence);
-        sound = project::AudioObject::Create(media, sequence);
-        picture->SetLinkedObjectID(sound->ID());
-        sound->SetLinkedObjectID(picture->ID());
-        apptest::UseEngine(document, project);
-        std::string error;
-        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
-        ASSERT_NE(vimra, nullptr) << error;
-        model = std::make_shared<sequence::SequenceModel>(document);
-        model->Refresh();
-        common::CommandProcessor::Instance().Push(
-            new sequence::InsertObjectCmd(model, sequence->VideoTracks()[0], picture, 0, kFrames));
-        common::CommandProcessor::Instance().Push(
-            new sequence::InsertObjectCmd(model, sequence->AudioTracks()[0], sound, 0, kFrames));
-        window = std::make_unique<QWidget>();
-        window->resize(400, 300);
-        auto* layout = new QGridLayout(window.get());
-        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
-        layout->addWidget(viewer);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        viewer->SetSequence(model);
-        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
-        pane = viewer->Controller()->Panes().front();
+        ASSERT_NO_FATAL_FAILURE(PutClip(clipFolder->filePath(QStringLiteral("clip.mp4")), kFrames, true));
+        ASSERT_NO_FATAL_FAILURE(ShowViewer());
         ASSERT_TRUE(kittest::WaitFor([&] { return !pane->Scene()->LanePictures().empty(); }, 8000));
         // The strip takes a press of Play only after its first half second.
         QTest::qWait(600);
     }
-    void TearDown() override {
-        SaveOnFailure(window.get());
-        if (viewer)
-            viewer->StopPlayback();
-        window.reset();
-        QTest::qWait(10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        common::CommandProcessor::Instance().GetUndoStack()->clear();
-        model.reset();
-        if (vimra) {
-            vimra->ShutdownCache();
-            document->SetVimra(nullptr);
-        }
-        document->SetProject(nullptr);
-    }
+    void TearDown() override { PutAway(QStringLiteral("viewer-lane-") + TestName()); }
     static bool WaitWhilePlaying(const std::function<bool()>& done, int milliseconds) {
         QTimer look;
         look.start(20);
@@ -600,20 +556,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return done();
     }
-
-    std::shared_ptr<common::OxelDocument> document;
-    project::ProjectPtr project = project::Project::Create(nullptr);
-    project::EditorSequencePtr sequence =
-        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, kFrames);
-    project::MediaAssetPtr media;
-    project::VisualObjectPtr picture;
-    project::AudioObjectPtr sound;
-    sequence::SequenceModelPtr model;
-    QTemporaryDir folder;
-    std::shared_ptr<vimra::Vimra> vimra;
-    std::unique_ptr<QWidget> window;
-    ViewerPanelWidget* viewer = nullptr;
-    ViewPtr pane;
 
     static QTemporaryDir* clipFolder;
 };

@@ -10,6 +10,8 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
+#include "ClipInViewer.h"
+
 #include <sequence/ObjectCommands.h>
 #include <sequence/SequenceModel.h>
 
@@ -65,7 +67,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 constexpr int kBits = 7;
 
-class SequencePlayback : public ::testing::Test {
+class SequencePlayback : public ::testing::Test, protected viewertest::ClipInViewer {
 protected:
     static void SetUpTestSuite() {
         clipFolder = new QTemporaryDir;
@@ -110,65 +112,8 @@ protected:
     }
 
     void SetUp() override {
-        document = common::OxelApplication::Instance()->GetDocument();
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        project->SetSequence(sequence);
-        document->SetProject(project);
-        media = project->Media().CreateMediaAsset(
-            clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
-        ASSERT_EQ(media->MediaFileStatus(), 0);
-        project->Assets().AddAsset(media);
-        picture = project::VisualObject::Create(media, sequence);
-        sound = project::AudioObject::Create(media, sequence);
-        picture->SetLinkedObjectID(sound->ID());
-        sound->SetLinkedObjectID(picture->ID());
-        apptest::UseEngine(document, project);
-        std::string error;
-        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
-        ASSERT_NE(vimra, nullptr) << error;
-        model = std::make_shared<sequence::SequenceModel>(document);
-        model->Refresh();
-        common::CommandProcessor::Instance().Push(
-            new sequence::InsertObjectCmd(model, sequence->VideoTracks()[0], picture, 0, kFrames));
-        common::CommandProcessor::Instance().Push(
-            new sequence::InsertObjectCmd(model, sequence->AudioTracks()[0], sound, 0, kFrames));
+        ASSERT_NO_FATAL_FAILURE(PutClip(clipFolder->filePath(QStringLiteral("clip.mp4")), kFrames, true));
         ASSERT_NO_FATAL_FAILURE(ShowViewer());
-    }
-    void TearDown() override {
-        if (HasFailure() && window) {
-            const QString file = QDir::temp().filePath(
-                QStringLiteral("viewer-%1.png")
-                    .arg(QString::fromLatin1(
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name())));
-            window->grab().save(file);
-            std::cerr << "screenshot: " << file.toStdString() << "\n";
-        }
-        if (viewer)
-            viewer->StopPlayback();
-        window.reset();
-        QTest::qWait(10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        common::CommandProcessor::Instance().GetUndoStack()->clear();
-        model.reset();
-        if (vimra) {
-            vimra->ShutdownCache();
-            document->SetVimra(nullptr);
-        }
-        document->SetProject(nullptr);
-    }
-
-    void ShowViewer() {
-        window = std::make_unique<QWidget>();
-        window->resize(400, 300);
-        auto* layout = new QGridLayout(window.get());
-        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
-        layout->addWidget(viewer);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        viewer->SetSequence(model);
-        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
-        pane = viewer->Controller()->Panes().front();
         ASSERT_TRUE(kittest::WaitFor(
             [&] {
                 const int* size = pane->Scene()->ViewModel()->ViewportSize();
@@ -180,6 +125,8 @@ protected:
         // The strip takes a press of Play only after its first half second.
         QTest::qWait(600);
     }
+    void TearDown() override { PutAway(QStringLiteral("viewer-") + TestName()); }
+
     // Waits while the clip plays as the program's own event loop runs, straight from one event to
     // the next. QTest's waits sleep 10 ms between passes of the loop: the poll that finds a new
     // frame asks for its paint, which then waits out one sleep before it begins, and the next poll
@@ -235,20 +182,6 @@ protected:
         }
         return frame;
     }
-
-    std::shared_ptr<common::OxelDocument> document;
-    project::ProjectPtr project = project::Project::Create(nullptr);
-    project::EditorSequencePtr sequence =
-        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, kFrames);
-    project::MediaAssetPtr media;
-    project::VisualObjectPtr picture;
-    project::AudioObjectPtr sound;
-    sequence::SequenceModelPtr model;
-    QTemporaryDir folder;
-    std::shared_ptr<vimra::Vimra> vimra;
-    std::unique_ptr<QWidget> window;
-    ViewerPanelWidget* viewer = nullptr;
-    ViewPtr pane;
 
     static QTemporaryDir* clipFolder;
 };

@@ -9,6 +9,7 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
+#include "ClipInViewer.h"
 #include "LaneUploadCount.h"
 
 #include <sequence/ObjectCommands.h>
@@ -62,7 +63,7 @@ using namespace oxel::ui::viewer;
 constexpr int kFrames = 25;
 constexpr int kSteps = 10;
 
-class LaneDragOverVideo : public ::testing::Test {
+class LaneDragOverVideo : public ::testing::Test, protected viewertest::ClipInViewer {
 protected:
     static void SetUpTestSuite() {
         clipFolder = new QTemporaryDir;
@@ -88,56 +89,18 @@ protected:
                 blur = project::EffectInstance::Create(plugin);
         ASSERT_NE(blur, nullptr) << "the Blur module is built beside the program";
 
-        sequence->Settings().SetWidth(320);
-        sequence->Settings().SetHeight(180);
-        project->SetSequence(sequence);
-        document->SetProject(project);
-        media = project->Media().CreateMediaAsset(
-            clipFolder->filePath(QStringLiteral("clip.mp4")).toStdWString());
-        ASSERT_EQ(media->MediaFileStatus(), 0);
-        project->Assets().AddAsset(media);
-        clip = project::VisualObject::Create(media, sequence);
-        blur->SetParent(clip->ID(), sequence->ID());
-        clip->AddEffect(blur);
-        apptest::UseEngine(document, project);
-        std::string error;
-        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
-        ASSERT_NE(vimra, nullptr) << error;
-        model = std::make_shared<sequence::SequenceModel>(document);
-        model->Refresh();
-        common::CommandProcessor::Instance().Push(
-            new sequence::InsertObjectCmd(model, sequence->VideoTracks()[0], clip, 0, kFrames));
-
-        window = std::make_unique<QWidget>();
-        window->resize(400, 300);
-        auto* layout = new QGridLayout(window.get());
-        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
-        layout->addWidget(viewer);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        viewer->SetSequence(model);
-        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
-        pane = viewer->Controller()->Panes().front();
+        ASSERT_NO_FATAL_FAILURE(PutClip(clipFolder->filePath(QStringLiteral("clip.mp4")), kFrames, false,
+                                        [&](const project::VisualObjectPtr& clip) {
+                                            blur->SetParent(clip->ID(), sequence->ID());
+                                            clip->AddEffect(blur);
+                                        }));
+        ASSERT_NO_FATAL_FAILURE(ShowViewer());
         ASSERT_TRUE(kittest::WaitFor([&] { return !pane->Scene()->LanePictures().empty(); }, 8000));
         ASSERT_TRUE(pane->Scene()->RenderLane() != nullptr) << "the pane renders on its lane";
     }
     void TearDown() override {
         viewertest::StopLaneUploadCount();
-        if (::testing::Test::HasFailure() && window) {
-            const QString file = QDir::temp().filePath(QStringLiteral("viewer-lane-drag-uploads.png"));
-            window->grab().save(file);
-            std::cerr << "screenshot: " << file.toStdString() << "\n";
-        }
-        window.reset();
-        QTest::qWait(10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        common::CommandProcessor::Instance().GetUndoStack()->clear();
-        model.reset();
-        if (vimra) {
-            vimra->ShutdownCache();
-            document->SetVimra(nullptr);
-        }
-        document->SetProject(nullptr);
+        PutAway(QStringLiteral("viewer-lane-drag-uploads"));
         document->SetPluginManager(previousPlugins);
     }
 
@@ -192,20 +155,8 @@ protected:
         return largest;
     }
 
-    std::shared_ptr<common::OxelDocument> document;
     std::shared_ptr<project::AbstractPluginManager> previousPlugins;
-    project::ProjectPtr project = project::Project::Create(nullptr);
-    project::EditorSequencePtr sequence =
-        project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, kFrames);
-    project::MediaAssetPtr media;
-    project::VisualObjectPtr clip;
     project::EffectInstancePtr blur;
-    sequence::SequenceModelPtr model;
-    QTemporaryDir folder;
-    std::shared_ptr<vimra::Vimra> vimra;
-    std::unique_ptr<QWidget> window;
-    ViewerPanelWidget* viewer = nullptr;
-    ViewPtr pane;
 
     static QTemporaryDir* clipFolder;
 };

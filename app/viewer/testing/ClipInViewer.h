@@ -1,0 +1,140 @@
+#pragma once
+// A small sequence holding one movie clip, in a viewer panel of its own window, over the real
+// render and playback engines: what the viewer's pane, lane and playback tests stand on.
+
+#include <viewer/GraphicsScene.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
+
+#include <sequence/ObjectCommands.h>
+#include <sequence/SequenceModel.h>
+
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/model/CommandProcessor.h>
+
+#include <project/AudioObject.h>
+#include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
+#include <project/Project.h>
+#include <project/SequenceTracks.h>
+#include <project/VisualObject.h>
+#include <vimra/Vimra.h>
+
+#include <PlaybackClock.h>
+#include <RenderEngine.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <QWidget>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace viewertest {
+
+using namespace oxel;
+using namespace oxel::ui;
+
+struct ClipInViewer {
+    // The clip's picture (and, with sound, its linked sound) put on the sequence's first tracks for
+    // frames frames, as the program's own insert does. Dress sees the picture before the engines
+    // are pointed at the project. A failure fails the calling test.
+    void PutClip(const QString& file, int frames, bool withSound,
+                 const std::function<void(const project::VisualObjectPtr&)>& dress = {}) {
+        document = common::OxelApplication::Instance()->GetDocument();
+        sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, frames);
+        sequence->Settings().SetWidth(320);
+        sequence->Settings().SetHeight(180);
+        project->SetSequence(sequence);
+        document->SetProject(project);
+        media = project->Media().CreateMediaAsset(file.toStdWString());
+        ASSERT_EQ(media->MediaFileStatus(), 0);
+        project->Assets().AddAsset(media);
+        picture = project::VisualObject::Create(media, sequence);
+        if (withSound) {
+            sound = project::AudioObject::Create(media, sequence);
+            picture->SetLinkedObjectID(sound->ID());
+            sound->SetLinkedObjectID(picture->ID());
+        }
+        if (dress)
+            dress(picture);
+        apptest::UseEngine(document, project);
+        std::string error;
+        vimra = apptest::UsePlaybackEngine(document, project, folder.path(), error);
+        ASSERT_NE(vimra, nullptr) << error;
+        model = std::make_shared<sequence::SequenceModel>(document);
+        model->Refresh();
+        common::CommandProcessor::Instance().Push(
+            new sequence::InsertObjectCmd(model, sequence->VideoTracks()[0], picture, 0, frames));
+        if (sound)
+            common::CommandProcessor::Instance().Push(
+                new sequence::InsertObjectCmd(model, sequence->AudioTracks()[0], sound, 0, frames));
+    }
+
+    // The viewer in a 400 x 300 window, showing the sequence, its first pane at hand.
+    void ShowViewer() {
+        window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        auto* layout = new QGridLayout(window.get());
+        viewer =
+            new viewer::ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        layout->addWidget(viewer);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        viewer->SetSequence(model);
+        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+        pane = viewer->Controller()->Panes().front();
+    }
+
+    // The window's picture beside the test's output when it failed, then everything put away, the
+    // playback engine's cache first: its threads read the project.
+    void PutAway(const QString& screenshotName) {
+        if (::testing::Test::HasFailure() && window) {
+            const QString file = QDir::temp().filePath(screenshotName + QStringLiteral(".png"));
+            window->grab().save(file);
+            std::cerr << "screenshot: " << file.toStdString() << "\n";
+        }
+        if (viewer)
+            viewer->StopPlayback();
+        window.reset();
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        model.reset();
+        if (vimra) {
+            vimra->ShutdownCache();
+            document->SetVimra(nullptr);
+        }
+        document->SetProject(nullptr);
+    }
+
+    static QString TestName() {
+        return QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    std::shared_ptr<common::OxelDocument> document;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::EditorSequencePtr sequence;
+    project::MediaAssetPtr media;
+    project::VisualObjectPtr picture;
+    project::AudioObjectPtr sound;
+    sequence::SequenceModelPtr model;
+    QTemporaryDir folder;
+    std::shared_ptr<vimra::Vimra> vimra;
+    std::unique_ptr<QWidget> window;
+    viewer::ViewerPanelWidget* viewer = nullptr;
+    viewer::ViewPtr pane;
+};
+
+} // namespace viewertest
