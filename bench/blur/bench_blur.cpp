@@ -246,38 +246,17 @@ void PassesBefore(benchmark::State& state) {
         FixtureSlot()->Bare(radius, Fixture::Passes::Before);
 }
 
-BENCHMARK(ThroughTheHost)
-    ->Arg(5)
-    ->Arg(20)
-    ->Arg(60)
-    ->Arg(200)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
-BENCHMARK(Bare)
-    ->Arg(5)
-    ->Arg(20)
-    ->Arg(60)
-    ->Arg(200)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
-BENCHMARK(HalfFloatRunningSums)
-    ->Arg(5)
-    ->Arg(20)
-    ->Arg(60)
-    ->Arg(200)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
-BENCHMARK(PassesBefore)
-    ->Arg(5)
-    ->Arg(20)
-    ->Arg(60)
-    ->Arg(200)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+// Every way of the blur at the same radii, timed alike.
+void AtTheRadii(benchmark::internal::Benchmark* b) {
+    for (const int radius : {5, 20, 60, 200})
+        b->Arg(radius);
+    b->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+}
+
+BENCHMARK(ThroughTheHost)->Apply(AtTheRadii);
+BENCHMARK(Bare)->Apply(AtTheRadii);
+BENCHMARK(HalfFloatRunningSums)->Apply(AtTheRadii);
+BENCHMARK(PassesBefore)->Apply(AtTheRadii);
 
 // ffmpeg's boxblur of radius r, 2 iterations, on every plane of `frames` copies of the picture.
 benchsupport::JobCost FfmpegBoxBlur(const std::string& input, int radius, int frames) {
