@@ -6,22 +6,17 @@
 //     reads, the working textures lent by the renderer, the records, the copy into the target). CPU
 //     is the whole process's (the rasteriser's threads included).
 //   The bare path builds the same programs once and runs the same framework pass routine on
-//     textures of its own in the packed form the module takes from an 8-bit source into an 8-bit
-//     target (the two textures of the sequence in half floats; the running sums' parts, their
-//     block sums and the texture the last pass's parts are copied into side by side in single
-//     precision, two results a channel), then the same gather straight into the target.
-//   HalfFloatRunningSums/R: the same running sums on half-float parts, one result a texel (the
-//     module's passes before they were packed, and still for other formats), and
-//   PassesBefore/R: the passes the module ran before the running sums (direct boxes reading two
-//     taps a fetch up to the switch radius, summed areas past it), for the figures before and
-//     after in one run.
+//     half-float textures of its own (the two of the sequence and the running sums' parts; the last
+//     pass's parts and the texture they are copied into side by side in the target's 8 bits, as the
+//     module's), then the same copy into the target.
+//   PassesBefore/R: the same frame through the passes the module ran before the running sums (direct
+//     boxes reading two taps a fetch up to the switch radius, summed areas past it), for the
+//     figures before and after in one run.
 //   Peers: for each radius, the pass census of one frame of the bare path and of the passes before
 //     (the module's own GL calls go through the module's own table, which the census cannot reach;
 //     it counts each draw as covering its whole target, so the running sums' draws, one part of the
 //     target each, read as more pixels than they shade), the picture through the host against the
-//     passes before and against the half-float running sums in code values of the 8-bit target
-//     (the largest difference, how many channel values moved, how many by more than one), then one
-//     line "blur r=R": ours through the
+//     passes before in code values of the 8-bit target, then one line "blur r=R": ours through the
 //     host per frame (wall, CPU) beside `ffmpeg -vf boxblur` of the same radius and iterations on
 //     every plane of the same picture (planar 8-bit RGB and alpha, so that no format conversion
 //     runs), per frame: the run over 26 frames less the run over one, over 25; ratio = our CPU per
@@ -115,7 +110,7 @@ struct Fixture {
     std::array<float, 16> clip = OrthoClip(float(kWidth), float(kHeight)), eye = IdentityMatrix();
     fw::EffectData programs;
     tagOxelTexture a = WorkingTexture(), b = WorkingTexture();
-    fw::RunningSumTargets parts, packedParts;
+    fw::RunningSumTargets parts;
 
     Fixture() {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
@@ -129,17 +124,6 @@ struct Fixture {
         parts.gathered = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH, GL_RGBA8);
         parts.rowBlocks = WorkingTexture(rowsW, rowsH);
         parts.columnBlocks = WorkingTexture(columnsW, columnsH);
-        // The packed form the module takes from an 8-bit source into an 8-bit target.
-        fw::RunningSumTargetSizes(kWidth, kHeight, rowsW, rowsH, columnsW, columnsH,
-                                  fw::kPackedRunningSumLines);
-        packedParts.packed = true;
-        for (int k = 0; k < fw::kRunningSumLines; ++k) {
-            packedParts.alongRows[k] = WorkingTexture(rowsW, rowsH, GL_RGBA32F);
-            packedParts.alongColumns[k] = WorkingTexture(columnsW, columnsH, GL_RGBA32F);
-        }
-        packedParts.gathered = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH, GL_RGBA32F);
-        packedParts.rowBlocks = WorkingTexture(rowsW, rowsH, GL_RGBA32F);
-        packedParts.columnBlocks = WorkingTexture(columnsW, columnsH, GL_RGBA32F);
         for (std::size_t i = 0; i < std::size(kRadii); ++i) {
             instances[i] = host.NewEffectInstance(blur);
             instances[i]->Properties().SetStaticValue("radius", kRadii[i]);
@@ -151,17 +135,14 @@ struct Fixture {
     ~Fixture() {
         glDeleteTextures(1, &a.name);
         glDeleteTextures(1, &b.name);
-        for (int k = 0; k < fw::kRunningSumLines; ++k)
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            glDeleteTextures(1, &parts.alongRows[k].name);
+            glDeleteTextures(1, &parts.alongColumns[k].name);
             glDeleteTextures(1, &parts.lastRows[k].name);
-        for (const fw::RunningSumTargets* set : {&parts, &packedParts}) {
-            for (int k = 0; k < fw::kRunningSumLines; ++k) {
-                glDeleteTextures(1, &set->alongRows[k].name);
-                glDeleteTextures(1, &set->alongColumns[k].name);
-            }
-            glDeleteTextures(1, &set->gathered.name);
-            glDeleteTextures(1, &set->rowBlocks.name);
-            glDeleteTextures(1, &set->columnBlocks.name);
         }
+        glDeleteTextures(1, &parts.gathered.name);
+        glDeleteTextures(1, &parts.rowBlocks.name);
+        glDeleteTextures(1, &parts.columnBlocks.name);
     }
 
     void ThroughTheHost(int which) {
@@ -174,13 +155,9 @@ struct Fixture {
         glFinish();
     }
 
-    // Packed: the module's passes. HalfFloat: the running sums on half-float parts, which the module
-    // ran before it packed them (and still runs for other formats). Before: the passes the module ran
-    // before it had the running sums (direct boxes with paired taps, summed areas past the switch).
-    // For the figures before and after and the pictures.
-    enum class Passes { Packed, HalfFloat, Before };
-    void Bare(int radius, Passes passes = Passes::Packed) {
-        const bool runningSums = passes != Passes::Before;
+    // runningSums false: the passes the module ran before it had the running sums (direct boxes
+    // with paired taps, summed areas past the switch), for the figures before and the picture.
+    void Bare(int radius, bool runningSums = true) {
         target.Bind();
         tagOxelTexture input = source.Record();
         tagOxelTexture output = target.Record();
@@ -197,8 +174,7 @@ struct Fixture {
         // Gathered straight into the target where the copy would read texel for texel, as the module does.
         fw::RunningSumOutput direct{&output, clip.data(), eye.data()};
         if (runningSums && fw::RunsRunningSums(state, quad, settings))
-            fw::BlurRunningSums(state, programs, quad, settings,
-                                passes == Passes::Packed ? packedParts : parts, "box-blur:RunningBoxes",
+            fw::BlurRunningSums(state, programs, quad, settings, parts, "box-blur:RunningBoxes",
                                 "box-blur:RunningGather", &direct);
         else
             fw::BlurByBoxes(state, programs, quad, settings);
@@ -234,29 +210,36 @@ void Bare(benchmark::State& state) {
         FixtureSlot()->Bare(radius);
 }
 
-void HalfFloatRunningSums(benchmark::State& state) {
-    const int radius = int(state.range(0));
-    for (auto _ : state)
-        FixtureSlot()->Bare(radius, Fixture::Passes::HalfFloat);
-}
-
 void PassesBefore(benchmark::State& state) {
     const int radius = int(state.range(0));
     for (auto _ : state)
-        FixtureSlot()->Bare(radius, Fixture::Passes::Before);
+        FixtureSlot()->Bare(radius, false);
 }
 
-// Every way of the blur at the same radii, timed alike.
-void AtTheRadii(benchmark::internal::Benchmark* b) {
-    for (const int radius : {5, 20, 60, 200})
-        b->Arg(radius);
-    b->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-}
-
-BENCHMARK(ThroughTheHost)->Apply(AtTheRadii);
-BENCHMARK(Bare)->Apply(AtTheRadii);
-BENCHMARK(HalfFloatRunningSums)->Apply(AtTheRadii);
-BENCHMARK(PassesBefore)->Apply(AtTheRadii);
+BENCHMARK(ThroughTheHost)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(Bare)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(PassesBefore)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 // ffmpeg's boxblur of radius r, 2 iterations, on every plane of `frames` copies of the picture.
 benchsupport::JobCost FfmpegBoxBlur(const std::string& input, int radius, int frames) {
@@ -289,28 +272,24 @@ void Peers(benchmark::State& state) {
             std::snprintf(title, sizeof title, "Blur r=%d, its passes run bare, 1920x1080", radius);
             benchsupport::PrintTimedPasses(title, 1, [&] { f.Bare(radius); });
             std::snprintf(title, sizeof title, "Blur r=%d, the passes before, 1920x1080", radius);
-            benchsupport::PrintTimedPasses(title, 1, [&] { f.Bare(radius, Fixture::Passes::Before); });
+            benchsupport::PrintTimedPasses(title, 1, [&] { f.Bare(radius, false); });
             // The picture against the passes before, in code values of the 8-bit target.
             f.ThroughTheHost(int(i));
             const ImageRGBAF ours = f.target.Read();
-            for (const bool runningSums : {false, true}) {
-                f.Bare(radius, runningSums ? Fixture::Passes::HalfFloat : Fixture::Passes::Before);
-                const ImageRGBAF before = f.target.Read();
-                float largest = 0.0f;
-                long over = 0, moved = 0;
-                for (int y = 0; y < kHeight; ++y)
-                    for (int x = 0; x < kWidth; ++x)
-                        for (int c = 0; c < 4; ++c) {
-                            const float d = std::fabs(ours.At(x, y)[c] - before.At(x, y)[c]) * 255.0f;
-                            largest = std::max(largest, d);
-                            over += d > 1.5f ? 1 : 0;
-                            moved += d > 0.5f ? 1 : 0;
-                        }
-                std::printf("blur r=%d picture against %s: largest difference %.0f code values, %ld channel "
-                            "values moved, %ld over one\n",
-                            radius, runningSums ? "the half-float running sums" : "the passes before",
-                            largest, moved, over);
-            }
+            f.Bare(radius, false);
+            const ImageRGBAF before = f.target.Read();
+            float largest = 0.0f;
+            long over = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        const float d = std::fabs(ours.At(x, y)[c] - before.At(x, y)[c]) * 255.0f;
+                        largest = std::max(largest, d);
+                        over += d > 1.5f ? 1 : 0;
+                    }
+            std::printf("blur r=%d picture against the passes before: largest difference %.0f code values, "
+                        "%ld channel values over one\n",
+                        radius, largest, over);
             constexpr int kOurs = 3;
             const double cpu = benchsupport::ProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();

@@ -194,19 +194,14 @@ struct RunningSumRun {
     fw::Quad quad;
     int pad;
 
-    // packed: the packed form from an 8-bit source, its textures in single precision and the gathered
-    // texture it needs.
-    RunningSumRun(const Pixels& pixels, int pad, std::int32_t partFormat = GL_RGBA32F, bool packed = false)
-        : host(pixels.width + 2 * pad, pixels.height + 2 * pad),
-          source(pixels, packed ? GL_RGBA8 : GL_RGBA32F),
+    RunningSumRun(const Pixels& pixels, int pad, std::int32_t partFormat = GL_RGBA32F)
+        : host(pixels.width + 2 * pad, pixels.height + 2 * pad), source(pixels),
           a(pixels.width + 2 * pad, pixels.height + 2 * pad, Rgba{0, 0, 0, 0}),
           b(pixels.width + 2 * pad, pixels.height + 2 * pad, Rgba{0, 0, 0, 0}), src(source.Record()),
           ta(a.Record()), tb(b.Record()), pad(pad) {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
-        fw::RunningSumTargetSizes(ta.width, ta.height, rowsW, rowsH, columnsW, columnsH,
-                                  packed ? fw::kPackedRunningSumLines : fw::kRunningSumLines);
-        parts.reserve(2 * fw::kRunningSumLines + 3);
-        targets.packed = packed;
+        fw::RunningSumTargetSizes(ta.width, ta.height, rowsW, rowsH, columnsW, columnsH);
+        parts.reserve(2 * fw::kRunningSumLines + 2);
         // Leftovers of an earlier render in the parts must not leak into this one.
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
             parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
@@ -218,10 +213,6 @@ struct RunningSumRun {
         targets.rowBlocks = parts.back().Record();
         parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
         targets.columnBlocks = parts.back().Record();
-        if (packed) {
-            parts.emplace_back(fw::kRunningSumLines * rowsW, rowsH, Rgba{9, 9, 9, 9});
-            targets.gathered = parts.back().Record();
-        }
         fw::BuildBlurPrograms(data, false);
         fw::EnsurePingPongCopyProgram(data, false);
         fw::BuildRunningSumPrograms(data, false, "boxes", "gather");
@@ -428,97 +419,6 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                                  std::to_string(c.radius) + (c.clamp ? " clamped" : " open") + " i" +
                                  std::to_string(c.iterations) + " pad" + std::to_string(c.pad);
         EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-running-" + std::to_string(&c - cases))) << name;
-    }
-}
-
-// From an 8-bit source, the packed form (two results a channel, 2N a fragment) keeps every box within
-// rounding of the exact mean, into an 8-bit output (straight, or moved off the pixel grid through
-// the sequence's target) and across the same borders, growth and block sums as above; its last
-// parts hold two 8-bit code values a channel: even column x in the lower half of part (x mod 2N) / 2,
-// column x + 1 in its upper half.
-TEST_F(BoxBlurGl, ThePackedRunningSumsFromAnEightBitSourceKeepEveryBoxWithinRounding) {
-    constexpr int N = fw::kPackedRunningSumLines, kHalf = fw::kRunningSumLines;
-    const struct {
-        int w, h, radius;
-        bool clamp;
-        int iterations, pad;
-        bool direct;
-    } cases[] = {
-        {13, 9, 1, true, 2, 0, true},   {40, 19, 4, true, 2, 0, true},  {17, 35, 3, false, 3, 0, true},
-        {6, 5, 2, false, 2, 4, true},   {5, 21, 0, true, 2, 0, true},   {37, 23, 20, true, 2, 0, false},
-        {75, 37, 32, true, 2, 0, true}, {80, 9, 37, false, 1, 3, true}, {70, 40, 45, true, 1, 0, false}};
-    for (const auto& c : cases) {
-        Pixels pixels(c.w, c.h);
-        const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;
-        std::vector<Rgba> image(W * H, Rgba{0, 0, 0, 0});
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) {
-                // Whole code values, as the 8-bit source holds them.
-                const Rgba v = {float((x * 37 + y * 91) % 256) / 255.0f, float((x * x + y) % 5 * 63) / 255.0f,
-                                std::round(float(x) / float(c.w) * 40.0f) / 255.0f,
-                                float((x + 2 * y) % 3 * 127) / 255.0f};
-                pixels.Set(x, y, v);
-                image[(y + c.pad) * W + x + c.pad] = v;
-            }
-        RunningSumRun run(pixels, c.pad, GL_RGBA32F, true);
-        Target output(W, H, GL_RGBA8);
-        fw::BoxBlur blur;
-        blur.radius = float(c.radius);
-        blur.clampToEdge = c.clamp;
-        blur.iterations = c.iterations;
-        blur.padX = blur.padY = c.pad;
-        bool written = false;
-        // Into the sequence's single-precision target the result keeps its 12-bit steps.
-        const ImageRGBAF actual = c.direct ? run.RunInto(blur, output, 0.0f, 0.0f, written) : run.Run(blur);
-        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " r" +
-                                 std::to_string(c.radius) + (c.clamp ? " clamped" : " open") + " i" +
-                                 std::to_string(c.iterations) + " pad" + std::to_string(c.pad);
-        EXPECT_EQ(written, c.direct) << name;
-        const std::vector<Rgba> model = DirectBoxes(image, W, H, c.radius, c.clamp, c.iterations);
-        ImageRGBAF expected(W, H);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                SetPixel(expected, x, y, model[y * W + x]);
-        EXPECT_TRUE(ImageNear(actual, expected, (c.direct ? 0.6f : 0.25f) / 255.0f,
-                              "blur-packed-" + std::to_string(&c - cases)))
-            << name;
-        if (!written)
-            continue;
-        const int groups = (H + N - 1) / N;
-        for (int k = 0; k < kHalf; ++k) {
-            const ImageRGBAF part = ReadUsedArea(run.targets.alongRows[k]);
-            for (int y = 0; y < H; ++y)
-                for (int x = 2 * k; x < W; x += N) {
-                    const int row = (y % N) * groups + y / N;
-                    for (int ch = 0; ch < 4; ++ch) {
-                        const float lower = std::round(actual.At(x, y)[ch] * 255.0f);
-                        if (x + 1 >= W)
-                            continue;
-                        const float higher = std::round(actual.At(x + 1, y)[ch] * 255.0f);
-                        EXPECT_EQ(part.At(x / N, row)[ch], lower + 256.0f * higher)
-                            << "part " << k << " at " << x << ", " << y << ", " << name;
-                    }
-                }
-        }
-    }
-}
-
-// Only 8-bit RGBA, sized or unsized (the host's frames), on both sides keeps every sum within the
-// packed form's 12-bit steps between 0 and 1.
-TEST(BoxBlurChoice, OnlyEightBitRgbaOnBothSidesTakesThePackedForm) {
-    const struct {
-        std::int32_t source, output;
-        bool packed;
-    } cases[] = {{GL_RGBA8, GL_RGBA8, true},    {GL_RGBA, GL_RGBA, true},
-                 {GL_RGBA, GL_RGBA8, true},     {GL_RGBA16F, GL_RGBA8, false},
-                 {GL_RGBA8, GL_RGBA16F, false}, {GL_RGBA32F, GL_RGBA32F, false},
-                 {GL_RGBA16, GL_RGBA16, false}};
-    for (const auto& c : cases) {
-        tagOxelTexture source{}, output{};
-        source.internalFormat = c.source;
-        output.internalFormat = c.output;
-        EXPECT_EQ(fw::PacksRunningSums(source, output), c.packed)
-            << std::hex << c.source << " into " << c.output;
     }
 }
 

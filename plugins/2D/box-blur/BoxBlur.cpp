@@ -53,48 +53,6 @@ std::int32_t RenderGrowth(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-void AllocateParts(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int workWidth,
-                   int workHeight, fw::RunningSumTargets& parts) {
-    int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
-    fw::RunningSumTargetSizes(workWidth, workHeight, rowsW, rowsH, columnsW, columnsH);
-    // The parts stay half floats into an 8-bit target too: 8-bit parts round every box, and
-    // over four passes a smooth ramp comes out more than one code value off the exact mean.
-    for (int k = 0; k < fw::kRunningSumLines; ++k) {
-        fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.alongRows[k]);
-        fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
-    }
-    fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.rowBlocks);
-    // The last pass's parts in the output's format (an 8-bit output rounds the result once, as
-    // the copy out of half floats did, and its reads and writes take the rasteriser's fast
-    // path); the gather's one texture in the format of the parts the last pass writes.
-    if (record.target->internalFormat != fw::kHalfFloatFormat) {
-        for (tagOxelTexture& part : parts.lastRows)
-            fw::AllocateTargetLikeSized(host, api, record, rowsW, rowsH, part);
-        fw::AllocateTargetLikeSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH, parts.gathered);
-    } else {
-        fw::AllocateFloatTargetSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH, parts.gathered);
-    }
-    fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.columnBlocks);
-}
-
-// Two results a channel in single precision, and the block sums in it too (up to 2N times 4095).
-void AllocatePackedParts(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record, int workWidth,
-                         int workHeight, fw::RunningSumTargets& parts) {
-    int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
-    fw::RunningSumTargetSizes(workWidth, workHeight, rowsW, rowsH, columnsW, columnsH,
-                              fw::kPackedRunningSumLines);
-    for (int k = 0; k < fw::kRunningSumLines; ++k) {
-        fw::AllocateTargetSized(host, api, record, rowsW, rowsH, fw::kSingleFloatFormat, parts.alongRows[k]);
-        fw::AllocateTargetSized(host, api, record, columnsW, columnsH, fw::kSingleFloatFormat,
-                                parts.alongColumns[k]);
-    }
-    fw::AllocateTargetSized(host, api, record, rowsW, rowsH, fw::kSingleFloatFormat, parts.rowBlocks);
-    fw::AllocateTargetSized(host, api, record, columnsW, columnsH, fw::kSingleFloatFormat,
-                            parts.columnBlocks);
-    fw::AllocateTargetSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH, fw::kSingleFloatFormat,
-                            parts.gathered);
-}
-
 std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     const tagOxelRenderContext& record = fw::RenderRecordOf(api);
     fw::EffectData& data = fw::DataOf(api);
@@ -132,11 +90,28 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     fw::RunningSumOutput direct{record.target, record.clipMatrix, record.eyeMatrix};
     if (fw::RunsRunningSums(state, quad, blur)) {
         fw::RunningSumTargets parts;
-        parts.packed = fw::PacksRunningSums(*record.source, *record.target);
-        if (parts.packed)
-            AllocatePackedParts(host, api, record, workWidth, workHeight, parts);
-        else
-            AllocateParts(host, api, record, workWidth, workHeight, parts);
+        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+        fw::RunningSumTargetSizes(workWidth, workHeight, rowsW, rowsH, columnsW, columnsH);
+        // The parts stay half floats into an 8-bit target too: 8-bit parts round every box, and
+        // over four passes a smooth ramp comes out more than one code value off the exact mean.
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.alongRows[k]);
+            fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
+        }
+        fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.rowBlocks);
+        // The last pass's parts in the output's format (an 8-bit output rounds the result once, as
+        // the copy out of half floats did, and its reads and writes take the rasteriser's fast
+        // path); the gather's one texture in the format of the parts the last pass writes.
+        if (record.target->internalFormat != fw::kHalfFloatFormat) {
+            for (tagOxelTexture& part : parts.lastRows)
+                fw::AllocateTargetLikeSized(host, api, record, rowsW, rowsH, part);
+            fw::AllocateTargetLikeSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH,
+                                        parts.gathered);
+        } else {
+            fw::AllocateFloatTargetSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH,
+                                         parts.gathered);
+        }
+        fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.columnBlocks);
         fw::BlurRunningSums(state, data, quad, blur, parts, kRunningBoxesProgram, kRunningGatherProgram,
                             &direct);
     } else {

@@ -382,65 +382,17 @@ const std::string kLines = std::to_string(kRunningSumLines);
 // from those sums and the texels at its two ends, instead of from every texel of it.
 enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks };
 
-// The packed results leave in pairs as soon as each pair is complete, so that no result stays live;
-// lines outside the bounds write zeros. Closes the block of the lines inside and the shader.
-std::string PackedOutputsOutside() {
-    std::string text = "\t}\n\telse\n\t{\n";
-    for (int k = 0; k < kRunningSumLines; ++k)
-        text += "\t\tgl_FragData[" + std::to_string(k) + "] = vec4(0.0);\n";
-    return text + "\t}\n}\n";
-}
-
-std::string PackedOutput(int k) {
-    return k % 2 == 1
-               ? "\t\t\tgl_FragData[" + std::to_string(k / 2) + "] = Quantized(result[" +
-                     std::to_string(k - 1) + "]) + outBase * Quantized(result[" + std::to_string(k) + "]);\n"
-               : "";
-}
-
-// The slide of a box started from block sums, unrolled, in the packed form.
-std::string PackedSlideFromBlocks() {
-    std::string text;
-    for (int k = 0; k < kPackedRunningSumLines; ++k) {
-        const std::string K = std::to_string(k);
-        text += "\t\t{\n\t\t\tint x = first + " + K + ";\n";
-        if (k > 0)
-            text += "\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-                    "\t\t\t\tsum += Texel(x + radius);\n"
-                    "\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-                    "\t\t\t\tsum -= Texel(x - radius - 1);\n";
-        text += "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius "
-                "+ 1;\n"
-                "\t\t\tresult[" +
-                K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n" + PackedOutput(k) + "\t\t}\n";
-    }
-    return text + PackedOutputsOutside();
-}
-
-// packed: the sums of an 8-bit source in whole 12-bit steps (0 to 4095), two results a channel of
-// an RGBA32F texel (the lower plus 4096 times the upper, exact in single precision), so that one
-// fragment writes 2N results into its N targets and slides its box twice as far for the same
-// fetches at its two ends. Part p of 2N is the lower (p even) or upper half of texture p / 2, so
-// that each pair of results is written as soon as the slide has it. The outputs are rounded to
-// whole steps of outScale times the mean, the upper times outBase (the last pass: 8-bit code
-// values, 256); a mean lies within the values it averages, so no clamp is needed.
-// upperHalf: the program that reads the upper halves of a split (the draws of the odd parts).
-std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, bool packed, bool upperHalf) {
-    const int lines = packed ? kPackedRunningSumLines : kRunningSumLines;
+std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     int shift = 0;
-    while ((1 << shift) < lines)
+    while ((1 << shift) < kRunningSumLines)
         ++shift;
     std::string text =
         "#version 130\n"
         "#define N " +
-        std::to_string(lines) + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
+        kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
         std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
-        "\n#define PACKED " + std::to_string(packed ? 1 : 0) + "\n#define UPPER " +
-        std::to_string(upperHalf ? 1 : 0) +
         "\n"
         "uniform sampler2D textureMap;\n"
-        "uniform float outScale;\n"
-        "uniform float outBase;\n"
         "uniform sampler2D blockSums;\n"
         "uniform int part;\n"
         "uniform ivec2 size;\n"
@@ -450,23 +402,6 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
         "uniform int radius;\n"
         "uniform bool clampToEdge;\n"
         "int line;\n"
-        "vec4 Unpacked(vec4 t)\n"
-        "{\n"
-        "#if PACKED\n"
-        "\tvec4 high = floor(t * (1.0 / 4096.0));\n"
-        "#if UPPER\n"
-        "\treturn high;\n"
-        "#else\n"
-        "\treturn t - 4096.0 * high;\n"
-        "#endif\n"
-        "#else\n"
-        "\treturn t;\n"
-        "#endif\n"
-        "}\n"
-        "vec4 Quantized(vec4 v)\n"
-        "{\n"
-        "\treturn floor(v * outScale + 0.5);\n"
-        "}\n"
         "vec4 Texel(int i)\n"
         "{\n"
         "#if ALONG_COLUMNS\n"
@@ -475,15 +410,15 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
         "\tivec2 p = ivec2(i, line);\n"
         "#endif\n"
         "#if SPLIT == 0\n"
-        "\treturn texelFetch(textureMap, p + origin, 0) * (PACKED != 0 ? 4095.0 : 1.0);\n"
+        "\treturn texelFetch(textureMap, p + origin, 0);\n"
         "#elif SPLIT == 1\n"
-        "\treturn Unpacked(texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
-        "SHIFT)), 0));\n"
+        "\treturn texelFetch(textureMap, ivec2(p.x >> SHIFT, (p.y & (N - 1)) * groups.y + (p.y >> "
+        "SHIFT)), 0);\n"
         "#elif SPLIT == 3\n"
-        "\treturn Unpacked(texelFetch(textureMap, ivec2(p.x, p.y >> SHIFT), 0));\n"
+        "\treturn texelFetch(textureMap, ivec2(p.x, p.y >> SHIFT), 0);\n"
         "#else\n"
-        "\treturn Unpacked(texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
-        "SHIFT), 0));\n"
+        "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
+        "SHIFT), 0);\n"
         "#endif\n"
         "}\n"
         "vec4 Block(int b)\n"
@@ -541,20 +476,18 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
         "\t\tvec4 sum = vec4(0.0);\n"
         "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
     if (stage == BoxesStage::BoxesFromBlocks) {
-        text += "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
-                "\t\tif (b0 < b1)\n"
-                "\t\t{\n"
-                "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
-                "\t\t\t\tsum += Texel(i);\n"
-                "\t\t\tfor (int b = b0; b < b1; ++b)\n"
-                "\t\t\t\tsum += Block(b);\n"
-                "\t\t\tstart = N * b1;\n"
-                "\t\t}\n"
-                "\t\tfor (int i = start; i <= end; ++i)\n"
-                "\t\t\tsum += Texel(i);\n";
-        if (packed)
-            return text + PackedSlideFromBlocks();
         text +=
+            "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
+            "\t\tif (b0 < b1)\n"
+            "\t\t{\n"
+            "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
+            "\t\t\t\tsum += Texel(i);\n"
+            "\t\t\tfor (int b = b0; b < b1; ++b)\n"
+            "\t\t\t\tsum += Block(b);\n"
+            "\t\t\tstart = N * b1;\n"
+            "\t\t}\n"
+            "\t\tfor (int i = start; i <= end; ++i)\n"
+            "\t\t\tsum += Texel(i);\n"
             "\t\tfor (int k = 0; k < N; ++k)\n"
             "\t\t{\n"
             "\t\t\tint x = first + k;\n"
@@ -573,21 +506,15 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
     } else {
         // The texels the slide takes off again are the first N - 1 of the first box: read once, kept
         // (those outside the bounds as zero), and summed when they lie in the first box.
-        for (int j = 0; j + 1 < lines; ++j) {
+        for (int j = 0; j + 1 < kRunningSumLines; ++j) {
             const std::string J = std::to_string(j);
             text += "\t\tint i" + J + " = first - radius + " + J + ";\n\t\tvec4 h" + J + " = i" + J +
                     " >= lo && i" + J + " <= hi ? Texel(clamp(i" + J + ", lo, hi)) : vec4(0.0);\n\t\tif (i" +
                     J + " <= end)\n\t\t\tsum += h" + J + ";\n";
         }
-        // Two texels an iteration in the packed form: half the loop's steps to control per fetch.
-        text += packed ? "\t\tint i = max(first - radius + N - 1, lo);\n"
-                         "\t\tfor (; i < end; i += 2)\n"
-                         "\t\t\tsum += Texel(i) + Texel(i + 1);\n"
-                         "\t\tif (i == end)\n"
-                         "\t\t\tsum += Texel(i);\n"
-                       : "\t\tfor (int i = max(first - radius + N - 1, lo); i <= end; ++i)\n"
-                         "\t\t\tsum += Texel(i);\n";
-        for (int k = 0; k < lines; ++k) {
+        text += "\t\tfor (int i = max(first - radius + N - 1, lo); i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n";
+        for (int k = 0; k < kRunningSumLines; ++k) {
             const std::string K = std::to_string(k);
             text += "\t\t{\n\t\t\tint x = first + " + K + ";\n";
             if (k > 0)
@@ -598,13 +525,8 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage, b
                     "radius + "
                     "1;\n"
                     "\t\t\tresult[" +
-                    K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n";
-            if (packed)
-                text += PackedOutput(k);
-            text += "\t\t}\n";
+                    K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n\t\t}\n";
         }
-        if (packed)
-            return text + PackedOutputsOutside();
         text += "\t}\n";
     }
     for (int k = 0; k < kRunningSumLines; ++k)
@@ -629,9 +551,9 @@ const struct {
     {BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"}, {BoxesStage::Blocks, ":Blocks"}};
 
 // Block sums pay once the box spans several blocks: on the software rasteriser their pass costs
-// more than it spares at radius 20 and less at 60; in the packed form (blocks of 16) from 32 on.
-bool StartsFromBlocks(int radius, bool packed) {
-    return radius >= (packed ? 2 * kPackedRunningSumLines : 4 * kRunningSumLines);
+// more than it spares at radius 20 and less at 60.
+bool StartsFromBlocks(int radius) {
+    return radius >= 4 * kRunningSumLines;
 }
 
 // The last pass along rows left column x in part x mod N: each fragment takes its texel from the
@@ -684,31 +606,8 @@ const std::string kRunningGatherSideBySide =
     "\tgl_FragColor = texelFetch(parts, at, 0);\n"
     "}\n";
 
-// The same from packed parts side by side: column x in the lower (x even) or upper half of part
-// (x mod 2N) / 2, the upper times base, in steps of unit.
-const std::string kRunningGatherPacked =
-    "#version 130\n"
-    "#define N " +
-    kLines +
-    "\n"
-    "uniform sampler2D parts;\n"
-    "uniform ivec2 groups;\n"
-    "uniform ivec2 shift;\n"
-    "uniform int partWidth;\n"
-    "uniform float base;\n"
-    "uniform float unit;\n"
-    "void main()\n"
-    "{\n"
-    "\tivec2 p = ivec2(gl_FragCoord.xy) + shift;\n"
-    "\tint k = p.x % (2 * N);\n"
-    "\tivec2 at = ivec2((k / 2) * partWidth + p.x / (2 * N), (p.y % (2 * N)) * groups.y + p.y / (2 * N));\n"
-    "\tvec4 t = texelFetch(parts, at, 0);\n"
-    "\tvec4 high = floor(t / base);\n"
-    "\tgl_FragColor = (k % 2 == 1 ? high : t - base * high) * unit;\n"
-    "}\n";
-
-int Groups(int size, int lines = kRunningSumLines) {
-    return (size + lines - 1) / lines;
+int Groups(int size) {
+    return (size + kRunningSumLines - 1) / kRunningSumLines;
 }
 
 // The last pass's parts, attached to the bound draw framebuffer as its colour attachments 0 to N - 1,
@@ -753,69 +652,25 @@ void InsideRange(float low, float high, float size, int origin, int& first, int&
     last = int(std::floor(high * size - 0.5f + 1e-4f)) - origin;
 }
 
-// Whether the bound draw framebuffer is complete with each set of parts attached (left attached
-// with the last); the packed parts are only read side by side, which needs the gathered texture.
-bool PartsCanBeDrawn(const RunningSumTargets& targets, const tagOxelTexture* lastRows, const GLenum* buffers,
-                     int rowsWidth, int rowsHeight) {
-    const auto& gl = Gl();
-    bool complete =
-        gl.CheckFramebufferStatus != nullptr &&
-        (!targets.packed || (targets.gathered.name != 0 && gl.CopyTexSubImage2D && gl.ReadBuffer &&
-                             targets.gathered.allocatedWidth >= kRunningSumLines * rowsWidth &&
-                             targets.gathered.allocatedHeight >= rowsHeight));
-    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns, lastRows}) {
-        if (!complete)
-            break;
-        for (int k = 0; k < kRunningSumLines; ++k)
-            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
-                                    set[k].name, 0);
-        gl.DrawBuffers(kRunningSumLines, buffers);
-        complete = gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    return complete;
-}
-
 } // namespace
 
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
-                           int& columnsHeight, int lines) {
-    rowsWidth = Groups(workWidth, lines);
-    rowsHeight = lines * Groups(workHeight, lines);
-    columnsWidth = lines * Groups(workWidth, lines);
-    columnsHeight = Groups(workHeight, lines);
+                           int& columnsHeight) {
+    rowsWidth = Groups(workWidth);
+    rowsHeight = kRunningSumLines * Groups(workHeight);
+    columnsWidth = kRunningSumLines * Groups(workWidth);
+    columnsHeight = Groups(workHeight);
 }
 
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName) {
-    // The packed form reads the lower and the upper halves of a split in programs of their own, so
-    // that no fetch unpacks both.
-    for (const bool packed : {false, true})
-        for (const BoxesVariant& variant : kBoxesVariants)
-            for (const auto& stage : kBoxesStages)
-                for (const bool upper : {false, true})
-                    if (!upper || (packed && variant.split != 0))
-                        data.BuildProgram(StandardVertexSource(),
-                                          RunningBoxesSource(variant.alongColumns, variant.split, stage.stage,
-                                                             packed, upper),
-                                          verbose,
-                                          boxesName + variant.suffix + stage.suffix +
-                                              (packed ? upper ? ":PackedUpper" : ":Packed" : ""));
+    for (const BoxesVariant& variant : kBoxesVariants)
+        for (const auto& stage : kBoxesStages)
+            data.BuildProgram(StandardVertexSource(),
+                              RunningBoxesSource(variant.alongColumns, variant.split, stage.stage), verbose,
+                              boxesName + variant.suffix + stage.suffix);
     data.BuildProgram(StandardVertexSource(), kRunningGather, verbose, gatherName);
     data.BuildProgram(StandardVertexSource(), kRunningGatherSideBySide, verbose, gatherName + ":SideBySide");
-    data.BuildProgram(StandardVertexSource(), kRunningGatherPacked, verbose, gatherName + ":Packed");
-}
-
-namespace {
-
-// The unsized form is what the host's 8-bit frames carry.
-bool EightBitRgba(const tagOxelTexture& texture) {
-    return texture.internalFormat == GL_RGBA8 || texture.internalFormat == GL_RGBA;
-}
-
-} // namespace
-
-bool PacksRunningSums(const tagOxelTexture& source, const tagOxelTexture& output) {
-    return EightBitRgba(source) && EightBitRgba(output);
 }
 
 bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {
@@ -850,12 +705,9 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                     const std::string& gatherName, RunningSumOutput* direct) {
     const auto& gl = Gl();
     const int w = int(std::lround(blur.workWidth)), h = int(std::lround(blur.workHeight));
-    const bool packed = targets.packed;
-    const int lines = packed ? kPackedRunningSumLines : kRunningSumLines;
-    const std::string form = packed ? ":Packed" : "";
-    const int gx = Groups(w, lines), gy = Groups(h, lines);
+    const int gx = Groups(w), gy = Groups(h);
     int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
-    RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH, lines);
+    RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH);
     const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
 
     // The source's texel origin and the texels inside its bounds, from the quad widened by the pads.
@@ -883,7 +735,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                             TexelOffset(copy, direct->clipMatrix, direct->eyeMatrix, direct->output->width,
                                         direct->output->height, *drawn, dx, dy);
     const tagOxelTexture* lastRows =
-        !packed && intoOutput && targets.lastRows[0].name != 0 ? targets.lastRows : targets.alongRows;
+        intoOutput && targets.lastRows[0].name != 0 ? targets.lastRows : targets.alongRows;
 
     GLint hostFramebuffer = 0;
     gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
@@ -896,7 +748,17 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     for (int k = 0; k < kRunningSumLines; ++k)
         buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
     // A driver that cannot draw into the parts gets the other methods, before anything is drawn.
-    if (!PartsCanBeDrawn(targets, lastRows, buffers, rowsW, rowsH)) {
+    bool complete = gl.CheckFramebufferStatus != nullptr;
+    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns, lastRows}) {
+        if (!complete)
+            break;
+        for (int k = 0; k < kRunningSumLines; ++k)
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                    set[k].name, 0);
+        gl.DrawBuffers(kRunningSumLines, buffers);
+        complete = gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!complete) {
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
         gl.DeleteFramebuffers(1, &framebuffer);
         return BlurByBoxes(state, data, quad, blur);
@@ -919,9 +781,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     for (int i = 0; i < 2 * blur.iterations; ++i) {
         const bool alongColumns = i % 2 == 0;
         const int radius = alongColumns ? ry : rx;
-        const bool fromBlocks = StartsFromBlocks(radius, packed);
-        // The last pass rounds to the output's code values when the gather goes straight into it.
-        const bool last = i + 1 == 2 * blur.iterations && intoOutput;
+        const bool fromBlocks = StartsFromBlocks(radius);
         const tagOxelTexture* outputs = alongColumns                   ? targets.alongColumns
                                         : i + 1 == 2 * blur.iterations ? lastRows
                                                                        : targets.alongRows;
@@ -942,28 +802,21 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             data.SetUniform2i("groups", gx, gy);
             data.SetUniform1i("radius", radius);
             data.SetUniform2i("origin", ox, oy);
-            data.SetUniform1f("outScale", last ? 255.0f / 4095.0f : 1.0f); // packed programs only
-            data.SetUniform1f("outBase", last ? 256.0f : 4096.0f);
             const int insideLoc = data.UniformLocation("inside");
             if (split == 0)
                 gl.Uniform4i(insideLoc, sourceInside[0], sourceInside[1], sourceInside[2], sourceInside[3]);
             else
                 gl.Uniform4i(insideLoc, 0, 0, w - 1, h - 1);
         };
-        // Part by part: each draw reads one part of the split and writes the lines it holds; packed,
-        // the lower halves with the program given, then the upper ones with its upper form.
-        const auto drawParts = [&](const std::string& program) {
-            use(program);
+        // Part by part: each draw reads one part of the split and writes the lines it holds.
+        const auto drawParts = [&] {
             if (split == 0) {
                 gl.BindTexture(GL_TEXTURE_2D, source.name);
                 DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
                 return;
             }
-            for (int index = 0; index < lines; ++index) {
-                const int part = packed ? 2 * (index % kRunningSumLines) + index / kRunningSumLines : index;
-                if (packed && index == kRunningSumLines)
-                    use(program + "Upper");
-                gl.BindTexture(GL_TEXTURE_2D, inputs[packed ? part / 2 : part].name);
+            for (int part = 0; part < kRunningSumLines; ++part) {
+                gl.BindTexture(GL_TEXTURE_2D, inputs[part].name);
                 data.SetUniform1i("part", part);
                 const float x0 = alongColumns ? float(part * gx) : 0.0f,
                             y0 = alongColumns ? 0.0f : float(part * gy);
@@ -978,7 +831,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                 gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                         0, 0);
             gl.DrawBuffers(1, buffers);
-            drawParts(boxesName + variant.suffix + ":Blocks" + form);
+            use(boxesName + variant.suffix + ":Blocks");
+            drawParts();
             gl.ActiveTexture(GL_TEXTURE1);
             gl.BindTexture(GL_TEXTURE_2D, blocks.name);
             gl.BindSampler(1, nearest);
@@ -988,7 +842,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                     outputs[k].name, 0);
         gl.DrawBuffers(kRunningSumLines, buffers);
-        drawParts(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : "") + form);
+        use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
+        drawParts();
         split = !alongColumns ? 1 : split == 0 ? 3 : 2;
         gl.Flush();
     }
@@ -996,13 +851,11 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     // The parts gathered into the sequence's target, which then counts as drawn; or into the output,
     // where the copy out of that target would read it texel for texel.
     // The gather's one texture has lastRows' format when they are given, else alongRows'.
-    const bool sideBySide = (packed || targets.lastRows[0].name == 0 || lastRows == targets.lastRows) &&
+    const bool sideBySide = (targets.lastRows[0].name == 0 || lastRows == targets.lastRows) &&
                             CopyPartsSideBySide(framebuffer, targets.gathered, rowsW, rowsH);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
     gl.DeleteFramebuffers(1, &framebuffer);
-    data.UseProgramByName(packed       ? gatherName + ":Packed"
-                          : sideBySide ? gatherName + ":SideBySide"
-                                       : gatherName);
+    data.UseProgramByName(sideBySide ? gatherName + ":SideBySide" : gatherName);
     if (intoOutput) {
         AttachTarget(direct->output->name);
         gl.Viewport(0, 0, direct->output->width, direct->output->height);
@@ -1018,8 +871,6 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         gl.BindSampler(0, nearest);
         data.SetSamplerUnit0("parts");
         data.SetUniform1i("partWidth", rowsW);
-        data.SetUniform1f("base", intoOutput ? 256.0f : 4096.0f);
-        data.SetUniform1f("unit", intoOutput ? 1.0f / 255.0f : 1.0f / 4095.0f);
     } else {
         for (int k = kRunningSumLines - 1; k >= 0; --k) {
             gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));

@@ -60,9 +60,6 @@ bool UsesSummedArea(const BoxBlur& blur);
 // next pass reads the split its own lines need, which is why the directions must alternate.
 // The last pass's results are gathered into the sequence's target as one picture.
 inline constexpr int kRunningSumLines = 8;
-// The packed form (RunningSumTargets::packed): twice as many results a fragment, two in each
-// channel of a part.
-inline constexpr int kPackedRunningSumLines = 2 * kRunningSumLines;
 
 // The working textures of the running sums: for the passes along rows, kRunningSumLines textures
 // of ceil(W / N) x (N ceil(H / N)) and one more for their block sums; for those along columns,
@@ -74,12 +71,7 @@ inline constexpr int kPackedRunningSumLines = 2 * kRunningSumLines;
 // and as high, in lastRows' format when they are given, else in alongRows'): the last pass's parts
 // copied side by side before the gather when they have its format, so that the gather reads one
 // texel a pixel instead of one from every part.
-// packed (an 8-bit RGBA source and output, which keep every sum within 0 to 1): every texture is
-// RGBA32F, the parts holding two results a channel in whole 12-bit steps and the sizes those of
-// kPackedRunningSumLines lines, with no lastRows (the last pass writes 8-bit code values, two a
-// channel, into alongRows); gathered is required.
 struct RunningSumTargets {
-    bool packed = false;
     tagOxelTexture alongRows[kRunningSumLines] = {};
     tagOxelTexture alongColumns[kRunningSumLines] = {};
     tagOxelTexture rowBlocks = {};
@@ -88,10 +80,7 @@ struct RunningSumTargets {
     tagOxelTexture gathered = {};
 };
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
-                           int& columnsHeight, int lines = kRunningSumLines);
-// Whether the running sums from source into output may take the packed form: both in 8-bit RGBA
-// (sized or unsized).
-bool PacksRunningSums(const tagOxelTexture& source, const tagOxelTexture& output);
+                           int& columnsHeight);
 // Builds the two programs of the running sums (the sliding boxes and the gather).
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName);

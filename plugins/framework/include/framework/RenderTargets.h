@@ -19,8 +19,6 @@ namespace oxel::framework {
 
 // GL_RGBA16F_ARB: working targets keep values above 1 at half the memory of 32-bit floats.
 inline constexpr std::int32_t kHalfFloatFormat = 0x881A;
-// GL_RGBA32F: working targets whose values must be exact in single precision.
-inline constexpr std::int32_t kSingleFloatFormat = 0x8814;
 
 // The state of one ping-pong sequence. Begun, run and finished within one render; the textures
 // belong to the host.
