@@ -36,13 +36,11 @@ extern "C" {
 #include <QTime>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <sstream>
 
-#include <malloc.h>
 #include <unistd.h>
 
 namespace oxel::ui::common {
@@ -294,24 +292,7 @@ int RunGuarded(int argc, char** argv, guardipc::GuardClient& guard, const Startu
     return result;
 }
 
-void GiveLargeAllocationsBack() {
-    if (std::getenv("MALLOC_MMAP_THRESHOLD_") != nullptr ||
-        (std::getenv("GLIBC_TUNABLES") != nullptr &&
-         std::strstr(std::getenv("GLIBC_TUNABLES"), "mmap_threshold")))
-        return;
-    // The allocator's own threshold rises to the largest block freed (up to 32 MB), and from then
-    // on every picture, texture and frame buffer of that size is carved from the heap of the thread
-    // that asked, which keeps it when it is freed: the program's heap and each render lane's,
-    // decoder's and encoder's end up holding their own sets. A fixed threshold maps them apart and
-    // returns them at once. A 250-frame 1080p export peaked at 1860/1978/2225 MB on 1/2/4 lanes
-    // before and 1470/1633/1896 MB after (melt: 1430 MB), and the ten-clip export on 2 lanes at
-    // 2358 MB before and 2200 MB after, in no more CPU time; twenty projects opened and closed left
-    // 389 MB resident against 410 MB. A 1 MB threshold did worse over the long session.
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeAllocation));
-}
-
 int LorvexMain(int argc, char** argv, const StartupHooks& hooks) {
-    GiveLargeAllocationsBack();
     // Saved XML must be byte-stable from run to run.
     QHashSeed::setDeterministicGlobalSeed();
     EarlyInit();
@@ -326,9 +307,6 @@ int LorvexMain(int argc, char** argv, const StartupHooks& hooks) {
     // program could then not be ended by them.
     if (!qEnvironmentVariableIsSet("SDL_NO_SIGNAL_HANDLERS"))
         qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
-    // LP_NUM_THREADS stays the person's or the rasteriser's default (every hardware thread): all
-    // the program's contexts share one rasteriser, and on 16 hardware threads 8 of them exported
-    // two to three times faster than 16 but showed fewer frames of a 1080p clip in playback.
     // The web engine refuses to start inside its sandbox as root (a container, a fresh virtual
     // machine) and would end the program at its first web pane; it reads the switch when it starts.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {

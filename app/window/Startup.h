@@ -11,7 +11,6 @@
 
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,12 +51,6 @@ int RunGuarded(int argc, char** argv, guardipc::GuardClient& guard, const Startu
 
 // Start-up, event loop and shutdown. guard may be null (no crash guard).
 int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const StartupHooks& hooks);
-
-// Blocks of kLargeAllocation bytes and more are mapped on their own and given back to the system
-// when freed, unless the person has set the allocator's threshold. Process-wide: called first in
-// LorvexMain, before any other thread exists.
-inline constexpr std::size_t kLargeAllocation = std::size_t(4) << 20;
-LORVEX_APP_API void GiveLargeAllocationsBack();
 
 // Whether the command line asks for the log console: "console", exactly, as the first argument.
 LORVEX_APP_API bool IsConsoleSwitch(int argc, char** argv);

@@ -35,7 +35,6 @@
 #include <exportscreen/Exporter.h>
 #include <exportscreen/MP4VideoProperty.h>
 #include <exportscreen/WriterAdapters.h>
-#include <window/Startup.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
@@ -367,8 +366,6 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
     }
-    // As the program starts: the export's peak memory depends on it.
-    ui::common::GiveLargeAllocationsBack();
     benchsupport::PrepareApplicationEnvironment();
     const auto app = benchsupport::StartApplication(argc, argv, "app_export_bench");
     if (!app)

@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,7 +27,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 using namespace oxel::ui::common;
@@ -49,21 +47,6 @@ TEST(Startup, OnlyAnExactFirstConsoleArgumentOpensTheConsole) {
         argv.push_back(nullptr);
         EXPECT_EQ(IsConsoleSwitch(int(c.args.size()), argv.data()), c.console) << c.args.back();
     }
-}
-
-// Once a large block has been freed the allocator's own threshold has risen past it, and a block a
-// little above kLargeAllocation would be kept in the heap: it must still be mapped on its own.
-TEST(Startup, LargeAllocationsAreMappedApartEvenAfterALargerOneWasFreed) {
-    GiveLargeAllocationsBack();
-    // Through a volatile pointer, so that the compiler keeps each allocation and its free.
-    void* volatile larger = std::malloc(2 * kLargeAllocation);
-    std::free(larger);
-    const std::size_t mappedBefore = mallinfo2().hblkhd;
-    void* volatile block = std::malloc(kLargeAllocation + 4096);
-    const std::size_t mapped = mallinfo2().hblkhd;
-    std::free(block);
-    EXPECT_GE(mapped, mappedBefore + kLargeAllocation);
-    EXPECT_LT(mallinfo2().hblkhd, mapped) << "freed, the block goes back to the system";
 }
 
 // What reading a damaged movie makes FFmpeg write to the error stream.
