@@ -89,11 +89,11 @@ void EveryKind() {
     for (const auto& pair : values) {
         const std::string name = "kind" + std::to_string(kind++);
         manager.CreateProperty(name.c_str(), pair[0], kind % 5 == 0 ? PM::StaticSwitch : PM::Animatable);
-        KeyFrameList& keys = manager.KeyFrames(name.c_str());
-        keys.Set(0, pair[0]);
-        keys.Add(Curved(1000, pair[1], 3, KtPoint2_32f(-300, 0.5f), KtPoint2_32f(250, -2)));
-        keys.Add(Curved(1500, pair[0], 2, KtPoint2_32f(0, 0), KtPoint2_32f(0, 0)));
-        keys.Set(3000, pair[1]);
+        manager.SetKeyFrame(name.c_str(), 0, pair[0]);
+        manager.AddKeyFrame(name.c_str(),
+                            Curved(1000, pair[1], 3, KtPoint2_32f(-300, 0.5f), KtPoint2_32f(250, -2)));
+        manager.AddKeyFrame(name.c_str(), Curved(1500, pair[0], 2, KtPoint2_32f(0, 0), KtPoint2_32f(0, 0)));
+        manager.SetKeyFrame(name.c_str(), 3000, pair[1]);
     }
     manager.SetExpression("kind3", "value * 2");
     Write("property-manager-every-kind.xml", manager.Serialize());
@@ -104,18 +104,18 @@ void MotionPaths() {
     PM manager;
     manager.CreateSpatialProperty("position", KtPoint3_32f(), PM::Animatable);
     manager.CreateSpatialProperty("anchorPoint", KtPoint2_32f(), PM::Animatable);
-    KeyFrameList& position = manager.KeyFrames("position");
-    position.Set(0, KtPoint3_32f(0, 0, 0));
-    position.Add(Curved(1000, KtPoint3_32f(640, 120, -50), 3, KtPoint2_32f(-400, 0), KtPoint2_32f(400, 0)));
-    position.Set(2000, KtPoint3_32f(1280, 720, 0));
-    position.Add(KeyFrame(2000, KtPoint3_32f(1280, 720, 10)));
-    position.Add(Curved(2500, KtPoint3_32f(1280, 720, 10.00001f), 2, {}, {}));
-    position.Set(4000, KtPoint3_32f(-10, -10, 300));
-    KeyFrameList& anchor = manager.KeyFrames("anchorPoint");
-    anchor.Set(-40, KtPoint2_32f(0, 0));
-    anchor.Add(Curved(960, KtPoint2_32f(100, 0), 6, KtPoint2_32f(-100, 30), KtPoint2_32f(100, 500)));
-    anchor.Set(1960, KtPoint2_32f(100, 100));
-    anchor.Set(1990, KtPoint2_32f(0, 100));
+    manager.SetKeyFrame("position", 0, KtPoint3_32f(0, 0, 0));
+    manager.AddKeyFrame("position", Curved(1000, KtPoint3_32f(640, 120, -50), 3, KtPoint2_32f(-400, 0),
+                                           KtPoint2_32f(400, 0)));
+    manager.SetKeyFrame("position", 2000, KtPoint3_32f(1280, 720, 0));
+    manager.AddKeyFrame("position", KeyFrame(2000, KtPoint3_32f(1280, 720, 10)));
+    manager.AddKeyFrame("position", Curved(2500, KtPoint3_32f(1280, 720, 10.00001f), 2, {}, {}));
+    manager.SetKeyFrame("position", 4000, KtPoint3_32f(-10, -10, 300));
+    manager.SetKeyFrame("anchorPoint", -40, KtPoint2_32f(0, 0));
+    manager.AddKeyFrame("anchorPoint",
+                        Curved(960, KtPoint2_32f(100, 0), 6, KtPoint2_32f(-100, 30), KtPoint2_32f(100, 500)));
+    manager.SetKeyFrame("anchorPoint", 1960, KtPoint2_32f(100, 100));
+    manager.SetKeyFrame("anchorPoint", 1990, KtPoint2_32f(0, 100));
     Write("property-manager-motion-paths.xml", manager.Serialize());
 }
 
@@ -164,14 +164,15 @@ MaskPtr ShapedMask() {
     MaskPtr mask = Mask::Create(L"outline");
     mask->SetBlendMode(MaskBlendSubtract);
     for (auto [x, y] : {std::pair{-100.0f, -50.0f}, {100.0f, -50.0f}, {0.0f, 80.0f}})
-        mask->Path().Points().Append(PathPoint::Create(x, y, mask->Path().ID()));
+        mask->EditPath(
+            [&](MotionPath& path) { path.Points().Append(PathPoint::Create(x, y, mask->Path().ID())); });
     mask->Path().Points()[0]->SetLinear(false);
     mask->Path().Points()[0]->Animation().SetStaticValue("rightHandle", KtVector2_32f(20, 0));
     mask->Path().Points()[2]->Animation().SetKeyFrame("position", 0, KtPoint2_32f(0, 80));
     mask->Path().Points()[2]->Animation().SetKeyFrame("position", 1000, KtPoint2_32f(0, 120));
     mask->Animation().SetKeyFrame("motionPath", 0, true);
     mask->Animation().SetKeyFrame("motionPath", 1000, true);
-    mask->Path().SetClosed(true);
+    mask->EditPath([](MotionPath& path) { path.SetClosed(true); });
     return mask;
 }
 
