@@ -28,17 +28,6 @@ bool IsParagraph(const TokenPtr& token) {
     return token && token->Type() == TextLayer::Paragraph;
 }
 
-// A copy of the chain whose tokens have identities of their own: the same clipboard text may be
-// pasted again beside itself.
-TextLayer::TokenList WithFreshIdentities(const TextLayer::TokenList& chain) {
-    TextLayer::TokenList copy;
-    for (const TokenPtr* t = &chain.First(); *t; t = &(*t)->Next())
-        copy.Append(IsParagraph(*t)
-                        ? TextLayer::CreateParagraphToken((*t)->Justification(), kcore::KtID())
-                        : TextLayer::CreateCharToken((*t)->Character(), (*t)->Format(), kcore::KtID()));
-    return copy;
-}
-
 bool IsSpace(const TokenPtr& token) {
     return token && token->Type() == TextLayer::Character && token->Character() == 32;
 }
@@ -180,13 +169,20 @@ void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerP
 }
 
 void InsertTokenChain(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                      TextLayer::TokenList& chain) {
+                      const TextLayer::TokenList& chain) {
     if (!chain.First())
         return;
-    chain.SetAnchor(layer->CursorPosition());
+    // Copies with identities of their own, each naming the one before it: the same clipboard text
+    // may be pasted again beside itself.
     TextTokenVector tokens;
-    for (TokenPtr t = chain.First(); t; t = t->Next())
-        tokens.push_back(t);
+    TokenPtr previous = layer->CursorPosition();
+    for (const TokenPtr* t = &chain.First(); *t; t = &(*t)->Next()) {
+        previous =
+            IsParagraph(*t)
+                ? TextLayer::CreateParagraphToken((*t)->Justification(), kcore::KtID(), previous)
+                : TextLayer::CreateCharToken((*t)->Character(), (*t)->Format(), kcore::KtID(), previous);
+        tokens.push_back(previous);
+    }
     Push(new InsertTokenCmd(model, layer, tokens));
 }
 
@@ -604,9 +600,8 @@ void PasteText(const CompositionModelPtr& model, const project::TextLayerPtr& la
         }
         if (!tokens.First())
             return;
-        TextLayer::TokenList pasted = WithFreshIdentities(tokens);
         DeleteSelectedText(model, layer);
-        InsertTokenChain(model, layer, pasted);
+        InsertTokenChain(model, layer, tokens);
     } else if (data->hasText()) {
         const QString text = data->text();
         if (text.isEmpty())

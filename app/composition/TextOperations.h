@@ -44,10 +44,9 @@ void InsertParagraph(const CompositionModelPtr& model, const project::TextLayerP
 // A line feed becomes a paragraph; every other UTF-16 unit a character in the typing format.
 void InsertPlainText(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                      const QString& text);
-// Inserts tokens already linked to each other after the caret, as one step; the chain is anchored
-// at the caret.
+// Inserts copies of the chain's tokens, with identities of their own, after the caret as one step.
 void InsertTokenChain(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                      project::TextLayer::TokenList& chain);
+                      const project::TextLayer::TokenList& chain);
 void BackspaceText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
 void DeleteText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);
 void DeleteSelectedText(const CompositionModelPtr& model, const project::TextLayerPtr& layer);

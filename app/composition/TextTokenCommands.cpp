@@ -25,7 +25,7 @@ bool MergeEnabled() {
 }
 
 // Characters that come back into the text use this layer's own copy of their format.
-void AdoptFormat(TextLayer& layer, TextLayer::TokenList& text, const TokenPtr& token) {
+void AdoptFormat(TextLayer& layer, TextLayer::TextWriter& text, const TokenPtr& token) {
     if (token->Type() == TextLayer::Character)
         text.SetFormat(token, layer.GetOrAddFormat(token->Format()));
 }
@@ -40,7 +40,7 @@ bool SameToken(const TokenPtr& a, const TokenPtr& b) {
 
 namespace {
 
-void SetFormatField(TextLayer& layer, TextLayer::TokenList& text, const TokenPtr& token, int field,
+void SetFormatField(TextLayer& layer, TextLayer::TextWriter& text, const TokenPtr& token, int field,
                     const QVariant& value) {
     TextLayer::Format f = token->Format() ? *token->Format() : TextLayer::Format();
     switch (field) {
@@ -79,7 +79,7 @@ void SetFormatField(TextLayer& layer, TextLayer::TokenList& text, const TokenPtr
 
 void ApplyTokenFormatField(const CompositionModelPtr&, const project::TextLayerPtr& layer,
                            const TokenPtr& token, int field, const QVariant& value) {
-    layer->EditText([&](TextLayer::TokenList& text) { SetFormatField(*layer, text, token, field, value); });
+    layer->EditText([&](TextLayer::TextWriter& text) { SetFormatField(*layer, text, token, field, value); });
 }
 
 void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer, int mode) {
@@ -106,7 +106,7 @@ SetFormatTokenCmd::SetFormatTokenCmd(const CompositionModelPtr& model, const pro
 SetFormatTokenCmd::~SetFormatTokenCmd() = default;
 
 void SetFormatTokenCmd::Apply() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (const TokenPtr& token : m_tokens)
             SetFormatField(*m_layer, text, token, m_field, m_value);
     });
@@ -114,7 +114,7 @@ void SetFormatTokenCmd::Apply() {
 }
 
 void SetFormatTokenCmd::Revert() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (std::size_t i = 0; i < m_tokens.size(); ++i)
             text.SetFormat(m_tokens[i], m_previousFormats[i]);
     });
@@ -136,7 +136,7 @@ SetJustificationTokenCmd::SetJustificationTokenCmd(const CompositionModelPtr& mo
 SetJustificationTokenCmd::~SetJustificationTokenCmd() = default;
 
 void SetJustificationTokenCmd::Apply() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (const TokenPtr& token : m_tokens)
             text.SetJustification(token, TextLayer::JustificationType(m_justification));
     });
@@ -144,7 +144,7 @@ void SetJustificationTokenCmd::Apply() {
 }
 
 void SetJustificationTokenCmd::Revert() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (std::size_t i = 0; i < m_tokens.size(); ++i)
             text.SetJustification(m_tokens[i], TextLayer::JustificationType(m_previous[i]));
     });
@@ -177,7 +177,7 @@ bool InsertTokenCmd::mergeWith(const QUndoCommand* other) {
 }
 
 void InsertTokenCmd::Apply() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (const TokenPtr& token : m_tokens) {
             text.LinkAfter(token->Previous(), token);
             AdoptFormat(*m_layer, text, token);
@@ -189,7 +189,7 @@ void InsertTokenCmd::Apply() {
 }
 
 void InsertTokenCmd::Revert() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it)
             text.Unlink(*it);
     });
@@ -253,7 +253,7 @@ bool BackspaceTokenCmd::mergeWith(const QUndoCommand* other) {
 }
 
 void BackspaceTokenCmd::Apply() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (const TokenPtr& token : m_tokens)
             text.Unlink(token);
     });
@@ -263,7 +263,7 @@ void BackspaceTokenCmd::Apply() {
 }
 
 void BackspaceTokenCmd::Revert() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
             const TokenPtr& token = *it;
             if (!token->Next())
@@ -304,7 +304,7 @@ bool DeleteTokenCmd::mergeWith(const QUndoCommand* other) {
 }
 
 void DeleteTokenCmd::Apply() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (const TokenPtr& token : m_tokens)
             text.Unlink(token);
     });
@@ -314,7 +314,7 @@ void DeleteTokenCmd::Apply() {
 }
 
 void DeleteTokenCmd::Revert() {
-    m_layer->EditText([&](TextLayer::TokenList& text) {
+    m_layer->EditText([&](TextLayer::TextWriter& text) {
         for (auto it = m_tokens.rbegin(); it != m_tokens.rend(); ++it) {
             text.LinkAfter((*it)->Previous(), *it);
             AdoptFormat(*m_layer, text, *it);

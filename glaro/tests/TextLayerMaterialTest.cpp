@@ -365,7 +365,7 @@ TEST_F(TextMaterial, TheFlatCompositeStopsAtTheGlyphsWhereTheBlendAllows) {
         {"a picture drawn through the camera", 0, 0, true, false},
     };
     // A stroke reaching well beyond the fill of "cd".
-    layer->EditText([](TextLayer::TokenList& text) {
+    layer->EditText([](TextLayer::TextWriter& text) {
         for (TextLayer::TokenPtr t = text.First(); t; t = t->Next())
             if (t->Format() && t->Format()->StrokeWidth != 0.0f) {
                 auto wide = std::make_shared<TextLayer::Format>(*t->Format());

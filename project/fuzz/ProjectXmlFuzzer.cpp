@@ -291,9 +291,10 @@ void TextLayerText(const std::wstring& text) {
 
 void TextTokensText(const std::wstring& text) {
     const auto layer = TextLayer::Create(L"", 1, 1);
+    layer->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
     TextLayer::TokenList tokens;
-    tokens.Append(TextLayer::CreateParagraphToken(TextLayer::Left, kcore::KtID()));
     TextLayer::FormatList formats;
+    layer->DeserializeTokens(layer->SerializeTokens(layer->Text().First(), nullptr), tokens, formats);
     const TextLayer::TokenPtr before = tokens.First();
     if (!Reads([&] { layer->DeserializeTokens(text, tokens, formats); })) {
         Require(tokens.First() == before && formats.IsEmpty());

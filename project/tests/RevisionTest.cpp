@@ -317,17 +317,17 @@ TEST_F(Writes, LayerPartsAndTheCompositionRaiseWhereTheyMust) {
         {"text format set",
          [&] {
              const TextLayer::FormatPtr bold = text->TextFormat(L"Sans", L"Bold", 30, {}, {}, 0, 0, 0);
-             text->EditText([&](TextLayer::TokenList& tokens) { tokens.SetFormat(tokens.Last(), bold); });
+             text->EditText([&](TextLayer::TextWriter& tokens) { tokens.SetFormat(tokens.Last(), bold); });
          },
          {textObject, comp},
          {layerObject, seq}},
         {"text token unlinked",
-         [&] { text->EditText([](TextLayer::TokenList& tokens) { tokens.Unlink(tokens.Last()); }); },
+         [&] { text->EditText([](TextLayer::TextWriter& tokens) { tokens.Unlink(tokens.Last()); }); },
          {textObject, comp},
          {layerObject, seq}},
         {"text edited",
          [&] {
-             text->EditText([](TextLayer::TokenList& tokens) {
+             text->EditText([](TextLayer::TextWriter& tokens) {
                  tokens.SetJustification(tokens.First(), TextLayer::Right);
              });
          },
@@ -463,6 +463,59 @@ TEST_F(Writes, ClipsTracksAssetsAndTheProjectRaiseWhereTheyMust) {
          {comp, seq}},
         {"project renamed", [&] { project->SetName(L"Renamed"); }, {}, {comp, seq, solidAsset}},
     });
+}
+
+TEST_F(Writes, AFormatThatCharactersUseEnteringTheTableRaisesTheText) {
+    // Characters in two formats the table lacks, as tokens pasted from another layer hold them. The
+    // table orders the formats the layer writes, so the second one entering it moves it ahead.
+    const auto loose = [](int size) {
+        auto format = std::make_shared<TextLayer::Format>();
+        format->ID = kcore::KtID::Generate();
+        format->Size = size;
+        return TextLayer::FormatPtr(format);
+    };
+    const TextLayer::FormatPtr first = loose(10);
+    const TextLayer::FormatPtr second = loose(20);
+    text->AppendToken(TextLayer::CreateCharToken(u'a', first, kcore::KtID()));
+    text->AppendToken(TextLayer::CreateCharToken(u'b', second, kcore::KtID()));
+    const std::wstring saved = text->Serialize(project->TextureImageCache());
+    Check({{"used format added",
+            [&] { text->GetOrAddFormat(second); },
+            {textObject, comp},
+            {layerObject, seq}}});
+    EXPECT_NE(text->Serialize(project->TextureImageCache()), saved);
+}
+
+TEST_F(Revisions, FormatTableWritesThatNothingSavedShowsRaiseNothing) {
+    const TextLayer::FormatPtr used = text->TextFormat(L"Sans", L"Book", 12, {1, 1, 1, 1}, {}, 0, 0, 0);
+    text->AppendToken(TextLayer::CreateCharToken(u'a', used, kcore::KtID()));
+    auto unused = std::make_shared<TextLayer::Format>(*used);
+    unused->ID = kcore::KtID::Generate();
+    unused->Size = 99;
+    auto equal = std::make_shared<TextLayer::Format>(*used);
+    equal->ID = kcore::KtID::Generate();
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        bool changesTable;
+    } cases[] = {
+        {"new format looked up", [&] { text->TextFormat(L"Sans", L"Bold", 30, {}, {}, 0, 0, 0); }, true},
+        {"unused format added", [&] { text->GetOrAddFormat(unused); }, true},
+        {"equal format looked up", [&] { EXPECT_EQ(text->GetOrAddFormat(equal), used); }, false},
+        {"unused formats cleaned up", [&] { text->CleanUpFormat(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring saved = text->Serialize(project->TextureImageCache());
+        const std::size_t table = text->Formats().Count();
+        const std::uint64_t layerBefore = text->Revision();
+        const std::uint64_t projectBefore = project->Revision();
+        c.write();
+        EXPECT_EQ(text->Formats().Count() != table, c.changesTable);
+        EXPECT_EQ(text->Serialize(project->TextureImageCache()), saved);
+        EXPECT_EQ(text->Revision(), layerBefore);
+        EXPECT_EQ(project->Revision(), projectBefore);
+    }
 }
 
 TEST_F(Revisions, ReadingAsTheSoundMixersAndRenderersDoWritesNothing) {

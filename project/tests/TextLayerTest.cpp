@@ -204,15 +204,18 @@ TEST_F(TextLayers, TokenFactoriesAndAppending) {
     EXPECT_EQ(p->Format(), nullptr);
     EXPECT_EQ(TextLayer::CreateParagraphToken(TextLayer::Center, id)->ID(), id);
 
-    TextLayer::TokenList list;
-    list.Append(a);
-    EXPECT_EQ(list.First(), a);
-    EXPECT_EQ(list.Last(), a);
-    EXPECT_TRUE(a->Previous() == nullptr);
-    EXPECT_EQ(a->Next(), nullptr);
-    list.Append(p);
-    list.Append(b);
-    EXPECT_EQ(Walk(list), (std::vector<Written>{{0, 0x41, f.get()}, {1, 2, nullptr}, {0, 0x41, f.get()}}));
+    const auto layer = TextLayer::Create(L"t", 10, 10);
+    layer->EditText([&](TextLayer::TextWriter& list) {
+        list.Append(a);
+        EXPECT_EQ(list.First(), a);
+        EXPECT_EQ(list.Last(), a);
+        EXPECT_TRUE(a->Previous() == nullptr);
+        EXPECT_EQ(a->Next(), nullptr);
+        list.Append(p);
+        list.Append(b);
+    });
+    EXPECT_EQ(Walk(layer->Text()),
+              (std::vector<Written>{{0, 0x41, f.get()}, {1, 2, nullptr}, {0, 0x41, f.get()}}));
 }
 
 TEST_F(TextLayers, ALongTextIsReleasedWithoutExhaustingTheStack) {
@@ -327,7 +330,7 @@ TEST_F(TextLayers, TokenIndexCountsThisVeryObject) {
 
     // The cursor holds a token strongly: taken out of the text it stays alive but has no index.
     layer->SetCursorPosition(third, TextLayer::StartOfNextLine);
-    layer->EditText([&](TextLayer::TokenList& text) { text.Unlink(third); });
+    layer->EditText([&](TextLayer::TextWriter& text) { text.Unlink(third); });
     EXPECT_EQ(layer->CursorPosition(), third);
     EXPECT_EQ(layer->CursorRenderPosition(), TextLayer::StartOfNextLine);
     EXPECT_EQ(layer->GetTokenIndex(third), -1);

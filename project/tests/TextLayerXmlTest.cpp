@@ -350,7 +350,7 @@ TEST_F(TextLayerXml, FormatsThatTokensUseAreAlwaysWritten) {
     loose->Size = 7;
     layer->AppendToken(TextLayer::CreateCharToken(u'z', loose, KtID()));
     layer->EditText(
-        [&](TextLayer::TokenList& text) { text.SetFormat(text.First()->Next()->Next()->Next(), loose); });
+        [&](TextLayer::TextWriter& text) { text.SetFormat(text.First()->Next()->Next()->Next(), loose); });
     QDomDocument doc;
     const QDomElement root = Root(doc, layer->Serialize(textureCache));
     EXPECT_EQ(FormatIDs(root), (std::vector<std::string>{fa->ID.ToStdString(), fb->ID.ToStdString(),

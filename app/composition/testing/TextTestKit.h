@@ -30,7 +30,7 @@ struct TextShot {
     // Replaces the text, caret and selection by the markup.
     void Set(const QString& markup) { Set(layer, markup); }
     void Set(const project::TextLayerPtr& target, const QString& markup) {
-        target->EditText([](TextLayer::TokenList& text) { text = TextLayer::TokenList(); });
+        target->EditText([](TextLayer::TextWriter& text) { text.Clear(); });
         target->ClearSelection();
         TextLayer::TokenPtr last;
         bool selectNext = false;
@@ -88,11 +88,11 @@ struct TextShot {
     }
     // Token edits as one write of the layer's text, as the commands make them.
     void SetFormat(int index, const TextLayer::FormatPtr& format) {
-        layer->EditText([&](TextLayer::TokenList& text) { text.SetFormat(Token(index), format); });
+        layer->EditText([&](TextLayer::TextWriter& text) { text.SetFormat(Token(index), format); });
     }
     void SetJustification(int index, TextLayer::JustificationType justification) {
         layer->EditText(
-            [&](TextLayer::TokenList& text) { text.SetJustification(Token(index), justification); });
+            [&](TextLayer::TextWriter& text) { text.SetJustification(Token(index), justification); });
     }
 
     // The text notifications the model delivered since the last call, as "type id field mode".

@@ -75,7 +75,7 @@ CompositionAssetPtr PlaceholderScene(const ProjectPtr& project, bool withText,
         text->SetParentComposition(composition);
         const TextLayer::FormatPtr format =
             text->TextFormat(L"Arial", L"Arial Bold", 20, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f, 0.0f, 0.0f);
-        text->EditText([](TextLayer::TokenList& tokens) { tokens = TextLayer::TokenList(); });
+        text->EditText([](TextLayer::TextWriter& tokens) { tokens.Clear(); });
         text->AppendToken(TextLayer::CreateParagraphToken(TextLayer::Center, kcore::KtID()));
         for (const char16_t unit : std::u16string(u"Offline Material."))
             text->AppendToken(

@@ -55,10 +55,11 @@ public:
     using FormatList = kcore::KtList<FormatPtr, std::vector>;
 
     class TokenList;
+    class TextWriter;
     // One link of the text. A token owns its successor, so releasing a token releases the rest of
     // the chain that nobody else holds (iteratively: a long text cannot exhaust the stack). Its
-    // fields are read here and written only by the list that holds it, which a layer hands out for
-    // writing only inside EditText.
+    // fields are read here and written only through a TextWriter, which a layer makes only inside
+    // EditText.
     class PROJECT_API Token {
     public:
         Token() = default;
@@ -80,7 +81,7 @@ public:
 
     private:
         friend class TextLayer;
-        friend class TokenList;
+        friend class TextWriter;
 
         TokenType type_ = TextLayer::Character;
         kcore::KtID id_;
@@ -94,31 +95,52 @@ public:
     };
     using TokenPtr = std::shared_ptr<Token>;
 
-    // The text: following Next from First visits every token once and ends at Last. The writers
-    // change the tokens they are given, which must be this list's own (or, for the links, about to
-    // become so).
+    // A text: following Next from First visits every token once and ends at Last. Anyone may hold
+    // one (DeserializeTokens fills the caller's), but none can be written except through a
+    // TextWriter: a list of one's own must not become a way to relink the tokens of a layer.
     class PROJECT_API TokenList {
     public:
         const TokenPtr& First() const { return first_; }
         TokenPtr Last() const { return last_.lock(); }
 
-        // Links token in after the last token (as the first and last of an empty list).
+    private:
+        friend class TextWriter;
+
+        TokenPtr first_;
+        std::weak_ptr<Token> last_;
+    };
+
+    // The writers of a text. Only the layer makes one: EditText hands its callback the writer of
+    // the layer's own text and raises the revision after, so that no change of the text goes
+    // unseen. The writers change the tokens they are given, which must be the text's own (or,
+    // for the links, about to become so).
+    class PROJECT_API TextWriter {
+    public:
+        TextWriter(const TextWriter&) = delete;
+        TextWriter& operator=(const TextWriter&) = delete;
+
+        const TokenPtr& First() const { return list_.first_; }
+        TokenPtr Last() const { return list_.Last(); }
+
+        // Links token in after the last token (as the first and last of an empty text).
         void Append(const TokenPtr& token);
         // Links token in before the first token.
         void Prepend(const TokenPtr& token);
         void LinkAfter(const TokenPtr& anchor, const TokenPtr& token);
         void LinkBefore(const TokenPtr& anchor, const TokenPtr& token);
-        // Takes token out of the list; the token keeps its own links, so that linking it back
+        // Takes token out of the text; the token keeps its own links, so that linking it back
         // after its old predecessor (or before its old successor) restores the text.
         void Unlink(const TokenPtr& token);
-        // Remembers anchor as the token the first one is to follow once the chain is inserted.
-        void SetAnchor(const TokenPtr& anchor);
         void SetFormat(const TokenPtr& token, const FormatPtr& format);
         void SetJustification(const TokenPtr& token, JustificationType justification);
+        // Lets the whole text go.
+        void Clear();
 
     private:
-        TokenPtr first_;
-        std::weak_ptr<Token> last_;
+        friend class TextLayer;
+        explicit TextWriter(TokenList& list) : list_(list) {}
+
+        TokenList& list_;
     };
 
     // The box spans -width/2 ... width/2 and -height/2 ... height/2 as given (not reordered);
@@ -162,7 +184,7 @@ public:
     const TokenList& Text() const;
     // Changes the text in place (linking, unlinking or changing tokens) as one write: the layer's
     // revision rises after. AppendToken is the edit of a text being built.
-    void EditText(const std::function<void(TokenList&)>& edit);
+    void EditText(const std::function<void(TextWriter&)>& edit);
     void AppendToken(const TokenPtr& token);
     const EffectInstanceList& Effects() const;
     // The effect edits, as the composition's layer edits: each links what it puts in below
@@ -184,7 +206,9 @@ public:
     void MoveMask(std::size_t from, std::size_t to);
     MaskPtr ReplaceMask(std::size_t index, const MaskPtr& item);
     void SetMasks(const MaskList& items);
-    // The format table, changed only through the format operations below.
+    // The format table, changed only through the format operations below. Only the formats that
+    // characters use are saved and copied, in table order; the others serve the lookups alone, so
+    // the revision rises only where the table changes what is saved.
     const FormatList& Formats() const;
 
     // The table's first format with these values, appended with a fresh identity when there is none.
@@ -194,7 +218,8 @@ public:
                                 const kcore::KtColorRGBA_32f& strokeColor, float strokeWidth, float tracking,
                                 float leading);
     // The table's first format equal to format, or format itself (keeping its identity) after
-    // appending it. An empty pointer is returned as it is and never enters the table.
+    // appending it; the revision rises when characters already use the appended format. An empty
+    // pointer is returned as it is and never enters the table.
     FormatPtr GetOrAddFormat(const FormatPtr& format);
     // Removes the formats that no character token of the text uses, keeping the order of the rest.
     void CleanUpFormat();

@@ -25,6 +25,13 @@ bool SameValues(const TextLayer::Format& a, const TextLayer::Format& b) {
            a.StrokeWidth == b.StrokeWidth && a.Tracking == b.Tracking && a.Leading == b.Leading;
 }
 
+bool UsesFormat(const TextLayer::TokenList& text, const KtID& format) {
+    for (const TextLayer::Token* t = text.First().get(); t; t = t->Next().get())
+        if (t->Type() == TextLayer::Character && t->Format() && t->Format()->ID == format)
+            return true;
+    return false;
+}
+
 // Exchanges the pair when min > max; NaN never compares greater, so it stays where it was set.
 void Order(float& min, float& max) {
     if (min > max)
@@ -43,76 +50,76 @@ TextLayer::Token::~Token() {
     }
 }
 
-void TextLayer::TokenList::Append(const TokenPtr& token) {
-    TokenPtr last = last_.lock();
+void TextLayer::TextWriter::Append(const TokenPtr& token) {
+    TokenPtr last = list_.last_.lock();
     token->previous_ = last;
-    if (!first_) {
-        first_ = token;
+    if (!list_.first_) {
+        list_.first_ = token;
     } else {
         if (!last) // a list whose Last was let go: find the end by walking
-            for (last = first_; last->next_; last = last->next_) {
+            for (last = list_.first_; last->next_; last = last->next_) {
             }
         last->next_ = token;
         token->previous_ = last;
     }
-    last_ = token;
+    list_.last_ = token;
 }
 
-void TextLayer::TokenList::Prepend(const TokenPtr& token) {
-    if (!first_) {
+void TextLayer::TextWriter::Prepend(const TokenPtr& token) {
+    if (!list_.first_) {
         token->next_.reset();
         token->previous_.reset();
-        first_ = token;
-        last_ = token;
+        list_.first_ = token;
+        list_.last_ = token;
         return;
     }
-    LinkBefore(first_, token);
+    LinkBefore(list_.first_, token);
 }
 
-void TextLayer::TokenList::LinkAfter(const TokenPtr& anchor, const TokenPtr& token) {
+void TextLayer::TextWriter::LinkAfter(const TokenPtr& anchor, const TokenPtr& token) {
     token->previous_ = anchor;
     token->next_ = anchor->next_;
     if (!anchor->next_)
-        last_ = token;
+        list_.last_ = token;
     else
         anchor->next_->previous_ = token;
     anchor->next_ = token;
 }
 
-void TextLayer::TokenList::LinkBefore(const TokenPtr& anchor, const TokenPtr& token) {
+void TextLayer::TextWriter::LinkBefore(const TokenPtr& anchor, const TokenPtr& token) {
     const TokenPtr previous = anchor->previous_.lock();
     token->previous_ = previous;
     token->next_ = anchor;
     if (!previous)
-        first_ = token;
+        list_.first_ = token;
     else
         previous->next_ = token;
     anchor->previous_ = token;
 }
 
-void TextLayer::TokenList::Unlink(const TokenPtr& token) {
+void TextLayer::TextWriter::Unlink(const TokenPtr& token) {
     const TokenPtr previous = token->previous_.lock();
     if (!previous)
-        first_ = token->next_;
+        list_.first_ = token->next_;
     else
         previous->next_ = token->next_;
     if (!token->next_)
-        last_ = previous;
+        list_.last_ = previous;
     else
         token->next_->previous_ = previous;
 }
 
-void TextLayer::TokenList::SetAnchor(const TokenPtr& anchor) {
-    if (first_)
-        first_->previous_ = anchor;
-}
-
-void TextLayer::TokenList::SetFormat(const TokenPtr& token, const FormatPtr& format) {
+void TextLayer::TextWriter::SetFormat(const TokenPtr& token, const FormatPtr& format) {
     token->format_ = format;
 }
 
-void TextLayer::TokenList::SetJustification(const TokenPtr& token, JustificationType justification) {
+void TextLayer::TextWriter::SetJustification(const TokenPtr& token, JustificationType justification) {
     token->justification_ = justification;
+}
+
+void TextLayer::TextWriter::Clear() {
+    list_.first_.reset();
+    list_.last_.reset();
 }
 
 TextLayer::TokenPtr TextLayer::CreateCharToken(unsigned short unit, const FormatPtr& format, const KtID& id,
@@ -173,9 +180,10 @@ TextLayer::TextLayer(const TextLayer& other)
         if (used.count(format->ID))
             copyFormat(format);
 
+    TextWriter text(impl_->text);
     for (const Token* t = source.text.First().get(); t; t = t->Next().get()) {
         if (t->Type() == Paragraph) {
-            impl_->text.Append(CreateParagraphToken(t->Justification(), KtID()));
+            text.Append(CreateParagraphToken(t->Justification(), KtID()));
             continue;
         }
         FormatPtr format;
@@ -184,7 +192,7 @@ TextLayer::TextLayer(const TextLayer& other)
             // A format missing from the table is copied too, so the copy reads the same.
             format = found != copyOf.end() ? found->second : copyFormat(t->Format());
         }
-        impl_->text.Append(CreateCharToken(t->Character(), format, KtID()));
+        text.Append(CreateCharToken(t->Character(), format, KtID()));
     }
 }
 
@@ -243,12 +251,13 @@ bool TextLayer::IsChildLayerReferenced(const CompositionAssetPtr&, const KtID& l
 
 // --- content -------------------------------------------------------------------------------------------
 
-void TextLayer::EditText(const std::function<void(TokenList&)>& edit) {
-    edit(impl_->text);
+void TextLayer::EditText(const std::function<void(TextWriter&)>& edit) {
+    TextWriter writer(impl_->text);
+    edit(writer);
     RaiseRevision();
 }
 void TextLayer::AppendToken(const TokenPtr& token) {
-    impl_->text.Append(token);
+    TextWriter(impl_->text).Append(token);
     RaiseRevision();
 }
 const TextLayer::TokenList& TextLayer::Text() const {
@@ -326,6 +335,8 @@ const TextLayer::FormatPtr& TextLayer::TextFormat(const std::wstring& family, co
     for (const FormatPtr& format : impl_->formats)
         if (SameValues(*format, wanted))
             return format;
+    // A fresh identity no character uses: neither what the layer writes nor its copies can show
+    // the new entry until a write of the text gives it to one, so nothing rises here.
     wanted.ID = KtID::Generate();
     impl_->formats.Append(std::make_shared<Format>(std::move(wanted)));
     return impl_->formats.Back();
@@ -338,10 +349,16 @@ TextLayer::FormatPtr TextLayer::GetOrAddFormat(const FormatPtr& format) {
         if (SameValues(*entry, *format))
             return entry;
     impl_->formats.Append(format);
+    // The table orders the used formats in what the layer writes and in its copies, so a format
+    // that characters already use changes both by entering it; any other is seen only once a
+    // character takes it, which is a write of the text.
+    if (UsesFormat(impl_->text, format->ID))
+        RaiseRevision();
     return format;
 }
 
 void TextLayer::CleanUpFormat() {
+    // Only formats that what the layer writes and its copies leave out go, so nothing rises.
     std::unordered_set<KtID> used;
     for (const Token* t = impl_->text.First().get(); t; t = t->Next().get())
         if (t->Type() == Character && t->Format())

@@ -109,10 +109,9 @@ void ReadFormatsElement(const QDomElement& parent, TextLayer::FormatList& format
     formats = std::move(read);
 }
 
-void ReadTokensElement(const QDomElement& parent, TextLayer::TokenList& tokens,
+void ReadTokensElement(const QDomElement& parent, TextLayer::TextWriter& read,
                        const TextLayer::FormatList& formats) {
     const QDomElement list = RequiredChild(parent, QStringLiteral("Tokens"));
-    TextLayer::TokenList read;
     for (QDomElement tk = list.firstChildElement(QStringLiteral("Tk")); !tk.isNull();
          tk = tk.nextSiblingElement(QStringLiteral("Tk"))) {
         CheckAttribute(tk, QStringLiteral("ID"));
@@ -138,7 +137,6 @@ void ReadTokensElement(const QDomElement& parent, TextLayer::TokenList& tokens,
         }
         // Other kinds are never written: skipped.
     }
-    tokens = std::move(read);
 }
 
 } // namespace xml
@@ -174,7 +172,8 @@ void TextLayer::Read(const QDomElement& element,
     xml::ReadFloatElement(element, QStringLiteral("MaxY"), read.maxY);
     // Formats first: tokens name them.
     xml::ReadFormatsElement(element, read.formats);
-    xml::ReadTokensElement(element, read.text, read.formats);
+    TextWriter tokens(read.text);
+    xml::ReadTokensElement(element, tokens, read.formats);
     EffectsHelper::DeserializeEffects(&element, read.effects, pluginManager);
     LayerHelper::DeserializeMasks(&element, read.masks);
     const QDomElement base = element.firstChildElement(QStringLiteral("LayerBase"));
@@ -229,8 +228,9 @@ void TextLayer::DeserializeTokens(const std::wstring& text, TokenList& tokens, F
     xml::CheckTagName(root, QStringLiteral("TextTokens"));
     FormatList readFormats;
     TokenList readTokens;
+    TextWriter writer(readTokens);
     xml::ReadFormatsElement(root, readFormats);
-    xml::ReadTokensElement(root, readTokens, readFormats);
+    xml::ReadTokensElement(root, writer, readFormats);
     formats = std::move(readFormats);
     tokens = std::move(readTokens);
 }

@@ -27,11 +27,13 @@ void AppendTokensElement(QDomDocument& doc, QDomNode& parent, const TextLayer::T
 // identifier the table lacks, in order of first use, so that no token loses its format.
 void AppendFormatsElement(QDomDocument& doc, QDomNode& parent, const TextLayer::FormatList& formats,
                           const UsedFormats& used);
-// Replace the list with what the required "Formats" / "Tokens" child of parent holds; a token's
-// "Ft" resolves to the first format of formats with that identifier. On an error the list is left
-// as it was.
+// Replaces the list with what the required "Formats" child of parent holds. On an error the list is
+// left as it was.
 void ReadFormatsElement(const QDomElement& parent, TextLayer::FormatList& formats);
-void ReadTokensElement(const QDomElement& parent, TextLayer::TokenList& tokens,
+// Appends what the required "Tokens" child of parent holds to the fresh text of read, which the
+// caller drops on an error; a token's "Ft" resolves to the first format of formats with that
+// identifier.
+void ReadTokensElement(const QDomElement& parent, TextLayer::TextWriter& read,
                        const TextLayer::FormatList& formats);
 
 } // namespace oxel::project::xml

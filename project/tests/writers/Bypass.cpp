@@ -55,6 +55,20 @@ void Touch(Project& project, CompositionAsset& composition, AssetLayer& layer, T
     text.Text().SetFormat(first, nullptr);
 #elif WRITE == 16
     text.Formats()[0]->Tracking = 2.0f;
+#elif WRITE == 17
+    TextLayer::TokenList mine;
+    mine.Unlink(first->Next());
+#elif WRITE == 18
+    TextLayer::TokenList mine;
+    mine.SetFormat(first, nullptr);
+#elif WRITE == 19
+    TextLayer::TokenList mine;
+    mine.LinkAfter(first, TextLayer::CreateCharToken(u'x', nullptr, {}));
+#elif WRITE == 20
+    TextLayer::TokenList mine;
+    TextLayer::TextWriter writer(mine);
+#elif WRITE == 21
+    text.EditText([](TextLayer::TextWriter& writer) { static TextLayer::TextWriter kept = writer; });
 #endif
     (void)mask;
     (void)sequence;
