@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <QUndoStack>
@@ -53,25 +54,37 @@ using namespace oxel::ui::viewer;
 constexpr int kStartRadius = 40;
 constexpr int kSteps = 12;
 
-// Counts a widget's paints, and those that began while the lane had a render under way.
-class PaintCount : public QObject {
+// Counts the pane's paints, and those that ran beside a render of the lane: begun while one was
+// under way, or with one begun before the paint was on screen (its compose swapped).
+class PanePaints : public QObject {
 public:
-    PaintCount(QWidget* widget, const PaneRenderLane* lane) : m_lane(lane) {
-        widget->installEventFilter(this);
+    PanePaints(QOpenGLWidget* pane, const PaneRenderLane& lane) : m_lane(lane) {
+        pane->installEventFilter(this);
+        QObject::connect(pane, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (!m_painting)
+                return;
+            m_painting = false;
+            if (m_besideRender || m_lane.RendersStarted() != m_startedAtPaint)
+                ++besideRender;
+        });
     }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            if (m_lane && m_lane->RendersStarted() > m_lane->RendersFinished())
-                ++whileRendering;
+            m_painting = true;
+            m_startedAtPaint = m_lane.RendersStarted();
+            m_besideRender = m_startedAtPaint > m_lane.RendersFinished();
         }
         return false;
     }
     int paints = 0;
-    int whileRendering = 0;
+    int besideRender = 0;
 
 private:
-    const PaneRenderLane* m_lane;
+    const PaneRenderLane& m_lane;
+    bool m_painting = false;
+    bool m_besideRender = false;
+    std::uint64_t m_startedAtPaint = 0;
 };
 
 class LaneDragPaints : public ::testing::Test {
@@ -188,12 +201,12 @@ protected:
         QApplication::sendEvent(scrubber, &event);
     }
 
-    // Presses the number control, lets the press's repaints go by, then moves one step every
-    // 16 ms (each handled and the control repainted before the next) and lets go.
+    // Presses the number control and moves it at once, as a quick hand does: the first move selects
+    // the layer, whose controls the pane draws anew, and changes the value. Then one step every
+    // 16 ms (each handled and the control repainted before the next), and lets go.
     void Drag() {
         const QPoint at(60, 8);
         Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        QTest::qWait(300);
         for (int step = 1; step <= kSteps; ++step) {
             Mouse(QEvent::MouseMove, at + QPoint(3 * step, 0), Qt::NoButton, Qt::LeftButton);
             QTest::qWait(16);
@@ -217,7 +230,9 @@ protected:
 
 TEST_F(LaneDragPaints, ThePanePaintsOnlyWhileTheLaneIsIdleAndEndsOnTheValueDraggedTo) {
     const PaneRenderLane& lane = *pane->Scene()->RenderLane();
-    PaintCount panePaints(pane->Widget()->viewport(), &lane);
+    auto* paneWidget = qobject_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+    ASSERT_NE(paneWidget, nullptr);
+    PanePaints panePaints(paneWidget, lane);
     const std::uint64_t started = lane.RendersStarted();
 
     Drag();
@@ -225,9 +240,10 @@ TEST_F(LaneDragPaints, ThePanePaintsOnlyWhileTheLaneIsIdleAndEndsOnTheValueDragg
 
     EXPECT_GE(lane.RendersStarted() - started, 2u) << "the drag's values are rendered on the way";
     EXPECT_GE(panePaints.paints, 2) << "the pane shows the pictures that come on the way";
-    // A change asked of the lane while it rendered began as soon as that render ended, and the
-    // paint of the picture just come waited behind it for the rasteriser.
-    EXPECT_EQ(panePaints.whileRendering, 0) << "of " << panePaints.paints << " paints of the pane";
+    // The selection the first move made repainted the pane after the lane had begun that move's
+    // value, and its swap waited behind the render for the rasteriser; so did the paint of a
+    // picture come while the lane began the change asked for during its render.
+    EXPECT_EQ(panePaints.besideRender, 0) << "of " << panePaints.paints << " paints of the pane";
     const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
     ASSERT_FALSE(pictures.empty());
     EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration())
