@@ -133,6 +133,11 @@ struct GraphicsScene::Private {
     // The last still asked of the lane, and the last one it gave.
     std::uint64_t stillAsked = 0;
     std::uint64_t stillTaken = 0;
+    int stillAskedFrame = -1;
+    // A paint left the still it found due to be asked for after it (AskLaneAfterPaint).
+    bool askAfterPaintQueued = false;
+    // The tool mode asked for a repaint of the controls, not painted yet.
+    bool controlsRepaintDue = false;
 
     vimra::PlaybackEnginePtr Playback() const {
         const auto& vimra = viewModel->Document()->GetVimra();
@@ -319,6 +324,7 @@ void GraphicsScene::SlotSceneCameraChanged(project::ViewerState::ViewType, commo
 }
 
 void GraphicsScene::SlotUpdate() {
+    m_d->controlsRepaintDue = true;
     update();
 }
 
@@ -334,12 +340,30 @@ void GraphicsScene::RenderAgain() {
     const bool onLane = d.lane && !d.playing && !d.resizing && d.renderingEnabled && !d.assetsAsleep &&
                         viewport && viewport->isVisible() && !model.RenderFlags().viewDirty && model.View() &&
                         !d.lanePictures.empty() && d.lanePictures.back().drawn;
-    if (!onLane) {
+    // A repaint of the controls due (a selection the same step changed) paints first and asks for
+    // the picture after it: asked for now, that paint would wait behind the lane's render.
+    if (!onLane || d.controlsRepaintDue) {
         update();
         return;
     }
+    // With a still of this frame under way, the change waits for it: asked for now, the lane would
+    // begin it as soon as that one is done, and the paint of that one would wait behind it for the
+    // rasteriser. The still's paint asks for the document as it is then. A still of another frame
+    // is not worth showing: the new one supersedes it.
+    if (d.stillAsked != d.stillTaken && d.stillAskedFrame == model.CurrentTimeIndicator())
+        return;
     StartLanePlayback(model.CurrentTimeIndicator());
     model.RenderFlags().frameDirty = false;
+}
+
+void GraphicsScene::AskLaneAfterPaint() {
+    Private& d = *m_d;
+    d.askAfterPaintQueued = false;
+    if (!d.viewModel->RenderFlags().frameDirty || d.playing || d.resizing || !d.renderingEnabled ||
+        d.assetsAsleep)
+        return;
+    if (!AskLane())
+        update();
 }
 
 void GraphicsScene::SetActive(bool active) {
@@ -755,8 +779,10 @@ void GraphicsScene::StartLanePlayback(int frame) {
     if (d.playing)
         d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, d.lanePlayGeneration,
                      PaneRenderLane::PlaybackDepth());
-    else
+    else {
         d.stillAsked = d.lane->Ask(target, frame, d.lanePlayGeneration);
+        d.stillAskedFrame = frame;
+    }
 }
 
 bool GraphicsScene::AskLane() {
@@ -877,6 +903,7 @@ void GraphicsScene::RenderFrame(unsigned, std::int64_t& handOver, std::int64_t& 
 void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     Private& d = *m_d;
     d.paintClock.Start();
+    d.controlsRepaintDue = false;
     const bool lanePictureWaited = std::exchange(d.lanePictureUnpainted, false);
     std::int64_t handOver = -1;
     std::int64_t render = -1;
@@ -924,11 +951,18 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     // hold a copy of the pane: the canvas goes straight into the pane.
     const bool anyControls = !ControlManager().TopLevelControls().empty();
     bool present = true;
+    // With a lane picture on screen, that picture is painted now and the new one asked for once
+    // this paint is on screen: asked for first, the lane's render would keep the rasteriser busy
+    // and this paint's swap would wait for it.
+    const bool stillAfterPaint = model.RenderFlags().frameDirty && !d.assetsAsleep && d.lane && !d.playing &&
+                                 !model.RenderFlags().viewDirty && model.View() && !d.lanePictures.empty();
+    if (stillAfterPaint && !std::exchange(d.askAfterPaintQueued, true))
+        QMetaObject::invokeMethod(this, &GraphicsScene::AskLaneAfterPaint, Qt::QueuedConnection);
     if (d.assetsAsleep) {
         ResetGLState(d.textureUnitCount);
         PresentCanvas(w, h, model, fbo);
         present = false;
-    } else if (model.RenderFlags().frameDirty && !AskLane()) {
+    } else if (model.RenderFlags().frameDirty && !stillAfterPaint && !AskLane()) {
         RenderFrame(fbo, handOver, render);
         // Making or rendering the engine's view makes the render context current, partly behind
         // Qt's back: the pane's own context and framebuffer come back before anything is drawn.
@@ -952,7 +986,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         model.RenderFlags().overlayDirty = false;
     } else {
         if (d.lane && model.RenderFlags().documentDirty && !d.playing) {
-            // A change asked of the lane at once (RenderAgain) left the scene for picking to now.
+            // A change asked of the lane at once (RenderAgain) or after this paint left the scene
+            // for picking to now.
             model.HandOverToGlaro();
             // Handing over may have made the render context current behind Qt's back. Only then:
             // releasing and taking the pane's context again flushes it and makes the window

@@ -150,6 +150,8 @@ private:
     void NoteLanePaint();
     // Hands the frame to the pane's render lane; false when the pane renders on this thread.
     bool AskLane();
+    // The still a paint found due, asked for once that paint is on screen.
+    void AskLaneAfterPaint();
     PaneRenderLane* Lane();
     void StartLanePlayback(int frame);
     void TakeLanePlaybackPicture();

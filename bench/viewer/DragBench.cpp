@@ -113,6 +113,50 @@ private:
     const QElapsedTimer& m_clock;
 };
 
+// With LORVEX_DRAG_STALLS=<ms>, every stretch of the program's thread longer than that between two
+// events it handles during a drag is printed with the events around it: what ran in the stall.
+class StallLog : public QObject {
+public:
+    explicit StallLog(const QElapsedTimer& clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    ~StallLog() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        m_entries.push_back({double(m_clock.nsecsElapsed()) / 1e6, receiver, event->type()});
+        return false;
+    }
+    // The drag's own loop marks each return from the event loop: an idle stretch is no stall.
+    void Tick() { m_entries.push_back({double(m_clock.nsecsElapsed()) / 1e6, nullptr, QEvent::None}); }
+    void Print(double thresholdMs) const {
+        for (std::size_t i = 0; i + 1 < m_entries.size(); ++i) {
+            const double gap = m_entries[i + 1].at - m_entries[i].at;
+            if (gap <= thresholdMs)
+                continue;
+            std::printf("stall %.1f ms at %.1f ms after:", gap, m_entries[i].at);
+            for (std::size_t k = i >= 3 ? i - 3 : 0; k <= i + 1; ++k)
+                std::printf(" %s%s(%d)%s", k == i + 1 ? "| then " : "",
+                            Describe(m_entries[k].receiver).c_str(), int(m_entries[k].type),
+                            k == i ? " *" : "");
+            std::printf("\n");
+        }
+    }
+
+private:
+    static std::string Describe(QObject* object) {
+        if (!object)
+            return "loop";
+        std::string text = object->metaObject()->className();
+        if (object->parent())
+            text += std::string("<") + object->parent()->metaObject()->className();
+        return text;
+    }
+    struct Entry {
+        double at;
+        QObject* receiver;
+        QEvent::Type type;
+    };
+    const QElapsedTimer& m_clock;
+    std::vector<Entry> m_entries;
+};
+
 struct DragResult {
     double maxLag = 0.0;
     double medianLag = 0.0;
@@ -278,6 +322,8 @@ struct Fixture {
         clock.start();
         PaintLog control(scrubber, clock);
         PaintLog panePaints(pane->Widget()->viewport(), clock);
+        const int stallMs = EnvOr("LORVEX_DRAG_STALLS", 0);
+        std::unique_ptr<StallLog> stalls = stallMs > 0 ? std::make_unique<StallLog>(clock) : nullptr;
         std::map<std::uint64_t, int> radiusOfGeneration;
         const QPoint at(60, 8);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(scrubber->mapToGlobal(at)),
@@ -286,8 +332,11 @@ struct Fixture {
         std::vector<double> due(kSteps), handled(kSteps);
         for (int step = 0; step < kSteps; ++step) {
             due[std::size_t(step)] = (step + 1) * kStepMs;
-            while (double(clock.nsecsElapsed()) / 1e6 < due[std::size_t(step)])
+            while (double(clock.nsecsElapsed()) / 1e6 < due[std::size_t(step)]) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                if (stalls)
+                    stalls->Tick();
+            }
             const QPoint to = at + QPoint(Offset(step), 0);
             QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
@@ -304,8 +353,11 @@ struct Fixture {
         const double released = double(clock.nsecsElapsed()) / 1e6;
         const std::uint64_t startedAtRelease = lane ? lane->RendersStarted() : 0;
         result.busyAtRelease = lane && lane->RendersStarted() > lane->RendersFinished() ? 1.0 : 0.0;
-        while (!Settled() && clock.elapsed() < 60000)
+        while (!Settled() && clock.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (stalls)
+                stalls->Tick();
+        }
         result.settledMs = double(clock.nsecsElapsed()) / 1e6 - released;
         if (lane)
             result.rendersAfterRelease = double(lane->RendersStarted() - startedAtRelease);
@@ -318,6 +370,10 @@ struct Fixture {
         }
         // One more turn, so that the control's last paint is in the log.
         QCoreApplication::processEvents();
+        if (stalls) {
+            stalls->Print(stallMs);
+            stalls.reset();
+        }
         std::vector<double> lags;
         for (int step = 0; step < kSteps; ++step) {
             const auto paint =

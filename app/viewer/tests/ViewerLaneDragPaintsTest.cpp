@@ -1,0 +1,254 @@
+// A value dragged on the real property row beside the viewer pane, with the pane on its render lane:
+// the pane paints only while the lane is idle, so that its paint never waits behind the lane's
+// render for the software rasteriser, and the last picture is of the value dragged to.
+
+#include <viewer/GraphicsScene.h>
+#include <viewer/GraphicsView.h>
+#include <viewer/PaneRenderLane.h>
+#include <viewer/View.h>
+#include <viewer/ViewerController.h>
+#include <viewer/ViewerPanelWidget.h>
+
+#include <composition/CompositionModel.h>
+#include <composition/CompositionPropertyTreeControlWidget.h>
+#include <composition/LayerTimelinePropertyTree.h>
+
+#include <common/application/OxelApplication.h>
+#include <common/document/OxelDocument.h>
+#include <common/document/PluginHostServices.h>
+#include <common/kit/LabelScrubber.h>
+#include <common/kit/ShortcutsController.h>
+#include <common/kit/SliderControl.h>
+#include <common/model/CommandProcessor.h>
+
+#include <project/AssetLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
+#include <project/Project.h>
+#include <project/SolidAsset.h>
+#include <tovik/PluginManager.h>
+
+#include <RenderEngine.h>
+#include <WidgetTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <QUndoStack>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using namespace oxel;
+using namespace oxel::ui;
+using namespace oxel::ui::viewer;
+
+constexpr int kStartRadius = 40;
+constexpr int kSteps = 12;
+
+// Counts the pane's paints, and those that ran beside a render of the lane: begun while one was
+// under way, or with one begun before the paint was on screen (its compose swapped).
+class PanePaints : public QObject {
+public:
+    PanePaints(QOpenGLWidget* pane, const PaneRenderLane& lane) : m_lane(lane) {
+        pane->installEventFilter(this);
+        QObject::connect(pane, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (!m_painting)
+                return;
+            m_painting = false;
+            if (m_besideRender || m_lane.RendersStarted() != m_startedAtPaint)
+                ++besideRender;
+        });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            m_painting = true;
+            m_startedAtPaint = m_lane.RendersStarted();
+            m_besideRender = m_startedAtPaint > m_lane.RendersFinished();
+        }
+        return false;
+    }
+    int paints = 0;
+    int besideRender = 0;
+
+private:
+    const PaneRenderLane& m_lane;
+    bool m_painting = false;
+    bool m_besideRender = false;
+    std::uint64_t m_startedAtPaint = 0;
+};
+
+class LaneDragPaints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("LORVEX_VIEWER_LANE", "1");
+        document = common::OxelApplication::Instance()->GetDocument();
+        previousPlugins = document->GetPluginManager();
+        document->SetPluginManager(Plugins());
+        document->SetProject(project);
+        apptest::UseEngine(document, project);
+        // A full-size picture, so that a Blur render lasts several steps of the drag.
+        shot->Settings().SetWidth(1920);
+        shot->Settings().SetHeight(1080);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        project->Assets().AddAsset(shot);
+        const auto solid =
+            project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
+        project->Assets().AddAsset(solid);
+        const auto layer = project::AssetLayer::Create(solid);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(shot->Settings().FrameCount());
+        shot->AddLayer(layer);
+        for (const project::AbstractPluginPtr& plugin : Plugins()->Plugins())
+            if (plugin->Name() == L"Blur")
+                blur = project::EffectInstance::Create(plugin);
+        ASSERT_NE(blur, nullptr) << "the Blur module is built beside the program";
+        blur->SetParent(layer->ID(), shot->ID());
+        layer->AddEffect(blur);
+        blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius));
+
+        model = std::make_shared<composition::CompositionModel>(document, shot);
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 600);
+        auto* row = new QHBoxLayout(window.get());
+        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        row->addWidget(viewer, 2);
+        tree = new composition::LayerTimelinePropertyTree(kcore::KtID::Generate(), window.get());
+        tree->SetModel(model);
+        model->Initialize();
+        row->addWidget(tree, 1);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ExpandTree();
+        if (const common::TreeItemPtr item = model->PropertyItem(blur->ID(), "radius"))
+            if (auto* cell = qobject_cast<composition::CompositionPropertyTreeControlWidget*>(
+                    tree->ValueWidget(item->ObjectID())))
+                if (auto* slider =
+                        qobject_cast<common::SliderControl*>(dynamic_cast<QWidget*>(cell->ValueControl())))
+                    scrubber = slider->Scrubber();
+        ASSERT_NE(scrubber, nullptr) << "the Blur radius row shows its number control";
+
+        viewer->SetComposition(model);
+        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+        pane = viewer->Controller()->Panes().front();
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 15000)) << "the first picture is shown";
+        ASSERT_NE(pane->Scene()->RenderLane(), nullptr) << "the pane renders on its lane";
+    }
+    void TearDown() override {
+        if (HasFailure() && window) {
+            const QString file = QDir::temp().filePath(QStringLiteral("viewer-lane-drag-paints.png"));
+            window->grab().save(file);
+            std::cerr << "screenshot: " << file.toStdString() << "\n";
+        }
+        window.reset();
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        common::CommandProcessor::Instance().GetUndoStack()->clear();
+        model.reset();
+        document->SetProject(nullptr);
+        document->SetPluginManager(previousPlugins);
+    }
+
+    // The modules live as long as the program: the lane's last copy of the project holds them.
+    std::shared_ptr<project::AbstractPluginManager> Plugins() {
+        static const auto* plugins = [&] {
+            document->GetRenderContext()->MakeCurrent();
+            return new std::shared_ptr<project::AbstractPluginManager>(tovik::PluginManager::Create(
+                document->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
+                common::PluginHostServices::CallbackTable(), tovik::PluginManager::LogErrors, false));
+        }();
+        return *plugins;
+    }
+
+    void ExpandTree() {
+        for (int rounds = 0; rounds < 20; ++rounds) {
+            bool folded = false;
+            for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+                if (!(*it)->isExpanded()) {
+                    (*it)->setExpanded(true);
+                    folded = true;
+                }
+            QCoreApplication::processEvents();
+            if (!folded)
+                return;
+        }
+    }
+
+    int Radius() const { return boost::get<int>(blur->Animation().StaticValue("radius")); }
+
+    // The pane shows the lane's picture of the document as it stands.
+    bool Settled() const {
+        const GraphicsScene& scene = *pane->Scene();
+        if (scene.ViewModel()->RenderFlags().frameDirty)
+            return false;
+        const std::vector<LanePicture> pictures = scene.LanePictures();
+        return !pictures.empty() && pictures.back().drawn &&
+               pictures.back().generation == scene.ViewModel()->DocumentGeneration();
+    }
+
+    void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(scrubber->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &event);
+    }
+
+    // Presses the number control and moves it at once, as a quick hand does: the first move selects
+    // the layer, whose controls the pane draws anew, and changes the value. Then one step every
+    // 16 ms (each handled and the control repainted before the next), and lets go.
+    void Drag() {
+        const QPoint at(60, 8);
+        Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= kSteps; ++step) {
+            Mouse(QEvent::MouseMove, at + QPoint(3 * step, 0), Qt::NoButton, Qt::LeftButton);
+            QTest::qWait(16);
+        }
+        Mouse(QEvent::MouseButtonRelease, at + QPoint(3 * kSteps, 0), Qt::LeftButton, Qt::NoButton);
+    }
+
+    std::shared_ptr<common::OxelDocument> document;
+    std::shared_ptr<project::AbstractPluginManager> previousPlugins;
+    project::ProjectPtr project = project::Project::Create(nullptr);
+    project::CompositionAssetPtr shot =
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project::EffectInstancePtr blur;
+    composition::CompositionModelPtr model;
+    std::unique_ptr<QWidget> window;
+    composition::LayerTimelinePropertyTree* tree = nullptr;
+    QWidget* scrubber = nullptr;
+    ViewerPanelWidget* viewer = nullptr;
+    ViewPtr pane;
+};
+
+TEST_F(LaneDragPaints, ThePanePaintsOnlyWhileTheLaneIsIdleAndEndsOnTheValueDraggedTo) {
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    auto* paneWidget = qobject_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+    ASSERT_NE(paneWidget, nullptr);
+    PanePaints panePaints(paneWidget, lane);
+    const std::uint64_t started = lane.RendersStarted();
+
+    Drag();
+    ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 30000)) << "the last value's picture is shown";
+
+    EXPECT_GE(lane.RendersStarted() - started, 2u) << "the drag's values are rendered on the way";
+    EXPECT_GE(panePaints.paints, 2) << "the pane shows the pictures that come on the way";
+    // The selection the first move made repainted the pane after the lane had begun that move's
+    // value, and its swap waited behind the render for the rasteriser; so did the paint of a
+    // picture come while the lane began the change asked for during its render.
+    EXPECT_EQ(panePaints.besideRender, 0) << "of " << panePaints.paints << " paints of the pane";
+    const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration())
+        << "the picture on screen is of the value dragged to";
+    EXPECT_EQ(Radius(), kStartRadius + 3 * kSteps);
+}
+
+} // namespace
