@@ -108,8 +108,9 @@ public:
 
     // A still picture of the frame, of the document as it is then; generation is handed back with
     // the picture. Supersedes every still picture asked for before, begun or not: only the newest
-    // request's picture comes as SignalStillReady. Asked for while the lane works, the document is
-    // read once the lane is idle (never waiting for it). Gives the request.
+    // request's picture comes as SignalStillReady; a still under way is given up at its next layer
+    // or effect, so that the lane is soon free for this one. Asked for while the lane works, the
+    // document is read once the lane is idle (never waiting for it). Gives the request.
     std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
@@ -124,9 +125,9 @@ public:
     // more than a frame behind the clock's, else the newest; none when no picture up to the frame
     // is ready.
     bool Take(int frame, Picture& picture);
-    // Drops every picture asked for or finished, stills among them; the pictures under way are
-    // thrown away when they come. Ask and Play flush first; a pane about to render on the program's
-    // thread flushes, so that no still of the lane lands over its picture.
+    // Drops every picture asked for or finished, stills among them; a still under way is given up,
+    // and the playback pictures under way are thrown away when they come. Ask and Play flush first; a pane
+    // about to render on the program's thread flushes, so that no still of the lane lands over its picture.
     void Flush();
     bool IsPlaying() const;
     // The frames of the playback queue finished and waiting.
@@ -144,6 +145,8 @@ public:
     // Counts since the lane was made.
     std::uint64_t RendersStarted() const;
     std::uint64_t RendersFinished() const;
+    // Of the renders finished, the stills given up part way.
+    std::uint64_t RendersGivenUp() const;
     // Copies read from the project's text, and snapshots the copy was brought to since.
     std::uint64_t Copies() const;
     std::uint64_t Follows() const;
