@@ -764,9 +764,9 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
 
 } // namespace
 
-// A still its caller gives up at any of the render's safe points stops there and reports so, runs
-// no effect after that point, and leaves nothing behind: the next render of the same scene on that
-// engine is the picture a fresh engine gives.
+// A still its caller gives up at any of the render's safe points, in a shot or in a shot nested in
+// it, stops there and reports so, runs no effect after that point, and leaves nothing behind: the next render
+// of the same scene on that engine is the picture a fresh engine gives.
 TEST_F(Renders, ARenderGivenUpAtAnySafePointLeavesTheNextRenderAsAFreshEngineGivesIt) {
     const auto green = materialtest::NewPlugin();
     const auto halfWhite = materialtest::NewPlugin();
@@ -784,6 +784,17 @@ TEST_F(Renders, ARenderGivenUpAtAnySafePointLeavesTheNextRenderAsAFreshEngineGiv
     front->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(10, 6, 0));
     front->AddEffect(materialtest::NewEffect(blue));
     composition->AddLayer(front);
+    // A shot nested in it, whose own layer runs the half-white effect again.
+    auto inner = NewComposition(24, 12);
+    auto innerSolid = SolidLayer(inner, {0, 1, 1, 1}, 12, 12);
+    innerSolid->AddEffect(materialtest::NewEffect(halfWhite));
+    inner->AddLayer(innerSolid);
+    auto nested = oxel::project::AssetLayer::Create(inner);
+    nested->SetParentComposition(composition);
+    nested->SetStartFrame(0);
+    nested->SetEndFrame(50);
+    nested->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(-16, -8, 0));
+    composition->AddLayer(nested);
     const auto effectRenders = [&] {
         return green->renders.size() + halfWhite->renders.size() + blue->renders.size();
     };
@@ -797,9 +808,9 @@ TEST_F(Renders, ARenderGivenUpAtAnySafePointLeavesTheNextRenderAsAFreshEngineGiv
     }));
     const ImageRGBA8 fresh = glaro::testing::ReadTexture(*view->Canvas()->Texture());
     const std::size_t allEffects = effectRenders();
-    ASSERT_EQ(allEffects, 3u);
-    // Two layers, three effects and the draw into the canvas at least.
-    ASSERT_GE(safePoints, 6);
+    ASSERT_EQ(allEffects, 4u);
+    // Four layers, four effects and the draw into the canvas at least.
+    ASSERT_GE(safePoints, 9);
 
     for (int point = 1; point <= safePoints; ++point) {
         SCOPED_TRACE("given up at safe point " + std::to_string(point));
