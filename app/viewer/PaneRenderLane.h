@@ -5,9 +5,10 @@
 // snapshot of the project (as an export lane's is, common::LoadProjectCopy, with an expression
 // engine of its own), then brought to the snapshot the program's thread takes for each picture,
 // which swaps in only the assets and clips changed since (common::FollowProjectCopy); the copy is
-// made anew only when the tracks change. A still picture asked for supersedes every one asked for before and
-// not begun; while playing, the lane renders the frames after the playhead into a short queue,
-// which a flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
+// made anew only when the tracks change. A still picture asked for supersedes every one asked for
+// before: one not begun is never rendered, one under way is given up part way; while playing, the lane
+// renders the frames after the playhead into a short queue, which a flush empties (an edit, a jump, a stop).
+// GUI thread only, but for the lane's own work.
 
 #include <common/settings/LorvexAppApi.h>
 
