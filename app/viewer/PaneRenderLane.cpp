@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -98,6 +99,9 @@ struct PaneRenderLane::Private {
     bool runPosted = false;
     std::atomic<std::uint64_t> started{0};
     std::atomic<std::uint64_t> finished{0};
+    std::atomic<std::uint64_t> givenUp{0};
+    // The program thread's epoch, for the lane to see a still under way superseded.
+    std::atomic<std::uint64_t> liveEpoch{0};
     std::atomic<std::uint64_t> copies{0};
     std::atomic<std::uint64_t> follows{0};
     std::atomic<int> readAheadClips{0};
@@ -290,8 +294,15 @@ struct PaneRenderLane::Private {
             });
     }
 
-    // On the lane: renders the work's frame; null when nothing could be.
-    std::shared_ptr<glaro::GlaroView> Render(const Work& work, common::RenderLane& lane) {
+    // On the lane: renders the work's frame; null when nothing could be, or when the render was
+    // given up (abandoned then set).
+    std::shared_ptr<glaro::GlaroView> Render(const Work& work, common::RenderLane& lane, bool& abandoned) {
+        abandoned = false;
+        // A still of an older epoch is never handed over (Arrived): once the program's thread has
+        // flushed, it only keeps the lane from the newer one. Playback pictures run to their end.
+        const std::function<bool()> superseded = [this, still = work.still, epoch = work.epoch] {
+            return still && liveEpoch.load(std::memory_order_relaxed) != epoch;
+        };
         if (!EnsureCopy(work, lane))
             return nullptr;
         const std::shared_ptr<glaro::Glaro>& engine = lane.Engine();
@@ -318,7 +329,10 @@ struct PaneRenderLane::Private {
                 return nullptr;
             engine->SetComposition(composition, work.frame, view);
         }
-        engine->Render(view);
+        if (superseded() || !engine->Render(view, superseded)) {
+            abandoned = true;
+            return nullptr;
+        }
         NoteReadAhead(*engine);
         // The pane samples the picture from another context: it must be whole before it goes.
         if (QOpenGLContext* context = QOpenGLContext::currentContext())
@@ -520,6 +534,7 @@ bool PaneRenderLane::Take(int frame, Picture& picture) {
 void PaneRenderLane::Flush() {
     Private& d = *m_d;
     ++d.epoch;
+    d.liveEpoch.store(d.epoch, std::memory_order_relaxed);
     d.playing = false;
     d.stillPending = false;
     d.inFlight = 0;
@@ -572,6 +587,9 @@ std::uint64_t PaneRenderLane::RendersStarted() const {
 std::uint64_t PaneRenderLane::RendersFinished() const {
     return m_d->finished.load();
 }
+std::uint64_t PaneRenderLane::RendersGivenUp() const {
+    return m_d->givenUp.load();
+}
 std::uint64_t PaneRenderLane::Copies() const {
     return m_d->copies.load();
 }
@@ -621,8 +639,9 @@ void PaneRenderLane::PostRun() {
             picture.frame = work.frame;
             picture.generation = work.generation;
             picture.request = work.request;
+            bool abandoned = false;
             try {
-                if (const std::shared_ptr<glaro::GlaroView> view = s.Render(work, lane))
+                if (const std::shared_ptr<glaro::GlaroView> view = s.Render(work, lane, abandoned))
                     picture.view = s.HandOut(view, dp);
                 s.Trim(work.depth);
             } catch (const std::exception& error) {
@@ -630,6 +649,12 @@ void PaneRenderLane::PostRun() {
                           << std::endl;
             }
             picture.renderedAt = SteadySeconds();
+            if (abandoned) {
+                // Superseded: the program's thread wants nothing of it.
+                ++s.givenUp;
+                ++s.finished;
+                continue;
+            }
             ++s.finished;
             QMetaObject::invokeMethod(
                 self,

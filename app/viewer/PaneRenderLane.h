@@ -5,9 +5,10 @@
 // snapshot of the project (as an export lane's is, common::LoadProjectCopy, with an expression
 // engine of its own), then brought to the snapshot the program's thread takes for each picture,
 // which swaps in only the assets and clips changed since (common::FollowProjectCopy); the copy is
-// made anew only when the tracks change. A still picture asked for supersedes every one asked for before and
-// not begun; while playing, the lane renders the frames after the playhead into a short queue,
-// which a flush empties (an edit, a jump, a stop). GUI thread only, but for the lane's own work.
+// made anew only when the tracks change. A still picture asked for supersedes every one asked for
+// before: one not begun is never rendered, one under way is given up part way; while playing, the lane
+// renders the frames after the playhead into a short queue, which a flush empties (an edit, a jump, a stop).
+// GUI thread only, but for the lane's own work.
 
 #include <common/settings/LorvexAppApi.h>
 
@@ -108,8 +109,9 @@ public:
 
     // A still picture of the frame, of the document as it is then; generation is handed back with
     // the picture. Supersedes every still picture asked for before, begun or not: only the newest
-    // request's picture comes as SignalStillReady. Asked for while the lane works, the document is
-    // read once the lane is idle (never waiting for it). Gives the request.
+    // request's picture comes as SignalStillReady; a still under way is given up at its next layer
+    // or effect, so that the lane is soon free for this one. Asked for while the lane works, the
+    // document is read once the lane is idle (never waiting for it). Gives the request.
     std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
@@ -124,9 +126,9 @@ public:
     // more than a frame behind the clock's, else the newest; none when no picture up to the frame
     // is ready.
     bool Take(int frame, Picture& picture);
-    // Drops every picture asked for or finished, stills among them; the pictures under way are
-    // thrown away when they come. Ask and Play flush first; a pane about to render on the program's
-    // thread flushes, so that no still of the lane lands over its picture.
+    // Drops every picture asked for or finished, stills among them; a still under way is given up,
+    // and the playback pictures under way are thrown away when they come. Ask and Play flush first; a pane
+    // about to render on the program's thread flushes, so that no still of the lane lands over its picture.
     void Flush();
     bool IsPlaying() const;
     // The frames of the playback queue finished and waiting.
@@ -144,6 +146,8 @@ public:
     // Counts since the lane was made.
     std::uint64_t RendersStarted() const;
     std::uint64_t RendersFinished() const;
+    // Of the renders finished, the stills given up part way.
+    std::uint64_t RendersGivenUp() const;
     // Copies read from the project's text, and snapshots the copy was brought to since.
     std::uint64_t Copies() const;
     std::uint64_t Follows() const;

@@ -8,7 +8,8 @@
 // program's thread. Per mode, one line:
 //   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
 //       last picture radius <r> (dragged to <d>), settled <t> ms after the release (median <t'>;
-//       <a> renders begun after it a drag, one under way at it in <b> drags), <c> clips,
+//       <a> renders begun after it a drag, one under way at it in <b> drags, <g> given up after it a
+//       drag), <c> clips,
 //       decodes <n>, lane uploads <u>, lane copies <k> and follows <w> per step, resident <m> MiB
 //       after the first of <r> drags of <s> steps and <m'> MiB after the last
 // Each mode runs with 1, 1,000 and 10,000 one-frame clips of the solid on the project's sequence
@@ -168,6 +169,8 @@ struct DragResult {
     // Renders the lane began after the release, and whether one was under way at it.
     double rendersAfterRelease = 0.0;
     double busyAtRelease = 0.0;
+    // Stills the lane gave up after the release, superseded part way.
+    double givenUpAfterRelease = 0.0;
     double decodes = 0.0;
     double uploads = 0.0;
     double copies = 0.0;
@@ -352,6 +355,7 @@ struct Fixture {
         radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
         const double released = double(clock.nsecsElapsed()) / 1e6;
         const std::uint64_t startedAtRelease = lane ? lane->RendersStarted() : 0;
+        const std::uint64_t givenUpAtRelease = lane ? lane->RendersGivenUp() : 0;
         result.busyAtRelease = lane && lane->RendersStarted() > lane->RendersFinished() ? 1.0 : 0.0;
         while (!Settled() && clock.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -359,8 +363,10 @@ struct Fixture {
                 stalls->Tick();
         }
         result.settledMs = double(clock.nsecsElapsed()) / 1e6 - released;
-        if (lane)
+        if (lane) {
             result.rendersAfterRelease = double(lane->RendersStarted() - startedAtRelease);
+            result.givenUpAfterRelease = double(lane->RendersGivenUp() - givenUpAtRelease);
+        }
         result.decodes = double(codec::PictureReaderTotals().decoded - decoded) / kSteps;
         benchsupport::StopLaneUploadCount();
         result.uploads = double(benchsupport::LaneUploads() - uploaded) / kSteps;
@@ -450,23 +456,24 @@ void Report(benchmark::State& state, const char* mode, int clips, const std::vec
     state.counters["settled_ms"] = worst.settledMs;
     state.counters["uploads_per_step"] = worst.uploads;
     std::vector<double> settles;
-    double after = 0.0, busy = 0.0;
+    double after = 0.0, busy = 0.0, givenUp = 0.0;
     for (const DragResult& r : runs) {
         settles.push_back(r.settledMs);
         after += r.rendersAfterRelease;
         busy += r.busyAtRelease;
+        givenUp += r.givenUpAfterRelease;
     }
     std::sort(settles.begin(), settles.end());
     std::printf(
         "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
         "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release (median %.0f; %.2f renders "
-        "begun after it, one under way at it in %.0f drags), %d clips, decodes %.2f, "
+        "begun after it, one under way at it in %.0f drags, %.2f given up after it), %d clips, decodes %.2f, "
         "lane uploads %.2f, lane copies %.2f and follows %.2f per step, resident %.0f MiB after the first of "
         "%zu drags of %d steps and %.0f MiB after the last\n",
         mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
         worst.lastPictureRadius, worst.draggedTo, worst.settledMs, settles[settles.size() / 2],
-        after / double(runs.size()), busy, clips, worst.decodes, worst.uploads, worst.copies, worst.follows,
-        runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
+        after / double(runs.size()), busy, givenUp / double(runs.size()), clips, worst.decodes, worst.uploads,
+        worst.copies, worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
     std::fflush(stdout);
 }
 

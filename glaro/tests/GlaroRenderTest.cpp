@@ -763,3 +763,81 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
 }
 
 } // namespace
+
+// A still its caller gives up at any of the render's safe points, in a shot or in a shot nested in
+// it, stops there and reports so, runs no effect after that point, and leaves nothing behind: the next render
+// of the same scene on that engine is the picture a fresh engine gives.
+TEST_F(Renders, ARenderGivenUpAtAnySafePointLeavesTheNextRenderAsAFreshEngineGivesIt) {
+    const auto green = materialtest::NewPlugin();
+    const auto halfWhite = materialtest::NewPlugin();
+    halfWhite->colour = {0.5f, 0.5f, 0.5f, 0.5f};
+    const auto blue = materialtest::NewPlugin();
+    blue->colour = {0.0f, 0.0f, 1.0f, 1.0f};
+    for (const auto& plugin : {green, halfWhite, blue})
+        plugin->readTarget = false;
+    auto composition = NewComposition(64, 36);
+    auto back = SolidLayer(composition, {1, 0, 0, 1}, 64, 36);
+    back->AddEffect(materialtest::NewEffect(green));
+    back->AddEffect(materialtest::NewEffect(halfWhite));
+    composition->AddLayer(back);
+    auto front = SolidLayer(composition, {1, 1, 0, 1}, 20, 10);
+    front->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(10, 6, 0));
+    front->AddEffect(materialtest::NewEffect(blue));
+    composition->AddLayer(front);
+    // A shot nested in it, whose own layer runs the half-white effect again.
+    auto inner = NewComposition(24, 12);
+    auto innerSolid = SolidLayer(inner, {0, 1, 1, 1}, 12, 12);
+    innerSolid->AddEffect(materialtest::NewEffect(halfWhite));
+    inner->AddLayer(innerSolid);
+    auto nested = oxel::project::AssetLayer::Create(inner);
+    nested->SetParentComposition(composition);
+    nested->SetStartFrame(0);
+    nested->SetEndFrame(50);
+    nested->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(-16, -8, 0));
+    composition->AddLayer(nested);
+    const auto effectRenders = [&] {
+        return green->renders.size() + halfWhite->renders.size() + blue->renders.size();
+    };
+
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    engine->SetComposition(composition, 3, view);
+    int safePoints = 0;
+    ASSERT_TRUE(engine->Render(view, [&] {
+        ++safePoints;
+        return false;
+    }));
+    const ImageRGBA8 fresh = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    const std::size_t allEffects = effectRenders();
+    ASSERT_EQ(allEffects, 4u);
+    // Four layers, four effects and the draw into the canvas at least.
+    ASSERT_GE(safePoints, 9);
+
+    for (int point = 1; point <= safePoints; ++point) {
+        SCOPED_TRACE("given up at safe point " + std::to_string(point));
+        const GlaroPtr used = enginetest::NewEngine(project);
+        materialtest::FillCanvas(*view->Canvas()->Impl(), {10, 20, 30, 255});
+        used->SetComposition(composition, 3, view);
+        const std::size_t effectsBefore = effectRenders();
+        int asked = 0;
+        ASSERT_TRUE(glcontext::MakeCurrent(Caller()));
+        EXPECT_FALSE(used->Render(view, [&] { return ++asked >= point; }));
+        EXPECT_EQ(glcontext::Current().context, Caller().context);
+        glcontext::MakeCurrent(own);
+        EXPECT_EQ(asked, point) << "asked again after it answered that the render is given up";
+        if (point < safePoints)
+            EXPECT_LT(effectRenders() - effectsBefore, allEffects) << "every effect ran all the same";
+        EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {10, 20, 30, 255}))
+            << "a render given up drew into the canvas";
+        ExpectRestingState();
+
+        used->SetComposition(composition, 3, view);
+        used->Render(view);
+        const ImageRGBA8 after = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+        EXPECT_TRUE(glaro::testing::ImageNear(after, fresh, 0, 0, "given-up-then-rendered"));
+        // And once more without binding the scene again, as a pane showing one frame renders.
+        used->Render(view);
+        EXPECT_TRUE(glaro::testing::ImageNear(glaro::testing::ReadTexture(*view->Canvas()->Texture()), fresh,
+                                              0, 0, "given-up-then-rendered-twice"));
+        glcontext::MakeCurrent(own);
+    }
+}

@@ -332,9 +332,11 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
             QThread::usleep(200);
         return lane.RendersStarted() > renders;
     };
-    const auto allDone = [&] {
-        const bool done =
-            kittest::WaitFor([&] { return lane.RendersFinished() == lane.RendersStarted(); }, 8000);
+    // A still given up comes to no picture, and the newer one is only taken up once the lane is idle:
+    // the lane is idle for a moment before it begins the newer one, so the pictures due are awaited.
+    const auto allDone = [&](std::size_t due) {
+        const bool done = kittest::WaitFor(
+            [&] { return handed.size() >= due && lane.RendersFinished() == lane.RendersStarted(); }, 8000);
         // The calls that hand the pictures over run after the lane finished them.
         QTest::qWait(100);
         return done;
@@ -343,7 +345,7 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
     lane.Ask(target, 0, 1);
     ASSERT_TRUE(begun(0));
     const std::uint64_t newer = lane.Ask(target, 5, 1);
-    ASSERT_TRUE(allDone());
+    ASSERT_TRUE(allDone(1));
     ASSERT_EQ(handed.size(), 1u) << "the still asked for before the newer one was handed over too";
     EXPECT_EQ(handed.front().request, newer);
     EXPECT_EQ(handed.front().frame, 5);
@@ -354,7 +356,7 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
     ASSERT_TRUE(begun(renders));
     // As the pane does before it renders a picture itself.
     lane.Flush();
-    ASSERT_TRUE(allDone());
+    ASSERT_TRUE(allDone(0));
     EXPECT_TRUE(handed.empty()) << "a still flushed while under way was handed over";
 }
 

@@ -17,12 +17,16 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
+#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataType.h>
 
 #include <codec/PictureReader.h>
+#include <glaro/GlaroCanvas.h>
+#include <glaro/GlaroView.h>
+#include <glaro/gl/KtTexture.h>
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
 #include <project/MediaAsset.h>
@@ -43,10 +47,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -207,6 +215,97 @@ TEST_F(LaneDragOverVideo, AnotherFrameOfTheClipIsSentAndShownAndTheFirstAgainOnI
     ASSERT_TRUE(showFrame(0));
     EXPECT_GE(viewertest::LaneUploads(), 2u) << "the first frame goes to GL again";
     EXPECT_LE(Difference(Shown(), first), 2) << "the pane shows the first frame again";
+}
+
+// The pixels of a lane's picture, read on the program's context, which shares the lane's objects.
+std::vector<std::uint8_t> PictureBytes(const std::shared_ptr<common::OxelDocument>& document,
+                                       const PaneRenderLane::Picture& picture) {
+    std::vector<std::uint8_t> bytes;
+    if (!picture.view)
+        return bytes;
+    const kcore::gl::KtTexturePtr texture = picture.view->Canvas()->Texture();
+    document->GetRenderContext()->MakeCurrent();
+    QOpenGLFunctions& gl = *QOpenGLContext::currentContext()->functions();
+    GLuint framebuffer = 0;
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->Target(), texture->Id(), 0);
+    bytes.resize(std::size_t(4) * std::size_t(texture->Width()) * std::size_t(texture->Height()));
+    gl.glReadPixels(0, 0, texture->Width(), texture->Height(), GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    return bytes;
+}
+
+// A still under way, slow with a chain of wide blurs, when a newer one is asked for: it is given up
+// part way, so that the newer picture comes after less than two renders, and that picture is the
+// one a lane that rendered nothing before gives for the same request.
+TEST_F(LaneDragOverVideo, AStillUnderWayIsGivenUpForANewerOneWhosePictureIsThatOfAFreshLane) {
+    for (int extra = 0; extra < 7; ++extra) {
+        const project::EffectInstancePtr more = project::EffectInstance::Create(blur->Plugin());
+        more->Properties().SetStaticValue("radius", project::PropertyValue(40));
+        more->Properties().SetStaticValue("iterations", project::PropertyValue(4));
+        more->SetParent(picture->ID(), sequence->ID());
+        picture->AddEffect(more);
+    }
+    PaneRenderLane::Target target;
+    target.width = 320;
+    target.height = 180;
+    const auto settle = [&](const PaneRenderLane& lane, std::size_t pictures,
+                            const std::vector<PaneRenderLane::Picture>& handed) {
+        const bool done = kittest::WaitFor(
+            [&] { return handed.size() >= pictures && lane.RendersFinished() == lane.RendersStarted(); },
+            8000);
+        QTest::qWait(50);
+        return done;
+    };
+
+    PaneRenderLane lane(document);
+    ASSERT_TRUE(lane.IsAvailable());
+    std::vector<PaneRenderLane::Picture> handed;
+    QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
+                     [&](const PaneRenderLane::Picture& shown) { handed.push_back(shown); });
+    // The first still makes the lane's copy and engine: the supersession is timed on a warm lane.
+    lane.Ask(target, 0, 1);
+    ASSERT_TRUE(settle(lane, 1, handed));
+    handed.clear();
+    const std::uint64_t started = lane.RendersStarted();
+    ASSERT_EQ(lane.RendersGivenUp(), 0u);
+
+    blur->Properties().SetStaticValue("radius", project::PropertyValue(3));
+    lane.Ask(target, 0, 2);
+    // Without running the event loop, so that the older still cannot end before the newer is asked.
+    QElapsedTimer waited;
+    waited.start();
+    while (lane.RendersStarted() == started && waited.elapsed() < 8000)
+        QThread::usleep(100);
+    ASSERT_EQ(lane.RendersStarted(), started + 1);
+    blur->Properties().SetStaticValue("radius", project::PropertyValue(30));
+    const std::uint64_t newer = lane.Ask(target, 0, 3);
+    ASSERT_TRUE(settle(lane, 1, handed));
+    EXPECT_EQ(lane.RendersGivenUp(), 1u) << "the older still ran to its end";
+    EXPECT_EQ(lane.RendersStarted(), started + 2) << "one render of each still";
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed.front().request, newer);
+    EXPECT_EQ(handed.front().generation, 3u);
+    const std::vector<std::uint8_t> shown = PictureBytes(document, handed.front());
+    ASSERT_FALSE(shown.empty());
+
+    PaneRenderLane fresh(document);
+    std::vector<PaneRenderLane::Picture> freshPictures;
+    QObject::connect(&fresh, &PaneRenderLane::SignalStillReady,
+                     [&](const PaneRenderLane::Picture& one) { freshPictures.push_back(one); });
+    fresh.Ask(target, 0, 3);
+    ASSERT_TRUE(settle(fresh, 1, freshPictures));
+    ASSERT_EQ(freshPictures.size(), 1u);
+    EXPECT_TRUE(shown == PictureBytes(document, freshPictures.front()))
+        << "the newer still differs from the same still on a fresh lane";
+    // The older value's picture is another: the comparison tells the two stills apart.
+    blur->Properties().SetStaticValue("radius", project::PropertyValue(3));
+    fresh.Ask(target, 0, 4);
+    ASSERT_TRUE(settle(fresh, 2, freshPictures));
+    ASSERT_EQ(freshPictures.size(), 2u);
+    EXPECT_FALSE(shown == PictureBytes(document, freshPictures.back()));
 }
 
 } // namespace

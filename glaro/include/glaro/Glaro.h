@@ -17,6 +17,7 @@
 #include <project/TextLayer.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,13 @@ public:
     // composition is bound). Without a scene the canvas is left as it was. A failed render leaves
     // the canvas transparent and is logged once.
     void Render(const std::shared_ptr<GlaroView>& view);
+    // Render for a caller that may want the picture no longer before it is done (a still superseded
+    // by a newer one): givenUp is asked on this thread before each layer and each effect and before
+    // the picture is drawn into the canvas, and reads state that another thread sets (an atomic).
+    // Once it answers true the render stops there and gives false: the canvas then holds no picture
+    // to show, and the engine keeps nothing of the frame as done, so the next render is as it would
+    // have been without this one. True when the render ran to its end (failed or not).
+    bool Render(const std::shared_ptr<GlaroView>& view, const std::function<bool()>& givenUp);
     // Draws one layer of the bound composition alone into the view's canvas, at the layer frame,
     // with the render steps (RenderStep bits). When the layer cannot be found or
     // rendered only the picture area is filled with the background.
@@ -227,6 +235,7 @@ public:
 private:
     friend struct GlaroTestAccess;
     explicit Glaro(std::unique_ptr<GlaroImpl> impl);
+    bool RenderView(const std::shared_ptr<GlaroView>& view, const std::function<bool()>* givenUp);
     void RenderSingleLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame, bool atFrame,
                            std::shared_ptr<GlaroView> view, int renderSteps);
     // The frame render after the scene is bound: placement, output canvas and read-back.

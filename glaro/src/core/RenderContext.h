@@ -18,6 +18,7 @@
 #include <boost/shared_array.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -105,6 +106,19 @@ struct RenderContext {
     std::shared_ptr<PlanePictureDraw>& planePictures;
     std::shared_ptr<PlaybackReadAhead>& sharedReads;
     int& sharedReadsKept;
+    const std::function<bool()>*& givenUp;
 };
+
+// Thrown at a safe point of a render whose caller has given it up: not a failure, so it is no
+// std::exception, and the handlers that log and go on past a failed layer let it through.
+struct RenderGivenUp {};
+
+// A safe point: between the layers and the effects, where everything drawn so far is either in a
+// canvas of the frame being rendered, which the next render clears, or in a picture kept only once
+// whole (a material's captured result).
+inline void StopIfGivenUp(const RenderContext& context) {
+    if (context.givenUp && (*context.givenUp)())
+        throw RenderGivenUp{};
+}
 
 } // namespace oxel::glaro::lib

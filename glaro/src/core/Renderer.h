@@ -292,6 +292,9 @@ public:
     // The placeholder pictures, empty until first used.
     kcore::gl::KtTexturePtr offlineTexture;
     kcore::gl::KtTexturePtr emptyTexture;
+    // During Glaro::Render with a give-up test: the test, asked at the safe points; null otherwise
+    // (an export never gives up).
+    const std::function<bool()>* givenUp = nullptr;
 
     // What the materials, passes and compositors are handed instead of the renderer; declared last,
     // since it refers to the members above.
@@ -332,7 +335,8 @@ public:
                           .readAhead = readAhead,
                           .planePictures = planePictures,
                           .sharedReads = sharedReads,
-                          .sharedReadsKept = sharedReadsKept};
+                          .sharedReadsKept = sharedReadsKept,
+                          .givenUp = givenUp};
 };
 
 } // namespace oxel::glaro::lib

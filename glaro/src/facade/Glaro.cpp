@@ -284,17 +284,35 @@ int Glaro::PlaybackReadAheadPictures() const {
 }
 
 void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
+    RenderView(view, nullptr);
+}
+
+bool Glaro::Render(const std::shared_ptr<GlaroView>& view, const std::function<bool()>& givenUp) {
+    return RenderView(view, &givenUp);
+}
+
+bool Glaro::RenderView(const std::shared_ptr<GlaroView>& view, const std::function<bool()>* givenUp) {
     ContextBracket bracket(*impl_);
     lib::Renderer& renderer = *impl_->renderer;
     const lib::AbstractMaterialPtr root = renderer.rootMaterial;
     if (!root || !view)
-        return;
+        return true;
     // Whatever this render does not read any more (a clip passed or deleted) gives its frames back.
     ReadAheadRender readAheadRender(renderer);
     if (IsEmptyScene(*root)) {
         std::cerr << "Glaro::Render: the bound scene is empty" << std::endl;
-        return;
+        return true;
     }
+    struct GiveUpTest {
+        lib::Renderer& renderer;
+        GiveUpTest(lib::Renderer& owner, const std::function<bool()>* test) : renderer(owner) {
+            renderer.givenUp = test;
+        }
+        ~GiveUpTest() { renderer.givenUp = nullptr; }
+        GiveUpTest(const GiveUpTest&) = delete;
+        GiveUpTest& operator=(const GiveUpTest&) = delete;
+    } giveUpTest(renderer, givenUp);
+    bool ended = true;
     GlaroView& target = *view;
     const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
     const project::PanelRenderState::RenderOptions options = target.Options();
@@ -312,12 +330,16 @@ void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
         } else {
             DrawScene(root, renderer, options.quality);
         }
+        lib::StopIfGivenUp(renderer.context);
         const int program = GlaroView::ChannelsShaderType(options.channels, true);
         const std::array<float, 4> clear =
             ClearColourForProgram(program, renderer.renderSettings->background);
         lib::DrawTextureIntoCanvas(w, h, options.quality, viewCanvas, FinishedFrameCanvas(*renderer.pingPong),
                                    renderer.pingPong->FrameBuffer(), *renderer.shaderManager, program,
                                    clear.data(), false);
+    } catch (const lib::RenderGivenUp&) {
+        bracket.RestoreCamera();
+        ended = false;
     } catch (const std::exception& error) {
         if (!impl_->renderFailureLogged) {
             std::cerr << "Glaro::Render: the frame could not be rendered: " << error.what() << std::endl;
@@ -327,6 +349,7 @@ void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
         ClearViewCanvas(renderer, viewCanvas);
     }
     renderer.ReturnToRestingState(lib::Renderer::RestingFramebuffer::Default);
+    return ended;
 }
 
 void Glaro::RenderLayer(const std::shared_ptr<project::AbstractLayer>& layer, int layerFrame,

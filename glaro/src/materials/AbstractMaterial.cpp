@@ -175,6 +175,7 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
                                       std::size_t index, const GlaroCameraPtr& camera, RenderContext& context,
                                       int downsample, float scale, const LightList& lights,
                                       AlphaShadowMapCache* shadowMaps) {
+    StopIfGivenUp(context);
     PingPong& pingPong = *context.pingPong;
     if (cachedPicture) {
         if (pingPong.HasBoundSource()) {
@@ -297,6 +298,9 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             continue;
         if (effect->ID() == stopID)
             break;
+        // On the software rasteriser an effect's passes run as the next one samples them: a check
+        // before each effect stops a render given up within one effect of its ask.
+        StopIfGivenUp(context);
 
         const float factor = DownsampleFactor(downsample);
         const PostFilteredDimension& size = *postFilteredDimensions.at(i);
