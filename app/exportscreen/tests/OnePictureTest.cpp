@@ -204,6 +204,28 @@ Shot DisplacedByShadowShot(const PluginsPtr& plugins) {
     return shot;
 }
 
+// Displacement of a text by a layer the frame's size that carries a Drop Shadow: a map read at
+// another place, size or margin moves the letters, where a plate of one colour would not show it.
+Shot DisplacedTextShot(const PluginsPtr& plugins) {
+    Shot shot{project::Project::Create(plugins), nullptr};
+    shot.composition = NewShot(shot.project);
+    AddLayer(shot, {0.1f, 0.1f, 0.1f, 1.0f}, kWidth, kHeight);
+    const auto map = AddLayer(shot, {0.9f, 0.1f, 0.6f, 1.0f}, kWidth, kHeight);
+    const auto shadow = AddEffect(plugins, map, L"Drop Shadow");
+    shadow->Animation().SetStaticValue("distance", 9);
+    shadow->Animation().SetStaticValue("radius", 4);
+    shadow->Animation().SetStaticValue("opacity", 1.0f);
+    shadow->Animation().SetStaticValue("shadowColor", kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f});
+    SlideFlat(map, -4.0f, 4.0f);
+    const auto text =
+        AddText(shot, "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod");
+    const auto displaced = AddEffect(plugins, text, L"Displacement");
+    displaced->Animation().SetStaticValue("sourceLayer", map->ID());
+    displaced->Animation().SetStaticValue("maxHorizontalDisplacement", 8.0f);
+    displaced->Animation().SetStaticValue("maxVerticalDisplacement", 6.0f);
+    return shot;
+}
+
 struct Case {
     const char* name;
     Shot (*make)(const PluginsPtr&);
@@ -214,6 +236,7 @@ const Case kCases[] = {
     {"a 3D plane under motion blur", &BlurredPlaneShot},
     {"a text with Drop Shadow", &ShadowedTextShot},
     {"Displacement reading a layer with Drop Shadow", &DisplacedByShadowShot},
+    {"Displacement of a text by a frame-sized layer with Drop Shadow", &DisplacedTextShot},
 };
 
 // Where two pictures differ: how many pixels, by how many levels at most.
