@@ -1,6 +1,7 @@
 // Displacement: the layer unchanged with both channels off (real host), and through the fake host
 // with a map layer: the shift of a full channel with each wrap, no shift where the map is
-// transparent, and the layer displacing itself when the map cannot be rendered.
+// transparent, the same shift whatever margin the layer's texture has, and the layer displacing
+// itself when the map cannot be rendered.
 
 #include "DisplacementMap.h"
 
@@ -11,6 +12,8 @@
 #include <project/PropertyManager.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace oxel::plugintest;
 
@@ -111,6 +114,29 @@ TEST_F(DisplacementWithAMap, AFullChannelShiftsHalfTheMaximumWithEachWrap) {
     EXPECT_EQ(ColumnAt(Render(), 10), 6);
     SetMap({0, 0, 0, 0});
     EXPECT_EQ(ColumnAt(Render(), 10), 10);
+}
+
+// The host hands a layer's picture in whatever texture it has at hand, often with a margin of
+// unused texels around it: the shift is in the picture's own pixels all the same.
+TEST_F(DisplacementWithAMap, TheShiftIsTheSameWhateverMarginTheLayersTextureHas) {
+    SetMap({1, 0, 0, 1}); // red 1: +0.5 x 8 px = 4 px
+    host.Set("wrapPixels", 0);
+    const auto columns = [&](int pad) {
+        const Texture input{Columns(), GL_RGBA32F, pad};
+        Target target(kSize, 4);
+        EffectRecord record(input.Record(), target, kSize, 4);
+        EXPECT_EQ(host.Render(record.record), OxelNotifySuccess);
+        const ImageRGBAF image = target.Read();
+        std::vector<int> shown;
+        for (int x = 0; x < kSize; ++x)
+            shown.push_back(ColumnAt(image, x));
+        return shown;
+    };
+    const std::vector<int> tight = columns(0);
+    EXPECT_EQ(tight[10], 14);
+    EXPECT_EQ(tight[31], -1); // displaced from beyond the right edge
+    for (int pad : {3, 32})
+        EXPECT_EQ(columns(pad), tight) << "margin " << pad;
 }
 
 TEST_F(DisplacementWithAMap, AMapTheHostCannotRenderMakesTheLayerDisplaceItself) {

@@ -1,6 +1,7 @@
 // One picture for one document: a composite shot exported as a PNG sequence on the program's own
 // engine twice in one run, on two lanes and on four, gives the same pixels each time; and the
-// viewer's picture of each frame is the same drawn on the program's thread as on the pane's lane.
+// viewer's picture of each frame is the same drawn on the program's thread as on the pane's lane,
+// and a displaced layer's also when the pane draws the scene again.
 // Each row of the table is one small shot made by one fixture function; one more kind of document
 // is one more function and one more row.
 
@@ -204,6 +205,28 @@ Shot DisplacedByShadowShot(const PluginsPtr& plugins) {
     return shot;
 }
 
+// Displacement of a text by a layer the frame's size that carries a Drop Shadow: a map read at
+// another place, size or margin moves the letters, where a plate of one colour would not show it.
+Shot DisplacedTextShot(const PluginsPtr& plugins) {
+    Shot shot{project::Project::Create(plugins), nullptr};
+    shot.composition = NewShot(shot.project);
+    AddLayer(shot, {0.1f, 0.1f, 0.1f, 1.0f}, kWidth, kHeight);
+    const auto map = AddLayer(shot, {0.9f, 0.1f, 0.6f, 1.0f}, kWidth, kHeight);
+    const auto shadow = AddEffect(plugins, map, L"Drop Shadow");
+    shadow->Animation().SetStaticValue("distance", 9);
+    shadow->Animation().SetStaticValue("radius", 4);
+    shadow->Animation().SetStaticValue("opacity", 1.0f);
+    shadow->Animation().SetStaticValue("shadowColor", kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f});
+    SlideFlat(map, -4.0f, 4.0f);
+    const auto text =
+        AddText(shot, "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod");
+    const auto displaced = AddEffect(plugins, text, L"Displacement");
+    displaced->Animation().SetStaticValue("sourceLayer", map->ID());
+    displaced->Animation().SetStaticValue("maxHorizontalDisplacement", 8.0f);
+    displaced->Animation().SetStaticValue("maxVerticalDisplacement", 6.0f);
+    return shot;
+}
+
 struct Case {
     const char* name;
     Shot (*make)(const PluginsPtr&);
@@ -214,6 +237,15 @@ const Case kCases[] = {
     {"a 3D plane under motion blur", &BlurredPlaneShot},
     {"a text with Drop Shadow", &ShadowedTextShot},
     {"Displacement reading a layer with Drop Shadow", &DisplacedByShadowShot},
+    {"Displacement of a text by a frame-sized layer with Drop Shadow", &DisplacedTextShot},
+};
+
+// Shots whose layer is displaced by another. From its third draw a scene reads the pictures it kept
+// of its plain solids, and the layers drawn after them are handed in other textures than in the
+// scene's first draw: the displaced layer must not move by another amount for that.
+const Case kDisplacedCases[] = {
+    {"Displacement reading a layer with Drop Shadow", &DisplacedByShadowShot},
+    {"Displacement of a text by a frame-sized layer with Drop Shadow", &DisplacedTextShot},
 };
 
 // Where two pictures differ: how many pixels, by how many levels at most.
@@ -311,15 +343,18 @@ protected:
         return pictures;
     }
 
-    // The viewer's pictures as the pane draws them on the program's thread.
-    std::vector<Picture> ViewInline(const Shot& shot) {
+    // The viewer's pictures as the pane draws them on the program's thread: the scene of each frame
+    // drawn `draws` times, as the pane draws it again without building it anew when only the view
+    // changed (its size or quality).
+    std::vector<Picture> ViewInline(const Shot& shot, int draws = 1) {
         Document()->GetRenderContext()->MakeCurrent();
         const auto engine = Document()->GetGlaro();
         const auto view = glaro::GlaroView::Create(kWidth, kHeight, kViewDownsample, 1000);
         std::vector<Picture> pictures;
         for (int frame = 0; frame < kFrames; ++frame) {
             engine->SetComposition(shot.composition, frame, view);
-            engine->Render(view);
+            for (int draw = 0; draw < draws; ++draw)
+                engine->Render(view);
             Document()->GetRenderContext()->MakeCurrent();
             pictures.push_back(ViewPixels(*view));
         }
@@ -380,6 +415,20 @@ TEST_F(OnePicture, EachShotExportsTheSameOnOneLaneTwiceOnTwoAndOnFourAndViewsThe
             {"the viewer's lane", ViewOnLane(shot)}, {"the viewer inline", ViewInline(shot)}};
         ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
         EXPECT_FALSE(views.front().second.front().empty());
+        EXPECT_EQ(Differences(views), "");
+    }
+}
+
+TEST_F(OnePicture, ADisplacedLayerDrawnAgainInlineShowsWhatTheLaneShows) {
+    for (const Case& c : kDisplacedCases) {
+        SCOPED_TRACE(c.name);
+        const Shot shot = c.make(plugins);
+        Open(shot);
+        const std::vector<std::pair<std::string, std::vector<Picture>>> views = {
+            {"the viewer's lane", ViewOnLane(shot)},
+            {"the viewer inline, drawn three times", ViewInline(shot, 3)}};
+        ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
+        EXPECT_NE(views.front().second.front(), views.front().second.back());
         EXPECT_EQ(Differences(views), "");
     }
 }

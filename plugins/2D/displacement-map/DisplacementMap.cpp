@@ -4,6 +4,8 @@
 #include <framework/LayerAlignment.h>
 #include <framework/RenderTargets.h>
 
+#include <algorithm>
+
 namespace oxel::modules::displacement_map {
 
 namespace fw = oxel::framework;
@@ -120,12 +122,16 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     fw::EffectData& data = fw::DataOf(api);
     const int time = record.time;
     const tagOxelTexture& source = *record.source;
+    // The shader adds the displacement to the position within the layer's picture (0 to 1 across
+    // its used texels), so the maxima are fractions of that used size. Divided by the texture's
+    // allocation they would shrink with whatever margin the host's texture has around the picture,
+    // and the same layer would move by another amount from one render to the next.
     const int horizontal = api->getChoice(host, "horizontalDisplacement", time);
     const float maxHorizontal =
-        api->getFloat(host, "maxHorizontalDisplacement", time) / float(source.allocatedWidth);
+        api->getFloat(host, "maxHorizontalDisplacement", time) / float(std::max(source.width, 1));
     const int vertical = api->getChoice(host, "verticalDisplacement", time);
     const float maxVertical =
-        api->getFloat(host, "maxVerticalDisplacement", time) / float(source.allocatedHeight);
+        api->getFloat(host, "maxVerticalDisplacement", time) / float(std::max(source.height, 1));
     const int wrap = api->getChoice(host, "wrapPixels", time);
 
     tagOxelTexture map{};
