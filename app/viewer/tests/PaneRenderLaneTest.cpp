@@ -255,12 +255,18 @@ TEST_F(LaneShot, AValueChangedRepaintsThePaneOnlyWithItsNewPicture) {
     for (int step = 1; step <= 4; ++step) {
         ASSERT_TRUE(drawn());
         const std::size_t before = pane->Scene()->LanePictures().size();
+        const std::uint64_t generation = pane->Scene()->ViewModel()->DocumentGeneration();
         watch.taken.clear();
         pane->Widget()->viewport()->installEventFilter(&watch);
         const QPoint to = at - QPoint(10 * step, 0);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &move);
+        // The change reaches the pane as a notice of its own: until it has, the old picture is the
+        // document's as the pane knows it, and would pass for settled.
+        EXPECT_TRUE(kittest::WaitFor(
+            [&] { return pane->Scene()->ViewModel()->DocumentGeneration() > generation; }, 8000))
+            << "step " << step << ": the change reaches the pane";
         EXPECT_TRUE(Settled()) << "step " << step << ": the new picture comes";
         pane->Widget()->viewport()->removeEventFilter(&watch);
         EXPECT_FALSE(watch.taken.empty()) << "step " << step << ": the pane shows the new picture";
