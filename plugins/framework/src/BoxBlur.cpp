@@ -857,6 +857,12 @@ void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& 
     data.BuildProgram(StandardVertexSource(), kRunningGatherSideBySide, verbose, gatherName + ":SideBySide");
 }
 
+int RunningSumPasses(const BoxBlur& blur) {
+    const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
+    const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
+    return twice ? 2 * (blur.iterations / 2 + blur.iterations % 2) : 2 * blur.iterations;
+}
+
 bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {
     if (!blur.horizontal || !blur.vertical || blur.iterations < 1 || !state.source || blur.workWidth < 1.0f ||
         blur.workHeight < 1.0f)
@@ -964,7 +970,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     // Repetitions taken two at a time as columns, columns, rows, rows where both radii allow
     // (the boxes along columns and along rows commute), one pass for each direction's pair.
     const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
-    const int passes = twice ? 2 * (blur.iterations / 2 + blur.iterations % 2) : 2 * blur.iterations;
+    const int passes = RunningSumPasses(blur);
     int split = 0;
     for (int i = 0; i < passes; ++i) {
         const bool alongColumns = i % 2 == 0;

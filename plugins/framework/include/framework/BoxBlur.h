@@ -86,6 +86,9 @@ void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& r
 // Builds the two programs of the running sums (the sliding boxes and the gather).
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName);
+// The passes the running sums draw before their gather, the last along rows and the one before it
+// along columns.
+int RunningSumPasses(const BoxBlur& blur);
 // Whether the running sums can stand in for BlurByBoxes: both directions, a whole radius in texels
 // on each axis, the sequence's source read texel for texel by the working targets, and enough draw
 // buffers. quad as handed to BlurByBoxes.
