@@ -8,7 +8,8 @@
 //   The bare path builds the same programs once and runs the same framework pass routine on
 //     half-float textures of its own (the two of the sequence and the running sums' parts; the last
 //     pass's parts and the texture they are copied into side by side in the target's 8 bits, as the
-//     module's), then the same copy into the target.
+//     module's; where one pass leads up to the last, its parts in 8 bits too, as the module's),
+//     then the same copy into the target.
 //   PassesBefore/R: the same frame through the passes the module ran before the running sums (direct
 //     boxes reading two taps a fetch up to the switch radius, summed areas past it), for the
 //     figures before and after in one run.
@@ -42,6 +43,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -111,6 +113,7 @@ struct Fixture {
     fw::EffectData programs;
     tagOxelTexture a = WorkingTexture(), b = WorkingTexture();
     fw::RunningSumTargets parts;
+    tagOxelTexture columns8[fw::kRunningSumLines] = {};
 
     Fixture() {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
@@ -120,6 +123,7 @@ struct Fixture {
             parts.alongColumns[k] = WorkingTexture(columnsW, columnsH);
             // In the target's format, as the module asks for them.
             parts.lastRows[k] = WorkingTexture(rowsW, rowsH, GL_RGBA8);
+            columns8[k] = WorkingTexture(columnsW, columnsH, GL_RGBA8);
         }
         parts.gathered = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH, GL_RGBA8);
         parts.rowBlocks = WorkingTexture(rowsW, rowsH);
@@ -139,6 +143,7 @@ struct Fixture {
             glDeleteTextures(1, &parts.alongRows[k].name);
             glDeleteTextures(1, &parts.alongColumns[k].name);
             glDeleteTextures(1, &parts.lastRows[k].name);
+            glDeleteTextures(1, &columns8[k].name);
         }
         glDeleteTextures(1, &parts.gathered.name);
         glDeleteTextures(1, &parts.rowBlocks.name);
@@ -173,8 +178,11 @@ struct Fixture {
         settings.fastProgram = "box-blur:Fast";
         // Gathered straight into the target where the copy would read texel for texel, as the module does.
         fw::RunningSumOutput direct{&output, clip.data(), eye.data()};
+        fw::RunningSumTargets used = parts;
+        if (fw::RunningSumPasses(settings) == 2)
+            std::copy(std::begin(columns8), std::end(columns8), std::begin(used.alongColumns));
         if (runningSums && fw::RunsRunningSums(state, quad, settings))
-            fw::BlurRunningSums(state, programs, quad, settings, parts, "box-blur:RunningBoxes",
+            fw::BlurRunningSums(state, programs, quad, settings, used, "box-blur:RunningBoxes",
                                 "box-blur:RunningGather", &direct);
         else
             fw::BlurByBoxes(state, programs, quad, settings);

@@ -86,8 +86,8 @@ TEST_F(BlurThroughTheHost, BothDirectionsGiveTheExactBoxAtAnyRadius) {
 }
 
 // Into an 8-bit target every pixel stays within one code value of the exact mean, on a steep ramp
-// and on noise: the working textures between the passes must not round to 8 bits (over four passes
-// the ramp would come out more than one code value off).
+// and on noise: the working textures between the passes may round to 8 bits only where one pass
+// leads up to the last (over four passes the ramp would come out more than one code value off).
 TEST_F(BlurThroughTheHost, AnEightBitTargetStaysWithinOneCodeValueOfTheExactBox) {
     ASSERT_TRUE(blur);
     constexpr int W = 48, H = 20;
@@ -102,21 +102,25 @@ TEST_F(BlurThroughTheHost, AnEightBitTargetStaysWithinOneCodeValueOfTheExactBox)
                                 std::round(float(x + y) * 3.0f) / 255.0f, 1};
             pixels.Set(x, y, image[y * W + x]);
         }
-    for (const int radius : {3, 20}) {
+    // Two passes (two repetitions in each), four passes (a radius below the pairing, a third
+    // repetition), one repetition.
+    const struct { int radius, iterations; } cases[] = {{3, 2}, {20, 2}, {2, 2}, {5, 3}, {20, 1}};
+    for (const auto [radius, iterations] : cases) {
         instance->Properties().SetStaticValue("radius", radius);
-        instance->Properties().SetStaticValue("iterations", 2);
+        instance->Properties().SetStaticValue("iterations", iterations);
         instance->Properties().SetStaticValue("dimension", 0);
         Texture source{pixels, GL_RGBA8};
         Target target{W, H, GL_RGBA8};
         const ImageRGBAF actual =
             host.RenderEffect(*blur, instance.get(), source.Record(), target, {.width = W, .height = H});
-        const std::vector<Rgba> model = DirectBoxes(image, W, H, radius, true, 2);
+        const std::vector<Rgba> model = DirectBoxes(image, W, H, radius, true, iterations);
         ImageRGBAF expected(W, H);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 SetPixel(expected, x, y, model[y * W + x]);
-        EXPECT_TRUE(ImageNear(actual, expected, 1.01f / 255.0f, "blur-8bit-" + std::to_string(radius)))
-            << "radius " << radius;
+        EXPECT_TRUE(ImageNear(actual, expected, 1.01f / 255.0f,
+                              "blur-8bit-" + std::to_string(radius) + "-" + std::to_string(iterations)))
+            << "radius " << radius << " iterations " << iterations;
     }
 }
 

@@ -392,7 +392,15 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                  {75, 37, 32, true, 2, 0},
                  {80, 9, 37, false, 1, 3},
                  {70, 20, 45, true, 1, 0},
-                 {33, 90, 33, false, 2, 0}};
+                 {33, 90, 33, false, 2, 0},
+                 // Two boxes a pass, with groups inside the bounds drawn apart: the smallest and the
+                 // largest radius that take it, odd sizes, bounds inside a pad, a pair and a single.
+                 {53, 50, 3, true, 2, 0},
+                 {61, 43, 7, false, 2, 2},
+                 {97, 83, 31, true, 2, 0},
+                 {101, 9, 20, true, 4, 0},
+                 {70, 45, 5, false, 3, 1},
+                 {66, 71, 12, false, 2, 5}};
     for (const auto& c : cases) {
         Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;

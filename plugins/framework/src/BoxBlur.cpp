@@ -380,7 +380,134 @@ const std::string kLines = std::to_string(kRunningSumLines);
 // others. N is a power of two. The block pass sums each run of N texels of a line that starts at a
 // multiple of N (the texels inside the bounds only); a box pass with blocks then starts each box
 // from those sums and the texels at its two ends, instead of from every texel of it.
-enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks };
+// The twice stage slides two boxes of the same radius at once, the second over the first's results,
+// so that a pair of passes along one direction costs one: the first box's means are never written,
+// and its running sum moves along the second box's whole window (2r + N of them) instead.
+// The interior form of it takes the groups whose boxes lie inside their bounds all along, drawn
+// apart from the others, so that no fragment there carries the tests and counts of the ends.
+enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks, Twice, TwiceInterior };
+
+// The twice stage where both boxes lie inside their bounds all along: every count is 2r + 1, so the
+// sums stay whole and the fetches need no tests. The first result is the triangle of the two boxes,
+// sum of (2r + 1 - |k|) s(first + k), built as running sums of running sums out from first, which
+// also leaves the first box's sums at first - r and first + r; the texels the slide takes off again
+// (s(first .. first + N - 2) and s(first - 2r .. first - 2r + N - 3)) are kept from it, so that each
+// further result costs one fetch.
+std::string TwiceInterior() {
+    const int n = kRunningSumLines;
+    std::string text = "\t\tfloat scale = 1.0 / float((2 * radius + 1) * (2 * radius + 1));\n"
+                       "\t\tvec4 d0 = Texel(first);\n"
+                       "\t\tvec4 P = d0;\n"
+                       "\t\tvec4 T = P;\n"
+                       "\t\tfor (int i = first - 1; i > first - 2 * radius + " +
+                       std::to_string(n - 3) +
+                       "; --i)\n"
+                       "\t\t{\n"
+                       "\t\t\tP += Texel(i);\n"
+                       "\t\t\tT += P;\n"
+                       "\t\t}\n";
+    for (int m = n - 3; m >= 0; --m) {
+        const std::string M = std::to_string(m);
+        text += "\t\tvec4 e" + M + " = Texel(first - 2 * radius + " + M + ");\n\t\tP += e" + M +
+                ";\n\t\tT += P;\n";
+    }
+    text += "\t\tvec4 b0 = P;\n\t\tP = vec4(0.0);\n";
+    for (int j = 1; j + 1 < n; ++j) {
+        const std::string J = std::to_string(j);
+        text += "\t\tvec4 d" + J + " = Texel(first + " + J + ");\n\t\tP += d" + J + ";\n\t\tT += P;\n";
+    }
+    text += "\t\tfor (int i = first + " + std::to_string(n - 1) +
+            "; i <= first + 2 * radius; ++i)\n"
+            "\t\t{\n"
+            "\t\t\tP += Texel(i);\n"
+            "\t\t\tT += P;\n"
+            "\t\t}\n"
+            "\t\tvec4 S = d0 + P;\n";
+    for (int j = 1; j + 1 < n; ++j)
+        text += "\t\tvec4 b" + std::to_string(j) + " = b" + std::to_string(j - 1) + " + d" +
+                std::to_string(j) + " - e" + std::to_string(j - 1) + ";\n";
+    text += "\t\tresult[0] = T * scale;\n";
+    for (int k = 1; k < n; ++k) {
+        const std::string K = std::to_string(k), P = std::to_string(k - 1);
+        text += "\t\tS += Texel(first + " + K + " + 2 * radius) - d" + P + ";\n\t\tT += S - b" + P +
+                ";\n\t\tresult[" + K + "] = T * scale;\n";
+    }
+    return text;
+}
+
+// The body of the twice stage. The first box's bounds are inside, the second's the whole working
+// size (as a pass after the first reads them); B(y) is the first box's mean at y, zero outside the
+// working size. The running sum S steps along y from first - r to first + N - 1 + r; T sums the
+// B of the second box's window, the first N - 1 of them kept for the slide. Needs 2r >= N - 2.
+std::string TwiceBody(bool interior) {
+    std::string text =
+        "#if ALONG_COLUMNS\n"
+        "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
+        "\tint first = N * f.y;\n"
+        "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
+        "\tint last = size.y - 1;\n"
+        "#else\n"
+        "\tline = N * (f.y - part * groups.y) + part;\n"
+        "\tint first = N * f.x;\n"
+        "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
+        "\tint last = size.x - 1;\n"
+        "#endif\n"
+        "\tvec4 result[N];\n"
+        "\tfor (int k = 0; k < N; ++k)\n"
+        "\t\tresult[k] = vec4(0.0);\n"
+        "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+        "\t{\n";
+    if (interior) {
+        text += TwiceInterior() + "\t}\n";
+        for (int k = 0; k < kRunningSumLines; ++k)
+            text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+        return text + "}\n";
+    }
+    text += "\t\tint y = first - radius;\n"
+            "\t\tvec4 S = vec4(0.0);\n"
+            "\t\tfor (int i = max(y - radius, lo); i <= min(y + radius, hi); ++i)\n"
+            "\t\t\tS += Texel(i);\n"
+            "\t\tvec4 T = vec4(0.0);\n";
+    // One step of S to y (from y - 1), then B(y) into b.
+    const auto step = [](const std::string& b, bool move) {
+        std::string t;
+        if (move)
+            t += "\t\t\t++y;\n"
+                 "\t\t\tif (y + radius >= lo && y + radius <= hi)\n\t\t\t\tS += Texel(y + radius);\n"
+                 "\t\t\tif (y - radius - 1 >= lo && y - radius - 1 <= hi)\n\t\t\t\tS -= Texel(y - radius - "
+                 "1);\n";
+        t += "\t\t\tint c = clampToEdge ? min(y + radius, hi) - max(y - radius, lo) + 1 : 2 * radius + 1;\n"
+             "\t\t\t" +
+             b + " = y >= 0 && y <= last && c > 0 ? S * (1.0 / float(c)) : vec4(0.0);\n";
+        return t;
+    };
+    for (int j = 0; j + 1 < kRunningSumLines; ++j) {
+        const std::string J = std::to_string(j);
+        text += "\t\tvec4 b" + J + ";\n\t\t{\n" + step("b" + J, j > 0) + "\t\t\tT += b" + J + ";\n\t\t}\n";
+    }
+    text += "\t\twhile (y < first + radius)\n"
+            "\t\t{\n"
+            "\t\t\tvec4 b;\n" +
+            step("b", true) +
+            "\t\t\tT += b;\n"
+            "\t\t}\n";
+    for (int k = 0; k < kRunningSumLines; ++k) {
+        const std::string K = std::to_string(k);
+        text += "\t\t{\n";
+        if (k > 0)
+            text += "\t\t\tvec4 b;\n" + step("b", true) + "\t\t\tT += b - b" + std::to_string(k - 1) + ";\n";
+        text +=
+            "\t\t\tint x = first + " + K +
+            ";\n"
+            "\t\t\tint c2 = clampToEdge ? min(x + radius, last) - max(x - radius, 0) + 1 : 2 * radius + 1;\n"
+            "\t\t\tresult[" +
+            K + "] = c2 > 0 ? T * (1.0 / float(c2)) : vec4(0.0);\n\t\t}\n";
+    }
+    text += "\t}\n";
+    for (int k = 0; k < kRunningSumLines; ++k)
+        text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+    return text + "}\n";
+}
 
 std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     int shift = 0;
@@ -458,6 +585,8 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 "}\n";
         return text;
     }
+    if (stage == BoxesStage::Twice || stage == BoxesStage::TwiceInterior)
+        return text + TwiceBody(stage == BoxesStage::TwiceInterior);
     text +=
         "#if ALONG_COLUMNS\n"
         "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
@@ -547,13 +676,68 @@ const BoxesVariant kBoxesVariants[] = {
 const struct {
     BoxesStage stage;
     const char* suffix;
-} kBoxesStages[] = {
-    {BoxesStage::Boxes, ""}, {BoxesStage::BoxesFromBlocks, ":FromBlocks"}, {BoxesStage::Blocks, ":Blocks"}};
+} kBoxesStages[] = {{BoxesStage::Boxes, ""},
+                    {BoxesStage::BoxesFromBlocks, ":FromBlocks"},
+                    {BoxesStage::Blocks, ":Blocks"},
+                    {BoxesStage::Twice, ":Twice"},
+                    {BoxesStage::TwiceInterior, ":TwiceInterior"}};
 
 // Block sums pay once the box spans several blocks: on the software rasteriser their pass costs
 // more than it spares at radius 20 and less at 60.
 bool StartsFromBlocks(int radius) {
     return radius >= 4 * kRunningSumLines;
+}
+
+// Two boxes a pass where they slide from texels (block sums take the larger radii) and the peeled
+// start of the twice stage fits in its first window.
+bool SlidesTwice(int radius) {
+    return !StartsFromBlocks(radius) && 2 * radius >= kRunningSumLines - 2;
+}
+
+// The groups [from, to) of a twice pass whose boxes lie inside their bounds all along: the first
+// box's texels within the source's inside texels (x0, y0, x1, y1; none: the whole w x h) and the
+// second's results within the working size.
+void InteriorGroups(const int* inside, bool alongColumns, int w, int h, int radius, int groups, int& from,
+                    int& to) {
+    const int n = kRunningSumLines;
+    const int size = alongColumns ? h : w;
+    const int lo = inside ? inside[alongColumns ? 1 : 0] : 0;
+    const int hi = inside ? inside[alongColumns ? 3 : 2] : size - 1;
+    const int start = std::max(lo + 2 * radius, radius);
+    const int end = std::min(hi - 2 * radius, size - 1 - radius) - (n - 1);
+    from = std::clamp((start + n - 1) / n, 0, groups);
+    to = end < 0 ? 0 : std::clamp(end / n + 1, 0, groups);
+    to = std::max(to, from);
+}
+
+// The gather's textures on their units, read through the nearest sampler: the parts copied side by
+// side on unit 0, else each part k on unit k. UnbindGatherParts undoes it and deletes the sampler.
+void BindGatherParts(EffectData& data, bool sideBySide, GLuint nearest, int partWidth,
+                     const tagOxelTexture* parts) {
+    const auto& gl = Gl();
+    if (sideBySide) {
+        gl.BindSampler(0, nearest);
+        data.SetSamplerUnit0("parts");
+        data.SetUniform1i("partWidth", partWidth);
+        return;
+    }
+    for (int k = kRunningSumLines - 1; k >= 0; --k) {
+        gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
+        gl.BindTexture(GL_TEXTURE_2D, parts[k].name);
+        gl.BindSampler(GLuint(k), nearest);
+        data.SetUniform1i("part" + std::to_string(k), k);
+    }
+}
+
+void UnbindGatherParts(GLuint nearest) {
+    const auto& gl = Gl();
+    for (int k = kRunningSumLines - 1; k >= 1; --k) {
+        gl.BindSampler(GLuint(k), 0);
+        UnbindTextureUnit(k);
+    }
+    gl.BindSampler(0, 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.DeleteSamplers(1, &nearest);
 }
 
 // The last pass along rows left column x in part x mod N: each fragment takes its texel from the
@@ -673,6 +857,12 @@ void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& 
     data.BuildProgram(StandardVertexSource(), kRunningGatherSideBySide, verbose, gatherName + ":SideBySide");
 }
 
+int RunningSumPasses(const BoxBlur& blur) {
+    const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
+    const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
+    return twice ? 2 * (blur.iterations / 2 + blur.iterations % 2) : 2 * blur.iterations;
+}
+
 bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur& blur) {
     if (!blur.horizontal || !blur.vertical || blur.iterations < 1 || !state.source || blur.workWidth < 1.0f ||
         blur.workHeight < 1.0f)
@@ -777,14 +967,19 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     // Vertical first in each repetition, as the direct method.
     // What the next pass reads: 0 the source, 1 split by columns, 2 split by rows, 3 split by rows with
     // the columns in order (the first pass's result).
+    // Repetitions taken two at a time as columns, columns, rows, rows where both radii allow
+    // (the boxes along columns and along rows commute), one pass for each direction's pair.
+    const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
+    const int passes = RunningSumPasses(blur);
     int split = 0;
-    for (int i = 0; i < 2 * blur.iterations; ++i) {
+    for (int i = 0; i < passes; ++i) {
         const bool alongColumns = i % 2 == 0;
         const int radius = alongColumns ? ry : rx;
         const bool fromBlocks = StartsFromBlocks(radius);
-        const tagOxelTexture* outputs = alongColumns                   ? targets.alongColumns
-                                        : i + 1 == 2 * blur.iterations ? lastRows
-                                                                       : targets.alongRows;
+        const bool doubled = twice && i / 2 < blur.iterations / 2;
+        const tagOxelTexture* outputs = alongColumns      ? targets.alongColumns
+                                        : i + 1 == passes ? lastRows
+                                                          : targets.alongRows;
         const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
         const tagOxelTexture& blocks = alongColumns ? targets.columnBlocks : targets.rowBlocks;
         const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
@@ -808,20 +1003,25 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             else
                 gl.Uniform4i(insideLoc, 0, 0, w - 1, h - 1);
         };
-        // Part by part: each draw reads one part of the split and writes the lines it holds.
-        const auto drawParts = [&] {
+        // Part by part: each draw reads one part of the split and writes the lines it holds, the groups
+        // [from, to) of them along the pass.
+        const int along = alongColumns ? gy : gx;
+        const auto drawParts = [&](int from, int to) {
+            if (from >= to)
+                return;
+            const float a0 = float(from), a1 = float(to);
             if (split == 0) {
                 gl.BindTexture(GL_TEXTURE_2D, source.name);
-                DrawQuad(RectQuad(0.0f, 0.0f, float(outW), float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
+                DrawQuad(RectQuad(0.0f, a0, float(outW), a1, 0.0f, 0.0f, 0.0f, 0.0f));
                 return;
             }
             for (int part = 0; part < kRunningSumLines; ++part) {
                 gl.BindTexture(GL_TEXTURE_2D, inputs[part].name);
                 data.SetUniform1i("part", part);
-                const float x0 = alongColumns ? float(part * gx) : 0.0f,
-                            y0 = alongColumns ? 0.0f : float(part * gy);
-                const float x1 = alongColumns ? float((part + 1) * gx) : float(outW);
-                const float y1 = alongColumns ? float(outH) : float((part + 1) * gy);
+                const float x0 = alongColumns ? float(part * gx) : a0,
+                            y0 = alongColumns ? a0 : float(part * gy);
+                const float x1 = alongColumns ? float((part + 1) * gx) : a1;
+                const float y1 = alongColumns ? a1 : float((part + 1) * gy);
                 DrawQuad(RectQuad(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.0f));
             }
         };
@@ -832,7 +1032,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                                         0, 0);
             gl.DrawBuffers(1, buffers);
             use(boxesName + variant.suffix + ":Blocks");
-            drawParts();
+            drawParts(0, along);
             gl.ActiveTexture(GL_TEXTURE1);
             gl.BindTexture(GL_TEXTURE_2D, blocks.name);
             gl.BindSampler(1, nearest);
@@ -842,8 +1042,18 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
                                     outputs[k].name, 0);
         gl.DrawBuffers(kRunningSumLines, buffers);
-        use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
-        drawParts();
+        if (doubled) {
+            int from = 0, to = 0;
+            InteriorGroups(split == 0 ? sourceInside : nullptr, alongColumns, w, h, radius, along, from, to);
+            use(boxesName + variant.suffix + ":Twice");
+            drawParts(0, from);
+            drawParts(to, along);
+            use(boxesName + variant.suffix + ":TwiceInterior");
+            drawParts(from, to);
+        } else {
+            use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
+            drawParts(0, along);
+        }
         split = !alongColumns ? 1 : split == 0 ? 3 : 2;
         gl.Flush();
     }
@@ -867,26 +1077,9 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     }
     data.SetUniform2i("groups", gx, gy);
     data.SetUniform2i("shift", dx, dy);
-    if (sideBySide) {
-        gl.BindSampler(0, nearest);
-        data.SetSamplerUnit0("parts");
-        data.SetUniform1i("partWidth", rowsW);
-    } else {
-        for (int k = kRunningSumLines - 1; k >= 0; --k) {
-            gl.ActiveTexture(GL_TEXTURE0 + GLenum(k));
-            gl.BindTexture(GL_TEXTURE_2D, lastRows[k].name);
-            gl.BindSampler(GLuint(k), nearest);
-            data.SetUniform1i("part" + std::to_string(k), k);
-        }
-    }
+    BindGatherParts(data, sideBySide, nearest, rowsW, lastRows);
     DrawQuad(copy);
-    for (int k = kRunningSumLines - 1; k >= 1; --k) {
-        gl.BindSampler(GLuint(k), 0);
-        UnbindTextureUnit(k);
-    }
-    gl.BindSampler(0, 0);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.DeleteSamplers(1, &nearest);
+    UnbindGatherParts(nearest);
     if (intoOutput) {
         direct->written = true;
         BindTextureUnit(0, state.source->name);

@@ -52,7 +52,9 @@ bool UsesSummedArea(const BoxBlur& blur);
 // kRunningSumLines consecutive results, one to each of that many targets, so that a box costs about
 // 2 + 2r / kRunningSumLines fetches a result, and every box is the exact mean of its texels (the
 // direct method's picture, without its summed-area approximation at large radii). At large radii a
-// pass first sums each run of N texels of its lines, and each box starts from those sums.
+// pass first sums each run of N texels of its lines, and each box starts from those sums. Below
+// those radii (from 3 texels), two repetitions' boxes along one direction share a pass: the blur
+// runs columns, columns, rows, rows (boxes along columns and along rows commute) in two passes.
 // A pass along rows leaves its results split by column residue (target x mod N holds column x / N,
 // its rows grouped by residue: y mod N times the group height plus y / N); a pass along columns
 // leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise,
@@ -84,6 +86,9 @@ void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& r
 // Builds the two programs of the running sums (the sliding boxes and the gather).
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName);
+// The passes the running sums draw before their gather, the last along rows and the one before it
+// along columns.
+int RunningSumPasses(const BoxBlur& blur);
 // Whether the running sums can stand in for BlurByBoxes: both directions, a whole radius in texels
 // on each axis, the sequence's source read texel for texel by the working targets, and enough draw
 // buffers. quad as handed to BlurByBoxes.
