@@ -689,7 +689,8 @@ bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group
                                                  RenderContext& context, int downsample,
                                                  const CanvasPtr& target, const Canvas& saved,
                                                  bool wantMultisample, bool motionBlurActive, bool dofApplies,
-                                                 const GlaroCameraPtr& viewCamera, bool overwrite) {
+                                                 const GlaroCameraPtr& viewCamera, bool overwrite,
+                                                 bool mayLeave) {
     const auto count = std::int32_t(group.size());
     if (end != j || end + 1 >= count || !context.renderSettings->oneLayerPairPass)
         return false;
@@ -727,7 +728,8 @@ bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group
     bool drawn = false;
     if (upper.material->Render(target, group, std::size_t(j + 1), viewCamera, context, downsample, aspect,
                                noLights, nullptr) == 0)
-        drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect, overwrite);
+        drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect, overwrite,
+                              mayLeave);
     if (!drawn) {
         // The lower layer is drawn on its own from its own picture; the upper follows as usual.
         pingPong.BindTexture(lowerPicture);
@@ -743,6 +745,9 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
                                           const std::vector<GlaroCameraPtr>& cameras) {
     if (!target)
         throw std::invalid_argument("CompositionLayerMaterial::RenderTree: no target canvas");
+    // A pair left undrawn by an earlier tree is the picture this one may read or draw over.
+    DrawLeftPair();
+    const TreeOnThread nested;
     const GlApi& gl = Gl();
     InvalidLayerMaterial fallback(1, ImageAsset::OfflineWidth(), ImageAsset::OfflineHeight());
     PingPong& pingPong = *context.pingPong;
@@ -843,8 +848,13 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
                 continue;
             }
 
+            // Only the pair that is the outermost tree's whole picture may be left to the planes pass:
+            // nothing drawn before it, nothing after.
+            const bool endsTree = i + 1 == batchList.Count() && j + 2 == count;
             if (DrawPairInOnePass(group, j, end, lights, context, downsample, target, *saved, wantMultisample,
-                                  motionBlurActive, dofApplies, viewCamera, !cleared)) {
+                                  motionBlurActive, dofApplies, viewCamera, !cleared,
+                                  !cleared && endsTree &&
+                                      PairMayBeLeft(static_cast<const AbstractMaterial*>(this)))) {
                 cleared = true;
                 CloseMultisampleRun(pingPong, run);
                 ++batches;
@@ -962,8 +972,10 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
         }
     }
     CloseMultisampleRun(pingPong, run);
-    if (accumulation && accumulationOpen())
+    if (accumulation && accumulationOpen()) {
+        DrawLeftPair();
         closeAccumulation();
+    }
     clearTargets();
 
     shaders.ReleaseProgram();
