@@ -850,7 +850,8 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
 
             // Only the pair that is the outermost tree's whole picture may be left to the planes pass:
             // nothing drawn before it, nothing after.
-            const bool endsTree = i + 1 == batchList.Count() && j + 2 == count;
+            const bool endsTree =
+                settings.pairsMixedIntoPlanes && i + 1 == batchList.Count() && j + 2 == count;
             if (DrawPairInOnePass(group, j, end, lights, context, downsample, target, *saved, wantMultisample,
                                   motionBlurActive, dofApplies, viewCamera, !cleared,
                                   !cleared && endsTree &&
