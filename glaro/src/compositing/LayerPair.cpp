@@ -180,10 +180,13 @@ void DrawLeft(PairForPlanes::State& state) {
     frameBuffer.Bind();
     const GLenum target = state.target->Target();
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, state.target->Id(), 0);
+    // The viewport the draw had; its projection is kept with it.
     float projection[16];
     SetOrthographicViewport(state.space[0], state.space[1], state.viewport[0], state.viewport[1],
                             state.aspect, projection);
     DrawPair(state.pair, *state.context, target);
+    // The ping-pong unbinds the upper's picture after a pair drawn in the tree; here nothing does.
+    gl.BindTexture(state.pair.upper->Target(), 0);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, 0, 0);
 }
 
