@@ -269,6 +269,7 @@ void DrawLeftPair() {
 }
 
 TreeOnThread::TreeOnThread() {
+    DrawLeftPair();
     ++t_trees;
 }
 

@@ -76,7 +76,8 @@ bool PairMayBeLeft(const void* root);
 // Draws a pair of this thread left undrawn, if one is: whatever draws after it calls this first.
 void DrawLeftPair();
 
-// Counts the trees drawn one inside another on this thread, while it lives.
+// Counts the trees drawn one inside another on this thread, while it lives. A pair an earlier tree
+// left undrawn is drawn first: it is the picture the new tree may read or draw over.
 class TreeOnThread {
 public:
     TreeOnThread();

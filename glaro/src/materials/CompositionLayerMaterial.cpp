@@ -690,10 +690,15 @@ bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group
                                                  const CanvasPtr& target, const Canvas& saved,
                                                  bool wantMultisample, bool motionBlurActive, bool dofApplies,
                                                  const GlaroCameraPtr& viewCamera, bool overwrite,
-                                                 bool mayLeave) {
+                                                 bool lastGroup) {
     const auto count = std::int32_t(group.size());
     if (end != j || end + 1 >= count || !context.renderSettings->oneLayerPairPass)
         return false;
+    // Only the pair that is the outermost tree's whole picture may be left to the planes pass:
+    // nothing drawn before it, nothing after.
+    const bool mayLeave = overwrite && lastGroup && j + 2 == count &&
+                          context.renderSettings->pairsMixedIntoPlanes &&
+                          PairMayBeLeft(static_cast<const AbstractMaterial*>(this));
     const TriangleList& lower = *group[std::size_t(j)];
     const TriangleList& upper = *group[std::size_t(j + 1)];
     if (!lower.material || !upper.material)
@@ -745,8 +750,6 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
                                           const std::vector<GlaroCameraPtr>& cameras) {
     if (!target)
         throw std::invalid_argument("CompositionLayerMaterial::RenderTree: no target canvas");
-    // A pair left undrawn by an earlier tree is the picture this one may read or draw over.
-    DrawLeftPair();
     const TreeOnThread nested;
     const GlApi& gl = Gl();
     InvalidLayerMaterial fallback(1, ImageAsset::OfflineWidth(), ImageAsset::OfflineHeight());
@@ -801,6 +804,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
     // The accumulation ends with the RGBA16F texture back in the accumulation canvas and the
     // picture copied into the ping-pong's own target.
     const auto closeAccumulation = [&] {
+        DrawLeftPair();
         pingPong.AttachTarget(accumulation);
         if (target && target->Texture() == accumulation->Texture())
             *target = *saved;
@@ -848,14 +852,9 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
                 continue;
             }
 
-            // Only the pair that is the outermost tree's whole picture may be left to the planes pass:
-            // nothing drawn before it, nothing after.
-            const bool endsTree =
-                settings.pairsMixedIntoPlanes && i + 1 == batchList.Count() && j + 2 == count;
             if (DrawPairInOnePass(group, j, end, lights, context, downsample, target, *saved, wantMultisample,
                                   motionBlurActive, dofApplies, viewCamera, !cleared,
-                                  !cleared && endsTree &&
-                                      PairMayBeLeft(static_cast<const AbstractMaterial*>(this)))) {
+                                  i + 1 == batchList.Count())) {
                 cleared = true;
                 CloseMultisampleRun(pingPong, run);
                 ++batches;
@@ -973,10 +972,8 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
         }
     }
     CloseMultisampleRun(pingPong, run);
-    if (accumulation && accumulationOpen()) {
-        DrawLeftPair();
+    if (accumulation && accumulationOpen())
         closeAccumulation();
-    }
     clearTargets();
 
     shaders.ReleaseProgram();
