@@ -2,7 +2,10 @@
 // at the edges of the limited range, noise that shows where each chroma sample is taken) comes out
 // of the engine's last pass within one code value of what the encoders' CPU converter makes of the
 // same frame read back packed, in each plane, with the colour matrix the converter picks for the
-// frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); a finished
+// frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); a frame that
+// is one pair of full-frame layers is mixed from the two pictures by the pass itself within one code
+// value of the planes of the frame drawn, and drawn as before when anything else reads it or is drawn
+// after the pair; a finished
 // frame's own rows give the planes its upside-down copy gave, code for code, and every row of them
 // (the last luma row, the first chroma row, odd sizes) is the pass's filter of the frame's pixels;
 // pipelined frames finish into their own buffers; a short buffer is left alone; an 8-bit and a float
@@ -23,7 +26,9 @@
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>
+#include <project/KeyFrame.h>
 #include <project/ProjectSettings.h>
+#include <project/PropertyManager.h>
 
 #include <QColor>
 #include <QImage>
@@ -161,6 +166,40 @@ protected:
         layer->SetEndFrame(10);
         composition->InsertLayer(0, layer);
         return composition;
+    }
+
+    // Two noise pictures of width x height, the upper's opacity keyed from 0 to 100 % over frames 0
+    // to 9, and with `top` a small picture drawn over both.
+    oxel::project::CompositionAssetPtr Dissolve(int width, int height, bool top) {
+        const auto composition = Shot(Noise(width, height, 3), "lower.png");
+        const auto add = [&](const QImage& image, const char* name) {
+            const QString path = folder.filePath(name);
+            EXPECT_TRUE(image.save(path, "PNG"));
+            auto asset = oxel::project::ImageAsset::Create(path.toStdWString());
+            project->Assets().AddAsset(asset);
+            auto layer = oxel::project::AssetLayer::Create(asset);
+            layer->SetParentComposition(composition);
+            layer->SetStartFrame(0);
+            layer->SetEndFrame(10);
+            composition->InsertLayer(0, layer);
+            return layer;
+        };
+        const auto upper = add(Noise(width, height, 4), "upper.png");
+        upper->Animation().AddKeyFrame("opacity", oxel::project::KeyFrame(0, 0.0f));
+        upper->Animation().AddKeyFrame("opacity", oxel::project::KeyFrame(9 * 1000 / 25, 100.0f));
+        if (top)
+            add(Noise(std::max(width / 3, 1), std::max(height / 3, 1), 5), "top.png");
+        return composition;
+    }
+
+    static QImage Noise(int width, int height, unsigned seed) {
+        QImage noise(width, height, QImage::Format_RGB888);
+        std::mt19937 random(seed);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                noise.setPixelColor(x, y,
+                                    QColor(int(random() & 255), int(random() & 255), int(random() & 255)));
+        return noise;
     }
 
     QTemporaryDir folder;
@@ -413,6 +452,94 @@ TEST_F(YuvPlanesTest, AnEightBitFrameAndAFloatFrameOfTheSamePixelsGiveTheSamePla
         EXPECT_GT(*std::max_element(fromBytes.begin(), fromBytes.begin() + c.width * c.height) -
                       *std::min_element(fromBytes.begin(), fromBytes.begin() + c.width * c.height),
                   c.width * c.height > 1 ? 100 : -1);
+    }
+}
+
+// The largest difference of two frames' planes, each plane compared on its own.
+int LargestPlaneDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                           int height, std::string& where) {
+    const Planes first = Split(a, width, height), second = Split(b, width, height);
+    int largest = 0, plane = 0;
+    where.clear();
+    const auto note = [&](const char* name, const std::vector<std::uint8_t>& x,
+                          const std::vector<std::uint8_t>& y, int rowWidth) {
+        const std::string at = Compare(x, y, rowWidth, plane);
+        if (plane > largest) {
+            largest = plane;
+            where = name + at;
+        }
+    };
+    note("Y ", first.y, second.y, width);
+    note("U ", first.u, second.u, (width + 1) / 2);
+    note("V ", first.v, second.v, (width + 1) / 2);
+    return largest;
+}
+
+// A dissolve frame is one pair of full-frame layers: read back as planes in place, its planes are
+// mixed from the two pictures (the frame is not drawn), within one code value of the planes of the
+// frame drawn and of the layers drawn one by one; the frame's copy draws the pair first and gives
+// the drawn frame's planes code for code. With a layer drawn after the pair, the frame is drawn and
+// gives those planes code for code.
+TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterThePairDrawsIt) {
+    struct Case {
+        int width, height, frame;
+        bool top;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1920, 1080, 4, false, "the export's size, the upper half faded in"},
+        {21, 7, 6, false, "a last texel of one pixel and an odd chroma row"},
+        {64, 36, 0, false, "the upper fully transparent: the lower alone"},
+        {64, 36, 9, false, "the upper opaque: the upper alone"},
+        {64, 36, 4, true, "a layer drawn over the pair: the frame is drawn"},
+        {21, 7, 6, true, "the same at an odd size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", frame " +
+                     std::to_string(c.frame) + ": " + c.why);
+        const auto dissolve = Dissolve(c.width, c.height, c.top);
+        lib::Renderer& renderer = GlaroTestAccess::TheRenderer(*engine);
+        lib::RenderSettings& settings = *renderer.renderSettings;
+        const std::uint32_t size = Glaro::PlanesBufferSize(c.width, c.height);
+        const YuvPlanes format = FormatFor(c.height);
+        engine->BeginExport();
+        FrameReadBack ring(1);
+        struct Way {
+            bool inPlace, mixed, pairPass;
+            const char* name;
+        };
+        const auto planes = [&](const Way& way, std::uint64_t mixes) {
+            settings.readFramesInPlace = way.inPlace;
+            settings.pairsMixedIntoPlanes = way.mixed;
+            settings.oneLayerPairPass = way.pairPass;
+            std::vector<std::uint8_t> tight(size, 0xEE);
+            const std::uint64_t before = renderer.framesMixedIntoPlanes;
+            engine->StartRenderFrame(dissolve, c.frame, ScaleFit, AspectSquare, c.width, c.height, format,
+                                     ring);
+            engine->FinishRenderFrame(ring, size, tight.data());
+            EXPECT_EQ(renderer.framesMixedIntoPlanes - before, mixes) << way.name;
+            settings.readFramesInPlace = true;
+            settings.pairsMixedIntoPlanes = true;
+            settings.oneLayerPairPass = true;
+            return tight;
+        };
+        const std::vector<std::uint8_t> own = planes({true, true, true, "in place"}, c.top ? 0 : 1);
+        const std::vector<std::uint8_t> drawn = planes({true, false, true, "in place, drawn"}, 0);
+        const std::vector<std::uint8_t> copied = planes({false, true, true, "copied"}, 0);
+        const std::vector<std::uint8_t> layered = planes({true, true, false, "layer by layer"}, 0);
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(copied, drawn);
+        std::string where;
+        if (c.top)
+            EXPECT_EQ(own, drawn);
+        else
+            EXPECT_LE(LargestPlaneDifference(own, drawn, c.width, c.height, where), 1) << where;
+        EXPECT_LE(LargestPlaneDifference(own, layered, c.width, c.height, where), 1) << where;
+        // Not a blank frame: the noise's luma spreads over the range.
+        const auto luma = own.begin() + std::ptrdiff_t(c.width) * c.height;
+        EXPECT_GT(*std::max_element(own.begin(), luma) - *std::min_element(own.begin(), luma), 100);
     }
 }
 

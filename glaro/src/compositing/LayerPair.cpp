@@ -10,6 +10,7 @@
 #include <core/RenderSettings.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <materials/AbstractMaterial.h>
@@ -87,6 +88,133 @@ void EnvironmentOf(const std::vector<float>& vertices, float& function, float co
     }
 }
 
+// The pair's one draw once both pictures are known, kept whole when it is left for the planes.
+struct PairDraw {
+    KtTexturePtr lower;
+    KtTexturePtr upper;
+    std::int32_t lowerFunction = 0;
+    std::int32_t upperFunction = 0;
+    float lowerColour[4] = {};
+    float upperColour[4] = {};
+    std::vector<float> vertices;
+    int count = 0;
+    float projection[16] = {};
+    bool blend = false;
+};
+
+// Draws the pair into the bound target through the viewport and projection set for it.
+void DrawPair(const PairDraw& pair, RenderContext& context, GLenum drawnTarget) {
+    ShaderManager& shaders = *context.shaderManager;
+    const GlApi& gl = Gl();
+    shaders.ReleaseProgram();
+    const KtShaderProgramPtr& program = PairProgram(shaders, pair.lowerFunction, pair.upperFunction);
+    shaders.UseProgram(program);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float upperDim[2] = {float(pair.upper->Width()), float(pair.upper->Height())};
+    const float lowerDim[2] = {float(pair.lower->Width()), float(pair.lower->Height())};
+    gl.UniformMatrix4fv(program->GetUniformLocation("clipEyeMatrix"), 1, GL_FALSE, pair.projection);
+    gl.UniformMatrix4fv(program->GetUniformLocation("eyeMatrix"), 1, GL_FALSE, identity);
+    gl.Uniform1i(program->GetUniformLocation("upperMap"), 0);
+    gl.Uniform1i(program->GetUniformLocation("lowerMap"), 1);
+    gl.Uniform2fv(program->GetUniformLocation("upperMapDim"), 1, upperDim);
+    gl.Uniform2fv(program->GetUniformLocation("lowerMapDim"), 1, lowerDim);
+    gl.Uniform4fv(program->GetUniformLocation("upperEnvColor"), 1, pair.upperColour);
+    gl.Uniform4fv(program->GetUniformLocation("lowerEnvColor"), 1, pair.lowerColour);
+
+    // Both pictures are read texel for texel, as the per-layer program reads them, and left with
+    // the filter that program leaves them.
+    const GLenum lowerTarget = pair.lower->Target();
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(lowerTarget, pair.lower->Id());
+    gl.TexParameteri(lowerTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(lowerTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.ActiveTexture(GL_TEXTURE0);
+    const GLenum upperTarget = pair.upper->Target();
+    gl.BindTexture(upperTarget, pair.upper->Id());
+    gl.TexParameteri(upperTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(upperTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GlStateRecord::SetBlending(GlBlending{pair.blend, GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
+    {
+        const ScopedSwitch texturing(drawnTarget, true);
+        DrawVertices(context.services.StreamBuffer().get(), FlatLayerLayout(), pair.vertices.data(),
+                     pair.count);
+    }
+    GlStateRecord::SetBlending(RestingBlending);
+    gl.TexParameteri(upperTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(upperTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.TexParameteri(lowerTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(lowerTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.BindTexture(lowerTarget, 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    shaders.ReleaseProgram();
+}
+
+} // namespace
+
+struct PairForPlanes::State {
+    const void* root = nullptr;
+    State* outer = nullptr; // the one waiting before, which waits again after
+    bool left = false;
+    PairDraw pair;
+    KtTexturePtr target;
+    std::uint32_t space[2] = {}; // the pixel space the projection maps, and the target's used area
+    std::int32_t viewport[2] = {};
+    float aspect = 1.0f;
+    RenderContext* context = nullptr;
+    YuvPairMix mix;
+};
+
+namespace {
+
+thread_local PairForPlanes::State* t_waiting = nullptr;
+thread_local int t_trees = 0;
+
+void DrawLeft(PairForPlanes::State& state) {
+    if (!state.left)
+        return;
+    state.left = false;
+    const GlApi& gl = Gl();
+    const ScopedFramebufferAndViewport kept;
+    const KtFrameBuffer frameBuffer;
+    frameBuffer.Bind();
+    const GLenum target = state.target->Target();
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, state.target->Id(), 0);
+    // The viewport the draw had; its projection is kept with it.
+    float projection[16];
+    SetOrthographicViewport(state.space[0], state.space[1], state.viewport[0], state.viewport[1],
+                            state.aspect, projection);
+    DrawPair(state.pair, *state.context, target);
+    // The ping-pong unbinds the upper's picture after a pair drawn in the tree; here nothing does.
+    gl.BindTexture(state.pair.upper->Target(), 0);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, 0, 0);
+}
+
+// Keeps the pair's draw in the waiting PairForPlanes instead of drawing it; false when none waits.
+bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, std::uint32_t height,
+                    float aspect, RenderContext& context) {
+    PairForPlanes::State* state = t_waiting;
+    if (!state || state->left)
+        return false;
+    state->left = true;
+    state->target = drawn.Texture();
+    state->space[0] = width;
+    state->space[1] = height;
+    state->viewport[0] = std::int32_t(drawn.RenderedWidth());
+    state->viewport[1] = std::int32_t(drawn.RenderedHeight());
+    state->aspect = aspect;
+    state->context = &context;
+    state->mix.lower = pair.lower.get();
+    state->mix.upper = pair.upper.get();
+    std::copy_n(pair.lowerColour, 4, state->mix.lowerTint);
+    std::copy_n(pair.upperColour, 4, state->mix.upperTint);
+    state->mix.environments = kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
+                              EnvironmentFunction("LowerEnvironment", pair.lowerFunction) +
+                              EnvironmentFunction("UpperEnvironment", pair.upperFunction);
+    state->pair = std::move(pair);
+    return true;
+}
+
 bool PlainFullFrameLayer(const LayerPairQuery& query, std::int32_t index, RenderContext& context) {
     const TriangleList& list = *(*query.group)[std::size_t(index)];
     if (list.kind != TriangleList::LayerKind || list.mode != 0 || !list.material ||
@@ -113,6 +241,42 @@ bool PlainFullFrameLayer(const LayerPairQuery& query, std::int32_t index, Render
 
 } // namespace
 
+PairForPlanes::PairForPlanes(const void* root) : state_(std::make_unique<State>()) {
+    state_->root = root;
+    state_->outer = t_waiting;
+    t_waiting = state_.get();
+}
+
+PairForPlanes::~PairForPlanes() {
+    t_waiting = state_->outer;
+}
+
+const YuvPairMix* PairForPlanes::MixInto(const Canvas& frame) const {
+    return state_->left && frame.Texture() == state_->target ? &state_->mix : nullptr;
+}
+
+void PairForPlanes::Draw() {
+    DrawLeft(*state_);
+}
+
+bool PairMayBeLeft(const void* root) {
+    return root && t_waiting && t_waiting->root == root && !t_waiting->left && t_trees == 1;
+}
+
+void DrawLeftPair() {
+    if (t_waiting)
+        DrawLeft(*t_waiting);
+}
+
+TreeOnThread::TreeOnThread() {
+    DrawLeftPair();
+    ++t_trees;
+}
+
+TreeOnThread::~TreeOnThread() {
+    --t_trees;
+}
+
 bool PairsWithNext(const LayerPairQuery& query, RenderContext& context) {
     if (!query.target || !query.group || query.depthOfField || query.firstEnd != query.first ||
         query.secondEnd != query.first + 1 || std::size_t(query.secondEnd) >= query.group->size())
@@ -123,7 +287,7 @@ bool PairsWithNext(const LayerPairQuery& query, RenderContext& context) {
 
 bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const TriangleList& upper,
                    const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect,
-                   bool overwrite) {
+                   bool overwrite, bool mayLeave) {
     PingPong& pingPong = *context.pingPong;
     const Canvas& upperPicture = *pingPong.Source();
     if (!lowerPicture || lowerPicture->RenderedWidth() != upperPicture.RenderedWidth() ||
@@ -131,7 +295,6 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
         return false;
     AbstractCompositor& compositor = *context.planarCompositor;
     ShaderManager& shaders = *context.shaderManager;
-    const GlApi& gl = Gl();
     const std::uint32_t width = std::uint32_t(std::max(target->RequestedWidth(), 0));
     const std::uint32_t height = std::uint32_t(std::max(target->RequestedHeight(), 0));
 
@@ -158,52 +321,19 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
         SetOrthographicViewport(width, height, std::int32_t(drawn.RenderedWidth()),
                                 std::int32_t(drawn.RenderedHeight()), aspect, projection);
         float lowerFunction = 0.0f, upperFunction = 0.0f;
-        float lowerColour[4] = {}, upperColour[4] = {};
-        EnvironmentOf(lowerVertices, lowerFunction, lowerColour);
-        EnvironmentOf(vertices, upperFunction, upperColour);
-
-        shaders.ReleaseProgram();
-        const KtShaderProgramPtr& program =
-            PairProgram(shaders, FunctionClass(lowerFunction), FunctionClass(upperFunction));
-        shaders.UseProgram(program);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        const float upperDim[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
-        const float lowerDim[2] = {float(lowerPicture->Texture()->Width()),
-                                   float(lowerPicture->Texture()->Height())};
-        gl.UniformMatrix4fv(program->GetUniformLocation("clipEyeMatrix"), 1, GL_FALSE, projection);
-        gl.UniformMatrix4fv(program->GetUniformLocation("eyeMatrix"), 1, GL_FALSE, identity);
-        gl.Uniform1i(program->GetUniformLocation("upperMap"), 0);
-        gl.Uniform1i(program->GetUniformLocation("lowerMap"), 1);
-        gl.Uniform2fv(program->GetUniformLocation("upperMapDim"), 1, upperDim);
-        gl.Uniform2fv(program->GetUniformLocation("lowerMapDim"), 1, lowerDim);
-        gl.Uniform4fv(program->GetUniformLocation("upperEnvColor"), 1, upperColour);
-        gl.Uniform4fv(program->GetUniformLocation("lowerEnvColor"), 1, lowerColour);
-
-        // Both pictures are read texel for texel, as the per-layer program reads them, and left with
-        // the filter that program leaves them.
-        const GLenum lowerTarget = lowerPicture->Texture()->Target();
-        gl.ActiveTexture(GL_TEXTURE1);
-        gl.BindTexture(lowerTarget, lowerPicture->Texture()->Id());
-        gl.TexParameteri(lowerTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(lowerTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.ActiveTexture(GL_TEXTURE0);
-        const GLenum upperTarget = source.Texture()->Target();
-        gl.TexParameteri(upperTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(upperTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        GlStateRecord::SetBlending(GlBlending{!overwrite, GlBlend::Of(GL_ONE, GL_ONE_MINUS_SRC_ALPHA)});
-        {
-            const ScopedSwitch texturing(drawn.Texture()->Target(), true);
-            DrawVertices(context.services.StreamBuffer().get(), FlatLayerLayout(), vertices.data(), count);
-        }
-        GlStateRecord::SetBlending(RestingBlending);
-        gl.TexParameteri(upperTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.TexParameteri(upperTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.ActiveTexture(GL_TEXTURE1);
-        gl.TexParameteri(lowerTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.TexParameteri(lowerTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.BindTexture(lowerTarget, 0);
-        gl.ActiveTexture(GL_TEXTURE0);
-        shaders.ReleaseProgram();
+        PairDraw pair;
+        EnvironmentOf(lowerVertices, lowerFunction, pair.lowerColour);
+        EnvironmentOf(vertices, upperFunction, pair.upperColour);
+        pair.lowerFunction = FunctionClass(lowerFunction);
+        pair.upperFunction = FunctionClass(upperFunction);
+        pair.lower = lowerPicture->Texture();
+        pair.upper = source.Texture();
+        pair.count = count;
+        pair.vertices = std::move(vertices);
+        std::copy_n(projection, 16, pair.projection);
+        pair.blend = !overwrite;
+        if (!(mayLeave && overwrite && LeaveForPlanes(pair, drawn, width, height, aspect, context)))
+            DrawPair(pair, context, drawn.Texture()->Target());
     }
     FinishLayerQuadDraw(pingPong, 0, compositor, target, false, nullptr, false);
     return true;

@@ -257,6 +257,8 @@ public:
     // where they would otherwise be copied into an output texture first
     // (RenderSettings::readFramesInPlace).
     std::uint64_t framesReadInPlace = 0;
+    // Export frames whose planes were mixed from a pair's two pictures, the frame itself not drawn.
+    std::uint64_t framesMixedIntoPlanes = 0;
     // An opaque video frame with its rows reversed for that upload, grown on demand.
     ByteBuffer flippedFrameBuffer;
     // Where media frames are decoded into, grown on demand.

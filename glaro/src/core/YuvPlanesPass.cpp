@@ -41,6 +41,8 @@ void main() {
 // texel: one fetch gives a fragment's four pixels of a row. On the software rasteriser a texel fetch
 // costs about the same whatever its size, and the fetches of the frame's own texture were most of the
 // pass's time; the copy is one pass over the rows in their order.
+// With PAIR_MIX the picture is two pictures' row copies, the frame's pixel each texel pair mixed as
+// the pair's pass draws it: the frame's own draw and its 8-bit rounding are left out.
 const char* const kPlanesSource = R"(#version 140
 uniform ivec2 pictureSize;
 uniform ivec2 rows;
@@ -50,7 +52,31 @@ uniform vec4 redRow;
 int Row(int y) {
     return rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
 }
-#ifdef ROW_QUADS
+#if defined(PAIR_MIX)
+uniform usamplerBuffer picture;
+uniform usamplerBuffer upperPicture;
+uniform int quadsPerRow;
+uniform vec4 lowerTint;
+uniform vec4 upperTint;
+vec4 Unpacked(uint texel) {
+    return vec4((uvec4(texel) >> uvec4(0u, 8u, 16u, 24u)) & 255u) * (1.0 / 255.0);
+}
+void Quad(int t, int y, out vec3 pixels[4]) {
+    int at = Row(y) * quadsPerRow + t;
+    uvec4 lower = texelFetch(picture, at);
+    uvec4 upper = texelFetch(upperPicture, at);
+    int last = pictureSize.x - 1 - 4 * t;
+    if (last < 3) {
+        lower = uvec4(lower.x, lower[min(1, last)], lower[min(2, last)], lower[min(3, last)]);
+        upper = uvec4(upper.x, upper[min(1, last)], upper[min(2, last)], upper[min(3, last)]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        vec4 over = UpperEnvironment(Unpacked(upper[i]), upperTint);
+        vec4 mixed = over + LowerEnvironment(Unpacked(lower[i]), lowerTint) * (1.0 - over.a);
+        pixels[i] = clamp(mixed.rgb, 0.0, 1.0);
+    }
+}
+#elif defined(ROW_QUADS)
 uniform usamplerBuffer picture;
 uniform int quadsPerRow;
 void Quad(int t, int y, out vec3 pixels[4]) {
@@ -105,9 +131,13 @@ void main() {
 }
 )";
 
-std::unique_ptr<kcore::gl::KtShaderProgram> MakeProgram(bool rowQuads) {
+// `environments` (a mix's) makes the mixing program.
+std::unique_ptr<kcore::gl::KtShaderProgram> MakeProgram(bool rowQuads,
+                                                        const std::string* environments = nullptr) {
     std::string fragment = kPlanesSource;
-    if (rowQuads)
+    if (environments)
+        fragment.insert(fragment.find('\n') + 1, "#define PAIR_MIX\n" + *environments);
+    else if (rowQuads)
         fragment.insert(fragment.find('\n') + 1, "#define ROW_QUADS\n");
     auto program = std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, fragment, false);
     program->BindAttribLocation(0, "in_Position");
@@ -193,8 +223,9 @@ YuvRows RowsOf(const YuvPlanes& format) {
 YuvPlanesPass::YuvPlanesPass() = default;
 
 YuvPlanesPass::~YuvPlanesPass() {
-    if (rowsTexture_ != 0)
-        Gl().DeleteTextures(1, &rowsTexture_);
+    for (std::uint32_t& texture : rowsTexture_)
+        if (texture != 0)
+            Gl().DeleteTextures(1, &texture);
 }
 
 void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
@@ -206,7 +237,7 @@ void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
                 GL_TEXTURE_2D, GL_RGBA8, layout.texels, layout.rows, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
 }
 
-bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout) {
+bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot) {
     const GlApi& gl = Gl();
     if (source.Type() != GL_UNSIGNED_BYTE)
         return false;
@@ -216,16 +247,18 @@ bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanes
     if (texels > maxBufferTexels_)
         return false;
     const int width = layout.texels * kSamplesPerTexel;
-    if (!rowsCopy_ || rowsCopy_->Width() != width || rowsCopy_->Height() != layout.height) {
-        rowsCopy_.reset();
+    std::unique_ptr<kcore::gl::KtPixelBufferRead>& rowsCopy = rowsCopy_[slot];
+    std::uint32_t& rowsTexture = rowsTexture_[slot];
+    if (!rowsCopy || rowsCopy->Width() != width || rowsCopy->Height() != layout.height) {
+        rowsCopy.reset();
         auto copy =
             std::make_unique<kcore::gl::KtPixelBufferRead>(width, layout.height, GL_RGBA8, GL_UNSIGNED_BYTE);
         copy->Create();
-        rowsCopy_ = std::move(copy);
-        if (rowsTexture_ == 0)
-            gl.GenTextures(1, &rowsTexture_);
-        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_);
-        gl.TexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, rowsCopy_->Buffer());
+        rowsCopy = std::move(copy);
+        if (rowsTexture == 0)
+            gl.GenTextures(1, &rowsTexture);
+        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture);
+        gl.TexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, rowsCopy->Buffer());
         gl.BindTexture(GL_TEXTURE_BUFFER, 0);
     }
     // A texture narrower than the rows of whole texels leaves the last texel's tail unread: the
@@ -236,7 +269,7 @@ bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanes
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, source.Id(), 0);
     const kcore::gl::ScopedPackAlignment tight(1);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, width);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, rowsCopy_->Buffer());
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, rowsCopy->Buffer());
     gl.ReadPixels(0, 0, std::min(width, source.Width()), layout.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -245,47 +278,41 @@ bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanes
     return true;
 }
 
-void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
+namespace {
+
+constexpr GLenum kAttachments[kTargets] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT,
+                                           GL_COLOR_ATTACHMENT2_EXT, GL_COLOR_ATTACHMENT3_EXT,
+                                           GL_COLOR_ATTACHMENT4_EXT, GL_COLOR_ATTACHMENT5_EXT};
+
+// The state a draw of the planes changes, put back on every path.
+struct PlanesDrawState {
+    const GlApi& gl = Gl();
+    const kcore::gl::ScopedFramebufferAndViewport framebuffer;
+    const kcore::gl::ScopedSwitch noBlend{GL_BLEND, false};
+    const kcore::gl::ScopedTextureUnit unit{GL_TEXTURE0};
+    ~PlanesDrawState() {
+        gl.UseProgram(0);
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(GL_TEXTURE_BUFFER, 0);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_BUFFER, 0);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+    }
+};
+
+} // namespace
+
+void YuvPlanesPass::DrawTargets(const kcore::gl::KtShaderProgram& program, const YuvPlanesLayout& layout,
                                 const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed) {
-    Prepare(layout);
     const GlApi& gl = Gl();
     const YuvRows rows = RowsOf(format);
-    const kcore::gl::ScopedFramebufferAndViewport framebuffer;
-    const kcore::gl::ScopedSwitch noBlend(GL_BLEND, false);
-    const kcore::gl::ScopedTextureUnit unit(GL_TEXTURE0);
-    struct Release {
-        const GlApi& gl;
-        ~Release() {
-            gl.UseProgram(0);
-            gl.BindTexture(GL_TEXTURE_BUFFER, 0);
-            gl.BindTexture(GL_TEXTURE_2D, 0);
-        }
-    } release{gl};
-
-    const bool rowQuads = CopyRows(source, layout);
     // The targets stay attached from frame to frame, and the framebuffer keeps its draw buffers.
     frameBuffer_->Bind();
-    static constexpr GLenum kAttachments[kTargets] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT,
-                                                      GL_COLOR_ATTACHMENT2_EXT, GL_COLOR_ATTACHMENT3_EXT,
-                                                      GL_COLOR_ATTACHMENT4_EXT, GL_COLOR_ATTACHMENT5_EXT};
     for (std::size_t i = 0; i < targets_.size(); ++i)
         if (frameBuffer_->TextureAt(kAttachments[i]) != targets_[i])
             frameBuffer_->AttachTexture(targets_[i], kAttachments[i]);
     gl.DrawBuffers(kTargets, kAttachments);
-    gl.ActiveTexture(GL_TEXTURE0);
-    if (rowQuads)
-        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_);
-    else
-        gl.BindTexture(GL_TEXTURE_2D, source.Id());
     gl.Viewport(0, 0, layout.texels, layout.rows);
-    std::unique_ptr<kcore::gl::KtShaderProgram>& built = programs_[rowQuads ? 1 : 0];
-    if (!built)
-        built = MakeProgram(rowQuads);
-    const kcore::gl::KtShaderProgram& program = *built;
-    program.Use();
-    if (rowQuads)
-        gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);
-    gl.Uniform1i(program.GetUniformLocation("picture"), 0);
     gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
     gl.Uniform2i(program.GetUniformLocation("rows"), rowsReversed ? layout.height - 1 : 0,
                  rowsReversed ? -1 : 1);
@@ -306,6 +333,59 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     }
     gl.ReadBuffer(kAttachments[0]);
     kcore::gl::CheckGLError();
+}
+
+void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
+                                const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed) {
+    Prepare(layout);
+    const PlanesDrawState state;
+    const GlApi& gl = state.gl;
+    const bool rowQuads = CopyRows(source, layout);
+    gl.ActiveTexture(GL_TEXTURE0);
+    if (rowQuads)
+        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
+    else
+        gl.BindTexture(GL_TEXTURE_2D, source.Id());
+    std::unique_ptr<kcore::gl::KtShaderProgram>& built = programs_[rowQuads ? 1 : 0];
+    if (!built)
+        built = MakeProgram(rowQuads);
+    const kcore::gl::KtShaderProgram& program = *built;
+    program.Use();
+    if (rowQuads)
+        gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);
+    gl.Uniform1i(program.GetUniformLocation("picture"), 0);
+    DrawTargets(program, layout, format, packBuffer, rowsReversed);
+}
+
+bool YuvPlanesPass::DrawAndPackMix(const YuvPairMix& mix, const YuvPlanesLayout& layout,
+                                   const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed) {
+    const auto holdsFrame = [&](const kcore::gl::KtTexture* picture) {
+        return picture && picture->Type() == GL_UNSIGNED_BYTE && picture->Width() >= layout.width &&
+               picture->Height() >= layout.height;
+    };
+    if (!holdsFrame(mix.lower) || !holdsFrame(mix.upper))
+        return false;
+    Prepare(layout);
+    const PlanesDrawState state;
+    const GlApi& gl = state.gl;
+    if (!CopyRows(*mix.lower, layout, 0) || !CopyRows(*mix.upper, layout, 1))
+        return false;
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[1]);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
+    std::unique_ptr<kcore::gl::KtShaderProgram>& built = mixPrograms_[mix.environments];
+    if (!built)
+        built = MakeProgram(true, &mix.environments);
+    const kcore::gl::KtShaderProgram& program = *built;
+    program.Use();
+    gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);
+    gl.Uniform1i(program.GetUniformLocation("picture"), 0);
+    gl.Uniform1i(program.GetUniformLocation("upperPicture"), 1);
+    gl.Uniform4fv(program.GetUniformLocation("lowerTint"), 1, mix.lowerTint);
+    gl.Uniform4fv(program.GetUniformLocation("upperTint"), 1, mix.upperTint);
+    DrawTargets(program, layout, format, packBuffer, rowsReversed);
+    return true;
 }
 
 } // namespace oxel::glaro::lib

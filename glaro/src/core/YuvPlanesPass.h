@@ -8,7 +8,9 @@
 // mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the pairs
 // and their rows, edges repeated), as the CPU converter of the encoders filters them. An 8-bit frame's
 // rows are first copied into a buffer read as 16-byte texels, so that the draw fetches four pixels at
-// once.
+// once. A frame that is two layers' pictures mixed can be given as the pictures and their mix
+// instead: the draw fetches both and mixes each pixel as the pair's pass would have drawn it, so that
+// the frame itself is never drawn.
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
@@ -18,7 +20,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace kcore::gl {
 class KtFrameBuffer;
@@ -55,6 +59,19 @@ struct YuvRows {
 };
 YuvRows RowsOf(const YuvPlanes& format);
 
+// Two layers' pictures of the frame's size at their own pixels, the upper drawn over the lower with
+// the normal blend: each picture's texel through its layer's texture environment, then the upper
+// plus the lower times one minus the upper's alpha, clamped as an 8-bit frame holds it.
+struct YuvPairMix {
+    const kcore::gl::KtTexture* lower = nullptr;
+    const kcore::gl::KtTexture* upper = nullptr;
+    // GLSL defining vec4 LowerEnvironment(vec4 texel, vec4 tint) and UpperEnvironment, with every
+    // function they call.
+    std::string environments;
+    float lowerTint[4] = {};
+    float upperTint[4] = {};
+};
+
 class YuvPlanesPass {
 public:
     // The luma of the rows 4r to 4r + 3, the chroma of the chroma rows 2r and 2r + 1.
@@ -75,18 +92,30 @@ public:
     void DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
                      const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed = false);
 
+    // The same for the frame the mix gives, its pictures' rows read as the frame's would be. False,
+    // with nothing drawn or packed, when a picture is not 8-bit, narrower or lower than the frame, or
+    // past the buffer texture's size: the caller draws the frame and reads that instead.
+    bool DrawAndPackMix(const YuvPairMix& mix, const YuvPlanesLayout& layout, const YuvPlanes& format,
+                        std::uint32_t packBuffer, bool rowsReversed = false);
+
 private:
     void Prepare(const YuvPlanesLayout& layout);
-    // Packs the source's 8-bit rows into the row copy, whole texels of four pixels a row, and says
+    // Packs the source's 8-bit rows into row copy `slot`, whole texels of four pixels a row, and says
     // whether it did; a float source, or one past the buffer texture's size, is fetched as it is.
-    bool CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout);
+    bool CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot = 0);
+    // Draws into the targets with the program in use and packs them; the picture is bound.
+    void DrawTargets(const kcore::gl::KtShaderProgram& program, const YuvPlanesLayout& layout,
+                     const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed);
 
     // The draw's program fetching the source texture, and the one fetching the row copy.
     std::unique_ptr<kcore::gl::KtShaderProgram> programs_[2];
+    // The mixing programs, by their environments.
+    std::map<std::string, std::unique_ptr<kcore::gl::KtShaderProgram>> mixPrograms_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> readFrame_;
-    std::unique_ptr<kcore::gl::KtPixelBufferRead> rowsCopy_;
-    std::uint32_t rowsTexture_ = 0; // the buffer texture over rowsCopy_
+    // The source's row copy, or the lower's and the upper's of a mix.
+    std::unique_ptr<kcore::gl::KtPixelBufferRead> rowsCopy_[2];
+    std::uint32_t rowsTexture_[2] = {}; // the buffer textures over rowsCopy_
     std::int32_t maxBufferTexels_ = 0;
     // Kept from frame to frame: a new target would allocate its storage again each frame.
     std::array<kcore::gl::KtTexturePtr, kTargets> targets_;

@@ -225,15 +225,18 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
     pending.push_back(std::move(frame));
 }
 
-void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed) {
+bool FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed,
+                                      lib::PairForPlanes* pair) {
     if (static_cast<int>(pending.size()) >= depth)
         throw std::logic_error("The read-back ring is full.");
     Frame frame;
     ReadRegion(canvas, frame.width, frame.height);
     frame.planes = true;
     if (frame.width == 0 || frame.height == 0) {
+        if (pair)
+            pair->Draw();
         pending.push_back(std::move(frame));
-        return;
+        return false;
     }
     const lib::YuvPlanesLayout layout =
         lib::YuvPlanesLayout::Of(static_cast<int>(frame.width), static_cast<int>(frame.height));
@@ -255,10 +258,17 @@ void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes
         const GlApi& gl;
         ~Unbind() { gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0); }
     } unbind{gl};
+    bool mixed = false;
     try {
         if (!planesPass)
             planesPass = std::make_unique<lib::YuvPlanesPass>();
-        planesPass->DrawAndPack(*canvas.Texture(), layout, format, frame.pack->Buffer(), rowsReversed);
+        const lib::YuvPairMix* mix = pair ? pair->MixInto(canvas) : nullptr;
+        mixed = mix && planesPass->DrawAndPackMix(*mix, layout, format, frame.pack->Buffer(), rowsReversed);
+        if (!mixed) {
+            if (pair)
+                pair->Draw();
+            planesPass->DrawAndPack(*canvas.Texture(), layout, format, frame.pack->Buffer(), rowsReversed);
+        }
         gl.Flush();
         kcore::gl::CheckGLError();
     } catch (...) {
@@ -266,6 +276,7 @@ void FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes
         throw;
     }
     pending.push_back(std::move(frame));
+    return mixed;
 }
 
 void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buffer) {

@@ -3,6 +3,7 @@
 // frame render. The two callers count their buffer sizes in different units (bytes, channel
 // values), so the unit is part of every call.
 
+#include <compositing/LayerPair.h>
 #include <core/Canvas.h>
 #include <core/YuvPlanesPass.h>
 #include <gl/KtPixelBufferRead.h>
@@ -72,8 +73,11 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
     // top row of its picture first, as a copy of it turned upside down would have been read.
     void Start(const lib::Canvas& canvas, std::int32_t bpc, kstw::media::KtChannelOrder order,
                bool rowsReversed = false);
-    // With rowsReversed, the planes are those of the canvas's picture turned upside down.
-    void StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed = false);
+    // With rowsReversed, the planes are those of the canvas's picture turned upside down. With a
+    // pair left undrawn into the canvas, the planes are mixed from its two pictures, or where the
+    // pass cannot mix them the pair is drawn first; true when they were mixed.
+    bool StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed = false,
+                     lib::PairForPlanes* pair = nullptr);
     void StartEmpty();
     void Finish(std::uint32_t size, BufferUnit unit, void* buffer);
     void Release();

@@ -246,6 +246,11 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const lib::AbstractMaterialPtr root = renderer.rootMaterial;
     const lib::AbstractMaterial& material = *root;
     const std::int32_t internalFormat = lib::GlInternalFormatForBPC(bpc);
+    FrameReadBack::Impl* const ring = StartedReadBack::Ring();
+    const YuvPlanes* const planes = ring ? StartedReadBack::Planes() : nullptr;
+    // A frame read back as planes in place may be left undrawn when it is one pair: every other way
+    // this frame is read draws it first.
+    lib::PairForPlanes pair(planes ? root.get() : nullptr);
     DrawScene(root, renderer, downsample);
     gl.Flush();
     lib::PingPong& pingPong = *renderer.pingPong;
@@ -260,7 +265,6 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     // order, and so do its planes when the planes pass reads its rows bottom up: the copy's
     // full-frame pass and its texture are not needed. A BGRA output is un-premultiplied by the copy,
     // and keeps it.
-    FrameReadBack::Impl* const ring = StartedReadBack::Ring();
     const kcore::gl::KtTexture& frameTexture = *frame->Texture();
     const std::uint64_t framePixels = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0));
     const bool readInPlace =
@@ -272,11 +276,13 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
         sMax == float(width) / float(frameTexture.Width()) &&
         tMax == float(height) / float(frameTexture.Height()) && kcore::gl::GlStateRecord::DrawOverwrites() &&
         (ring != nullptr || size >= framePixels * std::uint64_t(ChannelCount(order)));
+    if (!(readInPlace && framePixels > 0 && planes))
+        pair.Draw();
     if (readInPlace && framePixels > 0) {
         ++renderer.framesReadInPlace;
         if (ring) {
-            if (const YuvPlanes* planes = StartedReadBack::Planes())
-                ring->StartPlanes(*frame, *planes, true);
+            if (planes)
+                renderer.framesMixedIntoPlanes += ring->StartPlanes(*frame, *planes, true, &pair) ? 1 : 0;
             else
                 ring->Start(*frame, bpc, order, true);
             StartedReadBack::MarkStarted();
@@ -348,7 +354,7 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     gl.Flush();
     if (ring) {
-        if (const YuvPlanes* planes = StartedReadBack::Planes())
+        if (planes)
             ring->StartPlanes(*output, *planes);
         else
             ring->Start(*output, bpc, order);

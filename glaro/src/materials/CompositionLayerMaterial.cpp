@@ -689,10 +689,16 @@ bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group
                                                  RenderContext& context, int downsample,
                                                  const CanvasPtr& target, const Canvas& saved,
                                                  bool wantMultisample, bool motionBlurActive, bool dofApplies,
-                                                 const GlaroCameraPtr& viewCamera, bool overwrite) {
+                                                 const GlaroCameraPtr& viewCamera, bool overwrite,
+                                                 bool lastGroup) {
     const auto count = std::int32_t(group.size());
     if (end != j || end + 1 >= count || !context.renderSettings->oneLayerPairPass)
         return false;
+    // Only the pair that is the outermost tree's whole picture may be left to the planes pass:
+    // nothing drawn before it, nothing after.
+    const bool mayLeave = overwrite && lastGroup && j + 2 == count &&
+                          context.renderSettings->pairsMixedIntoPlanes &&
+                          PairMayBeLeft(static_cast<const AbstractMaterial*>(this));
     const TriangleList& lower = *group[std::size_t(j)];
     const TriangleList& upper = *group[std::size_t(j + 1)];
     if (!lower.material || !upper.material)
@@ -727,7 +733,8 @@ bool CompositionLayerMaterial::DrawPairInOnePass(const TriangleListVector& group
     bool drawn = false;
     if (upper.material->Render(target, group, std::size_t(j + 1), viewCamera, context, downsample, aspect,
                                noLights, nullptr) == 0)
-        drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect, overwrite);
+        drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect, overwrite,
+                              mayLeave);
     if (!drawn) {
         // The lower layer is drawn on its own from its own picture; the upper follows as usual.
         pingPong.BindTexture(lowerPicture);
@@ -743,6 +750,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
                                           const std::vector<GlaroCameraPtr>& cameras) {
     if (!target)
         throw std::invalid_argument("CompositionLayerMaterial::RenderTree: no target canvas");
+    const TreeOnThread nested;
     const GlApi& gl = Gl();
     InvalidLayerMaterial fallback(1, ImageAsset::OfflineWidth(), ImageAsset::OfflineHeight());
     PingPong& pingPong = *context.pingPong;
@@ -796,6 +804,7 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
     // The accumulation ends with the RGBA16F texture back in the accumulation canvas and the
     // picture copied into the ping-pong's own target.
     const auto closeAccumulation = [&] {
+        DrawLeftPair();
         pingPong.AttachTarget(accumulation);
         if (target && target->Texture() == accumulation->Texture())
             *target = *saved;
@@ -844,7 +853,8 @@ void CompositionLayerMaterial::RenderTree(PrimitiveGroups& batchList, RenderCont
             }
 
             if (DrawPairInOnePass(group, j, end, lights, context, downsample, target, *saved, wantMultisample,
-                                  motionBlurActive, dofApplies, viewCamera, !cleared)) {
+                                  motionBlurActive, dofApplies, viewCamera, !cleared,
+                                  i + 1 == batchList.Count())) {
                 cleared = true;
                 CloseMultisampleRun(pingPong, run);
                 ++batches;

@@ -99,12 +99,13 @@ public:
     // batch throws; the ping-pong's target canvas ends sized to the composition.
     // Draws the batch at j and the next in one pass when both are single full-frame layers at their
     // own pixels (PairsWithNext); true when it drew them, false when nothing was drawn. With
-    // `overwrite` the target was not cleared and the pair is written over it (DrawLayerPair).
+    // `overwrite` the target was not cleared and the pair is written over it (DrawLayerPair); with
+    // `lastGroup` too and the pair ending its group, it may be left undrawn for the planes read-back.
     bool DrawPairInOnePass(const TriangleListVector& group, std::int32_t j, std::int32_t end,
                            const LightList& lights, RenderContext& context, int downsample,
                            const CanvasPtr& target, const Canvas& saved, bool wantMultisample,
                            bool motionBlurActive, bool dofApplies, const GlaroCameraPtr& viewCamera,
-                           bool overwrite);
+                           bool overwrite, bool lastGroup = false);
     void RenderTree(PrimitiveGroups& batchList, RenderContext& context, int downsample, CanvasPtr& target,
                     const GlaroCameraPtr& camera, const std::vector<GlaroCameraPtr>& cameras);
 
