@@ -2,6 +2,7 @@
 // settings and working targets, the export bracket and the removal of cached pixels.
 
 #include "EngineTestSupport.h"
+#include "FreedHeapBlocks.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "TextTestSupport.h"
@@ -23,14 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace oxel::glaro;
 using oxel::project::AudioVideoSettings;
@@ -328,37 +324,15 @@ TEST_F(Engine, WorkingTargetsAreReusedAndRebuiltOnlyWhenTheyMustBe) {
     EXPECT_EQ(renderer.pingPong->BitsPerChannel(), 1001);
 }
 
-// Resident memory of this process, in bytes (the second field of statm counts pages).
-std::size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// Blocks below the allocator's mapping threshold, each freed between two still held: the heap keeps
-// their pages resident until it is trimmed, as it keeps what an engine's set-up freed.
 TEST_F(Engine, AnExportBeginsWithTheMemoryFreedBeforeItGivenBack) {
-    constexpr std::size_t kBlock = 64 * 1024;
-    constexpr std::size_t kPin = 2 * 1024;
-    constexpr std::size_t kBlocks = 1024;
-    std::vector<char*> blocks, pins;
-    for (std::size_t i = 0; i < kBlocks; ++i) {
-        blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
-        pins.push_back(static_cast<char*>(std::malloc(kPin)));
-        ASSERT_TRUE(blocks.back() && pins.back());
-        std::memset(blocks.back(), 1, kBlock);
-    }
-    for (char* block : blocks)
-        std::free(block);
-    const std::size_t freed = ResidentBytes();
+    const glaro::testing::FreedHeapBlocks blocks;
+    const std::size_t freed = blocks.ResidentBytes();
     engine->BeginExport();
-    const std::size_t begun = ResidentBytes();
-    for (char* pin : pins)
-        std::free(pin);
+    const std::size_t begun = blocks.ResidentBytes();
     engine->EndExport();
-    EXPECT_GT(freed, begun + kBlock * kBlocks / 2)
-        << "resident before " << freed / 1024 << " KiB, after " << begun / 1024 << " KiB";
+    EXPECT_GT(freed, glaro::testing::FreedHeapBlocks::kBytes / 2);
+    EXPECT_LT(begun, freed / 4) << "resident before " << freed / 1024 << " KiB, after " << begun / 1024
+                                << " KiB";
 }
 
 TEST_F(Engine, TheExportBracketDropsWhatTheExportMadeAndClearsTheMarks) {

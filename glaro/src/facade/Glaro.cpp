@@ -225,6 +225,7 @@ void Glaro::BeginExport() {
     // counted K times over in the export's memory. The pages that a frame asks for again fault in
     // once, not every frame.
     malloc_trim(0);
+    renderer.trimAfterFirstExportFrame = true;
 }
 
 void Glaro::EndExport() {
@@ -234,6 +235,7 @@ void Glaro::EndExport() {
     renderer.resourceCaches->DropExportEntries();
     renderer.resourceCaches->SetExportMark(0);
     renderer.exportMode = false;
+    renderer.trimAfterFirstExportFrame = false;
     // The clips' own readers close with the export; the shared ones with the last engine using them.
     renderer.readAhead->Clear();
     renderer.sharedReads.reset();
