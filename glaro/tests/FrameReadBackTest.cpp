@@ -4,6 +4,7 @@
 // timeline's frame leaves the buffer as it was; and the GL state is left at rest.
 
 #include "EngineTestSupport.h"
+#include "FreedHeapBlocks.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
 
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace oxel::glaro;
@@ -162,6 +164,32 @@ TEST_F(FrameReadBackTest, FramesFinishedOneLateAreThoseRenderFrameGives) {
             }
         EXPECT_EQ(reference.back()[bytes - 1], 0xEE);
     }
+}
+
+// The first frame of an export compiles its programs' variants on the engine's thread, and what was
+// freed before it is given back once the frame is read; the frames after it do not trim again.
+TEST_F(FrameReadBackTest, AnExportsFirstFrameGivesBackTheMemoryFreedBeforeItAndTheNextDoNot) {
+    engine->BeginExport();
+    FrameReadBack ring(1);
+    std::vector<std::uint8_t> frame(kWidth * kHeight * 3, 0xEE);
+    const auto residentAroundAFrame = [&](int f) {
+        const glaro::testing::FreedHeapBlocks blocks;
+        const std::size_t freed = blocks.ResidentBytes();
+        engine->StartRenderFrame(composition, f, 1000, kstw::media::BGR, ScaleFit, AspectSquare, kWidth,
+                                 kHeight, ring);
+        engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(frame.size()), frame.data());
+        return std::pair{freed, blocks.ResidentBytes()};
+    };
+    const auto [freedFirst, afterFirst] = residentAroundAFrame(0);
+    const auto [freedSecond, afterSecond] = residentAroundAFrame(1);
+    engine->ReleaseReadBack(ring);
+    engine->EndExport();
+    constexpr std::size_t half = glaro::testing::FreedHeapBlocks::kBytes / 2;
+    EXPECT_GT(freedFirst, half);
+    EXPECT_LT(afterFirst, freedFirst / 4)
+        << "resident before " << freedFirst / 1024 << " KiB, after " << afterFirst / 1024 << " KiB";
+    EXPECT_GT(afterSecond, half) << "resident before " << freedSecond / 1024 << " KiB, after "
+                                 << afterSecond / 1024 << " KiB";
 }
 
 TEST_F(FrameReadBackTest, TheRingHoldsItsDepthAndAnEmptyTimelinesFrameLeavesTheBufferAsItWas) {

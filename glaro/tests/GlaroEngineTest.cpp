@@ -2,6 +2,7 @@
 // settings and working targets, the export bracket and the removal of cached pixels.
 
 #include "EngineTestSupport.h"
+#include "FreedHeapBlocks.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "TextTestSupport.h"
@@ -321,6 +322,17 @@ TEST_F(Engine, WorkingTargetsAreReusedAndRebuiltOnlyWhenTheyMustBe) {
     engine->SetProject(project);
     EXPECT_EQ(renderer.pingPong->CanvasA()->Texture()->InternalFormat(), GL_RGBA16F_ARB);
     EXPECT_EQ(renderer.pingPong->BitsPerChannel(), 1001);
+}
+
+TEST_F(Engine, AnExportBeginsWithTheMemoryFreedBeforeItGivenBack) {
+    const glaro::testing::FreedHeapBlocks blocks;
+    const std::size_t freed = blocks.ResidentBytes();
+    engine->BeginExport();
+    const std::size_t begun = blocks.ResidentBytes();
+    engine->EndExport();
+    EXPECT_GT(freed, glaro::testing::FreedHeapBlocks::kBytes / 2);
+    EXPECT_LT(begun, freed / 4) << "resident before " << freed / 1024 << " KiB, after " << begun / 1024
+                                << " KiB";
 }
 
 TEST_F(Engine, TheExportBracketDropsWhatTheExportMadeAndClearsTheMarks) {

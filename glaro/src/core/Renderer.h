@@ -277,6 +277,9 @@ public:
     // Between BeginExport and EndExport: each clip rendered reads through a read-ahead lane of its
     // own in step with the render (every frame exact, none dropped).
     bool exportMode = false;
+    // Set as an export begins: the heaps are trimmed once more after its first frame, whose draws
+    // compile the programs' variants, freeing their working memory on the engine's thread.
+    bool trimAfterFirstExportFrame = false;
     // Reads the first pictures of upcoming sequence clips while playback mode is on.
     std::shared_ptr<SequencePrefetcher> prefetcher;
     // The pictures of the clips being played, decoded ahead while playback mode is on.

@@ -31,6 +31,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <malloc.h>
+
 namespace oxel::glaro {
 
 using kcore::matl::KtMatrix44_32f;
@@ -218,6 +220,12 @@ void Glaro::BeginExport() {
     renderer.resourceCaches->SetExportMark(1);
     renderer.readAhead->Clear();
     renderer.exportMode = true;
+    // What the engine's set-up and the purge freed stays resident in the heap of the thread that
+    // freed it, and an export on K lanes sets up K engines: given back now, once per job, it is not
+    // counted K times over in the export's memory. The pages that a frame asks for again fault in
+    // once, not every frame.
+    malloc_trim(0);
+    renderer.trimAfterFirstExportFrame = true;
 }
 
 void Glaro::EndExport() {
@@ -227,6 +235,7 @@ void Glaro::EndExport() {
     renderer.resourceCaches->DropExportEntries();
     renderer.resourceCaches->SetExportMark(0);
     renderer.exportMode = false;
+    renderer.trimAfterFirstExportFrame = false;
     // The clips' own readers close with the export; the shared ones with the last engine using them.
     renderer.readAhead->Clear();
     renderer.sharedReads.reset();

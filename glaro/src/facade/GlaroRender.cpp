@@ -29,6 +29,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include <malloc.h>
+
 namespace oxel::glaro {
 
 using kcore::gl::Gl;
@@ -452,6 +454,11 @@ void Glaro::StartRenderFrame(const std::shared_ptr<project::EditorSequence>& seq
 void Glaro::FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer) {
     const ContextBracket bracket(*impl_);
     ring.impl_->Finish(size, BufferUnit::ChannelValues, buffer);
+    lib::Renderer& renderer = *impl_->renderer;
+    if (renderer.trimAfterFirstExportFrame) {
+        renderer.trimAfterFirstExportFrame = false;
+        malloc_trim(0);
+    }
 }
 
 void Glaro::ReleaseReadBack(FrameReadBack& ring) {

@@ -1,0 +1,69 @@
+#pragma once
+// Memory this process has freed but the heap still holds resident, for tests of when it is given
+// back to the system.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace glaro::testing {
+
+// Blocks below the allocator's mapping threshold, touched and each freed between two still held:
+// the heap keeps their pages resident, as it keeps what an engine's work freed, until trimmed.
+// Their pages are looked at where they lie, so that what else the process frees meanwhile does not
+// count.
+class FreedHeapBlocks {
+public:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    static constexpr std::size_t kBlocks = 1024;
+    static constexpr std::size_t kBytes = kBlock * kBlocks;
+
+    FreedHeapBlocks() {
+        std::vector<char*> blocks;
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+            pins_.push_back(static_cast<char*>(std::malloc(kPin)));
+            if (blocks.back() != nullptr)
+                std::memset(blocks.back(), 1, kBlock);
+        }
+        for (char* block : blocks) {
+            if (block != nullptr)
+                addresses_.push_back(reinterpret_cast<std::uintptr_t>(block));
+            std::free(block);
+        }
+    }
+    ~FreedHeapBlocks() {
+        for (char* pin : pins_)
+            std::free(pin);
+    }
+    FreedHeapBlocks(const FreedHeapBlocks&) = delete;
+    FreedHeapBlocks& operator=(const FreedHeapBlocks&) = delete;
+
+    // The bytes of the freed blocks' whole pages that are resident now.
+    std::size_t ResidentBytes() const {
+        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        std::size_t resident = 0;
+        std::vector<unsigned char> pages(kBlock / page + 1);
+        for (const std::uintptr_t address : addresses_) {
+            const std::uintptr_t first = (address + page - 1) / page * page;
+            const std::uintptr_t end = (address + kBlock) / page * page;
+            if (end <= first || mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0)
+                continue;
+            for (std::size_t i = 0; i < (end - first) / page; ++i)
+                resident += (pages[i] & 1) != 0 ? page : 0;
+        }
+        return resident;
+    }
+
+private:
+    static constexpr std::size_t kPin = 2 * 1024;
+    std::vector<char*> pins_;
+    std::vector<std::uintptr_t> addresses_;
+};
+
+} // namespace glaro::testing
