@@ -5,15 +5,23 @@
 
 #include <framework/BoxBlur.h>
 #include <plugintest/BoxModel.h>
+#include <plugintest/EngineComposition.h>
 #include <plugintest/FakeHost.h>
 #include <plugintest/RealHost.h>
 
 #include <project/EffectInstance.h>
+#include <project/ImageAsset.h>
 #include <project/PropertyManager.h>
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 using namespace oxel::plugintest;
 
@@ -227,6 +235,84 @@ TEST_F(BlurWithTheFakeHost, ClampOffFadesTheGrownBorderOnBothAxes) {
         for (int x = 0; x < 8; ++x)
             SetPixel(expected, x, y, model[y * 8 + x]);
     EXPECT_TRUE(ImageNear(target.Read(), expected, kHalfFloatTolerance, "blur-open-both"));
+}
+
+// A still whose Blur is under way when the viewer asks for a newer one: the host asks between the
+// Blur's passes, so the render stops within a pass of the answer (each later stop draws more, none
+// draws the whole), reports that it was given up, and leaves nothing behind: the next render of the
+// frame is the first picture of the engine, byte for byte.
+class BlurInAStill : public ::glaro::testing::GlTest {
+protected:
+    RealHost host;
+};
+
+TEST_F(BlurInAStill, GivenUpBetweenItsPassesItStopsThereAndTheNextRenderIsWhole) {
+    constexpr int kWidth = 96, kHeight = 64;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixel(x, y, qRgba((x / 8) % 2 ? 240 : 20, y * 4, 128, 255));
+    const QString path = folder.filePath("checks.png");
+    ASSERT_TRUE(image.save(path));
+    EngineComposition shot(host, kWidth, kHeight, 25);
+    const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+    const auto blur = shot.AddEffect(*layer, host.Effect(L"Blur"));
+    blur->Properties().SetStaticValue("radius", 30);
+    blur->Properties().SetStaticValue("iterations", 3);
+
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    const auto primitives = [&](const std::function<void()>& render) {
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        render();
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        GLuint count = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+        return count;
+    };
+
+    std::vector<std::uint8_t> fresh;
+    int asks = 0;
+    bool ended = false;
+    const GLuint whole = primitives([&] {
+        ended = shot.RenderStill(
+            0, [&] { return ++asks, false; }, fresh);
+    });
+    ASSERT_TRUE(ended);
+    // The engine asks before the layer, before the effect and before the draw into the view; the
+    // rest are the Blur's asks between its passes.
+    ASSERT_GE(asks, 12) << "the Blur never asked between its passes";
+
+    std::vector<GLuint> drawn;
+    for (int point = 1; point <= asks; ++point) {
+        SCOPED_TRACE("given up at ask " + std::to_string(point));
+        int asked = 0;
+        std::vector<std::uint8_t> none;
+        drawn.push_back(primitives([&] {
+            ended = shot.RenderStill(
+                0, [&] { return ++asked >= point; }, none);
+        }));
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(asked, point) << "asked again after it answered that the render is given up";
+        std::vector<std::uint8_t> after;
+        ASSERT_TRUE(shot.RenderStill(
+            0, [] { return false; }, after));
+        EXPECT_TRUE(after == fresh) << "the render given up left something behind";
+    }
+    glDeleteQueries(1, &query);
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+    EXPECT_LT(drawn.back(), whole);
+    // Every ask within the Blur comes before one of its passes: stopped at each, the render draws a
+    // different amount.
+    EXPECT_GE(std::set<GLuint>(drawn.begin(), drawn.end()).size(), std::size_t(asks - 3))
+        << "the Blur went on drawing after the answer";
+
+    // An export is never given up: the Blur runs whole there.
+    const ImageRGBAF exported = shot.Render(0);
+    shot.RenewEngine();
+    EXPECT_TRUE(ImageNear(shot.Render(0), exported, 0.0f, "blur-export-after-given-up-stills"));
 }
 
 } // namespace

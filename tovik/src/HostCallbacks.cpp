@@ -582,6 +582,14 @@ static int32_t TovikHostNotify(OxelHost* host, const char* key, int32_t value) n
     });
 }
 
+// Asked between a module's passes: no callback of the engine's may run here, only its answer.
+static int32_t TovikGivenUp(OxelHost* host, const void* record) noexcept {
+    return Guard<int32_t>(host, "givenUp", 0, [&]() -> int32_t {
+        oxel::glaro::PluginRenderServices* engine = RenderRecordScope::ServicesOf(record);
+        return engine && engine->GivenUp() ? 1 : 0;
+    });
+}
+
 } // extern "C"
 
 namespace oxel::tovik {
@@ -627,6 +635,7 @@ void FillExtensions(tagOxelExtensions& table) {
     table.defineHistogram = TovikDefineHistogram;
     table.updateHistogram = TovikUpdateHistogram;
     table.hostNotify = TovikHostNotify;
+    table.givenUp = TovikGivenUp;
 }
 
 int RenderLevel(float downsampleX, float downsampleY) {

@@ -5,6 +5,7 @@
 #include "TextConversion.h"
 
 #include <dynlib/DynamicLibrary.h>
+#include <glaro/PluginRenderServices.h>
 #include <glcontext/GlContext.h>
 #include <project/PluginUITree.h>
 #include <tovik/PluginManager.h>
@@ -490,7 +491,13 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
     tagOxelAPI api;
     CreateAPI(host, api, instance);
     api.messageData = record;
-    impl_->Send(host, api, OxelRender);
+    const std::int32_t answer = impl_->Send(host, api, OxelRender);
+    // A module stops part way only for a render the engine said was given up, and the engine then
+    // stops the render itself; the same answer without that is the module's fault.
+    const glaro::PluginRenderServices* engine = RenderRecordScope::ServicesOf(record);
+    if (answer == OxelNotifyGivenUp && !(engine && engine->AnsweredGivenUp()) && impl_->LoggingEnabled())
+        WriteDiagnosticLine("Plugin " + Utf8FromWide(impl_->name) +
+                            ": answered a render given up that was not");
     if (withContext) {
         DrainGlErrors();
         if (context) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using namespace tovik::testing;
@@ -163,6 +164,37 @@ TEST_F(RenderServices, LentTexturesComeFromTheCacheWithTheModulesOptionUntilGive
         api.allocateTexture(&host, &record, -4, 8, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, &w, &h, 0),
         0u);
     EXPECT_EQ(w + h, 0);
+}
+
+// The question a module asks between its passes is the engine's give-up test of the render under
+// way: never asked for a record the host did not hand to a running call, answered no without a test
+// (an export), and once answered yes, yes again without asking.
+TEST_F(RenderServices, GivenUpAnswersTheEnginesTestForTheRunningRecordOnly) {
+    ASSERT_NE(api.extensions->givenUp, nullptr);
+    EXPECT_EQ(api.extensions->givenUp(&host, &record), 0);
+    EXPECT_FALSE(engine.AnsweredGivenUp());
+
+    int asks = 0;
+    bool answer = true;
+    const std::function<bool()> test = [&] { return ++asks, answer; };
+    renderer->givenUp = &test;
+    tagOxelRenderContext growthRecord{};
+    const tagOxelRenderContext copy = record;
+    for (const void* r : {static_cast<const void*>(nullptr), static_cast<const void*>(&growthRecord),
+                          static_cast<const void*>(&copy)})
+        EXPECT_EQ(api.extensions->givenUp(&host, r), 0);
+    EXPECT_EQ(asks, 0);
+
+    answer = false;
+    EXPECT_EQ(api.extensions->givenUp(&host, &record), 0);
+    EXPECT_FALSE(engine.AnsweredGivenUp());
+    answer = true;
+    EXPECT_EQ(api.extensions->givenUp(&host, &record), 1);
+    answer = false;
+    EXPECT_EQ(api.extensions->givenUp(&host, &record), 1);
+    EXPECT_EQ(asks, 2);
+    EXPECT_TRUE(engine.AnsweredGivenUp());
+    renderer->givenUp = nullptr;
 }
 
 TEST_F(RenderServices, TheRenderLevelFollowsBothFactorsWithATolerance) {

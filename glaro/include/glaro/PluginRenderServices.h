@@ -66,11 +66,19 @@ public:
                                     std::int32_t downsample, std::int32_t renderSteps,
                                     const kcore::KtID& stopAt, tagOxelTexture& result);
 
+    // Whether whoever asked for the render under way has given it up, asked between a module's
+    // passes: false outside a render that may be given up (an export). Once it answered true it
+    // answers true again without asking, and the engine stops the render when the module returns.
+    bool GivenUp();
+    // True once GivenUp answered true.
+    bool AnsweredGivenUp() const { return givenUp_; }
+
     // The render context of the renderer behind the services.
     GLARO_HIDDEN lib::RenderContext& Engine() const { return context_; }
 
 private:
     lib::RenderContext& context_;
+    bool givenUp_ = false;
 };
 
 } // namespace oxel::glaro

@@ -11,6 +11,12 @@ PluginRenderServices::PluginRenderServices(lib::RenderContext& context) : contex
 
 PluginRenderServices::PluginRenderServices(lib::Renderer& renderer) : context_(renderer.context) {}
 
+bool PluginRenderServices::GivenUp() {
+    if (!givenUp_ && context_.givenUp && (*context_.givenUp)())
+        givenUp_ = true;
+    return givenUp_;
+}
+
 PluginRenderServices::LentTexture PluginRenderServices::LendTexture(std::int32_t width, std::int32_t height,
                                                                     std::int32_t internalFormat,
                                                                     std::int32_t option, std::uint32_t format,

@@ -348,6 +348,9 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                            factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
                            matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1], pluginInts[2],
                            pluginInts[3], pluginInts[4]);
+            // The module stopped part way, or ran on after the answer: its target is no picture.
+            if (services.AnsweredGivenUp())
+                throw RenderGivenUp{};
         } catch (...) {
             // The plug-in may have left its own framebuffer or program in use.
             shaders.ReleaseProgram();

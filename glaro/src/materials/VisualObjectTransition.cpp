@@ -476,6 +476,8 @@ void CallTransitionPlugin(RenderContext& context, const VisualObjectTransition& 
                       item.layersPresent, fromRecord, toRecord, outputRecord, output.RequestedWidth(),
                       output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,
                       item.transitionTime, 0, item.leadIn, item.transitionLength);
+        if (services.AnsweredGivenUp())
+            throw RenderGivenUp{};
     } catch (...) {
         // The module may have left its own framebuffer or program in use.
         shaders.ReleaseProgram();

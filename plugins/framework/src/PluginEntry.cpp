@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <new>
+#include <optional>
 
 namespace oxel::framework {
 
@@ -67,7 +68,43 @@ Handler HandlerFor(const ModuleHandlers& handlers, std::int32_t message) {
     }
 }
 
+// The render (message 10) this thread runs in this module, innermost when a layer render inside
+// it sends this module a render again.
+struct RenderUnderWay {
+    OxelHost* host = nullptr;
+    const tagOxelAPI* api = nullptr;
+    bool givenUp = false;
+    RenderUnderWay* outer = nullptr;
+};
+thread_local RenderUnderWay* renderUnderWay = nullptr;
+
+class RenderScope {
+public:
+    RenderScope(OxelHost* host, const tagOxelAPI* api) : render_{host, api, false, renderUnderWay} {
+        renderUnderWay = &render_;
+    }
+    ~RenderScope() { renderUnderWay = render_.outer; }
+    RenderScope(const RenderScope&) = delete;
+    RenderScope& operator=(const RenderScope&) = delete;
+    bool GivenUp() const { return render_.givenUp; }
+
+private:
+    RenderUnderWay render_;
+};
+
 } // namespace
+
+bool PassesGivenUp() noexcept {
+    RenderUnderWay* render = renderUnderWay;
+    if (!render)
+        return false;
+    if (!render->givenUp) {
+        const tagOxelExtensions* table = render->api->extensions;
+        render->givenUp =
+            table && table->givenUp && table->givenUp(render->host, render->api->messageData) == 1;
+    }
+    return render->givenUp;
+}
 
 std::int32_t AnswerHandled(OxelHost*, tagOxelAPI*) {
     return OxelNotifySuccess;
@@ -127,12 +164,18 @@ std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,
     const Handler handler = HandlerFor(module.handlers, message);
     if (!handler)
         return OxelNotifyNotHandled;
+    std::optional<RenderScope> render;
+    if (api && message == OxelRender)
+        render.emplace(host, api);
+    const auto givenUpOr = [&](std::int32_t answer) {
+        return render && render->GivenUp() ? std::int32_t(OxelNotifyGivenUp) : answer;
+    };
     try {
         if (!api)
             throw PluginException();
         if (message == OxelRenderSetup || message == OxelRender)
             EnsureModuleGl();
-        return handler(host, api);
+        return givenUpOr(handler(host, api));
     } catch (const TextureUnavailable& e) {
         Log(api, e.what());
         if (message == OxelRender && module.identity.type == OxelModuleVideoEffect)
@@ -146,7 +189,7 @@ std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,
     } catch (...) {
         Log(api, "Unknown exception");
     }
-    return OxelNotifyFailed;
+    return givenUpOr(OxelNotifyFailed);
 }
 
 void LogModuleTitle(const tagOxelAPI* api, const char* title) {

@@ -1,3 +1,4 @@
+#include <framework/PluginEntry.h>
 #include <framework/Quads.h>
 
 #include <glaro/gl/GlApi.h>
@@ -63,6 +64,9 @@ void MakeGrownQuad(Quad& quad, const tagOxelRenderContext& record, int left, int
 }
 
 void DrawQuad(const QuadVertex* vertices, int count) {
+    // Every pass draws through here: a render given up stops issuing them.
+    if (PassesGivenUp())
+        return;
     const auto& gl = Gl();
     gl.EnableVertexAttribArray(0);
     gl.EnableVertexAttribArray(8);
@@ -78,6 +82,8 @@ void DrawTwoCoordQuad(const TwoCoordQuad& quad) {
 }
 
 void DrawTwoCoordVertices(const TwoCoordVertex* vertices, int count, std::uint32_t mode) {
+    if (PassesGivenUp())
+        return;
     const auto& gl = Gl();
     gl.EnableVertexAttribArray(0);
     gl.EnableVertexAttribArray(8);

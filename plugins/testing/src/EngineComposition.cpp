@@ -2,6 +2,8 @@
 
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/Glaro.h>
+#include <glaro/GlaroCanvas.h>
+#include <glaro/GlaroView.h>
 
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>
@@ -39,8 +41,13 @@ EngineComposition::EngineComposition(RealHost& host, int width, int height, int 
     composition_->Settings().SetHeight(height);
     composition_->Settings().SetFrameRate(rate);
     document->Assets().AddAsset(composition_);
-    engine_ = glaro::Glaro::Create(std::make_shared<CurrentContext>(), document, Fonts(), L"Software\\Lorvex",
-                                   50, false, 100, 70, 128, 500);
+    RenewEngine();
+}
+
+void EngineComposition::RenewEngine() {
+    engine_.reset();
+    engine_ = glaro::Glaro::Create(std::make_shared<CurrentContext>(), host_.CurrentProject(), Fonts(),
+                                   L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
 }
 
 EngineComposition::~EngineComposition() = default;
@@ -62,6 +69,21 @@ EngineComposition::AddEffect(project::AssetLayer& layer,
     instance->SetParent(layer.ID(), composition_->ID());
     layer.AddEffect(instance);
     return instance;
+}
+
+bool EngineComposition::RenderStill(int frame, const std::function<bool()>& givenUp,
+                                    std::vector<std::uint8_t>& picture) {
+    const auto width = std::uint32_t(composition_->Settings().Width());
+    const auto height = std::uint32_t(composition_->Settings().Height());
+    if (!view_)
+        view_ = glaro::GlaroView::Create(width, height, 2, 1000);
+    engine_->SetComposition(composition_, frame, view_);
+    if (!engine_->Render(view_, givenUp))
+        return false;
+    const glaro::GlaroCanvas& canvas = *view_->Canvas();
+    picture.assign(canvas.GetBufferSize(kstw::media::BGRA), 0);
+    canvas.GetBuffer(1000, kstw::media::BGRA, std::uint32_t(picture.size()), picture.data());
+    return true;
 }
 
 ImageRGBAF EngineComposition::Render(int frame) {

@@ -47,8 +47,10 @@ typedef enum PluginMessage {
     OxelInstanceRestored = 11        /* notifyInfo carries the stored version */
 } PluginMessage;
 
-/* Results of Notify. Messages 0, 2 and 8 must answer OxelNotifySuccess. */
-enum { OxelNotifySuccess = 1, OxelNotifyNotHandled = 2, OxelNotifyFailed = 5 };
+/* Results of Notify. Messages 0, 2 and 8 must answer OxelNotifySuccess. OxelNotifyGivenUp answers
+   only message 10, and only after the extension table's givenUp answered 1 for that render: the
+   module stopped part way and its target holds no picture to use. */
+enum { OxelNotifySuccess = 1, OxelNotifyNotHandled = 2, OxelNotifyFailed = 5, OxelNotifyGivenUp = 6 };
 
 /* Results of the callbacks and extension entries (getters answer their value instead). */
 enum {
@@ -325,12 +327,21 @@ typedef int32_t (*OxelDefineHistogramFn)(OxelHost* host, const char16_t* label, 
 typedef int32_t (*OxelUpdateHistogramFn)(OxelHost* host, const char* key, float* all, float* red,
                                          float* green, float* blue, float* alpha, int32_t count);
 typedef int32_t (*OxelHostNotifyFn)(OxelHost* host, const char* key, int32_t value);
+/* Message 10, between passes: 1 when whoever asked for the render under way (record, the render
+   record received with the message) no longer wants its picture, else 0. Cheap enough to ask before
+   every pass; it never answers 1 to a render whose picture is kept (an export). Once it answered 1
+   the module may stop issuing passes, put the GL state back as at the end of a render and answer
+   OxelNotifyGivenUp. */
+typedef int32_t (*OxelGivenUpFn)(OxelHost* host, const void* record);
 
+/* A host fills the entries it offers and clears the rest, so a module asks an entry only when it is
+   not null; a module built when the table was shorter never reads the entries added after it. */
 typedef struct tagOxelExtensions {
     OxelDefineColorWheelsFn defineColorWheels;
     OxelDefineHistogramFn defineHistogram;
     OxelUpdateHistogramFn updateHistogram;
     OxelHostNotifyFn hostNotify;
+    OxelGivenUpFn givenUp;
 } tagOxelExtensions;
 
 /* A fresh API record is filled for every call; fields a call does not use are zero. */
@@ -410,11 +421,12 @@ OXEL_OFFSET(OxelHost, instance, 16);
 OXEL_OFFSET(OxelHost, document, 24);
 OXEL_OFFSET(OxelHost, element, 32);
 
-OXEL_SIZE(tagOxelExtensions, 32);
+OXEL_SIZE(tagOxelExtensions, 40);
 OXEL_OFFSET(tagOxelExtensions, defineColorWheels, 0);
 OXEL_OFFSET(tagOxelExtensions, defineHistogram, 8);
 OXEL_OFFSET(tagOxelExtensions, updateHistogram, 16);
 OXEL_OFFSET(tagOxelExtensions, hostNotify, 24);
+OXEL_OFFSET(tagOxelExtensions, givenUp, 32);
 
 OXEL_SIZE(tagOxelAPI, 296);
 OXEL_OFFSET(tagOxelAPI, extensions, 0);
@@ -581,7 +593,7 @@ OXEL_LAYOUT_ASSERT(sizeof(OxelHost) == 20, "OxelHost");
 OXEL_LAYOUT_ASSERT(sizeof(tagOxelAPI) == 148, "tagOxelAPI");
 OXEL_LAYOUT_ASSERT(offsetof(tagOxelAPI, getHostName) == 0x20, "tagOxelAPI.getHostName");
 OXEL_LAYOUT_ASSERT(offsetof(tagOxelAPI, releaseTexture) == 0x90, "tagOxelAPI.releaseTexture");
-OXEL_LAYOUT_ASSERT(sizeof(tagOxelExtensions) == 16, "tagOxelExtensions");
+OXEL_LAYOUT_ASSERT(sizeof(tagOxelExtensions) == 20, "tagOxelExtensions");
 OXEL_LAYOUT_ASSERT(sizeof(tagOxelPluginInfo) == 60, "tagOxelPluginInfo");
 OXEL_LAYOUT_ASSERT(sizeof(tagOxelNotifyInfo) == 12, "tagOxelNotifyInfo");
 OXEL_LAYOUT_ASSERT(sizeof(tagOxelRenderContext) == 108, "tagOxelRenderContext");

@@ -78,6 +78,13 @@ struct ModuleDefinition {
     ModuleHandlers handlers;
 };
 
+// Whether the host no longer wants the picture of the render under way on this thread (message 10),
+// asked before each pass: once it answered yes it answers yes without asking again, and the
+// framework's draws draw nothing more, so a render runs to its end at once and leaves the GL state
+// as it always does; Dispatch then answers OxelNotifyGivenUp. False outside a render and with a
+// host whose extension table does not offer the question.
+bool PassesGivenUp() noexcept;
+
 // The handlers with a PingPongEffectData made at message 0 and destroyed at message 1, for the
 // modules whose renders run the ping-pong sequence.
 constexpr ModuleHandlers WithPingPongData(ModuleHandlers handlers) {

@@ -10,11 +10,15 @@
 #include <project/CompositionAsset.h>
 #include <project/EffectInstance.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace oxel::glaro {
 class Glaro;
-}
+class GlaroView;
+} // namespace oxel::glaro
 
 namespace oxel::plugintest {
 
@@ -37,6 +41,13 @@ public:
     // as GL reads back.
     ImageRGBAF Render(int frame);
 
+    // The frame as the viewer renders a still: bound into a full-size 8-bit view, then drawn with the
+    // give-up test, which the engine asks at its safe points and the host between an effect's
+    // passes. False when the render was given up. The view's bytes, BGRA, bottom row first.
+    bool RenderStill(int frame, const std::function<bool()>& givenUp, std::vector<std::uint8_t>& picture);
+    // A new render engine in place of the one used so far, which keeps nothing of what it did.
+    void RenewEngine();
+
     const project::CompositionAssetPtr& Composition() const { return composition_; }
 
 private:
@@ -44,6 +55,7 @@ private:
     int frames_;
     project::CompositionAssetPtr composition_;
     std::shared_ptr<glaro::Glaro> engine_;
+    std::shared_ptr<glaro::GlaroView> view_;
 };
 
 } // namespace oxel::plugintest
