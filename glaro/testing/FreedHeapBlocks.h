@@ -19,6 +19,15 @@ namespace glaro::testing {
 // count.
 class FreedHeapBlocks {
 public:
+    // Under a sanitizer the heap is the sanitizer's own, which the C library's trim does not reach:
+    // what these blocks show holds only for the C library's allocator.
+    static constexpr bool kTrimmedByTheCLibrary =
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        false;
+#else
+        true;
+#endif
+
     static constexpr std::size_t kBlock = 64 * 1024;
     static constexpr std::size_t kBlocks = 1024;
     static constexpr std::size_t kBytes = kBlock * kBlocks;

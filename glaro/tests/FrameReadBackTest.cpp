@@ -169,6 +169,8 @@ TEST_F(FrameReadBackTest, FramesFinishedOneLateAreThoseRenderFrameGives) {
 // The first frame of an export compiles its programs' variants on the engine's thread, and what was
 // freed before it is given back once the frame is read; the frames after it do not trim again.
 TEST_F(FrameReadBackTest, AnExportsFirstFrameGivesBackTheMemoryFreedBeforeItAndTheNextDoNot) {
+    if (!glaro::testing::FreedHeapBlocks::kTrimmedByTheCLibrary)
+        GTEST_SKIP() << "the sanitizer's heap is not the one the export trims";
     engine->BeginExport();
     FrameReadBack ring(1);
     std::vector<std::uint8_t> frame(kWidth * kHeight * 3, 0xEE);

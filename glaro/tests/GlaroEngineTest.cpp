@@ -325,6 +325,8 @@ TEST_F(Engine, WorkingTargetsAreReusedAndRebuiltOnlyWhenTheyMustBe) {
 }
 
 TEST_F(Engine, AnExportBeginsWithTheMemoryFreedBeforeItGivenBack) {
+    if (!glaro::testing::FreedHeapBlocks::kTrimmedByTheCLibrary)
+        GTEST_SKIP() << "the sanitizer's heap is not the one the export trims";
     const glaro::testing::FreedHeapBlocks blocks;
     const std::size_t freed = blocks.ResidentBytes();
     engine->BeginExport();
