@@ -20,6 +20,8 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/KeyFrame.h>
+#include <project/Mask.h>
 #include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -760,6 +763,54 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     engine->RenderLayer(camera, 0, view, RenderStepContent | RenderStepMasks);
     EXPECT_EQ(view->Canvas()->AssetWidth(), 0u);
     EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 255, 0, 255}));
+}
+
+// A solid the frame's size under a larger solid that a feathered mask cuts, moving across the frame.
+void MaskedOverSolid(
+    const oxel::project::CompositionAssetPtr& composition,
+    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+    composition->InsertLayer(0, solid({0.1f, 0.2f, 0.9f, 1.0f}, 64, 36));
+    const auto layer = solid({1.0f, 0.8f, 0.1f, 1.0f}, 150, 90);
+    const auto mask = oxel::project::Mask::Create(L"Mask");
+    mask->EditPath([&](auto& path) { path.SetParentID(mask->ID()); });
+    for (const auto& [x, y] : {std::pair{-50.0f, -30.0f}, {40.0f, -25.0f}, {45.0f, 30.0f}, {-35.0f, 20.0f}})
+        mask->EditPath([&](auto& path) {
+            path.Points().Append(oxel::project::PathPoint::Create(x, y, mask->Path().ID()));
+        });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
+    mask->Animation().SetStaticValue(oxel::project::keys::kFeather, 6.0f);
+    layer->AddMask(mask);
+    layer->Animation().AddKeyFrame(oxel::project::keys::kPosition,
+                                   oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(12.0f, 18.0f, 0.0f)));
+    layer->Animation().AddKeyFrame(
+        oxel::project::keys::kPosition,
+        oxel::project::KeyFrame(800, kcore::matl::KtPoint3_32f(52.0f, 18.0f, 0.0f)));
+    composition->InsertLayer(0, layer);
+}
+
+// The viewer draws a scene it built before again when only the view changed, and builds the next
+// frame's scene while it keeps pictures of the solids it drew: each draw shows the picture an engine
+// that kept nothing draws of that frame once.
+TEST_F(Renders, ASceneDrawnAgainShowsThePictureOfItsFirstDraw) {
+    auto composition = NewComposition(64, 36);
+    MaskedOverSolid(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
+        return SolidLayer(composition, colour, w, h);
+    });
+    const GlaroPtr fresh = enginetest::NewEngine(project);
+    const GlaroViewPtr once = GlaroView::Create(64, 36, 2, 1000);
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    for (int frame = 0; frame < 3; ++frame) {
+        fresh->SetComposition(composition, frame * 10, once);
+        fresh->Render(once);
+        const ImageRGBA8 first = glaro::testing::ReadTexture(*once->Canvas()->Texture());
+        engine->SetComposition(composition, frame * 10, view);
+        for (int draw = 1; draw <= 3; ++draw) {
+            engine->Render(view);
+            const ImageRGBA8 again = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+            EXPECT_TRUE(glaro::testing::ImageNear(again, first, 0, 0, "drawn-again"))
+                << "frame " << frame * 10 << ", draw " << draw;
+        }
+    }
 }
 
 } // namespace

@@ -17,8 +17,11 @@
 
 namespace oxel::glaro::lib {
 
+// Each material's own canvas on a kept picture: the texture is the cache's once the last material
+// holding it is gone, and the cache lends it out again as a work canvas, so a picture is found only
+// while a canvas on it lives.
 struct KeptSolidPictures {
-    std::vector<std::pair<SolidLayerMaterial::Fill, std::weak_ptr<kcore::gl::KtTexture>>> pictures;
+    std::vector<std::pair<SolidLayerMaterial::Fill, std::weak_ptr<Canvas>>> pictures;
 };
 
 using namespace kcore::gl;
@@ -37,9 +40,10 @@ KtTexturePtr KeptPictureOf(RenderContext& context, const SolidLayerMaterial::Fil
         return nullptr;
     auto& pictures = context.keptSolidPictures->pictures;
     std::erase_if(pictures, [](const auto& kept) { return kept.second.expired(); });
-    for (const auto& [keptFill, texture] : pictures)
+    for (const auto& [keptFill, canvas] : pictures)
         if (keptFill == fill)
-            return texture.lock();
+            if (const CanvasPtr held = canvas.lock())
+                return held->Texture();
     return nullptr;
 }
 
@@ -91,20 +95,29 @@ std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const Trian
             picture->SetDimensions(width, height, downsample);
             cachedPicture = std::move(picture);
             kept_ = fill;
+            context.keptSolidPictures->pictures.emplace_back(fill, cachedPicture);
         }
     // With a kept picture the shared render binds it as the source.
     const bool fromKept = static_cast<bool>(cachedPicture);
+    if (fromKept) {
+        // A drawn picture swaps the pair: the layers after it draw into the other canvas, whose
+        // texture may be another size (the composite's lent one). The kept picture leaves the pair
+        // as a drawn one does, or the next layer larger than a canvas is drawn at another scale.
+        pingPong.Target()->SetDimensions(width, height, downsample);
+        pingPong.Swap();
+    }
     const std::int32_t status = AbstractMaterial::Render(sizeCanvas, lists, index, camera, context,
                                                          downsample, scale, lights, shadowMaps);
     // A scene drawn once (an export frame) keeps nothing, nor does a material drawn by turns at two
-    // qualities or sizes: only the second render of one fill pays for the copy.
-    if (status == 0 && !fromKept && !pingPong.HasBoundSource()) {
-        if (rendered_ && fill == last_) {
+    // qualities or sizes: only the second render of one fill pays for the copy. A render that showed
+    // another material's kept picture was a render of its fill all the same.
+    if (status == 0 && (fromKept || !pingPong.HasBoundSource())) {
+        if (!fromKept && rendered_ && fill == last_) {
             KeepPicture(context, downsample);
             kept_ = fill;
             if (!context.keptSolidPictures)
                 context.keptSolidPictures = std::make_shared<KeptSolidPictures>();
-            context.keptSolidPictures->pictures.emplace_back(fill, cachedPicture->Texture());
+            context.keptSolidPictures->pictures.emplace_back(fill, cachedPicture);
         }
         last_ = fill;
         rendered_ = true;
