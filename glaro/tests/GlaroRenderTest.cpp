@@ -788,27 +788,69 @@ void MaskedOverSolid(
     composition->InsertLayer(0, layer);
 }
 
+// A 3D plane larger than the frame, seen by a camera, moving fast under the composition's motion
+// blur over a solid the frame's size.
+void BlurredPlaneOverSolid(
+    const oxel::project::CompositionAssetPtr& composition,
+    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+    composition->InsertLayer(0, solid({0.0f, 0.0f, 0.0f, 1.0f}, 64, 36));
+    const auto plane = solid({0.9f, 0.9f, 0.9f, 1.0f}, 120, 60);
+    plane->SetDimensions(oxel::project::LayerDimensions::Plane3D);
+    plane->SetMotionBlur(true);
+    plane->Animation().SetStaticValue(oxel::project::keys::kRotationZ, 20.0f);
+    plane->Animation().AddKeyFrame(
+        oxel::project::keys::kPosition,
+        oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(-50.0f, 4.0f, 10.0f)));
+    plane->Animation().AddKeyFrame(
+        oxel::project::keys::kPosition,
+        oxel::project::KeyFrame(800, kcore::matl::KtPoint3_32f(50.0f, -4.0f, 10.0f)));
+    composition->InsertLayer(0, plane);
+    auto camera = oxel::project::CameraLayer::Create(L"Camera", 0, 100, 100, 0);
+    camera->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(oxel::project::keys::kTarget, kcore::matl::KtPoint3_32f(0, 0, 0));
+    camera->SetParentComposition(composition);
+    camera->SetStartFrame(0);
+    camera->SetEndFrame(50);
+    composition->InsertLayer(0, camera);
+    composition->RenderSettings().SetMotionBlurEnabled(true);
+    composition->RenderSettings().SetShutterAngle(180);
+}
+
 // The viewer draws a scene it built before again when only the view changed, and builds the next
 // frame's scene while it keeps pictures of the solids it drew: each draw shows the picture an engine
 // that kept nothing draws of that frame once.
 TEST_F(Renders, ASceneDrawnAgainShowsThePictureOfItsFirstDraw) {
-    auto composition = NewComposition(64, 36);
-    MaskedOverSolid(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
-        return SolidLayer(composition, colour, w, h);
-    });
-    const GlaroPtr fresh = enginetest::NewEngine(project);
-    const GlaroViewPtr once = GlaroView::Create(64, 36, 2, 1000);
-    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
-    for (int frame = 0; frame < 3; ++frame) {
-        fresh->SetComposition(composition, frame * 10, once);
-        fresh->Render(once);
-        const ImageRGBA8 first = glaro::testing::ReadTexture(*once->Canvas()->Texture());
-        engine->SetComposition(composition, frame * 10, view);
-        for (int draw = 1; draw <= 3; ++draw) {
-            engine->Render(view);
-            const ImageRGBA8 again = glaro::testing::ReadTexture(*view->Canvas()->Texture());
-            EXPECT_TRUE(glaro::testing::ImageNear(again, first, 0, 0, "drawn-again"))
-                << "frame " << frame * 10 << ", draw " << draw;
+    using Build =
+        void (*)(const oxel::project::CompositionAssetPtr&,
+                 const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>&);
+    const std::pair<const char*, Build> scenes[] = {
+        {"a masked layer over a solid", &MaskedOverSolid},
+        {"a blurred 3D plane over a solid", &BlurredPlaneOverSolid}};
+    for (const auto& [name, build] : scenes) {
+        SCOPED_TRACE(name);
+        auto composition = NewComposition(64, 36);
+        build(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
+            return SolidLayer(composition, colour, w, h);
+        });
+        const GlaroPtr fresh = enginetest::NewEngine(project);
+        const GlaroViewPtr once = GlaroView::Create(64, 36, 2, 1000);
+        const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+        // An export before leaves the texture cache with free textures of its sizes, which the
+        // view's work canvases are then lent.
+        std::vector<std::uint8_t> exported(64 * 36 * 4);
+        engine->RenderFrame(composition, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 36,
+                            static_cast<std::uint32_t>(exported.size()), exported.data());
+        for (int frame = 0; frame < 3; ++frame) {
+            fresh->SetComposition(composition, frame * 10, once);
+            fresh->Render(once);
+            const ImageRGBA8 first = glaro::testing::ReadTexture(*once->Canvas()->Texture());
+            engine->SetComposition(composition, frame * 10, view);
+            for (int draw = 1; draw <= 3; ++draw) {
+                engine->Render(view);
+                const ImageRGBA8 again = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+                EXPECT_TRUE(glaro::testing::ImageNear(again, first, 0, 0, "drawn-again"))
+                    << "frame " << frame * 10 << ", draw " << draw;
+            }
         }
     }
 }

@@ -17,9 +17,8 @@
 
 namespace oxel::glaro::lib {
 
-// Each material's own canvas on a kept picture: the texture is the cache's once the last material
-// holding it is gone, and the cache lends it out again as a work canvas, so a picture is found only
-// while a canvas on it lives.
+// Each material's own canvas on a kept picture: a picture is found only while a material that
+// shows it lives, never once the scenes that kept it are gone.
 struct KeptSolidPictures {
     std::vector<std::pair<SolidLayerMaterial::Fill, std::weak_ptr<Canvas>>> pictures;
 };
@@ -132,9 +131,12 @@ void SolidLayerMaterial::KeepPicture(RenderContext& context, int downsample) {
     // The same texture size keeps every reader's texture coordinates, and so its samples, exactly.
     // Readers take the used area and at most the cleared margin beyond it: only that is copied, so
     // only that much of the texture is ever written.
-    const KtTexturePtr texture = context.resourceCaches->CreateTexture(
-        from->Width(), from->Height(), GlInternalFormatForBPC(pingPong.BitsPerChannel()), 1, GL_RGBA,
-        GL_UNSIGNED_BYTE, nullptr, 1);
+    // Not one of the cache's: taking it would refill or take a free entry, and the work canvases
+    // later in the frame, lent whatever free texture fits, would be other textures than in the
+    // scene's first draw (a plane under motion blur came out otherwise).
+    const KtTexturePtr texture =
+        std::make_shared<KtTexture>(GL_TEXTURE_2D, GlInternalFormatForBPC(pingPong.BitsPerChannel()),
+                                    from->Width(), from->Height(), GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
     const std::uint32_t usedWidth = source->RenderedWidth(), usedHeight = source->RenderedHeight();
     const std::int32_t copyWidth = std::min(from->Width(), std::int32_t(usedWidth) + ClearMargin(usedWidth));
     const std::int32_t copyHeight =
