@@ -6,11 +6,13 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "MaterialTestSupport.h"
+#include <caches/ResourceCacheManager.h>
 #include <facade/GlaroImpl.h>
 #include <facade/GlaroRender.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
+#include <glaro/PluginRenderServices.h>
 #include <glaro/gl/KtGLexception.h>
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
@@ -852,6 +854,24 @@ TEST_F(Renders, ASceneDrawnAgainShowsThePictureOfItsFirstDraw) {
                     << "frame " << frame * 10 << ", draw " << draw;
             }
         }
+    }
+}
+
+// A module reading past its picture's edge (a blur) must find the same texels whatever the cache
+// held before: a texture lent for at least a size is exactly that size, even with larger free
+// textures of the format in the cache.
+TEST_F(Renders, ALentTextureIsExactlyTheSizeAskedForWhateverTheCacheHolds) {
+    lib::ResourceCacheManager& caches = *Renderer().resourceCaches;
+    // Taken and given back: free in the cache, larger than any request below.
+    for (const auto& [w, h] : {std::pair{256, 128}, {96, 96}})
+        caches.CreateTexture(w, h, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    PluginRenderServices services(Renderer());
+    for (const std::int32_t option : {0, 1}) {
+        const PluginRenderServices::LentTexture lent =
+            services.LendTexture(40, 30, GL_RGBA, option, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        EXPECT_EQ(lent.width, 40) << "option " << option;
+        EXPECT_EQ(lent.height, 30) << "option " << option;
+        EXPECT_TRUE(services.ReturnTexture(lent.name));
     }
 }
 
