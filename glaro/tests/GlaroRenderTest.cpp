@@ -6,11 +6,13 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 #include "MaterialTestSupport.h"
+#include <caches/ResourceCacheManager.h>
 #include <facade/GlaroImpl.h>
 #include <facade/GlaroRender.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
+#include <glaro/PluginRenderServices.h>
 #include <glaro/gl/KtGLexception.h>
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
@@ -20,6 +22,8 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/KeyFrame.h>
+#include <project/Mask.h>
 #include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
 
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -760,6 +765,114 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     engine->RenderLayer(camera, 0, view, RenderStepContent | RenderStepMasks);
     EXPECT_EQ(view->Canvas()->AssetWidth(), 0u);
     EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 255, 0, 255}));
+}
+
+// A solid the frame's size under a larger solid that a feathered mask cuts, moving across the frame.
+void MaskedOverSolid(
+    const oxel::project::CompositionAssetPtr& composition,
+    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+    composition->InsertLayer(0, solid({0.1f, 0.2f, 0.9f, 1.0f}, 64, 36));
+    const auto layer = solid({1.0f, 0.8f, 0.1f, 1.0f}, 150, 90);
+    const auto mask = oxel::project::Mask::Create(L"Mask");
+    mask->EditPath([&](auto& path) { path.SetParentID(mask->ID()); });
+    for (const auto& [x, y] : {std::pair{-50.0f, -30.0f}, {40.0f, -25.0f}, {45.0f, 30.0f}, {-35.0f, 20.0f}})
+        mask->EditPath([&](auto& path) {
+            path.Points().Append(oxel::project::PathPoint::Create(x, y, mask->Path().ID()));
+        });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
+    mask->Animation().SetStaticValue(oxel::project::keys::kFeather, 6.0f);
+    layer->AddMask(mask);
+    layer->Animation().AddKeyFrame(oxel::project::keys::kPosition,
+                                   oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(12.0f, 18.0f, 0.0f)));
+    layer->Animation().AddKeyFrame(
+        oxel::project::keys::kPosition,
+        oxel::project::KeyFrame(800, kcore::matl::KtPoint3_32f(52.0f, 18.0f, 0.0f)));
+    composition->InsertLayer(0, layer);
+}
+
+// A 3D plane larger than the frame, seen by a camera, moving fast under the composition's motion
+// blur over a solid the frame's size.
+void BlurredPlaneOverSolid(
+    const oxel::project::CompositionAssetPtr& composition,
+    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+    composition->InsertLayer(0, solid({0.0f, 0.0f, 0.0f, 1.0f}, 64, 36));
+    const auto plane = solid({0.9f, 0.9f, 0.9f, 1.0f}, 120, 60);
+    plane->SetDimensions(oxel::project::LayerDimensions::Plane3D);
+    plane->SetMotionBlur(true);
+    plane->Animation().SetStaticValue(oxel::project::keys::kRotationZ, 20.0f);
+    plane->Animation().AddKeyFrame(
+        oxel::project::keys::kPosition,
+        oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(-50.0f, 4.0f, 10.0f)));
+    plane->Animation().AddKeyFrame(
+        oxel::project::keys::kPosition,
+        oxel::project::KeyFrame(800, kcore::matl::KtPoint3_32f(50.0f, -4.0f, 10.0f)));
+    composition->InsertLayer(0, plane);
+    auto camera = oxel::project::CameraLayer::Create(L"Camera", 0, 100, 100, 0);
+    camera->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(0, 0, 100));
+    camera->Animation().SetStaticValue(oxel::project::keys::kTarget, kcore::matl::KtPoint3_32f(0, 0, 0));
+    camera->SetParentComposition(composition);
+    camera->SetStartFrame(0);
+    camera->SetEndFrame(50);
+    composition->InsertLayer(0, camera);
+    composition->RenderSettings().SetMotionBlurEnabled(true);
+    composition->RenderSettings().SetShutterAngle(180);
+}
+
+// The viewer draws a scene it built before again when only the view changed, and builds the next
+// frame's scene while it keeps pictures of the solids it drew: each draw shows the picture an engine
+// that kept nothing draws of that frame once.
+TEST_F(Renders, ASceneDrawnAgainShowsThePictureOfItsFirstDraw) {
+    using Build =
+        void (*)(const oxel::project::CompositionAssetPtr&,
+                 const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>&);
+    const std::pair<const char*, Build> scenes[] = {
+        {"a masked layer over a solid", &MaskedOverSolid},
+        {"a blurred 3D plane over a solid", &BlurredPlaneOverSolid}};
+    for (const auto& [name, build] : scenes) {
+        SCOPED_TRACE(name);
+        auto composition = NewComposition(64, 36);
+        build(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
+            return SolidLayer(composition, colour, w, h);
+        });
+        const GlaroPtr fresh = enginetest::NewEngine(project);
+        const GlaroViewPtr once = GlaroView::Create(64, 36, 2, 1000);
+        const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+        // An export before leaves the texture cache with free textures of its sizes, which the
+        // view's work canvases are then lent.
+        std::vector<std::uint8_t> exported(64 * 36 * 4);
+        engine->RenderFrame(composition, 0, 1000, kstw::media::BGRA, ScaleFit, AspectSquare, 64, 36,
+                            static_cast<std::uint32_t>(exported.size()), exported.data());
+        for (int frame = 0; frame < 3; ++frame) {
+            fresh->SetComposition(composition, frame * 10, once);
+            fresh->Render(once);
+            const ImageRGBA8 first = glaro::testing::ReadTexture(*once->Canvas()->Texture());
+            engine->SetComposition(composition, frame * 10, view);
+            for (int draw = 1; draw <= 3; ++draw) {
+                engine->Render(view);
+                const ImageRGBA8 again = glaro::testing::ReadTexture(*view->Canvas()->Texture());
+                EXPECT_TRUE(glaro::testing::ImageNear(again, first, 0, 0, "drawn-again"))
+                    << "frame " << frame * 10 << ", draw " << draw;
+            }
+        }
+    }
+}
+
+// A module reading past its picture's edge (a blur) must find the same texels whatever the cache
+// held before: a texture lent for at least a size is exactly that size, even with larger free
+// textures of the format in the cache.
+TEST_F(Renders, ALentTextureIsExactlyTheSizeAskedForWhateverTheCacheHolds) {
+    lib::ResourceCacheManager& caches = *Renderer().resourceCaches;
+    // Taken and given back: free in the cache, larger than any request below.
+    for (const auto& [w, h] : {std::pair{256, 128}, {96, 96}})
+        caches.CreateTexture(w, h, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    PluginRenderServices services(Renderer());
+    for (const std::int32_t option : {0, 1}) {
+        const PluginRenderServices::LentTexture lent =
+            services.LendTexture(40, 30, GL_RGBA, option, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        EXPECT_EQ(lent.width, 40) << "option " << option;
+        EXPECT_EQ(lent.height, 30) << "option " << option;
+        EXPECT_TRUE(services.ReturnTexture(lent.name));
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // One picture for one document: a composite shot exported as a PNG sequence on the program's own
 // engine twice in one run, on two lanes and on four, gives the same pixels each time; and the
 // viewer's picture of each frame is the same drawn on the program's thread as on the pane's lane,
-// and a displaced layer's also when the pane draws the scene again.
+// also when the pane draws a scene it built again.
 // Each row of the table is one small shot made by one fixture function; one more kind of document
 // is one more function and one more row.
 
@@ -412,7 +412,9 @@ TEST_F(OnePicture, EachShotExportsTheSameOnOneLaneTwiceOnTwoAndOnFourAndViewsThe
         EXPECT_EQ(Differences(exports), "");
 
         const std::vector<std::pair<std::string, std::vector<Picture>>> views = {
-            {"the viewer's lane", ViewOnLane(shot)}, {"the viewer inline", ViewInline(shot)}};
+            {"the viewer's lane", ViewOnLane(shot)},
+            {"the viewer inline", ViewInline(shot)},
+            {"again", ViewInline(shot, 3)}};
         ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
         EXPECT_FALSE(views.front().second.front().empty());
         EXPECT_EQ(Differences(views), "");

@@ -42,9 +42,9 @@ public:
         return static_cast<PluginRenderServices*>(handle);
     }
 
-    // A texture from the renderer's texture cache (option 0: at least as large, 1: exactly as large)
-    // with the pixels, when given, in its lower-left width x height corner. It stays lent until given
-    // back. Throws KtGLexception when GL cannot make it. Leaves framebuffer 0 bound.
+    // A texture from the renderer's texture cache (option 0: at least as large, 1: exactly as large;
+    // it is always exactly as large) with the pixels, when given, in its lower-left width x height corner. It
+    // stays lent until given back. Throws KtGLexception when GL cannot make it. Leaves framebuffer 0 bound.
     LentTexture LendTexture(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
                             std::int32_t option, std::uint32_t format, std::uint32_t type,
                             const void* pixels);

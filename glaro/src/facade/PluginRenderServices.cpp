@@ -23,8 +23,12 @@ PluginRenderServices::LentTexture PluginRenderServices::LendTexture(std::int32_t
                                                                     std::uint32_t type, const void* pixels) {
     // A module calls in from the middle of its render, after GL calls of its own.
     kcore::gl::GlStateRecord::Forget();
-    const kcore::gl::KtTexturePtr texture = context_.resourceCaches->CreateTexture(
-        width, height, internalFormat, option, format, type, pixels, 0);
+    // Always exactly as large, which also serves a request for at least as large: a module's reads
+    // past its picture's edge (a blur) then find the texture's edge, never the margin of whichever
+    // larger free texture the cache held, which made a frame depend on what was drawn before it.
+    static_cast<void>(option);
+    const kcore::gl::KtTexturePtr texture =
+        context_.resourceCaches->CreateTexture(width, height, internalFormat, 1, format, type, pixels, 0);
     return {texture->Id(), texture->Width(), texture->Height()};
 }
 

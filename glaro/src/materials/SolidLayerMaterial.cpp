@@ -17,8 +17,10 @@
 
 namespace oxel::glaro::lib {
 
+// Each material's own canvas on a kept picture: a picture is found only while a material that
+// shows it lives, never once the scenes that kept it are gone.
 struct KeptSolidPictures {
-    std::vector<std::pair<SolidLayerMaterial::Fill, std::weak_ptr<kcore::gl::KtTexture>>> pictures;
+    std::vector<std::pair<SolidLayerMaterial::Fill, std::weak_ptr<Canvas>>> pictures;
 };
 
 using namespace kcore::gl;
@@ -37,9 +39,10 @@ KtTexturePtr KeptPictureOf(RenderContext& context, const SolidLayerMaterial::Fil
         return nullptr;
     auto& pictures = context.keptSolidPictures->pictures;
     std::erase_if(pictures, [](const auto& kept) { return kept.second.expired(); });
-    for (const auto& [keptFill, texture] : pictures)
+    for (const auto& [keptFill, canvas] : pictures)
         if (keptFill == fill)
-            return texture.lock();
+            if (const CanvasPtr held = canvas.lock())
+                return held->Texture();
     return nullptr;
 }
 
@@ -91,20 +94,29 @@ std::int32_t SolidLayerMaterial::Render(const CanvasPtr& sizeCanvas, const Trian
             picture->SetDimensions(width, height, downsample);
             cachedPicture = std::move(picture);
             kept_ = fill;
+            context.keptSolidPictures->pictures.emplace_back(fill, cachedPicture);
         }
     // With a kept picture the shared render binds it as the source.
     const bool fromKept = static_cast<bool>(cachedPicture);
+    if (fromKept) {
+        // A drawn picture swaps the pair: the layers after it draw into the other canvas, whose
+        // texture may be another size (the composite's lent one). The kept picture leaves the pair
+        // as a drawn one does, or the next layer larger than a canvas is drawn at another scale.
+        pingPong.Target()->SetDimensions(width, height, downsample);
+        pingPong.Swap();
+    }
     const std::int32_t status = AbstractMaterial::Render(sizeCanvas, lists, index, camera, context,
                                                          downsample, scale, lights, shadowMaps);
     // A scene drawn once (an export frame) keeps nothing, nor does a material drawn by turns at two
-    // qualities or sizes: only the second render of one fill pays for the copy.
-    if (status == 0 && !fromKept && !pingPong.HasBoundSource()) {
-        if (rendered_ && fill == last_) {
+    // qualities or sizes: only the second render of one fill pays for the copy. A render that showed
+    // another material's kept picture was a render of its fill all the same.
+    if (status == 0 && (fromKept || !pingPong.HasBoundSource())) {
+        if (!fromKept && rendered_ && fill == last_) {
             KeepPicture(context, downsample);
             kept_ = fill;
             if (!context.keptSolidPictures)
                 context.keptSolidPictures = std::make_shared<KeptSolidPictures>();
-            context.keptSolidPictures->pictures.emplace_back(fill, cachedPicture->Texture());
+            context.keptSolidPictures->pictures.emplace_back(fill, cachedPicture);
         }
         last_ = fill;
         rendered_ = true;
@@ -119,9 +131,12 @@ void SolidLayerMaterial::KeepPicture(RenderContext& context, int downsample) {
     // The same texture size keeps every reader's texture coordinates, and so its samples, exactly.
     // Readers take the used area and at most the cleared margin beyond it: only that is copied, so
     // only that much of the texture is ever written.
-    const KtTexturePtr texture = context.resourceCaches->CreateTexture(
-        from->Width(), from->Height(), GlInternalFormatForBPC(pingPong.BitsPerChannel()), 1, GL_RGBA,
-        GL_UNSIGNED_BYTE, nullptr, 1);
+    // Not one of the cache's: taking it would refill or take a free entry, and the work canvases
+    // later in the frame, lent whatever free texture fits, would be other textures than in the
+    // scene's first draw (a plane under motion blur came out otherwise).
+    const KtTexturePtr texture =
+        std::make_shared<KtTexture>(GL_TEXTURE_2D, GlInternalFormatForBPC(pingPong.BitsPerChannel()),
+                                    from->Width(), from->Height(), GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
     const std::uint32_t usedWidth = source->RenderedWidth(), usedHeight = source->RenderedHeight();
     const std::int32_t copyWidth = std::min(from->Width(), std::int32_t(usedWidth) + ClearMargin(usedWidth));
     const std::int32_t copyHeight =
