@@ -124,7 +124,9 @@ protected:
 
 TEST_F(RenderServices, LentTexturesComeFromTheCacheWithTheModulesOptionUntilGivenBack) {
     auto& caches = *renderer->resourceCaches;
-    // A larger free texture in the cache: option 0 may hand it out, option 1 asks for the exact size.
+    // A larger free texture in the cache: option 0 asks for at least the size, option 1 for the
+    // exact size, and both get the exact size, so that a module reading past its picture's edge
+    // never finds the margin of whatever larger texture the cache held.
     {
         const auto larger = caches.CreateTexture(64, 64, GL_RGBA, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 0);
         caches.ReleaseTexture(larger->Id());
@@ -133,7 +135,7 @@ TEST_F(RenderServices, LentTexturesComeFromTheCacheWithTheModulesOptionUntilGive
     const std::uint32_t loose =
         api.allocateTexture(&host, &record, 30, 20, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, &w, &h, 0);
     EXPECT_NE(loose, 0u);
-    EXPECT_EQ(std::make_pair(w, h), std::make_pair(64, 64));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(30, 20));
     const std::uint32_t exact =
         api.allocateTexture(&host, &record, 30, 20, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, &w, &h, 1);
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(30, 20));
