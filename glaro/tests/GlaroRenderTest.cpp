@@ -857,6 +857,60 @@ TEST_F(Renders, ASceneDrawnAgainShowsThePictureOfItsFirstDraw) {
     }
 }
 
+// A flat solid sliding fast across the frame under the composition's motion blur over a solid the
+// frame's size.
+void SlidingSolidOverSolid(
+    const oxel::project::CompositionAssetPtr& composition,
+    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+    composition->InsertLayer(0, solid({0.0f, 0.0f, 0.0f, 1.0f}, 64, 36));
+    const auto layer = solid({0.9f, 0.6f, 0.2f, 1.0f}, 20, 12);
+    layer->SetMotionBlur(true);
+    layer->Animation().AddKeyFrame(oxel::project::keys::kPosition,
+                                   oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(4.0f, 18.0f, 0.0f)));
+    layer->Animation().AddKeyFrame(
+        oxel::project::keys::kPosition,
+        oxel::project::KeyFrame(800, kcore::matl::KtPoint3_32f(60.0f, 18.0f, 0.0f)));
+    composition->InsertLayer(0, layer);
+    composition->RenderSettings().SetMotionBlurEnabled(true);
+    composition->RenderSettings().SetShutterAngle(180);
+}
+
+// The motion blur reads its velocity map texel for texel from a texture the cache lent. Given back
+// still set so, the texture served the next request (a picture drawn at the view's downsample, a
+// module's blur) unfiltered, and a scene drawn again showed other pixels than its first draw.
+TEST_F(Renders, TexturesGivenBackAfterAMotionBlurredDrawSampleWithTheFilterTheyWereLentWith) {
+    using Build =
+        void (*)(const oxel::project::CompositionAssetPtr&,
+                 const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>&);
+    const std::pair<const char*, Build> scenes[] = {
+        {"a flat solid sliding", &SlidingSolidOverSolid},
+        {"a blurred 3D plane over a solid", &BlurredPlaneOverSolid}};
+    for (const auto& [name, build] : scenes) {
+        SCOPED_TRACE(name);
+        auto composition = NewComposition(64, 36);
+        build(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
+            return SolidLayer(composition, colour, w, h);
+        });
+        const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+        engine->SetComposition(composition, 10, view);
+        engine->Render(view);
+        int textures = 0;
+        for (const auto& entry : Renderer().resourceCaches->Textures().Entries()) {
+            if (!entry.resource)
+                continue;
+            ++textures;
+            glBindTexture(GL_TEXTURE_2D, entry.resource->Id());
+            GLint minFilter = 0, magFilter = 0;
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+            EXPECT_EQ(minFilter, entry.resource->Filter()) << "texture " << entry.resource->Id();
+            EXPECT_EQ(magFilter, entry.resource->Filter()) << "texture " << entry.resource->Id();
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_GT(textures, 0);
+    }
+}
+
 // A module reading past its picture's edge (a blur) must find the same texels whatever the cache
 // held before: a texture lent for at least a size is exactly that size, even with larger free
 // textures of the format in the cache.

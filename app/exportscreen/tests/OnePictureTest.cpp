@@ -414,6 +414,7 @@ TEST_F(OnePicture, EachShotExportsTheSameOnOneLaneTwiceOnTwoAndOnFourAndViewsThe
         const std::vector<std::pair<std::string, std::vector<Picture>>> views = {
             {"the viewer's lane", ViewOnLane(shot)},
             {"the viewer inline", ViewInline(shot)},
+            {"the viewer inline, drawn twice", ViewInline(shot, 2)},
             {"again", ViewInline(shot, 3)}};
         ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
         EXPECT_FALSE(views.front().second.front().empty());

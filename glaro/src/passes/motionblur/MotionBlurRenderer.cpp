@@ -474,9 +474,12 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
                 gl.Flush();
         }
     }
+    // The velocity map is a cached texture: it goes back with the filter it was lent with, or the
+    // next request it serves samples it texel for texel where a bilinear read was meant.
     gl.ActiveTexture(GL_TEXTURE1);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.BindTexture(GL_TEXTURE_2D, scratch->Texture()->Id());
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, scratch->Texture()->Filter());
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, scratch->Texture()->Filter());
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
     shaders.Unbind();
