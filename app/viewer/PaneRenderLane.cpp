@@ -63,6 +63,62 @@ double SteadySeconds() {
 
 constexpr std::size_t kTrailLength = 1024;
 
+bool SameOptions(const project::PanelRenderState::RenderOptions& a,
+                 const project::PanelRenderState::RenderOptions& b) {
+    return a.alignment == b.alignment && a.channels == b.channels && a.quality == b.quality &&
+           a.lights == b.lights && a.shadows == b.shadows && a.motionBlur == b.motionBlur &&
+           a.depthOfField == b.depthOfField && a.vol == b.vol && a.floorPlane == b.floorPlane &&
+           a.trCb == b.trCb && a.showTrackingPaths == b.showTrackingPaths &&
+           a.backgroundColor == b.backgroundColor;
+}
+
+// How a camera places and projects, taken as values: a copy of a camera shares the one it was
+// copied from, so a camera kept since may have moved with the view's.
+struct CameraLook {
+    bool present = false;
+    glaro::GlaroCameraType type{};
+    float zoom = 0.0f;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    kcore::matl::KtPoint3_32f position{};
+    kcore::matl::KtPoint3_32f euler{};
+    kcore::matl::KtMatrix44_32f eyeModel;
+    kcore::matl::KtMatrix44_32f eyeView;
+    kcore::matl::KtMatrix44_32f clip;
+    kcore::matl::KtMatrix44_32f clipEye;
+
+    static CameraLook Of(const glaro::GlaroCameraPtr& camera) {
+        CameraLook look;
+        if (!camera)
+            return look;
+        look.present = true;
+        look.type = camera->GetCameraType();
+        look.zoom = camera->Zoom();
+        look.width = camera->ImagePlaneWidth();
+        look.height = camera->ImagePlaneHeight();
+        look.position = camera->Position();
+        look.euler = camera->EulerAngles();
+        look.eyeModel = camera->EyeMatrixModel();
+        look.eyeView = camera->EyeMatrixView();
+        look.clip = camera->ClipMatrix();
+        look.clipEye = camera->ClipEyeMatrix();
+        return look;
+    }
+    bool operator==(const CameraLook& other) const {
+        if (!present || !other.present)
+            return present == other.present;
+        return type == other.type && zoom == other.zoom && width == other.width && height == other.height &&
+               position == other.position && euler == other.euler && eyeModel == other.eyeModel &&
+               eyeView == other.eyeView && clip == other.clip && clipEye == other.clipEye;
+    }
+};
+
+bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, const PaneRenderLane::Target& b) {
+    return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.width == b.width &&
+           a.height == b.height && a.downsample == b.downsample && SameOptions(a.options, b.options) &&
+           aCamera == CameraLook::Of(b.camera);
+}
+
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
 
@@ -114,8 +170,27 @@ struct PaneRenderLane::Private {
     // The program's thread only.
     std::uint64_t nextRequest = 1;
     std::uint64_t epoch = 0;
-    // The newest still asked for: only its picture is ever handed to the pane.
+    // The newest still asked for: only its picture is ever handed to the pane, as the request and
+    // generation of the ask it answers last (an ask of the document as it was rendered takes over
+    // the still under way or on screen: see Answer).
     std::uint64_t stillRequest = 0;
+    std::uint64_t stillAnswer = 0;
+    std::uint64_t stillAnswerGeneration = 0;
+    // The still queued last, as the document was when its snapshot was taken, while it is under
+    // way (no view yet) and once it arrived (the view the pane was handed, while someone holds it).
+    struct LastStill {
+        bool valid = false;
+        std::uint64_t epoch = 0;
+        Target target;
+        CameraLook camera;
+        int frame = 0;
+        std::weak_ptr<project::Project> project;
+        std::uint64_t revision = 0;
+        std::shared_ptr<const common::CountedMediaFrames> mediaFrames;
+        bool arrived = false;
+        Picture picture;
+        std::weak_ptr<glaro::GlaroView> view;
+    } lastStill;
     // A still asked for while the lane works, taken up once it is idle (LaneIdle).
     bool stillPending = false;
     Target pendingTarget;
@@ -376,10 +451,14 @@ bool PaneRenderLane::IsAvailable() const {
 }
 
 std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t generation) {
+    if (const std::uint64_t answered = Answer(target, frame, generation))
+        return answered;
     Flush();
     Private& d = *m_d;
     const std::uint64_t request = d.nextRequest++;
     d.stillRequest = request;
+    d.stillAnswer = request;
+    d.stillAnswerGeneration = generation;
     bool working = false;
     {
         const std::lock_guard lock(d.mutex);
@@ -400,10 +479,52 @@ std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t
     return request;
 }
 
+std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint64_t generation) {
+    Private& d = *m_d;
+    const Private::LastStill& last = d.lastStill;
+    if (!d.lane || d.playing || d.stillPending || !last.valid || last.epoch != d.epoch ||
+        last.frame != frame || !SameTarget(last.target, last.camera, target))
+        return 0;
+    const project::ProjectPtr project = d.document->GetProject();
+    if (!project || last.project.lock() != project || project->Revision() != last.revision)
+        return 0;
+    std::shared_ptr<glaro::GlaroView> view;
+    if (last.arrived && !(view = last.view.lock()))
+        return 0;
+    // A file cut short since is read anew even when nothing of the document changed.
+    if (!last.mediaFrames || common::CountMediaFrames(*project) != *last.mediaFrames)
+        return 0;
+    // The still under way, or the one on screen, is the picture of the document as it is: a
+    // notice that wrote nothing (the release of a drag) costs no render, and the render under way
+    // is not given up for its own picture.
+    const std::uint64_t request = d.nextRequest++;
+    d.stillAnswer = request;
+    d.stillAnswerGeneration = generation;
+    if (last.arrived) {
+        Picture picture = last.picture;
+        picture.view = std::move(view);
+        // After the pane has the request.
+        QMetaObject::invokeMethod(
+            this, [this, picture, epoch = d.epoch] { Arrived(picture, epoch, true); }, Qt::QueuedConnection);
+    }
+    return request;
+}
+
 void PaneRenderLane::QueueStill(const Target& target, int frame, std::uint64_t generation) {
     Private& d = *m_d;
     Work work = d.Prepare(target, frame, generation, true);
     work.request = d.stillRequest;
+    d.lastStill = {};
+    if (work.snapshot) {
+        d.lastStill.valid = true;
+        d.lastStill.epoch = work.epoch;
+        d.lastStill.target = target;
+        d.lastStill.camera = CameraLook::Of(target.camera);
+        d.lastStill.frame = frame;
+        d.lastStill.project = d.copiedProject;
+        d.lastStill.revision = work.snapshot->Revision();
+        d.lastStill.mediaFrames = work.mediaFrames;
+    }
     {
         const std::lock_guard lock(d.mutex);
         // Whatever still waits is superseded: it will never be rendered.
@@ -672,8 +793,22 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
         // A still under way when a newer one was asked for, or when the pane rendered on the
         // program's thread (a flush), is older than what the pane shows or is about to: shown late,
         // it would stay on screen over the newer picture.
-        if (epoch == d.epoch && picture.request == d.stillRequest)
-            emit SignalStillReady(picture);
+        if (epoch != d.epoch || picture.request != d.stillRequest)
+            return;
+        Private::LastStill& last = d.lastStill;
+        if (!picture.view) {
+            last.valid = false;
+        } else if (last.valid && last.epoch == epoch) {
+            // Held weakly: a picture the pane let go of goes back to the pool.
+            last.arrived = true;
+            last.view = picture.view;
+            last.picture = picture;
+            last.picture.view.reset();
+        }
+        Picture answer = picture;
+        answer.request = d.stillAnswer;
+        answer.generation = d.stillAnswerGeneration;
+        emit SignalStillReady(answer);
         return;
     }
     if (epoch != d.epoch || !d.playing)

@@ -111,7 +111,9 @@ public:
     // the picture. Supersedes every still picture asked for before, begun or not: only the newest
     // request's picture comes as SignalStillReady; a still under way is given up at its next layer
     // or effect, so that the lane is soon free for this one. Asked for while the lane works, the
-    // document is read once the lane is idle (never waiting for it). Gives the request.
+    // document is read once the lane is idle (never waiting for it). Asked for again of the same
+    // target, frame and document (its project's revision and media unchanged), the still under way
+    // or handed over last answers, with this generation. Gives the request.
     std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
@@ -163,6 +165,9 @@ private:
     struct Private;
     void Fill();
     void QueueStill(const Target& target, int frame, std::uint64_t generation);
+    // The request, when the still queued last is of this target and frame and of the document as
+    // it is now: it answers this ask too, nothing is rendered or given up. 0 otherwise.
+    std::uint64_t Answer(const Target& target, int frame, std::uint64_t generation);
     // On the program's thread, after the lane's run found nothing more to do.
     void LaneIdle();
     void PostRun();

@@ -26,6 +26,8 @@
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
 
+#include <glaro/GlaroCamera.h>
+
 #include <project/AssetLayer.h>
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>
@@ -59,6 +61,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -298,7 +301,8 @@ TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) 
     // More than the views a still's pool keeps (one shown, one on its way, one spare).
     constexpr std::size_t kAsked = 6;
     for (std::size_t i = 0; i < kAsked; ++i) {
-        const std::uint64_t request = lane.Ask(target, 0, 1);
+        // Each of another frame: the picture held of the same frame and document would answer.
+        const std::uint64_t request = lane.Ask(target, int(i), 1);
         ASSERT_TRUE(kittest::WaitFor([&] { return held.size() == i + 1; }, 8000))
             << "request " << request << " brought no picture";
         EXPECT_EQ(held.back().request, request);
@@ -313,6 +317,90 @@ TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) 
     held.clear();
     lane.Ask(target, 0, 1);
     EXPECT_TRUE(kittest::WaitFor([&] { return held.size() == 1 && held.back().view; }, 8000));
+}
+
+// Asked for again of the same frame, target and document, the still under way or handed over
+// answers, with the new request and generation: nothing is rendered or given up. Anything else the
+// picture depends on renders anew.
+TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedUnlessAnythingDiffers) {
+    PaneRenderLane lane(document);
+    ASSERT_TRUE(lane.IsAvailable());
+    PaneRenderLane::Target target;
+    target.sequence = false;
+    target.composition = shot->ID();
+    target.width = 72;
+    target.height = 58;
+    target.camera = glaro::GlaroCamera::Create({0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
+                                               -36.0f, 36.0f, -29.0f, 29.0f, 1.0f, 1000.0f, 72, 58, 1.0f);
+    std::vector<PaneRenderLane::Picture> handed;
+    QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
+                     [&](const PaneRenderLane::Picture& picture) { handed.push_back(picture); });
+    const auto answered = [&](std::uint64_t request) {
+        return kittest::WaitFor([&] { return !handed.empty() && handed.back().request == request; }, 8000);
+    };
+
+    for (const bool underWay : {true, false}) {
+        SCOPED_TRACE(underWay ? "under way" : "handed over");
+        const int frame = underWay ? 3 : 4;
+        handed.clear();
+        const std::uint64_t started = lane.RendersStarted();
+        const std::uint64_t givenUp = lane.RendersGivenUp();
+        const std::uint64_t first = lane.Ask(target, frame, 10);
+        // Under way: asked again before the event loop runs, so before the first could arrive.
+        if (!underWay)
+            ASSERT_TRUE(answered(first));
+        const std::uint64_t again = lane.Ask(target, frame, 11);
+        ASSERT_NE(again, first);
+        ASSERT_TRUE(answered(again));
+        QTest::qWait(50);
+        ASSERT_EQ(handed.size(), underWay ? 1u : 2u);
+        EXPECT_EQ(handed.back().request, again);
+        EXPECT_EQ(handed.back().generation, 11u);
+        EXPECT_EQ(handed.back().frame, frame);
+        ASSERT_NE(handed.back().view, nullptr);
+        EXPECT_EQ(handed.back().view.get(), handed.front().view.get());
+        EXPECT_EQ(lane.RendersStarted(), started + 1);
+        EXPECT_EQ(lane.RendersGivenUp(), givenUp);
+    }
+
+    const struct {
+        const char* name;
+        std::function<void(PaneRenderLane::Target&, int&)> change;
+    } changes[] = {
+        {"another frame", [](PaneRenderLane::Target&, int& frame) { ++frame; }},
+        {"another width", [](PaneRenderLane::Target& t, int&) { t.width += 2; }},
+        {"another downsample", [](PaneRenderLane::Target& t, int&) { t.downsample = 1; }},
+        {"other options", [](PaneRenderLane::Target& t, int&) { t.options.channels = 2; }},
+        // The copy shares the camera it was made of, as the pane's targets share the view's: the
+        // camera of the picture held moves with it.
+        {"a camera zoomed",
+         [](PaneRenderLane::Target& t, int&) {
+             t.camera = std::make_shared<glaro::GlaroCamera>(*t.camera);
+             t.camera->SetZoom(2.0f);
+         }},
+        {"no camera", [](PaneRenderLane::Target& t, int&) { t.camera = nullptr; }},
+        {"a write of the document", [&](PaneRenderLane::Target&, int&) { blueLayer->SetVisible(true); }},
+        {"a flush", [&](PaneRenderLane::Target&, int&) { lane.Flush(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        blueLayer->SetVisible(false);
+        const std::uint64_t base = lane.Ask(target, 0, 20);
+        ASSERT_TRUE(answered(base));
+        // Held, as the pane holds the picture on screen.
+        const PaneRenderLane::Picture held = handed.back();
+        const std::uint64_t started = lane.RendersStarted();
+        const std::uint64_t revision = project->Revision();
+        PaneRenderLane::Target changed = target;
+        int frame = 0;
+        c.change(changed, frame);
+        const std::uint64_t asked = lane.Ask(changed, frame, 21);
+        ASSERT_TRUE(answered(asked));
+        EXPECT_EQ(lane.RendersStarted(), started + 1);
+        EXPECT_NE(handed.back().view.get(), held.view.get());
+        if (std::string(c.name) == "a write of the document")
+            EXPECT_GT(project->Revision(), revision);
+    }
 }
 
 // A still the lane has under way when a newer picture is asked for, of the lane or rendered on

@@ -251,4 +251,59 @@ TEST_F(LaneDragPaints, ThePanePaintsOnlyWhileTheLaneIsIdleAndEndsOnTheValueDragg
     EXPECT_EQ(Radius(), kStartRadius + 3 * kSteps);
 }
 
+// The release of a drag writes nothing: the still of the last value, under way or on screen, is
+// the picture of the document after it, and no render follows. A change made at release time (an
+// undo at once) is rendered.
+TEST_F(LaneDragPaints, TheReleaseIsAnsweredByTheLastValuesPictureUnlessTheDocumentChanged) {
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    const struct {
+        const char* name;
+        bool pictureOnScreen;
+        bool undoAtRelease;
+    } cases[] = {
+        {"release while the last value renders", false, false},
+        {"release with the last value on screen", true, false},
+        {"undo at the release", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = Radius();
+        const QPoint at(60, 8);
+        Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 30000)) << "the first value's picture";
+        // The lane is idle: the last value's render begins as soon as it is asked for.
+        const std::uint64_t before = lane.RendersStarted();
+        const std::uint64_t givenUp = lane.RendersGivenUp();
+        Mouse(QEvent::MouseMove, at + QPoint(9, 0), Qt::NoButton, Qt::LeftButton);
+        const int last = Radius();
+        ASSERT_NE(last, first);
+        ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() == before + 1; }, 30000));
+        if (c.pictureOnScreen)
+            ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 30000)) << "the last value's picture";
+        const std::uint64_t generation = pane->Scene()->ViewModel()->DocumentGeneration();
+        Mouse(QEvent::MouseButtonRelease, at + QPoint(9, 0), Qt::LeftButton, Qt::NoButton);
+        if (c.undoAtRelease)
+            common::CommandProcessor::Instance().GetUndoStack()->undo();
+        ASSERT_GT(pane->Scene()->ViewModel()->DocumentGeneration(), generation)
+            << "the release reaches the pane";
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 30000)) << "the pane settles";
+        // Nothing more may come: a render asked for late would show here.
+        QTest::qWait(50);
+        EXPECT_TRUE(Settled());
+
+        const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration());
+        if (c.undoAtRelease) {
+            EXPECT_EQ(Radius(), first);
+            EXPECT_GE(lane.RendersStarted(), before + 2) << "the value undone is rendered";
+        } else {
+            EXPECT_EQ(Radius(), last);
+            EXPECT_EQ(lane.RendersStarted(), before + 1) << "no render after the release";
+            EXPECT_EQ(lane.RendersGivenUp(), givenUp) << "the last value's render is not given up";
+        }
+    }
+}
+
 } // namespace
