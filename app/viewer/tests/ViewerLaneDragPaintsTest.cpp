@@ -9,6 +9,8 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
 
+#include "ProgramPlugins.h"
+
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTreeControlWidget.h>
 #include <composition/LayerTimelinePropertyTree.h>
@@ -158,16 +160,7 @@ protected:
         document->SetPluginManager(previousPlugins);
     }
 
-    // The modules live as long as the program: the lane's last copy of the project holds them.
-    std::shared_ptr<project::AbstractPluginManager> Plugins() {
-        static const auto* plugins = [&] {
-            document->GetRenderContext()->MakeCurrent();
-            return new std::shared_ptr<project::AbstractPluginManager>(tovik::PluginManager::Create(
-                document->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
-                common::PluginHostServices::CallbackTable(), tovik::PluginManager::LogErrors, false));
-        }();
-        return *plugins;
-    }
+    std::shared_ptr<project::AbstractPluginManager> Plugins() { return viewertest::ProgramPlugins(document); }
 
     void ExpandTree() {
         for (int rounds = 0; rounds < 20; ++rounds) {

@@ -11,6 +11,7 @@
 
 #include "ClipInViewer.h"
 #include "LaneUploadCount.h"
+#include "ProgramPlugins.h"
 
 #include <sequence/ObjectCommands.h>
 #include <sequence/SequenceModel.h>
@@ -112,17 +113,7 @@ protected:
         document->SetPluginManager(previousPlugins);
     }
 
-    // The modules live as long as the program: the lane's last copy of the project holds them past
-    // the test, and they must not go on its thread, away from the context they were made under.
-    std::shared_ptr<project::AbstractPluginManager> Plugins() {
-        static const auto* plugins = [&] {
-            document->GetRenderContext()->MakeCurrent();
-            return new std::shared_ptr<project::AbstractPluginManager>(tovik::PluginManager::Create(
-                document->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
-                common::PluginHostServices::CallbackTable(), tovik::PluginManager::LogErrors, false));
-        }();
-        return *plugins;
-    }
+    std::shared_ptr<project::AbstractPluginManager> Plugins() { return viewertest::ProgramPlugins(document); }
 
     // Whether the lane has finished every render it started, and at least `finished` of them.
     bool Idle(std::uint64_t finished) const {
