@@ -84,6 +84,15 @@ protected:
         return layer;
     }
 
+    // A 64 x 36 composition of the project that `build` fills with the fixture's solids.
+    template <class Build> oxel::project::CompositionAssetPtr BuiltComposition(Build build) {
+        auto composition = NewComposition(64, 36);
+        build(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
+            return SolidLayer(composition, colour, w, h);
+        });
+        return composition;
+    }
+
     // A stand-in scene of the kind: the top half `top`, the bottom half `bottom` (premultiplied).
     std::shared_ptr<TestMaterial> Bind(int kind, int width, int height, std::array<float, 4> top,
                                        std::array<float, 4> bottom) {
@@ -767,10 +776,12 @@ TEST_F(Renders, ALayerThatCannotBeRenderedFillsOnlyItsAreaWithTheBackground) {
     EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {0, 255, 0, 255}));
 }
 
+// Fills a composition with a scene whose solids the given maker makes.
+using SolidMaker = std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>;
+using SceneBuilder = void (*)(const oxel::project::CompositionAssetPtr&, const SolidMaker&);
+
 // A solid the frame's size under a larger solid that a feathered mask cuts, moving across the frame.
-void MaskedOverSolid(
-    const oxel::project::CompositionAssetPtr& composition,
-    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+void MaskedOverSolid(const oxel::project::CompositionAssetPtr& composition, const SolidMaker& solid) {
     composition->InsertLayer(0, solid({0.1f, 0.2f, 0.9f, 1.0f}, 64, 36));
     const auto layer = solid({1.0f, 0.8f, 0.1f, 1.0f}, 150, 90);
     const auto mask = oxel::project::Mask::Create(L"Mask");
@@ -792,9 +803,7 @@ void MaskedOverSolid(
 
 // A 3D plane larger than the frame, seen by a camera, moving fast under the composition's motion
 // blur over a solid the frame's size.
-void BlurredPlaneOverSolid(
-    const oxel::project::CompositionAssetPtr& composition,
-    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+void BlurredPlaneOverSolid(const oxel::project::CompositionAssetPtr& composition, const SolidMaker& solid) {
     composition->InsertLayer(0, solid({0.0f, 0.0f, 0.0f, 1.0f}, 64, 36));
     const auto plane = solid({0.9f, 0.9f, 0.9f, 1.0f}, 120, 60);
     plane->SetDimensions(oxel::project::LayerDimensions::Plane3D);
@@ -822,18 +831,12 @@ void BlurredPlaneOverSolid(
 // frame's scene while it keeps pictures of the solids it drew: each draw shows the picture an engine
 // that kept nothing draws of that frame once.
 TEST_F(Renders, ASceneDrawnAgainShowsThePictureOfItsFirstDraw) {
-    using Build =
-        void (*)(const oxel::project::CompositionAssetPtr&,
-                 const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>&);
-    const std::pair<const char*, Build> scenes[] = {
+    const std::pair<const char*, SceneBuilder> scenes[] = {
         {"a masked layer over a solid", &MaskedOverSolid},
         {"a blurred 3D plane over a solid", &BlurredPlaneOverSolid}};
     for (const auto& [name, build] : scenes) {
         SCOPED_TRACE(name);
-        auto composition = NewComposition(64, 36);
-        build(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
-            return SolidLayer(composition, colour, w, h);
-        });
+        const auto composition = BuiltComposition(build);
         const GlaroPtr fresh = enginetest::NewEngine(project);
         const GlaroViewPtr once = GlaroView::Create(64, 36, 2, 1000);
         const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
@@ -859,9 +862,7 @@ TEST_F(Renders, ASceneDrawnAgainShowsThePictureOfItsFirstDraw) {
 
 // A flat solid sliding fast across the frame under the composition's motion blur over a solid the
 // frame's size.
-void SlidingSolidOverSolid(
-    const oxel::project::CompositionAssetPtr& composition,
-    const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>& solid) {
+void SlidingSolidOverSolid(const oxel::project::CompositionAssetPtr& composition, const SolidMaker& solid) {
     composition->InsertLayer(0, solid({0.0f, 0.0f, 0.0f, 1.0f}, 64, 36));
     const auto layer = solid({0.9f, 0.6f, 0.2f, 1.0f}, 20, 12);
     layer->SetMotionBlur(true);
@@ -879,18 +880,12 @@ void SlidingSolidOverSolid(
 // still set so, the texture served the next request (a picture drawn at the view's downsample, a
 // module's blur) unfiltered, and a scene drawn again showed other pixels than its first draw.
 TEST_F(Renders, TexturesGivenBackAfterAMotionBlurredDrawSampleWithTheFilterTheyWereLentWith) {
-    using Build =
-        void (*)(const oxel::project::CompositionAssetPtr&,
-                 const std::function<oxel::project::AssetLayerPtr(kcore::KtColorRGBA_32f, int, int)>&);
-    const std::pair<const char*, Build> scenes[] = {
+    const std::pair<const char*, SceneBuilder> scenes[] = {
         {"a flat solid sliding", &SlidingSolidOverSolid},
         {"a blurred 3D plane over a solid", &BlurredPlaneOverSolid}};
     for (const auto& [name, build] : scenes) {
         SCOPED_TRACE(name);
-        auto composition = NewComposition(64, 36);
-        build(composition, [&](kcore::KtColorRGBA_32f colour, int w, int h) {
-            return SolidLayer(composition, colour, w, h);
-        });
+        const auto composition = BuiltComposition(build);
         const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
         engine->SetComposition(composition, 10, view);
         engine->Render(view);
