@@ -113,7 +113,7 @@ struct Fixture {
     fw::EffectData programs;
     tagOxelTexture a = WorkingTexture(), b = WorkingTexture();
     fw::RunningSumTargets parts;
-    tagOxelTexture columns8[fw::kRunningSumLines] = {};
+    tagOxelTexture rows8[fw::kRunningSumLines] = {};
 
     Fixture() {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
@@ -123,7 +123,8 @@ struct Fixture {
             parts.alongColumns[k] = WorkingTexture(columnsW, columnsH);
             // In the target's format, as the module asks for them.
             parts.lastRows[k] = WorkingTexture(rowsW, rowsH, GL_RGBA8);
-            columns8[k] = WorkingTexture(columnsW, columnsH, GL_RGBA8);
+            rows8[k] = WorkingTexture(rowsW, rowsH, GL_RGBA8);
+            parts.lastColumns[k] = WorkingTexture(columnsW, columnsH, GL_RGBA8);
         }
         parts.gathered = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH, GL_RGBA8);
         parts.rowBlocks = WorkingTexture(rowsW, rowsH);
@@ -143,7 +144,8 @@ struct Fixture {
             glDeleteTextures(1, &parts.alongRows[k].name);
             glDeleteTextures(1, &parts.alongColumns[k].name);
             glDeleteTextures(1, &parts.lastRows[k].name);
-            glDeleteTextures(1, &columns8[k].name);
+            glDeleteTextures(1, &rows8[k].name);
+            glDeleteTextures(1, &parts.lastColumns[k].name);
         }
         glDeleteTextures(1, &parts.gathered.name);
         glDeleteTextures(1, &parts.rowBlocks.name);
@@ -180,7 +182,7 @@ struct Fixture {
         fw::RunningSumOutput direct{&output, clip.data(), eye.data()};
         fw::RunningSumTargets used = parts;
         if (fw::RunningSumPasses(settings) == 2)
-            std::copy(std::begin(columns8), std::end(columns8), std::begin(used.alongColumns));
+            std::copy(std::begin(rows8), std::end(rows8), std::begin(used.alongRows));
         if (runningSums && fw::RunsRunningSums(state, quad, settings))
             fw::BlurRunningSums(state, programs, quad, settings, used, "box-blur:RunningBoxes",
                                 "box-blur:RunningGather", &direct);

@@ -201,7 +201,7 @@ struct RunningSumRun {
           ta(a.Record()), tb(b.Record()), pad(pad) {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(ta.width, ta.height, rowsW, rowsH, columnsW, columnsH);
-        parts.reserve(2 * fw::kRunningSumLines + 2);
+        parts.reserve(2 * fw::kRunningSumLines + 3);
         // Leftovers of an earlier render in the parts must not leak into this one.
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
             parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
@@ -213,6 +213,9 @@ struct RunningSumRun {
         targets.rowBlocks = parts.back().Record();
         parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
         targets.columnBlocks = parts.back().Record();
+        // Where two passes run, rows first: the first pass's parts copied side by side, in their format.
+        parts.emplace_back(fw::kRunningSumLines * rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
+        targets.gathered = parts.back().Record();
         fw::BuildBlurPrograms(data, false);
         fw::EnsurePingPongCopyProgram(data, false);
         fw::BuildRunningSumPrograms(data, false, "boxes", "gather");
@@ -257,9 +260,12 @@ struct RunningSumRun {
 };
 
 // The running sums' result gathered straight into the render's output lands where the copy would
-// have put it, moved with the frame; off the pixel grid the copy filters it as before.
+// have put it, moved with the frame; off the pixel grid the copy filters it as before. Two passes run
+// rows first: into an 8-bit output the last one, along columns, writes its parts in the output's
+// format, each part holding whole rows of the result with the columns in order, and those rows are
+// copied into place; off the grid those parts are left alone.
 TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelForTexel) {
-    constexpr int W = 13, H = 9, kRadius = 3;
+    constexpr int W = 13, H = 9, kRadius = 3, N = fw::kRunningSumLines;
     Pixels pixels(W, H);
     std::vector<Rgba> image(W * H);
     for (int y = 0; y < H; ++y)
@@ -268,26 +274,47 @@ TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelFor
             pixels.Set(x, y, image[y * W + x]);
         }
     const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
+    const Rgba untouched{0.25f, 0.25f, 0.25f, 0.25f};
     const struct {
         float dx, dy;
-        bool direct;
-    } cases[] = {{0.0f, 0.0f, true}, {4.0f, 3.0f, true}, {0.5f, 0.0f, false}};
+        bool direct, eightBits;
+    } cases[] = {{0.0f, 0.0f, true, false}, {4.0f, 3.0f, true, false}, {0.5f, 0.0f, false, false},
+                 {0.0f, 0.0f, true, true},  {3.0f, 2.0f, true, true},  {0.5f, 0.0f, false, true}};
     for (const auto& c : cases) {
         RunningSumRun run(pixels, 0);
-        Target output(W + 6, H + 5);
+        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+        fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
+        std::vector<Texture> last;
+        last.reserve(N);
+        for (int k = 0; c.eightBits && k < N; ++k) {
+            last.emplace_back(columnsW, columnsH, untouched, GL_RGBA8);
+            run.targets.lastColumns[k] = last.back().Record();
+        }
+        Target output(W + 6, H + 5, c.eightBits ? GL_RGBA8 : GL_RGBA32F);
         fw::BoxBlur blur;
         blur.radius = float(kRadius);
         bool written = false;
         const ImageRGBAF actual = run.RunInto(blur, output, c.dx, c.dy, written);
-        const std::string name = "moved by " + std::to_string(c.dx) + ", " + std::to_string(c.dy);
+        const std::string name = "moved by " + std::to_string(c.dx) + ", " + std::to_string(c.dy) +
+                                 (c.eightBits ? " in 8 bits" : "");
+        const float tolerance = c.eightBits ? 0.51f / 255.0f : 1e-4f;
         EXPECT_EQ(written, c.direct) << name;
+        for (int k = 0; k < int(last.size()); ++k) {
+            const ImageRGBAF part = ReadUsedArea(last[k].Record());
+            for (int y = k; y < H; y += N)
+                for (int x = 0; x < W; ++x)
+                    for (int ch = 0; ch < 4; ++ch)
+                        ASSERT_NEAR(part.At(x, y / N)[ch], c.direct ? model[y * W + x][ch] : untouched[ch],
+                                    tolerance)
+                            << "part " << k << " at " << x << ", " << y << ", " << name;
+        }
         if (!c.direct)
             continue;
         ImageRGBAF expected = Unchecked(W + 6, H + 5);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 SetPixel(expected, x + int(c.dx), y + int(c.dy), model[y * W + x]);
-        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-gathered-" + std::to_string(&c - cases)))
+        EXPECT_TRUE(ImageNear(actual, expected, tolerance, "blur-gathered-" + std::to_string(&c - cases)))
             << name;
     }
 }
@@ -400,7 +427,11 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                  {97, 83, 31, true, 2, 0},
                  {101, 9, 20, true, 4, 0},
                  {70, 45, 5, false, 3, 1},
-                 {66, 71, 12, false, 2, 5}};
+                 {66, 71, 12, false, 2, 5},
+                 // Two passes, rows first and the rows of the result copied into place: one box each
+                 // way inside a pad, and one started from block sums along the source's rows.
+                 {45, 26, 9, false, 1, 3},
+                 {27, 70, 40, false, 1, 2}};
     for (const auto& c : cases) {
         Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;

@@ -60,7 +60,10 @@ bool UsesSummedArea(const BoxBlur& blur);
 // leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise,
 // except after the first pass, which reads the plain source and keeps the columns in order); the
 // next pass reads the split its own lines need, which is why the directions must alternate.
-// The last pass's results are gathered into the sequence's target as one picture.
+// The last pass's results are gathered into the sequence's target as one picture. Where two passes
+// lead up to the end, rows go first (from the source, its rows kept in order) and the pass along
+// columns reads their parts copied side by side with its columns in order, so that each row of the
+// result is a row of one part and is copied into place.
 inline constexpr int kRunningSumLines = 8;
 
 // The working textures of the running sums: for the passes along rows, kRunningSumLines textures
@@ -72,7 +75,10 @@ inline constexpr int kRunningSumLines = 8;
 // rasteriser's fast path) instead of half floats. gathered (optional, N times as wide as a part
 // and as high, in lastRows' format when they are given, else in alongRows'): the last pass's parts
 // copied side by side before the gather when they have its format, so that the gather reads one
-// texel a pixel instead of one from every part.
+// texel a pixel instead of one from every part; where two passes run rows first, the first pass's
+// parts copied side by side, when it has alongRows' format. lastColumns (optional, the size of
+// alongColumns, in the output's own format): the last pass's parts when that pass runs along columns
+// and its rows are copied straight into the output.
 struct RunningSumTargets {
     tagOxelTexture alongRows[kRunningSumLines] = {};
     tagOxelTexture alongColumns[kRunningSumLines] = {};
@@ -80,6 +86,7 @@ struct RunningSumTargets {
     tagOxelTexture columnBlocks = {};
     tagOxelTexture lastRows[kRunningSumLines] = {};
     tagOxelTexture gathered = {};
+    tagOxelTexture lastColumns[kRunningSumLines] = {};
 };
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
                            int& columnsHeight);
