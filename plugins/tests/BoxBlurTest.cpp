@@ -259,6 +259,20 @@ struct RunningSumRun {
     }
 };
 
+// kRunningSumLines parts in 8 bits filled with fill, the size of a w x h blur's parts along rows (else
+// along columns), their records written into into.
+std::vector<Texture> EightBitParts(int w, int h, bool alongRows, Rgba fill, tagOxelTexture* into) {
+    int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+    fw::RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH);
+    std::vector<Texture> parts;
+    parts.reserve(fw::kRunningSumLines);
+    for (int k = 0; k < fw::kRunningSumLines; ++k) {
+        parts.emplace_back(alongRows ? rowsW : columnsW, alongRows ? rowsH : columnsH, fill, GL_RGBA8);
+        into[k] = parts.back().Record();
+    }
+    return parts;
+}
+
 // The running sums' result gathered straight into the render's output lands where the copy would
 // have put it, moved with the frame; off the pixel grid the copy filters it as before. Two passes run
 // rows first: into an 8-bit output the last one, along columns, writes its parts in the output's
@@ -282,14 +296,9 @@ TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelFor
                  {0.0f, 0.0f, true, true},  {3.0f, 2.0f, true, true},  {0.5f, 0.0f, false, true}};
     for (const auto& c : cases) {
         RunningSumRun run(pixels, 0);
-        int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
-        fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
         std::vector<Texture> last;
-        last.reserve(N);
-        for (int k = 0; c.eightBits && k < N; ++k) {
-            last.emplace_back(columnsW, columnsH, untouched, GL_RGBA8);
-            run.targets.lastColumns[k] = last.back().Record();
-        }
+        if (c.eightBits)
+            last = EightBitParts(W, H, false, untouched, run.targets.lastColumns);
         Target output(W + 6, H + 5, c.eightBits ? GL_RGBA8 : GL_RGBA32F);
         fw::BoxBlur blur;
         blur.radius = float(kRadius);
@@ -347,11 +356,8 @@ TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightI
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
         std::vector<Texture> last;
-        last.reserve(N);
-        for (int k = 0; c.lastInOutputFormat && k < N; ++k) {
-            last.emplace_back(rowsW, rowsH, untouched, GL_RGBA8);
-            run.targets.lastRows[k] = last.back().Record();
-        }
+        if (c.lastInOutputFormat)
+            last = EightBitParts(W, H, true, untouched, run.targets.lastRows);
         std::optional<Texture> gathered;
         if (c.gathered != 0) {
             gathered.emplace(N * rowsW, rowsH, untouched, c.gathered);
