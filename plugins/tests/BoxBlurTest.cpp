@@ -328,11 +328,12 @@ TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelFor
     }
 }
 
-// Gathered straight into an 8-bit output, the last pass writes its parts in the output's format
-// (rounded once, read and written on the rasteriser's fast path); gathered anywhere else, those
-// parts are left alone and the last pass keeps the working format. The parts it wrote are copied
-// side by side into one texture of their format where there is one, so that the gather reads one
-// texel a pixel.
+// With no texture of the working parts' format to copy the parts along rows side by side into, the
+// passes run columns first and their result is gathered. Gathered straight into an 8-bit output, the
+// last pass writes its parts in the output's format (rounded once, read and written on the
+// rasteriser's fast path); gathered anywhere else, those parts are left alone and the last pass
+// keeps the working format. The parts it wrote are copied side by side into one texture of their
+// format where there is one, so that the gather reads one texel a pixel.
 TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightIntoIt) {
     constexpr int W = 13, H = 9, kRadius = 2, N = fw::kRunningSumLines, kGroups = (H + N - 1) / N;
     Pixels pixels(W, H);
@@ -345,14 +346,15 @@ TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightI
         }
     const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
     const Rgba untouched{0.25f, 0.25f, 0.25f, 0.25f};
-    // gathered: none, in 8 bits, or in the working parts' 32-bit floats.
+    // gathered: none or in 8 bits.
     const struct {
         float dx;
         bool lastInOutputFormat;
         std::int32_t gathered;
-    } cases[] = {{0.0f, true, 0}, {0.0f, true, GL_RGBA8}, {0.5f, true, GL_RGBA8}, {0.0f, false, GL_RGBA32F}};
+    } cases[] = {{0.0f, true, 0}, {0.0f, true, GL_RGBA8}, {0.5f, true, GL_RGBA8}, {0.0f, false, 0}};
     for (const auto& c : cases) {
         RunningSumRun run(pixels, 0);
+        run.targets.gathered = {};
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
         std::vector<Texture> last;

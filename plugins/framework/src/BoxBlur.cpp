@@ -536,7 +536,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "#define N " +
         kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
         std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
-        "\n#define IN_ORDER (SPLIT == 0 || SPLIT == 4)\n"
+        "\n#define IN_ORDER (SPLIT == 0 || SPLIT >= 4)\n"
         "uniform sampler2D textureMap;\n"
         "uniform sampler2D blockSums;\n"
         "uniform int part;\n"
@@ -563,6 +563,10 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "\treturn texelFetch(textureMap, ivec2(p.x, p.y >> SHIFT), 0);\n"
         "#elif SPLIT == 4\n"
         "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y), 0);\n"
+        "#elif SPLIT == 5\n"
+        "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), (p.y & (N - 1)) "
+        "* "
+        "groups.y + (p.y >> SHIFT)), 0);\n"
         "#else\n"
         "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
         "SHIFT), 0);\n"
@@ -671,9 +675,10 @@ struct BoxesVariant {
     int split;
     const char* suffix;
 };
-const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"},      {false, 2, ":Rows"},
-                                       {true, 1, ":Columns"},     {false, 3, ":RowsInOrder"},
-                                       {false, 0, ":SourceRows"}, {true, 4, ":ColumnsInOrder"}};
+const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"},           {false, 2, ":Rows"},
+                                       {true, 1, ":Columns"},          {false, 3, ":RowsInOrder"},
+                                       {false, 0, ":SourceRows"},      {true, 4, ":ColumnsInOrder"},
+                                       {true, 5, ":ColumnsSideBySide"}};
 
 const BoxesVariant& Variant(bool alongColumns, int split) {
     for (const BoxesVariant& variant : kBoxesVariants)
@@ -1002,12 +1007,12 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                                         direct->output->height, *drawn, dx, dy);
     const tagOxelTexture* lastRows =
         intoOutput && targets.lastRows[0].name != 0 ? targets.lastRows : targets.alongRows;
-    // Two passes to the end run rows first where the first one's parts can be copied side by side
-    // into a texture of their format: the last pass, along columns, then leaves every row of the
-    // result as a row of one of its parts, copied into place instead of gathered pixel by pixel.
+    // The passes run rows first where the parts along rows can be copied side by side into a texture
+    // of their format, for the pass along columns after them to read with its columns in order: the
+    // last pass then leaves every row of the result as a row of one of its parts, copied into place
+    // instead of gathered pixel by pixel.
     const int passes = RunningSumPasses(blur);
-    const bool rowsFirst =
-        passes == 2 && CopiesSideBySide(targets.gathered, targets.alongRows[0], rowsW, rowsH);
+    const bool rowsFirst = CopiesSideBySide(targets.gathered, targets.alongRows[0], rowsW, rowsH);
     const tagOxelTexture* lastColumns =
         intoOutput && targets.lastColumns[0].name != 0 ? targets.lastColumns : targets.alongColumns;
 
@@ -1041,8 +1046,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
 
     // Vertical first in each repetition, as the direct method, except where rows go first.
     // What the next pass reads: 0 the source, 1 split by columns, 2 split by rows, 3 split by rows with
-    // the columns in order (the first pass's result), 4 split by columns with the rows in order,
-    // copied side by side.
+    // the columns in order (the first pass's result, or any pass along columns where rows go first),
+    // 4 split by columns with the rows in order and 5 split by columns, each copied side by side.
     // Repetitions taken two at a time as columns, columns, rows, rows where both radii allow
     // (the boxes along columns and along rows commute), one pass for each direction's pair.
     const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
@@ -1085,7 +1090,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             if (from >= to)
                 return;
             const float a0 = float(from), a1 = float(to);
-            if (split == 0 || split == 4) {
+            if (split == 0 || split >= 4) {
                 gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : targets.gathered.name);
                 DrawQuad(alongColumns ? RectQuad(0.0f, a0, float(outW), a1, 0.0f, 0.0f, 0.0f, 0.0f)
                                       : RectQuad(a0, 0.0f, a1, float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
@@ -1130,8 +1135,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
             drawParts(0, along);
         }
-        split = rowsFirst ? 4 : !alongColumns ? 1 : split == 0 ? 3 : 2;
-        if (rowsFirst && !last)
+        split = rowsFirst ? (alongColumns ? 3 : split == 0 ? 4 : 5) : !alongColumns ? 1 : split == 0 ? 3 : 2;
+        if (rowsFirst && !alongColumns)
             CopyPartsSideBySide(framebuffer, targets.gathered, rowsW, rowsH);
         gl.Flush();
     }
