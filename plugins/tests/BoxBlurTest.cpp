@@ -213,7 +213,7 @@ struct RunningSumRun {
         targets.rowBlocks = parts.back().Record();
         parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
         targets.columnBlocks = parts.back().Record();
-        // Where two passes run, rows first: the first pass's parts copied side by side, in their format.
+        // The parts along rows copied side by side, in their format: the passes run rows first.
         parts.emplace_back(fw::kRunningSumLines * rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
         targets.gathered = parts.back().Record();
         fw::BuildBlurPrograms(data, false);
@@ -274,8 +274,8 @@ std::vector<Texture> EightBitParts(int w, int h, bool alongRows, Rgba fill, tagO
 }
 
 // The running sums' result gathered straight into the render's output lands where the copy would
-// have put it, moved with the frame; off the pixel grid the copy filters it as before. Two passes run
-// rows first: into an 8-bit output the last one, along columns, writes its parts in the output's
+// have put it, moved with the frame; off the pixel grid the copy filters it as before. The passes
+// run rows first: into an 8-bit output the last one, along columns, writes its parts in the output's
 // format, each part holding whole rows of the result with the columns in order, and those rows are
 // copied into place; off the grid those parts are left alone.
 TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelForTexel) {
@@ -436,7 +436,7 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                  {101, 9, 20, true, 4, 0},
                  {70, 45, 5, false, 3, 1},
                  {66, 71, 12, false, 2, 5},
-                 // Two passes, rows first and the rows of the result copied into place: one box each
+                 // Rows first, two passes and the rows of the result copied into place: one box each
                  // way inside a pad, and one started from block sums along the source's rows.
                  {45, 26, 9, false, 1, 3},
                  {27, 70, 40, false, 1, 2}};

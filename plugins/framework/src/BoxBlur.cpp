@@ -666,10 +666,10 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
 
 // The passes a sequence runs: along columns from the source (its columns left in order, so that
 // neighbouring fragments read neighbouring texels of the source), along rows from that split,
-// along rows from a split by rows, along columns from a split by columns. Where two passes lead up
-// to the end, rows first: along rows from the source (its rows left in order), then along columns
-// from those parts copied side by side, one draw with the columns in order, so that every row of
-// the result is a row of one part.
+// along rows from a split by rows, along columns from a split by columns. Rows first: along rows
+// from the source (its rows left in order), along columns from those parts copied side by side
+// (then from a split by columns copied side by side), one draw with the columns in order, so that
+// every row of the last pass's result is a row of one part; along rows from a split by rows.
 struct BoxesVariant {
     bool alongColumns;
     int split;
