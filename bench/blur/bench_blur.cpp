@@ -7,9 +7,9 @@
 //     is the whole process's (the rasteriser's threads included).
 //   The bare path builds the same programs once and runs the same framework pass routine on
 //     half-float textures of its own (the two of the sequence and the running sums' parts; the last
-//     pass's parts and the texture they are copied into side by side in the target's 8 bits, as the
-//     module's; where one pass leads up to the last, its parts in 8 bits too, as the module's),
-//     then the same copy into the target.
+//     pass's parts in the target's 8 bits, as the module's; where one pass leads up to the last, its
+//     parts and the texture they are copied into side by side in 8 bits too, as the module's), then
+//     the same copy into the target.
 //   PassesBefore/R: the same frame through the passes the module ran before the running sums (direct
 //     boxes reading two taps a fetch up to the switch radius, summed areas past it), for the
 //     figures before and after in one run.
@@ -113,7 +113,8 @@ struct Fixture {
     fw::EffectData programs;
     tagOxelTexture a = WorkingTexture(), b = WorkingTexture();
     fw::RunningSumTargets parts;
-    tagOxelTexture columns8[fw::kRunningSumLines] = {};
+    tagOxelTexture rows8[fw::kRunningSumLines] = {};
+    tagOxelTexture gatheredHalf = {};
 
     Fixture() {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
@@ -122,10 +123,11 @@ struct Fixture {
             parts.alongRows[k] = WorkingTexture(rowsW, rowsH);
             parts.alongColumns[k] = WorkingTexture(columnsW, columnsH);
             // In the target's format, as the module asks for them.
-            parts.lastRows[k] = WorkingTexture(rowsW, rowsH, GL_RGBA8);
-            columns8[k] = WorkingTexture(columnsW, columnsH, GL_RGBA8);
+            rows8[k] = WorkingTexture(rowsW, rowsH, GL_RGBA8);
+            parts.lastColumns[k] = WorkingTexture(columnsW, columnsH, GL_RGBA8);
         }
         parts.gathered = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH, GL_RGBA8);
+        gatheredHalf = WorkingTexture(fw::kRunningSumLines * rowsW, rowsH);
         parts.rowBlocks = WorkingTexture(rowsW, rowsH);
         parts.columnBlocks = WorkingTexture(columnsW, columnsH);
         for (std::size_t i = 0; i < std::size(kRadii); ++i) {
@@ -142,10 +144,11 @@ struct Fixture {
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
             glDeleteTextures(1, &parts.alongRows[k].name);
             glDeleteTextures(1, &parts.alongColumns[k].name);
-            glDeleteTextures(1, &parts.lastRows[k].name);
-            glDeleteTextures(1, &columns8[k].name);
+            glDeleteTextures(1, &rows8[k].name);
+            glDeleteTextures(1, &parts.lastColumns[k].name);
         }
         glDeleteTextures(1, &parts.gathered.name);
+        glDeleteTextures(1, &gatheredHalf.name);
         glDeleteTextures(1, &parts.rowBlocks.name);
         glDeleteTextures(1, &parts.columnBlocks.name);
     }
@@ -180,7 +183,9 @@ struct Fixture {
         fw::RunningSumOutput direct{&output, clip.data(), eye.data()};
         fw::RunningSumTargets used = parts;
         if (fw::RunningSumPasses(settings) == 2)
-            std::copy(std::begin(columns8), std::end(columns8), std::begin(used.alongColumns));
+            std::copy(std::begin(rows8), std::end(rows8), std::begin(used.alongRows));
+        else
+            used.gathered = gatheredHalf;
         if (runningSums && fw::RunsRunningSums(state, quad, settings))
             fw::BlurRunningSums(state, programs, quad, settings, used, "box-blur:RunningBoxes",
                                 "box-blur:RunningGather", &direct);

@@ -201,7 +201,7 @@ struct RunningSumRun {
           ta(a.Record()), tb(b.Record()), pad(pad) {
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(ta.width, ta.height, rowsW, rowsH, columnsW, columnsH);
-        parts.reserve(2 * fw::kRunningSumLines + 2);
+        parts.reserve(2 * fw::kRunningSumLines + 3);
         // Leftovers of an earlier render in the parts must not leak into this one.
         for (int k = 0; k < fw::kRunningSumLines; ++k) {
             parts.emplace_back(rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
@@ -213,6 +213,9 @@ struct RunningSumRun {
         targets.rowBlocks = parts.back().Record();
         parts.emplace_back(columnsW, columnsH, Rgba{9, 9, 9, 9});
         targets.columnBlocks = parts.back().Record();
+        // The parts along rows copied side by side, in their format: the passes run rows first.
+        parts.emplace_back(fw::kRunningSumLines * rowsW, rowsH, Rgba{9, 9, 9, 9}, partFormat);
+        targets.gathered = parts.back().Record();
         fw::BuildBlurPrograms(data, false);
         fw::EnsurePingPongCopyProgram(data, false);
         fw::BuildRunningSumPrograms(data, false, "boxes", "gather");
@@ -256,10 +259,27 @@ struct RunningSumRun {
     }
 };
 
+// kRunningSumLines parts in 8 bits filled with fill, the size of a w x h blur's parts along rows (else
+// along columns), their records written into into.
+std::vector<Texture> EightBitParts(int w, int h, bool alongRows, Rgba fill, tagOxelTexture* into) {
+    int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
+    fw::RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH);
+    std::vector<Texture> parts;
+    parts.reserve(fw::kRunningSumLines);
+    for (int k = 0; k < fw::kRunningSumLines; ++k) {
+        parts.emplace_back(alongRows ? rowsW : columnsW, alongRows ? rowsH : columnsH, fill, GL_RGBA8);
+        into[k] = parts.back().Record();
+    }
+    return parts;
+}
+
 // The running sums' result gathered straight into the render's output lands where the copy would
-// have put it, moved with the frame; off the pixel grid the copy filters it as before.
+// have put it, moved with the frame; off the pixel grid the copy filters it as before. The passes
+// run rows first: into an 8-bit output the last one, along columns, writes its parts in the output's
+// format, each part holding whole rows of the result with the columns in order, and those rows are
+// copied into place; off the grid those parts are left alone.
 TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelForTexel) {
-    constexpr int W = 13, H = 9, kRadius = 3;
+    constexpr int W = 13, H = 9, kRadius = 3, N = fw::kRunningSumLines;
     Pixels pixels(W, H);
     std::vector<Rgba> image(W * H);
     for (int y = 0; y < H; ++y)
@@ -268,35 +288,52 @@ TEST_F(BoxBlurGl, TheRunningSumsGatherIntoTheOutputWhereTheCopyWouldReadTexelFor
             pixels.Set(x, y, image[y * W + x]);
         }
     const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
+    const Rgba untouched{0.25f, 0.25f, 0.25f, 0.25f};
     const struct {
         float dx, dy;
-        bool direct;
-    } cases[] = {{0.0f, 0.0f, true}, {4.0f, 3.0f, true}, {0.5f, 0.0f, false}};
+        bool direct, eightBits;
+    } cases[] = {{0.0f, 0.0f, true, false}, {4.0f, 3.0f, true, false}, {0.5f, 0.0f, false, false},
+                 {0.0f, 0.0f, true, true},  {3.0f, 2.0f, true, true},  {0.5f, 0.0f, false, true}};
     for (const auto& c : cases) {
         RunningSumRun run(pixels, 0);
-        Target output(W + 6, H + 5);
+        std::vector<Texture> last;
+        if (c.eightBits)
+            last = EightBitParts(W, H, false, untouched, run.targets.lastColumns);
+        Target output(W + 6, H + 5, c.eightBits ? GL_RGBA8 : GL_RGBA32F);
         fw::BoxBlur blur;
         blur.radius = float(kRadius);
         bool written = false;
         const ImageRGBAF actual = run.RunInto(blur, output, c.dx, c.dy, written);
-        const std::string name = "moved by " + std::to_string(c.dx) + ", " + std::to_string(c.dy);
+        const std::string name = "moved by " + std::to_string(c.dx) + ", " + std::to_string(c.dy) +
+                                 (c.eightBits ? " in 8 bits" : "");
+        const float tolerance = c.eightBits ? 0.51f / 255.0f : 1e-4f;
         EXPECT_EQ(written, c.direct) << name;
+        for (int k = 0; k < int(last.size()); ++k) {
+            const ImageRGBAF part = ReadUsedArea(last[k].Record());
+            for (int y = k; y < H; y += N)
+                for (int x = 0; x < W; ++x)
+                    for (int ch = 0; ch < 4; ++ch)
+                        ASSERT_NEAR(part.At(x, y / N)[ch], c.direct ? model[y * W + x][ch] : untouched[ch],
+                                    tolerance)
+                            << "part " << k << " at " << x << ", " << y << ", " << name;
+        }
         if (!c.direct)
             continue;
         ImageRGBAF expected = Unchecked(W + 6, H + 5);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 SetPixel(expected, x + int(c.dx), y + int(c.dy), model[y * W + x]);
-        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-gathered-" + std::to_string(&c - cases)))
+        EXPECT_TRUE(ImageNear(actual, expected, tolerance, "blur-gathered-" + std::to_string(&c - cases)))
             << name;
     }
 }
 
-// Gathered straight into an 8-bit output, the last pass writes its parts in the output's format
-// (rounded once, read and written on the rasteriser's fast path); gathered anywhere else, those
-// parts are left alone and the last pass keeps the working format. The parts it wrote are copied
-// side by side into one texture of their format where there is one, so that the gather reads one
-// texel a pixel.
+// With no texture of the working parts' format to copy the parts along rows side by side into, the
+// passes run columns first and their result is gathered. Gathered straight into an 8-bit output, the
+// last pass writes its parts in the output's format (rounded once, read and written on the
+// rasteriser's fast path); gathered anywhere else, those parts are left alone and the last pass
+// keeps the working format. The parts it wrote are copied side by side into one texture of their
+// format where there is one, so that the gather reads one texel a pixel.
 TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightIntoIt) {
     constexpr int W = 13, H = 9, kRadius = 2, N = fw::kRunningSumLines, kGroups = (H + N - 1) / N;
     Pixels pixels(W, H);
@@ -309,22 +346,20 @@ TEST_F(BoxBlurGl, TheLastPassWritesInTheOutputsFormatWhereTheGatherGoesStraightI
         }
     const std::vector<Rgba> model = DirectBoxes(image, W, H, kRadius, true, 2);
     const Rgba untouched{0.25f, 0.25f, 0.25f, 0.25f};
-    // gathered: none, in 8 bits, or in the working parts' 32-bit floats.
+    // gathered: none or in 8 bits.
     const struct {
         float dx;
         bool lastInOutputFormat;
         std::int32_t gathered;
-    } cases[] = {{0.0f, true, 0}, {0.0f, true, GL_RGBA8}, {0.5f, true, GL_RGBA8}, {0.0f, false, GL_RGBA32F}};
+    } cases[] = {{0.0f, true, 0}, {0.0f, true, GL_RGBA8}, {0.5f, true, GL_RGBA8}, {0.0f, false, 0}};
     for (const auto& c : cases) {
         RunningSumRun run(pixels, 0);
+        run.targets.gathered = {};
         int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
         fw::RunningSumTargetSizes(W, H, rowsW, rowsH, columnsW, columnsH);
         std::vector<Texture> last;
-        last.reserve(N);
-        for (int k = 0; c.lastInOutputFormat && k < N; ++k) {
-            last.emplace_back(rowsW, rowsH, untouched, GL_RGBA8);
-            run.targets.lastRows[k] = last.back().Record();
-        }
+        if (c.lastInOutputFormat)
+            last = EightBitParts(W, H, true, untouched, run.targets.lastRows);
         std::optional<Texture> gathered;
         if (c.gathered != 0) {
             gathered.emplace(N * rowsW, rowsH, untouched, c.gathered);
@@ -400,7 +435,11 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                  {97, 83, 31, true, 2, 0},
                  {101, 9, 20, true, 4, 0},
                  {70, 45, 5, false, 3, 1},
-                 {66, 71, 12, false, 2, 5}};
+                 {66, 71, 12, false, 2, 5},
+                 // Rows first, two passes and the rows of the result copied into place: one box each
+                 // way inside a pad, and one started from block sums along the source's rows.
+                 {45, 26, 9, false, 1, 3},
+                 {27, 70, 40, false, 1, 2}};
     for (const auto& c : cases) {
         Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;

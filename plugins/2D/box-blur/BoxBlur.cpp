@@ -97,29 +97,27 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         // code value off the exact mean. With a single pass before the last (two repetitions in
         // one pass each way), its parts take the output's format: rounded once there and once at
         // the end, every pixel stays within one code value, and the rasteriser reads and writes
-        // 8 bits.
+        // 8 bits. The passes run rows first, the parts along rows copied side by side into one
+        // texture of their format for the pass along columns after them.
         const bool outputFormat = record.target->internalFormat != fw::kHalfFloatFormat;
         const bool roundOnce = outputFormat && fw::RunningSumPasses(blur) == 2;
-        for (int k = 0; k < fw::kRunningSumLines; ++k) {
-            fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.alongRows[k]);
-            if (roundOnce)
-                fw::AllocateTargetLikeSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
+        const auto allocate = [&](bool like, int width, int height, tagOxelTexture& texture) {
+            if (like)
+                fw::AllocateTargetLikeSized(host, api, record, width, height, texture);
             else
-                fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.alongColumns[k]);
+                fw::AllocateFloatTargetSized(host, api, record, width, height, texture);
+        };
+        for (int k = 0; k < fw::kRunningSumLines; ++k) {
+            allocate(roundOnce, rowsW, rowsH, parts.alongRows[k]);
+            allocate(false, columnsW, columnsH, parts.alongColumns[k]);
+            // The last pass's parts in the output's format: an 8-bit output rounds the result once,
+            // as the copy out of half floats did, and its reads and writes take the rasteriser's fast
+            // path.
+            if (outputFormat)
+                allocate(true, columnsW, columnsH, parts.lastColumns[k]);
         }
+        allocate(roundOnce, fw::kRunningSumLines * rowsW, rowsH, parts.gathered);
         fw::AllocateFloatTargetSized(host, api, record, rowsW, rowsH, parts.rowBlocks);
-        // The last pass's parts in the output's format (an 8-bit output rounds the result once, as
-        // the copy out of half floats did, and its reads and writes take the rasteriser's fast
-        // path); the gather's one texture in the format of the parts the last pass writes.
-        if (outputFormat) {
-            for (tagOxelTexture& part : parts.lastRows)
-                fw::AllocateTargetLikeSized(host, api, record, rowsW, rowsH, part);
-            fw::AllocateTargetLikeSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH,
-                                        parts.gathered);
-        } else {
-            fw::AllocateFloatTargetSized(host, api, record, fw::kRunningSumLines * rowsW, rowsH,
-                                         parts.gathered);
-        }
         fw::AllocateFloatTargetSized(host, api, record, columnsW, columnsH, parts.columnBlocks);
         fw::BlurRunningSums(state, data, quad, blur, parts, kRunningBoxesProgram, kRunningGatherProgram,
                             &direct);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace oxel::framework {
 
@@ -387,6 +388,46 @@ const std::string kLines = std::to_string(kRunningSumLines);
 // apart from the others, so that no fragment there carries the tests and counts of the ends.
 enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks, Twice, TwiceInterior };
 
+// The start of every box stage: the fragment's line and its first result along it, the bounds
+// along and across, the last texel of the working size along it, and the results zero until set.
+std::string LineStart() {
+    return "#if ALONG_COLUMNS\n"
+           "\tline = IN_ORDER ? f.x : N * (f.x - part * groups.x) + part;\n"
+           "\tint first = N * f.y;\n"
+           "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = "
+           "size.x;\n"
+           "\tint last = size.y - 1;\n"
+           "#else\n"
+           "\tline = IN_ORDER ? f.y : N * (f.y - part * groups.y) + part;\n"
+           "\tint first = N * f.x;\n"
+           "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = "
+           "size.y;\n"
+           "\tint last = size.x - 1;\n"
+           "#endif\n"
+           "\tvec4 result[N];\n"
+           "\tfor (int k = 0; k < N; ++k)\n"
+           "\t\tresult[k] = vec4(0.0);\n"
+           "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
+           "\t{\n";
+}
+
+// Result k (a GLSL expression) as the mean of sum over the box at x = first + k, its texels within
+// [lo, hi] when clamped, else all 2r + 1 of them.
+std::string MeanOfBox(const std::string& k, const std::string& sum, const std::string& lo,
+                      const std::string& hi, const std::string& indent) {
+    return indent + "int count = clampToEdge ? min(x + radius, " + hi + ") - max(x - radius, " + lo +
+           ") + 1 : 2 * radius + 1;\n" + indent + "result[" + k + "] = count > 0 ? " + sum +
+           " * (1.0 / float(count)) : vec4(0.0);\n";
+}
+
+// The end of every box stage: each of the N results into its own part.
+std::string WriteResults() {
+    std::string text;
+    for (int k = 0; k < kRunningSumLines; ++k)
+        text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+    return text;
+}
+
 // The twice stage where both boxes lie inside their bounds all along: every count is 2r + 1, so the
 // sums stay whole and the fetches need no tests. The first result is the triangle of the two boxes,
 // sum of (2r + 1 - |k|) s(first + k), built as running sums of running sums out from first, which
@@ -440,27 +481,10 @@ std::string TwiceInterior() {
 // working size. The running sum S steps along y from first - r to first + N - 1 + r; T sums the
 // B of the second box's window, the first N - 1 of them kept for the slide. Needs 2r >= N - 2.
 std::string TwiceBody(bool interior) {
-    std::string text =
-        "#if ALONG_COLUMNS\n"
-        "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
-        "\tint first = N * f.y;\n"
-        "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
-        "\tint last = size.y - 1;\n"
-        "#else\n"
-        "\tline = N * (f.y - part * groups.y) + part;\n"
-        "\tint first = N * f.x;\n"
-        "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
-        "\tint last = size.x - 1;\n"
-        "#endif\n"
-        "\tvec4 result[N];\n"
-        "\tfor (int k = 0; k < N; ++k)\n"
-        "\t\tresult[k] = vec4(0.0);\n"
-        "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
-        "\t{\n";
+    std::string text = LineStart();
     if (interior) {
         text += TwiceInterior() + "\t}\n";
-        for (int k = 0; k < kRunningSumLines; ++k)
-            text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+        text += WriteResults();
         return text + "}\n";
     }
     text += "\t\tint y = first - radius;\n"
@@ -496,16 +520,10 @@ std::string TwiceBody(bool interior) {
         text += "\t\t{\n";
         if (k > 0)
             text += "\t\t\tvec4 b;\n" + step("b", true) + "\t\t\tT += b - b" + std::to_string(k - 1) + ";\n";
-        text +=
-            "\t\t\tint x = first + " + K +
-            ";\n"
-            "\t\t\tint c2 = clampToEdge ? min(x + radius, last) - max(x - radius, 0) + 1 : 2 * radius + 1;\n"
-            "\t\t\tresult[" +
-            K + "] = c2 > 0 ? T * (1.0 / float(c2)) : vec4(0.0);\n\t\t}\n";
+        text += "\t\t\tint x = first + " + K + ";\n" + MeanOfBox(K, "T", "0", "last", "\t\t\t") + "\t\t}\n";
     }
     text += "\t}\n";
-    for (int k = 0; k < kRunningSumLines; ++k)
-        text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+    text += WriteResults();
     return text + "}\n";
 }
 
@@ -518,7 +536,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "#define N " +
         kLines + "\n#define SHIFT " + std::to_string(shift) + "\n#define ALONG_COLUMNS " +
         std::to_string(alongColumns ? 1 : 0) + "\n#define SPLIT " + std::to_string(split) +
-        "\n"
+        "\n#define IN_ORDER (SPLIT == 0 || SPLIT >= 4)\n"
         "uniform sampler2D textureMap;\n"
         "uniform sampler2D blockSums;\n"
         "uniform int part;\n"
@@ -543,6 +561,12 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "SHIFT)), 0);\n"
         "#elif SPLIT == 3\n"
         "\treturn texelFetch(textureMap, ivec2(p.x, p.y >> SHIFT), 0);\n"
+        "#elif SPLIT == 4\n"
+        "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y), 0);\n"
+        "#elif SPLIT == 5\n"
+        "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), (p.y & (N - 1)) "
+        "* "
+        "groups.y + (p.y >> SHIFT)), 0);\n"
         "#else\n"
         "\treturn texelFetch(textureMap, ivec2((p.x & (N - 1)) * groups.x + (p.x >> SHIFT), p.y >> "
         "SHIFT), 0);\n"
@@ -550,8 +574,10 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "}\n"
         "vec4 Block(int b)\n"
         "{\n"
-        "#if ALONG_COLUMNS && SPLIT == 0\n"
+        "#if ALONG_COLUMNS && IN_ORDER\n"
         "\treturn texelFetch(blockSums, ivec2(line, b), 0);\n"
+        "#elif IN_ORDER\n"
+        "\treturn texelFetch(blockSums, ivec2(b, line), 0);\n"
         "#elif ALONG_COLUMNS\n"
         "\treturn texelFetch(blockSums, ivec2((line & (N - 1)) * groups.x + (line >> SHIFT), b), 0);\n"
         "#else\n"
@@ -564,12 +590,12 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     if (stage == BoxesStage::Blocks) {
         // One draw covers a plain source, its lines in order; a split is drawn part by part.
         text += "#if ALONG_COLUMNS\n"
-                "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
+                "\tline = IN_ORDER ? f.x : N * (f.x - part * groups.x) + part;\n"
                 "\tint block = f.y;\n"
                 "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = "
                 "size.x;\n"
                 "#else\n"
-                "\tline = SPLIT == 0 ? f.y : N * (f.y - part * groups.y) + part;\n"
+                "\tline = IN_ORDER ? f.y : N * (f.y - part * groups.y) + part;\n"
                 "\tint block = f.x;\n"
                 "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = "
                 "size.y;\n"
@@ -587,51 +613,31 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
     }
     if (stage == BoxesStage::Twice || stage == BoxesStage::TwiceInterior)
         return text + TwiceBody(stage == BoxesStage::TwiceInterior);
-    text +=
-        "#if ALONG_COLUMNS\n"
-        "\tline = SPLIT == 0 ? f.x : N * (f.x - part * groups.x) + part;\n"
-        "\tint first = N * f.y;\n"
-        "\tint lo = inside.y, hi = inside.w, acrossLo = inside.x, acrossHi = inside.z, acrossSize = size.x;\n"
-        "#else\n"
-        "\tline = N * (f.y - part * groups.y) + part;\n"
-        "\tint first = N * f.x;\n"
-        "\tint lo = inside.x, hi = inside.z, acrossLo = inside.y, acrossHi = inside.w, acrossSize = size.y;\n"
-        "#endif\n"
-        "\tvec4 result[N];\n"
-        "\tfor (int k = 0; k < N; ++k)\n"
-        "\t\tresult[k] = vec4(0.0);\n"
-        "\tif (line < acrossSize && line >= acrossLo && line <= acrossHi)\n"
-        "\t{\n"
-        "\t\tvec4 sum = vec4(0.0);\n"
-        "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
+    text += LineStart() + "\t\tvec4 sum = vec4(0.0);\n"
+                          "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
     if (stage == BoxesStage::BoxesFromBlocks) {
-        text +=
-            "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
-            "\t\tif (b0 < b1)\n"
-            "\t\t{\n"
-            "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
-            "\t\t\t\tsum += Texel(i);\n"
-            "\t\t\tfor (int b = b0; b < b1; ++b)\n"
-            "\t\t\t\tsum += Block(b);\n"
-            "\t\t\tstart = N * b1;\n"
-            "\t\t}\n"
-            "\t\tfor (int i = start; i <= end; ++i)\n"
-            "\t\t\tsum += Texel(i);\n"
-            "\t\tfor (int k = 0; k < N; ++k)\n"
-            "\t\t{\n"
-            "\t\t\tint x = first + k;\n"
-            "\t\t\tif (k > 0)\n"
-            "\t\t\t{\n"
-            "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-            "\t\t\t\t\tsum += Texel(x + radius);\n"
-            "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-            "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
-            "\t\t\t}\n"
-            "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * radius + "
-            "1;\n"
-            "\t\t\tresult[k] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n"
-            "\t\t}\n"
-            "\t}\n";
+        text += "\t\tint b0 = (start + N - 1) >> SHIFT, b1 = (end + 1) >> SHIFT;\n"
+                "\t\tif (b0 < b1)\n"
+                "\t\t{\n"
+                "\t\t\tfor (int i = start; i < N * b0; ++i)\n"
+                "\t\t\t\tsum += Texel(i);\n"
+                "\t\t\tfor (int b = b0; b < b1; ++b)\n"
+                "\t\t\t\tsum += Block(b);\n"
+                "\t\t\tstart = N * b1;\n"
+                "\t\t}\n"
+                "\t\tfor (int i = start; i <= end; ++i)\n"
+                "\t\t\tsum += Texel(i);\n"
+                "\t\tfor (int k = 0; k < N; ++k)\n"
+                "\t\t{\n"
+                "\t\t\tint x = first + k;\n"
+                "\t\t\tif (k > 0)\n"
+                "\t\t\t{\n"
+                "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
+                "\t\t\t\t\tsum += Texel(x + radius);\n"
+                "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
+                "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+                "\t\t\t}\n" +
+                MeanOfBox("k", "sum", "lo", "hi", "\t\t\t") + "\t\t}\n\t}\n";
     } else {
         // The texels the slide takes off again are the first N - 1 of the first box: read once, kept
         // (those outside the bounds as zero), and summed when they lie in the first box.
@@ -650,29 +656,36 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 text += "\t\t\tif (x + radius >= lo && x + radius <= hi)\n\t\t\t\tsum += Texel(x + radius);\n"
                         "\t\t\tsum -= h" +
                         std::to_string(k - 1) + ";\n";
-            text += "\t\t\tint count = clampToEdge ? min(x + radius, hi) - max(x - radius, lo) + 1 : 2 * "
-                    "radius + "
-                    "1;\n"
-                    "\t\t\tresult[" +
-                    K + "] = count > 0 ? sum * (1.0 / float(count)) : vec4(0.0);\n\t\t}\n";
+            text += MeanOfBox(K, "sum", "lo", "hi", "\t\t\t") + "\t\t}\n";
         }
         text += "\t}\n";
     }
-    for (int k = 0; k < kRunningSumLines; ++k)
-        text += "\tgl_FragData[" + std::to_string(k) + "] = result[" + std::to_string(k) + "];\n";
+    text += WriteResults();
     return text + "}\n";
 }
 
 // The passes a sequence runs: along columns from the source (its columns left in order, so that
 // neighbouring fragments read neighbouring texels of the source), along rows from that split,
-// along rows from a split by rows, along columns from a split by columns.
+// along rows from a split by rows, along columns from a split by columns. Rows first: along rows
+// from the source (its rows left in order), along columns from those parts copied side by side
+// (then from a split by columns copied side by side), one draw with the columns in order, so that
+// every row of the last pass's result is a row of one part; along rows from a split by rows.
 struct BoxesVariant {
     bool alongColumns;
     int split;
     const char* suffix;
 };
-const BoxesVariant kBoxesVariants[] = {
-    {true, 0, ":Source"}, {false, 2, ":Rows"}, {true, 1, ":Columns"}, {false, 3, ":RowsInOrder"}};
+const BoxesVariant kBoxesVariants[] = {{true, 0, ":Source"},           {false, 2, ":Rows"},
+                                       {true, 1, ":Columns"},          {false, 3, ":RowsInOrder"},
+                                       {false, 0, ":SourceRows"},      {true, 4, ":ColumnsInOrder"},
+                                       {true, 5, ":ColumnsSideBySide"}};
+
+const BoxesVariant& Variant(bool alongColumns, int split) {
+    for (const BoxesVariant& variant : kBoxesVariants)
+        if (variant.alongColumns == alongColumns && variant.split == split)
+            return variant;
+    return kBoxesVariants[0];
+}
 const struct {
     BoxesStage stage;
     const char* suffix;
@@ -836,6 +849,84 @@ void InsideRange(float low, float high, float size, int origin, int& first, int&
     last = int(std::floor(high * size - 0.5f + 1e-4f)) - origin;
 }
 
+// Row y of the result is row y / N of the part y mod N where the last pass runs along columns with
+// the columns in order: each copied into into at (x - dx, y - dy), as far as into's used area
+// reaches. The parts are the colour attachments 0 to N - 1 of framebuffer.
+void CopyRowsInto(GLuint framebuffer, const tagOxelTexture& into, int w, int h, int dx, int dy) {
+    const auto& gl = Gl();
+    GLint hostRead = 0;
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &hostRead);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, into.name);
+    const int x0 = std::max(0, dx), x1 = std::min(w, into.width + dx);
+    const int y0 = std::max(0, dy), y1 = std::min(h, into.height + dy);
+    for (int k = 0; k < kRunningSumLines && x0 < x1; ++k) {
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0 + GLenum(k));
+        const int first = y0 + ((k - y0 % kRunningSumLines) + kRunningSumLines) % kRunningSumLines;
+        for (int y = first; y < y1; y += kRunningSumLines)
+            gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, x0 - dx, y - dy, x0, y / kRunningSumLines, x1 - x0, 1);
+    }
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(hostRead));
+}
+
+// What the routine leaves once its result is in place: the output attached with its viewport and
+// the sequence's source on unit 0 (direct given), else the sequence moved on to its next target.
+void FinishRunningSums(PingPongState& state, EffectData& data, Quad& quad, const BoxBlur& blur,
+                       RunningSumOutput* direct) {
+    const auto& gl = Gl();
+    if (direct) {
+        AttachTarget(direct->output->name);
+        gl.Viewport(0, 0, direct->output->width, direct->output->height);
+        direct->written = true;
+        BindTextureUnit(0, state.source->name);
+    } else {
+        SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), blur.frameWidth, blur.frameHeight);
+    }
+    gl.Flush();
+}
+
+// The source's texel origin and the texels inside its bounds (x0, y0, x1, y1), from the quad widened
+// by the pads.
+void SourceTexels(const tagOxelTexture& source, const Quad& quad, const BoxBlur& blur, int& ox, int& oy,
+                  int* inside) {
+    const float s0 = quad[0].s, t0 = quad[0].t, s1 = quad[3].s, t1 = quad[3].t;
+    const float innerW = blur.frameWidth - 2.0f * float(blur.padX);
+    const float innerH = blur.frameHeight - 2.0f * float(blur.padY);
+    const float ds = innerW > 0.0f ? (s1 - s0) / innerW * float(blur.padX) : 0.0f;
+    const float dt = innerH > 0.0f ? (t1 - t0) / innerH * float(blur.padY) : 0.0f;
+    TexelForTexel(source, s0 - ds, s1 - s0 + 2.0f * ds, blur.workWidth, false, ox);
+    TexelForTexel(source, t0 - dt, t1 - t0 + 2.0f * dt, blur.workHeight, true, oy);
+    InsideRange(s0, s1, float(source.allocatedWidth), ox, inside[0], inside[2]);
+    InsideRange(t0, t1, float(source.allocatedHeight), oy, inside[1], inside[3]);
+}
+
+// Whether parts of partWidth x partHeight in part's format can be copied side by side into into.
+bool CopiesSideBySide(const tagOxelTexture& into, const tagOxelTexture& part, int partWidth, int partHeight) {
+    const auto& gl = Gl();
+    return gl.CopyTexSubImage2D && gl.ReadBuffer && into.name != 0 &&
+           into.internalFormat == part.internalFormat &&
+           into.allocatedWidth >= kRunningSumLines * partWidth && into.allocatedHeight >= partHeight;
+}
+
+// Whether the bound draw framebuffer is complete with each set of parts as its colour attachments
+// 0 to N - 1, drawn into through buffers; the last set is left attached.
+bool DrawsIntoParts(std::initializer_list<const tagOxelTexture*> sets, const GLenum* buffers) {
+    const auto& gl = Gl();
+    if (!gl.CheckFramebufferStatus)
+        return false;
+    for (const tagOxelTexture* set : sets) {
+        for (int k = 0; k < kRunningSumLines; ++k)
+            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
+                                    set[k].name, 0);
+        gl.DrawBuffers(kRunningSumLines, buffers);
+        if (gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
@@ -900,19 +991,9 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH);
     const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
 
-    // The source's texel origin and the texels inside its bounds, from the quad widened by the pads.
     const tagOxelTexture& source = *state.source;
-    const float s0 = quad[0].s, t0 = quad[0].t, s1 = quad[3].s, t1 = quad[3].t;
-    const float innerW = blur.frameWidth - 2.0f * float(blur.padX);
-    const float innerH = blur.frameHeight - 2.0f * float(blur.padY);
-    const float ds = innerW > 0.0f ? (s1 - s0) / innerW * float(blur.padX) : 0.0f;
-    const float dt = innerH > 0.0f ? (t1 - t0) / innerH * float(blur.padY) : 0.0f;
-    int ox = 0, oy = 0;
-    TexelForTexel(source, s0 - ds, s1 - s0 + 2.0f * ds, blur.workWidth, false, ox);
-    TexelForTexel(source, t0 - dt, t1 - t0 + 2.0f * dt, blur.workHeight, true, oy);
-    int sourceInside[4];
-    InsideRange(s0, s1, float(source.allocatedWidth), ox, sourceInside[0], sourceInside[2]);
-    InsideRange(t0, t1, float(source.allocatedHeight), oy, sourceInside[1], sourceInside[3]);
+    int ox = 0, oy = 0, sourceInside[4];
+    SourceTexels(source, quad, blur, ox, oy, sourceInside);
 
     // Where the gather goes, known before the passes: the last one writes in the output's own
     // format when the gather goes straight into it.
@@ -926,6 +1007,14 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
                                         direct->output->height, *drawn, dx, dy);
     const tagOxelTexture* lastRows =
         intoOutput && targets.lastRows[0].name != 0 ? targets.lastRows : targets.alongRows;
+    // The passes run rows first where the parts along rows can be copied side by side into a texture
+    // of their format, for the pass along columns after them to read with its columns in order: the
+    // last pass then leaves every row of the result as a row of one of its parts, copied into place
+    // instead of gathered pixel by pixel.
+    const int passes = RunningSumPasses(blur);
+    const bool rowsFirst = CopiesSideBySide(targets.gathered, targets.alongRows[0], rowsW, rowsH);
+    const tagOxelTexture* lastColumns =
+        intoOutput && targets.lastColumns[0].name != 0 ? targets.lastColumns : targets.alongColumns;
 
     GLint hostFramebuffer = 0;
     gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
@@ -938,17 +1027,8 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     for (int k = 0; k < kRunningSumLines; ++k)
         buffers[k] = GL_COLOR_ATTACHMENT0 + GLenum(k);
     // A driver that cannot draw into the parts gets the other methods, before anything is drawn.
-    bool complete = gl.CheckFramebufferStatus != nullptr;
-    for (const tagOxelTexture* set : {targets.alongRows, targets.alongColumns, lastRows}) {
-        if (!complete)
-            break;
-        for (int k = 0; k < kRunningSumLines; ++k)
-            gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(k), GL_TEXTURE_2D,
-                                    set[k].name, 0);
-        gl.DrawBuffers(kRunningSumLines, buffers);
-        complete = gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    if (!complete) {
+    if (!DrawsIntoParts({targets.alongRows, targets.alongColumns, rowsFirst ? lastColumns : lastRows},
+                        buffers)) {
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
         gl.DeleteFramebuffers(1, &framebuffer);
         return BlurByBoxes(state, data, quad, blur);
@@ -964,26 +1044,26 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindSampler(0, nearest);
 
-    // Vertical first in each repetition, as the direct method.
+    // Vertical first in each repetition, as the direct method, except where rows go first.
     // What the next pass reads: 0 the source, 1 split by columns, 2 split by rows, 3 split by rows with
-    // the columns in order (the first pass's result).
+    // the columns in order (the first pass's result, or any pass along columns where rows go first),
+    // 4 split by columns with the rows in order and 5 split by columns, each copied side by side.
     // Repetitions taken two at a time as columns, columns, rows, rows where both radii allow
     // (the boxes along columns and along rows commute), one pass for each direction's pair.
     const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
-    const int passes = RunningSumPasses(blur);
     int split = 0;
     for (int i = 0; i < passes; ++i) {
-        const bool alongColumns = i % 2 == 0;
+        const bool alongColumns = (i % 2 == 0) != rowsFirst;
         const int radius = alongColumns ? ry : rx;
         const bool fromBlocks = StartsFromBlocks(radius);
         const bool doubled = twice && i / 2 < blur.iterations / 2;
-        const tagOxelTexture* outputs = alongColumns      ? targets.alongColumns
-                                        : i + 1 == passes ? lastRows
-                                                          : targets.alongRows;
+        const bool last = i + 1 == passes;
+        const tagOxelTexture* outputs = alongColumns ? (last ? lastColumns : targets.alongColumns)
+                                                     : (last ? lastRows : targets.alongRows);
         const tagOxelTexture* inputs = split == 1 ? targets.alongRows : targets.alongColumns;
         const tagOxelTexture& blocks = alongColumns ? targets.columnBlocks : targets.rowBlocks;
         const int outW = alongColumns ? columnsW : rowsW, outH = alongColumns ? columnsH : rowsH;
-        const BoxesVariant& variant = kBoxesVariants[split == 0 ? 0 : split == 2 ? 1 : split == 1 ? 2 : 3];
+        const BoxesVariant& variant = Variant(alongColumns, split);
         const auto use = [&](const std::string& name) {
             data.UseProgramByName(name);
             float clip[16];
@@ -1010,9 +1090,10 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             if (from >= to)
                 return;
             const float a0 = float(from), a1 = float(to);
-            if (split == 0) {
-                gl.BindTexture(GL_TEXTURE_2D, source.name);
-                DrawQuad(RectQuad(0.0f, a0, float(outW), a1, 0.0f, 0.0f, 0.0f, 0.0f));
+            if (split == 0 || split >= 4) {
+                gl.BindTexture(GL_TEXTURE_2D, split == 0 ? source.name : targets.gathered.name);
+                DrawQuad(alongColumns ? RectQuad(0.0f, a0, float(outW), a1, 0.0f, 0.0f, 0.0f, 0.0f)
+                                      : RectQuad(a0, 0.0f, a1, float(outH), 0.0f, 0.0f, 0.0f, 0.0f));
                 return;
             }
             for (int part = 0; part < kRunningSumLines; ++part) {
@@ -1054,8 +1135,19 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
             drawParts(0, along);
         }
-        split = !alongColumns ? 1 : split == 0 ? 3 : 2;
+        split = rowsFirst ? (alongColumns ? 3 : split == 0 ? 4 : 5) : !alongColumns ? 1 : split == 0 ? 3 : 2;
+        if (rowsFirst && !alongColumns)
+            CopyPartsSideBySide(framebuffer, targets.gathered, rowsW, rowsH);
         gl.Flush();
+    }
+    if (rowsFirst) {
+        CopyRowsInto(framebuffer, intoOutput ? *direct->output : *drawn, w, h, dx, dy);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(hostFramebuffer));
+        gl.DeleteFramebuffers(1, &framebuffer);
+        UnbindGatherParts(nearest);
+        data.UseProgramByName(gatherName);
+        FinishRunningSums(state, data, quad, blur, intoOutput ? direct : nullptr);
+        return 1;
     }
 
     // The parts gathered into the sequence's target, which then counts as drawn; or into the output,
@@ -1080,13 +1172,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     BindGatherParts(data, sideBySide, nearest, rowsW, lastRows);
     DrawQuad(copy);
     UnbindGatherParts(nearest);
-    if (intoOutput) {
-        direct->written = true;
-        BindTextureUnit(0, state.source->name);
-    } else {
-        SwapPingPong(state, quad, data.UniformLocation("clipMatrix"), blur.frameWidth, blur.frameHeight);
-    }
-    gl.Flush();
+    FinishRunningSums(state, data, quad, blur, intoOutput ? direct : nullptr);
     return 1;
 }
 

@@ -60,7 +60,11 @@ bool UsesSummedArea(const BoxBlur& blur);
 // leaves them split by row residue (target y mod N holds row y / N, its columns grouped likewise,
 // except after the first pass, which reads the plain source and keeps the columns in order); the
 // next pass reads the split its own lines need, which is why the directions must alternate.
-// The last pass's results are gathered into the sequence's target as one picture.
+// The last pass's results are gathered into the sequence's target as one picture. Where the parts
+// along rows can be copied side by side into a texture of their format, rows go first instead (the
+// first pass reads the source with its rows kept in order) and each pass along columns reads that
+// copy with its columns in order and leaves them in order: each row of the last pass's result is
+// then a row of one part, copied into place rather than gathered.
 inline constexpr int kRunningSumLines = 8;
 
 // The working textures of the running sums: for the passes along rows, kRunningSumLines textures
@@ -72,7 +76,10 @@ inline constexpr int kRunningSumLines = 8;
 // rasteriser's fast path) instead of half floats. gathered (optional, N times as wide as a part
 // and as high, in lastRows' format when they are given, else in alongRows'): the last pass's parts
 // copied side by side before the gather when they have its format, so that the gather reads one
-// texel a pixel instead of one from every part.
+// texel a pixel instead of one from every part; when it has alongRows' format, the passes run rows
+// first and it takes each pass's parts along rows side by side instead. lastColumns (optional, the
+// size of alongColumns, in the output's own format): the last pass's parts where rows go first and
+// the rows of the result are copied straight into the output.
 struct RunningSumTargets {
     tagOxelTexture alongRows[kRunningSumLines] = {};
     tagOxelTexture alongColumns[kRunningSumLines] = {};
@@ -80,14 +87,15 @@ struct RunningSumTargets {
     tagOxelTexture columnBlocks = {};
     tagOxelTexture lastRows[kRunningSumLines] = {};
     tagOxelTexture gathered = {};
+    tagOxelTexture lastColumns[kRunningSumLines] = {};
 };
 void RunningSumTargetSizes(int workWidth, int workHeight, int& rowsWidth, int& rowsHeight, int& columnsWidth,
                            int& columnsHeight);
 // Builds the two programs of the running sums (the sliding boxes and the gather).
 void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& boxesName,
                              const std::string& gatherName);
-// The passes the running sums draw before their gather, the last along rows and the one before it
-// along columns.
+// The passes the running sums draw before their gather or copy, alternating between the two
+// directions.
 int RunningSumPasses(const BoxBlur& blur);
 // Whether the running sums can stand in for BlurByBoxes: both directions, a whole radius in texels
 // on each axis, the sequence's source read texel for texel by the working targets, and enough draw
