@@ -119,8 +119,9 @@ public slots:
     void SlotViewTypeChanged(int type);
     void SlotScaleChanged(double scale);
     void SlotUpdate();
-    // The document changed: the frame is rendered again.
-    void RenderAgain();
+    // The document changed: the frame is rendered again. A final change (the release of a drag)
+    // is asked of the render lane at once, giving up the still of an older value under way.
+    void RenderAgain(bool finalChange = false);
     void SlotPlaybackUpdate();
 
 protected:

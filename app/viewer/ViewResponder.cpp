@@ -8,6 +8,7 @@
 #include <viewer/ViewerData.h>
 
 #include <common/model/CommandProcessor.h>
+#include <common/model/NotifyChangeType.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/TextureListWidget.h>
@@ -177,7 +178,7 @@ void ViewResponder::CollectAffectedEffects(const ViewEvent& event) {
             m_d->pendingEffects.push_back(effect);
 }
 
-void ViewResponder::Flush(bool documentChanged) {
+void ViewResponder::Flush(bool documentChanged, bool finalChange) {
     const std::vector<EffectPtr> effects = std::move(m_d->pendingEffects);
     m_d->pendingEffects.clear();
     for (const EffectPtr& effect : effects)
@@ -190,7 +191,7 @@ void ViewResponder::Flush(bool documentChanged) {
         return;
     model.RenderFlags().documentDirty = true;
     model.RenderFlags().frameDirty = true;
-    m_d->scene->RenderAgain();
+    m_d->scene->RenderAgain(finalChange);
 }
 
 bool ViewResponder::IsRepeat(const ViewEvent& e) const {
@@ -271,7 +272,7 @@ void ViewResponder::DataChanged(const ViewEvent& e) {
     if (common::CodeIn(field, {common::DataFieldPlaybackStarting, common::DataFieldPlaybackStarted,
                                common::DataFieldPlaybackStopped}))
         return;
-    Flush(!IsTimeField(field));
+    Flush(!IsTimeField(field), e.Mode() == common::NotifyFinal);
 }
 
 void ViewResponder::PropertyChanged(const ViewEvent& e) {
@@ -282,7 +283,7 @@ void ViewResponder::PropertyChanged(const ViewEvent& e) {
     CollectAffectedEffects(e);
     m_d->scene->ControlManager().NotifyChanged(e.ID(), e.DataType());
     if (!InTransaction())
-        Flush();
+        Flush(true, e.Mode() == common::NotifyFinal);
 }
 
 void ViewResponder::ObjectRemoved(const ViewEvent& e) {

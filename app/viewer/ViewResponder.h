@@ -98,8 +98,9 @@ private:
     bool IsRepeat(const ViewEvent& event) const;
     void CollectAffectedEffects(const ViewEvent& event);
     // documentChanged false: only the playhead moved, and a render lane's copy of the project
-    // still holds.
-    void Flush(bool documentChanged = true);
+    // still holds. finalChange: the change ends an edit (the release of a drag), whose picture is
+    // asked for at once.
+    void Flush(bool documentChanged = true, bool finalChange = false);
     void NoteTimeMove(const ViewEvent& event);
 
     struct Private;

@@ -22,6 +22,7 @@
 #include <common/kit/ShortcutsController.h>
 #include <common/kit/SliderControl.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/DataType.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
@@ -106,7 +107,7 @@ protected:
         const auto solid =
             project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
         project->Assets().AddAsset(solid);
-        const auto layer = project::AssetLayer::Create(solid);
+        layer = project::AssetLayer::Create(solid);
         layer->SetParentComposition(shot);
         layer->SetEndFrame(shot->Settings().FrameCount());
         shot->AddLayer(layer);
@@ -212,6 +213,7 @@ protected:
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::CompositionAssetPtr shot =
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project::AssetLayerPtr layer;
     project::EffectInstancePtr blur;
     composition::CompositionModelPtr model;
     std::unique_ptr<QWidget> window;
@@ -296,6 +298,78 @@ TEST_F(LaneDragPaints, TheReleaseIsAnsweredByTheLastValuesPictureUnlessTheDocume
             EXPECT_EQ(lane.RendersStarted(), before + 1) << "no render after the release";
             EXPECT_EQ(lane.RendersGivenUp(), givenUp) << "the last value's render is not given up";
         }
+    }
+}
+
+// The release of a drag whose last value came while the still of an older value was under way: the
+// pane asks for the last value at once, the older still is given up and never shown, and the
+// last value's picture, of the document as it is, comes after one render. When the still under way
+// is already of the last value, it answers the release: nothing is given up, nothing more renders.
+// The renders are made slow (a chain of wide blurs), so that the still asked for is still under way
+// at the release.
+TEST_F(LaneDragPaints, TheReleaseGivesUpAnOlderValuesStillAndRendersOnlyTheLastValue) {
+    for (int extra = 0; extra < 3; ++extra) {
+        const project::EffectInstancePtr more = project::EffectInstance::Create(blur->Plugin());
+        more->Properties().SetStaticValue("radius", project::PropertyValue(40));
+        more->Properties().SetStaticValue("iterations", project::PropertyValue(4));
+        more->SetParent(layer->ID(), shot->ID());
+        layer->AddEffect(more);
+    }
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    const struct {
+        const char* name;
+        // The pointer moves on once more while the still of its last position is under way.
+        bool movedDuringTheRender;
+    } cases[] = {
+        {"an older value's still under way at the release", true},
+        {"the last value's still under way at the release", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at(60, 8);
+        Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 60000)) << "the first value's picture";
+        const std::uint64_t started = lane.RendersStarted();
+        const std::uint64_t givenUp = lane.RendersGivenUp();
+        // The lane is idle: the next value's render begins, and lasts well beyond the poll.
+        Mouse(QEvent::MouseMove, at + QPoint(6, 0), Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() > started; }, 30000));
+        ASSERT_EQ(lane.RendersStarted(), started + 1) << "the second value's render begins";
+        QPoint end = at + QPoint(6, 0);
+        if (c.movedDuringTheRender) {
+            end = at + QPoint(9, 0);
+            Mouse(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        }
+        const int last = Radius();
+        Mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(lane.RendersFinished(), started) << "the render was still under way at the release";
+        const std::size_t shownAtRelease = pane->Scene()->LanePictures().size();
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 60000)) << "the pane settles";
+        // Nothing more may come: a render asked for late would show here.
+        QTest::qWait(50);
+        EXPECT_TRUE(Settled());
+
+        EXPECT_EQ(Radius(), last);
+        const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration());
+        EXPECT_EQ(pictures.size(), shownAtRelease + 1) << "only the last value's picture is shown";
+        if (c.movedDuringTheRender) {
+            EXPECT_EQ(lane.RendersGivenUp(), givenUp + 1) << "the older value's still is given up";
+            EXPECT_EQ(lane.RendersStarted(), started + 2) << "one render after the release";
+        } else {
+            EXPECT_EQ(lane.RendersGivenUp(), givenUp) << "the last value's still is not given up";
+            EXPECT_EQ(lane.RendersStarted(), started + 1) << "no render after the release";
+        }
+        // The picture on screen is of the document as it is: a notice that writes nothing is
+        // answered by it, without a render.
+        const std::uint64_t startedAfter = lane.RendersStarted();
+        model->NotifyPropertyChanged(common::DataTypeVisualEffect, blur->ID(), "radius", kcore::KtID(),
+                                     common::DataFieldNone, 1);
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 60000));
+        QTest::qWait(50);
+        EXPECT_EQ(lane.RendersStarted(), startedAfter) << "the picture shown is of an older revision";
     }
 }
 
