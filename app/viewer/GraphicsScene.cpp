@@ -328,7 +328,7 @@ void GraphicsScene::SlotUpdate() {
     update();
 }
 
-void GraphicsScene::RenderAgain(bool finalChange) {
+void GraphicsScene::RenderAgain(bool editEnded) {
     Private& d = *m_d;
     AbstractViewModel& model = *d.viewModel;
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
@@ -342,7 +342,7 @@ void GraphicsScene::RenderAgain(bool finalChange) {
                         !d.lanePictures.empty() && d.lanePictures.back().drawn;
     // A repaint of the controls due (a selection the same step changed) paints first and asks for
     // the picture after it: asked for now, that paint would wait behind the lane's render.
-    if (!onLane || (d.controlsRepaintDue && !finalChange)) {
+    if (!onLane || (d.controlsRepaintDue && !editEnded)) {
         update();
         return;
     }
@@ -354,7 +354,7 @@ void GraphicsScene::RenderAgain(bool finalChange) {
     // then a whole render of the last value would come between the release and its picture. Asked
     // for now, the older still is given up at its next layer or effect; a still under way of the
     // document as it is answers the ask itself (PaneRenderLane::Ask), and nothing is given up.
-    if (!finalChange && d.stillAsked != d.stillTaken && d.stillAskedFrame == model.CurrentTimeIndicator())
+    if (!editEnded && d.stillAsked != d.stillTaken && d.stillAskedFrame == model.CurrentTimeIndicator())
         return;
     StartLanePlayback(model.CurrentTimeIndicator());
     model.RenderFlags().frameDirty = false;
