@@ -328,7 +328,7 @@ void GraphicsScene::SlotUpdate() {
     update();
 }
 
-void GraphicsScene::RenderAgain() {
+void GraphicsScene::RenderAgain(bool editEnded) {
     Private& d = *m_d;
     AbstractViewModel& model = *d.viewModel;
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
@@ -342,15 +342,19 @@ void GraphicsScene::RenderAgain() {
                         !d.lanePictures.empty() && d.lanePictures.back().drawn;
     // A repaint of the controls due (a selection the same step changed) paints first and asks for
     // the picture after it: asked for now, that paint would wait behind the lane's render.
-    if (!onLane || d.controlsRepaintDue) {
+    if (!onLane || (d.controlsRepaintDue && !editEnded)) {
         update();
         return;
     }
-    // With a still of this frame under way, the change waits for it: asked for now, the lane would
-    // begin it as soon as that one is done, and the paint of that one would wait behind it for the
-    // rasteriser. The still's paint asks for the document as it is then. A still of another frame
-    // is not worth showing: the new one supersedes it.
-    if (d.stillAsked != d.stillTaken && d.stillAskedFrame == model.CurrentTimeIndicator())
+    // With a still of this frame under way, a change while the value is still moving waits for it:
+    // asked for now, the lane would begin it as soon as that one is done, and the paint of that one
+    // would wait behind it for the rasteriser. The still's paint asks for the document as it is
+    // then. A still of another frame is not worth showing: the new one supersedes it.
+    // The last change of a drag does not wait: the rest of an older value's render, its paint and
+    // then a whole render of the last value would come between the release and its picture. Asked
+    // for now, the older still is given up at its next layer or effect; a still under way of the
+    // document as it is answers the ask itself (PaneRenderLane::Ask), and nothing is given up.
+    if (!editEnded && d.stillAsked != d.stillTaken && d.stillAskedFrame == model.CurrentTimeIndicator())
         return;
     StartLanePlayback(model.CurrentTimeIndicator());
     model.RenderFlags().frameDirty = false;

@@ -119,8 +119,10 @@ public slots:
     void SlotViewTypeChanged(int type);
     void SlotScaleChanged(double scale);
     void SlotUpdate();
-    // The document changed: the frame is rendered again.
-    void RenderAgain();
+    // The document changed: the frame is rendered again. The change that ends an edit (the
+    // release of a drag) is asked of the render lane at once, giving up the still of an older value
+    // under way.
+    void RenderAgain(bool editEnded = false);
     void SlotPlaybackUpdate();
 
 protected:

@@ -63,15 +63,6 @@ double SteadySeconds() {
 
 constexpr std::size_t kTrailLength = 1024;
 
-bool SameOptions(const project::PanelRenderState::RenderOptions& a,
-                 const project::PanelRenderState::RenderOptions& b) {
-    return a.alignment == b.alignment && a.channels == b.channels && a.quality == b.quality &&
-           a.lights == b.lights && a.shadows == b.shadows && a.motionBlur == b.motionBlur &&
-           a.depthOfField == b.depthOfField && a.vol == b.vol && a.floorPlane == b.floorPlane &&
-           a.trCb == b.trCb && a.showTrackingPaths == b.showTrackingPaths &&
-           a.backgroundColor == b.backgroundColor;
-}
-
 // How a camera places and projects, taken as values: a copy of a camera shares the one it was
 // copied from, so a camera kept since may have moved with the view's.
 struct CameraLook {
@@ -115,7 +106,7 @@ struct CameraLook {
 
 bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, const PaneRenderLane::Target& b) {
     return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.width == b.width &&
-           a.height == b.height && a.downsample == b.downsample && SameOptions(a.options, b.options) &&
+           a.height == b.height && a.downsample == b.downsample && a.options == b.options &&
            aCamera == CameraLook::Of(b.camera);
 }
 

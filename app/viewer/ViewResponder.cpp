@@ -8,6 +8,7 @@
 #include <viewer/ViewerData.h>
 
 #include <common/model/CommandProcessor.h>
+#include <common/model/NotifyChangeType.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/TextureListWidget.h>
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace oxel::ui::viewer {
 
@@ -155,6 +157,8 @@ struct ViewResponder::Private {
     std::vector<EffectPtr> pendingEffects;
     ViewEvent lastEvent;
     int lastCTI = 0;
+    // A change of an edit still under way (a drag's step) came since the last final one.
+    bool editUnderWay = false;
 
     AbstractViewModel& Model() const { return *scene->ViewModel(); }
 };
@@ -177,7 +181,7 @@ void ViewResponder::CollectAffectedEffects(const ViewEvent& event) {
             m_d->pendingEffects.push_back(effect);
 }
 
-void ViewResponder::Flush(bool documentChanged) {
+void ViewResponder::Flush(bool documentChanged, bool editEnded) {
     const std::vector<EffectPtr> effects = std::move(m_d->pendingEffects);
     m_d->pendingEffects.clear();
     for (const EffectPtr& effect : effects)
@@ -190,13 +194,21 @@ void ViewResponder::Flush(bool documentChanged) {
         return;
     model.RenderFlags().documentDirty = true;
     model.RenderFlags().frameDirty = true;
-    m_d->scene->RenderAgain();
+    m_d->scene->RenderAgain(editEnded);
 }
 
 bool ViewResponder::IsRepeat(const ViewEvent& e) const {
     const ViewEvent& last = m_d->lastEvent;
     return e.ID() == last.ID() && e.DataType() == last.DataType() && e.DataField() == last.DataField() &&
            IsTimeField(e.DataField()) && m_d->Model().CurrentTimeIndicator() == m_d->lastCTI;
+}
+
+bool ViewResponder::EndsEdit(const ViewEvent& e) {
+    if (e.Mode() != common::NotifyFinal) {
+        m_d->editUnderWay = true;
+        return false;
+    }
+    return std::exchange(m_d->editUnderWay, false);
 }
 
 void ViewResponder::NoteTimeMove(const ViewEvent& e) {
@@ -236,6 +248,7 @@ void ViewResponder::DataChanged(const ViewEvent& e) {
     if (IsRepeat(e))
         return;
     m_d->lastEvent = e;
+    const bool endsEdit = EndsEdit(e);
     AbstractViewModel& model = m_d->Model();
     const int field = e.DataField();
     if (field == common::DataFieldViewerRenderQuality)
@@ -271,18 +284,19 @@ void ViewResponder::DataChanged(const ViewEvent& e) {
     if (common::CodeIn(field, {common::DataFieldPlaybackStarting, common::DataFieldPlaybackStarted,
                                common::DataFieldPlaybackStopped}))
         return;
-    Flush(!IsTimeField(field));
+    Flush(!IsTimeField(field), endsEdit);
 }
 
 void ViewResponder::PropertyChanged(const ViewEvent& e) {
     if (IsRepeat(e))
         return;
     m_d->lastEvent = e;
+    const bool endsEdit = EndsEdit(e);
     NoteTimeMove(e);
     CollectAffectedEffects(e);
     m_d->scene->ControlManager().NotifyChanged(e.ID(), e.DataType());
     if (!InTransaction())
-        Flush();
+        Flush(true, endsEdit);
 }
 
 void ViewResponder::ObjectRemoved(const ViewEvent& e) {

@@ -98,8 +98,13 @@ private:
     bool IsRepeat(const ViewEvent& event) const;
     void CollectAffectedEffects(const ViewEvent& event);
     // documentChanged false: only the playhead moved, and a render lane's copy of the project
-    // still holds.
-    void Flush(bool documentChanged = true);
+    // still holds. editEnded: the change ends an edit (the release of a drag), whose picture is
+    // asked for at once.
+    void Flush(bool documentChanged = true, bool editEnded = false);
+    // Whether the change is the final one after changes of an edit under way (a drag's steps). A
+    // final change that ends none (a key held down, each press a whole edit) waits for the still
+    // under way as a drag's step does: given up each time, no still of it would be shown.
+    bool EndsEdit(const ViewEvent& event);
     void NoteTimeMove(const ViewEvent& event);
 
     struct Private;

@@ -9,7 +9,8 @@
 //   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
 //       last picture radius <r> (dragged to <d>), settled <t> ms after the release (median <t'>;
 //       <a> renders begun after it a drag, one under way at it in <b> drags, <g> given up after it a
-//       drag), <c> clips,
+//       drag; the last picture's render begun <q> ms after the release and lasting <l> ms, medians),
+//       <c> clips,
 //       decodes <n>, lane uploads <u>, lane copies <k> and follows <w> per step, resident <m> MiB
 //       after the first of <r> drags of <s> steps and <m'> MiB after the last
 // Each mode runs with 1, 1,000 and 10,000 one-frame clips of the solid on the project's sequence
@@ -69,6 +70,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -171,6 +173,10 @@ struct DragResult {
     double busyAtRelease = 0.0;
     // Stills the lane gave up after the release, superseded part way.
     double givenUpAfterRelease = 0.0;
+    // When the render of the picture the pane settled on began, counted from the release (negative
+    // when it was under way at the release), and how long it lasted.
+    double lastBegunAfterReleaseMs = 0.0;
+    double lastRenderMs = 0.0;
     double decodes = 0.0;
     double uploads = 0.0;
     double copies = 0.0;
@@ -328,6 +334,11 @@ struct Fixture {
         const int stallMs = EnvOr("LORVEX_DRAG_STALLS", 0);
         std::unique_ptr<StallLog> stalls = stallMs > 0 ? std::make_unique<StallLog>(clock) : nullptr;
         std::map<std::uint64_t, int> radiusOfGeneration;
+        viewer::PaneRenderLane::Picture lastStill;
+        QMetaObject::Connection stills;
+        if (lane)
+            stills = QObject::connect(lane, &viewer::PaneRenderLane::SignalStillReady,
+                                      [&](const viewer::PaneRenderLane::Picture& p) { lastStill = p; });
         const QPoint at(60, 8);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(scrubber->mapToGlobal(at)),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -354,6 +365,8 @@ struct Fixture {
         QApplication::sendEvent(scrubber, &up);
         radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
         const double released = double(clock.nsecsElapsed()) / 1e6;
+        const double releasedAt =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         const std::uint64_t startedAtRelease = lane ? lane->RendersStarted() : 0;
         const std::uint64_t givenUpAtRelease = lane ? lane->RendersGivenUp() : 0;
         result.busyAtRelease = lane && lane->RendersStarted() > lane->RendersFinished() ? 1.0 : 0.0;
@@ -366,6 +379,11 @@ struct Fixture {
         if (lane) {
             result.rendersAfterRelease = double(lane->RendersStarted() - startedAtRelease);
             result.givenUpAfterRelease = double(lane->RendersGivenUp() - givenUpAtRelease);
+            QObject::disconnect(stills);
+            if (lastStill.begunAt >= 0.0 && lastStill.renderedAt >= 0.0) {
+                result.lastBegunAfterReleaseMs = (lastStill.begunAt - releasedAt) * 1000.0;
+                result.lastRenderMs = (lastStill.renderedAt - lastStill.begunAt) * 1000.0;
+            }
         }
         result.decodes = double(codec::PictureReaderTotals().decoded - decoded) / kSteps;
         benchsupport::StopLaneUploadCount();
@@ -455,25 +473,31 @@ void Report(benchmark::State& state, const char* mode, int clips, const std::vec
     state.counters["finished_per_step"] = worst.finished;
     state.counters["settled_ms"] = worst.settledMs;
     state.counters["uploads_per_step"] = worst.uploads;
-    std::vector<double> settles;
+    std::vector<double> settles, begun, lasted;
     double after = 0.0, busy = 0.0, givenUp = 0.0;
     for (const DragResult& r : runs) {
         settles.push_back(r.settledMs);
+        begun.push_back(r.lastBegunAfterReleaseMs);
+        lasted.push_back(r.lastRenderMs);
         after += r.rendersAfterRelease;
         busy += r.busyAtRelease;
         givenUp += r.givenUpAfterRelease;
     }
     std::sort(settles.begin(), settles.end());
+    std::sort(begun.begin(), begun.end());
+    std::sort(lasted.begin(), lasted.end());
     std::printf(
         "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
         "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release (median %.0f; %.2f renders "
-        "begun after it, one under way at it in %.0f drags, %.2f given up after it), %d clips, decodes %.2f, "
+        "begun after it, one under way at it in %.0f drags, %.2f given up after it; the last picture's "
+        "render begun %.0f ms after the release and lasting %.0f ms), %d clips, decodes %.2f, "
         "lane uploads %.2f, lane copies %.2f and follows %.2f per step, resident %.0f MiB after the first of "
         "%zu drags of %d steps and %.0f MiB after the last\n",
         mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
         worst.lastPictureRadius, worst.draggedTo, worst.settledMs, settles[settles.size() / 2],
-        after / double(runs.size()), busy, givenUp / double(runs.size()), clips, worst.decodes, worst.uploads,
-        worst.copies, worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
+        after / double(runs.size()), busy, givenUp / double(runs.size()), begun[begun.size() / 2],
+        lasted[lasted.size() / 2], clips, worst.decodes, worst.uploads, worst.copies, worst.follows,
+        runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
     std::fflush(stdout);
 }
 

@@ -22,6 +22,7 @@
 #include <common/kit/ShortcutsController.h>
 #include <common/kit/SliderControl.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/DataType.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
@@ -106,7 +107,7 @@ protected:
         const auto solid =
             project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
         project->Assets().AddAsset(solid);
-        const auto layer = project::AssetLayer::Create(solid);
+        layer = project::AssetLayer::Create(solid);
         layer->SetParentComposition(shot);
         layer->SetEndFrame(shot->Settings().FrameCount());
         shot->AddLayer(layer);
@@ -212,6 +213,7 @@ protected:
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::CompositionAssetPtr shot =
         project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+    project::AssetLayerPtr layer;
     project::EffectInstancePtr blur;
     composition::CompositionModelPtr model;
     std::unique_ptr<QWidget> window;
@@ -296,6 +298,99 @@ TEST_F(LaneDragPaints, TheReleaseIsAnsweredByTheLastValuesPictureUnlessTheDocume
             EXPECT_EQ(lane.RendersStarted(), before + 1) << "no render after the release";
             EXPECT_EQ(lane.RendersGivenUp(), givenUp) << "the last value's render is not given up";
         }
+    }
+}
+
+// The release of a drag whose last value came while the still of an older value was under way: the
+// pane asks for the last value at once, the older still is given up and never shown, and the last
+// value's picture, of the document as it is, comes after one render. When the still under way is
+// already of the last value, it answers the release: nothing is given up, nothing more renders. A
+// change that ends no drag (each press of a key held down a whole edit) waits for the still under
+// way, as a drag's step does: given up at each press, no picture would come while the key is held.
+// The renders are made slow (a chain of wide blurs), so that the still asked for is still under way
+// at the release.
+TEST_F(LaneDragPaints, TheReleaseGivesUpAnOlderValuesStillAndRendersOnlyTheLastValue) {
+    for (int extra = 0; extra < 3; ++extra) {
+        const project::EffectInstancePtr more = project::EffectInstance::Create(blur->Plugin());
+        more->Properties().SetStaticValue("radius", project::PropertyValue(40));
+        more->Properties().SetStaticValue("iterations", project::PropertyValue(4));
+        more->SetParent(layer->ID(), shot->ID());
+        layer->AddEffect(more);
+    }
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    const QPoint at(60, 8);
+    // The notice of a whole edit of the radius, and an edit outside a drag as a command makes it.
+    const auto notify = [&] {
+        model->NotifyPropertyChanged(common::DataTypeVisualEffect, blur->ID(), "radius", kcore::KtID(),
+                                     common::DataFieldNone, 1);
+    };
+    const auto setRadius = [&](int radius) {
+        blur->Animation().SetStaticValue("radius", project::PropertyValue(radius));
+        notify();
+    };
+    enum class End { ReleaseAfterAnotherStep, ReleaseAtTheSameStep, AnotherWholeEdit };
+    const struct {
+        const char* name;
+        End end;
+        std::uint64_t givenUp;
+        // Renders begun from the one under way at the end, and pictures shown after the end.
+        std::uint64_t renders;
+        std::size_t shown;
+    } cases[] = {
+        {"an older value's still under way at the release", End::ReleaseAfterAnotherStep, 1, 2, 1},
+        {"the last value's still under way at the release", End::ReleaseAtTheSameStep, 0, 1, 1},
+        {"a whole edit while the still of the one before is under way", End::AnotherWholeEdit, 0, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool drag = c.end != End::AnotherWholeEdit;
+        if (drag) {
+            Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            Mouse(QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
+        } else {
+            setRadius(Radius() + 3);
+        }
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 60000)) << "the first value's picture";
+        const std::uint64_t started = lane.RendersStarted();
+        const std::uint64_t givenUp = lane.RendersGivenUp();
+        // The lane is idle: the next value's render begins, and lasts well beyond the poll.
+        if (drag)
+            Mouse(QEvent::MouseMove, at + QPoint(6, 0), Qt::NoButton, Qt::LeftButton);
+        else
+            setRadius(Radius() + 3);
+        ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() > started; }, 30000));
+        ASSERT_EQ(lane.RendersStarted(), started + 1) << "the second value's render begins";
+        QPoint end = at + QPoint(6, 0);
+        if (c.end == End::ReleaseAfterAnotherStep) {
+            end = at + QPoint(9, 0);
+            Mouse(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        }
+        if (drag)
+            Mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        else
+            setRadius(Radius() + 3);
+        const int last = Radius();
+        ASSERT_EQ(lane.RendersFinished(), started) << "the render was still under way at the end";
+        const std::size_t shownAtEnd = pane->Scene()->LanePictures().size();
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 60000)) << "the pane settles";
+        // Nothing more may come: a render asked for late would show here.
+        QTest::qWait(50);
+        EXPECT_TRUE(Settled());
+
+        EXPECT_EQ(Radius(), last);
+        const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration());
+        EXPECT_EQ(lane.RendersGivenUp(), givenUp + c.givenUp);
+        EXPECT_EQ(lane.RendersStarted(), started + c.renders);
+        EXPECT_EQ(pictures.size(), shownAtEnd + c.shown);
+        // The picture on screen is of the document as it is: a notice that writes nothing is
+        // answered by it, without a render.
+        const std::uint64_t startedAfter = lane.RendersStarted();
+        notify();
+        ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 60000));
+        QTest::qWait(50);
+        EXPECT_EQ(lane.RendersStarted(), startedAfter) << "the picture shown is of an older revision";
     }
 }
 

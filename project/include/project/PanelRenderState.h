@@ -65,6 +65,9 @@ public:
         bool trCb = false;
         bool showTrackingPaths = true; // kept in memory only
         kcore::KtColorRGBA_32f backgroundColor{};
+
+        // Member-wise, so that a field added later takes part in every comparison.
+        bool operator==(const RenderOptions&) const = default;
     };
 
     // One view. The viewer reads and writes these fields directly through ViewState().
