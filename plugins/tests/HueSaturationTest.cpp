@@ -30,6 +30,13 @@ std::vector<PixelCase> Cases() {
          {},
          {{0.6f, 0.6f, 0.6f, 0.5f}, {-0.1f, 0.2f, 0.3f, 1}, {0, 0, 0, 0}},
          {{0.5f, 0.5f, 0.5f, 0.5f}, {0, 0.15f, 0.2f, 1}, {0, 0, 0, 0}}},
+        // Beyond alpha, the span the held saturation leaves: half of it above a lightness of 0.75,
+        // none at a lightness held to 1, where the colour is the white of its alpha.
+        {"hsl-neutral-span-held-by-the-lightness",
+         L"Hue, Saturation & Lightness",
+         {},
+         {{0.5f, 0.3f, 0.1f, 0.4f}, {0.5f, 0.45f, 0.3f, 0.4f}, {0.2f, 0.1f, 0.1f, 0.1f}},
+         {{0.4f, 0.3f, 0.2f, 0.4f}, {0.4f, 0.4f, 0.4f, 0.4f}, {0.1f, 0.1f, 0.1f, 0.1f}}},
         {"hsl-red-lightness-lifts-grey",
          L"Hue, Saturation & Lightness",
          {{"redLightness", 50.0f}},

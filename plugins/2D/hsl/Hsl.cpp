@@ -79,6 +79,10 @@ const std::string kFragment = kUniforms + kMain;
 // to 0..1 gives it: that round trip keeps each channel's place between the darkest and the brightest
 // and only rescales that span, so it is worked out in closed form here. The software rasteriser runs
 // both sides of every branch, and the conversions' branches were most of the program's cost.
+// Worked on the premultiplied colour: the lightness times alpha is half the premultiplied sum held
+// to 0..alpha, and the span the held saturation gives, times alpha, is the premultiplied span held
+// to at most the sum and twice alpha less the sum (and no less than nothing), so one division is
+// left where the straight colour needed three.
 const char* const kNeutralProgram = "HSLNeutral";
 
 const char* const kNeutralFragment =
@@ -87,18 +91,15 @@ const char* const kNeutralFragment =
     "void main()\n"
     "{\n"
     "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-    "\tfloat unpremultiply = c.a > 0.0 ? 1.0 / c.a : 1.0;\n"
+    "\tfloat a = max(c.a, 0.0);\n"
+    "\tfloat pmax = max(max(c.r, c.g), c.b);\n"
     "\tfloat pmin = min(min(c.r, c.g), c.b);\n"
-    "\tfloat fmax = max(max(c.r, c.g), c.b) * unpremultiply;\n"
-    "\tfloat fmin = pmin * unpremultiply;\n"
-    "\tfloat delta = fmax - fmin;\n"
-    "\tfloat sum = fmax + fmin;\n"
-    "\tfloat l = clamp(sum * 0.5, 0.0, 1.0);\n"
-    "\tfloat s = clamp(delta / (sum < 1.0 ? sum : 2.0 - sum), 0.0, 1.0);\n"
-    "\tbool chromatic = delta > 0.001;\n"
-    "\tfloat span = chromatic ? s * (1.0 - abs(2.0 * l - 1.0)) : 0.0;\n"
-    "\tfloat stretch = chromatic ? span / delta * unpremultiply : 0.0;\n"
-    "\tgl_FragColor = vec4((l - 0.5 * span + (c.rgb - pmin) * stretch) * c.a, c.a);\n"
+    "\tfloat delta = pmax - pmin;\n"
+    "\tfloat sum = pmax + pmin;\n"
+    "\tbool chromatic = delta > 0.001 * a;\n"
+    "\tfloat span = chromatic ? max(min(min(delta, sum), 2.0 * a - sum), 0.0) : 0.0;\n"
+    "\tfloat stretch = chromatic ? span / delta : 0.0;\n"
+    "\tgl_FragColor = vec4(clamp(0.5 * sum, 0.0, a) - 0.5 * span + (c.rgb - pmin) * stretch, c.a);\n"
     "}\n";
 
 // The keys of the Yellow and Magenta groups, and of Green and Blue, carry each other's colour names
