@@ -6,6 +6,7 @@
 
 #include <gl/KtFrameBuffer.h>
 #include <gl/KtPixelBufferRead.h>
+#include <glaro/gl/GlInitialise.h>
 #include <glaro/gl/KtGLexception.h>
 
 #include <glcontext/GlContext.h>
@@ -45,6 +46,8 @@ void GLAPIENTRY CountingFramebufferRenderbuffer(GLenum target, GLenum attachment
     ++AttachmentCalls();
     RealGl().FramebufferRenderbuffer(target, attachment, rbtarget, rb);
 }
+
+class GlTableTest : public GlTest {};
 
 class FrameBufferSlots : public GlTest {
 protected:
@@ -336,6 +339,34 @@ int RasteriserThreadCountReaching(int expected) {
 // A context on a connection of its own gets a rasteriser of its own, with the threads asked for,
 // whatever the process's setting; the setting is the caller's again afterwards, and so is the
 // current context.
+namespace {
+
+int& Flushes() {
+    static int flushes = 0;
+    return flushes;
+}
+void GLAPIENTRY CountingFlush() {
+    ++Flushes();
+    RealGl().Flush();
+}
+
+} // namespace
+
+// Each engine made initialises GL again (an export makes one per lane): what a caller put over an
+// entry of the table since (a benchmark's census of calls) still answers afterwards, and the state
+// record still stands over the entries it tracks.
+TEST_F(GlTableTest, AnEntryPutOverTheTableStaysWhenGlIsInitialisedAgain) {
+    const GlApiPatch patch;
+    const auto tracked = Gl().Enable;
+    Gl().Flush = CountingFlush;
+    Flushes() = 0;
+    InitialiseGl();
+    EXPECT_EQ(Gl().Flush, &CountingFlush);
+    EXPECT_EQ(Gl().Enable, tracked);
+    Gl().Flush();
+    EXPECT_EQ(Flushes(), 1);
+}
+
 TEST(OwnConnectionContext, HasARasteriserOfTheThreadsAskedForAndLeavesTheCallerAsItWas) {
     ::glaro::testing::MakeTestContextCurrent();
     if (RasteriserThreadCount() == 0)

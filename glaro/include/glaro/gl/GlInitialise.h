@@ -8,7 +8,9 @@
 namespace kcore::gl {
 
 // Initialises GLEW on the context current on this thread and fills the table, with the state
-// record's entries (GlStateRecord.h) over the functions they track. Safe to call again.
+// record's entries (GlStateRecord.h) over the functions they track. The table is filled by the
+// first call only; a later call (another engine, another thread) only makes the state record forget
+// what it knew of this thread's context, so entries a caller has put over the table stay.
 // Throws std::runtime_error with GLEW's reason when no context is current or GLEW refuses it.
 GLARO_API void InitialiseGl();
 
