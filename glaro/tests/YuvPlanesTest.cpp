@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace oxel::glaro;
@@ -132,6 +133,18 @@ std::string Compare(const std::vector<std::uint8_t>& gpu, const std::vector<std:
     return "at x " + std::to_string(at % std::size_t(width)) + ", y " +
            std::to_string(at / std::size_t(width)) + ": " + std::to_string(gpu.empty() ? 0 : gpu[at]) +
            " against " + std::to_string(cpu.empty() ? 0 : cpu[at]);
+}
+
+// Each plane of the GPU's within one code value of the CPU's.
+void ExpectWithinOneCodeValue(const Planes& gpu, const Planes& cpu, int width) {
+    const int chromaWidth = (width + 1) / 2;
+    for (const auto& [name, a, b, rowWidth] :
+         {std::tuple{"Y ", &gpu.y, &cpu.y, width}, std::tuple{"U ", &gpu.u, &cpu.u, chromaWidth},
+          std::tuple{"V ", &gpu.v, &cpu.v, chromaWidth}}) {
+        int largest = 0;
+        const std::string where = Compare(*a, *b, rowWidth, largest);
+        EXPECT_LE(largest, 1) << name << where;
+    }
 }
 
 class YuvPlanesTest : public glaro::testing::GlTest {
@@ -264,13 +277,7 @@ TEST_F(YuvPlanesTest, ThePlanesOfTheLastPassAreTheCpuConvertersWithinOneCodeValu
             EXPECT_LE(largest, 1) << "Y " << where;
             continue;
         }
-        const Planes cpu = ConvertOnCpu(bgr, c.width, c.height);
-        std::string where = Compare(gpu.y, cpu.y, c.width, largest);
-        EXPECT_LE(largest, 1) << "Y " << where;
-        where = Compare(gpu.u, cpu.u, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "U " << where;
-        where = Compare(gpu.v, cpu.v, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "V " << where;
+        ExpectWithinOneCodeValue(gpu, ConvertOnCpu(bgr, c.width, c.height), c.width);
     }
 }
 
@@ -364,15 +371,8 @@ TEST_F(YuvPlanesTest, AFramesOwnRowsGiveThePlanesOfItsCopyAndEveryRowIsThePasssF
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_EQ(own, copied);
 
-        const Planes gpu = Split(own, c.width, c.height);
-        const Planes cpu = PassOnCpu(bgr, c.width, c.height, limited);
-        int largest = 0;
-        std::string where = Compare(gpu.y, cpu.y, c.width, largest);
-        EXPECT_LE(largest, 1) << "Y " << where;
-        where = Compare(gpu.u, cpu.u, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "U " << where;
-        where = Compare(gpu.v, cpu.v, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "V " << where;
+        ExpectWithinOneCodeValue(Split(own, c.width, c.height), PassOnCpu(bgr, c.width, c.height, limited),
+                                 c.width);
     }
 }
 
