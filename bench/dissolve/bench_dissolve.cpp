@@ -7,7 +7,7 @@
 //     does by default.
 //   PlanesDissolveExport: the same with the frame read back as the encoder's Y, U and V planes made
 //     by the engine's last pass and pushed as they are (PushPlanes), as the export worker does with
-//     LORVEX_PLANE_FRAMES=1.
+//     LORVEX_PLANE_FRAMES=export (or =1).
 //   DissolveExportOnLanes/K: the same on K engines at once, as an export on K render lanes runs:
 //     each engine with a GL context, a thread and a project of its own, the next free one taking
 //     the next frame, at most K + 1 frames given to them, the frames pushed in order.

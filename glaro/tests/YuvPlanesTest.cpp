@@ -5,7 +5,7 @@
 // frame's height (odd sizes, which the writers refuse: each pixel's luma by the matrix); a frame that
 // is one pair of full-frame layers is mixed from the two pictures by the pass itself within one code
 // value of the planes of the frame drawn, and drawn as before when anything else reads it or is drawn
-// after the pair; a finished
+// after the pair, the margin of its texture cleared then and only then; a finished
 // frame's own rows give the planes its upside-down copy gave, code for code, and every row of them
 // (the last luma row, the first chroma row, odd sizes) is the pass's filter of the frame's pixels;
 // pipelined frames finish into their own buffers; a short buffer is left alone; an 8-bit and a float
@@ -15,6 +15,7 @@
 #include "GlTest.h"
 #include "GlTestContext.h"
 
+#include <core/PingPong.h>
 #include <core/RenderSettings.h>
 #include <core/Renderer.h>
 #include <core/YuvPlanesPass.h>
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace oxel::glaro;
@@ -131,6 +133,18 @@ std::string Compare(const std::vector<std::uint8_t>& gpu, const std::vector<std:
     return "at x " + std::to_string(at % std::size_t(width)) + ", y " +
            std::to_string(at / std::size_t(width)) + ": " + std::to_string(gpu.empty() ? 0 : gpu[at]) +
            " against " + std::to_string(cpu.empty() ? 0 : cpu[at]);
+}
+
+// Each plane of the GPU's within one code value of the CPU's.
+void ExpectWithinOneCodeValue(const Planes& gpu, const Planes& cpu, int width) {
+    const int chromaWidth = (width + 1) / 2;
+    for (const auto& [name, a, b, rowWidth] :
+         {std::tuple{"Y ", &gpu.y, &cpu.y, width}, std::tuple{"U ", &gpu.u, &cpu.u, chromaWidth},
+          std::tuple{"V ", &gpu.v, &cpu.v, chromaWidth}}) {
+        int largest = 0;
+        const std::string where = Compare(*a, *b, rowWidth, largest);
+        EXPECT_LE(largest, 1) << name << where;
+    }
 }
 
 class YuvPlanesTest : public glaro::testing::GlTest {
@@ -263,13 +277,7 @@ TEST_F(YuvPlanesTest, ThePlanesOfTheLastPassAreTheCpuConvertersWithinOneCodeValu
             EXPECT_LE(largest, 1) << "Y " << where;
             continue;
         }
-        const Planes cpu = ConvertOnCpu(bgr, c.width, c.height);
-        std::string where = Compare(gpu.y, cpu.y, c.width, largest);
-        EXPECT_LE(largest, 1) << "Y " << where;
-        where = Compare(gpu.u, cpu.u, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "U " << where;
-        where = Compare(gpu.v, cpu.v, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "V " << where;
+        ExpectWithinOneCodeValue(gpu, ConvertOnCpu(bgr, c.width, c.height), c.width);
     }
 }
 
@@ -363,15 +371,8 @@ TEST_F(YuvPlanesTest, AFramesOwnRowsGiveThePlanesOfItsCopyAndEveryRowIsThePasssF
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_EQ(own, copied);
 
-        const Planes gpu = Split(own, c.width, c.height);
-        const Planes cpu = PassOnCpu(bgr, c.width, c.height, limited);
-        int largest = 0;
-        std::string where = Compare(gpu.y, cpu.y, c.width, largest);
-        EXPECT_LE(largest, 1) << "Y " << where;
-        where = Compare(gpu.u, cpu.u, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "U " << where;
-        where = Compare(gpu.v, cpu.v, (c.width + 1) / 2, largest);
-        EXPECT_LE(largest, 1) << "V " << where;
+        ExpectWithinOneCodeValue(Split(own, c.width, c.height), PassOnCpu(bgr, c.width, c.height, limited),
+                                 c.width);
     }
 }
 
@@ -427,18 +428,10 @@ TEST_F(YuvPlanesTest, AnEightBitFrameAndAFloatFrameOfTheSamePixelsGiveTheSamePla
                                             GL_NEAREST, floats.data());
         const lib::YuvPlanesLayout layout = lib::YuvPlanesLayout::Of(c.width, c.height);
         const auto planesOf = [&](const kcore::gl::KtTexture& source) {
-            kcore::gl::KtPixelBufferRead pack(1, static_cast<std::int32_t>(layout.PackedBytes() / 4),
-                                              GL_RGBA8, GL_UNSIGNED_BYTE);
-            pack.Create();
-            pass.DrawAndPack(source, layout, YuvPlanes{YuvPlanes::BT709, false}, pack.Buffer(),
-                             c.rowsReversed);
+            lib::YuvPlanesTargets targets;
+            pass.Draw(source, layout, YuvPlanes{YuvPlanes::BT709, false}, targets, c.rowsReversed);
             std::vector<std::uint8_t> planes(layout.PlaneBytes());
-            const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-            if (mapped)
-                layout.Unpack(static_cast<const std::uint8_t*>(mapped), planes.data());
-            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-            EXPECT_NE(mapped, nullptr);
+            targets.Read(layout, planes.data());
             return planes;
         };
         const std::vector<std::uint8_t> fromBytes = planesOf(eightBit);
@@ -541,6 +534,73 @@ TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterTh
         const auto luma = own.begin() + std::ptrdiff_t(c.width) * c.height;
         EXPECT_GT(*std::max_element(own.begin(), luma) - *std::min_element(own.begin(), luma), 100);
     }
+}
+
+// The pair's draw owes the frame's texture the clear of the margin around its used area (bilinear
+// reads of a scaled copy take it). A frame whose pair is mixed into planes is never drawn, and its
+// texture's margin is left as it was: nothing reads it. A frame whose pair is drawn after all (a
+// copy of it read back) has its margin cleared before the pair is drawn.
+TEST_F(YuvPlanesTest, APairMixedIntoPlanesLeavesTheMarginAndAPairDrawnLaterClearsIt) {
+    constexpr int kWidth = 64, kHeight = 36;
+    const auto dissolve = Dissolve(kWidth, kHeight, false);
+    lib::Renderer& renderer = GlaroTestAccess::TheRenderer(*engine);
+    lib::RenderSettings& settings = *renderer.renderSettings;
+    const std::uint32_t size = Glaro::PlanesBufferSize(kWidth, kHeight);
+    const YuvPlanes format = FormatFor(kHeight);
+    std::vector<std::uint8_t> planes(size);
+    engine->BeginExport();
+    FrameReadBack ring(1);
+    const auto frame = [&] {
+        engine->StartRenderFrame(dissolve, 4, ScaleFit, AspectSquare, kWidth, kHeight, format, ring);
+        engine->FinishRenderFrame(ring, size, planes.data());
+    };
+    frame();
+    ASSERT_TRUE(renderer.pingPong);
+    const lib::PingPong& pingPong = *renderer.pingPong;
+    const kcore::gl::KtTexturePtr textures[2] = {pingPong.CanvasA()->Texture(), pingPong.Target()->Texture()};
+    const std::uint8_t opaque[4] = {200, 100, 50, 255};
+    // Each texture's texel just right of the used area's bottom-left row, and above its top-left one:
+    // both in the margin.
+    const auto marginTexels = [&](const kcore::gl::KtTexture& texture) {
+        std::vector<std::uint8_t> texels(std::size_t(texture.Width()) * std::size_t(texture.Height()) * 4);
+        glBindTexture(GL_TEXTURE_2D, texture.Id());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const std::size_t right = std::size_t(kWidth) * 4;
+        const std::size_t above = std::size_t(kHeight) * std::size_t(texture.Width()) * 4;
+        return std::vector<std::uint8_t>{texels[right + 3], texels[above + 3]};
+    };
+    struct Case {
+        bool inPlace;
+        std::uint64_t mixes;
+        int canvasesCleared;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, 1, 0, "mixed into planes: the frame is never drawn"},
+        {false, 0, 1, "copied: the pair is drawn into the frame's texture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const kcore::gl::KtTexturePtr& texture : textures) {
+            ASSERT_GT(texture->Width(), kWidth + 1);
+            ASSERT_GT(texture->Height(), kHeight + 1);
+            glClearTexImage(texture->Id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, opaque);
+        }
+        settings.readFramesInPlace = c.inPlace;
+        const std::uint64_t before = renderer.framesMixedIntoPlanes;
+        frame();
+        settings.readFramesInPlace = true;
+        EXPECT_EQ(renderer.framesMixedIntoPlanes - before, c.mixes);
+        int cleared = 0;
+        for (const kcore::gl::KtTexturePtr& texture : textures)
+            cleared += marginTexels(*texture) == std::vector<std::uint8_t>{0, 0} ? 1 : 0;
+        EXPECT_EQ(cleared, c.canvasesCleared);
+    }
+    engine->ReleaseReadBack(ring);
+    engine->EndExport();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 } // namespace

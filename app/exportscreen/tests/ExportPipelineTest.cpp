@@ -195,6 +195,20 @@ std::vector<Report> ProgressThenFinished(int frames) {
     return expected;
 }
 
+// The worker's export of the fixture's sequence into the output, whose file is then finished:
+// progress once a frame, in order, up to 100 %.
+void ExportInto(const oxel::project::ProjectPtr& project, Output& output, int depth) {
+    Reports reports;
+    {
+        ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(), nullptr, depth);
+        worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline,
+                           ExportPipeline::Video(), AudioFrameData{48000});
+        ASSERT_TRUE(reports.WaitForEnd());
+    }
+    EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
+    output.Finish();
+}
+
 TEST_F(ExportPipeline, WritesTheSameFileAsTheSameJobDoneOneFrameAtATime) {
     struct Case {
         const char* name;
@@ -210,17 +224,7 @@ TEST_F(ExportPipeline, WritesTheSameFileAsTheSameJobDoneOneFrameAtATime) {
             const QString path =
                 folder.filePath(QStringLiteral("depth%1.%2").arg(depth).arg(QLatin1String(c.suffix)));
             Output output = c.make(path);
-            Reports reports;
-            {
-                ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(), nullptr,
-                                          depth);
-                worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, Video(),
-                                   AudioFrameData{48000});
-                ASSERT_TRUE(reports.WaitForEnd());
-            }
-            // Progress once a frame, in order, up to 100 %.
-            EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
-            output.Finish();
+            ExportInto(project, output, depth);
             files.push_back(path.toStdString());
         }
         const auto pipelined = mediatest::DecodePictures(files[0]);
@@ -294,11 +298,12 @@ private:
     std::function<void(int)> m_atRender;
 };
 
-// The H.264 encoder, refusing one frame; it counts what reaches it.
+// The H.264 encoder, refusing one frame; it counts what reaches it, and what as planes.
 class RefusingH264 : public kstw::media::KtEncoderH264 {
 public:
     int refuse = -1;
     std::atomic<int> pushed{0};
+    std::atomic<int> asPlanes{0};
     int PushFrame(unsigned char* pixels, int stride, int width, int height,
                   kstw::media::KtChannelOrder order) override {
         const int n = pushed++;
@@ -307,9 +312,35 @@ public:
     int PushPlanes(const unsigned char* const planes[3], const int strides[3], int width,
                    int height) override {
         const int n = pushed++;
+        ++asPlanes;
         return n == refuse ? 36 : KtEncoderH264::PushPlanes(planes, strides, width, height);
     }
 };
+
+// An MP4 export reads its frames back packed, for the H.264 encoder to convert, and as the encoder's
+// planes with LORVEX_PLANE_FRAMES=export, which a run of this suite sets (or =1).
+TEST_F(ExportPipeline, AnMp4ExportReadsItsFramesBackPackedUnlessTheSwitchAsksForPlanes) {
+    const QByteArray chosen = qgetenv("LORVEX_PLANE_FRAMES");
+    const bool planes = chosen == "export" || chosen == "1";
+    EXPECT_EQ(oxel::glaro::Glaro::PlaneFramesWanted(), planes);
+    const QString path = folder.filePath(QStringLiteral("planes.mp4"));
+    Output output = Output::Mp4(path);
+    auto video = std::make_shared<RefusingH264>();
+    ASSERT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
+                                kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                kHeight, 25.0, kstw::media::FieldsProgressive,
+                                kstw::media::PixelAspectSquare),
+              0);
+    ASSERT_EQ(output.mp4->SetVideoEncoder(video.get()), 0);
+    output.video = video;
+    ExportInto(project, output, ExportActiveObject::kPipelineDepth);
+    EXPECT_EQ(video->pushed, kFrames);
+    EXPECT_EQ(video->asPlanes, planes ? kFrames : 0);
+    // Every frame written, and the picture moves: not one frame's planes pushed again and again.
+    const auto exported = mediatest::DecodePictures(path.toStdString());
+    ASSERT_EQ(exported.size(), std::size_t(kFrames));
+    EXPECT_NE(exported.front(), exported.back());
+}
 
 TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplaces) {
     struct Case {

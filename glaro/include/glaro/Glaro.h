@@ -212,9 +212,11 @@ public:
     // The bytes of a frame's planes: width x height of Y, and of U and V (width + 1) / 2 x
     // (height + 1) / 2 each; 0 when they would not fit 32 bits.
     static std::uint32_t PlanesBufferSize(int width, int height);
-    // Whether frames travel as their planes, in from the readers and out to the encoders: only with
-    // LORVEX_PLANE_FRAMES=1. On the software rasteriser a full-frame conversion pass costs more than
-    // the packed conversion on the CPU it spares.
+    // Whether an export reads its frames back as the planes of an encoder that takes 8-bit 4:2:0:
+    // only with LORVEX_PLANE_FRAMES=export (video frames still enter the engine packed) or =1 (they
+    // enter as their planes too). Otherwise frames are read back packed and the encoder converts
+    // them; on the software rasteriser the full-frame conversion pass of a video frame entering as
+    // planes costs more than the packed conversion it spares.
     static bool PlaneFramesWanted();
     // The table of basic programs, for drawing canvases.
     const kcore::gl::KtShaderProgramTablePtr& Shaders() const;

@@ -156,6 +156,10 @@ struct PairForPlanes::State {
     const void* root = nullptr;
     State* outer = nullptr; // the one waiting before, which waits again after
     bool left = false;
+    // The margin around the target's used area that the pair's draw owes (DrawLayerPair's clear),
+    // cleared when the pair is drawn: the planes pass that mixes the pair reads only the pictures.
+    bool marginOwed = false;
+    std::int32_t downsample = 0;
     PairDraw pair;
     KtTexturePtr target;
     std::uint32_t space[2] = {}; // the pixel space the projection maps, and the target's used area
@@ -180,6 +184,9 @@ void DrawLeft(PairForPlanes::State& state) {
     frameBuffer.Bind();
     const GLenum target = state.target->Target();
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, state.target->Id(), 0);
+    if (state.marginOwed)
+        ClearMarginAroundUsed(*state.target, std::int32_t(state.space[0]), std::int32_t(state.space[1]),
+                              state.downsample);
     // The viewport the draw had; its projection is kept with it.
     float projection[16];
     SetOrthographicViewport(state.space[0], state.space[1], state.viewport[0], state.viewport[1],
@@ -190,13 +197,21 @@ void DrawLeft(PairForPlanes::State& state) {
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, 0, 0);
 }
 
+// Whether a PairForPlanes of this thread waits for a pair.
+bool PairMayBeKept() {
+    return t_waiting && !t_waiting->left;
+}
+
 // Keeps the pair's draw in the waiting PairForPlanes instead of drawing it; false when none waits.
+// With `marginOwed` the target's margin is cleared when the pair is drawn.
 bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, std::uint32_t height,
-                    float aspect, RenderContext& context) {
+                    float aspect, RenderContext& context, int downsample, bool marginOwed) {
     PairForPlanes::State* state = t_waiting;
     if (!state || state->left)
         return false;
     state->left = true;
+    state->marginOwed = marginOwed;
+    state->downsample = downsample;
     state->target = drawn.Texture();
     state->space[0] = width;
     state->space[1] = height;
@@ -301,10 +316,16 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
     DrawLayerQuadIntoTarget(pingPong, 0, target, width, height, downsample, shaders,
                             KtShaderProgramTable::TextureRGBA, compositor, false, nullptr);
     // The pair's quad covers the used area whole; under a state where the draw would not simply
-    // overwrite, the clear takes the used area too.
-    if (overwrite)
+    // overwrite, the clear takes the used area too. A pair kept for the planes pass owes its plain
+    // margin clear until it is drawn: a frame mixed into planes never is, and nothing reads it.
+    const bool mayKeep = mayLeave && overwrite && PairMayBeKept();
+    const bool marginOwed = mayKeep && pingPong.ContentMayStandInForClear();
+    const auto clearMargin = [&] {
         pingPong.Clear(shaders,
                        ClearArea::AroundUsed(std::int32_t(width), std::int32_t(height), downsample, false));
+    };
+    if (overwrite && !marginOwed)
+        clearMargin();
     Canvas& drawn = *pingPong.Target();
     const Canvas& source = *pingPong.Source();
     float projection[16];
@@ -332,8 +353,18 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
         pair.vertices = std::move(vertices);
         std::copy_n(projection, 16, pair.projection);
         pair.blend = !overwrite;
-        if (!(mayLeave && overwrite && LeaveForPlanes(pair, drawn, width, height, aspect, context)))
+        if (!(mayKeep &&
+              LeaveForPlanes(pair, drawn, width, height, aspect, context, downsample, marginOwed))) {
+            if (marginOwed) {
+                // The clear leaves its own viewport: the draw's is set again.
+                clearMargin();
+                SetOrthographicViewport(width, height, std::int32_t(drawn.RenderedWidth()),
+                                        std::int32_t(drawn.RenderedHeight()), aspect, projection);
+            }
             DrawPair(pair, context, drawn.Texture()->Target());
+        }
+    } else if (marginOwed) {
+        clearMargin();
     }
     FinishLayerQuadDraw(pingPong, 0, compositor, target, false, nullptr, false);
     return true;

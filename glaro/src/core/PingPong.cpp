@@ -203,13 +203,24 @@ void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, s
         ClearTexels(*texture, PixelRect{0, 0, areaWidth, areaHeight});
         return;
     }
-    // The area around the kept corner: the strip to its right, full height, and the one above it.
-    // The kept corner is drawn next, into this same target: scissored clears go with that draw to
-    // the rasteriser, where a texel clear would first wait for the draws still reading the texture.
+    ClearAroundCorner(areaWidth, areaHeight, keepWidth, keepHeight);
+}
+
+void ClearAroundCorner(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t keepWidth,
+                       std::int32_t keepHeight) {
+    // The strip right of the kept corner, full height, and the one above it. The kept corner is
+    // drawn next, into this same target: scissored clears go with that draw to the rasteriser,
+    // where a texel clear would first wait for the draws still reading the texture.
     for (const PixelRect& strip : {PixelRect{keepWidth, 0, areaWidth - keepWidth, areaHeight},
                                    PixelRect{0, keepHeight, keepWidth, areaHeight - keepHeight}})
         if (!strip.Empty())
             ClearToTransparent(strip);
+}
+
+void ClearMarginAroundUsed(const KtTexture& texture, std::int32_t width, std::int32_t height,
+                           int downsample) {
+    const UsedArea used = BoundedClearArea(texture, width, height, downsample);
+    ClearAroundCorner(used.width, used.height, used.usedWidth, used.usedHeight);
 }
 
 void PingPong::ResolveMultisample(std::uint32_t attachment) {

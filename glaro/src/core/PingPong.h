@@ -172,6 +172,16 @@ void TakeFillState(std::int32_t width, std::int32_t height, ShaderManager& shade
 // the state record held them.
 void ClearToTransparent(const PixelRect& rect);
 
+// Clears the lower-left areaWidth x areaHeight texels of the bound target but its lower-left
+// keepWidth x keepHeight corner, with scissored clears (the plain state's).
+void ClearAroundCorner(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t keepWidth,
+                       std::int32_t keepHeight);
+// What Clear(shaders, ClearArea::AroundUsed(width, height, downsample, false)) clears under a plain
+// state with bounded clears, for `texture` attached to the bound framebuffer: the margin around the
+// request's used area.
+void ClearMarginAroundUsed(const kcore::gl::KtTexture& texture, std::int32_t width, std::int32_t height,
+                           int downsample);
+
 // The state record's scissor setter for a pixel rectangle: GL's scissor test kept to the box while
 // it lives (nothing without one), the switch and rectangle put back afterwards.
 class ScissorScope {

@@ -4,17 +4,36 @@
 #include <project/CompositionRenderSettings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace oxel::glaro::lib {
 
-bool PlaneVideoFramesWanted() {
-    static const bool wanted = [] {
-        const char* value = std::getenv("LORVEX_PLANE_FRAMES");
-        return value != nullptr && std::string(value) == "1";
+namespace {
+
+// LORVEX_PLANE_FRAMES as read once.
+enum class PlaneFrames : std::uint8_t { Packed, ReadBack, Planes };
+
+PlaneFrames PlaneFramesSwitch() {
+    static const PlaneFrames value = [] {
+        const char* text = std::getenv("LORVEX_PLANE_FRAMES");
+        const std::string chosen = text ? text : "";
+        return chosen == "1"        ? PlaneFrames::Planes
+               : chosen == "export" ? PlaneFrames::ReadBack
+                                    : PlaneFrames::Packed;
     }();
-    return wanted;
+    return value;
+}
+
+} // namespace
+
+bool PlaneVideoFramesWanted() {
+    return PlaneFramesSwitch() == PlaneFrames::Planes;
+}
+
+bool PlaneReadBackWanted() {
+    return PlaneFramesSwitch() != PlaneFrames::Packed;
 }
 
 using kcore::gl::Gl;

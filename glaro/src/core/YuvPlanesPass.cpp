@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace oxel::glaro::lib {
 
@@ -29,8 +31,8 @@ void main() {
 
 // One draw over a texel of each pair of chroma rows: the fragment of texel column t and row r reads
 // the twenty-four pixels of the columns 4t to 4t + 3 in the rows 4r - 1 to 4r + 4 once, and writes
-// the luma of rows 4r to 4r + 3's four pixels, and the U and V of the chroma samples 2t and 2t + 1 of
-// the chroma rows 2r and 2r + 1, each into a target of its own: no fragment chooses between luma and
+// the luma of rows 4r to 4r + 3's four pixels, and the U and the V of the chroma samples 2t and 2t + 1
+// of the chroma rows 2r and 2r + 1, each into a target of its own: no fragment chooses between luma and
 // chroma, and each pixel is read one and a half times instead of once for its luma and four times
 // for its chroma (a fragment of one chroma row read it twice). Columns and rows past the picture
 // repeat its last ones: the samples they give land in padding, which nobody reads, as do the luma
@@ -106,11 +108,11 @@ vec4 Sited(vec3 aboveA, vec3 aboveB, vec3 a, vec3 b, vec3 c, vec3 d, vec3 belowA
     vec3 sum = aboveA + aboveB + belowA + belowB + 3.0 * (a + b + c + d);
     return vec4(sum * (1.0 / 16.0), 1.0);
 }
-// The U and V of the two chroma samples of a chroma row from its four picture rows, top first.
+// The U of the two chroma samples of a chroma row from its four picture rows, top first, then their V.
 vec4 Chroma(vec3 above[4], vec3 first[4], vec3 second[4], vec3 below[4]) {
     vec4 left = Sited(above[0], above[1], first[0], first[1], second[0], second[1], below[0], below[1]);
     vec4 right = Sited(above[2], above[3], first[2], first[3], second[2], second[3], below[2], below[3]);
-    return vec4(dot(left, blueRow), dot(left, redRow), dot(right, blueRow), dot(right, redRow));
+    return vec4(dot(left, blueRow), dot(right, blueRow), dot(left, redRow), dot(right, redRow));
 }
 void main() {
     ivec2 texel = ivec2(gl_FragCoord.xy);
@@ -126,8 +128,12 @@ void main() {
     gl_FragData[1] = Luma(p2[0], p2[1], p2[2], p2[3]);
     gl_FragData[2] = Luma(p3[0], p3[1], p3[2], p3[3]);
     gl_FragData[3] = Luma(p4[0], p4[1], p4[2], p4[3]);
-    gl_FragData[4] = Chroma(p0, p1, p2, p3);
-    gl_FragData[5] = Chroma(p2, p3, p4, p5);
+    vec4 even = Chroma(p0, p1, p2, p3);
+    vec4 odd = Chroma(p2, p3, p4, p5);
+    gl_FragData[4] = vec4(even.xy, 0.0, 1.0);
+    gl_FragData[5] = vec4(odd.xy, 0.0, 1.0);
+    gl_FragData[6] = vec4(even.zw, 0.0, 1.0);
+    gl_FragData[7] = vec4(odd.zw, 0.0, 1.0);
 }
 )";
 
@@ -163,39 +169,9 @@ YuvPlanesLayout YuvPlanesLayout::Of(int width, int height) {
     return layout;
 }
 
-std::uint64_t YuvPlanesLayout::TargetBytes() const {
-    return kSamplesPerTexel * std::uint64_t(texels) * std::uint64_t(rows);
-}
-
-std::uint64_t YuvPlanesLayout::PackedBytes() const {
-    return kTargets * TargetBytes();
-}
-
 std::uint64_t YuvPlanesLayout::PlaneBytes() const {
     return std::uint64_t(width) * std::uint64_t(height) +
            2 * std::uint64_t(chromaWidth) * std::uint64_t(chromaHeight);
-}
-
-void YuvPlanesLayout::Unpack(const std::uint8_t* packed, std::uint8_t* out) const {
-    // Luma row y is row y / 4 of the target of the rows y % 4; chroma row c is row c / 2 of the
-    // target of the chroma rows c % 2.
-    const std::size_t row = std::size_t(texels) * kSamplesPerTexel;
-    const std::size_t target = static_cast<std::size_t>(TargetBytes());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(out + std::size_t(y) * std::size_t(width),
-                    packed + std::size_t(y % kLumaTargets) * target + std::size_t(y / kLumaTargets) * row,
-                    std::size_t(width));
-    // Each chroma row holds U and V by turns: the planes take them apart.
-    std::uint8_t* u = out + std::size_t(width) * std::size_t(height);
-    std::uint8_t* v = u + std::size_t(chromaWidth) * std::size_t(chromaHeight);
-    for (int y = 0; y < chromaHeight; ++y, u += chromaWidth, v += chromaWidth) {
-        const std::uint8_t* chroma =
-            packed + std::size_t(kLumaTargets + y % 2) * target + std::size_t(y / 2) * row;
-        for (int x = 0; x < chromaWidth; ++x) {
-            u[x] = chroma[2 * x];
-            v[x] = chroma[2 * x + 1];
-        }
-    }
 }
 
 YuvRows RowsOf(const YuvPlanes& format) {
@@ -228,13 +204,82 @@ YuvPlanesPass::~YuvPlanesPass() {
             Gl().DeleteTextures(1, &texture);
 }
 
-void YuvPlanesPass::Prepare(const YuvPlanesLayout& layout) {
+namespace {
+
+constexpr GLenum kAttachments[kTargets] = {
+    GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_COLOR_ATTACHMENT2_EXT, GL_COLOR_ATTACHMENT3_EXT,
+    GL_COLOR_ATTACHMENT4_EXT, GL_COLOR_ATTACHMENT5_EXT, GL_COLOR_ATTACHMENT6_EXT, GL_COLOR_ATTACHMENT7_EXT};
+
+bool IsLuma(std::size_t target) {
+    return target < std::size_t(kLumaTargets);
+}
+
+} // namespace
+
+YuvPlanesTargets::YuvPlanesTargets() = default;
+YuvPlanesTargets::~YuvPlanesTargets() = default;
+
+bool YuvPlanesTargets::Fits(const YuvPlanesLayout& layout) const {
+    return textures_[0] && textures_[0]->Width() == layout.texels && textures_[0]->Height() == layout.rows;
+}
+
+void YuvPlanesTargets::Prepare(const YuvPlanesLayout& layout) {
     if (!frameBuffer_)
         frameBuffer_ = std::make_unique<kcore::gl::KtFrameBuffer>();
-    for (kcore::gl::KtTexturePtr& target : targets_)
-        if (!target || target->Width() != layout.texels || target->Height() != layout.rows)
-            target = std::make_shared<kcore::gl::KtTexture>(
-                GL_TEXTURE_2D, GL_RGBA8, layout.texels, layout.rows, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
+    if (Fits(layout))
+        return;
+    for (std::size_t i = 0; i < textures_.size(); ++i)
+        textures_[i] = std::make_shared<kcore::gl::KtTexture>(
+            GL_TEXTURE_2D, IsLuma(i) ? GL_RGBA8 : GL_RG8, layout.texels, layout.rows,
+            IsLuma(i) ? GL_RGBA : GL_RG, GL_UNSIGNED_BYTE, GL_NEAREST);
+}
+
+void YuvPlanesTargets::Read(const YuvPlanesLayout& layout, std::uint8_t* out) const {
+    if (!Fits(layout) || !frameBuffer_)
+        throw std::logic_error("The planes' targets hold no frame of this size.");
+    const GlApi& gl = Gl();
+    const kcore::gl::ScopedFramebufferAndViewport kept;
+    const kcore::gl::ScopedPackAlignment tight(1);
+    struct RowLength {
+        const GlApi& gl;
+        ~RowLength() { gl.PixelStorei(GL_PACK_ROW_LENGTH, 0); }
+    } rowLength{gl};
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    frameBuffer_->Bind();
+    const bool whole = layout.RowsLandWhole();
+    std::vector<std::uint8_t> scratch(whole ? 0 : std::size_t(layout.texels) * 4 * std::size_t(layout.rows));
+    std::uint8_t* const u = out + std::size_t(layout.width) * std::size_t(layout.height);
+    std::uint8_t* const v = u + std::size_t(layout.chromaWidth) * std::size_t(layout.chromaHeight);
+    for (std::size_t i = 0; i < textures_.size(); ++i) {
+        // Target i holds every `step`-th row of its plane from row `first`.
+        const bool luma = IsLuma(i);
+        const int step = luma ? kLumaTargets : 2;
+        const int first = luma ? int(i) : int(i - kLumaTargets) % 2;
+        const int planeWidth = luma ? layout.width : layout.chromaWidth;
+        const int planeHeight = luma ? layout.height : layout.chromaHeight;
+        std::uint8_t* const plane = luma ? out : i < std::size_t(kLumaTargets) + 2 ? u : v;
+        const int rows = planeHeight > first ? (planeHeight - first + step - 1) / step : 0;
+        if (rows == 0)
+            continue;
+        const GLenum format = luma ? GL_RGBA : GL_RG;
+        const int texelBytes = luma ? 4 : 2;
+        gl.ReadBuffer(kAttachments[i]);
+        if (whole) {
+            // A target row is a plane row: `step` plane rows apart, in texels of the target.
+            gl.PixelStorei(GL_PACK_ROW_LENGTH, step * planeWidth / texelBytes);
+            gl.ReadPixels(0, 0, layout.texels, rows, format, GL_UNSIGNED_BYTE,
+                          plane + std::size_t(first) * std::size_t(planeWidth));
+            continue;
+        }
+        gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+        gl.ReadPixels(0, 0, layout.texels, rows, format, GL_UNSIGNED_BYTE, scratch.data());
+        const std::size_t rowBytes = std::size_t(layout.texels) * std::size_t(texelBytes);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(plane + std::size_t(first + r * step) * std::size_t(planeWidth),
+                        scratch.data() + std::size_t(r) * rowBytes, std::size_t(planeWidth));
+    }
+    gl.ReadBuffer(kAttachments[0]);
+    kcore::gl::CheckGLError();
 }
 
 bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot) {
@@ -280,10 +325,6 @@ bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanes
 
 namespace {
 
-constexpr GLenum kAttachments[kTargets] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT,
-                                           GL_COLOR_ATTACHMENT2_EXT, GL_COLOR_ATTACHMENT3_EXT,
-                                           GL_COLOR_ATTACHMENT4_EXT, GL_COLOR_ATTACHMENT5_EXT};
-
 // The state a draw of the planes changes, put back on every path.
 struct PlanesDrawState {
     const GlApi& gl = Gl();
@@ -303,14 +344,14 @@ struct PlanesDrawState {
 } // namespace
 
 void YuvPlanesPass::DrawTargets(const kcore::gl::KtShaderProgram& program, const YuvPlanesLayout& layout,
-                                const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed) {
+                                const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed) {
     const GlApi& gl = Gl();
     const YuvRows rows = RowsOf(format);
     // The targets stay attached from frame to frame, and the framebuffer keeps its draw buffers.
-    frameBuffer_->Bind();
-    for (std::size_t i = 0; i < targets_.size(); ++i)
-        if (frameBuffer_->TextureAt(kAttachments[i]) != targets_[i])
-            frameBuffer_->AttachTexture(targets_[i], kAttachments[i]);
+    targets.frameBuffer_->Bind();
+    for (std::size_t i = 0; i < targets.textures_.size(); ++i)
+        if (targets.frameBuffer_->TextureAt(kAttachments[i]) != targets.textures_[i])
+            targets.frameBuffer_->AttachTexture(targets.textures_[i], kAttachments[i]);
     gl.DrawBuffers(kTargets, kAttachments);
     gl.Viewport(0, 0, layout.texels, layout.rows);
     gl.Uniform2i(program.GetUniformLocation("pictureSize"), layout.width, layout.height);
@@ -322,22 +363,12 @@ void YuvPlanesPass::DrawTargets(const kcore::gl::KtShaderProgram& program, const
                  rows.blue[3]);
     gl.Uniform4f(program.GetUniformLocation("redRow"), rows.red[0], rows.red[1], rows.red[2], rows.red[3]);
     DrawTexturedQuad(TexturedQuad{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-
-    // The targets one after another in the pack buffer; the framebuffer reads its first again after.
-    const kcore::gl::ScopedPackAlignment tight(1);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
-    for (std::size_t i = 0; i < targets_.size(); ++i) {
-        gl.ReadBuffer(kAttachments[i]);
-        gl.ReadPixels(0, 0, layout.texels, layout.rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * layout.TargetBytes())));
-    }
-    gl.ReadBuffer(kAttachments[0]);
     kcore::gl::CheckGLError();
 }
 
-void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                                const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed) {
-    Prepare(layout);
+void YuvPlanesPass::Draw(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
+                         const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed) {
+    targets.Prepare(layout);
     const PlanesDrawState state;
     const GlApi& gl = state.gl;
     const bool rowQuads = CopyRows(source, layout);
@@ -354,18 +385,18 @@ void YuvPlanesPass::DrawAndPack(const kcore::gl::KtTexture& source, const YuvPla
     if (rowQuads)
         gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
-    DrawTargets(program, layout, format, packBuffer, rowsReversed);
+    DrawTargets(program, layout, format, targets, rowsReversed);
 }
 
-bool YuvPlanesPass::DrawAndPackMix(const YuvPairMix& mix, const YuvPlanesLayout& layout,
-                                   const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed) {
+bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout, const YuvPlanes& format,
+                            YuvPlanesTargets& targets, bool rowsReversed) {
     const auto holdsFrame = [&](const kcore::gl::KtTexture* picture) {
         return picture && picture->Type() == GL_UNSIGNED_BYTE && picture->Width() >= layout.width &&
                picture->Height() >= layout.height;
     };
     if (!holdsFrame(mix.lower) || !holdsFrame(mix.upper))
         return false;
-    Prepare(layout);
+    targets.Prepare(layout);
     const PlanesDrawState state;
     const GlApi& gl = state.gl;
     if (!CopyRows(*mix.lower, layout, 0) || !CopyRows(*mix.upper, layout, 1))
@@ -384,7 +415,7 @@ bool YuvPlanesPass::DrawAndPackMix(const YuvPairMix& mix, const YuvPlanesLayout&
     gl.Uniform1i(program.GetUniformLocation("upperPicture"), 1);
     gl.Uniform4fv(program.GetUniformLocation("lowerTint"), 1, mix.lowerTint);
     gl.Uniform4fv(program.GetUniformLocation("upperTint"), 1, mix.upperTint);
-    DrawTargets(program, layout, format, packBuffer, rowsReversed);
+    DrawTargets(program, layout, format, targets, rowsReversed);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The export frame's last pass for writers that take 8-bit YUV 4:2:0: the placed frame is turned
 // into a luma plane and two chroma planes on the GPU, so that its read-back moves 1.5 bytes a
-// pixel and the writer converts nothing. One draw fills six RGBA8 targets of a texel row for each
-// two chroma rows, which six reads pack one after another: the luma of the picture rows 4r, 4r + 1,
-// 4r + 2 and 4r + 3, four samples a texel, top first as the frame's texture holds them, then the
-// chroma rows 2r and 2r + 1, each texel two samples' U and V in turn. The chroma of a sample is that of the
+// pixel and the writer converts nothing. One draw fills eight targets of a texel row for each two
+// chroma rows: four RGBA8 ones with the luma of the picture rows 4r, 4r + 1, 4r + 2 and 4r + 3, four
+// samples a texel, top first as the frame's texture holds them, then four RG8 ones with the U of the
+// chroma rows 2r and 2r + 1 and the V of the same rows, two samples a texel. A row of each lands whole
+// in a row of its plane, so that the read writes the caller's planes itself, one read a target with
+// the planes' row length, no copy between. The chroma of a sample is that of the
 // mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the pairs
 // and their rows, edges repeated), as the CPU converter of the encoders filters them. An 8-bit frame's
 // rows are first copied into a buffer read as 16-byte texels, so that the draw fetches four pixels at
@@ -30,24 +32,47 @@ class KtFrameBuffer;
 
 namespace oxel::glaro::lib {
 
-// Where each plane lies in the target and the pack buffer.
+// The luma targets, then the U and V targets of the even and odd chroma rows.
+constexpr int kYuvLumaTargets = 4;
+constexpr int kYuvTargets = kYuvLumaTargets + 4;
+
+// Where each plane's rows lie in the targets.
 struct YuvPlanesLayout {
     int width = 0;
     int height = 0;
     int chromaWidth = 0;  // (width + 1) / 2
     int chromaHeight = 0; // (height + 1) / 2
-    int texels = 0;       // texels in a row of each target: four luma samples, or two U and V
+    int texels = 0;       // texels in a row of each target: four luma samples, or two U or V
     int rows = 0;         // rows of each target: (chromaHeight + 1) / 2
 
     static YuvPlanesLayout Of(int width, int height);
-    // A target's bytes: `rows` rows of texels.
-    std::uint64_t TargetBytes() const;
-    // The three targets'.
-    std::uint64_t PackedBytes() const;
     // The caller's planes, tight: Y, then U, then V.
     std::uint64_t PlaneBytes() const;
-    // Writes the packed rows as tight planes into `out` (PlaneBytes() bytes).
-    void Unpack(const std::uint8_t* packed, std::uint8_t* out) const;
+    // Whether a target row fills its plane row exactly (a width of whole luma texels), so that the
+    // targets are read straight into the planes.
+    bool RowsLandWhole() const { return texels * 4 == width; }
+};
+
+// The targets of one frame's planes, kept until they are read: each frame under way has its own.
+class YuvPlanesTargets {
+public:
+    YuvPlanesTargets();
+    ~YuvPlanesTargets();
+    YuvPlanesTargets(const YuvPlanesTargets&) = delete;
+    YuvPlanesTargets& operator=(const YuvPlanesTargets&) = delete;
+
+    bool Fits(const YuvPlanesLayout& layout) const;
+    // Writes the planes of the last draw into `out` (layout.PlaneBytes() bytes), which waits for
+    // that draw: each target read into its rows of a plane, or, where its rows are longer than the
+    // plane's, into a scratch row block first. Leaves the framebuffer binding as it was.
+    void Read(const YuvPlanesLayout& layout, std::uint8_t* out) const;
+
+private:
+    friend class YuvPlanesPass;
+    void Prepare(const YuvPlanesLayout& layout);
+
+    std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
+    std::array<kcore::gl::KtTexturePtr, kYuvTargets> textures_;
 };
 
 // The colour rows of a format: Y, U (from blue) and V (from red), each the weights of R, G, B and
@@ -74,51 +99,45 @@ struct YuvPairMix {
 
 class YuvPlanesPass {
 public:
-    // The luma of the rows 4r to 4r + 3, the chroma of the chroma rows 2r and 2r + 1.
-    static constexpr int kLumaTargets = 4;
-    static constexpr int kTargets = kLumaTargets + 2;
+    static constexpr int kLumaTargets = kYuvLumaTargets;
+    static constexpr int kTargets = kYuvTargets;
 
     YuvPlanesPass();
     ~YuvPlanesPass();
     YuvPlanesPass(const YuvPlanesPass&) = delete;
     YuvPlanesPass& operator=(const YuvPlanesPass&) = delete;
 
-    // Draws the planes of the source's width x height pixels from its lower-left texel, with texel
-    // reads (no filtering): its first row is the picture's top row, or with `rowsReversed` its
-    // height-th row is (a finished frame as drawn, read without an upside-down copy). Then packs
-    // them into the pack buffer at offset 0 (layout.PackedBytes() bytes) with a read a target,
-    // which do not wait for them, and leaves it bound to GL_PIXEL_PACK_BUFFER. Leaves no program,
-    // and the framebuffer, viewport, blending and texture bindings as they were.
-    void DrawAndPack(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
-                     const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed = false);
+    // Draws the planes of the source's width x height pixels from its lower-left texel into the
+    // targets, with texel reads (no filtering): its first row is the picture's top row, or with
+    // `rowsReversed` its height-th row is (a finished frame as drawn, read without an upside-down
+    // copy). Nothing waits for the draw; the targets' Read gives the planes. Leaves no program, and
+    // the framebuffer, viewport, blending and texture bindings as they were.
+    void Draw(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, const YuvPlanes& format,
+              YuvPlanesTargets& targets, bool rowsReversed = false);
 
     // The same for the frame the mix gives, its pictures' rows read as the frame's would be. False,
-    // with nothing drawn or packed, when a picture is not 8-bit, narrower or lower than the frame, or
-    // past the buffer texture's size: the caller draws the frame and reads that instead.
-    bool DrawAndPackMix(const YuvPairMix& mix, const YuvPlanesLayout& layout, const YuvPlanes& format,
-                        std::uint32_t packBuffer, bool rowsReversed = false);
+    // with nothing drawn, when a picture is not 8-bit, narrower or lower than the frame, or past the
+    // buffer texture's size: the caller draws the frame and reads that instead.
+    bool DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout, const YuvPlanes& format,
+                 YuvPlanesTargets& targets, bool rowsReversed = false);
 
 private:
-    void Prepare(const YuvPlanesLayout& layout);
     // Packs the source's 8-bit rows into row copy `slot`, whole texels of four pixels a row, and says
     // whether it did; a float source, or one past the buffer texture's size, is fetched as it is.
     bool CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot = 0);
-    // Draws into the targets with the program in use and packs them; the picture is bound.
+    // Draws into the targets with the program in use; the picture is bound.
     void DrawTargets(const kcore::gl::KtShaderProgram& program, const YuvPlanesLayout& layout,
-                     const YuvPlanes& format, std::uint32_t packBuffer, bool rowsReversed);
+                     const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed);
 
     // The draw's program fetching the source texture, and the one fetching the row copy.
     std::unique_ptr<kcore::gl::KtShaderProgram> programs_[2];
     // The mixing programs, by their environments.
     std::map<std::string, std::unique_ptr<kcore::gl::KtShaderProgram>> mixPrograms_;
-    std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> readFrame_;
     // The source's row copy, or the lower's and the upper's of a mix.
     std::unique_ptr<kcore::gl::KtPixelBufferRead> rowsCopy_[2];
     std::uint32_t rowsTexture_[2] = {}; // the buffer textures over rowsCopy_
     std::int32_t maxBufferTexels_ = 0;
-    // Kept from frame to frame: a new target would allocate its storage again each frame.
-    std::array<kcore::gl::KtTexturePtr, kTargets> targets_;
 };
 
 } // namespace oxel::glaro::lib

@@ -122,7 +122,7 @@ std::uint32_t Glaro::FrameBufferSize(int width, int height, kstw::media::KtChann
 }
 
 bool Glaro::PlaneFramesWanted() {
-    return lib::PlaneVideoFramesWanted();
+    return lib::PlaneReadBackWanted();
 }
 
 std::uint32_t Glaro::PlanesBufferSize(int width, int height) {

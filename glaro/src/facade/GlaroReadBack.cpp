@@ -240,39 +240,32 @@ bool FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes
     }
     const lib::YuvPlanesLayout layout =
         lib::YuvPlanesLayout::Of(static_cast<int>(frame.width), static_cast<int>(frame.height));
-    // A pack buffer is sized as an RGBA picture: one texel column as tall as the planes' texels.
-    const auto texels = static_cast<std::int32_t>(layout.PackedBytes() / 4);
-    const auto fits = [&](const std::unique_ptr<kcore::gl::KtPixelBufferRead>& pack) {
-        return pack->Width() == 1 && pack->Height() == texels && pack->PixelType() == GL_UNSIGNED_BYTE;
+    const auto fits = [&](const std::unique_ptr<lib::YuvPlanesTargets>& targets) {
+        return targets->Fits(layout);
     };
-    const auto reuse = std::find_if(spare.begin(), spare.end(), fits);
-    if (reuse != spare.end()) {
-        frame.pack = std::move(*reuse);
-        spare.erase(reuse);
+    const auto reuse = std::find_if(spareTargets.begin(), spareTargets.end(), fits);
+    if (reuse != spareTargets.end()) {
+        frame.targets = std::move(*reuse);
+        spareTargets.erase(reuse);
     } else {
-        frame.pack = std::make_unique<kcore::gl::KtPixelBufferRead>(1, texels, GL_RGBA8, GL_UNSIGNED_BYTE);
-        frame.pack->Create();
+        frame.targets = std::make_unique<lib::YuvPlanesTargets>();
     }
-    const GlApi& gl = Gl();
-    struct Unbind {
-        const GlApi& gl;
-        ~Unbind() { gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0); }
-    } unbind{gl};
     bool mixed = false;
     try {
         if (!planesPass)
             planesPass = std::make_unique<lib::YuvPlanesPass>();
         const lib::YuvPairMix* mix = pair ? pair->MixInto(canvas) : nullptr;
-        mixed = mix && planesPass->DrawAndPackMix(*mix, layout, format, frame.pack->Buffer(), rowsReversed);
+        mixed = mix && planesPass->DrawMix(*mix, layout, format, *frame.targets, rowsReversed);
         if (!mixed) {
             if (pair)
                 pair->Draw();
-            planesPass->DrawAndPack(*canvas.Texture(), layout, format, frame.pack->Buffer(), rowsReversed);
+            planesPass->Draw(*canvas.Texture(), layout, format, *frame.targets, rowsReversed);
         }
-        gl.Flush();
+        // Sends the draw to the rasteriser, so that it runs while the caller builds the next frame.
+        Gl().Flush();
         kcore::gl::CheckGLError();
     } catch (...) {
-        spare.push_back(std::move(frame.pack));
+        spareTargets.push_back(std::move(frame.targets));
         throw;
     }
     pending.push_back(std::move(frame));
@@ -284,6 +277,18 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
         throw std::logic_error("The read-back ring holds no frame.");
     Frame frame = std::move(pending.front());
     pending.pop_front();
+    if (frame.targets) {
+        struct KeepTargets {
+            Impl& ring;
+            Frame& frame;
+            ~KeepTargets() { ring.spareTargets.push_back(std::move(frame.targets)); }
+        } keep{*this, frame};
+        const lib::YuvPlanesLayout layout =
+            lib::YuvPlanesLayout::Of(static_cast<int>(frame.width), static_cast<int>(frame.height));
+        if (size >= layout.PlaneBytes())
+            frame.targets->Read(layout, static_cast<std::uint8_t*>(buffer));
+        return;
+    }
     if (!frame.pack)
         return;
     struct Keep {
@@ -291,12 +296,8 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
         Frame& frame;
         ~Keep() { ring.spare.push_back(std::move(frame.pack)); }
     } keep{*this, frame};
-    const lib::YuvPlanesLayout layout =
-        lib::YuvPlanesLayout::Of(static_cast<int>(frame.width), static_cast<int>(frame.height));
-    const std::uint64_t count = frame.planes
-                                    ? (size >= layout.PlaneBytes() ? 1 : 0)
-                                    : PixelsThatFit(size, unit, frame.order, frame.bpc,
-                                                    std::uint64_t(frame.width) * std::uint64_t(frame.height));
+    const std::uint64_t count = PixelsThatFit(size, unit, frame.order, frame.bpc,
+                                              std::uint64_t(frame.width) * std::uint64_t(frame.height));
     if (count == 0)
         return;
     const GlApi& gl = Gl();
@@ -315,10 +316,6 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
     kcore::gl::CheckGLError();
     if (!mapped)
         throw kcore::gl::GLExceptionFor(GL_OUT_OF_MEMORY);
-    if (frame.planes) {
-        layout.Unpack(static_cast<const std::uint8_t*>(mapped), static_cast<std::uint8_t*>(buffer));
-        return;
-    }
     if (frame.rowsReversed) {
         // The copy Finish makes anyway, row by row from the last packed row up: the pixels that fit,
         // top row first, a part of a row last.
@@ -346,6 +343,7 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
 void FrameReadBack::Impl::Release() {
     pending.clear();
     spare.clear();
+    spareTargets.clear();
     planesPass.reset();
 }
 

@@ -48,11 +48,12 @@ void ReverseRows(void* pixels, std::size_t rowBytes, std::uint32_t rows);
 // buffer and returns at once; Finish maps the oldest buffer, which waits for that frame alone to be
 // drawn, and writes the same bytes ReadCanvasPixels would have written. 8-bit pictures are packed in
 // the caller's channel order, so that Finish only copies; float textures are packed as RGBA and
-// converted by Finish, as ReadCanvasPixels does. StartPlanes packs the planes of the canvas's last
-// pass instead, which Finish unpacks into tight planes.
+// converted by Finish, as ReadCanvasPixels does. StartPlanes draws the planes of the canvas's last
+// pass into targets of the frame's own instead, which Finish reads straight into the caller's planes.
 struct GLARO_HIDDEN FrameReadBack::Impl {
     struct Frame {
         std::unique_ptr<kcore::gl::KtPixelBufferRead> pack; // null: a frame with nothing to read
+        std::unique_ptr<lib::YuvPlanesTargets> targets;     // a frame read back as planes
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         std::int32_t bpc = 0;
@@ -66,6 +67,7 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
     std::deque<Frame> pending;
     // Buffers of frames already taken, kept for the next frames of the same size.
     std::vector<std::unique_ptr<kcore::gl::KtPixelBufferRead>> spare;
+    std::vector<std::unique_ptr<lib::YuvPlanesTargets>> spareTargets;
     // The last pass of frames read back as planes, made at the first such frame.
     std::unique_ptr<lib::YuvPlanesPass> planesPass;
 
