@@ -447,10 +447,10 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
         EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()) &&
                     std::adjacent_find(frames.begin(), frames.end()) == frames.end())
             << "each picture is decoded once, going forward";
-        EXPECT_LE(frames.size(), std::size_t(kApart + kRendered + ReadAheadLane::AheadFrames))
+        EXPECT_LE(frames.size(), std::size_t(kApart + kRendered + ReadAheadLane::SharedAheadFrames))
             << "and no further back or ahead than the engines may ask";
     }
-    EXPECT_LE(readAhead.HeldPictures(), std::size_t(2 * (kApart + 1 + ReadAheadLane::AheadFrames)));
+    EXPECT_LE(readAhead.HeldPictures(), std::size_t(2 * (kApart + 1 + ReadAheadLane::SharedAheadFrames)));
     for (int i = 0; i < 3 * kEngines && readAhead.LaneCount() > 0; ++i) {
         readAhead.BeginRender();
         readAhead.EndRender();
@@ -465,7 +465,7 @@ TEST_F(ReadAheadTest, ASharedLanesPictureStaysWithItsTakerAndAFrameLeftBehindIsR
     ASSERT_EQ(taken.result, 0);
     ASSERT_TRUE(taken.keep);
     ASSERT_EQ(lane.Take(20).result, 0);
-    EXPECT_TRUE(Holds(lane, {18, 19, 20, 21, 22, 23, 24, 25})) << "two behind the latest asked, five ahead";
+    EXPECT_TRUE(Holds(lane, {18, 19, 20, 21, 22})) << "two behind the latest asked, two ahead";
     const std::vector<std::uint8_t> expected = Expected(10);
     EXPECT_EQ(std::memcmp(taken.pixels, expected.data(), expected.size()), 0)
         << "the lane moved on without reusing the picture its taker still holds";

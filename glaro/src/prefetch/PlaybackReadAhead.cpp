@@ -105,7 +105,7 @@ struct ReadAheadLane::State {
     }
     bool WaitsForTakers() const {
         if (mode == Mode::Shared)
-            return next > latest + AheadFrames;
+            return next > latest + SharedAheadFrames;
         return ready.size() >= static_cast<std::size_t>(AheadFrames);
     }
     void MoveWorker(int frame) {

@@ -38,6 +38,10 @@ namespace oxel::glaro::lib {
 class ReadAheadLane {
 public:
     static constexpr int AheadFrames = 5;
+    // Shared: beyond the latest frame asked for. The export's engines ask for frames at the job's
+    // pace, far below the decoder's, and the pictures behind that frame are kept for them already: a
+    // picture decoded further ahead only waits, a full frame's memory in each placement being read.
+    static constexpr int SharedAheadFrames = 2;
 
     enum class Mode : std::uint8_t {
         // A worker decodes ahead of the takes (playback).
