@@ -128,7 +128,7 @@ public:
                int maxHeight, int frame, bool planes = PlaneVideoFramesWanted());
     void BeginRender();
     // Ends the lanes used before but not by the render just done (with several renderers: by none
-    // of the last few renders).
+    // of the last few renders, and then gives what they held back to the system).
     void EndRender();
     // Ends every lane.
     void Clear();
