@@ -337,6 +337,13 @@ struct Fixture {
         benchsupport::PrintExportFigures(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
                                          std::getenv("LP_NUM_THREADS"), figures,
                                          " (this process while the job ran)");
+        // The line above has no place for it: one lane on a connection of its own.
+        if (const auto alone = g_onLanes.find(1); g_laneThreads > 0 && alone != g_onLanes.end()) {
+            const benchsupport::JobCost one = alone->second.Median();
+            std::printf("dissolve %d frames, one lane on a connection of its own with %d rasteriser threads: "
+                        "%.2f s, %.1f CPU-s, peak %.0f MB\n",
+                        g_frames, g_laneThreads, one.wall, one.cpu, one.peakMB);
+        }
         const double planesPsnr = benchsupport::VideoPsnr(kFfmpeg, (folder / kPlanesFile).string(),
                                                           (folder / kFfmpegFile).string());
         const benchsupport::JobCost planes = g_planes.Median(), packed = g_ours.Median();

@@ -13,6 +13,23 @@
 
 namespace glaro::testing {
 
+// The bytes of the whole pages within [address, address + bytes) that are resident now.
+inline std::size_t ResidentBytesOf(const void* address, std::size_t bytes) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end <= first)
+        return 0;
+    std::vector<unsigned char> pages((end - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0)
+        return 0;
+    std::size_t resident = 0;
+    for (const unsigned char state : pages)
+        resident += (state & 1) != 0 ? page : 0;
+    return resident;
+}
+
 // Blocks below the allocator's mapping threshold, touched and each freed between two still held:
 // the heap keeps their pages resident, as it keeps what an engine's work freed, until trimmed.
 // Their pages are looked at where they lie, so that what else the process frees meanwhile does not
@@ -55,17 +72,9 @@ public:
 
     // The bytes of the freed blocks' whole pages that are resident now.
     std::size_t ResidentBytes() const {
-        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
         std::size_t resident = 0;
-        std::vector<unsigned char> pages(kBlock / page + 1);
-        for (const std::uintptr_t address : addresses_) {
-            const std::uintptr_t first = (address + page - 1) / page * page;
-            const std::uintptr_t end = (address + kBlock) / page * page;
-            if (end <= first || mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0)
-                continue;
-            for (std::size_t i = 0; i < (end - first) / page; ++i)
-                resident += (pages[i] & 1) != 0 ? page : 0;
-        }
+        for (const std::uintptr_t address : addresses_)
+            resident += ResidentBytesOf(reinterpret_cast<const void*>(address), kBlock);
         return resident;
     }
 

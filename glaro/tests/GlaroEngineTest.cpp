@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,20 @@ TEST_F(Engine, AnExportBeginsWithTheMemoryFreedBeforeItGivenBack) {
     EXPECT_GT(freed, glaro::testing::FreedHeapBlocks::kBytes / 2);
     EXPECT_LT(begun, freed / 4) << "resident before " << freed / 1024 << " KiB, after " << begun / 1024
                                 << " KiB";
+}
+
+TEST_F(Engine, AnEnginesFrameStagingBufferIsNotMadeResidentBeforeAPictureIsReadIntoIt) {
+    if (!glaro::testing::FreedHeapBlocks::kTrimmedByTheCLibrary)
+        GTEST_SKIP() << "the sanitizer's heap is not the one the C library trims";
+    // An export lane's engine takes its pictures from the reads its lanes share: a frame's worth of
+    // zeros written into a buffer it never reads would be resident once for every lane.
+    engine.reset();
+    malloc_trim(0);
+    engine = enginetest::NewEngine(project);
+    const lib::ByteBuffer& staging = RendererOf(engine).stagingBuffer;
+    ASSERT_GE(staging.size, 1920u * 1080u * 4u);
+    const std::size_t resident = glaro::testing::ResidentBytesOf(staging.bytes.get(), staging.size);
+    EXPECT_LT(resident, staging.size / 8) << resident / 1024 << " KiB of " << staging.size / 1024 << " KiB";
 }
 
 TEST_F(Engine, TheExportBracketDropsWhatTheExportMadeAndClearsTheMarks) {

@@ -4,6 +4,7 @@
 // the requests skip, the queue stays within its bound and forgets
 // what lies behind a jump; and the lanes of the renderer end when a render stops using them.
 
+#include "FreedHeapBlocks.h"
 #include <prefetch/PlaybackReadAhead.h>
 
 #include <project/MediaAsset.h>
@@ -447,15 +448,50 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
         EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()) &&
                     std::adjacent_find(frames.begin(), frames.end()) == frames.end())
             << "each picture is decoded once, going forward";
-        EXPECT_LE(frames.size(), std::size_t(kApart + kRendered + ReadAheadLane::AheadFrames))
+        EXPECT_LE(frames.size(), std::size_t(kApart + kRendered + ReadAheadLane::SharedAheadFrames))
             << "and no further back or ahead than the engines may ask";
     }
-    EXPECT_LE(readAhead.HeldPictures(), std::size_t(2 * (kApart + 1 + ReadAheadLane::AheadFrames)));
+    EXPECT_LE(readAhead.HeldPictures(), std::size_t(2 * (kApart + 1 + ReadAheadLane::SharedAheadFrames)));
     for (int i = 0; i < 3 * kEngines && readAhead.LaneCount() > 0; ++i) {
         readAhead.BeginRender();
         readAhead.EndRender();
     }
     EXPECT_EQ(readAhead.LaneCount(), 0u) << "a placement no render uses any more ends";
+}
+
+TEST_F(ReadAheadTest, WhenTheReadsOfSeveralEnginesEndAPlacementTheHeapGivesItsMemoryBack) {
+    if (!glaro::testing::FreedHeapBlocks::kTrimmedByTheCLibrary)
+        GTEST_SKIP() << "the sanitizer's heap is not the one the C library trims";
+    // Engines    blocks freed beside the placement's pictures
+    //   1        stay resident (playback's reads, which end a clip at every cut, leave the heap be;
+    //            and the blocks are not given back by anything else in the test)
+    //   4        are given back with the placement that ends
+    for (const int engines : {1, 4}) {
+        SCOPED_TRACE(engines);
+        PlaybackReadAhead readAhead(engines);
+        const PlaybackReadAhead::LaneKey key{kcore::KtID::Generate(), 0};
+        readAhead.BeginRender();
+        const auto mode = engines > 1 ? ReadAheadLane::Mode::Shared : ReadAheadLane::Mode::InStep;
+        ASSERT_EQ(readAhead.Lane(key, StreamFrameSource(played->VideoStream()), 25.0, 1920, 1088, mode, 2)
+                      ->Take(3)
+                      .result,
+                  0);
+        readAhead.EndRender();
+        const glaro::testing::FreedHeapBlocks blocks;
+        const std::size_t freed = blocks.ResidentBytes();
+        for (int i = 0; i < 3 * engines + 1 && readAhead.LaneCount() > 0; ++i) {
+            readAhead.BeginRender();
+            readAhead.EndRender();
+        }
+        ASSERT_EQ(readAhead.LaneCount(), 0u);
+        const std::size_t after = blocks.ResidentBytes();
+        EXPECT_GT(freed, glaro::testing::FreedHeapBlocks::kBytes / 2);
+        if (engines > 1)
+            EXPECT_LT(after, freed / 4)
+                << "resident before " << freed / 1024 << " KiB, after " << after / 1024 << " KiB";
+        else
+            EXPECT_GT(after, freed / 2);
+    }
 }
 
 TEST_F(ReadAheadTest, ASharedLanesPictureStaysWithItsTakerAndAFrameLeftBehindIsReadElsewhere) {
@@ -465,7 +501,7 @@ TEST_F(ReadAheadTest, ASharedLanesPictureStaysWithItsTakerAndAFrameLeftBehindIsR
     ASSERT_EQ(taken.result, 0);
     ASSERT_TRUE(taken.keep);
     ASSERT_EQ(lane.Take(20).result, 0);
-    EXPECT_TRUE(Holds(lane, {18, 19, 20, 21, 22, 23, 24, 25})) << "two behind the latest asked, five ahead";
+    EXPECT_TRUE(Holds(lane, {18, 19, 20, 21, 22})) << "two behind the latest asked, two ahead";
     const std::vector<std::uint8_t> expected = Expected(10);
     EXPECT_EQ(std::memcmp(taken.pixels, expected.data(), expected.size()), 0)
         << "the lane moved on without reusing the picture its taker still holds";

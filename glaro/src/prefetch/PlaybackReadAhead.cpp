@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
+
 namespace oxel::glaro::lib {
 
 namespace {
@@ -105,7 +107,7 @@ struct ReadAheadLane::State {
     }
     bool WaitsForTakers() const {
         if (mode == Mode::Shared)
-            return next > latest + AheadFrames;
+            return next > latest + SharedAheadFrames;
         return ready.size() >= static_cast<std::size_t>(AheadFrames);
     }
     void MoveWorker(int frame) {
@@ -415,6 +417,14 @@ void PlaybackReadAhead::EndRender() {
                 ++it;
             }
         }
+    }
+    // The reads an export's engines share: a placement's ring and decoder went with its lane, freed
+    // on the threads that held them, whose heaps keep the pages resident until they are given back;
+    // the next placements' pictures are decoded by other threads, so the export would hold the
+    // pictures of the placements it is done with beside those of the ones it reads.
+    if (!ended.empty() && unusedRenders_ > 0) {
+        ended.clear();
+        malloc_trim(0);
     }
 }
 

@@ -38,6 +38,10 @@ namespace oxel::glaro::lib {
 class ReadAheadLane {
 public:
     static constexpr int AheadFrames = 5;
+    // Shared: beyond the latest frame asked for. The export's engines ask for frames at the job's
+    // pace, far below the decoder's, and the pictures behind that frame are kept for them already: a
+    // picture decoded further ahead only waits, a full frame's memory in each placement being read.
+    static constexpr int SharedAheadFrames = 2;
 
     enum class Mode : std::uint8_t {
         // A worker decodes ahead of the takes (playback).
@@ -124,7 +128,7 @@ public:
                int maxHeight, int frame, bool planes = PlaneVideoFramesWanted());
     void BeginRender();
     // Ends the lanes used before but not by the render just done (with several renderers: by none
-    // of the last few renders).
+    // of the last few renders, and then gives what they held back to the system).
     void EndRender();
     // Ends every lane.
     void Clear();

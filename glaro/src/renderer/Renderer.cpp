@@ -87,7 +87,10 @@ Renderer::Renderer(std::int32_t batchLimit, std::shared_ptr<project::Project> pr
                    bool logShaders, std::int32_t textureBudget, std::int32_t renderBufferBudget,
                    std::int32_t textureCacheCapacity, std::int32_t pixelDataCacheCapacity)
     : project(std::move(project_)) {
-    stagingBuffer.bytes = boost::shared_array<std::uint8_t>(new std::uint8_t[StagingBufferSize]());
+    // Not cleared: a picture is read into it before anything reads it, and an engine that never
+    // reads one there (an export lane's, which takes its pictures from the shared reads) then
+    // never has its pages resident.
+    stagingBuffer.bytes = boost::shared_array<std::uint8_t>(new std::uint8_t[StagingBufferSize]);
     stagingBuffer.size = StagingBufferSize;
     playbackMode = false;
     LogShaders = logShaders;
