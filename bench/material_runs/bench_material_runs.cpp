@@ -23,7 +23,7 @@
 #include <glaro/gl/GlApi.h>
 #include <materials/SolidLayerMaterial.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
-#include <scene/LightData.h>
+#include <records/LightData.h>
 
 #include <project/Project.h>
 

@@ -8,7 +8,7 @@
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
-#include <scene/LightData.h>
+#include <records/LightData.h>
 #include <scene/SceneLists.h>
 #include <scene/WorldGridScene.h>
 

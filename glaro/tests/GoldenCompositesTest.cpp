@@ -6,7 +6,7 @@
 
 #include <compositing/Compositor.h>
 #include <core/Renderer.h>
-#include <scene/LightData.h>
+#include <records/LightData.h>
 
 #include <project/LightLayer.h>
 

@@ -10,7 +10,7 @@
 #include <glaro/GlaroCamera.h>
 #include <passes/shadows/AlphaShadowMap.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
-#include <scene/LightData.h>
+#include <records/LightData.h>
 
 #include <algorithm>
 #include <optional>

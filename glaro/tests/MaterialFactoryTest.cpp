@@ -12,9 +12,9 @@
 #include <materials/TextLayerMaterial.h>
 #include <materials/VideoLayerMaterial.h>
 #include <passes/masks/MaterialHelper.h>
+#include <records/LightData.h>
 #include <records/MaterialProperties.h>
 #include <records/PropertyReaders.h>
-#include <scene/LightData.h>
 
 #include <project/AbstractExpressionEngine.h>
 #include <project/AssetLayer.h>

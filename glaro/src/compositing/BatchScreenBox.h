@@ -6,7 +6,7 @@
 
 #include <core/PingPong.h>
 #include <geometry/TriangleList.h>
-#include <materials/AbstractMaterial.h>
+#include <records/ListRange.h>
 
 #include <kcore/matl/KtMatrix.h>
 

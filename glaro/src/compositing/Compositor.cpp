@@ -4,7 +4,7 @@
 #include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
-#include <scene/LightData.h>
+#include <records/LightData.h>
 
 #include <algorithm>
 #include <array>

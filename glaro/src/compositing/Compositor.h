@@ -16,7 +16,7 @@
 #include <compositing/LightUniforms.h>
 #include <core/Canvas.h>
 #include <core/RenderSettings.h>
-#include <materials/AbstractMaterial.h>
+#include <records/Lights.h>
 
 #include <kcore/matl/KtMatrix.h>
 

@@ -14,7 +14,7 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/MaterialKind.h>
+#include <records/MaterialKind.h>
 
 #include <kcore/gl/ShaderSources.h>
 

@@ -9,9 +9,8 @@
 #include <core/Canvas.h>
 #include <geometry/ViewFrustum.h>
 #include <glaro/gl/KtTexture.h>
-#include <materials/AbstractMaterial.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
-#include <scene/LightData.h>
+#include <records/LightData.h>
 
 #include <kcore/matl/KtMatrix.h>
 

@@ -13,7 +13,9 @@
 #include <core/Canvas.h>
 #include <geometry/TriangleList.h>
 #include <gl/KtRenderBuffer.h>
-#include <materials/AbstractMaterial.h>
+#include <records/CameraPtr.h>
+#include <records/Lights.h>
+#include <records/ListRange.h>
 
 #include <kcore/matl/KtMatrix.h>
 

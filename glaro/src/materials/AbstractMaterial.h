@@ -21,8 +21,11 @@
 #include <geometry/ScreenBox.h>
 #include <geometry/TriangleList.h>
 #include <gl/KtRenderBuffer.h>
-#include <materials/MaterialKind.h>
 #include <passes/masks/MaskData.h>
+#include <records/CameraPtr.h>
+#include <records/Lights.h>
+#include <records/ListRange.h>
+#include <records/MaterialKind.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
@@ -37,21 +40,13 @@
 #include <optional>
 #include <vector>
 
-namespace oxel::glaro {
-class GlaroCamera;
-}
-
 namespace oxel::glaro::lib {
 
 struct RenderContext;
 class DepthMap;
 class CompositionLayerMaterial;
-struct LightData;
 class AlphaShadowMapCache;
 struct CompositeRecord;
-
-using GlaroCameraPtr = std::shared_ptr<oxel::glaro::GlaroCamera>;
-using LightList = kcore::KtList<std::shared_ptr<LightData>, std::vector>;
 
 // 1: Render keeps a copy of its first finished picture and shows that copy on every later call.
 enum MaterialCache : std::int32_t {
@@ -72,12 +67,6 @@ struct PostFilteredDimension {
 };
 
 using PostFilteredDimensionPtr = std::shared_ptr<PostFilteredDimension>;
-
-// An inclusive range of indices into a vector of triangle lists.
-struct ListRange {
-    std::int32_t first = 0;
-    std::int32_t last = -1;
-};
 
 class AbstractMaterial {
 public:

@@ -7,15 +7,20 @@
 
 #include <core/Canvas.h>
 #include <core/PingPong.h>
+#include <geometry/ScreenBox.h>
 #include <geometry/TriangleList.h>
 #include <gl/KtRenderBuffer.h>
-#include <materials/AbstractMaterial.h>
+#include <records/CameraPtr.h>
+#include <records/Lights.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace oxel::glaro::lib {
+
+struct RenderContext;
+class AlphaShadowMapCache;
 
 struct CompositeRecord {
     const TriangleListVector* lists = nullptr;

@@ -18,9 +18,9 @@
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
+#include <records/LightData.h>
 #include <records/MaterialProperties.h>
 #include <records/PropertyReaders.h>
-#include <scene/LightData.h>
 #include <scene/Mask3D.h>
 #include <scene/ParticleEntries.h>
 #include <scene/SceneLists.h>

@@ -1,5 +1,5 @@
+#include <records/LightData.h>
 #include <records/PropertyReaders.h>
-#include <scene/LightData.h>
 
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>

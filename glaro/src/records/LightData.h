@@ -2,6 +2,8 @@
 // One light of a composition at one frame, with its values already in the units the lighting
 // programs use. Made by the scene building, shared read-only with the draws.
 
+#include <records/Lights.h>
+
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>
 #include <kcore/matl/KtMatrix.h>

@@ -14,9 +14,9 @@
 #include <geometry/TriangleList.h>
 #include <geometry/TriangleListRoles.h>
 #include <geometry/ViewFrustum.h>
-#include <materials/MaterialKind.h>
+#include <records/LightData.h>
+#include <records/MaterialKind.h>
 #include <scene/ItemSet.h>
-#include <scene/LightData.h>
 
 #include <kcore/KtList.h>
 #include <kcore/matl/KtMatrix.h>

@@ -14,9 +14,8 @@
 #include <geometry/ScreenBox.h>
 #include <gl/KtVertexBufferObject.h>
 #include <glaro/gl/KtShaderProgram.h>
-#include <materials/AbstractMaterial.h>
+#include <records/LightData.h>
 #include <records/MaterialProperties.h>
-#include <scene/LightData.h>
 #include <text/CharacterOutline.h>
 #include <text/FreeTypeFont.h>
 #include <text/TextLayout.h>

@@ -8,7 +8,7 @@
 #include <core/Canvas.h>
 #include <core/PingPong.h>
 #include <geometry/TriangleList.h>
-#include <materials/AbstractMaterial.h>
+#include <records/CameraPtr.h>
 
 #include <cstdint>
 #include <memory>

@@ -8,6 +8,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
+#include <materials/AbstractMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 
 #include <algorithm>

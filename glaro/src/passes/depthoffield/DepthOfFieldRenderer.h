@@ -16,7 +16,8 @@
 #include <core/PingPong.h>
 #include <geometry/TriangleList.h>
 #include <glaro/gl/KtShaderProgram.h>
-#include <materials/AbstractMaterial.h>
+#include <records/CameraPtr.h>
+#include <records/ListRange.h>
 
 #include <kcore/gl/ShaderSources.h>
 

@@ -9,7 +9,7 @@
 #include <geometry/ViewFrustum.h>
 #include <glaro/gl/KtTexture.h>
 #include <passes/shadows/AlphaShadowMap.h>
-#include <scene/LightData.h>
+#include <records/LightData.h>
 #include <scene/PrimitiveTree.h>
 
 #include <kcore/KtID.h>
