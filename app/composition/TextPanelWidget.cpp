@@ -149,11 +149,65 @@ struct TextPanelWidget::Private {
     }
 };
 
+// The format row icons, each the buddy of the control it labels.
+struct TextPanelWidget::FormatIcons {
+    QLabel* family = nullptr;
+    QLabel* size = nullptr;
+    QLabel* leading = nullptr;
+    QLabel* tracking = nullptr;
+    QLabel* strokeWidth = nullptr;
+    QLabel* stroke = nullptr;
+    QLabel* fill = nullptr;
+};
+
+namespace {
+
+// Widgets side by side without margins; a null widget stands for a spacing of its number, or a
+// stretch when the number is 0.
+QHBoxLayout* Row(std::initializer_list<std::pair<QWidget*, int>> items) {
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const auto& [widget, spacing] : items) {
+        if (widget)
+            layout->addWidget(widget);
+        else if (spacing > 0)
+            layout->addSpacing(spacing);
+        else
+            layout->addStretch();
+    }
+    return layout;
+}
+
+QGridLayout* ContentGrid(common::PropertyContainerWidget* box) {
+    auto* grid = new QGridLayout(box->ContentWidget());
+    grid->setContentsMargins(15, 10, 15, 10);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(0, 16);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 1);
+    return grid;
+}
+
+} // namespace
+
 TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
     : QWidget(parent), m_panelId(panelId), m_d(std::make_unique<Private>()) {
-    Private& d = *m_d;
-    const QFont heading = HeadingFont(12);
+    BuildJustificationActions();
+    BuildFormatControls();
+    const FormatIcons icons = BuildFormatIcons();
+    m_d->information = new common::InformationWidget({});
+    LayOutPanel(icons);
+    ConnectControls();
+    LinkIconsAndTabOrder(icons);
+    WatchControls();
+    m_d->autoLabel->show();
+    DisableControls();
+}
 
+void TextPanelWidget::BuildJustificationActions() {
+    Private& d = *m_d;
     d.justification = new QActionGroup(this);
     const struct {
         QAction** action;
@@ -181,7 +235,11 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
     }
     addActions(d.justification->actions());
     connect(d.justification, &QActionGroup::triggered, this, &TextPanelWidget::SlotSetJustification);
+}
 
+void TextPanelWidget::BuildFormatControls() {
+    Private& d = *m_d;
+    const QFont heading = HeadingFont(12);
     d.family = new ComboBox(ComboBox::IdData, ComboBox::NotEditable);
     d.family->setMinimumWidth(68);
     d.style = new ComboBox(ComboBox::IdData, ComboBox::NotEditable);
@@ -221,6 +279,7 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
     d.trackingMenu = PresetMenu(
         Numbers({"-100", "-75", "-50", "-25", "-10", "-5", "0", "5", "10", "25", "50", "75", "100", "200"}),
         this);
+    // The leading presets start with the automatic leading, named as its label is.
     d.leadingMenu = PresetMenu(QStringList{d.autoLabel->text()} +
                                    Numbers({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24",
                                             "26", "28", "36", "48", "72"}),
@@ -249,50 +308,49 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
 
     d.justificationButtons = new common::ToolButtonGroup(Qt::Horizontal, 15, true, 10);
     d.justificationButtons->AddActions(d.justification);
+}
 
-    QLabel* familyIcon = IconLabel(":/Icons/16/font_family_white.png");
-    QLabel* sizeIcon = IconLabel(":/Icons/16/font_size_white.png");
-    QLabel* leadingIcon = IconLabel(":/Icons/16/leading_white.png");
-    QLabel* trackingIcon = IconLabel(":/Icons/16/tracking_white.png");
-    QLabel* strokeWidthIcon = IconLabel(":/Icons/16/stroke_width_white.png");
-    QLabel* strokeIcon = IconLabel(":/Icons/16/font_stroke_color_white.png");
-    QLabel* fillIcon = IconLabel(":/Icons/16/font_fill_color_white.png");
+TextPanelWidget::FormatIcons TextPanelWidget::BuildFormatIcons() {
+    FormatIcons icons;
+    icons.family = IconLabel(":/Icons/16/font_family_white.png");
+    icons.size = IconLabel(":/Icons/16/font_size_white.png");
+    icons.leading = IconLabel(":/Icons/16/leading_white.png");
+    icons.tracking = IconLabel(":/Icons/16/tracking_white.png");
+    icons.strokeWidth = IconLabel(":/Icons/16/stroke_width_white.png");
+    icons.stroke = IconLabel(":/Icons/16/font_stroke_color_white.png");
+    icons.fill = IconLabel(":/Icons/16/font_fill_color_white.png");
+    return icons;
+}
 
-    d.information = new common::InformationWidget({});
+void TextPanelWidget::LayOutPanel(const FormatIcons& icons) {
+    common::PropertyContainerWidget* character = BuildCharacterBox(icons);
+    common::PropertyContainerWidget* paragraph = BuildParagraphBox();
 
-    const auto row = [](std::initializer_list<std::pair<QWidget*, int>> items) {
-        auto* layout = new QHBoxLayout;
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        for (const auto& [widget, spacing] : items) {
-            if (widget)
-                layout->addWidget(widget);
-            else if (spacing > 0)
-                layout->addSpacing(spacing);
-            else
-                layout->addStretch();
-        }
-        return layout;
-    };
-    const auto contentGrid = [](common::PropertyContainerWidget* box) {
-        auto* grid = new QGridLayout(box->ContentWidget());
-        grid->setContentsMargins(15, 10, 15, 10);
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(4);
-        grid->setColumnMinimumWidth(0, 16);
-        grid->setColumnStretch(1, 2);
-        grid->setColumnStretch(2, 1);
-        return grid;
-    };
+    auto* informationBox = new QVBoxLayout;
+    informationBox->setSpacing(0);
+    informationBox->setContentsMargins(15, 10, 15, 10);
+    informationBox->addWidget(m_d->information);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 5, 0, 0);
+    layout->addWidget(character);
+    layout->addWidget(paragraph);
+    layout->addLayout(informationBox);
+    layout->addStretch();
+}
+
+common::PropertyContainerWidget* TextPanelWidget::BuildCharacterBox(const FormatIcons& icons) {
+    Private& d = *m_d;
     auto* character = new common::PropertyContainerWidget(tr("CHARACTER"), 4, 4);
-    QGridLayout* grid = contentGrid(character);
+    QGridLayout* grid = ContentGrid(character);
     const Qt::Alignment right = Qt::AlignRight, leftAlign = Qt::AlignLeft;
-    grid->addWidget(familyIcon, 0, 0, right);
+    grid->addWidget(icons.family, 0, 0, right);
     grid->addWidget(d.family, 0, 1);
     grid->addWidget(d.style, 0, 2);
-    grid->addWidget(sizeIcon, 1, 0, right);
+    grid->addWidget(icons.size, 1, 0, right);
     grid->addLayout(
-        row({{d.size, 0}, {nullptr, 10}, {d.sizeButton, 0}, {nullptr, 0}, {nullptr, 10}, {leadingIcon, 0}}),
+        Row({{d.size, 0}, {nullptr, 10}, {d.sizeButton, 0}, {nullptr, 0}, {nullptr, 10}, {icons.leading, 0}}),
         1, 1, leftAlign);
     {
         auto* leadingRow = new QHBoxLayout;
@@ -305,54 +363,47 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
         leadingRow->addStretch();
         grid->addLayout(leadingRow, 1, 2, leftAlign);
     }
-    grid->addWidget(trackingIcon, 2, 0, right);
-    grid->addLayout(row({{d.tracking, 0},
+    grid->addWidget(icons.tracking, 2, 0, right);
+    grid->addLayout(Row({{d.tracking, 0},
                          {nullptr, 10},
                          {d.trackingButton, 0},
                          {nullptr, 0},
                          {nullptr, 10},
-                         {strokeWidthIcon, 0}}),
+                         {icons.strokeWidth, 0}}),
                     2, 1, leftAlign);
-    grid->addLayout(row({{d.strokeWidth, 0}, {nullptr, 10}, {d.strokeButton, 0}, {nullptr, 0}}), 2, 2,
+    grid->addLayout(Row({{d.strokeWidth, 0}, {nullptr, 10}, {d.strokeButton, 0}, {nullptr, 0}}), 2, 2,
                     leftAlign);
-    grid->addWidget(fillIcon, 3, 0, right);
-    grid->addLayout(row({{d.fill, 0},
+    grid->addWidget(icons.fill, 3, 0, right);
+    grid->addLayout(Row({{d.fill, 0},
                          {nullptr, 5},
                          {d.fillPipette, 0},
                          {d.fillNone, 0},
                          {nullptr, 0},
                          {nullptr, 10},
-                         {strokeIcon, 0}}),
+                         {icons.stroke, 0}}),
                     3, 1, leftAlign);
-    grid->addLayout(row({{d.stroke, 0}, {nullptr, 5}, {d.strokePipette, 0}, {d.strokeNone, 0}, {nullptr, 0}}),
+    grid->addLayout(Row({{d.stroke, 0}, {nullptr, 5}, {d.strokePipette, 0}, {d.strokeNone, 0}, {nullptr, 0}}),
                     3, 2, leftAlign);
+    return character;
+}
 
+common::PropertyContainerWidget* TextPanelWidget::BuildParagraphBox() {
+    Private& d = *m_d;
     auto* paragraph = new common::PropertyContainerWidget(tr("PARAGRAPH"), 4, 4);
-    QGridLayout* paragraphGrid = contentGrid(paragraph);
-    {
-        auto* buttons = new QHBoxLayout;
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->setSpacing(10);
-        buttons->addWidget(d.justificationButtons);
-        buttons->addStretch();
-        paragraphGrid->addLayout(buttons, 0, 0, leftAlign);
-    }
+    QGridLayout* paragraphGrid = ContentGrid(paragraph);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(10);
+    buttons->addWidget(d.justificationButtons);
+    buttons->addStretch();
+    paragraphGrid->addLayout(buttons, 0, 0, Qt::AlignLeft);
     d.left->setChecked(true);
+    return paragraph;
+}
 
-    auto* informationBox = new QVBoxLayout;
-    informationBox->setSpacing(0);
-    informationBox->setContentsMargins(15, 10, 15, 10);
-    informationBox->addWidget(d.information);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 5, 0, 0);
-    layout->addWidget(character);
-    layout->addWidget(paragraph);
-    layout->addLayout(informationBox);
-    layout->addStretch();
-
-    // A control's own slot runs before the commit that the same signal reaches.
+void TextPanelWidget::ConnectControls() {
+    Private& d = *m_d;
+    // A control's own slot runs before the commit that the same signal reaches: these come first.
     connect(d.family, &ComboBox::SignalEditingFinished, this, &TextPanelWidget::SlotFontFamilyChanged);
     connect(d.sizeMenu, &QMenu::triggered, this, &TextPanelWidget::SlotSizeActionChanged);
     connect(d.trackingMenu, &QMenu::triggered, this, &TextPanelWidget::SlotTrackingActionChanged);
@@ -381,26 +432,32 @@ TextPanelWidget::TextPanelWidget(const kcore::KtID& panelId, QWidget* parent)
     connect(d.strokePipette, &PipetteButton::SignalCommitColor, this, commit);
     connect(d.fill, &ColorBlockWidget::SignalColorChosen, this, commit);
     connect(d.stroke, &ColorBlockWidget::SignalColorChosen, this, commit);
+}
 
-    familyIcon->setBuddy(d.family);
-    sizeIcon->setBuddy(d.size);
-    trackingIcon->setBuddy(d.tracking);
-    fillIcon->setBuddy(d.fill);
-    leadingIcon->setBuddy(d.leading);
-    strokeWidthIcon->setBuddy(d.strokeWidth);
-    strokeIcon->setBuddy(d.stroke);
+void TextPanelWidget::LinkIconsAndTabOrder(const FormatIcons& icons) {
+    Private& d = *m_d;
+    icons.family->setBuddy(d.family);
+    icons.size->setBuddy(d.size);
+    icons.tracking->setBuddy(d.tracking);
+    icons.fill->setBuddy(d.fill);
+    icons.leading->setBuddy(d.leading);
+    icons.strokeWidth->setBuddy(d.strokeWidth);
+    icons.stroke->setBuddy(d.stroke);
     const QList<QWidget*> tabOrder = {d.family,   d.style,       d.size, d.leading,
                                       d.tracking, d.strokeWidth, d.fill, d.stroke};
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
+// The no-colour blocks and pipettes take clicks, and the scrubbers' inline editors keys, through
+// the panel's event filter.
+void TextPanelWidget::WatchControls() {
+    Private& d = *m_d;
     for (QObject* watched : {static_cast<QObject*>(d.fillNone), static_cast<QObject*>(d.strokeNone),
                              static_cast<QObject*>(d.fillPipette), static_cast<QObject*>(d.strokePipette)})
         watched->installEventFilter(this);
     for (LabelScrubber* s : {d.size, d.leading, d.tracking, d.strokeWidth})
         s->InlineEditor()->installEventFilter(this);
-    d.autoLabel->show();
-    DisableControls();
 }
 
 TextPanelWidget::~TextPanelWidget() {

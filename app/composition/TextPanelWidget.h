@@ -26,6 +26,10 @@ namespace oxel::project {
 class FontCache;
 }
 
+namespace oxel::ui::common {
+class PropertyContainerWidget;
+}
+
 namespace oxel::ui::composition {
 
 class LORVEX_APP_API TextPanelWidget : public QWidget, public common::ModelObserverAdaptor<CompositionModel> {
@@ -83,6 +87,18 @@ private slots:
 
 private:
     struct Private;
+    struct FormatIcons;
+
+    // The constructor's steps, in the order it takes them.
+    void BuildJustificationActions();
+    void BuildFormatControls();
+    static FormatIcons BuildFormatIcons();
+    void LayOutPanel(const FormatIcons& icons);
+    common::PropertyContainerWidget* BuildCharacterBox(const FormatIcons& icons);
+    common::PropertyContainerWidget* BuildParagraphBox();
+    void ConnectControls();
+    void LinkIconsAndTabOrder(const FormatIcons& icons);
+    void WatchControls();
 
     void DisableControls();
     void EnableControls();

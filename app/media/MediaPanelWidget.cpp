@@ -44,6 +44,17 @@ QIcon WithDisabled(const QString& normal, const QString& disabled) {
     return icon;
 }
 
+// Writes the panel's defaults into the project's metadata where it holds no value yet.
+void StoreDefaultState(project::Project& project) {
+    project::ProjectMetadata& metadata = project.Metadata();
+    const kcore::KtID& owner = project.ID();
+    metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelGroupMode, GroupByFolder);
+    metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelViewMode, ViewAsIcons);
+    metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelArrangeMode, ArrangeByName);
+    metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelSortOrder, 0);
+    metadata.GetOrSetBooleanValue(owner, DataFieldMediaPanelSearching, false);
+}
+
 } // namespace
 
 struct MediaPanelWidget::Private {
@@ -74,10 +85,35 @@ struct MediaPanelWidget::Private {
 MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID& panelId, QWidget* parent)
     : QWidget(parent), m_model(model), m_panelId(panelId), m_d(std::make_unique<Private>()) {
     RegisterPanelMetaTypes();
-    Private& d = *m_d;
     const std::shared_ptr<OxelDocument> document = model ? model->Document() : nullptr;
 
-    // 1. The children.
+    BuildChildren(model, panelId);
+    SetUpButtons();
+    LayOut(document);
+    AttachModel(model);
+    BuildPreviewActions(document, panelId);
+    ConnectChildren();
+
+    // The stored state, the defaults only where a value is missing.
+    const project::ProjectPtr project = model ? model->Project() : nullptr;
+    if (project)
+        StoreDefaultState(*project);
+
+    // The bin, then the tree's type groups.
+    if (model) {
+        model->Populate();
+        m_d->tree->CreateTypeGroups();
+    }
+
+    // Announce the stored state so that the panel and the tree apply it.
+    if (project)
+        for (DataField field : {DataFieldMediaPanelGroupMode, DataFieldMediaPanelViewMode,
+                                DataFieldMediaPanelArrangeMode, DataFieldMediaPanelSortOrder})
+            model->NotifyDataChanged(DataTypeMediaPanelState, project->ID(), field, 1, QVariant());
+}
+
+void MediaPanelWidget::BuildChildren(const MediaModelPtr& model, const kcore::KtID& panelId) {
+    Private& d = *m_d;
     d.preview = new AssetPreviewWidget(model, this);
     d.newButton = new Button(tr("New"), QPixmap(), Button::Large | Button::KeepText, this);
     d.importButton = new SplitButton(
@@ -104,8 +140,11 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     d.arrangeTexts.insert(ArrangeByName, tr("Arrange By: Name"));
     d.arrangeTexts.insert(ArrangeByType, tr("Arrange By: Type"));
     d.actions = new MediaActions(model, d.tree, panelId, this);
+}
 
-    // 2. Menus, groups and the buttons' set-up.
+// Menus, groups and the buttons' set-up.
+void MediaPanelWidget::SetUpButtons() {
+    Private& d = *m_d;
     d.newButton->AddMenuAction(d.actions->CompositeShotAction(), 0);
     d.newButton->AddMenuAction(d.actions->PlaneAction(), 1);
     d.importButton->SetMenuButtonWidth(26);
@@ -144,8 +183,10 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     d.newFolderButton->setAcceptDrops(true);
     d.deleteButton->setObjectName(QStringLiteral("MediaPanelTrashButton"));
     d.deleteButton->setAcceptDrops(true);
+}
 
-    // 3. Layout.
+void MediaPanelWidget::LayOut(const std::shared_ptr<OxelDocument>& document) {
+    Private& d = *m_d;
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
     column->setContentsMargins(0, 10, 0, 0);
@@ -208,14 +249,19 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     d.splitter->setStretchFactor(0, 1);
     d.splitter->setStretchFactor(1, 3);
     d.splitter->setSizes({180, 600});
+}
 
-    // 4. Observers: the tree and the panel hear at once, the preview in the second list.
-    d.tree->SetModel(model, {DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
-                             DataTypeCompositionAsset, DataTypeMediaPanelState});
-    d.preview->SetModel(model, {DataTypeMediaAsset, DataTypeImageAsset}, CommonModel::kDeferredObserver);
+// The tree and the panel hear at once, the preview in the second list.
+void MediaPanelWidget::AttachModel(const MediaModelPtr& model) {
+    m_d->tree->SetModel(model, {DataTypeBinFolder, DataTypeMediaAsset, DataTypeImageAsset, DataTypeSolidAsset,
+                                DataTypeCompositionAsset, DataTypeMediaPanelState});
+    m_d->preview->SetModel(model, {DataTypeMediaAsset, DataTypeImageAsset}, CommonModel::kDeferredObserver);
     SetModel(model, {DataTypeMediaPanelState});
+}
 
-    // 5. The preview's actions.
+void MediaPanelWidget::BuildPreviewActions(const std::shared_ptr<OxelDocument>& document,
+                                           const kcore::KtID& panelId) {
+    Private& d = *m_d;
     const QString previewTexts[kPreviewActionCount] = {tr("Set In point"),
                                                        tr("Set Out point"),
                                                        tr("Move scrubber to left"),
@@ -239,13 +285,16 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
         connect(action, &QAction::triggered, d.preview, previewSlots[i]);
         d.previewActions[i] = action;
     }
+}
 
-    // 6. Drops on the two buttons go to the tree; the tree's context menu to the actions.
+void MediaPanelWidget::ConnectChildren() {
+    Private& d = *m_d;
+    // Drops on the two buttons go to the tree; the tree's context menu to the actions.
     d.newFolderButton->installEventFilter(d.tree);
     d.deleteButton->installEventFilter(d.tree);
     d.tree->viewport()->installEventFilter(d.actions);
 
-    // 7. Connections.
+    // Connections.
     connect(d.tree, &MediaTreeWidget::SignalRenameCompositionPanel, this,
             &MediaPanelWidget::SignalRenameCompositionPanel);
     connect(d.tree, &MediaTreeWidget::SignalAssetCountChanged, this,
@@ -260,30 +309,6 @@ MediaPanelWidget::MediaPanelWidget(const MediaModelPtr& model, const kcore::KtID
     connect(d.newFolderButton, &QPushButton::clicked, d.actions, &MediaActions::SlotNewFolderAction);
     connect(d.deleteButton, &QPushButton::clicked, d.actions,
             [actions = d.actions] { actions->SlotRemoveAction(); });
-
-    // 8. The stored state, the defaults only where a value is missing.
-    const project::ProjectPtr project = model ? model->Project() : nullptr;
-    if (project) {
-        project::ProjectMetadata& metadata = project->Metadata();
-        const kcore::KtID& owner = project->ID();
-        metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelGroupMode, GroupByFolder);
-        metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelViewMode, ViewAsIcons);
-        metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelArrangeMode, ArrangeByName);
-        metadata.GetOrSetIntegerValue(owner, DataFieldMediaPanelSortOrder, 0);
-        metadata.GetOrSetBooleanValue(owner, DataFieldMediaPanelSearching, false);
-    }
-
-    // 9. The bin, then the tree's type groups.
-    if (model) {
-        model->Populate();
-        d.tree->CreateTypeGroups();
-    }
-
-    // 10. Announce the stored state so that the panel and the tree apply it.
-    if (project)
-        for (DataField field : {DataFieldMediaPanelGroupMode, DataFieldMediaPanelViewMode,
-                                DataFieldMediaPanelArrangeMode, DataFieldMediaPanelSortOrder})
-            model->NotifyDataChanged(DataTypeMediaPanelState, project->ID(), field, 1, QVariant());
 }
 
 MediaPanelWidget::~MediaPanelWidget() {

@@ -34,6 +34,7 @@ enum MediaTreeGroupBy : int { GroupByMedia = 1000, GroupByFolder = 1001 };
 enum MediaTreeViewMode : int { ViewAsList = 1000, ViewAsIcons = 1001 };
 
 class Button;
+class OxelDocument;
 class RoundedLabel;
 class SearchLineEdit;
 class SplitButton;
@@ -107,6 +108,15 @@ public slots:
     void SlotAssetCountChanged(size_t assetCount);
 
 private:
+    // The constructor's steps, in the order it takes them.
+    void BuildChildren(const MediaModelPtr& model, const kcore::KtID& panelId);
+    void SetUpButtons();
+    void LayOut(const std::shared_ptr<common::OxelDocument>& document);
+    void AttachModel(const MediaModelPtr& model);
+    void BuildPreviewActions(const std::shared_ptr<common::OxelDocument>& document,
+                             const kcore::KtID& panelId);
+    void ConnectChildren();
+
     void ApplyNewFolderRule();
     // Writes the value under the project's identifier and announces it.
     void StoreState(common::DataField field, int value);

@@ -206,7 +206,29 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     : AbstractTimelinePanel(parent), m_d(std::make_unique<Private>()), m_panelId(panelId), m_model(model) {
     const common::OxelDocumentPtr document = model ? model->GetDocument() : nullptr;
     common::ShortcutsController* shortcuts = document ? document->GetShortcutsController().get() : nullptr;
+    common::SignalSlotController* hub = document ? document->GetSignalSlotController().get() : nullptr;
 
+    // Children stack in the order they are made and raised, and a signal reaches its slots in the
+    // order they were connected: the steps keep both orders.
+    BuildOverlays();
+    BuildViews(document, shortcuts, panelId);
+    LayOutViews();
+    AttachModel(model);
+    StackAndStyleLayers();
+    ConnectScrollAndScale();
+    ConnectViews(hub);
+    BuildActions(model, shortcuts, panelId);
+    StartPreviewTimers(hub);
+
+    // Fills the model's caches and announces the sequence to every observer attached above, this
+    // panel included.
+    if (model) {
+        model->Refresh();
+        m_videoTimeline->centerOn(0, m_videoTimeline->sceneRect().bottom());
+    }
+}
+
+void SequenceEditorPanel::BuildOverlays() {
     m_d->playheadOverlay = new common::PlayheadOverlayWidget(this);
     m_d->videoDropHost = new QWidget(this);
     m_d->audioDropHost = new QWidget(this);
@@ -217,7 +239,10 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     m_d->bandStyle = std::make_unique<common::RubberBandStyle>();
     m_d->band.band = new QRubberBand(QRubberBand::Rectangle, m_d->bandHost);
     m_d->band.band->raise();
+}
 
+void SequenceEditorPanel::BuildViews(const common::OxelDocumentPtr& document,
+                                     common::ShortcutsController* shortcuts, const kcore::KtID& panelId) {
     m_videoTrackList = new TrackListGpxView(TrackListGpxView::VideoHeaders);
     m_audioTrackList = new TrackListGpxView(TrackListGpxView::AudioHeaders);
     m_videoTimeline = new TimelineGpxView(TimelineGpxView::VideoView, document);
@@ -228,7 +253,9 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
                                                      tr("Make Composite Shot"));
     m_d->exportLink =
         new common::HyperlinkButton(QIcon(QStringLiteral(":/Icons/16/clapperboard.png")), tr("Export"));
+}
 
+void SequenceEditorPanel::LayOutViews() {
     // The tool column keeps clear of the zoom control in the bottom-left corner.
     auto* tools = new QVBoxLayout;
     tools->setContentsMargins(0, 0, 10, 0);
@@ -276,7 +303,9 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
 
     m_scaleControl = new SequenceScaleControlWidget(this);
     m_scaleControl->setFixedSize(kScaleControlWidth, 24);
+}
 
+void SequenceEditorPanel::AttachModel(const SequenceModelPtr& model) {
     if (model) {
         const int deferred = common::CommonModel::kDeferredObserver;
         m_timebar->SetModel(model, {common::DataTypeSequence});
@@ -293,7 +322,10 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     }
     SetModel(model, {common::DataTypeSequence, common::DataTypeVisualObject, common::DataTypeAudioObject},
              common::CommonModel::kDeferredObserver);
+}
 
+// Raised after the views are laid out, so that the overlays and drop hosts lie over them.
+void SequenceEditorPanel::StackAndStyleLayers() {
     m_d->playheadOverlay->raise();
     m_d->snappingOverlay->raise();
     m_d->bandHost->raise();
@@ -318,7 +350,9 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     setPalette(p);
     SetScaleControl(m_scaleControl);
     SetTimebar(m_timebar);
+}
 
+void SequenceEditorPanel::ConnectScrollAndScale() {
     // Each header column shares its clip area's vertical position; one horizontal position and one
     // zoom hold for the ruler, both clip areas and the playhead line.
     const auto couple = [](common::AbstractTimelineGpxView* a, common::AbstractTimelineGpxView* b) {
@@ -355,6 +389,9 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     connect(this, &AbstractTimelinePanel::SignalScaled, this, &SequenceEditorPanel::SlotScaled);
     connect(m_timebar, &common::AbstractTimebarGpxView::SignalPlayheadTimeChanged, m_d->playheadOverlay,
             &common::PlayheadOverlayWidget::SlotSetPlayheadTime);
+}
+
+void SequenceEditorPanel::ConnectViews(common::SignalSlotController* hub) {
     connect(m_videoTrackList, &TrackListGpxView::SignalValidDrop, this,
             &SequenceEditorPanel::SlotVideoValidDrop);
     connect(m_videoTrackList, &TrackListGpxView::SignalInvalidDrop, this,
@@ -373,7 +410,6 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
         connect(view, &TimelineGpxView::SignalObjectDoubleClicked, this,
                 &SequenceEditorPanel::SlotObjectDoubleClicked);
     connect(m_d->splitter, &QSplitter::splitterMoved, this, &SequenceEditorPanel::SlotSplitterMoved);
-    common::SignalSlotController* hub = document ? document->GetSignalSlotController().get() : nullptr;
     if (hub)
         connect(hub, &common::SignalSlotController::SignalExternalDragComplete, this,
                 &SequenceEditorPanel::SlotExternalDragComplete);
@@ -387,7 +423,10 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
         view->viewport()->installEventFilter(this);
     m_d->bandHost->setStyle(m_d->bandStyle.get());
     m_d->band.band->setStyle(m_d->bandStyle.get());
+}
 
+void SequenceEditorPanel::BuildActions(const SequenceModelPtr& model, common::ShortcutsController* shortcuts,
+                                       const kcore::KtID& panelId) {
     CreateTimelineActions(shortcuts, panelId);
     m_actions = new SequenceActions(model, nullptr, m_videoTimeline, m_audioTimeline, panelId, this);
     connect(m_actions, &SequenceActions::SignalJumpToTimeAction, this,
@@ -399,7 +438,9 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     m_d->toolButtons->AddActions(m_actions->ToolActionGroup());
     m_d->snapButton->SetAction(m_actions->SnapAction());
     m_actions->MakeCompositeShotAction()->setEnabled(false);
+}
 
+void SequenceEditorPanel::StartPreviewTimers(common::SignalSlotController* hub) {
     for (QTimer* timer : {&m_d->scaleTimer, &m_d->videoScrollTimer, &m_d->audioScrollTimer}) {
         timer->setSingleShot(true);
         timer->setInterval(kPreviewTimerMs);
@@ -410,13 +451,6 @@ SequenceEditorPanel::SequenceEditorPanel(const SequenceModelPtr& model, const kc
     if (hub)
         connect(hub, &common::SignalSlotController::SignalAppActivateStateChanged, this,
                 &SequenceEditorPanel::SlotReloadThumbnailPreviews);
-
-    // Fills the model's caches and announces the sequence to every observer attached above, this
-    // panel included.
-    if (model) {
-        model->Refresh();
-        m_videoTimeline->centerOn(0, m_videoTimeline->sceneRect().bottom());
-    }
 }
 
 SequenceEditorPanel::~SequenceEditorPanel() {

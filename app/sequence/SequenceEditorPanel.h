@@ -32,6 +32,8 @@ class QTimer;
 namespace oxel::ui::common {
 class HyperlinkButton;
 class PlayheadOverlayWidget;
+class ShortcutsController;
+class SignalSlotController;
 class SnappingOverlayWidget;
 class ToolButton;
 class ToolButtonGroup;
@@ -135,6 +137,19 @@ protected:
     void OnSelectionChanged(const common::CommonModel::DataRecord& record) override;
 
 private:
+    // The constructor's steps, in the order it takes them.
+    void BuildOverlays();
+    void BuildViews(const common::OxelDocumentPtr& document, common::ShortcutsController* shortcuts,
+                    const kcore::KtID& panelId);
+    void LayOutViews();
+    void AttachModel(const SequenceModelPtr& model);
+    void StackAndStyleLayers();
+    void ConnectScrollAndScale();
+    void ConnectViews(common::SignalSlotController* hub);
+    void BuildActions(const SequenceModelPtr& model, common::ShortcutsController* shortcuts,
+                      const kcore::KtID& panelId);
+    void StartPreviewTimers(common::SignalSlotController* hub);
+
     void LayOut();
     void PlaceDropHosts();
     void PlaceDropIndicator(QWidget* host, QWidget* indicator, const QPoint& globalPt);

@@ -333,6 +333,249 @@ double DVSampleAspect(int height, MCDisplayAspect aspect) {
     return 0.0;
 }
 
+// What Open learns about the video stream it offers; index -1 when there is none.
+struct VideoFacts {
+    int index = -1;
+    MCVideoDescription description;
+    AVRational frameRate{0, 1};
+    std::int64_t firstPts = AV_NOPTS_VALUE;
+};
+
+// What Open learns about the audio stream it offers; index -1 when there is none.
+struct AudioFacts {
+    int index = -1;
+    MCAudioDescription description;
+    std::int64_t firstPts = 0;
+};
+
+codec::FormatContextPtr OpenContainer(const std::string& name, bool transportStream) {
+    codec::FormatContextPtr context;
+    if (transportStream)
+        context = OpenDemuxer(name, av_find_input_format("mpegts"));
+    if (!context)
+        context = OpenDemuxer(name, nullptr);
+    return context;
+}
+
+// The first video and the first audio stream of a kind the reader offers, -1 for none.
+void ChooseStreams(const AVFormatContext& context, MCContainer container, int& videoIndex, int& audioIndex) {
+    videoIndex = -1;
+    audioIndex = -1;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream* stream = context.streams[i];
+        const AVCodecParameters* p = stream->codecpar;
+        if (avcodec_find_decoder(p->codec_id) == nullptr)
+            continue;
+        if (videoIndex < 0 && p->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 &&
+            VideoKindOf(p->codec_id) != MCVideoKind::None)
+            videoIndex = static_cast<int>(i);
+        if (audioIndex < 0 && p->codec_type == AVMEDIA_TYPE_AUDIO &&
+            AudioTypeOf(p->codec_id, container) != MCAudioNone)
+            audioIndex = static_cast<int>(i);
+    }
+}
+
+int MPEGTypeOf(const AVCodecParameters& p, MCContainer container, const ProgramStreamFacts& programStream) {
+    if (p.codec_id == AV_CODEC_ID_MPEG1VIDEO)
+        return MCMPEGType1;
+    if (p.codec_id != AV_CODEC_ID_MPEG2VIDEO)
+        return MCMPEGTypeNone;
+    if (container == MCContainer::MPEG2Program && programStream.dvd)
+        return MCMPEGTypeDVD;
+    if (container == MCContainer::Transport && p.width == 1440 && p.height == 1080)
+        return MCMPEGTypeHDV1080;
+    if (container == MCContainer::Transport && p.width == 1280 && p.height == 720)
+        return MCMPEGTypeHDV720;
+    return MCMPEGType2;
+}
+
+void ReadFieldOrder(const AVCodecParameters& p, MCVideoDescription& video) {
+    switch (p.field_order) {
+    case AV_FIELD_PROGRESSIVE:
+    case AV_FIELD_UNKNOWN:
+        video.progressive = true;
+        break;
+    case AV_FIELD_TT:
+    case AV_FIELD_BT:
+        video.progressive = false;
+        video.topFieldFirst = true;
+        break;
+    case AV_FIELD_BB:
+    case AV_FIELD_TB:
+        video.progressive = false;
+        video.topFieldFirst = false;
+        break;
+    }
+}
+
+void ReadPictureShape(AVFormatContext& context, AVStream& stream, MCVideoDescription& video) {
+    const AVCodecParameters* p = stream.codecpar;
+    const AVRational sar = av_guess_sample_aspect_ratio(&context, &stream, nullptr);
+    const bool sarValid = sar.num > 0 && sar.den > 0;
+    const double displayRatio = p->width * (sarValid ? av_q2d(sar) : 1.0) / p->height;
+    if (Near(displayRatio, 4.0 / 3.0))
+        video.displayAspect = {4, 3};
+    else if (Near(displayRatio, 16.0 / 9.0))
+        video.displayAspect = {16, 9};
+    video.sampleAspect = sarValid ? av_q2d(sar) : 0.0;
+    if (video.kind == MCVideoKind::DV) {
+        if (const double dv = DVSampleAspect(p->height, video.displayAspect); dv > 0.0)
+            video.sampleAspect = dv;
+    }
+}
+
+// The description of the video stream at index; the facts' index is -1 when its size or rate
+// cannot be described. The frame count stays 0 where the container stores no length.
+VideoFacts DescribeVideo(AVFormatContext& context, int index, MCContainer container,
+                         const ProgramStreamFacts& programStream) {
+    VideoFacts facts;
+    if (index < 0)
+        return facts;
+    AVStream* stream = context.streams[index];
+    const AVCodecParameters* p = stream->codecpar;
+    AVRational frameRate = ValidRate(stream->avg_frame_rate) ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (!ValidRate(frameRate))
+        frameRate = av_guess_frame_rate(&context, stream, nullptr);
+    facts.frameRate = frameRate;
+    if (!codec::PictureFitsInt(p->width, p->height, 4) || !ValidRate(frameRate))
+        return facts;
+    facts.index = index;
+    MCVideoDescription& video = facts.description;
+    video.kind = VideoKindOf(p->codec_id);
+    video.width = p->width;
+    video.height = p->height;
+    video.frameRate = av_q2d(frameRate);
+    video.bitRate = p->bit_rate > 0 ? static_cast<double>(p->bit_rate) : 0.0;
+    video.mpegType = MPEGTypeOf(*p, container, programStream);
+    ReadFieldOrder(*p, video);
+    ReadPictureShape(context, *stream, video);
+    facts.firstPts = stream->start_time;
+    if (StoresDurations(container) && KnownDuration(*stream))
+        video.frameCount = FramesIn(stream->duration, stream->time_base, frameRate);
+    else if (container == MCContainer::ISOMedia && stream->nb_frames > 0)
+        video.frameCount = static_cast<int>(std::min<std::int64_t>(stream->nb_frames, INT_MAX));
+    return facts;
+}
+
+// The description of the audio stream at index; the facts' index is -1 when its rate or channels
+// cannot be described. The sample count stays 0 where the container stores no length.
+AudioFacts DescribeAudio(const AVFormatContext& context, int index, MCContainer container) {
+    AudioFacts facts;
+    if (index < 0)
+        return facts;
+    const AVStream* stream = context.streams[index];
+    const AVCodecParameters* p = stream->codecpar;
+    const int channels = p->ch_layout.nb_channels;
+    if (p->sample_rate <= 0 || channels <= 0 || channels > 255)
+        return facts;
+    facts.index = index;
+    MCAudioDescription& audio = facts.description;
+    audio.type = AudioTypeOf(p->codec_id, container);
+    audio.sampleRate = static_cast<std::uint32_t>(p->sample_rate);
+    audio.channels = static_cast<std::uint8_t>(channels);
+    const bool pcmFamily =
+        audio.type == MCAudioPCM || audio.type == MCAudioLinearPCM || audio.type == MCAudioAES3;
+    const bool deep = p->bits_per_raw_sample > 16 || p->bits_per_coded_sample > 16;
+    audio.bitsPerSample = pcmFamily && deep ? 24 : 16;
+    audio.bitRate = static_cast<int>(std::clamp<std::int64_t>(p->bit_rate, 0, INT_MAX));
+    if (audio.type == MCAudioAMR)
+        audio.decodedFrameLength =
+            p->frame_size > 0 ? p->frame_size : (p->codec_id == AV_CODEC_ID_AMR_NB ? 160 : 320);
+    if (stream->start_time != AV_NOPTS_VALUE)
+        facts.firstPts = stream->start_time;
+    if (StoresDurations(container) && KnownDuration(*stream))
+        audio.sampleCount = static_cast<std::uint64_t>(
+            av_rescale_q(stream->duration, stream->time_base, AVRational{1, p->sample_rate}));
+    return facts;
+}
+
+// Program and transport streams store no lengths: they follow from the last time stamps.
+void CountFromStreamEnds(AVFormatContext& context, MCContainer container, VideoFacts& video,
+                         AudioFacts& audio) {
+    const bool videoUncounted = video.index >= 0 && video.description.frameCount == 0;
+    const bool audioUncounted = audio.index >= 0 && audio.description.sampleCount == 0;
+    if (!(videoUncounted || audioUncounted) ||
+        !(container == MCContainer::MPEG1System || container == MCContainer::MPEG2Program ||
+          container == MCContainer::Transport))
+        return;
+    const StreamEnds ends = ScanTail(context, videoUncounted ? video.index : -1, video.frameRate,
+                                     audioUncounted ? audio.index : -1);
+    if (videoUncounted && ends.video != AV_NOPTS_VALUE && video.firstPts != AV_NOPTS_VALUE) {
+        const AVStream* stream = context.streams[video.index];
+        video.description.frameCount =
+            FramesIn(ends.video - video.firstPts, stream->time_base, video.frameRate);
+    }
+    if (audioUncounted && ends.audio != AV_NOPTS_VALUE) {
+        const AVStream* stream = context.streams[audio.index];
+        audio.description.sampleCount = static_cast<std::uint64_t>(std::max<std::int64_t>(
+            av_rescale_q(ends.audio - audio.firstPts, stream->time_base,
+                         AVRational{1, static_cast<int>(audio.description.sampleRate)}),
+            0));
+    }
+}
+
+// Elementary streams (and anything whose ends cannot be found) are counted packet by packet.
+void CountPackets(AVFormatContext& context, VideoFacts& video, AudioFacts& audio) {
+    const bool videoUncounted = video.index >= 0 && video.description.frameCount == 0;
+    const bool audioUncounted = audio.index >= 0 && audio.description.sampleCount == 0;
+    if (!videoUncounted && !audioUncounted)
+        return;
+    av_seek_frame(&context, -1, 0, AVSEEK_FLAG_BYTE);
+    const PacketScan scan = ScanPackets(context, video.index, audio.index);
+    if (videoUncounted)
+        video.description.frameCount = static_cast<int>(std::min<std::int64_t>(scan.videoPackets, INT_MAX));
+    if (audioUncounted) {
+        const AVStream* stream = context.streams[audio.index];
+        const AVRational perSample{1, static_cast<int>(audio.description.sampleRate)};
+        std::int64_t samples = av_rescale_q(scan.audioDuration, stream->time_base, perSample);
+        // Encoder delay that the demultiplexer skips (announced by a gapless header) is never
+        // decoded: the stream starts that much after its first packet.
+        if (stream->start_time != AV_NOPTS_VALUE && scan.audioFirstPts != AV_NOPTS_VALUE &&
+            stream->start_time > scan.audioFirstPts)
+            samples -= av_rescale_q(stream->start_time - scan.audioFirstPts, stream->time_base, perSample);
+        audio.description.sampleCount = static_cast<std::uint64_t>(std::max<std::int64_t>(samples, 0));
+    }
+}
+
+// The picture track over the counted video stream, or null when there is none or its first
+// picture does not decode. Fills in from that picture what the stream does not say.
+std::unique_ptr<MCImporter::VideoTrack> OpenVideoTrack(const AVFormatContext& context,
+                                                       const std::string& fileName, MCContainer container,
+                                                       VideoFacts& video) {
+    if (video.index < 0 || video.description.frameCount <= 0)
+        return nullptr;
+    const AVStream* stream = context.streams[video.index];
+    auto track = std::make_unique<MCImporter::VideoTrack>(
+        MCSource{fileName, context.iformat, video.index, stream->codecpar->codec_id}, video.frameRate,
+        stream->time_base, container != MCContainer::Elementary);
+    if (video.firstPts == AV_NOPTS_VALUE || stream->codecpar->field_order == AV_FIELD_UNKNOWN) {
+        // The stream does not say where it starts or how its fields run: its first picture does.
+        std::int64_t pts = 0;
+        bool interlaced = false;
+        bool topFieldFirst = false;
+        if (!track->ProbeFirstFrame(pts, interlaced, topFieldFirst))
+            return nullptr;
+        if (video.firstPts == AV_NOPTS_VALUE)
+            video.firstPts = pts == AV_NOPTS_VALUE ? 0 : pts;
+        if (stream->codecpar->field_order == AV_FIELD_UNKNOWN) {
+            video.description.progressive = !interlaced;
+            video.description.topFieldFirst = interlaced && topFieldFirst;
+        }
+    }
+    track->SetFirstPts(video.firstPts);
+    return track;
+}
+
+// A video stream other than a cover picture, offered or not.
+bool HoldsPictures(const AVFormatContext& context) {
+    bool pictures = false;
+    for (unsigned i = 0; i < context.nb_streams; ++i)
+        pictures |= context.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                    (context.streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+    return pictures;
+}
+
 } // namespace
 
 MCImporter::MCImporter() = default;
@@ -351,12 +594,8 @@ void MCImporter::Close() {
 
 MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool transportStream) {
     Close();
-    const std::string name = path.string();
-    codec::FormatContextPtr context;
-    if (transportStream)
-        context = OpenDemuxer(name, av_find_input_format("mpegts"));
-    if (!context)
-        context = OpenDemuxer(name, nullptr);
+    const std::string fileName = path.string();
+    codec::FormatContextPtr context = OpenContainer(fileName, transportStream);
     if (!context)
         return OpenResult::CannotOpen;
 
@@ -367,196 +606,31 @@ MCImporter::OpenResult MCImporter::Open(const std::filesystem::path& path, bool 
 
     int videoIndex = -1;
     int audioIndex = -1;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
-        const AVCodecParameters* p = stream->codecpar;
-        if (avcodec_find_decoder(p->codec_id) == nullptr)
-            continue;
-        if (videoIndex < 0 && p->codec_type == AVMEDIA_TYPE_VIDEO &&
-            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 &&
-            VideoKindOf(p->codec_id) != MCVideoKind::None)
-            videoIndex = static_cast<int>(i);
-        if (audioIndex < 0 && p->codec_type == AVMEDIA_TYPE_AUDIO &&
-            AudioTypeOf(p->codec_id, container) != MCAudioNone)
-            audioIndex = static_cast<int>(i);
-    }
+    ChooseStreams(*context, container, videoIndex, audioIndex);
+    VideoFacts video = DescribeVideo(*context, videoIndex, container, programStream);
+    AudioFacts audio = DescribeAudio(*context, audioIndex, container);
+    // Reading every packet is the slow way: it is taken only for what the stored lengths and the
+    // stream ends leave uncounted.
+    CountFromStreamEnds(*context, container, video, audio);
+    CountPackets(*context, video, audio);
 
-    MCVideoDescription video;
-    AVRational frameRate{0, 1};
-    std::int64_t videoFirstPts = AV_NOPTS_VALUE;
-    if (videoIndex >= 0) {
-        AVStream* stream = context->streams[videoIndex];
-        const AVCodecParameters* p = stream->codecpar;
-        frameRate = ValidRate(stream->avg_frame_rate) ? stream->avg_frame_rate : stream->r_frame_rate;
-        if (!ValidRate(frameRate))
-            frameRate = av_guess_frame_rate(context.get(), stream, nullptr);
-        const bool sizeUsable = codec::PictureFitsInt(p->width, p->height, 4);
-        if (!sizeUsable || !ValidRate(frameRate)) {
-            videoIndex = -1;
-        } else {
-            video.kind = VideoKindOf(p->codec_id);
-            video.width = p->width;
-            video.height = p->height;
-            video.frameRate = av_q2d(frameRate);
-            video.bitRate = p->bit_rate > 0 ? static_cast<double>(p->bit_rate) : 0.0;
-            if (p->codec_id == AV_CODEC_ID_MPEG1VIDEO) {
-                video.mpegType = MCMPEGType1;
-            } else if (p->codec_id == AV_CODEC_ID_MPEG2VIDEO) {
-                video.mpegType = MCMPEGType2;
-                if (container == MCContainer::MPEG2Program && programStream.dvd)
-                    video.mpegType = MCMPEGTypeDVD;
-                else if (container == MCContainer::Transport && p->width == 1440 && p->height == 1080)
-                    video.mpegType = MCMPEGTypeHDV1080;
-                else if (container == MCContainer::Transport && p->width == 1280 && p->height == 720)
-                    video.mpegType = MCMPEGTypeHDV720;
-            }
-            switch (p->field_order) {
-            case AV_FIELD_PROGRESSIVE:
-            case AV_FIELD_UNKNOWN:
-                video.progressive = true;
-                break;
-            case AV_FIELD_TT:
-            case AV_FIELD_BT:
-                video.progressive = false;
-                video.topFieldFirst = true;
-                break;
-            case AV_FIELD_BB:
-            case AV_FIELD_TB:
-                video.progressive = false;
-                video.topFieldFirst = false;
-                break;
-            }
-            const AVRational sar = av_guess_sample_aspect_ratio(context.get(), stream, nullptr);
-            const bool sarValid = sar.num > 0 && sar.den > 0;
-            const double displayRatio = p->width * (sarValid ? av_q2d(sar) : 1.0) / p->height;
-            if (Near(displayRatio, 4.0 / 3.0))
-                video.displayAspect = {4, 3};
-            else if (Near(displayRatio, 16.0 / 9.0))
-                video.displayAspect = {16, 9};
-            video.sampleAspect = sarValid ? av_q2d(sar) : 0.0;
-            if (video.kind == MCVideoKind::DV) {
-                if (const double dv = DVSampleAspect(p->height, video.displayAspect); dv > 0.0)
-                    video.sampleAspect = dv;
-            }
-            videoFirstPts = stream->start_time;
-            if (StoresDurations(container) && KnownDuration(*stream))
-                video.frameCount = FramesIn(stream->duration, stream->time_base, frameRate);
-            else if (container == MCContainer::ISOMedia && stream->nb_frames > 0)
-                video.frameCount = static_cast<int>(std::min<std::int64_t>(stream->nb_frames, INT_MAX));
-        }
-    }
+    const MCAudioType mpegType = audio.description.type;
+    if (audio.index >= 0 && container == MCContainer::ISOMedia &&
+        (mpegType == MCAudioMPEGLayer1 || mpegType == MCAudioMPEGLayer2 || mpegType == MCAudioMPEGLayer3))
+        audio.description.type = MPEGAudioLayer(*context, audio.index, mpegType);
 
-    MCAudioDescription audio;
-    std::int64_t audioFirstPts = 0;
-    if (audioIndex >= 0) {
-        const AVStream* stream = context->streams[audioIndex];
-        const AVCodecParameters* p = stream->codecpar;
-        const int channels = p->ch_layout.nb_channels;
-        if (p->sample_rate <= 0 || channels <= 0 || channels > 255) {
-            audioIndex = -1;
-        } else {
-            audio.type = AudioTypeOf(p->codec_id, container);
-            audio.sampleRate = static_cast<std::uint32_t>(p->sample_rate);
-            audio.channels = static_cast<std::uint8_t>(channels);
-            const bool pcmFamily =
-                audio.type == MCAudioPCM || audio.type == MCAudioLinearPCM || audio.type == MCAudioAES3;
-            const bool deep = p->bits_per_raw_sample > 16 || p->bits_per_coded_sample > 16;
-            audio.bitsPerSample = pcmFamily && deep ? 24 : 16;
-            audio.bitRate = static_cast<int>(std::clamp<std::int64_t>(p->bit_rate, 0, INT_MAX));
-            if (audio.type == MCAudioAMR)
-                audio.decodedFrameLength =
-                    p->frame_size > 0 ? p->frame_size : (p->codec_id == AV_CODEC_ID_AMR_NB ? 160 : 320);
-            if (stream->start_time != AV_NOPTS_VALUE)
-                audioFirstPts = stream->start_time;
-            if (StoresDurations(container) && KnownDuration(*stream))
-                audio.sampleCount = static_cast<std::uint64_t>(
-                    av_rescale_q(stream->duration, stream->time_base, AVRational{1, p->sample_rate}));
-        }
+    if (auto track = OpenVideoTrack(*context, fileName, container, video)) {
+        video_ = video.description;
+        videoTrack_ = std::move(track);
     }
-
-    // Program and transport streams store no lengths: they follow from the last time stamps.
-    // Elementary streams (and anything whose ends cannot be found) are counted packet by packet.
-    const bool videoUncounted = videoIndex >= 0 && video.frameCount == 0;
-    const bool audioUncounted = audioIndex >= 0 && audio.sampleCount == 0;
-    if ((videoUncounted || audioUncounted) &&
-        (container == MCContainer::MPEG1System || container == MCContainer::MPEG2Program ||
-         container == MCContainer::Transport)) {
-        const StreamEnds ends =
-            ScanTail(*context, videoUncounted ? videoIndex : -1, frameRate, audioUncounted ? audioIndex : -1);
-        if (videoUncounted && ends.video != AV_NOPTS_VALUE && videoFirstPts != AV_NOPTS_VALUE) {
-            const AVStream* stream = context->streams[videoIndex];
-            video.frameCount = FramesIn(ends.video - videoFirstPts, stream->time_base, frameRate);
-        }
-        if (audioUncounted && ends.audio != AV_NOPTS_VALUE) {
-            const AVStream* stream = context->streams[audioIndex];
-            audio.sampleCount = static_cast<std::uint64_t>(
-                std::max<std::int64_t>(av_rescale_q(ends.audio - audioFirstPts, stream->time_base,
-                                                    AVRational{1, static_cast<int>(audio.sampleRate)}),
-                                       0));
-        }
-    }
-    if ((videoIndex >= 0 && video.frameCount == 0) || (audioIndex >= 0 && audio.sampleCount == 0)) {
-        av_seek_frame(context.get(), -1, 0, AVSEEK_FLAG_BYTE);
-        const PacketScan scan = ScanPackets(*context, videoIndex, audioIndex);
-        if (videoIndex >= 0 && video.frameCount == 0)
-            video.frameCount = static_cast<int>(std::min<std::int64_t>(scan.videoPackets, INT_MAX));
-        if (audioIndex >= 0 && audio.sampleCount == 0) {
-            const AVStream* stream = context->streams[audioIndex];
-            const AVRational perSample{1, static_cast<int>(audio.sampleRate)};
-            std::int64_t samples = av_rescale_q(scan.audioDuration, stream->time_base, perSample);
-            // Encoder delay that the demultiplexer skips (announced by a gapless header) is never
-            // decoded: the stream starts that much after its first packet.
-            if (stream->start_time != AV_NOPTS_VALUE && scan.audioFirstPts != AV_NOPTS_VALUE &&
-                stream->start_time > scan.audioFirstPts)
-                samples -=
-                    av_rescale_q(stream->start_time - scan.audioFirstPts, stream->time_base, perSample);
-            audio.sampleCount = static_cast<std::uint64_t>(std::max<std::int64_t>(samples, 0));
-        }
-    }
-
-    if (audioIndex >= 0 && container == MCContainer::ISOMedia &&
-        (audio.type == MCAudioMPEGLayer1 || audio.type == MCAudioMPEGLayer2 ||
-         audio.type == MCAudioMPEGLayer3))
-        audio.type = MPEGAudioLayer(*context, audioIndex, audio.type);
-
-    const std::string fileName = path.string();
-    if (videoIndex >= 0 && video.frameCount > 0) {
-        const AVStream* stream = context->streams[videoIndex];
-        auto track = std::make_unique<VideoTrack>(
-            MCSource{fileName, context->iformat, videoIndex, stream->codecpar->codec_id}, frameRate,
-            stream->time_base, container != MCContainer::Elementary);
-        bool usable = true;
-        if (videoFirstPts == AV_NOPTS_VALUE || stream->codecpar->field_order == AV_FIELD_UNKNOWN) {
-            // The stream does not say where it starts or how its fields run: its first picture does.
-            std::int64_t pts = 0;
-            bool interlaced = false;
-            bool topFieldFirst = false;
-            usable = track->ProbeFirstFrame(pts, interlaced, topFieldFirst);
-            if (usable && videoFirstPts == AV_NOPTS_VALUE)
-                videoFirstPts = pts == AV_NOPTS_VALUE ? 0 : pts;
-            if (usable && stream->codecpar->field_order == AV_FIELD_UNKNOWN) {
-                video.progressive = !interlaced;
-                video.topFieldFirst = interlaced && topFieldFirst;
-            }
-        }
-        if (usable) {
-            track->SetFirstPts(videoFirstPts);
-            video_ = video;
-            videoTrack_ = std::move(track);
-        }
-    }
-    if (audioIndex >= 0 && audio.sampleCount > 0) {
-        const AVStream* stream = context->streams[audioIndex];
-        audio_ = audio;
+    if (audio.index >= 0 && audio.description.sampleCount > 0) {
+        const AVStream* stream = context->streams[audio.index];
+        audio_ = audio.description;
         audioTrack_ = std::make_unique<AudioTrack>(
-            MCSource{fileName, context->iformat, audioIndex, stream->codecpar->codec_id}, audio_,
-            audioFirstPts);
+            MCSource{fileName, context->iformat, audio.index, stream->codecpar->codec_id}, audio_,
+            audio.firstPts);
     }
-    bool pictures = false;
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        pictures |= context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                    (context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
-    unreadVideo_ = pictures && !videoTrack_;
+    unreadVideo_ = HoldsPictures(*context) && !videoTrack_;
     container_ = container;
     open_ = true;
     return OpenResult::Opened;

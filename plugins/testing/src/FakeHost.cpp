@@ -156,7 +156,14 @@ void FakeHost::Prepare(void* messageData, tagOxelNotifyInfo* notifyInfo) {
     api.messageData = messageData;
     api.notifyInfo = notifyInfo;
     api.loggingEnabled = verbose ? 1 : 0;
+    LendDefinitionCallbacks();
+    LendValueReads();
+    LendLayerAndTimelineCallbacks();
+    LendTextureCallbacks();
+}
 
+// The callbacks a module declares its parameters and groups through.
+void FakeHost::LendDefinitionCallbacks() {
     api.beginGroup = [](OxelHost* host, const char16_t* label) {
         return Of(host).Record({.callback = "beginGroup", .label = Text(label)});
     };
@@ -243,6 +250,10 @@ void FakeHost::Prepare(void* messageData, tagOxelNotifyInfo* notifyInfo) {
                                 .options = options,
                                 .initial = std::string("00000000-0000-0000-0000-000000000000")});
     };
+}
+
+// The callbacks a module reads its parameters' values and visibility through.
+void FakeHost::LendValueReads() {
     api.setParameterVisible = [](OxelHost* host, const char* key, const uint8_t* shown) {
         Of(host).visibility.push_back({key ? key : "", shown ? int(*shown) : -1});
         return int32_t(OxelCallbackOK);
@@ -288,6 +299,9 @@ void FakeHost::Prepare(void* messageData, tagOxelNotifyInfo* notifyInfo) {
         std::memcpy(buffer, text.data(), std::min<std::size_t>(text.size(), 36));
         return int32_t(OxelCallbackOK);
     };
+}
+
+void FakeHost::LendLayerAndTimelineCallbacks() {
     api.getLayerInfo = [](OxelHost* host, const char* layerID, int32_t, tagOxelLayerInfo* info) {
         FakeHost& self = Of(host);
         const std::string id = layerID ? layerID : "";
@@ -327,6 +341,10 @@ void FakeHost::Prepare(void* messageData, tagOxelNotifyInfo* notifyInfo) {
         *result = self.inputs[frame];
         return int32_t(OxelCallbackOK);
     };
+}
+
+// Lent textures are real GL names, so a module can draw into them and a leak shows.
+void FakeHost::LendTextureCallbacks() {
     api.allocateTexture = [](OxelHost* host, const void*, int32_t width, int32_t height,
                              int32_t internalFormat, int32_t format, int32_t type, const void* pixels,
                              int32_t* allocatedWidth, int32_t* allocatedHeight, int32_t) -> uint32_t {

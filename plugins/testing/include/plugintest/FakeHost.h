@@ -132,6 +132,11 @@ private:
     Value ValueOf(const char* key, int time, std::initializer_list<const char*> callbacks);
     int Record(Definition definition);
     void TakeBackLent();
+    // The steps of Prepare: each fills one family of the API record's callbacks.
+    void LendDefinitionCallbacks();
+    void LendValueReads();
+    void LendLayerAndTimelineCallbacks();
+    void LendTextureCallbacks();
 
     OxelHost host_{};
     bool loaded_ = false;
