@@ -195,7 +195,11 @@ public:
     bool sourceClearBeyond = true;
 };
 
+class PlayedFrameCases;
+
 class SequenceFrame : public RendererTest {
+    friend class PlayedFrameCases;
+
 protected:
     void SetUp() override {
         RendererTest::SetUp();
@@ -522,51 +526,10 @@ public:
     int width, height, bits;
 };
 
-} // namespace
-
-// The shortcuts of a played frame (a clip on whole pixels drawn without a multisample buffer, no
-// clears before a video frame that clears its canvas itself, a clip at its own pixels composited as
-// two triangles instead of a mesh, an opaque frame bound from its own upload instead of drawn into
-// the source, a transition side that shows its clip's picture instead of a clear and a copy) leave
-// every frame as it is drawn without them, to the bit, at the viewer's playback quality and at full
-// quality.
-TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
-    const auto video = [](int w, int h, int bits, float x = 0, float y = 0, float scale = 1.0f,
-                          float opacity = 1.0f, const oxel::project::EffectInstanceList& effects = {}) {
-        auto material = std::make_shared<VideoLayerMaterial>(
-            kcore::KtID::Generate(), std::make_shared<DetailedFrames>(w, h, bits), 1.0f, 25.0, 3, 3, 0, 0, 0,
-            0, 0, 0, MaskDataList{}, effects, 0);
-        return CreateLayerTriangleList(
-            TriangleList::LayerKind, 0, KtMatrix44_32f(),
-            {KtMatrix44_32f::Translation(x, y, 0) * KtMatrix44_32f::Scaling(scale, scale, 1)}, 0.0f,
-            LayerTextureEnv(opacity), material, kcore::KtID::Generate(),
-            std::make_shared<MaterialProperties>(), oxel::project::LayerDimensions::Dimensions2D, false, true,
-            false, 0, 0, true, nullptr);
-    };
-    // A solid that keeps its picture from its second render on: a later render binds that picture,
-    // shared by every solid of the fill, as its source.
-    const auto keptSolid = [](std::array<float, 4> colour, float opacity = 1.0f) {
-        auto material = std::make_shared<SolidLayerMaterial>(
-            oxel::project::SolidAsset::Create(L"Solid", {colour[0], colour[1], colour[2], colour[3]}, 64, 36,
-                                              oxel::project::PAR_Square),
-            1.0f, 0, 0, 0, 0, 1, 0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
-        return CreateLayerTriangleList(
-            TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f()}, 0.0f, LayerTextureEnv(opacity),
-            material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
-            oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
-    };
-    // An instance whose module is gone is skipped: the test keeps the modules.
-    std::vector<std::shared_ptr<RecordingPlugin>> modules;
-    const auto effect = [&] {
-        const auto recording = modules.emplace_back(NewPlugin());
-        recording->colour = {0.1f, 0.4f, 0.2f, 0.6f};
-        return oxel::project::EffectInstanceList{NewEffect(recording)};
-    };
-    // Two effects per clip, as an export's, each reading its source past its edges.
-    const auto shiftingEffect = std::make_shared<ShiftingEffect>();
-    const auto readingEffects = [&] {
-        return oxel::project::EffectInstanceList{NewEffect(shiftingEffect), NewEffect(shiftingEffect)};
-    };
+// The cases of the played-frame test, each a scene the fixture builds, and the frames drawn of each with
+// the shortcuts off and on. A friend of the fixture: its cases build clips with the fixture's helpers.
+class PlayedFrameCases {
+public:
     struct Case {
         const char* name;
         std::function<void()> build;
@@ -588,274 +551,33 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
         // Clips whose picture became the empty frame instead of being composited into it.
         int clipsIntoFrame = 0;
     };
-    // A dissolve between the two clips over a clip below.
-    using Layer = std::function<TriangleListPtr()>;
-    const auto dissolve = [&](Layer from, Layer to) {
-        return [&, from, to] {
-            plugin->crossFade = true;
-            AddSingle(video(64, 36, 24));
-            AddTransition(from(), to());
-        };
-    };
-    const Case cases[] = {
-        {"plain clip", [&] { AddSingle(video(64, 36, 24)); }, 1, 1},
-        {"clip with alpha over another",
-         [&] {
-             AddSingle(video(64, 36, 24));
-             AddSingle(video(64, 36, 32, 0, 0, 1.0f, 0.7f));
-         },
-         2, 1},
-        {"clip with an effect",
-         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect())); },
-         0,
-         1,
-         64,
-         36,
-         {false, false},
-         {0, 0},
-         0,
-         1},
-        // Each clip below keeps its composite into the frame.
-        {"clip with an effect over another",
-         [&] {
-             AddSingle(video(64, 36, 24));
-             AddSingle(video(64, 36, 24, 0, 0, 1, 1, effect()));
-         },
-         2, 2},
-        {"clip with an effect at part opacity",
-         [&] { AddSingle(video(64, 36, 24, 0, 0, 1, 0.8f, effect())); }, 1, 1},
-        {"clip with an effect and the added blend",
-         [&] {
-             const TriangleListPtr clip = video(64, 36, 24, 0, 0, 1, 1, effect());
-             clip->material->geometryWord = std::int32_t(LayerBlend::Add);
-             AddSingle(clip);
-         },
-         1, 1},
-        {"dissolve",
-         [&] {
-             plugin->crossFade = true;
-             AddTransition(video(64, 36, 24), video(64, 36, 32));
-         },
-         0,
-         1,
-         64,
-         36,
-         {false, false},
-         {2, 2},
-         1},
-        // Each side below keeps its clear and its copy where its composite is not the picture itself.
-        {"dissolve of a clip at part opacity into one with an effect",
-         dissolve([&] { return video(64, 36, 24, 0, 0, 1, 0.5f); },
-                  [&] { return video(64, 36, 24, 0, 0, 1, 1, effect()); }),
-         1,
-         3,
-         64,
-         36,
-         {false, false},
-         {1, 1}},
-        {"dissolve of clips smaller than the frame",
-         dissolve([&] { return video(48, 36, 24, 8, 0); }, [&] { return video(64, 30, 24, 0, 3); }),
-         1,
-         3,
-         64,
-         36,
-         {false, false},
-         {0, 0}},
-        {"dissolve of a moved clip into a zoomed one",
-         dissolve([&] { return video(64, 36, 24, 1, 0); }, [&] { return video(32, 18, 24, 0, 0, 2.0f); }),
-         1,
-         1,
-         64,
-         36,
-         {false, false},
-         {0, 0}},
-        {"dissolve of solids over a clip",
-         [&] {
-             plugin->crossFade = true;
-             AddSingle(video(64, 36, 24));
-             AddTransition(Clip(kRed, 64, 36), Clip({0.0f, 0.2f, 0.6f, 0.6f}, 64, 36));
-         },
-         1,
-         1,
-         64,
-         36,
-         {false, false},
-         {2, 2}},
-        // The first dissolve's outgoing side shows the kept red picture itself; the second one's, at
-        // part opacity, is cleared and composited into: the picture the first lent must not be.
-        {"two dissolves of kept solids",
-         [&] {
-             plugin->crossFade = true;
-             AddTransition(keptSolid({1, 0, 0, 1}), keptSolid({0, 0, 1, 1}));
-             AddTransition(keptSolid({1, 0, 0, 1}, 0.5f), keptSolid({0, 0.5f, 0, 0.5f}));
-         },
-         0,
-         0,
-         64,
-         36,
-         {false, false},
-         {3, 3},
-         1},
-        {"dissolve with the added blend over an empty frame",
-         [&] {
-             plugin->crossFade = true;
-             AddTransition(Clip(kRed, 64, 36, 0, 0, 1.0f, LayerBlend::Add), Clip(kGrey, 64, 36));
-         },
-         0,
-         0,
-         64,
-         36,
-         {false, false},
-         {2, 2}},
-        {"clip smaller than the frame, on whole pixels",
-         [&] {
-             AddSingle(video(64, 36, 24));
-             AddSingle(video(20, 12, 24, 22, 12));
-         },
-         2, 2},
-        {"clip smaller than the frame, off pixel edges", [&] { AddSingle(video(20, 12, 24, 22.5f, 12)); }, 0,
-         0},
-        {"zoomed clip", [&] { AddSingle(video(32, 18, 24, 0, 0, 2.0f)); }, 0, 0},
-        {"full-frame clip of an odd height",
-         [&] { AddSingle(video(1920, 1080, 24)); },
-         1,
-         1,
-         1920,
-         1080,
-         {true, true}},
-        {"full-frame clip with alpha at part opacity",
-         [&] { AddSingle(video(1920, 1080, 32, 0, 0, 1.0f, 0.6f)); },
-         1,
-         0,
-         1920,
-         1080,
-         {true, true}},
-        {"full-frame clip with an effect",
-         [&] { AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, effect())); },
-         0,
-         1,
-         1920,
-         1080,
-         {true, true},
-         {0, 0},
-         0,
-         1},
-        {"full-frame dissolve",
-         [&] {
-             plugin->crossFade = true;
-             AddTransition(video(1920, 1080, 24), video(1920, 1080, 32));
-         },
-         0,
-         1,
-         1920,
-         1080,
-         {true, true},
-         {2, 2},
-         1},
-        // Both sides are finished in the ping-pong, whatever its size.
-        {"full-frame dissolve of clips with effects",
-         [&] {
-             plugin->crossFade = true;
-             plugin->shift = 1.5f;
-             AddTransition(video(1920, 1080, 24, 0, 0, 1, 1, readingEffects()),
-                           video(1920, 1080, 24, 0, 0, 1, 1, readingEffects()));
-         },
-         0,
-         2,
-         1920,
-         1080,
-         {true, true},
-         {2, 2},
-         1},
-        {"full-frame clip with effects over a clip with effects",
-         [&] {
-             AddSingle(video(1920, 1080, 24, 0, 0, 1, 1, readingEffects()));
-             AddSingle(video(1920, 1080, 32, 0, 0, 1, 0.5f, readingEffects()));
-         },
-         1,
-         1,
-         1920,
-         1080,
-         {true, true},
-         {0, 0},
-         0,
-         1},
-        // Its frame is not bound: effects would be handed a texture of another size than the source's.
-        {"clip smaller than the frame with effects",
-         [&] { AddSingle(video(20, 12, 24, 22, 12, 1, 1, readingEffects())); }, 1, 0},
-        {"large clip off pixel edges", [&] { AddSingle(video(640, 360, 24, 10.5f, 4)); }, 0, 0, 1920, 1080},
-        {"zoomed large clip", [&] { AddSingle(video(640, 360, 24, 0, 0, 1.5f)); }, 0, 0, 1920, 1080},
-    };
-    glaro::testing::GlApiPatch patch;
-    static int clears = 0;
-    patch.Table().Clear = [](GLbitfield mask) {
-        ++clears;
-        glaro::testing::RealGl().Clear(mask);
-    };
-    static int triangleVertices = 0;
-    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
-        if (mode == GL_TRIANGLES)
-            triangleVertices += count;
-        glaro::testing::RealGl().DrawArrays(mode, first, count);
-    };
-    const auto frame = [&](bool shortcuts, int downsample) {
-        RenderSettings& settings = *renderer->renderSettings;
-        // Opaque leftovers in both ping-pong canvases and every free cached texture, so that a clear
-        // left out shows wherever it mattered.
-        FillCanvas(*renderer->pingPong->CanvasA(), {200, 30, 90, 255});
-        FillCanvas(*renderer->pingPong->Target(), {30, 200, 90, 255});
-        for (const auto& entry : renderer->resourceCaches->Textures().Entries())
-            if (entry.resource && entry.resource.use_count() == 1)
-                FillCanvas(Canvas(entry.resource), {90, 30, 200, 255});
-        settings.boundedClears = shortcuts;
-        settings.boundedMultisampleBatches = shortcuts;
-        settings.wholeFlatQuads = shortcuts;
-        settings.bindVideoFrames = shortcuts;
-        settings.lendCoveringSides = shortcuts;
-        settings.mixIntoEmptyFrame = shortcuts;
-        settings.clipsIntoEmptyFrame = shortcuts;
-        settings.frameSizedSequenceCanvases = shortcuts;
-        const std::uint64_t clipsBefore = renderer->clipsShownWithoutCopy;
-        const std::uint64_t lentBefore = renderer->sidesShownWithoutCopy;
-        const std::uint64_t mixesBefore = renderer->mixesDrawnIntoFrame;
-        const std::uint64_t before = renderer->clipsDrawnSingleSampled;
-        const std::uint64_t boundBefore = renderer->videoFramesBound;
-        clears = 0;
-        triangleVertices = 0;
-        const ImageRGBA8 image = RenderFrame(downsample);
-        settings.boundedClears = true;
-        settings.boundedMultisampleBatches = true;
-        settings.wholeFlatQuads = true;
-        settings.bindVideoFrames = true;
-        settings.lendCoveringSides = true;
-        settings.mixIntoEmptyFrame = true;
-        settings.clipsIntoEmptyFrame = true;
-        settings.frameSizedSequenceCanvases = true;
-        return std::make_tuple(image, int(renderer->clipsDrawnSingleSampled - before), clears,
-                               triangleVertices, int(renderer->videoFramesBound - boundBefore),
-                               int(renderer->sidesShownWithoutCopy - lentBefore),
-                               int(renderer->mixesDrawnIntoFrame - mixesBefore),
-                               int(renderer->clipsShownWithoutCopy - clipsBefore));
-    };
-    // Each case in an export's ping-pong, of the sequence's size, then in a viewer's, as large as its
-    // buffer: with the rules on, the viewer's frame is the export's, with the same cuts. (Without
-    // them its canvases take whatever size the cache has, and filtered draws round otherwise.)
-    for (const Case& test : cases) {
+
+    explicit PlayedFrameCases(SequenceFrame& shot) : fixture(shot) {}
+
+    std::vector<Case> All() {
+        std::vector<Case> all = SingleClipCases();
+        for (std::vector<Case> group : {DissolveCases(), PlacementAndFullFrameCases()})
+            all.insert(all.end(), group.begin(), group.end());
+        return all;
+    }
+
+    // Each case in an export's ping-pong, then in a viewer's (see the test).
+    void Check(const Case& test) {
         ImageRGBA8 exportFrames[2];
         for (const bool viewer : {false, true}) {
             SCOPED_TRACE(test.name);
             SCOPED_TRACE(viewer ? "viewer" : "export");
             if (viewer)
-                UseSequence(test.width, test.height, 1920, 1088);
+                fixture.UseSequence(test.width, test.height, 1920, 1088);
             else
-                UseSequence(test.width, test.height);
-            plugin->calls.clear();
-            plugin->shift = 0;
+                fixture.UseSequence(test.width, test.height);
+            fixture.plugin->calls.clear();
+            fixture.plugin->shift = 0;
             test.build();
             for (const int downsample : {3, 2}) {
                 SCOPED_TRACE(downsample);
                 const auto [full, none, clearsInFull, verticesInFull, noneBound, noneLent, noMixes, noClips] =
-                    frame(false, downsample);
+                    Frame(false, downsample);
                 EXPECT_EQ(noClips, 0);
                 EXPECT_EQ(none, 0);
                 EXPECT_EQ(noneBound, 0);
@@ -868,7 +590,7 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
                 // Twice: the second frame finds the first one's textures in the cache.
                 for (int round = 0; round < 2; ++round) {
                     const auto [cut, singleSampled, clearsCut, verticesCut, bound, lent, mixes, clips] =
-                        frame(true, downsample);
+                        Frame(true, downsample);
                     EXPECT_EQ(mixes, test.mixesIntoFrame);
                     EXPECT_EQ(clips, test.clipsIntoFrame);
                     EXPECT_EQ(singleSampled, downsample == 3 ? test.singleSampled : 0);
@@ -883,14 +605,352 @@ TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
                 }
             }
             // Past its used area a plug-in reads transparent texels, whichever picture it was handed.
-            for (const RecordingTransition::Call& call : plugin->calls) {
+            for (const RecordingTransition::Call& call : fixture.plugin->calls) {
                 EXPECT_TRUE(call.outgoingClearBeyond);
                 EXPECT_TRUE(call.incomingClearBeyond);
             }
         }
     }
-    EXPECT_GT(shiftingEffect->renders, 0);
-    EXPECT_TRUE(shiftingEffect->sourceClearBeyond);
+
+    // Counted by the test's patch of the GL table, so static: the patch's functions take no state.
+    static inline int clears = 0;
+    static inline int triangleVertices = 0;
+
+    const std::shared_ptr<ShiftingEffect> shiftingEffect = std::make_shared<ShiftingEffect>();
+
+private:
+    static TriangleListPtr DetailedVideo(int w, int h, int bits, float x = 0, float y = 0, float scale = 1.0f,
+                                         float opacity = 1.0f,
+                                         const oxel::project::EffectInstanceList& effects = {}) {
+        auto material = std::make_shared<VideoLayerMaterial>(
+            kcore::KtID::Generate(), std::make_shared<DetailedFrames>(w, h, bits), 1.0f, 25.0, 3, 3, 0, 0, 0,
+            0, 0, 0, MaskDataList{}, effects, 0);
+        return CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(),
+            {KtMatrix44_32f::Translation(x, y, 0) * KtMatrix44_32f::Scaling(scale, scale, 1)}, 0.0f,
+            LayerTextureEnv(opacity), material, kcore::KtID::Generate(),
+            std::make_shared<MaterialProperties>(), oxel::project::LayerDimensions::Dimensions2D, false, true,
+            false, 0, 0, true, nullptr);
+    }
+
+    // A solid that keeps its picture from its second render on: a later render binds that picture,
+    // shared by every solid of the fill, as its source.
+    static TriangleListPtr KeptSolid(std::array<float, 4> colour, float opacity = 1.0f) {
+        auto material = std::make_shared<SolidLayerMaterial>(
+            oxel::project::SolidAsset::Create(L"Solid", {colour[0], colour[1], colour[2], colour[3]}, 64, 36,
+                                              oxel::project::PAR_Square),
+            1.0f, 0, 0, 0, 0, 1, 0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+        return CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f()}, 0.0f, LayerTextureEnv(opacity),
+            material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
+            oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr);
+    }
+
+    oxel::project::EffectInstanceList Effect() {
+        const auto recording = modules.emplace_back(NewPlugin());
+        recording->colour = {0.1f, 0.4f, 0.2f, 0.6f};
+        return oxel::project::EffectInstanceList{NewEffect(recording)};
+    }
+
+    // Two effects per clip, as an export's, each reading its source past its edges.
+    oxel::project::EffectInstanceList ReadingEffects() {
+        return oxel::project::EffectInstanceList{NewEffect(shiftingEffect), NewEffect(shiftingEffect)};
+    }
+
+    using Layer = std::function<TriangleListPtr()>;
+    // A dissolve between the two clips over a clip below.
+    std::function<void()> Dissolve(Layer from, Layer to) {
+        return [&, from, to] {
+            fixture.plugin->crossFade = true;
+            fixture.AddSingle(DetailedVideo(64, 36, 24));
+            fixture.AddTransition(from(), to());
+        };
+    }
+
+    // Clips on their own, with alpha, with effects.
+    std::vector<Case> SingleClipCases() {
+        return {
+            {"plain clip", [&] { fixture.AddSingle(DetailedVideo(64, 36, 24)); }, 1, 1},
+            {"clip with alpha over another",
+             [&] {
+                 fixture.AddSingle(DetailedVideo(64, 36, 24));
+                 fixture.AddSingle(DetailedVideo(64, 36, 32, 0, 0, 1.0f, 0.7f));
+             },
+             2, 1},
+            {"clip with an effect",
+             [&] { fixture.AddSingle(DetailedVideo(64, 36, 24, 0, 0, 1, 1, Effect())); },
+             0,
+             1,
+             64,
+             36,
+             {false, false},
+             {0, 0},
+             0,
+             1},
+            // Each clip below keeps its composite into the frame.
+            {"clip with an effect over another",
+             [&] {
+                 fixture.AddSingle(DetailedVideo(64, 36, 24));
+                 fixture.AddSingle(DetailedVideo(64, 36, 24, 0, 0, 1, 1, Effect()));
+             },
+             2, 2},
+            {"clip with an effect at part opacity",
+             [&] { fixture.AddSingle(DetailedVideo(64, 36, 24, 0, 0, 1, 0.8f, Effect())); }, 1, 1},
+            {"clip with an effect and the added blend",
+             [&] {
+                 const TriangleListPtr clip = DetailedVideo(64, 36, 24, 0, 0, 1, 1, Effect());
+                 clip->material->geometryWord = std::int32_t(LayerBlend::Add);
+                 fixture.AddSingle(clip);
+             },
+             1, 1},
+        };
+    }
+
+    // Dissolves of clips and of solids.
+    std::vector<Case> DissolveCases() {
+        return {
+            {"dissolve",
+             [&] {
+                 fixture.plugin->crossFade = true;
+                 fixture.AddTransition(DetailedVideo(64, 36, 24), DetailedVideo(64, 36, 32));
+             },
+             0,
+             1,
+             64,
+             36,
+             {false, false},
+             {2, 2},
+             1},
+            // Each side below keeps its clear and its copy where its composite is not the picture itself.
+            {"dissolve of a clip at part opacity into one with an effect",
+             Dissolve([&] { return DetailedVideo(64, 36, 24, 0, 0, 1, 0.5f); },
+                      [&] { return DetailedVideo(64, 36, 24, 0, 0, 1, 1, Effect()); }),
+             1,
+             3,
+             64,
+             36,
+             {false, false},
+             {1, 1}},
+            {"dissolve of clips smaller than the frame",
+             Dissolve([&] { return DetailedVideo(48, 36, 24, 8, 0); },
+                      [&] { return DetailedVideo(64, 30, 24, 0, 3); }),
+             1,
+             3,
+             64,
+             36,
+             {false, false},
+             {0, 0}},
+            {"dissolve of a moved clip into a zoomed one",
+             Dissolve([&] { return DetailedVideo(64, 36, 24, 1, 0); },
+                      [&] { return DetailedVideo(32, 18, 24, 0, 0, 2.0f); }),
+             1,
+             1,
+             64,
+             36,
+             {false, false},
+             {0, 0}},
+            {"dissolve of solids over a clip",
+             [&] {
+                 fixture.plugin->crossFade = true;
+                 fixture.AddSingle(DetailedVideo(64, 36, 24));
+                 fixture.AddTransition(fixture.Clip(kRed, 64, 36),
+                                       fixture.Clip({0.0f, 0.2f, 0.6f, 0.6f}, 64, 36));
+             },
+             1,
+             1,
+             64,
+             36,
+             {false, false},
+             {2, 2}},
+            // The first dissolve's outgoing side shows the kept red picture itself; the second one's, at
+            // part opacity, is cleared and composited into: the picture the first lent must not be.
+            {"two dissolves of kept solids",
+             [&] {
+                 fixture.plugin->crossFade = true;
+                 fixture.AddTransition(KeptSolid({1, 0, 0, 1}), KeptSolid({0, 0, 1, 1}));
+                 fixture.AddTransition(KeptSolid({1, 0, 0, 1}, 0.5f), KeptSolid({0, 0.5f, 0, 0.5f}));
+             },
+             0,
+             0,
+             64,
+             36,
+             {false, false},
+             {3, 3},
+             1},
+            {"dissolve with the added blend over an empty frame",
+             [&] {
+                 fixture.plugin->crossFade = true;
+                 fixture.AddTransition(fixture.Clip(kRed, 64, 36, 0, 0, 1.0f, LayerBlend::Add),
+                                       fixture.Clip(kGrey, 64, 36));
+             },
+             0,
+             0,
+             64,
+             36,
+             {false, false},
+             {2, 2}},
+        };
+    }
+
+    // Clips off the frame's pixels or zoomed, and frames of the viewer's full size.
+    std::vector<Case> PlacementAndFullFrameCases() {
+        return {
+            {"clip smaller than the frame, on whole pixels",
+             [&] {
+                 fixture.AddSingle(DetailedVideo(64, 36, 24));
+                 fixture.AddSingle(DetailedVideo(20, 12, 24, 22, 12));
+             },
+             2, 2},
+            {"clip smaller than the frame, off pixel edges",
+             [&] { fixture.AddSingle(DetailedVideo(20, 12, 24, 22.5f, 12)); }, 0, 0},
+            {"zoomed clip", [&] { fixture.AddSingle(DetailedVideo(32, 18, 24, 0, 0, 2.0f)); }, 0, 0},
+            {"full-frame clip of an odd height",
+             [&] { fixture.AddSingle(DetailedVideo(1920, 1080, 24)); },
+             1,
+             1,
+             1920,
+             1080,
+             {true, true}},
+            {"full-frame clip with alpha at part opacity",
+             [&] { fixture.AddSingle(DetailedVideo(1920, 1080, 32, 0, 0, 1.0f, 0.6f)); },
+             1,
+             0,
+             1920,
+             1080,
+             {true, true}},
+            {"full-frame clip with an effect",
+             [&] { fixture.AddSingle(DetailedVideo(1920, 1080, 24, 0, 0, 1, 1, Effect())); },
+             0,
+             1,
+             1920,
+             1080,
+             {true, true},
+             {0, 0},
+             0,
+             1},
+            {"full-frame dissolve",
+             [&] {
+                 fixture.plugin->crossFade = true;
+                 fixture.AddTransition(DetailedVideo(1920, 1080, 24), DetailedVideo(1920, 1080, 32));
+             },
+             0,
+             1,
+             1920,
+             1080,
+             {true, true},
+             {2, 2},
+             1},
+            // Both sides are finished in the ping-pong, whatever its size.
+            {"full-frame dissolve of clips with effects",
+             [&] {
+                 fixture.plugin->crossFade = true;
+                 fixture.plugin->shift = 1.5f;
+                 fixture.AddTransition(DetailedVideo(1920, 1080, 24, 0, 0, 1, 1, ReadingEffects()),
+                                       DetailedVideo(1920, 1080, 24, 0, 0, 1, 1, ReadingEffects()));
+             },
+             0,
+             2,
+             1920,
+             1080,
+             {true, true},
+             {2, 2},
+             1},
+            {"full-frame clip with effects over a clip with effects",
+             [&] {
+                 fixture.AddSingle(DetailedVideo(1920, 1080, 24, 0, 0, 1, 1, ReadingEffects()));
+                 fixture.AddSingle(DetailedVideo(1920, 1080, 32, 0, 0, 1, 0.5f, ReadingEffects()));
+             },
+             1,
+             1,
+             1920,
+             1080,
+             {true, true},
+             {0, 0},
+             0,
+             1},
+            // Its frame is not bound: effects would be handed a texture of another size than the source's.
+            {"clip smaller than the frame with effects",
+             [&] { fixture.AddSingle(DetailedVideo(20, 12, 24, 22, 12, 1, 1, ReadingEffects())); }, 1, 0},
+            {"large clip off pixel edges", [&] { fixture.AddSingle(DetailedVideo(640, 360, 24, 10.5f, 4)); },
+             0, 0, 1920, 1080},
+            {"zoomed large clip", [&] { fixture.AddSingle(DetailedVideo(640, 360, 24, 0, 0, 1.5f)); }, 0, 0,
+             1920, 1080},
+        };
+    }
+
+    // The frame drawn with the shortcuts on or off, and what the renderer counted while drawing it.
+    std::tuple<ImageRGBA8, int, int, int, int, int, int, int> Frame(bool shortcuts, int downsample) {
+        RenderSettings& settings = *fixture.renderer->renderSettings;
+        // Opaque leftovers in both ping-pong canvases and every free cached texture, so that a clear
+        // left out shows wherever it mattered.
+        FillCanvas(*fixture.renderer->pingPong->CanvasA(), {200, 30, 90, 255});
+        FillCanvas(*fixture.renderer->pingPong->Target(), {30, 200, 90, 255});
+        for (const auto& entry : fixture.renderer->resourceCaches->Textures().Entries())
+            if (entry.resource && entry.resource.use_count() == 1)
+                FillCanvas(Canvas(entry.resource), {90, 30, 200, 255});
+        settings.boundedClears = shortcuts;
+        settings.boundedMultisampleBatches = shortcuts;
+        settings.wholeFlatQuads = shortcuts;
+        settings.bindVideoFrames = shortcuts;
+        settings.lendCoveringSides = shortcuts;
+        settings.mixIntoEmptyFrame = shortcuts;
+        settings.clipsIntoEmptyFrame = shortcuts;
+        settings.frameSizedSequenceCanvases = shortcuts;
+        const std::uint64_t clipsBefore = fixture.renderer->clipsShownWithoutCopy;
+        const std::uint64_t lentBefore = fixture.renderer->sidesShownWithoutCopy;
+        const std::uint64_t mixesBefore = fixture.renderer->mixesDrawnIntoFrame;
+        const std::uint64_t before = fixture.renderer->clipsDrawnSingleSampled;
+        const std::uint64_t boundBefore = fixture.renderer->videoFramesBound;
+        clears = 0;
+        triangleVertices = 0;
+        const ImageRGBA8 image = fixture.RenderFrame(downsample);
+        settings.boundedClears = true;
+        settings.boundedMultisampleBatches = true;
+        settings.wholeFlatQuads = true;
+        settings.bindVideoFrames = true;
+        settings.lendCoveringSides = true;
+        settings.mixIntoEmptyFrame = true;
+        settings.clipsIntoEmptyFrame = true;
+        settings.frameSizedSequenceCanvases = true;
+        return std::make_tuple(image, int(fixture.renderer->clipsDrawnSingleSampled - before), clears,
+                               triangleVertices, int(fixture.renderer->videoFramesBound - boundBefore),
+                               int(fixture.renderer->sidesShownWithoutCopy - lentBefore),
+                               int(fixture.renderer->mixesDrawnIntoFrame - mixesBefore),
+                               int(fixture.renderer->clipsShownWithoutCopy - clipsBefore));
+    }
+
+    SequenceFrame& fixture;
+    // An instance whose module is gone is skipped: the test keeps the modules.
+    std::vector<std::shared_ptr<RecordingPlugin>> modules;
+};
+
+} // namespace
+
+// The shortcuts of a played frame (a clip on whole pixels drawn without a multisample buffer, no
+// clears before a video frame that clears its canvas itself, a clip at its own pixels composited as
+// two triangles instead of a mesh, an opaque frame bound from its own upload instead of drawn into
+// the source, a transition side that shows its clip's picture instead of a clear and a copy) leave
+// every frame as it is drawn without them, to the bit, at the viewer's playback quality and at full
+// quality.
+TEST_F(SequenceFrame, PlayedFramesAreTheSameWithTheShortcutsOnAndOff) {
+    PlayedFrameCases cases(*this);
+    glaro::testing::GlApiPatch patch;
+    patch.Table().Clear = [](GLbitfield mask) {
+        ++PlayedFrameCases::clears;
+        glaro::testing::RealGl().Clear(mask);
+    };
+    patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        if (mode == GL_TRIANGLES)
+            PlayedFrameCases::triangleVertices += count;
+        glaro::testing::RealGl().DrawArrays(mode, first, count);
+    };
+    // Each case in an export's ping-pong, of the sequence's size, then in a viewer's, as large as its
+    // buffer: with the rules on, the viewer's frame is the export's, with the same cuts. (Without
+    // them its canvases take whatever size the cache has, and filtered draws round otherwise.)
+    for (const PlayedFrameCases::Case& test : cases.All())
+        cases.Check(test);
+    EXPECT_GT(cases.shiftingEffect->renders, 0);
+    EXPECT_TRUE(cases.shiftingEffect->sourceClearBeyond);
 }
 
 // A decoded clip whose four quarters differ in colour comes out of the frame with each corner where

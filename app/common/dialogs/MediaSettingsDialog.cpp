@@ -117,6 +117,163 @@ struct MediaSettingsDialog::Private {
         values.insert(key, label);
         return label;
     }
+    // The choices and the OK button, made before the rows that hold them so the buddies can point at them.
+    void MakeFullFormFields(QWidget* content, const QString& fromFile, int comboWidth) {
+        Private& d = *this;
+        if (d.hasVideo) {
+            d.frameRateFromFile = new CheckBox(fromFile, content);
+            d.aspectFromFile = new CheckBox(fromFile, content);
+            d.frameRates = new ComboBox(ComboBox::IntegerData, ComboBox::Editable, content);
+            d.frameRates->SetCompact(true);
+            d.frameRates->setCompleter(nullptr);
+            d.frameRates->setInsertPolicy(QComboBox::NoInsert);
+            d.frameRates->lineEdit()->setTextMargins(6, 0, 0, 0);
+            d.frameRates->lineEdit()->setValidator(MakeDoubleValidator(0, 2147483647, 3, d.frameRates));
+            for (int code = 0; code <= 8; ++code)
+                d.frameRates->addItem(d.frameRateNames.value(code));
+            d.aspects = new ComboBox(ComboBox::IntegerData, ComboBox::NotEditable, content);
+            d.aspects->SetCompact(true);
+            for (int code = 0; code <= 7; ++code)
+                d.aspects->addItem(d.aspectNames.value(code), code);
+            d.frameRates->setFixedWidth(comboWidth);
+            d.aspects->setFixedWidth(comboWidth);
+        }
+        if (d.hasAlpha) {
+            d.alphaTypes = new ComboBox(ComboBox::IntegerData, ComboBox::NotEditable, content);
+            d.alphaTypes->SetCompact(true);
+            d.alphaTypes->addItem(d.alphaTypeNames.value(0), 0);
+            d.alphaTypes->setFixedWidth(comboWidth);
+            d.swatch = new ColorBlockWidget(QSize(40, 26), QColor(0, 0, 0, 255), content);
+            d.pipette = new PipetteButton(content);
+            d.pipette->setFocusPolicy(Qt::ClickFocus);
+            d.invertAlpha = new CheckBox(content);
+        }
+        d.ok = MakeBarButton(MediaSettingsDialog::tr("OK"), true, content);
+    }
+
+    std::pair<PropertyContainerWidget*, QGridLayout*> AddGroup(QVBoxLayout* groups, QWidget* content,
+                                                               const QString& title, int firstWidth) {
+        auto* group = new PropertyContainerWidget(title, 15, 7, content);
+        group->setObjectName(title);
+        this->groups.insert(title, group);
+        groups->addWidget(group);
+        QGridLayout* grid = MakeGroupGrid(group->ContentWidget());
+        grid->setColumnMinimumWidth(0, firstWidth);
+        grid->setColumnStretch(2, 1);
+        return std::pair{group, grid};
+    }
+
+    void FillVideoGroup(PropertyContainerWidget* group, QGridLayout* grid, int secondWidth) {
+        Private& d = *this;
+        QWidget* inner = group->ContentWidget();
+        grid->setColumnMinimumWidth(1, 120);
+        grid->setColumnMinimumWidth(2, secondWidth);
+        grid->setColumnStretch(3, 100);
+        const QString resolution = QStringLiteral("%1 x %2").arg(d.asset->Width()).arg(d.asset->Height());
+        const QString codec = CodecName(d.video->CodecInfo());
+        int row = 0;
+        if (d.videoDecodable) {
+            const auto pair = [&](ComboBox* list, CheckBox* box) {
+                auto* line = new QHBoxLayout;
+                line->setSpacing(10);
+                line->setContentsMargins(0, 0, 20, 0);
+                line->addWidget(list);
+                line->addWidget(box);
+                line->addStretch();
+                return line;
+            };
+            Label* rateLabel = MakeRowLabel(d.firstColumn.value(1005), inner);
+            Label* aspectLabel = MakeRowLabel(d.firstColumn.value(1007), inner);
+            rateLabel->setBuddy(d.frameRates);
+            aspectLabel->setBuddy(d.aspects);
+            grid->addWidget(rateLabel, row, 0);
+            grid->addLayout(pair(d.frameRates, d.frameRateFromFile), row++, 1, 1, 3);
+            grid->addWidget(aspectLabel, row, 0);
+            grid->addLayout(pair(d.aspects, d.aspectFromFile), row++, 1, 1, 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1006),
+                       d.AddValue(FieldTypeText, d.fieldNames.value(d.video->FieldsType()), inner, true), 3);
+            AddFormRow(grid, row, d.firstColumn.value(1011),
+                       d.AddValue(ResolutionText, resolution, inner, true));
+            grid->addWidget(MakeRowLabel(d.secondColumn.value(1012), inner), row, 2);
+            grid->addWidget(
+                d.AddValue(BitDepthText, QStringLiteral("%1-bit").arg(d.video->PixelBitCount()), inner, true),
+                row++, 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true),
+                       3);
+            if (d.asset->IsImageSequence())
+                d.frameRateFromFile->hide();
+        } else {
+            // The choices stay with the window, unseen, so that the record carries them unchanged.
+            for (QWidget* unseen : std::initializer_list<QWidget*>{d.frameRates, d.frameRateFromFile,
+                                                                   d.aspects, d.aspectFromFile})
+                unseen->hide();
+            AddFormRow(grid, row++, d.firstColumn.value(1011),
+                       d.AddValue(ResolutionText, resolution, inner, true), 3);
+            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true),
+                       3);
+            d.message = new Label(MediaSettingsDialog::tr("The video stream is not supported"),
+                                  HeadingFont(14), inner);
+            d.message->setAlignment(Qt::AlignCenter);
+            grid->addWidget(d.message, row++, 0, 1, 4);
+        }
+    }
+
+    void FillAudioGroup(PropertyContainerWidget* group, QGridLayout* grid, int secondWidth) {
+        Private& d = *this;
+        QWidget* inner = group->ContentWidget();
+        grid->setColumnMinimumWidth(1, 120);
+        grid->setColumnMinimumWidth(2, secondWidth);
+        grid->setColumnStretch(3, 100);
+        QString format = QStringLiteral("%1-bit ").arg(d.audio->BitsPerSample());
+        if (d.audio->ChannelCount() == 1)
+            format += MediaSettingsDialog::tr("Mono");
+        else if (d.audio->ChannelCount() == 2)
+            format += MediaSettingsDialog::tr("Stereo");
+        const QString codec =
+            d.audio->Codec() != 0 ? CodecName(d.audio->CodecInfo()) : MediaSettingsDialog::tr("Unknown");
+        AddFormRow(grid, 0, d.firstColumn.value(1014), d.AddValue(AudioFormatText, format, inner, true));
+        grid->addWidget(MakeRowLabel(d.secondColumn.value(1008), inner), 0, 2);
+        grid->addWidget(d.AddValue(SampleRateText,
+                                   QString::number(d.audio->SampleRate()) + MediaSettingsDialog::tr(" Hz"),
+                                   inner, true),
+                        0, 3);
+        AddFormRow(grid, 1, d.firstColumn.value(1015), d.AddValue(AudioCodecText, codec, inner, true), 3);
+    }
+
+    void FillAlphaGroup(PropertyContainerWidget* group, QGridLayout* grid) {
+        Private& d = *this;
+        QWidget* inner = group->ContentWidget();
+        AddFormRow(grid, 0, d.firstColumn.value(1001), d.alphaTypes);
+        auto* colorRow = new QHBoxLayout;
+        colorRow->setSpacing(5);
+        colorRow->addWidget(d.swatch);
+        colorRow->addWidget(d.pipette);
+        colorRow->addStretch();
+        Label* colorLabel = MakeRowLabel(d.firstColumn.value(1002), inner);
+        colorLabel->setBuddy(d.swatch);
+        grid->addWidget(colorLabel, 1, 0);
+        grid->addLayout(colorRow, 1, 1);
+        AddFormRow(grid, 2, d.firstColumn.value(1003), d.invertAlpha);
+        QObject::connect(d.pipette, &PipetteButton::SignalCurrentColor, d.swatch,
+                         &ColorBlockWidget::SlotSetCurrentColor);
+    }
+
+    void AddInformationRows(QVBoxLayout* column, QWidget* content, int firstWidth, const QString& duration) {
+        Private& d = *this;
+        QGridLayout* information = MakeFormGrid(30, 0, 20, 0, firstWidth);
+        information->setHorizontalSpacing(19);
+        information->setColumnStretch(2, 1);
+        const kstw::media::KtAbstractMediaFile* file = d.asset->MediaFile();
+        AddFormRow(information, 0, d.firstColumn.value(1009),
+                   d.AddValue(ContainerText, ContainerName(file ? file->Type() : 0), content, false));
+        AddFormRow(information, 1, d.firstColumn.value(1010),
+                   d.AddValue(DurationText, duration, content, false));
+        const QFileInfo onDisk(QString::fromStdWString(d.asset->Filename()));
+        if (onDisk.exists())
+            AddFormRow(information, 2, d.firstColumn.value(1016),
+                       d.AddValue(FileSizeText, FormatFileSize(double(onDisk.size())), content, false));
+        column->addLayout(information);
+    }
 };
 
 MediaSettingsDialog::MediaSettingsDialog(const project::MediaAssetPtr& asset,
@@ -176,38 +333,8 @@ MediaSettingsDialog::~MediaSettingsDialog() {
 void MediaSettingsDialog::BuildFullForm() {
     Private& d = *m_d;
     QWidget* content = ContentWidget();
-    const QString fromFile = tr("From File");
     const int comboWidth = WidestText(d.alphaTypeNames.values() + d.aspectNames.values()) + 50;
-
-    if (d.hasVideo) {
-        d.frameRateFromFile = new CheckBox(fromFile, content);
-        d.aspectFromFile = new CheckBox(fromFile, content);
-        d.frameRates = new ComboBox(ComboBox::IntegerData, ComboBox::Editable, content);
-        d.frameRates->SetCompact(true);
-        d.frameRates->setCompleter(nullptr);
-        d.frameRates->setInsertPolicy(QComboBox::NoInsert);
-        d.frameRates->lineEdit()->setTextMargins(6, 0, 0, 0);
-        d.frameRates->lineEdit()->setValidator(MakeDoubleValidator(0, 2147483647, 3, d.frameRates));
-        for (int code = 0; code <= 8; ++code)
-            d.frameRates->addItem(d.frameRateNames.value(code));
-        d.aspects = new ComboBox(ComboBox::IntegerData, ComboBox::NotEditable, content);
-        d.aspects->SetCompact(true);
-        for (int code = 0; code <= 7; ++code)
-            d.aspects->addItem(d.aspectNames.value(code), code);
-        d.frameRates->setFixedWidth(comboWidth);
-        d.aspects->setFixedWidth(comboWidth);
-    }
-    if (d.hasAlpha) {
-        d.alphaTypes = new ComboBox(ComboBox::IntegerData, ComboBox::NotEditable, content);
-        d.alphaTypes->SetCompact(true);
-        d.alphaTypes->addItem(d.alphaTypeNames.value(0), 0);
-        d.alphaTypes->setFixedWidth(comboWidth);
-        d.swatch = new ColorBlockWidget(QSize(40, 26), QColor(0, 0, 0, 255), content);
-        d.pipette = new PipetteButton(content);
-        d.pipette->setFocusPolicy(Qt::ClickFocus);
-        d.invertAlpha = new CheckBox(content);
-    }
-    d.ok = MakeBarButton(tr("OK"), true, content);
+    d.MakeFullFormFields(content, tr("From File"), comboWidth);
 
     const int firstWidth = d.FirstColumnWidth();
     const int secondWidth = d.SecondColumnWidth();
@@ -221,124 +348,25 @@ void MediaSettingsDialog::BuildFullForm() {
     auto* groups = new QVBoxLayout;
     groups->setSpacing(10);
     groups->setContentsMargins(20, 0, 20, 0);
-    const auto addGroup = [&](const QString& title) {
-        auto* group = new PropertyContainerWidget(title, 15, 7, content);
-        group->setObjectName(title);
-        d.groups.insert(title, group);
-        groups->addWidget(group);
-        QGridLayout* grid = MakeGroupGrid(group->ContentWidget());
-        grid->setColumnMinimumWidth(0, firstWidth);
-        grid->setColumnStretch(2, 1);
-        return std::pair{group, grid};
-    };
-
     if (d.hasVideo) {
-        auto [group, grid] = addGroup(QStringLiteral("VIDEO"));
-        QWidget* inner = group->ContentWidget();
-        grid->setColumnMinimumWidth(1, 120);
-        grid->setColumnMinimumWidth(2, secondWidth);
-        grid->setColumnStretch(3, 100);
-        const QString resolution = QStringLiteral("%1 x %2").arg(d.asset->Width()).arg(d.asset->Height());
-        const QString codec = CodecName(d.video->CodecInfo());
-        int row = 0;
-        if (d.videoDecodable) {
-            const auto pair = [&](ComboBox* list, CheckBox* box) {
-                auto* line = new QHBoxLayout;
-                line->setSpacing(10);
-                line->setContentsMargins(0, 0, 20, 0);
-                line->addWidget(list);
-                line->addWidget(box);
-                line->addStretch();
-                return line;
-            };
-            Label* rateLabel = MakeRowLabel(d.firstColumn.value(1005), inner);
-            Label* aspectLabel = MakeRowLabel(d.firstColumn.value(1007), inner);
-            rateLabel->setBuddy(d.frameRates);
-            aspectLabel->setBuddy(d.aspects);
-            grid->addWidget(rateLabel, row, 0);
-            grid->addLayout(pair(d.frameRates, d.frameRateFromFile), row++, 1, 1, 3);
-            grid->addWidget(aspectLabel, row, 0);
-            grid->addLayout(pair(d.aspects, d.aspectFromFile), row++, 1, 1, 3);
-            AddFormRow(grid, row++, d.firstColumn.value(1006),
-                       d.AddValue(FieldTypeText, d.fieldNames.value(d.video->FieldsType()), inner, true), 3);
-            AddFormRow(grid, row, d.firstColumn.value(1011),
-                       d.AddValue(ResolutionText, resolution, inner, true));
-            grid->addWidget(MakeRowLabel(d.secondColumn.value(1012), inner), row, 2);
-            grid->addWidget(
-                d.AddValue(BitDepthText, QStringLiteral("%1-bit").arg(d.video->PixelBitCount()), inner, true),
-                row++, 3);
-            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true),
-                       3);
-            if (d.asset->IsImageSequence())
-                d.frameRateFromFile->hide();
-        } else {
-            // The choices stay with the window, unseen, so that the record carries them unchanged.
-            for (QWidget* unseen : std::initializer_list<QWidget*>{d.frameRates, d.frameRateFromFile,
-                                                                   d.aspects, d.aspectFromFile})
-                unseen->hide();
-            AddFormRow(grid, row++, d.firstColumn.value(1011),
-                       d.AddValue(ResolutionText, resolution, inner, true), 3);
-            AddFormRow(grid, row++, d.firstColumn.value(1013), d.AddValue(VideoCodecText, codec, inner, true),
-                       3);
-            d.message = new Label(tr("The video stream is not supported"), HeadingFont(14), inner);
-            d.message->setAlignment(Qt::AlignCenter);
-            grid->addWidget(d.message, row++, 0, 1, 4);
-        }
+        auto [group, grid] = d.AddGroup(groups, content, QStringLiteral("VIDEO"), firstWidth);
+        d.FillVideoGroup(group, grid, secondWidth);
     }
     if (d.hasAudio) {
-        auto [group, grid] = addGroup(QStringLiteral("AUDIO"));
-        QWidget* inner = group->ContentWidget();
-        grid->setColumnMinimumWidth(1, 120);
-        grid->setColumnMinimumWidth(2, secondWidth);
-        grid->setColumnStretch(3, 100);
-        QString format = QStringLiteral("%1-bit ").arg(d.audio->BitsPerSample());
-        if (d.audio->ChannelCount() == 1)
-            format += tr("Mono");
-        else if (d.audio->ChannelCount() == 2)
-            format += tr("Stereo");
-        const QString codec = d.audio->Codec() != 0 ? CodecName(d.audio->CodecInfo()) : tr("Unknown");
-        AddFormRow(grid, 0, d.firstColumn.value(1014), d.AddValue(AudioFormatText, format, inner, true));
-        grid->addWidget(MakeRowLabel(d.secondColumn.value(1008), inner), 0, 2);
-        grid->addWidget(
-            d.AddValue(SampleRateText, QString::number(d.audio->SampleRate()) + tr(" Hz"), inner, true), 0,
-            3);
-        AddFormRow(grid, 1, d.firstColumn.value(1015), d.AddValue(AudioCodecText, codec, inner, true), 3);
+        auto [group, grid] = d.AddGroup(groups, content, QStringLiteral("AUDIO"), firstWidth);
+        d.FillAudioGroup(group, grid, secondWidth);
     }
     if (d.hasAlpha) {
-        auto [group, grid] = addGroup(QStringLiteral("ALPHA"));
-        QWidget* inner = group->ContentWidget();
-        AddFormRow(grid, 0, d.firstColumn.value(1001), d.alphaTypes);
-        auto* colorRow = new QHBoxLayout;
-        colorRow->setSpacing(5);
-        colorRow->addWidget(d.swatch);
-        colorRow->addWidget(d.pipette);
-        colorRow->addStretch();
-        Label* colorLabel = MakeRowLabel(d.firstColumn.value(1002), inner);
-        colorLabel->setBuddy(d.swatch);
-        grid->addWidget(colorLabel, 1, 0);
-        grid->addLayout(colorRow, 1, 1);
-        AddFormRow(grid, 2, d.firstColumn.value(1003), d.invertAlpha);
-        connect(d.pipette, &PipetteButton::SignalCurrentColor, d.swatch,
-                &ColorBlockWidget::SlotSetCurrentColor);
+        auto [group, grid] = d.AddGroup(groups, content, QStringLiteral("ALPHA"), firstWidth);
+        d.FillAlphaGroup(group, grid);
     }
     column->addLayout(groups);
     column->addSpacing(14);
 
-    QGridLayout* information = MakeFormGrid(30, 0, 20, 0, firstWidth);
-    information->setHorizontalSpacing(19);
-    information->setColumnStretch(2, 1);
-    const kstw::media::KtAbstractMediaFile* file = d.asset->MediaFile();
-    AddFormRow(information, 0, d.firstColumn.value(1009),
-               d.AddValue(ContainerText, ContainerName(file ? file->Type() : 0), content, false));
     const QString duration = d.hasVideo   ? DurationAt(d.video->FrameRate())
                              : d.hasAudio ? QString::fromStdString(d.audio->DurationTimeCode())
                                           : QString();
-    AddFormRow(information, 1, d.firstColumn.value(1010), d.AddValue(DurationText, duration, content, false));
-    const QFileInfo onDisk(QString::fromStdWString(d.asset->Filename()));
-    if (onDisk.exists())
-        AddFormRow(information, 2, d.firstColumn.value(1016),
-                   d.AddValue(FileSizeText, FormatFileSize(double(onDisk.size())), content, false));
-    column->addLayout(information);
+    d.AddInformationRows(column, content, firstWidth, duration);
     column->addSpacing(20);
 
     QHBoxLayout* barRow = nullptr;

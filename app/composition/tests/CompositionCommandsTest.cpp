@@ -73,20 +73,20 @@ protected:
     ShotFixture f;
 };
 
-TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
-    QUndoStack* stack = CommandProcessor::Instance().GetUndoStack();
-    const QVariant assetLayer = Hold(project::LayerPtr(f.asset));
-    const auto opacityAt = [this](int time) { return f.opacity().At(time); };
-    struct Case {
-        const char* name;
-        std::function<void(ShotFixture&)> prepare;
-        std::function<QUndoCommand*(ShotFixture&)> make;
-        QString textBefore;
-        QString textAfter;
-        QStringList notified;                    // each must be among the lines logged by the push
-        std::function<void(ShotFixture&)> check; // the change is in the document
-    };
-    const std::vector<Case> cases = {
+// One command, with the document it starts from and what its push must show.
+struct CommandCase {
+    const char* name;
+    std::function<void(ShotFixture&)> prepare;
+    std::function<QUndoCommand*(ShotFixture&)> make;
+    QString textBefore;
+    QString textAfter;
+    QStringList notified;                    // each must be among the lines logged by the push
+    std::function<void(ShotFixture&)> check; // the change is in the document
+};
+
+// Data, static properties and parenting of the layers and of the shot.
+std::vector<CommandCase> LayerDataCases() {
+    return {
         {"set data",
          nullptr,
          [](ShotFixture& f) {
@@ -128,6 +128,12 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
          {"data 1504 f3004", "property 1504 position", "property 1504 orientation", "property 1504 rotationZ",
           "property 1504 scale"},
          [](ShotFixture& f) { EXPECT_EQ(f.grade->ParentLayerID(), f.camera->ID()); }},
+    };
+}
+
+// The key frames of one property: added, removed, moved and edited.
+std::vector<CommandCase> KeyFrameCases() {
+    return {
         {"insert key frame",
          nullptr,
          [](ShotFixture& f) {
@@ -244,6 +250,12 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
              EXPECT_EQ(boost::get<float>(f.opacity().At(400).Value()), 20.0f);
              EXPECT_EQ(f.opacity().At(400).OutgoingPoint(), KtPoint2_32f(10.0f, 1.0f));
          }},
+    };
+}
+
+// Commands that reach beyond one property: a mask's motion path, a layer with references.
+std::vector<CommandCase> PathAndLayerRemovalCases() {
+    return {
         {"insert a motion-path key frame",
          [](ShotFixture& f) {
              const project::PathPointPtr first = f.mask0->Path().Points()[0];
@@ -279,51 +291,62 @@ TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
              EXPECT_FALSE(f.model->FindObjectInfo(f.camera->ID()));
          }},
     };
-    (void)assetLayer;
-    (void)opacityAt;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ShotFixture g;
-        g.Start();
-        if (c.prepare)
-            c.prepare(g);
-        const QString before = Snapshot(g);
-        QUndoCommand* command = c.make(g);
-        EXPECT_EQ(command->text(), c.textBefore);
-        g.recorder.Clear();
-        // Each step writes the document through its setters, so each is a change of the project.
-        std::uint64_t revision = g.project->Revision();
-        const auto raised = [&](const char* step) {
-            EXPECT_GT(g.project->Revision(), revision) << step;
-            revision = g.project->Revision();
-        };
-        CommandProcessor::Instance().Push(command);
-        raised("do");
-        ASSERT_EQ(stack->count(), 1);
-        if (!c.textAfter.isEmpty()) {
-            EXPECT_EQ(stack->command(0)->text(), c.textAfter);
-        }
-        const QStringList lines = g.recorder.Lines();
-        for (const QString& line : c.notified)
-            EXPECT_TRUE(lines.contains(line)) << qPrintable(line) << " not in\n"
-                                              << qPrintable(lines.join('\n'));
-        for (const Delivery& d : g.recorder.log)
-            if (d.kind != QLatin1String("select")) {
-                EXPECT_EQ(d.mode, 1) << qPrintable(d.Line());
-            }
-        c.check(g);
-        const QString after = Snapshot(g);
-        EXPECT_NE(after, before);
-        for (int round = 0; round < 2; ++round) {
-            CommandProcessor::Instance().Undo();
-            raised("undo");
-            EXPECT_EQ(Snapshot(g), before);
-            CommandProcessor::Instance().Redo();
-            raised("redo");
-            EXPECT_EQ(Snapshot(g), after);
-        }
-        c.check(g);
+}
+
+// Pushes the case's command over a fresh shot, then undoes and redoes it twice, checking the document
+// each time.
+void RunUndoRedoCase(const CommandCase& c, QUndoStack* stack) {
+    SCOPED_TRACE(c.name);
+    ShotFixture g;
+    g.Start();
+    if (c.prepare)
+        c.prepare(g);
+    const QString before = Snapshot(g);
+    QUndoCommand* command = c.make(g);
+    EXPECT_EQ(command->text(), c.textBefore);
+    g.recorder.Clear();
+    // Each step writes the document through its setters, so each is a change of the project.
+    std::uint64_t revision = g.project->Revision();
+    const auto raised = [&](const char* step) {
+        EXPECT_GT(g.project->Revision(), revision) << step;
+        revision = g.project->Revision();
+    };
+    CommandProcessor::Instance().Push(command);
+    raised("do");
+    ASSERT_EQ(stack->count(), 1);
+    if (!c.textAfter.isEmpty()) {
+        EXPECT_EQ(stack->command(0)->text(), c.textAfter);
     }
+    const QStringList lines = g.recorder.Lines();
+    for (const QString& line : c.notified)
+        EXPECT_TRUE(lines.contains(line)) << qPrintable(line) << " not in\n" << qPrintable(lines.join('\n'));
+    for (const Delivery& d : g.recorder.log)
+        if (d.kind != QLatin1String("select")) {
+            EXPECT_EQ(d.mode, 1) << qPrintable(d.Line());
+        }
+    c.check(g);
+    const QString after = Snapshot(g);
+    EXPECT_NE(after, before);
+    for (int round = 0; round < 2; ++round) {
+        CommandProcessor::Instance().Undo();
+        raised("undo");
+        EXPECT_EQ(Snapshot(g), before);
+        CommandProcessor::Instance().Redo();
+        raised("redo");
+        EXPECT_EQ(Snapshot(g), after);
+    }
+    c.check(g);
+}
+
+TEST_F(CompositionCommandsTest, EveryCommandUndoesAndRedoesExactly) {
+    QUndoStack* stack = CommandProcessor::Instance().GetUndoStack();
+    for (const auto& cases : {LayerDataCases(), KeyFrameCases(), PathAndLayerRemovalCases()})
+        for (const CommandCase& c : cases) {
+            RunUndoRedoCase(c, stack);
+            // A fatal failure inside the run ends the whole test, as it would inline.
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 TEST_F(CompositionCommandsTest, ChildrenRunBeforeTheParentOnRedoAndAfterItOnUndo) {
