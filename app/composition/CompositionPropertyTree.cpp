@@ -36,7 +36,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 using common::TreeItem;
@@ -246,8 +245,8 @@ common::PropertyTreeWidget* MakeControlRow(const CompositionModelPtr& model, con
         return new ForceStrategyControlRow(type, model->GetForceStrategy(id), item, model, row, mode);
     default: {
         const project::LayerPtr layer = model->GetLayer(id);
-        return new LayerControlRow(du::LayerObjectType(std::uint32_t(layer->Type())), layer, item, model, row,
-                                   mode);
+        return new LayerControlRow(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
+                                   layer, item, model, row, mode);
     }
     }
 }
@@ -892,8 +891,8 @@ void CompositionPropertyTree::PropertySelectionChanged(const QList<KtID>& proper
             const common::TreeItemPtr owner = model->FindObjectInfo(item->OwnerID());
             if (!owner)
                 continue;
-            project::PropertyManager& manager =
-                du::GetPropertyManager(owner->ObjectType(), model->ObjectAsVariant(owner->ObjectID()));
+            project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(
+                owner->ObjectType(), model->ObjectAsVariant(owner->ObjectID()));
             if (!manager.HasProperty(item->Key().c_str()))
                 continue;
             QList<KtID>& keyFrames = copy.selection[common::DataTypeKeyFrame];

@@ -34,7 +34,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 using kcore::KtID;
@@ -55,7 +54,7 @@ void NamedRowWidget::CommitName(const CompositionModelPtr& model, DataType type,
         return;
     const QString name = edit->CommittedText();
     RunGuarded(QObject::tr("Rename"), [&] {
-        if (du::GetFieldValue(type, object, field).toString() == name)
+        if (common::DataUtilities::GetFieldValue(type, object, field).toString() == name)
             return;
         common::CommandProcessor::Instance().Push(new SetDataCmd(model, type, id, field, name));
     });
@@ -238,7 +237,7 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
 LayerPropertyTreeLayerWidget::~LayerPropertyTreeLayerWidget() = default;
 
 DataType LayerPropertyTreeLayerWidget::Type() const {
-    return du::LayerObjectType(std::uint32_t(Data()->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(Data()->Type()));
 }
 
 const KtID& LayerPropertyTreeLayerWidget::ID() const {

@@ -25,12 +25,10 @@
 namespace oxel::ui::composition {
 namespace {
 
-namespace du = common::DataUtilities;
-
 Q_LOGGING_CATEGORY(lcLayerManager, "lorvex.composition.layers")
 
 DataType LayerType(const project::LayerPtr& layer) {
-    return du::LayerObjectType(std::uint32_t(layer->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type()));
 }
 
 // The asset layer whose source is media or a composite shot, else empty.

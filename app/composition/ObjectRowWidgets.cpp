@@ -27,7 +27,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 using kcore::KtID;
@@ -218,7 +217,7 @@ LayerPropertyTreeEffect2DWidget::~LayerPropertyTreeEffect2DWidget() = default;
 
 DataType LayerPropertyTreeEffect2DWidget::Type() const {
     if (const auto plugin = Data()->Plugin())
-        return du::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
+        return common::DataUtilities::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
     return TreeItem()->ObjectType();
 }
 
