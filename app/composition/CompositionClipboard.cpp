@@ -7,9 +7,10 @@
 #include <composition/TextOperations.h>
 
 #include <common/formats/ClipboardRecords.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/TreeItemCache.h>
 

@@ -6,9 +6,11 @@
 #include <composition/CompositionPluginInstanceData.h>
 #include <composition/Particle3DEffectGroupFactory.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>

@@ -8,8 +8,8 @@
 #include <composition/TextOperations.h>
 
 #include <common/model/AssetQueries.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/LayerMakers.h>
 #include <common/model/LayerQueries.h>

@@ -8,10 +8,13 @@
 
 #include <common/kit/AbstractControl.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/propertytree/LayerControlWidget.h>
 #include <common/propertytree/PropertyTreeTitleWidget.h>

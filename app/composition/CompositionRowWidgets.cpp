@@ -9,8 +9,9 @@
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/LayerControlWidget.h>
 #include <common/propertytree/PropertyTree.h>

@@ -1,7 +1,8 @@
 #include <common/model/MetadataKeys.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/AbstractPlugin.h>

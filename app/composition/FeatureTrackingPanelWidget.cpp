@@ -16,7 +16,7 @@
 #include <common/kit/ToolButtonGroup.h>
 #include <common/kit/WidgetResetManager.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>

@@ -10,8 +10,8 @@
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/LayerQueries.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>

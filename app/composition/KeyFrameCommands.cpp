@@ -2,8 +2,9 @@
 
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <project/KeyFrameList.h>
 #include <project/MotionPath.h>

@@ -6,10 +6,12 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/LayerTimelineHost.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/model/KeyFrameUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/KeyFrameTimes.h>
 #include <common/timeline/TimelineConversions.h>
 

@@ -7,8 +7,8 @@
 #include <common/model/AssetQueries.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/model/TreeItem.h>
 #include <common/model/UserPrompts.h>

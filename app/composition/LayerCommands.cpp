@@ -5,8 +5,11 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/model/AssetFunctors.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/model/WindowMessages.h>
 

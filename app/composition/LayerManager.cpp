@@ -6,7 +6,7 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>

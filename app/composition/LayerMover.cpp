@@ -5,7 +5,8 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyKeys.h>

@@ -8,8 +8,9 @@
 #include <composition/SlicingAndDrops.h>
 
 #include <common/kit/ScopeGuards.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/model/KeyFrameUtilities.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/timeline/KeyFrameTimes.h>

@@ -2,8 +2,11 @@
 
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DataMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
 
 #include <project/PropertyManager.h>

@@ -12,7 +12,7 @@
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/PropertyTreeLabel.h>
 

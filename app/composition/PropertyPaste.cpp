@@ -5,9 +5,10 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/formats/ClipboardRecords.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/KeyFrameUtilities.h>
+#include <common/model/PropertyValues.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>

@@ -9,8 +9,10 @@
 #include <composition/RemoveLayerCmd.h>
 #include <composition/TextOperations.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/tracking/TrackerCommands.h>

@@ -6,8 +6,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>

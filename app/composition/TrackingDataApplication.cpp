@@ -5,7 +5,7 @@
 #include <composition/ProjectToViewport.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>

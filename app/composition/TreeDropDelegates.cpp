@@ -6,8 +6,8 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/propertytree/TreeItemHelpers.h>

@@ -1,7 +1,10 @@
 #include <sequence/DataCommands.h>
 
+#include <common/model/CodedObjects.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 
 #include <stdexcept>
 

@@ -5,7 +5,7 @@
 #include <sequence/SequencePluginInstanceData.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractPlugin.h>

@@ -5,9 +5,11 @@
 
 #include <common/kit/CheckBox.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
+#include <common/model/PropertyValues.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/MenuUtilities.h>
 

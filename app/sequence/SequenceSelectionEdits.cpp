@@ -9,8 +9,9 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/TransitionCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <project/PropertyManager.h>
 

@@ -1,8 +1,10 @@
 // Object types and access: kinds to codes, names, identifiers, property managers, key frames and
 // the lists of a layer.
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/DataUtilitiesPrivate.h>
+#include <common/model/FieldIdentifiers.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/GradeLayer.h>
 #include <project/TextLayer.h>

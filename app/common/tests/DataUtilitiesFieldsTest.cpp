@@ -4,7 +4,7 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>

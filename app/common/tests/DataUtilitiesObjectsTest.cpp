@@ -3,7 +3,10 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
+#include <common/model/DataFields.h>
+#include <common/model/FieldIdentifiers.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <QCoreApplication>
 #include <QTranslator>

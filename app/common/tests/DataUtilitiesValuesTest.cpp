@@ -3,7 +3,7 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <QColor>
 
