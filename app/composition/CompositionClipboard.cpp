@@ -7,9 +7,10 @@
 #include <composition/TextOperations.h>
 
 #include <common/formats/ClipboardRecords.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/TreeItemCache.h>
 
@@ -30,7 +31,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataType;
 using common::TreeItem;
 using common::TreeItemPtr;
@@ -181,7 +181,8 @@ QList<TreeItemPtr> CopiedPropertyRows(const CompositionModelPtr& model) {
         if (!IsClipboardControl(row))
             continue;
         const TreeItemPtr owner = RequireObjectInfo(model, row->OwnerID());
-        if (du::GetPropertyManager(owner->ObjectType(), model->ObjectAsVariant(owner->ObjectID()))
+        if (common::DataUtilities::GetPropertyManager(owner->ObjectType(),
+                                                      model->ObjectAsVariant(owner->ObjectID()))
                 .HasProperty(row->Key().c_str()))
             rows.append(row);
     }
@@ -196,7 +197,8 @@ QByteArray PropertyPayload(const CompositionModelPtr& model, const QList<TreeIte
     for (const TreeItemPtr& row : rows) {
         const TreeItemPtr owner = RequireObjectInfo(model, row->OwnerID());
         const QVariant object = model->ObjectAsVariant(owner->ObjectID());
-        project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+        project::PropertyManager& manager =
+            common::DataUtilities::GetPropertyManager(owner->ObjectType(), object);
         const bool animated = !manager.IsStatic(row->Key().c_str());
         stream << animated;
         if (animated) {
@@ -207,9 +209,10 @@ QByteArray PropertyPayload(const CompositionModelPtr& model, const QList<TreeIte
             if (row->ControlType() == TreeItem::ControlHiddenSwitch)
                 WritePathPointKeyFrames(object, copied, stream);
         } else {
-            common::WritePropertyValue(row->ControlType(),
-                                       du::GetPropertyStaticValue(manager, row->ControlType(), row->Key()),
-                                       stream);
+            common::WritePropertyValue(
+                row->ControlType(),
+                common::DataUtilities::GetPropertyStaticValue(manager, row->ControlType(), row->Key()),
+                stream);
         }
     }
     return bytes;

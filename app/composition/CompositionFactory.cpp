@@ -5,7 +5,7 @@
 #include <composition/PresetEffectGroupFactories.h>
 #include <composition/PropertyRowTable.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>

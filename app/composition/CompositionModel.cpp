@@ -6,9 +6,11 @@
 #include <composition/CompositionPluginInstanceData.h>
 #include <composition/Particle3DEffectGroupFactory.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>
@@ -26,7 +28,6 @@ namespace oxel::ui::composition {
 
 using common::DataTypeNone;
 using kcore::KtID;
-namespace du = common::DataUtilities;
 
 // --- key-frame row index ------------------------------------------------------------------------
 
@@ -345,7 +346,7 @@ void CompositionModel::Initialize() {
     SetSelection(DataRecord());
     SetToolMode(kToolModeSelection);
     for (const project::LayerPtr& layer : m_d->composition->Layers())
-        PostInserted(Notification{du::LayerObjectType(std::uint32_t(layer->Type())),
+        PostInserted(Notification{common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
                                   layer->ID(),
                                   Hold(layer),
                                   common::DataFieldNone,
@@ -499,17 +500,17 @@ project::LayerPtr CompositionModel::OwnerLayer(DataType type, const QVariant& ob
     case common::DataTypeParticleSystem:
     case common::DataTypeParticleSystemLifeTime:
     case common::DataTypeFreeParticleSystem: {
-        const TreeItemPtr row = rowOf(du::GetObjectId(type, object));
+        const TreeItemPtr row = rowOf(common::DataUtilities::GetObjectId(type, object));
         const TreeItemPtr top = row->TopLevelItem().lock();
         return GetLayer(top->ObjectID());
     }
     case common::DataTypeDeflector:
     case common::DataTypeForce:
-        return layerOfEffect(rowOf(du::GetObjectId(type, object))->OwnerID());
+        return layerOfEffect(rowOf(common::DataUtilities::GetObjectId(type, object))->OwnerID());
     case common::DataTypeDeflectorCollider:
     case common::DataTypeForceCollider:
     case common::DataTypeForceStrategy: {
-        const TreeItemPtr row = rowOf(du::GetObjectId(type, object));
+        const TreeItemPtr row = rowOf(common::DataUtilities::GetObjectId(type, object));
         const TreeItemPtr ownerRow = rowOf(row->OwnerID());
         const TreeItemPtr effectRow = rowOf(ownerRow->OwnerID());
         return layerOfEffect(effectRow->ObjectID());
@@ -758,7 +759,7 @@ void CompositionModel::EnterMask(const Notification& n) {
     const DataType type = n.type;
     const auto mask = ObjectOf<project::Mask>(n.value);
     const project::LayerPtr layer = GetLayer(mask->ParentLayerID());
-    const qsizetype index = IndexOrThrow(du::GetLayerMasks(layer), mask, "index invalid");
+    const qsizetype index = IndexOrThrow(common::DataUtilities::GetLayerMasks(layer), mask, "index invalid");
     for (const project::PathPointPtr& point : mask->Path().Points())
         if (d.pathPoints.contains(point->ID()))
             throw std::domain_error("item already cached");
@@ -794,7 +795,8 @@ void CompositionModel::EnterEffectInstance(const Notification& n) {
     const DataType type = n.type;
     const auto effect = ObjectOf<project::EffectInstance>(n.value);
     const project::LayerPtr layer = GetLayer(effect->ParentID());
-    const qsizetype index = IndexOrThrow(du::GetLayerEffects(layer), effect, "index invalid");
+    const qsizetype index =
+        IndexOrThrow(common::DataUtilities::GetLayerEffects(layer), effect, "index invalid");
     CacheInsertWhile(d.effectInstances, n.id, effect, [&] {
         effect->SetHostInstanceData(
             static_cast<common::PluginHostServices::InstanceCallbackData*>(d.pluginData.get()));
@@ -808,7 +810,8 @@ void CompositionModel::EnterTracker(const Notification& n) {
     const DataType type = n.type;
     const auto tracker = ObjectOf<project::Tracker>(n.value);
     const project::LayerPtr layer = GetLayer(tracker->ParentLayerID());
-    const qsizetype index = IndexOrThrow(du::GetLayerTrackers(layer), tracker, "index invalid");
+    const qsizetype index =
+        IndexOrThrow(common::DataUtilities::GetLayerTrackers(layer), tracker, "index invalid");
     CacheInsertWhile(d.trackers, n.id, tracker, [&] {
         d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeTracksGroup), index,
                          CompositionFactory::CreateTrackerItem(tracker), type, n.value);
@@ -960,8 +963,13 @@ void CompositionModel::AfterInserted(const Notification& n) {
         d.transactionObserver->NoteInsertion(n, TreeItemPtr());
     DepthScope depth(d.insertionDepth);
     const auto post = [this](DataType type, const QVariant& object) {
-        PostInserted(
-            Notification{type, du::GetObjectId(type, object), object, common::DataFieldNone, {}, KtID(), 1});
+        PostInserted(Notification{type,
+                                  common::DataUtilities::GetObjectId(type, object),
+                                  object,
+                                  common::DataFieldNone,
+                                  {},
+                                  KtID(),
+                                  1});
     };
     const DataType type = n.type;
     if (IsLayerType(type)) {
@@ -969,20 +977,21 @@ void CompositionModel::AfterInserted(const Notification& n) {
         AnnounceKeyFrames(n, layer->Animation());
         const project::LayerType kind = layer->Type();
         if (kind == project::LayerType::AssetLayer) {
-            for (const project::TrackerPtr& tracker : du::GetLayerTrackers(layer)) {
+            for (const project::TrackerPtr& tracker : common::DataUtilities::GetLayerTrackers(layer)) {
                 tracker->SetParentLayerID(layer->ID());
                 post(common::DataTypeTracker, Hold(tracker));
             }
         }
         if (kind == project::LayerType::AssetLayer || kind == project::LayerType::GradeLayer ||
             kind == project::LayerType::TextLayer) {
-            for (const project::MaskPtr& mask : du::GetLayerMasks(layer)) {
+            for (const project::MaskPtr& mask : common::DataUtilities::GetLayerMasks(layer)) {
                 mask->SetParentLayerID(layer->ID());
                 post(common::DataTypeMask, Hold(mask));
             }
-            for (const project::EffectInstancePtr& effect : du::GetLayerEffects(layer)) {
+            for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(layer)) {
                 effect->SetParent(layer->ID(), layer->ParentCompositionID());
-                post(du::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())), Hold(effect));
+                post(common::DataUtilities::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())),
+                     Hold(effect));
             }
         } else if (kind == project::LayerType::Effect3DLayer) {
             if (const project::Effect3DPtr effect =
@@ -1087,8 +1096,13 @@ void CompositionModel::BeforeRemoved(const Notification& posted) {
     const Notification& n = filled;
     CommonModel::BeforeRemoved(n);
     const auto post = [this](DataType type, const QVariant& object) {
-        PostRemoved(
-            Notification{type, du::GetObjectId(type, object), object, common::DataFieldNone, {}, KtID(), 1});
+        PostRemoved(Notification{type,
+                                 common::DataUtilities::GetObjectId(type, object),
+                                 object,
+                                 common::DataFieldNone,
+                                 {},
+                                 KtID(),
+                                 1});
     };
     const auto reversed = [](const auto& list) {
         std::vector<std::decay_t<decltype(*list.begin())>> items(list.begin(), list.end());
@@ -1101,14 +1115,17 @@ void CompositionModel::BeforeRemoved(const Notification& posted) {
         WithdrawKeyFrames(n, layer->Animation());
         const project::LayerType kind = layer->Type();
         if (kind == project::LayerType::AssetLayer)
-            for (const project::TrackerPtr& tracker : reversed(du::GetLayerTrackers(layer)))
+            for (const project::TrackerPtr& tracker :
+                 reversed(common::DataUtilities::GetLayerTrackers(layer)))
                 post(common::DataTypeTracker, Hold(tracker));
         if (kind == project::LayerType::AssetLayer || kind == project::LayerType::GradeLayer ||
             kind == project::LayerType::TextLayer) {
-            for (const project::MaskPtr& mask : reversed(du::GetLayerMasks(layer)))
+            for (const project::MaskPtr& mask : reversed(common::DataUtilities::GetLayerMasks(layer)))
                 post(common::DataTypeMask, Hold(mask));
-            for (const project::EffectInstancePtr& effect : reversed(du::GetLayerEffects(layer)))
-                post(du::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())), Hold(effect));
+            for (const project::EffectInstancePtr& effect :
+                 reversed(common::DataUtilities::GetLayerEffects(layer)))
+                post(common::DataUtilities::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())),
+                     Hold(effect));
         } else if (kind == project::LayerType::Effect3DLayer) {
             if (const project::Effect3DPtr effect =
                     std::static_pointer_cast<project::Effect3DLayer>(layer)->Effect())
@@ -1416,7 +1433,8 @@ void CompositionModel::BeforePropertyChanged(const Notification& n) {
         n.field == common::DataFieldPluginUIStoredValue)
         return;
     if (n.field == common::DataFieldKeyFrameTime && n.value.isValid())
-        d.keyFrameIndex.Move(du::FieldIdentifier(n.id, n.key), n.keyFrame, n.value.toInt());
+        d.keyFrameIndex.Move(common::DataUtilities::FieldIdentifier(n.id, n.key), n.keyFrame,
+                             n.value.toInt());
     if (n.field == common::DataFieldPluginUIAnnounce && d.pluginData && d.pluginData->HasStoredValue(n.id)) {
         HooksSuppressedScope suppressed(*this);
         PostPropertyChanged(Notification{n.type, n.id, d.pluginData->StoredValue(n.id),
@@ -1452,11 +1470,12 @@ void CompositionModel::BeforeKeyFrameInserted(const Notification& n) {
         time = n.value.toInt();
     } else {
         // Posted without a time: read it from the list, which holds the key frame by now.
-        const project::KeyFrameList& list = du::GetKeyFrames(n.type, ObjectAsVariant(n.id), n.key);
+        const project::KeyFrameList& list =
+            common::DataUtilities::GetKeyFrames(n.type, ObjectAsVariant(n.id), n.key);
         known = list.Exists(n.keyFrame, &time);
     }
     if (known)
-        d.keyFrameIndex.Insert(du::FieldIdentifier(n.id, n.key), n.keyFrame, time);
+        d.keyFrameIndex.Insert(common::DataUtilities::FieldIdentifier(n.id, n.key), n.keyFrame, time);
     CacheInsert(d.keyFrames, n.keyFrame, row->ObjectID(), true);
 }
 
@@ -1479,7 +1498,7 @@ void CompositionModel::BeforeKeyFrameRemoved(const Notification& n) {
     int time = 0;
     // Posted without a time: the index remembers where the key frame stood.
     if (n.value.isValid() ? (time = n.value.toInt(), true) : d.keyFrameIndex.TimeOf(n.keyFrame, &time))
-        d.keyFrameIndex.Remove(du::FieldIdentifier(n.id, n.key), n.keyFrame, time);
+        d.keyFrameIndex.Remove(common::DataUtilities::FieldIdentifier(n.id, n.key), n.keyFrame, time);
     DataRecord selection = CurrentSelection();
     if (selection.selection.contains(common::DataTypeKeyFrame)) {
         QList<KtID>& keyFrames = selection.selection[common::DataTypeKeyFrame];

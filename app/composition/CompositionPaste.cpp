@@ -8,8 +8,8 @@
 #include <composition/TextOperations.h>
 
 #include <common/model/AssetQueries.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/LayerMakers.h>
 #include <common/model/LayerQueries.h>
@@ -32,7 +32,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataType;
 using common::TreeItemPtr;
 using kcore::KtID;
@@ -208,7 +207,9 @@ void PasteMasks(const CompositionModelPtr& model, const QList<project::MaskPtr>&
     common::ScopedTransaction transaction(Tr("Paste Mask(s)"));
     InsertIntoEach<project::LayerPtr, project::MaskPtr>(
         model, layers, masks,
-        [](const project::LayerPtr& layer) { return unsigned(du::GetLayerMasks(layer).Count()); },
+        [](const project::LayerPtr& layer) {
+            return unsigned(common::DataUtilities::GetLayerMasks(layer).Count());
+        },
         [](const project::LayerPtr& layer, const project::MaskPtr&) {
             return layer->Type() != project::LayerType::AssetLayer || layer->HasVideo();
         },
@@ -225,7 +226,9 @@ void PasteEffectInstances(const CompositionModelPtr& model, const QList<project:
                 common::DataTypeVisualEffect, common::DataTypeAudioEffect, common::DataTypeEffectsGroup});
     InsertIntoEach<project::LayerPtr, project::EffectInstancePtr>(
         model, layers, effects,
-        [](const project::LayerPtr& layer) { return unsigned(du::GetLayerEffects(layer).Count()); },
+        [](const project::LayerPtr& layer) {
+            return unsigned(common::DataUtilities::GetLayerEffects(layer).Count());
+        },
         [&](const project::LayerPtr& layer, const project::EffectInstancePtr& effect) {
             return LayerTakesEffect(layer, EffectKind(model, effect));
         },

@@ -11,10 +11,11 @@
 #include <common/kit/ColorControlWidget.h>
 #include <common/kit/ScopeGuards.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/propertytree/DropManager.h>
@@ -36,7 +37,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 using common::TreeItem;
@@ -246,8 +246,8 @@ common::PropertyTreeWidget* MakeControlRow(const CompositionModelPtr& model, con
         return new ForceStrategyControlRow(type, model->GetForceStrategy(id), item, model, row, mode);
     default: {
         const project::LayerPtr layer = model->GetLayer(id);
-        return new LayerControlRow(du::LayerObjectType(std::uint32_t(layer->Type())), layer, item, model, row,
-                                   mode);
+        return new LayerControlRow(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
+                                   layer, item, model, row, mode);
     }
     }
 }
@@ -892,8 +892,8 @@ void CompositionPropertyTree::PropertySelectionChanged(const QList<KtID>& proper
             const common::TreeItemPtr owner = model->FindObjectInfo(item->OwnerID());
             if (!owner)
                 continue;
-            project::PropertyManager& manager =
-                du::GetPropertyManager(owner->ObjectType(), model->ObjectAsVariant(owner->ObjectID()));
+            project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(
+                owner->ObjectType(), model->ObjectAsVariant(owner->ObjectID()));
             if (!manager.HasProperty(item->Key().c_str()))
                 continue;
             QList<KtID>& keyFrames = copy.selection[common::DataTypeKeyFrame];

@@ -8,10 +8,13 @@
 
 #include <common/kit/AbstractControl.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/propertytree/LayerControlWidget.h>
 #include <common/propertytree/PropertyTreeTitleWidget.h>
@@ -29,7 +32,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::TreeItem;
 
 namespace {
@@ -40,8 +42,8 @@ QVariant ValueAt(const CompositionModel& model, project::PropertyManager& manage
                  bool isStatic) {
     if (isStatic) {
         if (as == TreeItem::ControlScaleLinked)
-            return du::GetPropertyStaticValue(manager, as, key);
-        return du::PropertyValueToVariant(as, manager.StaticValue(id));
+            return common::DataUtilities::GetPropertyStaticValue(manager, as, key);
+        return common::DataUtilities::PropertyValueToVariant(as, manager.StaticValue(id));
     }
     const project::ProjectPtr project = model.Project();
     std::shared_ptr<project::AbstractExpressionEngine> engine;
@@ -54,7 +56,7 @@ QVariant ValueAt(const CompositionModel& model, project::PropertyManager& manage
             manager.HasProperty(link.c_str()) && boost::get<bool>(manager.StaticValue(link.c_str()));
         return QVariant::fromValue(common::Scale3DLinked{boost::get<project::Scale3D>(at), linked});
     }
-    return du::PropertyValueToVariant(as, at);
+    return common::DataUtilities::PropertyValueToVariant(as, at);
 }
 
 } // namespace
@@ -90,7 +92,7 @@ CompositionPropertyTreeControlWidget::CompositionPropertyTreeControlWidget(int t
     m_d->model = model;
     m_d->type = common::DataType(type);
     m_d->object = object;
-    m_d->id = du::GetObjectId(m_d->type, object);
+    m_d->id = common::DataUtilities::GetObjectId(m_d->type, object);
 }
 
 CompositionPropertyTreeControlWidget::~CompositionPropertyTreeControlWidget() = default;
@@ -133,8 +135,8 @@ void CompositionPropertyTreeControlWidget::RefreshFieldValue() {
     ++m_d->refreshes.fields;
     if (TreeItem()->ItemKind() != TreeItem::KindGroup)
         return;
-    const QVariant value =
-        du::GetFieldValue(m_d->type, m_d->object, common::DataField(TreeItem()->SubType()));
+    const QVariant value = common::DataUtilities::GetFieldValue(m_d->type, m_d->object,
+                                                                common::DataField(TreeItem()->SubType()));
     if (value.isValid())
         SetFieldValue(TreeItem()->SubType(), value);
 }
@@ -174,7 +176,7 @@ void CompositionPropertyTreeControlWidget::RefreshValueAt(int time) {
         const QVariant value = ValueAt(*m_d->model, manager, as, key, id, time, isStatic);
         // A value that did not change leaves the control, and its painting, alone.
         if (part.empty() && ValueReceived() && ValueControl() != nullptr &&
-            du::ValuesEqual(as, ValueControl()->Value(), value))
+            common::DataUtilities::ValuesEqual(as, ValueControl()->Value(), value))
             return;
         SetPropertyValue(part, value);
     };
@@ -199,7 +201,7 @@ void CompositionPropertyTreeControlWidget::ShowAnimationState(int time, std::opt
     if (animated.has_value() ? *animated : IsPropertyAnimated(*PropertyManager(), key)) {
         flags |= common::PropertyTreeTitleWidget::Animated;
         if (m_d->keyFrameRowKey.isEmpty())
-            m_d->keyFrameRowKey = du::FieldIdentifier(m_d->id, key);
+            m_d->keyFrameRowKey = common::DataUtilities::FieldIdentifier(m_d->id, key);
         if (m_d->model->KeyFrameIndex().Contains(m_d->keyFrameRowKey, time))
             flags |= common::PropertyTreeTitleWidget::KeyFrameOnFrame;
     }
@@ -262,14 +264,15 @@ void CompositionPropertyTreeControlWidget::RefillLayerList() {
 
 project::PropertyManager* CompositionPropertyTreeControlWidget::PropertyManager() {
     if (m_d->manager == nullptr)
-        m_d->manager = &du::GetPropertyManager(m_d->type, m_d->object);
+        m_d->manager = &common::DataUtilities::GetPropertyManager(m_d->type, m_d->object);
     return m_d->manager;
 }
 
 QVariant CompositionPropertyTreeControlWidget::Value() {
     const common::TreeItemPtr& item = TreeItem();
     if (item->ItemKind() == TreeItem::KindGroup)
-        return du::GetFieldValue(m_d->type, m_d->object, common::DataField(item->SubType()));
+        return common::DataUtilities::GetFieldValue(m_d->type, m_d->object,
+                                                    common::DataField(item->SubType()));
     project::PropertyManager& manager = *PropertyManager();
     if (!manager.HasProperty(item->Key().c_str()))
         return QVariant();
@@ -279,7 +282,8 @@ QVariant CompositionPropertyTreeControlWidget::Value() {
 }
 
 QVariant CompositionPropertyTreeControlWidget::DefaultValue() {
-    return du::GetPropertyDefaultValue(*PropertyManager(), TreeItem()->ControlType(), TreeItem()->Key());
+    return common::DataUtilities::GetPropertyDefaultValue(*PropertyManager(), TreeItem()->ControlType(),
+                                                          TreeItem()->Key());
 }
 
 void CompositionPropertyTreeControlWidget::Push(QUndoCommand* command) {
@@ -308,7 +312,7 @@ void CompositionPropertyTreeControlWidget::CommitFieldValue(QVariant newValue, Q
 
 void CompositionPropertyTreeControlWidget::PreviewStaticValue(TreeItem::Control controlType, std::string key,
                                                               QVariant value, int notifyChangedType) {
-    du::SetPropertyStaticValue(*PropertyManager(), controlType, key, value);
+    common::DataUtilities::SetPropertyStaticValue(*PropertyManager(), controlType, key, value);
     m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, kcore::KtID(), common::DataFieldNone,
                                       notifyChangedType);
 }
@@ -340,7 +344,8 @@ void CompositionPropertyTreeControlWidget::PreviewKeyFrameValue(TreeItem::Contro
     project::PropertyManager* manager = PropertyManager();
     const kcore::KtID keyFrame = manager->KeyFrames(key.c_str()).At(time).ID();
     QString text;
-    const project::PropertyValue converted = du::VariantToPropertyValue(controlType, value, text);
+    const project::PropertyValue converted =
+        common::DataUtilities::VariantToPropertyValue(controlType, value, text);
     manager->EditKeyFrame(key.c_str(), keyFrame,
                           [&converted](project::KeyFrame& k) { k.SetValue(converted); });
     m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, keyFrame, common::DataFieldKeyFrameData, 1);

@@ -9,8 +9,9 @@
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/LayerControlWidget.h>
 #include <common/propertytree/PropertyTree.h>
@@ -34,7 +35,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 using kcore::KtID;
@@ -55,7 +55,7 @@ void NamedRowWidget::CommitName(const CompositionModelPtr& model, DataType type,
         return;
     const QString name = edit->CommittedText();
     RunGuarded(QObject::tr("Rename"), [&] {
-        if (du::GetFieldValue(type, object, field).toString() == name)
+        if (common::DataUtilities::GetFieldValue(type, object, field).toString() == name)
             return;
         common::CommandProcessor::Instance().Push(new SetDataCmd(model, type, id, field, name));
     });
@@ -238,7 +238,7 @@ LayerPropertyTreeLayerWidget::LayerPropertyTreeLayerWidget(const project::LayerP
 LayerPropertyTreeLayerWidget::~LayerPropertyTreeLayerWidget() = default;
 
 DataType LayerPropertyTreeLayerWidget::Type() const {
-    return du::LayerObjectType(std::uint32_t(Data()->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(Data()->Type()));
 }
 
 const KtID& LayerPropertyTreeLayerWidget::ID() const {

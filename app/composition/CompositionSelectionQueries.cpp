@@ -1,7 +1,8 @@
 #include <common/model/MetadataKeys.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/AbstractPlugin.h>
@@ -15,7 +16,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using kcore::KtID;
 
 namespace {
@@ -72,7 +72,8 @@ QList<KeyFrameReference> SelectedKeyFramesOfProperty(const CompositionModelPtr& 
                                                      const common::TreeItemPtr& row, bool* allSelected) {
     const common::TreeItemPtr owner = RequireObjectInfo(model, row->OwnerID());
     const QVariant object = model->ObjectAsVariant(owner->ObjectID());
-    project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+    project::PropertyManager& manager =
+        common::DataUtilities::GetPropertyManager(owner->ObjectType(), object);
     if (!manager.HasProperty(row->Key().c_str()))
         return {};
     const project::KeyFrameList& list = manager.KeyFrames(row->Key().c_str());
@@ -156,7 +157,7 @@ QSet<common::DataType> LayerTypes() {
 
 common::DataType EffectKind(const CompositionModelPtr& model, const project::EffectInstancePtr& effect) {
     if (const project::AbstractPluginPtr plugin = effect->Plugin())
-        return du::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
+        return common::DataUtilities::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
     const common::TreeItemPtr row = model->FindObjectInfo(effect->ID());
     return row ? row->ObjectType() : common::DataTypeVisualEffect;
 }

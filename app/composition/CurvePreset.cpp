@@ -1,6 +1,6 @@
 #include <composition/CurvePreset.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
 
 #include <project/PropertyManager.h>
 

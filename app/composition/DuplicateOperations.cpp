@@ -4,8 +4,8 @@
 #include <composition/LayerCommands.h>
 #include <composition/ObjectListCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 
 #include <project/CompositionAsset.h>
 #include <pyrel/Particle3DEffect.h>
@@ -17,7 +17,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using kcore::KtID;
 
 namespace {
@@ -77,7 +76,7 @@ void DuplicateMasks(const CompositionModelPtr& model, const QList<KtID>& ids) {
     DuplicateEach(Tr("Duplicate Mask(s)"), ids, [&](const KtID& id) {
         const project::MaskPtr mask = model->GetMask(id);
         const project::LayerPtr layer = model->GetLayer(mask->ParentLayerID());
-        return Placement{[=] { return PositionIn(du::GetLayerMasks(layer), mask); },
+        return Placement{[=] { return PositionIn(common::DataUtilities::GetLayerMasks(layer), mask); },
                          [=](unsigned index) {
                              return new InsertMaskCmd(model, layer, project::Mask::Copy(mask), index);
                          }};
@@ -88,7 +87,7 @@ void DuplicateEffects(const CompositionModelPtr& model, const QList<KtID>& ids) 
     DuplicateEach(Tr("Duplicate Effect(s)"), ids, [&](const KtID& id) {
         const project::EffectInstancePtr effect = model->GetEffectInstance(id);
         const project::LayerPtr layer = model->GetLayer(effect->ParentID());
-        return Placement{[=] { return PositionIn(du::GetLayerEffects(layer), effect); },
+        return Placement{[=] { return PositionIn(common::DataUtilities::GetLayerEffects(layer), effect); },
                          [=](unsigned index) {
                              return new InsertEffect2DCmd(model, layer, project::EffectInstance::Copy(effect),
                                                           index);

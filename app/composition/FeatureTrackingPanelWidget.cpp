@@ -16,7 +16,7 @@
 #include <common/kit/ToolButtonGroup.h>
 #include <common/kit/WidgetResetManager.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
@@ -44,7 +44,6 @@ namespace oxel::ui::composition {
 
 using project::Tracker;
 using project::TrackingActiveObject;
-namespace du = common::DataUtilities;
 
 namespace {
 // The notice that the whole tracker changed.
@@ -461,7 +460,8 @@ void FeatureTrackingPanelWidget::WriteSetting(common::DataField field, const QVa
     const CompositionModelPtr model = Shot();
     if (!m_d->tracker || !model)
         return;
-    du::SetFieldValue(common::DataTypeTracker, QVariant::fromValue(m_d->tracker), field, value);
+    common::DataUtilities::SetFieldValue(common::DataTypeTracker, QVariant::fromValue(m_d->tracker), field,
+                                         value);
     model->NotifyDataChanged(common::DataTypeTracker, m_d->tracker->ID(), field, 1, QVariant());
     common::CommandProcessor::Instance().MarkModified();
 }

@@ -10,8 +10,8 @@
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/LayerQueries.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
@@ -34,7 +34,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using kcore::KtID;
 
 namespace {
@@ -82,14 +81,14 @@ LayerPropertyTreeMaskGroupWidget::LayerPropertyTreeMaskGroupWidget(const Composi
 
 bool LayerPropertyTreeMaskGroupWidget::HasChildren() const {
     const project::LayerPtr layer = Layer();
-    return layer && du::GetLayerMasks(layer).Count() > 0;
+    return layer && common::DataUtilities::GetLayerMasks(layer).Count() > 0;
 }
 
 void LayerPropertyTreeMaskGroupWidget::SlotInsertMask() {
     RunGuarded(tr("Insert Mask"), [&] {
         const project::LayerPtr layer = Layer();
         Push(new InsertMaskCmd(m_model, layer, project::Mask::Create(tr("Mask").toStdWString()),
-                               unsigned(du::GetLayerMasks(layer).Count())));
+                               unsigned(common::DataUtilities::GetLayerMasks(layer).Count())));
     });
 }
 
@@ -120,7 +119,7 @@ QMenu* LayerPropertyTreeEffect2DGroupWidget::EffectMenu() const {
 
 bool LayerPropertyTreeEffect2DGroupWidget::HasChildren() const {
     const project::LayerPtr layer = Layer();
-    return layer && du::GetLayerEffects(layer).Count() > 0;
+    return layer && common::DataUtilities::GetLayerEffects(layer).Count() > 0;
 }
 
 void LayerPropertyTreeEffect2DGroupWidget::SlotEffectMenuShown() {
@@ -145,7 +144,7 @@ void LayerPropertyTreeEffect2DGroupWidget::SlotInsertEffect(QAction* action) {
         if (!found)
             return;
         InsertEffects(m_model, {QVariant::fromValue(project::EffectInstance::Create(found))}, layer, {},
-                      int(du::GetLayerEffects(layer).Count()));
+                      int(common::DataUtilities::GetLayerEffects(layer).Count()));
     });
 }
 
@@ -259,7 +258,7 @@ TrackerGroupWidget::TrackerGroupWidget(const CompositionModelPtr& model, const c
 
 bool TrackerGroupWidget::HasChildren() const {
     const project::LayerPtr layer = Layer();
-    return layer && du::GetLayerTrackers(layer).Count() > 0;
+    return layer && common::DataUtilities::GetLayerTrackers(layer).Count() > 0;
 }
 
 void TrackerGroupWidget::SlotInsertTrack() {
@@ -280,7 +279,8 @@ void TrackerGroupWidget::SlotInsertTrack() {
             TrackingUtilities::DefaultSecondaryPosition(layer, document),
             TrackingUtilities::DefaultFeatureSize(layer, document),
             TrackingUtilities::DefaultSearchSize(layer, document));
-        Push(new common::InsertTrackerCmd(m_model, tracker, layer, int(du::GetLayerTrackers(layer).Count())));
+        Push(new common::InsertTrackerCmd(m_model, tracker, layer,
+                                          int(common::DataUtilities::GetLayerTrackers(layer).Count())));
         if (const auto hub = document ? document->GetSignalSlotController() : nullptr) {
             hub->EmitOpenPanelFromType(common::PanelTypeFeatureTracking);
             emit hub->SignalSetPanelActive(common::PanelType(common::PanelTypeFeatureTracking));

@@ -2,8 +2,9 @@
 
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <project/KeyFrameList.h>
 #include <project/MotionPath.h>
@@ -17,7 +18,6 @@
 namespace oxel::ui::composition {
 namespace {
 
-namespace du = common::DataUtilities;
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtVector2_32f;
 
@@ -26,7 +26,7 @@ const char* const kPathPointKeys[] = {project::keys::kPosition, project::keys::k
 
 project::PropertyManager& ManagerWithKey(int type, const QVariant& object, const std::string& key,
                                          const char* error) {
-    project::PropertyManager& manager = du::GetPropertyManager(DataType(type), object);
+    project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(DataType(type), object);
     if (!manager.HasProperty(key.c_str()))
         throw std::domain_error(error);
     return manager;
@@ -52,7 +52,7 @@ project::PropertyValue ValueAt(const project::PropertyManager& manager, const ch
 CommonModel::Notification KeyFrameNotice(int type, const QVariant& object, const std::string& key,
                                          const project::KeyFrame& keyFrame) {
     return CommonModel::Notification{DataType(type),
-                                     du::GetObjectId(DataType(type), object),
+                                     common::DataUtilities::GetObjectId(DataType(type), object),
                                      keyFrame.Time(),
                                      common::DataFieldNone,
                                      key,
@@ -62,13 +62,15 @@ CommonModel::Notification KeyFrameNotice(int type, const QVariant& object, const
 
 void AddStep(const CompositionModelPtr& model, int type, const QVariant& object, const std::string& key,
              const project::KeyFrame& keyFrame) {
-    du::GetPropertyManagerWithKey(DataType(type), object, key).AddKeyFrame(key.c_str(), keyFrame);
+    common::DataUtilities::GetPropertyManagerWithKey(DataType(type), object, key)
+        .AddKeyFrame(key.c_str(), keyFrame);
     model->PostKeyFrameInserted(KeyFrameNotice(type, object, key, keyFrame));
 }
 
 void RemoveStep(const CompositionModelPtr& model, int type, const QVariant& object, const std::string& key,
                 const project::KeyFrame& keyFrame) {
-    du::GetPropertyManagerWithKey(DataType(type), object, key).RemoveKeyFrame(key.c_str(), keyFrame.ID());
+    common::DataUtilities::GetPropertyManagerWithKey(DataType(type), object, key)
+        .RemoveKeyFrame(key.c_str(), keyFrame.ID());
     model->PostKeyFrameRemoved(KeyFrameNotice(type, object, key, keyFrame));
 }
 
@@ -288,7 +290,8 @@ SetKeyFrameDataCmd::SetKeyFrameDataCmd(const CompositionModelPtr& model, const P
 SetKeyFrameDataCmd::~SetKeyFrameDataCmd() = default;
 
 std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool restoring) {
-    project::PropertyManager& manager = du::GetPropertyManagerWithKey(DataType(m_type), m_object, m_key);
+    project::PropertyManager& manager =
+        common::DataUtilities::GetPropertyManagerWithKey(DataType(m_type), m_object, m_key);
     const project::KeyFrameList& list = manager.KeyFrames(m_key.c_str());
     if (!list.Exists(m_keyFrame)) {
         // Another edit took the key frame away; undo and redo must not fail the whole stack.
@@ -314,8 +317,8 @@ std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool res
         }
         switch (m_field) {
         case common::DataFieldKeyFrameData:
-            keyFrame.SetValue(
-                du::VariantToPropertyValue(common::TreeItem::Control(m_controlType), value, shown));
+            keyFrame.SetValue(common::DataUtilities::VariantToPropertyValue(
+                common::TreeItem::Control(m_controlType), value, shown));
             break;
         case common::DataFieldKeyFrameIncoming:
             keyFrame.SetType(project::KeyFrame::FreeControlPoints);
@@ -342,13 +345,14 @@ std::optional<QString> SetKeyFrameDataCmd::Write(const QVariant& value, bool res
     };
     // A drag on the key frame has set its last value before its release pushes this command:
     // written again, it would raise the document's revisions for nothing.
-    const bool held =
-        m_field == common::DataFieldKeyFrameData &&
-        IdenticalValues(list.GetByID(m_keyFrame).Value(),
-                        du::VariantToPropertyValue(common::TreeItem::Control(m_controlType), value, shown));
+    const bool held = m_field == common::DataFieldKeyFrameData &&
+                      IdenticalValues(list.GetByID(m_keyFrame).Value(),
+                                      common::DataUtilities::VariantToPropertyValue(
+                                          common::TreeItem::Control(m_controlType), value, shown));
     if (!held)
         manager.EditKeyFrame(m_key.c_str(), m_keyFrame, edit);
-    Model()->NotifyPropertyChanged(DataType(m_type), du::GetObjectId(DataType(m_type), m_object), m_key,
+    Model()->NotifyPropertyChanged(DataType(m_type),
+                                   common::DataUtilities::GetObjectId(DataType(m_type), m_object), m_key,
                                    m_keyFrame, DataField(m_field), 1);
     return AbstractCommand::tr("Set %1 (%2)").arg(m_name, shown);
 }
@@ -398,21 +402,23 @@ RemoveAllKeyFramesCmd::RemoveAllKeyFramesCmd(const CompositionModelPtr& model, i
                           const auto control = pointKey == std::string(project::keys::kPosition)
                                                    ? common::TreeItem::ControlPoint2D
                                                    : common::TreeItem::ControlVector2D;
-                          plan.statics.push_back(
-                              {common::DataTypePathPoint, QVariant::fromValue(point), control, pointKey,
-                               du::PropertyValueToVariant(control,
-                                                          ValueAt(point->Animation(), pointKey, t))});
+                          plan.statics.push_back({common::DataTypePathPoint, QVariant::fromValue(point),
+                                                  control, pointKey,
+                                                  common::DataUtilities::PropertyValueToVariant(
+                                                      control, ValueAt(point->Animation(), pointKey, t))});
                       }
               }
-              project::PropertyManager& manager = du::GetPropertyManager(DataType(type), object);
+              project::PropertyManager& manager =
+                  common::DataUtilities::GetPropertyManager(DataType(type), object);
               const int t =
                   model->OwnerLayer(DataType(type), object)->PlayheadRelativeTime(project->Assets());
               const common::TreeItemPtr row =
-                  model->PropertyItem(du::GetObjectId(DataType(type), object), key);
+                  model->PropertyItem(common::DataUtilities::GetObjectId(DataType(type), object), key);
               const project::PropertyValue value =
                   manager.ValueAtTime(key.c_str(), t, project->ExpressionEngine(), model->Composition());
-              plan.statics.push_back({type, object, row->ControlType(), key,
-                                      du::PropertyValueToVariant(row->ControlType(), value)});
+              plan.statics.push_back(
+                  {type, object, row->ControlType(), key,
+                   common::DataUtilities::PropertyValueToVariant(row->ControlType(), value)});
               manager.KeyFrames(key.c_str()).ForEach([&](const project::KeyFrame& keyFrame) {
                   plan.keyFrames.push_back(keyFrame);
               });
@@ -474,11 +480,11 @@ MoveKeyFrameCmd::MoveKeyFrameCmd(const CompositionModelPtr& model, const Plan& p
 MoveKeyFrameCmd::~MoveKeyFrameCmd() = default;
 
 void MoveKeyFrameCmd::MoveTo(int time) {
-    du::GetPropertyManagerWithKey(DataType(m_type), m_object, m_key)
+    common::DataUtilities::GetPropertyManagerWithKey(DataType(m_type), m_object, m_key)
         .MoveKeyFrame(m_key.c_str(), m_keyFrame, time);
-    Model()->PostPropertyChanged(
-        CommonModel::Notification{DataType(m_type), du::GetObjectId(DataType(m_type), m_object), time,
-                                  common::DataFieldKeyFrameTime, m_key, m_keyFrame, 1});
+    Model()->PostPropertyChanged(CommonModel::Notification{
+        DataType(m_type), common::DataUtilities::GetObjectId(DataType(m_type), m_object), time,
+        common::DataFieldKeyFrameTime, m_key, m_keyFrame, 1});
 }
 
 void MoveKeyFrameCmd::Apply() {

@@ -6,10 +6,12 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/LayerTimelineHost.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/model/KeyFrameUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/KeyFrameTimes.h>
 #include <common/timeline/TimelineConversions.h>
 
@@ -33,7 +35,6 @@
 namespace oxel::ui::composition {
 namespace {
 
-namespace du = common::DataUtilities;
 using common::KeyFrameUtilities;
 
 Q_LOGGING_CATEGORY(lcKeyFrameManager, "lorvex.composition.keyframes")
@@ -75,7 +76,8 @@ void KeyFrameManager::BuildCache() {
         if (!objectRow)
             continue;
         const QVariant object = model->ObjectAsVariant(objectRow->ObjectID());
-        const project::KeyFrameList& list = du::GetKeyFrames(objectRow->ObjectType(), object, row->Key());
+        const project::KeyFrameList& list =
+            common::DataUtilities::GetKeyFrames(objectRow->ObjectType(), object, row->Key());
         const int layerStart = model->OwnerLayer(objectRow->ObjectType(), object)->StartFrame();
         for (const kcore::KtID& keyFrame : keyFrames) {
             int time = 0;
@@ -95,7 +97,7 @@ int KeyFrameManager::CurrentTime(const kcore::KtID& keyFrame) const {
     const Entry& entry = m_cache[keyFrame];
     const QVariant object = Model()->ObjectAsVariant(entry.objectRow->ObjectID());
     const project::KeyFrameList& list =
-        du::GetKeyFrames(entry.objectRow->ObjectType(), object, entry.row->Key());
+        common::DataUtilities::GetKeyFrames(entry.objectRow->ObjectType(), object, entry.row->Key());
     int time = entry.time;
     list.Exists(keyFrame, &time);
     return time;
@@ -205,7 +207,8 @@ void KeyFrameManager::MoveKeyFrame(const kcore::KtID& keyFrame, int time, int mo
     const Entry& entry = m_cache[keyFrame];
     const DataType type = entry.objectRow->ObjectType();
     const QVariant object = model->ObjectAsVariant(entry.objectRow->ObjectID());
-    project::PropertyManager& manager = du::GetPropertyManagerWithKey(type, object, entry.row->Key());
+    project::PropertyManager& manager =
+        common::DataUtilities::GetPropertyManagerWithKey(type, object, entry.row->Key());
     const char* key = entry.row->Key().c_str();
     if (!manager.KeyFrames(key).Exists(keyFrame))
         return;
@@ -290,7 +293,8 @@ void KeyFrameManager::CommitDrag(const kcore::KtID&, const common::TreeItemPtr&,
             QSet<QString> resolved;
             for (const kcore::KtID& keyFrame : m_order) {
                 const Entry& entry = m_cache[keyFrame];
-                const QString property = du::FieldIdentifier(entry.objectRow->ObjectID(), entry.row->Key());
+                const QString property =
+                    common::DataUtilities::FieldIdentifier(entry.objectRow->ObjectID(), entry.row->Key());
                 if (resolved.contains(property))
                     continue;
                 resolved.insert(property);
@@ -320,7 +324,7 @@ void KeyFrameManager::ResolveCollisions(const common::TreeItemPtr& row) {
         return;
     const DataType type = objectRow->ObjectType();
     const QVariant object = model->ObjectAsVariant(objectRow->ObjectID());
-    const project::KeyFrameList& list = du::GetKeyFrames(type, object, row->Key());
+    const project::KeyFrameList& list = common::DataUtilities::GetKeyFrames(type, object, row->Key());
     std::vector<int> times = list.Locations();
     std::sort(times.begin(), times.end());
     for (std::size_t i = 0; i + 1 < times.size(); ++i) {
@@ -362,7 +366,8 @@ void KeyFrameManager::SetKeyFrameType(int type) {
             continue;
         const DataType objectType = entry.objectRow->ObjectType();
         const QVariant object = model->ObjectAsVariant(entry.objectRow->ObjectID());
-        const project::KeyFrameList& list = du::GetKeyFrames(objectType, object, entry.row->Key());
+        const project::KeyFrameList& list =
+            common::DataUtilities::GetKeyFrames(objectType, object, entry.row->Key());
         const auto current = project::KeyFrame::KeyFrameType(list.GetByID(keyFrame).Type());
         common::CommandProcessor::Instance().Push(new SetKeyFrameDataCmd(
             model, common::TreeItem::ControlVector2D, entry.row->Key(), entry.row->Name(), keyFrame,
@@ -388,7 +393,7 @@ void KeyFrameManager::Navigate(bool forwards) {
             continue;
         const DataType type = objectRow->ObjectType();
         const QVariant object = model->ObjectAsVariant(objectRow->ObjectID());
-        project::PropertyManager& manager = du::GetPropertyManager(type, object);
+        project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(type, object);
         const std::string& key = row->Key();
         if (!manager.HasProperty(key.c_str()) || manager.IsStatic(key.c_str()))
             continue;
@@ -457,21 +462,21 @@ void KeyFrameManager::SlotNavigateNextKeyFrame() {
 std::vector<KeyFrameManager::Walked> KeyFrameManager::WalkLayer(const project::LayerPtr& layer) {
     std::vector<Walked> walked;
     const auto add = [&walked](DataType type, const QVariant& object) {
-        walked.push_back(Walked{type, object, du::GetObjectId(type, object)});
+        walked.push_back(Walked{type, object, common::DataUtilities::GetObjectId(type, object)});
     };
-    add(du::LayerObjectType(std::uint32_t(layer->Type())), QVariant::fromValue(layer));
+    add(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())), QVariant::fromValue(layer));
     const project::LayerType kind = layer->Type();
     if (kind == project::LayerType::AssetLayer)
-        for (const project::TrackerPtr& tracker : du::GetLayerTrackers(layer)) {
+        for (const project::TrackerPtr& tracker : common::DataUtilities::GetLayerTrackers(layer)) {
             add(common::DataTypeTrackingPoint, QVariant::fromValue(tracker->PrimaryTrackingPoint()));
             add(common::DataTypeTrackingPoint, QVariant::fromValue(tracker->SecondaryTrackingPoint()));
         }
     if (kind == project::LayerType::AssetLayer || kind == project::LayerType::GradeLayer ||
         kind == project::LayerType::TextLayer) {
-        for (const project::MaskPtr& mask : du::GetLayerMasks(layer))
+        for (const project::MaskPtr& mask : common::DataUtilities::GetLayerMasks(layer))
             add(common::DataTypeMask, QVariant::fromValue(mask));
-        for (const project::EffectInstancePtr& effect : du::GetLayerEffects(layer))
-            add(du::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())),
+        for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(layer))
+            add(common::DataUtilities::SequenceEffectObjectType(std::uint32_t(effect->Plugin()->Type())),
                 QVariant::fromValue(effect));
     }
     if (kind == project::LayerType::Effect3DLayer) {
@@ -528,7 +533,8 @@ void KeyFrameManager::Shift(const project::LayerPtr& layer, int offsetMs, bool c
         }
     };
     for (const Walked& object : WalkLayer(layer)) {
-        project::PropertyManager& manager = du::GetPropertyManager(object.type, object.object);
+        project::PropertyManager& manager =
+            common::DataUtilities::GetPropertyManager(object.type, object.object);
         for (const std::string& name : manager.PropertyNames()) {
             if (name == project::keys::kMotionPath && object.type == common::DataTypeMask) {
                 const project::MaskPtr mask = object.object.value<project::MaskPtr>();

@@ -3,8 +3,8 @@
 #include <composition/CompositionSelectionQueries.h>
 #include <composition/KeyFrameCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 
 #include <project/KeyFrameList.h>
 #include <project/Project.h>
@@ -14,7 +14,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using kcore::KtID;
 
 namespace {
@@ -37,7 +36,8 @@ void ForEachAnimatableSelectedProperty(const CompositionModelPtr& model,
         const common::TreeItemPtr row = RequireObjectInfo(model, id);
         const common::TreeItemPtr owner = RequireObjectInfo(model, row->OwnerID());
         const QVariant object = model->ObjectAsVariant(owner->ObjectID());
-        project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+        project::PropertyManager& manager =
+            common::DataUtilities::GetPropertyManager(owner->ObjectType(), object);
         if (!manager.HasProperty(row->Key().c_str()) || !manager.CanAnimate(row->Key().c_str()))
             continue;
         const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);

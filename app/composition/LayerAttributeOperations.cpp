@@ -7,8 +7,8 @@
 #include <common/model/AssetQueries.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/model/TreeItem.h>
 #include <common/model/UserPrompts.h>
@@ -28,7 +28,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::TreeItem;
 using kcore::KtID;
 using kcore::matl::KtPoint3_32f;
@@ -44,7 +43,7 @@ void Push(QUndoCommand* command) {
 }
 
 int TypeOf(const project::LayerPtr& layer) {
-    return du::LayerObjectType(std::uint32_t(layer->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type()));
 }
 
 void PushLayerField(const CompositionModelPtr& model, const project::LayerPtr& layer, int field,

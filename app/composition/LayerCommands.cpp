@@ -5,8 +5,11 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/model/AssetFunctors.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/model/WindowMessages.h>
 
@@ -28,13 +31,12 @@
 namespace oxel::ui::composition {
 namespace {
 
-namespace du = common::DataUtilities;
 using common::TreeItem;
 
 Q_LOGGING_CATEGORY(lcLayerCommands, "lorvex.composition.layercommands")
 
 DataType LayerType(const project::LayerPtr& layer) {
-    return du::LayerObjectType(std::uint32_t(layer->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type()));
 }
 
 // Qt's fuzzy comparison of floats.
@@ -95,7 +97,7 @@ SetLayerDimensionsCmd::Plan SetLayerDimensionsCmd::MakePlan(const CompositionMod
     project::PropertyManager& manager = layer->Animation();
     const auto rowOf = [&](const char* key) -> common::TreeItemPtr {
         return manager.HasProperty(key)
-                   ? model->ObjectIndex().ItemByKey(du::FieldIdentifier(layer->ID(), key))
+                   ? model->ObjectIndex().ItemByKey(common::DataUtilities::FieldIdentifier(layer->ID(), key))
                    : common::TreeItemPtr();
     };
     const bool linked = manager.HasProperty(project::keys::kScaleLinked)
@@ -104,7 +106,7 @@ SetLayerDimensionsCmd::Plan SetLayerDimensionsCmd::MakePlan(const CompositionMod
     const auto asVariant = [&](TreeItem::Control control, const project::PropertyValue& value) {
         if (control == TreeItem::ControlScaleLinked)
             return QVariant::fromValue(common::Scale3DLinked{boost::get<project::Scale3D>(value), linked});
-        return du::PropertyValueToVariant(control, value);
+        return common::DataUtilities::PropertyValueToVariant(control, value);
     };
     if (layer->HasVideo() && dimensions == int(project::LayerDimensions::Dimensions2D)) {
         for (const char* key :
@@ -119,8 +121,9 @@ SetLayerDimensionsCmd::Plan SetLayerDimensionsCmd::MakePlan(const CompositionMod
             const project::PropertyValue zero = key == std::string(project::keys::kOrientation)
                                                     ? project::PropertyValue(project::Orientation3D{0, 0, 0})
                                                     : project::PropertyValue(0.0f);
-            plan.statics.push_back({row, asVariant(row->ControlType(), zero),
-                                    du::GetPropertyStaticValue(manager, row->ControlType(), key)});
+            plan.statics.push_back(
+                {row, asVariant(row->ControlType(), zero),
+                 common::DataUtilities::GetPropertyStaticValue(manager, row->ControlType(), key)});
             plan.steps.push_back({Plan::Step::SetStatic, plan.statics.size() - 1});
         }
         for (const char* key :
@@ -155,7 +158,7 @@ SetLayerDimensionsCmd::Plan SetLayerDimensionsCmd::MakePlan(const CompositionMod
             project::AssetType::CompositionAsset)
         plan.links = objectlists::LinksNaming(model, layer, [](const project::LayerPtr&) { return true; });
     // The dimension field itself is checked now as well.
-    du::GetFieldValue(type, QVariant::fromValue(layer), common::DataFieldLayerDimensions);
+    common::DataUtilities::GetFieldValue(type, QVariant::fromValue(layer), common::DataFieldLayerDimensions);
     return plan;
 }
 
@@ -385,7 +388,7 @@ InsertAssetCmd::InsertAssetCmd(const CompositionModelPtr& model, const project::
                                             throw std::logic_error("null pointer passed to command");
                                         if (!model->Document() || !model->Document()->GetProject())
                                             throw std::domain_error("no project");
-                                        du::AssetObjectType(std::uint32_t(asset->Type()));
+                                        common::DataUtilities::AssetObjectType(std::uint32_t(asset->Type()));
                                     },
                                     parent)),
       m_asset(asset) {
@@ -403,7 +406,8 @@ void InsertAssetCmd::Apply() {
     const kcore::KtID id = m_asset->ID();
     const QVariant value = QVariant::fromValue(m_asset);
     common::SendModelChangeMessage(MainWindow(Model()), common::ModelKindMedia, common::ModelChangeInserted,
-                                   du::AssetObjectType(std::uint32_t(m_asset->Type())), &id, &value);
+                                   common::DataUtilities::AssetObjectType(std::uint32_t(m_asset->Type())),
+                                   &id, &value);
 }
 
 void InsertAssetCmd::Revert() {
@@ -415,7 +419,8 @@ void InsertAssetCmd::Revert() {
     assets.Bin().RemoveAssetAt(index);
     const kcore::KtID id = m_asset->ID();
     common::SendModelChangeMessage(MainWindow(Model()), common::ModelKindMedia, common::ModelChangeRemoved,
-                                   du::AssetObjectType(std::uint32_t(m_asset->Type())), &id, nullptr);
+                                   common::DataUtilities::AssetObjectType(std::uint32_t(m_asset->Type())),
+                                   &id, nullptr);
 }
 
 // --- layer settings dialogs ----------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>
@@ -25,12 +25,10 @@
 namespace oxel::ui::composition {
 namespace {
 
-namespace du = common::DataUtilities;
-
 Q_LOGGING_CATEGORY(lcLayerManager, "lorvex.composition.layers")
 
 DataType LayerType(const project::LayerPtr& layer) {
-    return du::LayerObjectType(std::uint32_t(layer->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type()));
 }
 
 // The asset layer whose source is media or a composite shot, else empty.

@@ -5,7 +5,8 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyKeys.h>
@@ -17,7 +18,6 @@
 namespace oxel::ui::composition {
 namespace {
 
-namespace du = common::DataUtilities;
 using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector3_32f;
 
@@ -26,7 +26,7 @@ Q_LOGGING_CATEGORY(lcLayerMover, "lorvex.composition.layermover")
 using project::keys::kPosition;
 
 DataType LayerType(const project::LayerPtr& layer) {
-    return du::LayerObjectType(std::uint32_t(layer->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type()));
 }
 
 KtPoint3_32f PositionAt(const CompositionModelPtr& model, const project::LayerPtr& layer, int time) {
@@ -152,11 +152,11 @@ void LayerMover::Commit() {
                                                         common::TreeItem::ControlPoint3D, kPosition,
                                                         QVariant::fromValue(p), QVariant::fromValue(s)));
         } else if (created.IsNull()) {
-            processor.Push(
-                new SetKeyFrameDataCmd(m_model, common::TreeItem::ControlPoint3D, kPosition,
-                                       QObject::tr("Layer"), t, type, object, common::DataFieldKeyFrameData,
-                                       du::PropertyValueToVariant(common::TreeItem::ControlPoint3D, p),
-                                       du::PropertyValueToVariant(common::TreeItem::ControlPoint3D, s)));
+            processor.Push(new SetKeyFrameDataCmd(
+                m_model, common::TreeItem::ControlPoint3D, kPosition, QObject::tr("Layer"), t, type, object,
+                common::DataFieldKeyFrameData,
+                common::DataUtilities::PropertyValueToVariant(common::TreeItem::ControlPoint3D, p),
+                common::DataUtilities::PropertyValueToVariant(common::TreeItem::ControlPoint3D, s)));
         } else {
             const project::KeyFrameList& keys = manager.KeyFrames(kPosition);
             if (!keys.Exists(created))

@@ -5,7 +5,7 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/DragMimeType.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/timeline/TimelineConversions.h>

@@ -8,8 +8,9 @@
 #include <composition/SlicingAndDrops.h>
 
 #include <common/kit/ScopeGuards.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/model/KeyFrameUtilities.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/timeline/KeyFrameTimes.h>
@@ -59,8 +60,6 @@ struct LayerTimelineGpxView::Private {
 };
 
 namespace {
-
-namespace du = common::DataUtilities;
 
 using common::IsLayerType;
 
@@ -312,12 +311,14 @@ void LayerTimelineGpxView::PlaceKeyFrames(const project::PropertyManager& manage
 
 void LayerTimelineGpxView::PlaceLayerKeyFrames(const project::LayerPtr& layer, double frameRate) {
     for (const KeyFrameManager::Walked& object : KeyFrameManager::WalkLayer(layer))
-        PlaceKeyFrames(du::GetPropertyManager(object.type, object.object), layer->StartFrame(), frameRate);
+        PlaceKeyFrames(common::DataUtilities::GetPropertyManager(object.type, object.object),
+                       layer->StartFrame(), frameRate);
 }
 
 TrackGpxItem* LayerTimelineGpxView::PropertyRowItem(const kcore::KtID& object, const std::string& key) const {
     const CompositionModelPtr model = ShotModel();
-    const common::TreeItemPtr row = model ? model->ItemByKey(du::FieldIdentifier(object, key)) : nullptr;
+    const common::TreeItemPtr row =
+        model ? model->ItemByKey(common::DataUtilities::FieldIdentifier(object, key)) : nullptr;
     return row ? FindItem(m_d->tracks, row->ObjectID(), false) : nullptr;
 }
 
@@ -339,7 +340,8 @@ void LayerTimelineGpxView::SlotTransactionEnd() {
                     continue;
                 const common::TreeItemPtr owner = model->FindObjectInfo(row->OwnerID());
                 const QVariant object = model->ObjectAsVariant(row->OwnerID());
-                project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+                project::PropertyManager& manager =
+                    common::DataUtilities::GetPropertyManager(owner->ObjectType(), object);
                 common::KeyFrameUtilities::RecalculateAutoControlPoints(manager, row->Key().c_str());
                 const project::LayerPtr layer = model->OwnerLayer(owner->ObjectType(), object);
                 PlaceKeyFrames(manager, layer ? layer->StartFrame() : 0, rate);
@@ -360,7 +362,7 @@ const project::KeyFrame& LayerTimelineGpxView::KeyFrameOf(const KeyFrameGpxItem&
     const common::TreeItemPtr owner = model->ObjectIndex().Item(row->OwnerID());
     const QVariant object = model->ObjectAsVariant(row->OwnerID());
     layer = model->OwnerLayer(owner->ObjectType(), object);
-    return du::GetPropertyManager(owner->ObjectType(), object)
+    return common::DataUtilities::GetPropertyManager(owner->ObjectType(), object)
         .KeyFrames(row->Key().c_str())
         .GetByID(icon.KeyFrameId());
 }
@@ -481,7 +483,8 @@ void LayerTimelineGpxView::OnKeyFrameInserted(const CommonModel::Notification& n
         const common::SignalBlocker sceneSignals(scene());
         const common::UpdatesBlocker updates(this);
         const QVariant object = model->ObjectAsVariant(n.id);
-        const project::KeyFrame& key = du::GetKeyFrameByID(n.type, object, n.key, n.keyFrame);
+        const project::KeyFrame& key =
+            common::DataUtilities::GetKeyFrameByID(n.type, object, n.key, n.keyFrame);
         auto* item = new KeyFrameGpxItem(n.keyFrame, track, this);
         InsertStrict(m_d->keyFrames, n.keyFrame, item);
         if (common::CommandProcessor::Instance().IsInTransaction()) {

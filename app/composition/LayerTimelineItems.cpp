@@ -5,8 +5,8 @@
 #include <composition/LayerManager.h>
 #include <composition/LayerTimelineGpxView.h>
 
-#include <common/model/DataUtilities.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>

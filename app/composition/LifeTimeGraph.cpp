@@ -7,7 +7,6 @@
 #include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

@@ -2,15 +2,16 @@
 
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DataMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
 
 #include <project/PropertyManager.h>
 
 namespace oxel::ui::composition {
-
-namespace du = common::DataUtilities;
 
 namespace objectlists {
 
@@ -31,7 +32,8 @@ project::LayerPtr LinkedLayer(const CompositionModelPtr& model, const project::E
     project::PropertyManager& manager = effect->Animation();
     if (!manager.HasProperty(key.c_str()))
         return {};
-    const QVariant value = du::GetPropertyStaticValue(manager, common::TreeItem::ControlPluginLayer, key);
+    const QVariant value =
+        common::DataUtilities::GetPropertyStaticValue(manager, common::TreeItem::ControlPluginLayer, key);
     const kcore::KtID id = value.value<kcore::KtID>();
     if (id.IsNull())
         return {};
@@ -69,7 +71,7 @@ std::vector<LayerLink> LinksNaming(const CompositionModelPtr& model, const proje
     for (const project::LayerPtr& holder : model->Composition()->Layers()) {
         if (holder == layer || !HoldsEffects(holder))
             continue;
-        for (const project::EffectInstancePtr& effect : du::GetLayerEffects(holder))
+        for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(holder))
             for (const std::string& key : effect->LayerPickerProperties())
                 if (LinkedLayer(model, effect, key) == layer && keep(holder))
                     links.push_back(LinkOf(effect, key));
@@ -235,7 +237,7 @@ MoveLayerCmd::Plan MoveLayerCmd::MakePlan(const CompositionModelPtr& model, cons
         break;
     case project::LayerType::AssetLayer:
     case project::LayerType::TextLayer:
-        for (const project::EffectInstancePtr& effect : du::GetLayerEffects(layer)) {
+        for (const project::EffectInstancePtr& effect : common::DataUtilities::GetLayerEffects(layer)) {
             const auto links = objectlists::GradeLinksOf(model, effect, [&](const project::LayerPtr& grade) {
                 return index >= objectlists::LayerPosition(model, grade);
             });
@@ -263,8 +265,8 @@ MoveLayerCmd::~MoveLayerCmd() = default;
 
 void MoveLayerCmd::Step(unsigned from, unsigned to) {
     Model()->Composition()->MoveLayer(from, to);
-    Model()->NotifyDataChanged(du::LayerObjectType(std::uint32_t(m_layer->Type())), m_layer->ID(),
-                               common::DataFieldLayerIndex, 1, QVariant::fromValue(to));
+    Model()->NotifyDataChanged(common::DataUtilities::LayerObjectType(std::uint32_t(m_layer->Type())),
+                               m_layer->ID(), common::DataFieldLayerIndex, 1, QVariant::fromValue(to));
 }
 
 void MoveLayerCmd::Apply() {

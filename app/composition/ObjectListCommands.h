@@ -14,8 +14,9 @@
 #include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/MoveBetweenLists.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AbstractPlugin.h>
 #include <pyrel/Particle3DEffect.h>

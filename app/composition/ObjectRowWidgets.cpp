@@ -12,7 +12,7 @@
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/PropertyTreeLabel.h>
 
@@ -27,7 +27,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 using kcore::KtID;
@@ -218,7 +217,7 @@ LayerPropertyTreeEffect2DWidget::~LayerPropertyTreeEffect2DWidget() = default;
 
 DataType LayerPropertyTreeEffect2DWidget::Type() const {
     if (const auto plugin = Data()->Plugin())
-        return du::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
+        return common::DataUtilities::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
     return TreeItem()->ObjectType();
 }
 

@@ -1,7 +1,10 @@
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 
 #include <project/ParentHelper.h>
 #include <project/PropertyKeys.h>
@@ -13,11 +16,7 @@
 #include <type_traits>
 
 namespace oxel::ui::composition {
-namespace {
-
-namespace du = common::DataUtilities;
-
-} // namespace
+namespace {} // namespace
 
 // --- SetDataCmd ---------------------------------------------------------------------------------
 
@@ -50,13 +49,14 @@ SetDataCmd::SetDataCmd(const CompositionModelPtr& model, const Target& target, c
                                     [&] {
                                         // Reading the field checks that the pair is one the data
                                         // utilities write, before the command joins anything.
-                                        du::GetFieldValue(DataType(target.type), target.object,
-                                                          DataField(target.field));
+                                        common::DataUtilities::GetFieldValue(
+                                            DataType(target.type), target.object, DataField(target.field));
                                     },
                                     parent)),
       m_type(target.type), m_object(target.object), m_id(target.id), m_field(target.field),
       m_newValue(newValue),
-      m_oldValue(translated ? du::GetFieldValue(DataType(target.type), target.object, DataField(target.field))
+      m_oldValue(translated ? common::DataUtilities::GetFieldValue(DataType(target.type), target.object,
+                                                                   DataField(target.field))
                             : oldValue),
       m_options(options) {
     setText(translated ? AbstractCommand::tr("SetData(%1)").arg(newValue.toString())
@@ -66,7 +66,7 @@ SetDataCmd::SetDataCmd(const CompositionModelPtr& model, const Target& target, c
 SetDataCmd::~SetDataCmd() = default;
 
 void SetDataCmd::Apply() {
-    setText(du::SetFieldValue(DataType(m_type), m_object, DataField(m_field), m_newValue));
+    setText(common::DataUtilities::SetFieldValue(DataType(m_type), m_object, DataField(m_field), m_newValue));
     if (m_options & OptionSilentOnce) {
         m_options &= ~OptionSilentOnce;
         return;
@@ -75,7 +75,7 @@ void SetDataCmd::Apply() {
 }
 
 void SetDataCmd::Revert() {
-    du::SetFieldValue(DataType(m_type), m_object, DataField(m_field), m_oldValue);
+    common::DataUtilities::SetFieldValue(DataType(m_type), m_object, DataField(m_field), m_oldValue);
     Model()->NotifyDataChanged(DataType(m_type), m_id, DataField(m_field), 1, QVariant());
 }
 
@@ -119,7 +119,7 @@ namespace {
 
 // The manager of the object, which must hold the key.
 project::PropertyManager& ManagerWithKey(int type, const QVariant& object, const std::string& key) {
-    project::PropertyManager& manager = du::GetPropertyManager(DataType(type), object);
+    project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(DataType(type), object);
     if (!manager.HasProperty(key.c_str()))
         throw std::invalid_argument("unknown property");
     return manager;
@@ -137,7 +137,8 @@ SetStaticPropertyDataCmd::Spec SetStaticPropertyDataCmd::FromRow(const Compositi
     project::PropertyManager& manager = ManagerWithKey(type, object, row->Key());
     Spec spec{type, object, row->ControlType(), row->Key(), row->Name(), newValue, {}, {}};
     spec.oldValue =
-        oldValue ? *oldValue : du::GetPropertyStaticValue(manager, row->ControlType(), row->Key());
+        oldValue ? *oldValue
+                 : common::DataUtilities::GetPropertyStaticValue(manager, row->ControlType(), row->Key());
     spec.text = QObject::tr("SetDataProperty(%1->%2)").arg(spec.oldValue.toString(), newValue.toString());
     return spec;
 }
@@ -148,13 +149,14 @@ SetStaticPropertyDataCmd::Spec SetStaticPropertyDataCmd::FromKey(const Compositi
                                                                  const QVariant& newValue,
                                                                  const QVariant* oldValue) {
     project::PropertyManager& manager = ManagerWithKey(type, object, key);
-    const common::TreeItemPtr row = model->PropertyItem(du::GetObjectId(DataType(type), object), key);
+    const common::TreeItemPtr row =
+        model->PropertyItem(common::DataUtilities::GetObjectId(DataType(type), object), key);
     const QString name =
         row->ObjectType() == common::DataTypeNone ? QString::fromStdString(key) : row->Name();
     Spec spec{type, object, controlType, key, name, newValue, {}, {}};
-    spec.oldValue = oldValue
-                        ? *oldValue
-                        : du::GetPropertyStaticValue(manager, common::TreeItem::Control(controlType), key);
+    spec.oldValue = oldValue ? *oldValue
+                             : common::DataUtilities::GetPropertyStaticValue(
+                                   manager, common::TreeItem::Control(controlType), key);
     spec.text = QObject::tr("SetDataProperty (%1->%2)").arg(spec.oldValue.toString(), newValue.toString());
     return spec;
 }
@@ -204,26 +206,29 @@ bool Holds(project::PropertyManager& manager, common::TreeItem::Control control,
     if (control == common::TreeItem::ControlScaleLinked || !manager.HasProperty(key.c_str()))
         return false;
     QString text;
-    const project::PropertyValue converted = du::VariantToPropertyValue(control, value, text);
+    const project::PropertyValue converted =
+        common::DataUtilities::VariantToPropertyValue(control, value, text);
     return IdenticalValues(manager.StaticValue(key.c_str()), converted);
 }
 
 } // namespace
 
 QString SetStaticPropertyDataCmd::Write(const QVariant& value) {
-    project::PropertyManager& manager = du::GetPropertyManager(DataType(m_type), m_object);
+    project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(DataType(m_type), m_object);
     const auto control = common::TreeItem::Control(m_controlType);
     // A drag has set its last value before its release pushes this command: written again, it
     // would raise the document's revisions for nothing, and the picture of that value, rendering
     // or drawn, would count as stale.
     QString shown;
     if (Holds(manager, control, m_key, value))
-        du::VariantToPropertyValue(control, value, shown);
+        common::DataUtilities::VariantToPropertyValue(control, value, shown);
     else
-        shown = du::SetPropertyStaticValue(manager, control, m_key, value);
-    Model()->NotifyPropertyChanged(DataType(m_type), du::GetObjectId(DataType(m_type), m_object), m_key,
+        shown = common::DataUtilities::SetPropertyStaticValue(manager, control, m_key, value);
+    Model()->NotifyPropertyChanged(DataType(m_type),
+                                   common::DataUtilities::GetObjectId(DataType(m_type), m_object), m_key,
                                    kcore::KtID(), common::DataFieldNone, 1);
-    return QObject::tr("Set %1 %2 (%3)").arg(du::ObjectTypeName(DataType(m_type)), m_name, shown);
+    return QObject::tr("Set %1 %2 (%3)")
+        .arg(common::DataUtilities::ObjectTypeName(DataType(m_type)), m_name, shown);
 }
 
 void SetStaticPropertyDataCmd::Apply() {
@@ -284,7 +289,7 @@ void SetParentLayerCmd::Set(const project::LayerPtr& parentLayer) {
         project::ParentHelper::Parent(project, m_time, parentLayer, m_layer);
     else
         project::ParentHelper::RemoveParent(project, m_time, m_layer);
-    const DataType type = du::LayerObjectType(std::uint32_t(m_layer->Type()));
+    const DataType type = common::DataUtilities::LayerObjectType(std::uint32_t(m_layer->Type()));
     model->NotifyDataChanged(type, m_layer->ID(), common::DataFieldLayerParent, 1, QVariant());
     const project::PropertyManager& manager = m_layer->Animation();
     for (const char* key : {project::keys::kPosition, project::keys::kOrientation, project::keys::kRotationZ,

@@ -5,9 +5,10 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/formats/ClipboardRecords.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/KeyFrameUtilities.h>
+#include <common/model/PropertyValues.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
@@ -23,7 +24,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::TreeItem;
 using common::TreeItemPtr;
 using kcore::KtID;
@@ -165,11 +165,13 @@ void PasteProperties(const CompositionModelPtr& model, const QMimeData* data) {
 bool PasteStaticValue(const CompositionModelPtr& model, int sourceControl, const QVariant& value,
                       const TreeItemPtr& row) {
     const TreeItem::Control control = Control(row->ControlType());
-    const QVariant converted = du::ConvertControlValue(Control(sourceControl), value, control);
+    const QVariant converted =
+        common::DataUtilities::ConvertControlValue(Control(sourceControl), value, control);
     if (!converted.isValid())
         return false;
     const Owner owner = OwnerOf(model, row);
-    project::PropertyManager& manager = du::GetPropertyManager(common::DataType(owner.type), owner.object);
+    project::PropertyManager& manager =
+        common::DataUtilities::GetPropertyManager(common::DataType(owner.type), owner.object);
     if (!manager.HasProperty(row->Key().c_str()))
         return false;
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
@@ -179,16 +181,18 @@ bool PasteStaticValue(const CompositionModelPtr& model, int sourceControl, const
     }
     const int time = PlayheadOf(model, owner.type, owner.object);
     const project::KeyFrameList& keyFrames =
-        du::GetKeyFrames(common::DataType(owner.type), owner.object, row->Key());
+        common::DataUtilities::GetKeyFrames(common::DataType(owner.type), owner.object, row->Key());
     if (keyFrames.Exists(time)) {
         processor.Push(new SetKeyFrameDataCmd(
             model, row->ControlType(), row->Key(), row->Name(), time, owner.type, owner.object,
-            kKeyFrameValueField, converted, du::PropertyValueToVariant(control, keyFrames.At(time).Value())));
+            kKeyFrameValueField, converted,
+            common::DataUtilities::PropertyValueToVariant(control, keyFrames.At(time).Value())));
     } else {
         QString text;
         processor.Push(new InsertKeyFrameCmd(
             model, owner.type, owner.object, row->Key(),
-            project::KeyFrame(time, du::VariantToPropertyValue(control, converted, text))));
+            project::KeyFrame(time,
+                              common::DataUtilities::VariantToPropertyValue(control, converted, text))));
     }
     return true;
 }
@@ -196,19 +200,22 @@ bool PasteStaticValue(const CompositionModelPtr& model, int sourceControl, const
 bool PasteKeyFrames(const CompositionModelPtr& model, int sourceControl, const std::string& key,
                     int targetControl, int ownerType, const QVariant& owner, int origin,
                     const QList<project::KeyFrame>& keyFrames) {
-    project::PropertyManager& manager = du::GetPropertyManager(common::DataType(ownerType), owner);
+    project::PropertyManager& manager =
+        common::DataUtilities::GetPropertyManager(common::DataType(ownerType), owner);
     if (!manager.HasProperty(key.c_str()) || !manager.CanAnimate(key.c_str()))
         return false;
     const int playhead = PlayheadOf(model, ownerType, owner);
     const double rate = model->Composition()->Settings().FrameRate();
     const double msPerFrame = project::AudioVideoSettings::MsPerFrame(rate);
-    const project::KeyFrameList& list = du::GetKeyFrames(common::DataType(ownerType), owner, key);
+    const project::KeyFrameList& list =
+        common::DataUtilities::GetKeyFrames(common::DataType(ownerType), owner, key);
     common::CommandProcessor& processor = common::CommandProcessor::Instance();
     for (const project::KeyFrame& source : keyFrames) {
         QVariant value;
         try {
-            value = du::ConvertControlValue(
-                Control(sourceControl), du::PropertyValueToVariant(Control(sourceControl), source.Value()),
+            value = common::DataUtilities::ConvertControlValue(
+                Control(sourceControl),
+                common::DataUtilities::PropertyValueToVariant(Control(sourceControl), source.Value()),
                 Control(targetControl));
         } catch (const std::exception&) {
             // A value that is not of its own control's kind converts to nothing.
@@ -222,7 +229,8 @@ bool PasteKeyFrames(const CompositionModelPtr& model, int sourceControl, const s
             processor.Push(
                 new RemoveKeyFrameCmd(model, ownerType, owner, key, project::KeyFrame(list.At(time))));
         QString text;
-        project::KeyFrame keyFrame(time, du::VariantToPropertyValue(Control(targetControl), value, text));
+        project::KeyFrame keyFrame(
+            time, common::DataUtilities::VariantToPropertyValue(Control(targetControl), value, text));
         keyFrame.SetType(source.Type());
         if (source.Type() != project::KeyFrame::Linear) {
             keyFrame.SetIncomingPoint(source.IncomingPoint());

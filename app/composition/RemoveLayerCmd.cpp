@@ -2,8 +2,9 @@
 
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/PropertyManager.h>
@@ -12,11 +13,7 @@
 #include <vector>
 
 namespace oxel::ui::composition {
-namespace {
-
-namespace du = common::DataUtilities;
-
-} // namespace
+namespace {} // namespace
 
 // Everything the command needs, looked up before it joins a transaction.
 struct RemoveLayerCmd::Plan {
@@ -62,7 +59,8 @@ RemoveLayerCmd::Plan RemoveLayerCmd::MakePlan(const CompositionModelPtr& model,
             if (!row)
                 continue; // an object without a row of its own has no link the user could edit
             const QVariant object = model->ObjectAsVariant(row->ObjectID());
-            project::PropertyManager& manager = du::GetPropertyManager(row->ObjectType(), object);
+            project::PropertyManager& manager =
+                common::DataUtilities::GetPropertyManager(row->ObjectType(), object);
             for (const std::string& key : entry.PropertyNames) {
                 if (!manager.HasProperty(key.c_str()))
                     continue;
@@ -72,7 +70,7 @@ RemoveLayerCmd::Plan RemoveLayerCmd::MakePlan(const CompositionModelPtr& model,
             }
         }
         if (other->Type() == project::LayerType::AssetLayer)
-            for (const project::TrackerPtr& tracker : du::GetLayerTrackers(other))
+            for (const project::TrackerPtr& tracker : common::DataUtilities::GetLayerTrackers(other))
                 if (tracker->DestinationLayerID() == id)
                     plan.trackers.push_back(tracker->ID());
     }
@@ -108,7 +106,7 @@ void RemoveLayerCmd::AddDependentCommands(const Plan& plan) {
 }
 
 CommonModel::Notification RemoveLayerCmd::Removal() const {
-    return CommonModel::Notification{du::LayerObjectType(std::uint32_t(m_layer->Type())),
+    return CommonModel::Notification{common::DataUtilities::LayerObjectType(std::uint32_t(m_layer->Type())),
                                      m_layer->ID(),
                                      QVariant::fromValue(m_layer),
                                      common::DataFieldNone,

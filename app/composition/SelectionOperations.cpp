@@ -9,8 +9,10 @@
 #include <composition/RemoveLayerCmd.h>
 #include <composition/TextOperations.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/tracking/TrackerCommands.h>
@@ -25,7 +27,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using common::DataType;
 using kcore::KtID;
 
@@ -187,17 +188,18 @@ void ResetPropertyRow(const CompositionModelPtr& model, const common::TreeItemPt
         return;
     const common::TreeItemPtr owner = RequireObjectInfo(model, row->OwnerID());
     const QVariant object = model->ObjectAsVariant(owner->ObjectID());
-    project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+    project::PropertyManager& manager =
+        common::DataUtilities::GetPropertyManager(owner->ObjectType(), object);
     const std::string& key = row->Key();
     if (!manager.HasProperty(key.c_str()))
         return;
     if (!manager.IsStatic(key.c_str()))
         Push(new RemoveAllKeyFramesCmd(model, owner->ObjectType(), object, key));
     // Read after the key frames went: the value the animation showed at the playhead.
-    const QVariant current = du::GetPropertyStaticValue(manager, row->ControlType(), key);
-    Push(new SetStaticPropertyDataCmd(model, owner->ObjectType(), object, row->ControlType(), key,
-                                      du::GetPropertyDefaultValue(manager, row->ControlType(), key),
-                                      current));
+    const QVariant current = common::DataUtilities::GetPropertyStaticValue(manager, row->ControlType(), key);
+    Push(new SetStaticPropertyDataCmd(
+        model, owner->ObjectType(), object, row->ControlType(), key,
+        common::DataUtilities::GetPropertyDefaultValue(manager, row->ControlType(), key), current));
 }
 
 void ResetTreeItemProperties(const CompositionModelPtr& model, const common::TreeItemPtr& row) {
@@ -215,7 +217,7 @@ void ResetObjectProperties(const CompositionModelPtr& model, const KtID& id) {
     if (!row)
         return;
     const QVariant object = model->ObjectAsVariant(id);
-    project::PropertyManager& manager = du::GetPropertyManager(row->ObjectType(), object);
+    project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(row->ObjectType(), object);
     const common::TreeItemCache& index = model->ObjectIndex();
     for (const std::string& name : manager.PropertyNames())
         for (const common::TreeItemPtr& propertyRow : index.PropertyItems(id, name))
@@ -275,7 +277,8 @@ void SelectAll(const CompositionModelPtr& model) {
     common::CommonModel::DataRecord record;
     if (const project::CompositionAssetPtr composition = model->Composition())
         for (const project::LayerPtr& layer : composition->Layers())
-            record.selection[du::LayerObjectType(std::uint32_t(layer->Type()))].append(layer->ID());
+            record.selection[common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type()))].append(
+                layer->ID());
     record.type = common::DataTypeNone;
     model->SetSelection(record);
 }

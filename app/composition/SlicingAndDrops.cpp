@@ -6,8 +6,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <project/AssetLayer.h>
@@ -19,7 +20,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 using kcore::KtID;
 
 namespace {
@@ -64,8 +64,8 @@ project::LayerPtr SliceLayer(const CompositionModelPtr& model, KeyFrameManager& 
     std::size_t position = 0;
     if (!composition->Layers().IndexOf(layer, position))
         throw std::logic_error("Index invalid");
-    Push(new SetDataCmd(model, du::LayerObjectType(std::uint32_t(layer->Type())), layer->ID(),
-                        common::DataFieldLayerEnd, frame));
+    Push(new SetDataCmd(model, common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())),
+                        layer->ID(), common::DataFieldLayerEnd, frame));
     const project::LayerPtr second = layer->Clone(KtID());
     // The picture of a clip or a shot goes on where the first part stops; a still has none to go on with.
     if (IsAssetOfType(second, {project::AssetType::MediaAsset, project::AssetType::CompositionAsset})) {
@@ -122,7 +122,7 @@ void InsertEffects(const CompositionModelPtr& model, const QList<QVariant>& effe
         for (const project::EffectInstancePtr& effect : list)
             if (LayerTakesEffect(layer, EffectKind(model, effect)))
                 Push(new InsertEffect2DCmd(model, layer, project::EffectInstance::Copy(effect),
-                                           unsigned(du::GetLayerEffects(layer).Count())));
+                                           unsigned(common::DataUtilities::GetLayerEffects(layer).Count())));
     }
 }
 
@@ -143,7 +143,7 @@ void InsertDroppedMasks(const CompositionModelPtr& model, const QList<QVariant>&
             continue;
         for (const project::MaskPtr& mask : list)
             Push(new InsertMaskCmd(model, layer, project::Mask::Copy(mask),
-                                   unsigned(du::GetLayerMasks(layer).Count())));
+                                   unsigned(common::DataUtilities::GetLayerMasks(layer).Count())));
     }
 }
 

@@ -5,7 +5,7 @@
 #include <composition/ProjectToViewport.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>
@@ -24,7 +24,6 @@ namespace oxel::ui::composition {
 using kcore::matl::KtPoint2_32f;
 using kcore::matl::KtPoint3_32f;
 using kcore::matl::KtVector2_32f;
-namespace du = common::DataUtilities;
 
 namespace {
 
@@ -36,7 +35,7 @@ project::PropertyValue CurrentValue(const project::PropertyManager& manager, con
 // Writes value at time into the layer's key frames of key, taking out a key frame that stands there.
 void ReplaceKeyFrame(const CompositionModelPtr& model, const project::LayerPtr& layer, const char* key,
                      int time, const project::PropertyValue& value) {
-    const int type = int(du::LayerObjectType(std::uint32_t(layer->Type())));
+    const int type = int(common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type())));
     const QVariant object = QVariant::fromValue(layer);
     const project::KeyFrameList& list = layer->Animation().KeyFrames(key);
     common::CommandProcessor& processor = common::CommandProcessor::Instance();

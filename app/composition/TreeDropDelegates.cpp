@@ -6,8 +6,8 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/propertytree/TreeItemHelpers.h>
@@ -28,7 +28,6 @@
 
 namespace oxel::ui::composition {
 
-namespace du = common::DataUtilities;
 namespace kind = common::DragKind;
 using common::DataType;
 using common::DropManager;
@@ -228,10 +227,11 @@ int TreeDragDelegate::DropIndex(DropManager::DropData& data) {
     if (HasAny(formats, kVisualKinds) || HasAny(formats, kAudioKinds)) {
         const int type =
             HasAny(formats, kVisualKinds) ? common::DataTypeVisualEffect : common::DataTypeAudioEffect;
-        return within(type, [&] { return int(du::GetLayerEffects(layer).Count()); });
+        return within(type, [&] { return int(common::DataUtilities::GetLayerEffects(layer).Count()); });
     }
     if (Has(formats, kind::CompositionMask))
-        return within(common::DataTypeMask, [&] { return int(du::GetLayerMasks(layer).Count()); });
+        return within(common::DataTypeMask,
+                      [&] { return int(common::DataUtilities::GetLayerMasks(layer).Count()); });
     const auto particles = ParticleEffectOf(layer);
     if (Has(formats, kind::CompositionForce))
         return within(common::DataTypeForce,
@@ -326,7 +326,7 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
             [&](const KtID& id) { return model->GetMask(id); },
             [&](const project::MaskPtr& mask) { return model->GetLayer(mask->ParentLayerID()); },
             [](const project::LayerPtr& owner, const project::MaskPtr& mask) {
-                const auto& list = du::GetLayerMasks(owner);
+                const auto& list = common::DataUtilities::GetLayerMasks(owner);
                 return std::pair(IndexIn(list, mask), int(list.Count()));
             },
             nullptr,
@@ -344,7 +344,7 @@ void TreeDropDelegate::MoveOrCopy(const QHash<int, QList<KtID>>& ids, const Drop
             [&](const KtID& id) { return model->GetEffectInstance(id); },
             [&](const project::EffectInstancePtr& effect) { return model->GetLayer(effect->ParentID()); },
             [](const project::LayerPtr& owner, const project::EffectInstancePtr& effect) {
-                const auto& list = du::GetLayerEffects(owner);
+                const auto& list = common::DataUtilities::GetLayerEffects(owner);
                 return std::pair(IndexIn(list, effect), int(list.Count()));
             },
             // An asset layer without a picture takes no visual effect, one without sound no audio one.

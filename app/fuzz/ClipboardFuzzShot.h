@@ -10,9 +10,9 @@
 #include <composition/TextOperations.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/UserPrompts.h>
 

@@ -5,8 +5,8 @@
 
 #include <common/document/NotifyUtilities.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AssetList.h>

@@ -3,7 +3,7 @@
 #include <common/model/AssetFunctors.h>
 
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -4,7 +4,7 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AbstractSequenceObject.h>
 #include <project/AssetList.h>

@@ -9,7 +9,7 @@
 #include <common/document/NotifyUtilities.h>
 #include <common/document/RelinkAsset.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

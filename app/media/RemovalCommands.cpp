@@ -3,7 +3,7 @@
 #include <common/model/AssetFunctors.h>
 
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AbstractPlugin.h>

@@ -3,7 +3,7 @@
 #include <media/SetDataCmd.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 #include <common/propertytree/InLineEdit.h>
 
 namespace oxel::ui::media {

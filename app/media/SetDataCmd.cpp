@@ -1,7 +1,7 @@
 #include <media/SetDataCmd.h>
 
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

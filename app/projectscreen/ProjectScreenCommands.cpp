@@ -1,8 +1,8 @@
 #include <projectscreen/ProjectScreenCommands.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AssetList.h>

@@ -3,7 +3,7 @@
 #include <common/model/AssetFunctors.h>
 
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AssetLayer.h>
@@ -17,8 +17,6 @@ namespace oxel::ui::sequence {
 
 namespace {
 
-namespace du = common::DataUtilities;
-
 common::WindowHandle MainWindow(const SequenceModelPtr& model) {
     return model->GetDocument() ? model->GetDocument()->GetMainWindowHandle() : 0;
 }
@@ -31,11 +29,11 @@ project::ProjectPtr ProjectOf(const SequenceModelPtr& model) {
 }
 
 common::DataType AssetType(const project::AssetPtr& asset) {
-    return du::AssetObjectType(std::uint32_t(asset->Type()));
+    return common::DataUtilities::AssetObjectType(std::uint32_t(asset->Type()));
 }
 
 common::DataType LayerType(const project::LayerPtr& layer) {
-    return du::LayerObjectType(std::uint32_t(layer->Type()));
+    return common::DataUtilities::LayerObjectType(std::uint32_t(layer->Type()));
 }
 
 // The asset an asset layer shows; empty for other layers.

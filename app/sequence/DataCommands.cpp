@@ -1,13 +1,15 @@
 #include <sequence/DataCommands.h>
 
+#include <common/model/CodedObjects.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 
 #include <stdexcept>
 
 namespace oxel::ui::sequence {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 
@@ -41,7 +43,8 @@ SetDataCmd::SetDataCmd(const SequenceModelPtr& model, DataType type, const kcore
                        const QVariant& newValue, QUndoCommand* parent)
     // The old value is read before the base joins the open transaction, so a failed read leaves it.
     : SetDataCmd(model, type, id, field, newValue,
-                 du::GetFieldValue(type, LookUpObject(model, type, id), field), parent, 0) {
+                 common::DataUtilities::GetFieldValue(type, LookUpObject(model, type, id), field), parent,
+                 0) {
     setText(tr("SetData(%1)").arg(newValue.toString()));
 }
 
@@ -59,7 +62,8 @@ SetDataCmd::SetDataCmd(const SequenceModelPtr& model, DataType type, const kcore
 SetDataCmd::~SetDataCmd() = default;
 
 void SetDataCmd::Write(const QVariant& value, bool keepText) {
-    const QString text = du::SetFieldValue(m_type, LookUpObject(Model(), m_type, m_id), m_field, value);
+    const QString text =
+        common::DataUtilities::SetFieldValue(m_type, LookUpObject(Model(), m_type, m_id), m_field, value);
     if (!keepText)
         setText(text);
     Model()->NotifyDataChanged(m_type, m_id, m_field, 1, QVariant());
@@ -86,12 +90,13 @@ struct SetStaticPropertyDataCmd::Target {
 
     Target(const SequenceModelPtr& model, DataType t, const QVariant& o, int control, const std::string& k,
            const QVariant* old)
-        : type(t), object(o), id(du::GetObjectId(t, o)), controlType(control), key(k) {
+        : type(t), object(o), id(common::DataUtilities::GetObjectId(t, o)), controlType(control), key(k) {
         const TreeItemPtr row = model->PropertyItem(id, key);
         name = row && row->ObjectType() != common::DataTypeNone ? row->Name() : QString::fromStdString(key);
         oldValue = old ? *old
-                       : du::GetPropertyStaticValue(du::GetPropertyManager(type, object),
-                                                    common::TreeItem::Control(controlType), key);
+                       : common::DataUtilities::GetPropertyStaticValue(
+                             common::DataUtilities::GetPropertyManager(type, object),
+                             common::TreeItem::Control(controlType), key);
     }
 };
 
@@ -120,10 +125,12 @@ SetStaticPropertyDataCmd::SetStaticPropertyDataCmd(const SequenceModelPtr& model
 SetStaticPropertyDataCmd::~SetStaticPropertyDataCmd() = default;
 
 QString SetStaticPropertyDataCmd::Write(const QVariant& value) {
-    const QString valueText = du::SetPropertyStaticValue(
-        du::GetPropertyManager(m_type, m_object), common::TreeItem::Control(m_controlType), m_key, value);
+    const QString valueText = common::DataUtilities::SetPropertyStaticValue(
+        common::DataUtilities::GetPropertyManager(m_type, m_object), common::TreeItem::Control(m_controlType),
+        m_key, value);
     Model()->NotifyPropertyChanged(m_type, m_id, m_key, kcore::KtID(), common::DataFieldNone, 1);
-    return QObject::tr("Set %1 %2 (%3)").arg(du::ObjectTypeName(m_type), m_propertyName, valueText);
+    return QObject::tr("Set %1 %2 (%3)")
+        .arg(common::DataUtilities::ObjectTypeName(m_type), m_propertyName, valueText);
 }
 
 void SetStaticPropertyDataCmd::Apply() {

@@ -1,7 +1,6 @@
 #include <sequence/EffectCommands.h>
 
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 
 #include <project/AbstractPlugin.h>
 

@@ -2,7 +2,6 @@
 
 #include <common/model/ControlFactoryData.h>
 #include <common/model/DataType.h>
-#include <common/model/DataUtilities.h>
 #include <common/propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>

@@ -5,7 +5,7 @@
 #include <sequence/SequencePluginInstanceData.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractPlugin.h>
@@ -21,7 +21,6 @@
 
 namespace oxel::ui::sequence {
 
-namespace du = common::DataUtilities;
 using common::DataField;
 using common::DataType;
 using kcore::KtID;
@@ -654,14 +653,14 @@ void SequenceModel::SetSelection(const DataRecord& record) {
 // --- codes, guards and registration --------------------------------------------------------------
 
 DataType ClipObjectType(const project::SequenceObjectPtr& clip) {
-    return du::SequenceObjectType(std::int32_t(clip->Type()));
+    return common::DataUtilities::SequenceObjectType(std::int32_t(clip->Type()));
 }
 
 DataType EffectObjectType(const project::EffectInstancePtr& effect) {
     const project::AbstractPluginPtr plugin = effect->Plugin();
     if (!plugin)
         throw std::invalid_argument("Unknown object type");
-    return du::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
+    return common::DataUtilities::SequenceEffectObjectType(std::uint32_t(plugin->Type()));
 }
 
 void RegisterSequenceModelMetaType() {

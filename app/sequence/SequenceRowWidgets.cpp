@@ -5,9 +5,11 @@
 
 #include <common/kit/CheckBox.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
+#include <common/model/PropertyValues.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/MenuUtilities.h>
 
@@ -20,7 +22,6 @@
 
 namespace oxel::ui::sequence {
 
-namespace du = common::DataUtilities;
 using common::TreeItem;
 
 // --- value rows ----------------------------------------------------------------------------------
@@ -36,7 +37,8 @@ SequencePropertyTreeControlWidget::SequencePropertyTreeControlWidget(
     common::DataType dataType, const QVariant& object, const TreeItemPtr& item, const SequenceModelPtr& model,
     QTreeWidgetItem* treeItem, QWidget* parent)
     : PropertyTreeControlWidget(item, treeItem, 1001, parent),
-      m_d(std::make_unique<Private>(Private{model, dataType, object, du::GetObjectId(dataType, object)})) {}
+      m_d(std::make_unique<Private>(
+          Private{model, dataType, object, common::DataUtilities::GetObjectId(dataType, object)})) {}
 
 SequencePropertyTreeControlWidget::~SequencePropertyTreeControlWidget() = default;
 
@@ -49,17 +51,20 @@ const kcore::KtID& SequencePropertyTreeControlWidget::ObjectId() const {
 }
 
 project::PropertyManager* SequencePropertyTreeControlWidget::PropertyManager() {
-    return &du::GetPropertyManager(m_d->dataType, m_d->object);
+    return &common::DataUtilities::GetPropertyManager(m_d->dataType, m_d->object);
 }
 
 QVariant SequencePropertyTreeControlWidget::Value() {
     if (TreeItem()->ItemKind() == TreeItem::KindGroup)
-        return du::GetFieldValue(m_d->dataType, m_d->object, common::DataField(TreeItem()->SubType()));
-    return du::GetPropertyStaticValue(*PropertyManager(), TreeItem()->ControlType(), TreeItem()->Key());
+        return common::DataUtilities::GetFieldValue(m_d->dataType, m_d->object,
+                                                    common::DataField(TreeItem()->SubType()));
+    return common::DataUtilities::GetPropertyStaticValue(*PropertyManager(), TreeItem()->ControlType(),
+                                                         TreeItem()->Key());
 }
 
 QVariant SequencePropertyTreeControlWidget::DefaultValue() {
-    return du::GetPropertyDefaultValue(*PropertyManager(), TreeItem()->ControlType(), TreeItem()->Key());
+    return common::DataUtilities::GetPropertyDefaultValue(*PropertyManager(), TreeItem()->ControlType(),
+                                                          TreeItem()->Key());
 }
 
 void SequencePropertyTreeControlWidget::NotifyFieldChanged() {
@@ -75,7 +80,7 @@ void SequencePropertyTreeControlWidget::CommitFieldValue(QVariant newValue, QVar
 
 void SequencePropertyTreeControlWidget::PreviewStaticValue(TreeItem::Control controlType, std::string key,
                                                            QVariant value, int notifyChangedType) {
-    du::SetPropertyStaticValue(*PropertyManager(), controlType, key, value);
+    common::DataUtilities::SetPropertyStaticValue(*PropertyManager(), controlType, key, value);
     m_d->model->NotifyPropertyChanged(m_d->dataType, m_d->objectId, key, kcore::KtID(), common::DataFieldNone,
                                       notifyChangedType);
 }
@@ -100,14 +105,14 @@ void SequencePropertyTreeControlWidget::RefreshAll() {
 }
 
 void SequencePropertyTreeControlWidget::RefreshField() {
-    const QVariant value =
-        du::GetFieldValue(m_d->dataType, m_d->object, common::DataField(TreeItem()->SubType()));
+    const QVariant value = common::DataUtilities::GetFieldValue(m_d->dataType, m_d->object,
+                                                                common::DataField(TreeItem()->SubType()));
     if (value.isValid())
         SetFieldValue(TreeItem()->SubType(), value);
 }
 
 void SequencePropertyTreeControlWidget::RefreshKey(TreeItem::Control control, const std::string& key) {
-    SetPropertyValue(key, du::GetPropertyStaticValue(*PropertyManager(), control, key));
+    SetPropertyValue(key, common::DataUtilities::GetPropertyStaticValue(*PropertyManager(), control, key));
 }
 
 void SequencePropertyTreeControlWidget::RefreshProperty(int) {

@@ -9,8 +9,9 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/TransitionCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <project/PropertyManager.h>
 
@@ -24,7 +25,6 @@ namespace oxel::ui::sequence::SequenceTools {
 
 namespace {
 
-namespace du = common::DataUtilities;
 using project::SequenceObjectPtr;
 
 void Push(QUndoCommand* command) {
@@ -212,12 +212,14 @@ void ResetPropertyRow(const SequenceModelPtr& model, const common::TreeItemPtr& 
     const QVariant object = model->ObjectVariant(owner->ObjectID());
     if (!object.isValid())
         return;
-    project::PropertyManager& manager = du::GetPropertyManager(owner->ObjectType(), object);
+    project::PropertyManager& manager =
+        common::DataUtilities::GetPropertyManager(owner->ObjectType(), object);
     const std::string& key = row->Key();
     if (key.empty() || !manager.HasProperty(key.c_str()))
         return;
-    const QVariant defaultValue = du::GetPropertyDefaultValue(manager, row->ControlType(), key);
-    const QVariant current = du::GetPropertyStaticValue(manager, row->ControlType(), key);
+    const QVariant defaultValue =
+        common::DataUtilities::GetPropertyDefaultValue(manager, row->ControlType(), key);
+    const QVariant current = common::DataUtilities::GetPropertyStaticValue(manager, row->ControlType(), key);
     Push(new SetStaticPropertyDataCmd(model, owner->ObjectType(), object, int(row->ControlType()), key,
                                       defaultValue, current));
 }
@@ -234,7 +236,7 @@ void ResetObjectProperties(const SequenceModelPtr& model, const kcore::KtID& id)
     const QVariant object = model->ObjectVariant(id);
     if (!row || !object.isValid())
         return;
-    project::PropertyManager& manager = du::GetPropertyManager(row->ObjectType(), object);
+    project::PropertyManager& manager = common::DataUtilities::GetPropertyManager(row->ObjectType(), object);
     for (const std::string& name : manager.PropertyNames())
         for (const common::TreeItemPtr& property : model->PropertyItems(id, name))
             if (property->ObjectType() == common::DataTypePropertyRow)

@@ -6,7 +6,6 @@
 
 #include <common/model/AssetQueries.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 
 #include <media/KtAbstractMediaFile.h>
 #include <project/AssetList.h>

@@ -3,7 +3,7 @@
 #include <sequence/LinkCommands.h>
 
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/EditorSequence.h>
 

@@ -5,7 +5,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/TreeItem.h>
 
 #include <glaro/GlaroCamera.h>

@@ -10,7 +10,7 @@
 #include <viewer/ViewModelCommands.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
 #include <composition/SelectionOperations.h>
 

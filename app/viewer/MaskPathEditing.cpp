@@ -6,9 +6,10 @@
 #include <viewer/ViewModelCommands.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
 
 #include <glaro/GlaroUtilities.h>

@@ -1,7 +1,5 @@
 #include <viewer/SequencePropertyModifierDelegate.h>
 
-#include <common/model/DataUtilities.h>
-
 #include <stdexcept>
 
 namespace oxel::ui::viewer {

@@ -6,8 +6,10 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/AudioVideoSettings.h>

@@ -1,7 +1,7 @@
 #include <viewer/TimelineObject.h>
 
 #include <common/model/DataType.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <pyrel/Collider.h>
 #include <pyrel/Deflector.h>

@@ -12,9 +12,9 @@
 #include <common/dialogs/TextSettingsDialog.h>
 #include <common/document/OxelDocument.h>
 #include <common/kit/ShortcutsController.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/LayerMakers.h>
 #include <common/model/SignalSlotController.h>
 

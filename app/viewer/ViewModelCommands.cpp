@@ -2,8 +2,11 @@
 
 #include <viewer/AbstractViewModel.h>
 
+#include <common/model/CodedObjects.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
 
 #include <project/KeyFrameList.h>

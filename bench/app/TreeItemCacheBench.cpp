@@ -11,7 +11,7 @@
 #include "InterleavedRuns.h"
 
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/GradeLayer.h>

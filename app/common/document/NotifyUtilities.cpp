@@ -2,7 +2,8 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <glaro/Glaro.h>
 #include <project/AbstractAssetInstance.h>

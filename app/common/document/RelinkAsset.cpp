@@ -6,8 +6,9 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/AssetQueries.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataType.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
 

@@ -1,7 +1,7 @@
 #include <common/kit/ActionHelpers.h>
 
 #include <common/kit/ShortcutsController.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 namespace oxel::ui::common {
 

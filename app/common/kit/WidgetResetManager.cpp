@@ -1,6 +1,6 @@
 #include <common/kit/WidgetResetManager.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <QMetaObject>
 

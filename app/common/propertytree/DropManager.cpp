@@ -5,10 +5,10 @@
 #include <common/model/AssetQueries.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/model/UserPrompts.h>
 
 #include <media/KtMediaResult.h>

@@ -16,7 +16,7 @@
 #include <common/kit/Theme.h>
 #include <common/kit/UiTheme.h>
 #include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/propertytree/HistogramLevelsWidget.h>
 #include <common/propertytree/LayerControlWidget.h>

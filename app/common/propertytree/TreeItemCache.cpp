@@ -1,8 +1,9 @@
 #include <common/propertytree/TreeItemCache.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/DataUtilitiesPrivate.h>
+#include <common/model/FieldIdentifiers.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

@@ -5,7 +5,7 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
 #include <common/propertytree/PropertyTree.h>
 #include <common/propertytree/PropertyTreeControlWidget.h>

@@ -6,8 +6,8 @@
 #include <common/application/OxelApplication.h>
 #include <common/formats/ClipboardRecords.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/model/TreeItem.h>
 

@@ -4,7 +4,7 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
@@ -23,7 +23,6 @@
 #include <vector>
 
 using namespace datatest;
-namespace du = oxel::ui::common::DataUtilities;
 
 namespace {
 
@@ -44,9 +43,9 @@ void ExpectWritesReadBack(const DataTestObjects& o, const std::vector<WriteRow>&
         SCOPED_TRACE(::testing::Message() << row.code << " " << row.field);
         const QVariant object = o.Object(row.code);
         QString text;
-        ASSERT_NO_THROW(text = du::SetFieldValue(row.code, object, row.field, row.value));
+        ASSERT_NO_THROW(text = DataUtilities::SetFieldValue(row.code, object, row.field, row.value));
         EXPECT_EQ(text, QString::fromUtf8(row.undoText));
-        const QVariant read = du::GetFieldValue(row.code, object, row.field);
+        const QVariant read = DataUtilities::GetFieldValue(row.code, object, row.field);
         EXPECT_EQ(read.metaType(), row.value.metaType()) << read.metaType().name();
         EXPECT_EQ(read, row.value);
     }
@@ -271,20 +270,21 @@ TEST(FieldValues, ReadOnlyFieldsAreReadButNeverWritten) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.code << " " << row.field);
         const QVariant object = o.Object(row.code);
-        EXPECT_EQ(du::GetFieldValue(row.code, object, row.field), row.expected);
-        EXPECT_EQ(InvalidArgument([&] { du::SetFieldValue(row.code, object, row.field, row.expected); }),
-                  "Unknown object type");
+        EXPECT_EQ(DataUtilities::GetFieldValue(row.code, object, row.field), row.expected);
+        EXPECT_EQ(
+            InvalidArgument([&] { DataUtilities::SetFieldValue(row.code, object, row.field, row.expected); }),
+            "Unknown object type");
     }
     // Reading the start of a clip works; writing it throws and writes nothing.
     o.clip->SetEndFrame(40);
     EXPECT_EQ(InvalidArgument([&] {
-                  du::SetFieldValue(DataTypeVisualObject, o.Object(DataTypeVisualObject),
-                                    DataFieldVisualObjectStart, QVariant(9));
+                  DataUtilities::SetFieldValue(DataTypeVisualObject, o.Object(DataTypeVisualObject),
+                                               DataFieldVisualObjectStart, QVariant(9));
               }),
               "Unknown object type");
-    EXPECT_EQ(
-        du::GetFieldValue(DataTypeVisualObject, o.Object(DataTypeVisualObject), DataFieldVisualObjectStart),
-        QVariant(o.clip->StartFrame()));
+    EXPECT_EQ(DataUtilities::GetFieldValue(DataTypeVisualObject, o.Object(DataTypeVisualObject),
+                                           DataFieldVisualObjectStart),
+              QVariant(o.clip->StartFrame()));
     EXPECT_NE(o.clip->StartFrame(), 9);
 }
 
@@ -313,14 +313,17 @@ TEST(FieldValues, PairsOutsideTheTablesAreRefused) {
     for (const auto& [code, field] : pairs) {
         SCOPED_TRACE(::testing::Message() << code << " " << field);
         const QVariant object = o.Object(DataType(code));
-        EXPECT_EQ(InvalidArgument([&] { du::GetFieldValue(DataType(code), object, DataField(field)); }),
-                  "Unknown object type or field");
-        EXPECT_EQ(InvalidArgument(
-                      [&] { du::SetFieldValue(DataType(code), object, DataField(field), QVariant(1)); }),
+        EXPECT_EQ(
+            InvalidArgument([&] { DataUtilities::GetFieldValue(DataType(code), object, DataField(field)); }),
+            "Unknown object type or field");
+        EXPECT_EQ(InvalidArgument([&] {
+                      DataUtilities::SetFieldValue(DataType(code), object, DataField(field), QVariant(1));
+                  }),
                   "Unknown object type");
     }
     // The common layer fields stay readable on every kind.
-    EXPECT_EQ(du::GetFieldValue(DataTypeCameraLayer, o.Object(DataTypeCameraLayer), DataFieldLayerDimensions),
+    EXPECT_EQ(DataUtilities::GetFieldValue(DataTypeCameraLayer, o.Object(DataTypeCameraLayer),
+                                           DataFieldLayerDimensions),
               QVariant(int(o.camera->Dimensions())));
 }
 
@@ -340,14 +343,15 @@ TEST(FieldValues, AValueOfTheWrongKindIsRefusedAndChangesNothing) {
     for (const WriteRow& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.code << " " << row.field << " " << row.value.typeName());
         const QVariant object = o.Object(row.code);
-        const QVariant before = du::GetFieldValue(row.code, object, row.field);
-        EXPECT_EQ(InvalidArgument([&] { du::SetFieldValue(row.code, object, row.field, row.value); }),
-                  "Invalid value");
-        EXPECT_EQ(du::GetFieldValue(row.code, object, row.field), before);
+        const QVariant before = DataUtilities::GetFieldValue(row.code, object, row.field);
+        EXPECT_EQ(
+            InvalidArgument([&] { DataUtilities::SetFieldValue(row.code, object, row.field, row.value); }),
+            "Invalid value");
+        EXPECT_EQ(DataUtilities::GetFieldValue(row.code, object, row.field), before);
     }
     // A whole number is taken for an enumeration.
-    EXPECT_EQ(du::SetFieldValue(DataTypeSolidAsset, o.Object(DataTypeSolidAsset),
-                                DataFieldPlanePixelAspectRatio, QVariant(3)),
+    EXPECT_EQ(DataUtilities::SetFieldValue(DataTypeSolidAsset, o.Object(DataTypeSolidAsset),
+                                           DataFieldPlanePixelAspectRatio, QVariant(3)),
               QStringLiteral("Set Plane Pixel Aspect Ratio (3)"));
     EXPECT_EQ(o.plane->PixelAspectRatio(), project::PAR_PAL);
 }
@@ -355,22 +359,27 @@ TEST(FieldValues, AValueOfTheWrongKindIsRefusedAndChangesNothing) {
 TEST(FieldValues, ANonSquareImageIsReadFromItsRatioAndNeverWritten) {
     DataTestObjects o;
     const QVariant image = o.Object(DataTypeImageAsset);
-    EXPECT_EQ(du::GetFieldValue(DataTypeImageAsset, image, DataFieldImageNonSquarePixels), QVariant(false));
-    EXPECT_EQ(du::SetFieldValue(DataTypeImageAsset, image, DataFieldImageNonSquarePixels, QVariant(true)),
+    EXPECT_EQ(DataUtilities::GetFieldValue(DataTypeImageAsset, image, DataFieldImageNonSquarePixels),
+              QVariant(false));
+    EXPECT_EQ(DataUtilities::SetFieldValue(DataTypeImageAsset, image, DataFieldImageNonSquarePixels,
+                                           QVariant(true)),
               QString());
     EXPECT_EQ(o.image->PixelAspectRatio(), project::PAR_Square);
     o.image->SetPixelAspectRatio(project::PAR_NTSCWide);
-    EXPECT_EQ(du::GetFieldValue(DataTypeImageAsset, image, DataFieldImageNonSquarePixels), QVariant(true));
+    EXPECT_EQ(DataUtilities::GetFieldValue(DataTypeImageAsset, image, DataFieldImageNonSquarePixels),
+              QVariant(true));
 }
 
 TEST(FieldValues, OnlyTheMuzzleFlashEffectCountsItsTextures) {
     DataTestObjects o;
     const auto flash = std::static_pointer_cast<pyrel::MuzzleFlash3DEffect>(o.muzzleFlash);
     AddTextures(flash->TextureList(), 2, o);
-    EXPECT_EQ(du::GetFieldValue(DataTypeEffect3D, Hold(o.muzzleFlash), DataFieldParticleTextureCount),
-              QVariant(2u));
+    EXPECT_EQ(
+        DataUtilities::GetFieldValue(DataTypeEffect3D, Hold(o.muzzleFlash), DataFieldParticleTextureCount),
+        QVariant(2u));
     EXPECT_EQ(InvalidArgument([&] {
-                  du::GetFieldValue(DataTypeEffect3D, Hold(o.particles), DataFieldParticleTextureCount);
+                  DataUtilities::GetFieldValue(DataTypeEffect3D, Hold(o.particles),
+                                               DataFieldParticleTextureCount);
               }),
               "Unknown object type or field");
 }
@@ -387,8 +396,8 @@ TEST(FieldValues, UndoTextsAreTranslatedBeforeTheyAreFilled) {
         }
     } translator;
     QCoreApplication::installTranslator(&translator);
-    const QString text = du::SetFieldValue(DataTypePointLayer, o.Object(DataTypePointLayer),
-                                           DataFieldLayerName, Text("%2 Main"));
+    const QString text = DataUtilities::SetFieldValue(DataTypePointLayer, o.Object(DataTypePointLayer),
+                                                      DataFieldLayerName, Text("%2 Main"));
     QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(text, QStringLiteral("Ebene umbenennen: %2 Main"));
 }
@@ -406,9 +415,9 @@ protected:
         ASSERT_TRUE(media && media->VideoStream()) << "no video stream";
         object = QVariant::fromValue(media);
     }
-    QVariant Get(DataField field) { return du::GetFieldValue(DataTypeMediaAsset, object, field); }
+    QVariant Get(DataField field) { return DataUtilities::GetFieldValue(DataTypeMediaAsset, object, field); }
     QString Set(DataField field, const QVariant& value) {
-        return du::SetFieldValue(DataTypeMediaAsset, object, field, value);
+        return DataUtilities::SetFieldValue(DataTypeMediaAsset, object, field, value);
     }
 
     QTemporaryDir folder;
@@ -462,12 +471,12 @@ TEST_F(MediaFields, MediaWithoutPicturesHasNoRateToRead) {
     const project::MediaAssetPtr offline = manager.CreateMediaAsset(L"/nowhere/missing.avi");
     ASSERT_FALSE(offline->VideoStream());
     EXPECT_EQ(InvalidArgument([&] {
-                  du::GetFieldValue(DataTypeMediaAsset, QVariant::fromValue(offline),
-                                    DataFieldMediaFrameRate);
+                  DataUtilities::GetFieldValue(DataTypeMediaAsset, QVariant::fromValue(offline),
+                                               DataFieldMediaFrameRate);
               }),
               "Unknown object type or field");
-    EXPECT_EQ(du::GetFieldValue(DataTypeMediaAsset, QVariant::fromValue(offline),
-                                DataFieldMediaFrameRateOverridden),
+    EXPECT_EQ(DataUtilities::GetFieldValue(DataTypeMediaAsset, QVariant::fromValue(offline),
+                                           DataFieldMediaFrameRateOverridden),
               QVariant(false));
 }
 

@@ -3,7 +3,10 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
+#include <common/model/DataFields.h>
+#include <common/model/FieldIdentifiers.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -15,36 +18,35 @@
 #include <project/PropertyKeys.h>
 
 using namespace datatest;
-namespace du = oxel::ui::common::DataUtilities;
 
 namespace {
 
 TEST(ObjectTypeCodes, DocumentKindsMapToTheirCodes) {
     for (std::uint32_t type = 0; type <= 3; ++type)
-        EXPECT_EQ(du::AssetObjectType(type), 1401 + std::int32_t(type));
+        EXPECT_EQ(DataUtilities::AssetObjectType(type), 1401 + std::int32_t(type));
     for (std::uint32_t type = 0; type <= 6; ++type)
-        EXPECT_EQ(du::LayerObjectType(type), 1500 + std::int32_t(type));
-    EXPECT_EQ(du::TrackObjectType(0), DataTypeVideoTrack);
-    EXPECT_EQ(du::TrackObjectType(1), DataTypeAudioTrack);
-    EXPECT_EQ(du::SequenceObjectType(0), DataTypeVisualObject);
-    EXPECT_EQ(du::SequenceObjectType(1), DataTypeAudioObject);
+        EXPECT_EQ(DataUtilities::LayerObjectType(type), 1500 + std::int32_t(type));
+    EXPECT_EQ(DataUtilities::TrackObjectType(0), DataTypeVideoTrack);
+    EXPECT_EQ(DataUtilities::TrackObjectType(1), DataTypeAudioTrack);
+    EXPECT_EQ(DataUtilities::SequenceObjectType(0), DataTypeVisualObject);
+    EXPECT_EQ(DataUtilities::SequenceObjectType(1), DataTypeAudioObject);
     const DataType effects[] = {DataTypeVisualEffect, DataTypeAudioEffect, DataTypeTransition,
                                 DataTypeTransition};
     for (std::uint32_t type = 0; type < 4; ++type)
-        EXPECT_EQ(du::SequenceEffectObjectType(type), effects[type]);
+        EXPECT_EQ(DataUtilities::SequenceEffectObjectType(type), effects[type]);
 
     struct Refusal {
         std::function<void()> call;
         const char* message;
     };
     const Refusal refusals[] = {
-        {[] { du::AssetObjectType(4); }, "Unknown asset type"},
-        {[] { du::AssetObjectType(0xFFFFFFFFu); }, "Unknown asset type"},
-        {[] { du::LayerObjectType(7); }, "Unknown layer type"},
-        {[] { du::TrackObjectType(2); }, "Unknown track type"},
-        {[] { du::TrackObjectType(-1); }, "Unknown track type"},
-        {[] { du::SequenceObjectType(2); }, "Unknown object type"},
-        {[] { du::SequenceEffectObjectType(4); }, "Unknown object type"},
+        {[] { DataUtilities::AssetObjectType(4); }, "Unknown asset type"},
+        {[] { DataUtilities::AssetObjectType(0xFFFFFFFFu); }, "Unknown asset type"},
+        {[] { DataUtilities::LayerObjectType(7); }, "Unknown layer type"},
+        {[] { DataUtilities::TrackObjectType(2); }, "Unknown track type"},
+        {[] { DataUtilities::TrackObjectType(-1); }, "Unknown track type"},
+        {[] { DataUtilities::SequenceObjectType(2); }, "Unknown object type"},
+        {[] { DataUtilities::SequenceEffectObjectType(4); }, "Unknown object type"},
     };
     for (const Refusal& refusal : refusals)
         EXPECT_EQ(InvalidArgument(refusal.call), refusal.message);
@@ -85,10 +87,11 @@ TEST(ObjectTypeCodes, OnlyCodesOfNamedObjectsHaveANameText) {
         {DataTypeTrackingPoint, "TrackingPoint"},
     };
     for (const auto& [code, name] : named)
-        EXPECT_EQ(du::ObjectTypeName(code), QString::fromLatin1(name)) << code;
+        EXPECT_EQ(DataUtilities::ObjectTypeName(code), QString::fromLatin1(name)) << code;
     for (const int code :
          {1000, 1100, 1400, 1401, 1402, 1403, 1404, 1601, 1708, 2101, 2110, 2111, 2300, 2402, 0})
-        EXPECT_EQ(InvalidArgument([code] { du::ObjectTypeName(DataType(code)); }), "Unknown object type")
+        EXPECT_EQ(InvalidArgument([code] { DataUtilities::ObjectTypeName(DataType(code)); }),
+                  "Unknown object type")
             << code;
 }
 
@@ -110,8 +113,8 @@ private:
 TEST(ObjectTypeCodes, NamesAreTranslatedInTheObjectContext) {
     OneTextTranslator translator("QObject", "3DEffectLayer", QStringLiteral("Partikelebene"));
     QCoreApplication::installTranslator(&translator);
-    EXPECT_EQ(du::ObjectTypeName(DataType3DEffectLayer), QStringLiteral("Partikelebene"));
-    EXPECT_EQ(du::ObjectTypeName(DataTypeCameraLayer), QStringLiteral("CameraLayer"));
+    EXPECT_EQ(DataUtilities::ObjectTypeName(DataType3DEffectLayer), QStringLiteral("Partikelebene"));
+    EXPECT_EQ(DataUtilities::ObjectTypeName(DataTypeCameraLayer), QStringLiteral("CameraLayer"));
     QCoreApplication::removeTranslator(&translator);
 }
 
@@ -161,11 +164,11 @@ TEST(ObjectAccess, EachObjectCodeReachesItsObjectsIdentifierAndProperties) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         const QVariant object = o.Object(row.code);
-        EXPECT_EQ(du::GetObjectId(row.code, object), row.id);
+        EXPECT_EQ(DataUtilities::GetObjectId(row.code, object), row.id);
         if (row.manager != nullptr) {
-            EXPECT_EQ(&du::GetPropertyManager(row.code, object), row.manager);
+            EXPECT_EQ(&DataUtilities::GetPropertyManager(row.code, object), row.manager);
         } else {
-            EXPECT_EQ(InvalidArgument([&] { du::GetPropertyManager(row.code, object); }),
+            EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetPropertyManager(row.code, object); }),
                       "Unknown object type");
         }
     }
@@ -177,8 +180,9 @@ TEST(ObjectAccess, EachObjectCodeReachesItsObjectsIdentifierAndProperties) {
           DataTypeFieldRow, DataTypePropertyRow, DataTypeKeyFrame, DataTypeTracksGroup}) {
         SCOPED_TRACE(code);
         const QVariant object = o.Object(DataType(code));
-        EXPECT_EQ(InvalidArgument([&] { du::GetObjectId(DataType(code), object); }), "Unknown object type");
-        EXPECT_EQ(InvalidArgument([&] { du::GetPropertyManager(DataType(code), object); }),
+        EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetObjectId(DataType(code), object); }),
+                  "Unknown object type");
+        EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetPropertyManager(DataType(code), object); }),
                   "Unknown object type");
     }
 }
@@ -195,8 +199,8 @@ TEST(ObjectAccess, AnObjectThatIsNotTheCodesIsRefused) {
     };
     for (const auto& [code, object] : wrong) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(InvalidArgument([&] { du::GetObjectId(code, object); }), "Invalid object");
-        EXPECT_EQ(InvalidArgument([&] { du::GetFieldValue(code, object, DataFieldLayerName); }),
+        EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetObjectId(code, object); }), "Invalid object");
+        EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetFieldValue(code, object, DataFieldLayerName); }),
                   "Invalid object");
     }
 }
@@ -211,24 +215,27 @@ TEST(ObjectAccess, KeyFramesAreFoundOnlyUnderKeysAndTimesTheyHave) {
     manager.AddKeyFrame("strength", key);
     const QVariant mask = o.Object(DataTypeMask);
 
-    EXPECT_EQ(&du::GetKeyFrames(DataTypeMask, mask, "strength"), &keys);
-    EXPECT_EQ(du::GetKeyFrameAtTime(DataTypeMask, mask, "strength", 10).ID(), key.ID());
-    EXPECT_EQ(&du::GetKeyFrameByID(DataTypeMask, mask, "strength", key.ID()), &keys.At(10));
+    EXPECT_EQ(&DataUtilities::GetKeyFrames(DataTypeMask, mask, "strength"), &keys);
+    EXPECT_EQ(DataUtilities::GetKeyFrameAtTime(DataTypeMask, mask, "strength", 10).ID(), key.ID());
+    EXPECT_EQ(&DataUtilities::GetKeyFrameByID(DataTypeMask, mask, "strength", key.ID()), &keys.At(10));
 
-    EXPECT_EQ(InvalidArgument([&] { du::GetKeyFrameAtTime(DataTypeMask, mask, "strength", 11); }),
+    EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetKeyFrameAtTime(DataTypeMask, mask, "strength", 11); }),
               "Keyframe does not exist at time");
-    EXPECT_EQ(InvalidArgument(
-                  [&] { du::GetKeyFrameByID(DataTypeMask, mask, "strength", kcore::KtID::Generate()); }),
+    EXPECT_EQ(InvalidArgument([&] {
+                  DataUtilities::GetKeyFrameByID(DataTypeMask, mask, "strength", kcore::KtID::Generate());
+              }),
               "Keyframe does not exist");
-    EXPECT_EQ(InvalidArgument([&] { du::GetKeyFrameAtTime(DataTypeMask, mask, "missing", 10); }),
-              "Property key does not exist");
-    EXPECT_EQ(InvalidArgument([&] { du::GetKeyFrameByID(DataTypeMask, mask, "missing", key.ID()); }),
-              "Property key does not exist");
-    EXPECT_EQ(InvalidArgument([&] { du::GetKeyFrames(DataTypeMask, mask, "missing"); }),
+    EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetKeyFrameAtTime(DataTypeMask, mask, "missing", 10); }),
               "Property key does not exist");
     EXPECT_EQ(
-        InvalidArgument([&] { du::GetKeyFrames(DataTypeTracker, o.Object(DataTypeTracker), "strength"); }),
-        "Unknown object type");
+        InvalidArgument([&] { DataUtilities::GetKeyFrameByID(DataTypeMask, mask, "missing", key.ID()); }),
+        "Property key does not exist");
+    EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetKeyFrames(DataTypeMask, mask, "missing"); }),
+              "Property key does not exist");
+    EXPECT_EQ(InvalidArgument([&] {
+                  DataUtilities::GetKeyFrames(DataTypeTracker, o.Object(DataTypeTracker), "strength");
+              }),
+              "Unknown object type");
     EXPECT_EQ(keys.Count(), 1u);
 }
 
@@ -240,35 +247,36 @@ TEST(ObjectAccess, OnlyLayersThatHaveThemGiveTrackersEffectsAndMasks) {
         const bool asset = code == DataTypeAssetLayer;
         const bool lists = asset || code == DataTypeGradeLayer || code == DataTypeTextLayer;
         if (asset) {
-            EXPECT_EQ(&du::GetLayerTrackers(layer), &o.assetLayer->Trackers());
+            EXPECT_EQ(&DataUtilities::GetLayerTrackers(layer), &o.assetLayer->Trackers());
         } else {
-            EXPECT_EQ(InvalidArgument([&] { du::GetLayerTrackers(layer); }), "Invalid layer type");
+            EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetLayerTrackers(layer); }), "Invalid layer type");
         }
         if (lists) {
-            EXPECT_NO_THROW(du::GetLayerEffects(layer));
-            EXPECT_NO_THROW(du::GetLayerMasks(layer));
+            EXPECT_NO_THROW(DataUtilities::GetLayerEffects(layer));
+            EXPECT_NO_THROW(DataUtilities::GetLayerMasks(layer));
         } else {
-            EXPECT_EQ(InvalidArgument([&] { du::GetLayerEffects(layer); }), "Invalid layer type");
-            EXPECT_EQ(InvalidArgument([&] { du::GetLayerMasks(layer); }), "Invalid layer type");
+            EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetLayerEffects(layer); }), "Invalid layer type");
+            EXPECT_EQ(InvalidArgument([&] { DataUtilities::GetLayerMasks(layer); }), "Invalid layer type");
         }
     }
-    EXPECT_EQ(&du::GetLayerEffects(o.assetLayer), &o.assetLayer->Effects());
-    EXPECT_EQ(&du::GetLayerMasks(o.assetLayer), &o.assetLayer->Masks());
-    EXPECT_EQ(&du::GetLayerEffects(o.grade), &o.grade->Effects());
-    EXPECT_EQ(&du::GetLayerMasks(o.grade), &o.grade->Masks());
-    EXPECT_EQ(&du::GetLayerEffects(o.text), &o.text->Effects());
-    EXPECT_EQ(&du::GetLayerMasks(o.text), &o.text->Masks());
-    EXPECT_EQ(InvalidArgument([] { du::GetLayerEffects(nullptr); }), "Invalid object");
+    EXPECT_EQ(&DataUtilities::GetLayerEffects(o.assetLayer), &o.assetLayer->Effects());
+    EXPECT_EQ(&DataUtilities::GetLayerMasks(o.assetLayer), &o.assetLayer->Masks());
+    EXPECT_EQ(&DataUtilities::GetLayerEffects(o.grade), &o.grade->Effects());
+    EXPECT_EQ(&DataUtilities::GetLayerMasks(o.grade), &o.grade->Masks());
+    EXPECT_EQ(&DataUtilities::GetLayerEffects(o.text), &o.text->Effects());
+    EXPECT_EQ(&DataUtilities::GetLayerMasks(o.text), &o.text->Masks());
+    EXPECT_EQ(InvalidArgument([] { DataUtilities::GetLayerEffects(nullptr); }), "Invalid object");
 }
 
 TEST(ObjectAccess, IdentifierTextsJoinTheIdentifierAndTheKeyOrName) {
     const kcore::KtID id("0123abcd-0000-4000-8000-00000000002a");
     const QString text = QStringLiteral("0123abcd-0000-4000-8000-00000000002a");
-    EXPECT_EQ(du::FieldIdentifier(id, std::string(project::keys::kPosition)),
+    EXPECT_EQ(DataUtilities::FieldIdentifier(id, std::string(project::keys::kPosition)),
               text + QStringLiteral("_position"));
-    EXPECT_EQ(du::FieldIdentifier(id, DataFieldLayerName), text + QStringLiteral("_3000"));
-    EXPECT_EQ(du::FieldIdentifier(id, std::string("3000")), du::FieldIdentifier(id, DataFieldLayerName));
-    EXPECT_EQ(du::NamedItemIdentifier(id, QStringLiteral("Blur")), text + QStringLiteral("Blur"));
+    EXPECT_EQ(DataUtilities::FieldIdentifier(id, DataFieldLayerName), text + QStringLiteral("_3000"));
+    EXPECT_EQ(DataUtilities::FieldIdentifier(id, std::string("3000")),
+              DataUtilities::FieldIdentifier(id, DataFieldLayerName));
+    EXPECT_EQ(DataUtilities::NamedItemIdentifier(id, QStringLiteral("Blur")), text + QStringLiteral("Blur"));
 }
 
 TEST(MetaTypes, ObjectsAndValuesTravelUnderTheirNames) {

@@ -3,7 +3,7 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <QColor>
 
@@ -16,7 +16,6 @@
 #include <project/PropertyKeys.h>
 
 using namespace datatest;
-namespace du = oxel::ui::common::DataUtilities;
 using Control = oxel::ui::common::TreeItem::Control;
 using project::PropertyManager;
 using project::PropertyValue;
@@ -96,41 +95,43 @@ TEST_F(PropertyValues, EachControlStoresItsValueAndNamesItInItsDisplayText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.control << " " << row.key);
-        EXPECT_EQ(du::SetPropertyStaticValue(*manager, row.control, row.key, row.value),
+        EXPECT_EQ(DataUtilities::SetPropertyStaticValue(*manager, row.control, row.key, row.value),
                   QString::fromUtf8(row.text));
         EXPECT_EQ(manager->StaticValue(row.key).which(), row.which);
-        const QVariant read = du::GetPropertyStaticValue(*manager, row.control, row.key);
+        const QVariant read = DataUtilities::GetPropertyStaticValue(*manager, row.control, row.key);
         EXPECT_EQ(read.metaType(), row.value.metaType()) << read.metaType().name();
-        EXPECT_TRUE(du::ValuesEqual(row.control, read, row.value));
+        EXPECT_TRUE(DataUtilities::ValuesEqual(row.control, read, row.value));
     }
     EXPECT_EQ(boost::get<kcore::KtID>(manager->StaticValue("layerID")), kcore::KtID());
 }
 
 TEST_F(PropertyValues, ALinkedScaleStoresItsSwitchBesideIt) {
     const Scale3DLinked unlinked{{100, 100, 100}, false};
-    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, project::keys::kScale,
-                                         QVariant::fromValue(unlinked)),
+    EXPECT_EQ(DataUtilities::SetPropertyStaticValue(*manager, Control::ControlScaleLinked,
+                                                    project::keys::kScale, QVariant::fromValue(unlinked)),
               QStringLiteral("100, 100, 100 (Unlinked)"));
     EXPECT_FALSE(boost::get<bool>(manager->StaticValue(project::keys::kScaleLinked)));
     const auto stored =
-        du::GetPropertyStaticValue(*manager, Control::ControlScaleLinked, project::keys::kScale)
+        DataUtilities::GetPropertyStaticValue(*manager, Control::ControlScaleLinked, project::keys::kScale)
             .value<Scale3DLinked>();
     EXPECT_FALSE(stored.linked);
     // The default knows nothing of the switch and reports it on.
-    EXPECT_TRUE(du::GetPropertyDefaultValue(*manager, Control::ControlScaleLinked, project::keys::kScale)
-                    .value<Scale3DLinked>()
-                    .linked);
+    EXPECT_TRUE(
+        DataUtilities::GetPropertyDefaultValue(*manager, Control::ControlScaleLinked, project::keys::kScale)
+            .value<Scale3DLinked>()
+            .linked);
 
-    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, project::keys::kScale,
-                                         QVariant::fromValue(Scale3DLinked{{50, 60, 70}, true})),
+    EXPECT_EQ(DataUtilities::SetPropertyStaticValue(*manager, Control::ControlScaleLinked,
+                                                    project::keys::kScale,
+                                                    QVariant::fromValue(Scale3DLinked{{50, 60, 70}, true})),
               QStringLiteral("50, 60, 70 (Linked)"));
     EXPECT_TRUE(boost::get<bool>(manager->StaticValue(project::keys::kScaleLinked)));
     EXPECT_EQ(boost::get<project::Scale3D>(manager->StaticValue(project::keys::kScale)).Y, 60.0);
 
     // A scale whose switch is missing is refused before either is written.
     EXPECT_EQ(InvalidArgument([&] {
-                  du::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, "size",
-                                             QVariant::fromValue(Scale3DLinked{{1, 2, 3}, true}));
+                  DataUtilities::SetPropertyStaticValue(*manager, Control::ControlScaleLinked, "size",
+                                                        QVariant::fromValue(Scale3DLinked{{1, 2, 3}, true}));
               }),
               "unknown property");
     EXPECT_EQ(boost::get<project::Scale3D>(manager->StaticValue("size")).X, 100.0);
@@ -158,7 +159,8 @@ TEST_F(PropertyValues, BadKeysControlsAndValuesChangeNothing) {
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(::testing::Message() << refusal.control << " " << refusal.key);
         EXPECT_EQ(InvalidArgument([&] {
-                      du::SetPropertyStaticValue(*manager, refusal.control, refusal.key, refusal.value);
+                      DataUtilities::SetPropertyStaticValue(*manager, refusal.control, refusal.key,
+                                                            refusal.value);
                   }),
                   refusal.message);
     }
@@ -167,28 +169,35 @@ TEST_F(PropertyValues, BadKeysControlsAndValuesChangeNothing) {
 
     for (const int control : {1000, 1014, 1016, 1017, 1018, 1020, 1024, 1026}) {
         SCOPED_TRACE(control);
-        EXPECT_EQ(InvalidArgument([&] { du::PropertyValueToVariant(Control(control), PropertyValue(1)); }),
+        EXPECT_EQ(InvalidArgument(
+                      [&] { DataUtilities::PropertyValueToVariant(Control(control), PropertyValue(1)); }),
                   "Unknown control type");
-        EXPECT_EQ(InvalidArgument([&] { du::GetPropertyDefaultValue(*manager, Control(control), "count"); }),
+        EXPECT_EQ(InvalidArgument(
+                      [&] { DataUtilities::GetPropertyDefaultValue(*manager, Control(control), "count"); }),
                   "Unknown control type");
     }
     // A value that does not hold the control's alternative fails in the variant's own access.
-    EXPECT_THROW(du::PropertyValueToVariant(Control::ControlFloat, PropertyValue(1)), boost::bad_get);
+    EXPECT_THROW(DataUtilities::PropertyValueToVariant(Control::ControlFloat, PropertyValue(1)),
+                 boost::bad_get);
 }
 
 TEST_F(PropertyValues, AnUnsignedPropertyKeepsItsWidth) {
     // A byte stays a byte: a larger value is clamped to 255 and named as stored.
-    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlUnsigned, "level", QVariant(300u)),
-              QStringLiteral("255"));
+    EXPECT_EQ(
+        DataUtilities::SetPropertyStaticValue(*manager, Control::ControlUnsigned, "level", QVariant(300u)),
+        QStringLiteral("255"));
     EXPECT_EQ(manager->StaticValue("level").which(), project::KindUInt8);
-    EXPECT_EQ(du::GetPropertyStaticValue(*manager, Control::ControlUnsigned, "level"), QVariant(255));
-    EXPECT_EQ(du::SetPropertyStaticValue(*manager, Control::ControlUnsigned, "level", QVariant(12)),
-              QStringLiteral("12"));
+    EXPECT_EQ(DataUtilities::GetPropertyStaticValue(*manager, Control::ControlUnsigned, "level"),
+              QVariant(255));
+    EXPECT_EQ(
+        DataUtilities::SetPropertyStaticValue(*manager, Control::ControlUnsigned, "level", QVariant(12)),
+        QStringLiteral("12"));
     EXPECT_EQ(boost::get<unsigned char>(manager->StaticValue("level")), 12);
 
     // Read as an int, an unsigned value beyond its range is clamped, never wrapped negative.
     manager->SetStaticValue("seed", 3000000000u);
-    EXPECT_EQ(du::GetPropertyStaticValue(*manager, Control::ControlUnsigned, "seed"), QVariant(INT_MAX));
+    EXPECT_EQ(DataUtilities::GetPropertyStaticValue(*manager, Control::ControlUnsigned, "seed"),
+              QVariant(INT_MAX));
 }
 
 TEST(PropertyValueKinds, EachAlternativeGivesItsOwnQVariantAndControl) {
@@ -222,14 +231,14 @@ TEST(PropertyValueKinds, EachAlternativeGivesItsOwnQVariantAndControl) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value.which());
-        EXPECT_EQ(du::PropertyValueAsVariant(row.value).metaType(), row.type);
-        EXPECT_EQ(du::ControlTypeOfValue(row.value), row.control);
+        EXPECT_EQ(DataUtilities::PropertyValueAsVariant(row.value).metaType(), row.type);
+        EXPECT_EQ(DataUtilities::ControlTypeOfValue(row.value), row.control);
     }
-    EXPECT_EQ(
-        du::PropertyValueAsVariant(PropertyValue(static_cast<unsigned char>(200))).value<unsigned char>(),
-        200);
+    EXPECT_EQ(DataUtilities::PropertyValueAsVariant(PropertyValue(static_cast<unsigned char>(200)))
+                  .value<unsigned char>(),
+              200);
     const kcore::KtID id = kcore::KtID::Generate();
-    EXPECT_EQ(du::PropertyValueAsVariant(PropertyValue(id)).value<kcore::KtID>(), id);
+    EXPECT_EQ(DataUtilities::PropertyValueAsVariant(PropertyValue(id)).value<kcore::KtID>(), id);
 }
 
 TEST(ControlValues, ValuesCompareByTheirControlsKind) {
@@ -273,7 +282,7 @@ TEST(ControlValues, ValuesCompareByTheirControlsKind) {
          QVariant::fromValue(project::Orientation3D{}), true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(du::ValuesEqual(row.control, row.a, row.b), row.equal)
+        EXPECT_EQ(DataUtilities::ValuesEqual(row.control, row.a, row.b), row.equal)
             << row.control << " " << row.a.toString().toStdString() << " " << row.b.toString().toStdString();
 }
 
@@ -315,7 +324,7 @@ TEST(ControlValues, ValuesConvertBetweenRelatedControls) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.from << " -> " << row.to);
-        const QVariant converted = du::ConvertControlValue(row.from, row.value, row.to);
+        const QVariant converted = DataUtilities::ConvertControlValue(row.from, row.value, row.to);
         EXPECT_EQ(converted.metaType(), row.expected.metaType()) << converted.metaType().name();
         EXPECT_EQ(converted, row.expected);
     }

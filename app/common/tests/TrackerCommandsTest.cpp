@@ -2,8 +2,8 @@
 
 #include "DataTestObjects.h"
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
 #include <common/tracking/TrackerCommands.h>
 #include <common/tracking/TrackingUtilities.h>
 

@@ -3,7 +3,7 @@
 #include "DataTestObjects.h"
 
 #include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/propertytree/PluginParameterRows.h>
 #include <common/propertytree/TreeItemCache.h>
 

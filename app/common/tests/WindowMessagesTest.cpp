@@ -3,7 +3,7 @@
 // before the send returns.
 
 #include <common/model/CommonModel.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 #include <common/model/WindowMessages.h>
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include <common/tracking/TrackerCommands.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
 #include <common/tracking/TrackingUtilities.h>
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include <common/tracking/TrackingUtilities.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
 #include <common/model/LayerQueries.h>
 
 #include <project/AssetList.h>

@@ -8,9 +8,10 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

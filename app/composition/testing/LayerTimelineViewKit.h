@@ -8,6 +8,7 @@
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/SnappingOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
 

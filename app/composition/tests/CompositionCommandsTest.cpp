@@ -7,7 +7,7 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/model/DataUtilities.h>
+#include <common/model/PropertyValues.h>
 
 #include <QUndoStack>
 

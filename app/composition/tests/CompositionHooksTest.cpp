@@ -9,7 +9,7 @@
 #include <composition/CompositionPluginInstanceData.h>
 
 #include <common/model/AbstractCommand.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -7,8 +7,6 @@
 #include <composition/CompositionObservers.h>
 #include <composition/CompositionPluginInstanceData.h>
 
-#include <common/model/DataUtilities.h>
-
 #include <project/PropertyKeys.h>
 
 namespace comptest {

@@ -6,6 +6,7 @@
 #include "TreeTestKit.h"
 
 #include <common/model/MetadataKeys.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionTimeWidgets.h>
 #include <composition/LayerTimelineGpxView.h>

@@ -18,6 +18,7 @@
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/SliderControl.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>

@@ -16,6 +16,7 @@
 #include <common/kit/ColorChannelWidget.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/PropertyValues.h>
 #include <common/model/SignalSlotController.h>
 #include <common/propertytree/PropertyTreeLabel.h>
 #include <common/propertytree/TreeItemCache.h>

@@ -8,6 +8,7 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerMakers.h>
 

@@ -11,8 +11,9 @@
 #include <composition/RemoveLayerCmd.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataUtilities.h>
+#include <common/model/FieldIdentifiers.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <media/MediaModel.h>
 
 #include <project/BinFolder.h>

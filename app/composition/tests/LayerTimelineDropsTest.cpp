@@ -6,8 +6,10 @@
 
 #include <composition/LayerTimelineDrops.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/Snapping.h>
 
 #include <media/MediaTransfer.h>

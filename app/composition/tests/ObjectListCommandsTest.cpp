@@ -7,6 +7,7 @@
 
 #include <composition/ObjectListCommands.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KtIDMetaType.h>
 

@@ -10,6 +10,7 @@
 #include <composition/CompositionPaste.h>
 
 #include <common/formats/ClipboardRecords.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/UserPrompts.h>
 

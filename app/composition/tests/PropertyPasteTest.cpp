@@ -13,6 +13,7 @@
 #include <composition/PropertyPaste.h>
 
 #include <common/formats/ClipboardRecords.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/UserPrompts.h>
 

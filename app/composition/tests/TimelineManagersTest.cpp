@@ -9,6 +9,7 @@
 #include <composition/LayerManager.h>
 #include <composition/LayerTimelineHost.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KeyFrameUtilities.h>
 #include <common/timeline/KeyFrameTimes.h>

@@ -7,7 +7,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/TreeDropDelegates.h>
 
+#include <common/model/CodedObjects.h>
 #include <common/model/DragMimeType.h>
+#include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/DropManager.h>
 #include <common/propertytree/TreeItemCache.h>
 

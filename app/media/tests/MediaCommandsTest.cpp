@@ -4,7 +4,7 @@
 
 #include "MediaTestFixture.h"
 
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 
 #include <project/testing/ThrownMessage.h>
 

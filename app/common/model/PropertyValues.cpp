@@ -1,8 +1,8 @@
 // Property values: conversion between the document's value variant and the QVariants of the value
 // controls by control type, display texts, static values, comparison and control conversions.
 
-#include <common/model/DataUtilities.h>
 #include <common/model/DataUtilitiesPrivate.h>
+#include <common/model/PropertyValues.h>
 
 #include <QColor>
 #include <QtNumeric>

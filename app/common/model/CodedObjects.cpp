@@ -1,15 +1,11 @@
-// Object types and access: kinds to codes, names, identifiers, property managers, key frames and
-// the lists of a layer.
+// Coded objects: identifiers, property managers, key frames and the lists of a layer.
 
-#include <common/model/DataUtilities.h>
+#include <common/model/CodedObjects.h>
 #include <common/model/DataUtilitiesPrivate.h>
 
 #include <project/GradeLayer.h>
 #include <project/TextLayer.h>
 
-#include <QObject>
-
-#include <array>
 #include <stdexcept>
 #include <utility>
 
@@ -18,84 +14,6 @@ namespace oxel::ui::common::DataUtilities {
 using detail::Fail;
 using detail::LayerOf;
 using detail::ObjectOf;
-
-DataType AssetObjectType(std::uint32_t assetType) {
-    if (assetType > 3)
-        Fail("Unknown asset type");
-    return DataType(DataTypeMediaAsset + static_cast<std::int32_t>(assetType));
-}
-
-DataType LayerObjectType(std::uint32_t layerType) {
-    if (layerType > 6)
-        Fail("Unknown layer type");
-    return DataType(DataTypeAssetLayer + static_cast<std::int32_t>(layerType));
-}
-
-DataType TrackObjectType(std::int32_t trackType) {
-    if (trackType != 0 && trackType != 1)
-        Fail("Unknown track type");
-    return trackType == 0 ? DataTypeVideoTrack : DataTypeAudioTrack;
-}
-
-DataType SequenceObjectType(std::int32_t objectType) {
-    if (objectType != 0 && objectType != 1)
-        Fail("Unknown object type");
-    return objectType == 0 ? DataTypeVisualObject : DataTypeAudioObject;
-}
-
-DataType SequenceEffectObjectType(std::uint32_t pluginType) {
-    switch (pluginType) {
-    case 0:
-        return DataTypeVisualEffect;
-    case 1:
-        return DataTypeAudioEffect;
-    case 2:
-    case 3:
-        return DataTypeTransition;
-    default:
-        Fail("Unknown object type");
-    }
-}
-
-QString ObjectTypeName(DataType type) {
-    static const std::array<std::pair<DataType, const char*>, 31> names = {{
-        {DataTypeSequence, QT_TRANSLATE_NOOP("QObject", "Sequence")},
-        {DataTypeVideoTrack, QT_TRANSLATE_NOOP("QObject", "VideoTrack")},
-        {DataTypeAudioTrack, QT_TRANSLATE_NOOP("QObject", "AudioTrack")},
-        {DataTypeVisualObject, QT_TRANSLATE_NOOP("QObject", "VisualObject")},
-        {DataTypeAudioObject, QT_TRANSLATE_NOOP("QObject", "AudioObject")},
-        {DataTypeTransition, QT_TRANSLATE_NOOP("QObject", "TransitionObject")},
-        {DataTypeAssetLayer, QT_TRANSLATE_NOOP("QObject", "AssetLayer")},
-        {DataType3DEffectLayer, QT_TRANSLATE_NOOP("QObject", "3DEffectLayer")},
-        {DataTypeCameraLayer, QT_TRANSLATE_NOOP("QObject", "CameraLayer")},
-        {DataTypeLightLayer, QT_TRANSLATE_NOOP("QObject", "LightLayer")},
-        {DataTypeGradeLayer, QT_TRANSLATE_NOOP("QObject", "GradeLayer")},
-        {DataTypePointLayer, QT_TRANSLATE_NOOP("QObject", "PointLayer")},
-        {DataTypeTextLayer, QT_TRANSLATE_NOOP("QObject", "TextLayer")},
-        {DataTypeMask, QT_TRANSLATE_NOOP("QObject", "Mask")},
-        {DataTypePathPoint, QT_TRANSLATE_NOOP("QObject", "PathPoint")},
-        {DataTypeEffect3D, QT_TRANSLATE_NOOP("QObject", "Effect3D")},
-        {DataTypeEmitterSystem, QT_TRANSLATE_NOOP("QObject", "EmitterSystem")},
-        {DataTypeEmitterShape, QT_TRANSLATE_NOOP("QObject", "EmitterShape")},
-        {DataTypeDirectionStrategy, QT_TRANSLATE_NOOP("QObject", "DirectionStrategy")},
-        {DataTypeParticleSystem, QT_TRANSLATE_NOOP("QObject", "ParticleSystem")},
-        {DataTypeParticleSystemLifeTime, QT_TRANSLATE_NOOP("QObject", "ParticleSystemLifeTime")},
-        {DataTypeDeflector, QT_TRANSLATE_NOOP("QObject", "Deflector")},
-        {DataTypeForce, QT_TRANSLATE_NOOP("QObject", "Force")},
-        {DataTypeFreeParticleSystem, QT_TRANSLATE_NOOP("QObject", "FreeParticleSystem")},
-        {DataTypeDeflectorCollider, QT_TRANSLATE_NOOP("QObject", "DeflectorCollider")},
-        {DataTypeForceCollider, QT_TRANSLATE_NOOP("QObject", "ForceCollider")},
-        {DataTypeForceStrategy, QT_TRANSLATE_NOOP("QObject", "ForceStrategy")},
-        {DataTypeVisualEffect, QT_TRANSLATE_NOOP("QObject", "VisualEffect")},
-        {DataTypeAudioEffect, QT_TRANSLATE_NOOP("QObject", "AudioEffect")},
-        {DataTypeTracker, QT_TRANSLATE_NOOP("QObject", "Tracker")},
-        {DataTypeTrackingPoint, QT_TRANSLATE_NOOP("QObject", "TrackingPoint")},
-    }};
-    for (const auto& [code, name] : names)
-        if (code == type)
-            return QObject::tr(name);
-    Fail("Unknown object type");
-}
 
 namespace {
 
@@ -300,31 +218,6 @@ bool RemoveLayerMask(const project::LayerPtr& layer, const project::MaskPtr& mas
 
 project::MaskPtr RemoveLayerMaskAt(const project::LayerPtr& layer, std::size_t index) {
     return ListOfLayer(layer, [&](auto& typed) { return typed.RemoveMaskAt(index); });
-}
-
-// The row caches build these texts on every look-up: appended, not formatted.
-QString IdentifierText(const kcore::KtID& id) {
-    return QString::fromLatin1(id.ToStdString());
-}
-
-QString FieldIdentifier(const QString& idText, const std::string& key) {
-    return idText + QLatin1Char('_') + QString::fromStdString(key);
-}
-
-QString FieldIdentifier(const QString& idText, std::int32_t field) {
-    return idText + QLatin1Char('_') + QString::number(field);
-}
-
-QString FieldIdentifier(const kcore::KtID& id, const std::string& key) {
-    return FieldIdentifier(IdentifierText(id), key);
-}
-
-QString FieldIdentifier(const kcore::KtID& id, std::int32_t field) {
-    return FieldIdentifier(IdentifierText(id), field);
-}
-
-QString NamedItemIdentifier(const kcore::KtID& id, const QString& name) {
-    return QStringLiteral("%1%2").arg(QString::fromStdString(id.ToStdString()), name);
 }
 
 } // namespace oxel::ui::common::DataUtilities

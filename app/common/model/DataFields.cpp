@@ -1,9 +1,10 @@
 // Plain fields of coded objects: reading, writing with the undo text of the edit, and the notices
 // that tell the models of other screens.
 
-#include <common/model/DataUtilities.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataUtilitiesPrivate.h>
 
+#include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
 #include <project/LightLayer.h>
 #include <project/MediaAudioStream.h>
