@@ -123,6 +123,15 @@ protected:
         QTest::qWait(10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The shot rendered 72 x 58 by a lane of the test's own.
+    PaneRenderLane::Target ShotTarget() const {
+        PaneRenderLane::Target target;
+        target.sequence = false;
+        target.composition = shot->ID();
+        target.width = 72;
+        target.height = 58;
+        return target;
+    }
     static bool Near(QColor colour, int red) {
         return std::abs(colour.red() - red) <= 4 && colour.green() <= 4 && colour.blue() <= 4;
     }
@@ -290,11 +299,7 @@ TEST_F(LaneShot, AValueChangedRepaintsThePaneOnlyWithItsNewPicture) {
 TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) {
     PaneRenderLane lane(document);
     ASSERT_TRUE(lane.IsAvailable());
-    PaneRenderLane::Target target;
-    target.sequence = false;
-    target.composition = shot->ID();
-    target.width = 72;
-    target.height = 58;
+    PaneRenderLane::Target target = ShotTarget();
     std::vector<PaneRenderLane::Picture> held;
     QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
                      [&](const PaneRenderLane::Picture& picture) { held.push_back(picture); });
@@ -325,11 +330,7 @@ TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) 
 TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedUnlessAnythingDiffers) {
     PaneRenderLane lane(document);
     ASSERT_TRUE(lane.IsAvailable());
-    PaneRenderLane::Target target;
-    target.sequence = false;
-    target.composition = shot->ID();
-    target.width = 72;
-    target.height = 58;
+    PaneRenderLane::Target target = ShotTarget();
     target.camera = glaro::GlaroCamera::Create({0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
                                                -36.0f, 36.0f, -29.0f, 29.0f, 1.0f, 1000.0f, 72, 58, 1.0f);
     std::vector<PaneRenderLane::Picture> handed;
@@ -409,11 +410,7 @@ TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedU
 TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
     PaneRenderLane lane(document);
     ASSERT_TRUE(lane.IsAvailable());
-    PaneRenderLane::Target target;
-    target.sequence = false;
-    target.composition = shot->ID();
-    target.width = 72;
-    target.height = 58;
+    PaneRenderLane::Target target = ShotTarget();
     std::vector<PaneRenderLane::Picture> handed;
     QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
                      [&](const PaneRenderLane::Picture& picture) { handed.push_back(picture); });
