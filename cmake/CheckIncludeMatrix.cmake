@@ -1,4 +1,5 @@
-# cmake -DROOT=<folder> -DLAYERING=<table> [-DPRINT=ON] [-DSKIP=<folder names>] -P CheckIncludeMatrix.cmake
+# cmake -DROOT=<folder> -DLAYERING=<table> [-DPUBLISHED=<folder>] [-DPRINT=ON] [-DSKIP=<folder names>]
+#       -P CheckIncludeMatrix.cmake
 # The walls between the folders of one program: every #include of a source or header under ROOT
 # that lands in another folder under ROOT must be one the layering table allows. Fails naming the
 # file and line of each include outside the table. With PRINT=ON it prints the folder matrix
@@ -13,6 +14,10 @@
 # longest folder of the table that holds it, so a sub-folder is one more row. A folder may include
 # only folders listed above it: the table itself can hold no cycle. PRINT=ON also lists what a row
 # allows and no include uses.
+#
+# PUBLISHED names the library's published headers (its include folder, outside ROOT): every folder
+# may include them, and they may include nothing below ROOT, or the library's users would need its
+# sources to build; such an include fails like one outside the table.
 #
 # Test programs are not scanned (the folders named in SKIP, by default tests, fuzz and testing, at
 # any depth): they link whatever they drive, the whole program included, and no library is built
@@ -232,6 +237,52 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
+# A published header resolves its includes the way its users do: beside itself, then in its own
+# folder; one that lands below ROOT instead reaches the library's sources.
+set(published_scanned 0)
+if(PUBLISHED)
+  if(NOT IS_DIRECTORY "${PUBLISHED}")
+    message(FATAL_ERROR "PUBLISHED must name the published headers' folder (given: '${PUBLISHED}')")
+  endif()
+  get_filename_component(PUBLISHED "${PUBLISHED}" ABSOLUTE)
+  file(GLOB_RECURSE published_headers RELATIVE "${PUBLISHED}" LIST_DIRECTORIES false
+    "${PUBLISHED}/*.h" "${PUBLISHED}/*.hpp" "${PUBLISHED}/*.inl")
+  list(SORT published_headers)
+  foreach(header IN LISTS published_headers)
+    math(EXPR published_scanned "${published_scanned} + 1")
+    file(STRINGS "${PUBLISHED}/${header}" include_lines REGEX "${include_pattern}")
+    foreach(include_line IN LISTS include_lines)
+      if(NOT include_line MATCHES "${include_pattern}")
+        continue()
+      endif()
+      set(form "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_2}")
+      get_filename_component(directory "${header}" DIRECTORY)
+      set(beside "${directory}/${name}")
+      cmake_path(NORMAL_PATH beside)
+      if((form STREQUAL "\"" AND NOT beside MATCHES "^\\.\\./" AND EXISTS "${PUBLISHED}/${beside}")
+         OR (NOT name MATCHES "^\\.\\./" AND EXISTS "${PUBLISHED}/${name}"))
+        continue()
+      endif()
+      cmake_path(NORMAL_PATH name OUTPUT_VARIABLE candidate)
+      if(form STREQUAL "\"")
+        # A quoted path may climb out of the published folder into the sources.
+        set(climbed "${PUBLISHED}/${beside}")
+        cmake_path(NORMAL_PATH climbed)
+        string(FIND "${climbed}" "${ROOT}/" at)
+        if(at EQUAL 0 AND EXISTS "${climbed}")
+          string(LENGTH "${ROOT}/" length)
+          string(SUBSTRING "${climbed}" ${length} -1 candidate)
+        endif()
+      endif()
+      if(NOT candidate MATCHES "^\\.\\./" AND EXISTS "${ROOT}/${candidate}" AND NOT IS_DIRECTORY "${ROOT}/${candidate}")
+        string(APPEND offending "  ${PUBLISHED}/${header}: a published header includes the sources: ${candidate}\n")
+        math(EXPR offending_count "${offending_count} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 if(PRINT)
   # Rows and columns numbered in the table's order; a row's own includes sit on the diagonal (\),
   # an allowed include below it, a "!" marks a count outside the table.
@@ -316,4 +367,7 @@ endif()
 if(offending)
   message(FATAL_ERROR "${offending_count} includes outside ${LAYERING}:\n${offending}")
 endif()
-message(STATUS "${ROOT}: ${scanned} files, every include between folders allowed by ${LAYERING}")
+if(PUBLISHED)
+  set(published_note ", ${published_scanned} published headers including none of ROOT")
+endif()
+message(STATUS "${ROOT}: ${scanned} files, every include between folders allowed by ${LAYERING}${published_note}")

@@ -1,0 +1,3 @@
+#pragma once
+#include <lib/gl/Fine.h>
+#include <vector>

@@ -1,0 +1,3 @@
+#pragma once
+#include <lib/Good.h>
+#include <core/Canvas.h>

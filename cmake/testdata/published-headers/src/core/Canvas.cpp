@@ -1,0 +1,2 @@
+#include <core/Canvas.h>
+#include <lib/Good.h>
