@@ -10,12 +10,12 @@
 #include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/GradeLayerMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
 #include <passes/masks/MaskData.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+#include <scene/CompositionLayerMaterial.h>
 #include <text/FontRenderer.h>
 #include <text/TextLayout.h>
 

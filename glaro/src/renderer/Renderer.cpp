@@ -8,9 +8,7 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
-#include <materials/VisualObjectTransition.h>
+#include <materials/WorldGrid.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/masks/MaskRenderer.h>
@@ -19,8 +17,10 @@
 #include <prefetch/PlaybackReadAhead.h>
 #include <prefetch/SequencePrefetcher.h>
 #include <renderer/PlaceholderPictures.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <scene/SingleLayerList.h>
-#include <scene/WorldGrid.h>
+#include <scene/VisualObjectTransition.h>
 #include <text/FontRenderer.h>
 
 #include <project/AssetList.h>

@@ -10,9 +10,7 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
-#include <materials/MaterialFactory.h>
 #include <materials/ParticleLayerMaterials.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
@@ -21,7 +19,9 @@
 #include <records/LightData.h>
 #include <records/MaterialProperties.h>
 #include <records/PropertyReaders.h>
+#include <scene/CompositionLayerMaterial.h>
 #include <scene/Mask3D.h>
+#include <scene/MaterialFactory.h>
 #include <scene/ParticleEntries.h>
 #include <scene/SceneLists.h>
 
