@@ -3,6 +3,7 @@
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/VertexStream.h>
+#include <frame/ShotLoop.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -358,6 +359,11 @@ void Renderer::RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t g
         } exchange{*pingPong, gradeCanvas};
         composition->RenderComposition(gradeLayer, groupFlag, context, downsample);
     }
+}
+
+void Renderer::RenderComposition(CompositionLayerMaterial& composition, const kcore::KtID& stopLayer,
+                                 std::uint8_t groupFlag, RenderContext& renderContext, int downsample) {
+    ShotLoop::Render(composition, stopLayer, groupFlag, renderContext, downsample);
 }
 
 std::int32_t Renderer::RenderSequenceItem(const std::shared_ptr<VisualObjectTransition>& item, int downsample,
