@@ -1,9 +1,8 @@
 #pragma once
 // The operations of the engine that a material, a pass or a compositor calls back into while it
 // draws: scene look-ups, nested renders of one layer, one composition's scene or one sequence
-// record, the shared vertex
-// stream and render buffers, and the resting GL state. The renderer implements them; the pieces
-// see only this.
+// record, the shared vertex stream and render buffers, and the resting GL state. The renderer
+// implements them; the pieces see only this.
 
 #include <core/Canvas.h>
 #include <geometry/TriangleList.h>
