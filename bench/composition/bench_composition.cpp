@@ -17,7 +17,7 @@
 #include <core/ShaderManager.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <materials/CompositionLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <project/FontCache.h>
 

@@ -22,7 +22,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <materials/CompositionLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <project/FontCache.h>
 

@@ -9,7 +9,7 @@
 #include "InterleavedRuns.h"
 #include "ReferenceShot.h"
 
-#include <materials/CompositionLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <benchmark/benchmark.h>
 

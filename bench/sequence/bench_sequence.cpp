@@ -24,10 +24,10 @@
 #include <core/RenderSettings.h>
 #include <core/Renderer.h>
 #include <glaro/gl/GlApi.h>
-#include <materials/EditorSequenceMaterial.h>
 #include <materials/VideoLayerMaterial.h>
-#include <materials/VisualObjectTransition.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <scene/SceneLists.h>
+#include <scene/VisualObjectTransition.h>
 
 #include <project/Transition.h>
 #include <project/testing/FakePlugin.h>

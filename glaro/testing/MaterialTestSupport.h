@@ -9,7 +9,7 @@
 #include <core/Renderer.h>
 #include <core/ShaderManager.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/CompositionLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

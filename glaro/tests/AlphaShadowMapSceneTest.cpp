@@ -9,8 +9,8 @@
 #include <core/PingPong.h>
 #include <core/RenderSettings.h>
 #include <core/Renderer.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

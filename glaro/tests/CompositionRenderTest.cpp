@@ -8,14 +8,15 @@
 #include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
 #include <core/RenderHelpers.h>
+#include <frame/ShotLoop.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/GradeLayerMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
 #include <passes/masks/MaskData.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+#include <scene/CompositionLayerMaterial.h>
 #include <text/FontRenderer.h>
 #include <text/TextLayout.h>
 
@@ -885,9 +886,9 @@ TEST_F(CompositionRender, GlFlushFollowsEveryFiftyFirstBatch) {
         PrimitiveGroups batchList;
         batchList.Append(TriangleListList{});
         batchList[0].Items().assign(lists.begin(), lists.begin() + batches);
-        scene->RenderTree(batchList, *renderer, 3, target, nullptr, {});
+        ShotLoop::RenderTree(*scene, batchList, *renderer, 3, target, nullptr, {});
         flushes = 0;
-        scene->RenderTree(batchList, *renderer, 3, target, nullptr, {});
+        ShotLoop::RenderTree(*scene, batchList, *renderer, 3, target, nullptr, {});
         return flushes;
     };
     const int at49 = flushesFor(49), at50 = flushesFor(50), at51 = flushesFor(51), at52 = flushesFor(52);
@@ -904,7 +905,7 @@ TEST_F(CompositionRender, AFailedRenderIsReplacedByTheTransparentPlaceholder) {
     batchList.Append(TriangleListList{BatchItem(broken), BatchItem(broken)});
     CanvasPtr target = Canvas::Create(64, 36, 1000);
     const Canvas* record = target.get();
-    scene->RenderTree(batchList, *renderer, 3, target, nullptr, {});
+    ShotLoop::RenderTree(*scene, batchList, *renderer, 3, target, nullptr, {});
     EXPECT_EQ(target.get(), record);
     for (const TriangleListPtr& list : batchList[0]) {
         const TextureEnvMode& env = *list->textureEnv;
@@ -985,7 +986,8 @@ TEST_F(CompositionRender, AFailingBatchLeavesTheRestingStateAndTheNextFrameDraws
     batchList.Append(TriangleListList{BatchItem(throwing)});
     CanvasPtr target = Canvas::Create(64, 36, 1000);
     renderer->pingPong->Bind();
-    EXPECT_THROW(scene->RenderTree(batchList, *renderer, 3, target, nullptr, {}), std::runtime_error);
+    EXPECT_THROW(ShotLoop::RenderTree(*scene, batchList, *renderer, 3, target, nullptr, {}),
+                 std::runtime_error);
     const auto state = glaro::testing::GlStateSnapshot::Capture();
     glaro::testing::ExpectPassEndState(state);
     EXPECT_EQ(state.currentProgram, 0);
@@ -1164,7 +1166,7 @@ TEST_F(CompositionRender, MotionBlurredParticlesAccumulateInAFloatCanvasOnEightB
         renderer->pingPong->Bind();
         renderer->UpdateMotionBlurAndFog(composition->RenderSettings());
         floatTextures.Count() = 0;
-        scene->RenderTree(batchList, *renderer, 2, target, nullptr, {});
+        ShotLoop::RenderTree(*scene, batchList, *renderer, 2, target, nullptr, {});
         return floatTextures.Count();
     };
     EXPECT_EQ(run(), 1) << "one accumulation canvas on an 8-bit ping-pong";

@@ -5,10 +5,10 @@
 #include "MaterialTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
 #include <records/LightData.h>
+#include <scene/CompositionLayerMaterial.h>
 #include <scene/SceneLists.h>
 #include <scene/WorldGridScene.h>
 

@@ -13,8 +13,8 @@
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtGLexception.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <prefetch/SequencePrefetcher.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AudioVideoSettings.h>

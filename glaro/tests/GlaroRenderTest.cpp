@@ -14,8 +14,8 @@
 #include <glaro/GlaroView.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/KtGLexception.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <glcontext/GlContext.h>
 #include <project/AssetLayer.h>

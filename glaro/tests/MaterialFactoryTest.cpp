@@ -3,10 +3,8 @@
 
 #include "MaterialTestSupport.h"
 
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/GradeLayerMaterial.h>
 #include <materials/ImageLayerMaterial.h>
-#include <materials/MaterialFactory.h>
 #include <materials/ParticleLayerMaterials.h>
 #include <materials/SolidLayerMaterial.h>
 #include <materials/TextLayerMaterial.h>
@@ -15,6 +13,8 @@
 #include <records/LightData.h>
 #include <records/MaterialProperties.h>
 #include <records/PropertyReaders.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/MaterialFactory.h>
 
 #include <project/AbstractExpressionEngine.h>
 #include <project/AssetLayer.h>

@@ -4,9 +4,9 @@
 
 #include "SceneTestSupport.h"
 
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/ImageLayerMaterial.h>
 #include <materials/ParticleLayerMaterials.h>
+#include <scene/CompositionLayerMaterial.h>
 #include <scene/Mask3D.h>
 #include <scene/ParticleEntries.h>
 

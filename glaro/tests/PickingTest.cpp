@@ -12,8 +12,8 @@
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <scene/PrimitiveTree.h>
 
 #include <project/AssetLayer.h>

@@ -8,11 +8,11 @@
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
 #include <glaro/PluginRenderServices.h>
-#include <materials/EditorSequenceMaterial.h>
 #include <materials/SolidLayerMaterial.h>
 #include <materials/VideoLayerMaterial.h>
-#include <materials/VisualObjectTransition.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <scene/SceneLists.h>
+#include <scene/VisualObjectTransition.h>
 
 #include <project/AbstractLayer.h>
 #include <project/EditorSequence.h>

@@ -4,11 +4,11 @@
 
 #include "SceneTestSupport.h"
 
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/VideoLayerMaterial.h>
-#include <materials/VisualObjectTransition.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
+#include <scene/VisualObjectTransition.h>
 
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>

@@ -7,9 +7,9 @@
 #include <compositing/LayerRender.h>
 #include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <scene/SingleLayerList.h>
 
 #include <project/AssetLayer.h>

@@ -9,11 +9,11 @@
 #include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgram.h>
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
 #include <materials/ParticleLayerMaterials.h>
+#include <materials/WorldGrid.h>
 #include <materials/WorldGridMaterial.h>
-#include <scene/WorldGrid.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <scene/WorldGridScene.h>
 
 #include <project/AssetLayer.h>

@@ -7,7 +7,7 @@
 #include <plugintest/TransitionTestSupport.h>
 
 #include <core/Renderer.h>
-#include <materials/EditorSequenceMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 
 using namespace oxel::plugintest;
 using namespace oxel::project;

@@ -1,8 +1,8 @@
 #include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
 #include <core/RenderContext.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/ImageLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <algorithm>
 

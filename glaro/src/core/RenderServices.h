@@ -1,8 +1,8 @@
 #pragma once
 // The operations of the engine that a material, a pass or a compositor calls back into while it
-// draws: scene look-ups, nested renders of one layer or one sequence record, the shared vertex
-// stream and render buffers, and the resting GL state. The renderer implements them; the pieces
-// see only this.
+// draws: scene look-ups, nested renders of one layer, one composition's scene or one sequence
+// record, the shared vertex stream and render buffers, and the resting GL state. The renderer
+// implements them; the pieces see only this.
 
 #include <core/Canvas.h>
 #include <geometry/TriangleList.h>
@@ -28,6 +28,8 @@ class GlaroCamera;
 namespace oxel::glaro::lib {
 
 class AbstractCompositor;
+class CompositionLayerMaterial;
+struct RenderContext;
 struct VisualObjectTransition;
 
 // The framebuffer the resting GL state binds: the ping-pong's between passes, the default one (0)
@@ -42,6 +44,8 @@ public:
                                            const std::shared_ptr<oxel::glaro::GlaroCamera>& camera,
                                            int downsample, std::uint32_t stages, const kcore::KtID& stopID,
                                            tagOxelTexture& result) = 0;
+    virtual void RenderComposition(CompositionLayerMaterial& composition, const kcore::KtID& stopLayer,
+                                   std::uint8_t groupFlag, RenderContext& context, int downsample) = 0;
     virtual bool FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, std::int32_t& width,
                                   std::int32_t& height, TriangleListPtr& containing,
                                   std::shared_ptr<oxel::glaro::GlaroCamera>& camera) = 0;

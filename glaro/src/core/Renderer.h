@@ -62,6 +62,7 @@ class PlaybackReadAhead;
 class SequencePrefetcher;
 class PlanePictureDraw;
 class TriangleList;
+class CompositionLayerMaterial;
 struct VisualObjectTransition;
 struct KeptSolidPictures;
 
@@ -134,6 +135,12 @@ public:
                                    const std::shared_ptr<oxel::glaro::GlaroCamera>& camera, int downsample,
                                    std::uint32_t stages, const kcore::KtID& stopID,
                                    tagOxelTexture& result) override;
+
+    // Draws the composition's layers before stopLayer (every layer for the null identifier) into
+    // the ping-pong's target through the frame loop (ShotLoop), in `context`; the caller swaps. The
+    // ping-pong framebuffer must be bound; the resting state is restored when a draw throws.
+    void RenderComposition(CompositionLayerMaterial& composition, const kcore::KtID& stopLayer,
+                           std::uint8_t groupFlag, RenderContext& context, int downsample) override;
 
     // The list of the layer or sequence clip `key` in the scene shown (rootMaterial: a composition
     // or the editor sequence), with the size and camera of the composition it is drawn in and the

@@ -10,10 +10,10 @@
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/GlApi.h>
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
 #include <prefetch/PlaybackReadAhead.h>
 #include <prefetch/SequencePrefetcher.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <text/FontRenderer.h>
 #include <text/TextCursor.h>
 

@@ -2,8 +2,8 @@
 #include <glaro/Glaro.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <prefetch/SequencePrefetcher.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

@@ -12,8 +12,8 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <records/MaterialProperties.h>
+#include <scene/CompositionLayerMaterial.h>
 #include <scene/WorldGridScene.h>
 
 #include <project/AbstractLayer.h>

@@ -4,7 +4,7 @@
 #include <geometry/HitTests.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
-#include <materials/CompositionLayerMaterial.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <array>
 #include <stdexcept>

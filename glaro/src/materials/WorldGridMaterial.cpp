@@ -7,8 +7,8 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
+#include <materials/WorldGrid.h>
 #include <materials/WorldGridMaterial.h>
-#include <scene/WorldGrid.h>
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtTexture.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/CompositionLayerMaterial.h>
 #include <renderer/PlaceholderPictures.h>
+#include <scene/CompositionLayerMaterial.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -3,14 +3,13 @@
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/VertexStream.h>
+#include <frame/ShotLoop.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
-#include <materials/VisualObjectTransition.h>
+#include <materials/WorldGrid.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/masks/MaskRenderer.h>
@@ -19,8 +18,10 @@
 #include <prefetch/PlaybackReadAhead.h>
 #include <prefetch/SequencePrefetcher.h>
 #include <renderer/PlaceholderPictures.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 #include <scene/SingleLayerList.h>
-#include <scene/WorldGrid.h>
+#include <scene/VisualObjectTransition.h>
 #include <text/FontRenderer.h>
 
 #include <project/AssetList.h>
@@ -358,6 +359,11 @@ void Renderer::RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t g
         } exchange{*pingPong, gradeCanvas};
         composition->RenderComposition(gradeLayer, groupFlag, context, downsample);
     }
+}
+
+void Renderer::RenderComposition(CompositionLayerMaterial& composition, const kcore::KtID& stopLayer,
+                                 std::uint8_t groupFlag, RenderContext& renderContext, int downsample) {
+    ShotLoop::Render(composition, stopLayer, groupFlag, renderContext, downsample);
 }
 
 std::int32_t Renderer::RenderSequenceItem(const std::shared_ptr<VisualObjectTransition>& item, int downsample,

@@ -1,5 +1,5 @@
 #include <core/RenderSettings.h>
-#include <materials/MaterialFactory.h>
+#include <scene/MaterialFactory.h>
 #include <scene/ParticleEntries.h>
 #include <scene/PrimitiveTree.h>
 

@@ -1,12 +1,12 @@
 #include <core/RenderContext.h>
 #include <glaro/GlaroCamera.h>
-#include <materials/CompositionLayerMaterial.h>
-#include <materials/EditorSequenceMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
-#include <materials/MaterialFactory.h>
-#include <materials/VisualObjectTransition.h>
 #include <records/MaterialProperties.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
+#include <scene/MaterialFactory.h>
 #include <scene/SingleLayerList.h>
+#include <scene/VisualObjectTransition.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -1,9 +1,9 @@
 #include <core/RenderContext.h>
 #include <core/RenderSettings.h>
 #include <geometry/TriangleListRoles.h>
-#include <materials/CompositionLayerMaterial.h>
+#include <materials/WorldGrid.h>
 #include <materials/WorldGridMaterial.h>
-#include <scene/WorldGrid.h>
+#include <scene/CompositionLayerMaterial.h>
 #include <scene/WorldGridScene.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include <glaro/gl/GlApi.h>
-#include <scene/WorldGrid.h>
+#include <materials/WorldGrid.h>
 
 #include <iostream>
 #include <memory>

@@ -2,7 +2,7 @@
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
 #include <glaro/gl/GlApi.h>
-#include <materials/EditorSequenceMaterial.h>
+#include <scene/EditorSequenceMaterial.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/SequenceObjectList.h>

@@ -7,11 +7,11 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <materials/InvalidLayerMaterial.h>
-#include <materials/MaterialFactory.h>
-#include <materials/VisualObjectTransition.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 #include <records/MaterialProperties.h>
+#include <scene/MaterialFactory.h>
+#include <scene/VisualObjectTransition.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>

@@ -1,11 +1,11 @@
-#include <materials/CompositionLayerMaterial.h>
 #include <materials/GradeLayerMaterial.h>
 #include <materials/ImageLayerMaterial.h>
-#include <materials/MaterialFactory.h>
 #include <materials/SolidLayerMaterial.h>
 #include <materials/TextLayerMaterial.h>
 #include <materials/VideoLayerMaterial.h>
 #include <passes/masks/MaterialHelper.h>
+#include <scene/CompositionLayerMaterial.h>
+#include <scene/MaterialFactory.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

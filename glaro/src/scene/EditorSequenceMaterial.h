@@ -4,7 +4,7 @@
 // running transition. Built whole for every frame the sequence is drawn at, on the engine's thread.
 
 #include <materials/AbstractMaterial.h>
-#include <materials/VisualObjectTransition.h>
+#include <scene/VisualObjectTransition.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

@@ -2,7 +2,8 @@
 // A composition at one frame, as the scene it is drawn from: its layers' triangle lists, lights and
 // particles gathered in a primitive tree, the render camera of its active camera layer and the
 // shadow-map cache of its lights. Built whole for every frame a composition is drawn at, at the top
-// of a render or as the material of a nested composition layer.
+// of a render or as the material of a nested composition layer. Drawing it is the render services'
+// (the frame loop they run); the scene only asks them.
 //
 // Building runs on the engine's thread. A composition that contains itself, at any depth, shows the
 // invalid-layer placeholder where it would enter itself again; so does a composition that would be
@@ -87,30 +88,9 @@ public:
     static void FillBatchList(const kcore::KtID& stopLayer, const PrimitiveGroups& groups,
                               PrimitiveGroups& batchList);
 
-    // Renders the alpha shadow maps of the batch list's shadow-receiving runs into the material's
-    // shadow-map set, with motion blur and fog off meanwhile. When a run's first list faces the
-    // camera the batch list is filled again from freshly built groups.
-    void PrepareShadows(const kcore::KtID& stopLayer, std::uint8_t groupFlag, RenderContext& context,
-                        int downsample, PrimitiveGroups& batchList);
-
-    // Draws the batch list into `target` through the renderer's ping-pong, batch by batch (see
-    // FindBatchEnd), with the motion-blur accumulation, the depth map and the periodic flush. The
-    // handle may point at another canvas meanwhile and is restored before return, also when a
-    // batch throws; the ping-pong's target canvas ends sized to the composition.
-    // Draws the batch at j and the next in one pass when both are single full-frame layers at their
-    // own pixels (PairsWithNext); true when it drew them, false when nothing was drawn. With
-    // `overwrite` the target was not cleared and the pair is written over it (DrawLayerPair); with
-    // `lastGroup` too and the pair ending its group, it may be left undrawn for the planes read-back.
-    bool DrawPairInOnePass(const TriangleListVector& group, std::int32_t j, std::int32_t end,
-                           const LightList& lights, RenderContext& context, int downsample,
-                           const CanvasPtr& target, const Canvas& saved, bool wantMultisample,
-                           bool motionBlurActive, bool dofApplies, const GlaroCameraPtr& viewCamera,
-                           bool overwrite, bool lastGroup = false);
-    void RenderTree(PrimitiveGroups& batchList, RenderContext& context, int downsample, CanvasPtr& target,
-                    const GlaroCameraPtr& camera, const std::vector<GlaroCameraPtr>& cameras);
-
     // Draws the composition's layers before stopLayer (every layer for the null identifier) into
-    // the ping-pong's target; the caller swaps. The ping-pong framebuffer must be bound. The four
+    // the ping-pong's target; the caller swaps. The ping-pong framebuffer must be bound. The render
+    // services draw it (the frame loop is theirs, see RenderServices::RenderComposition). The four
     // trailing arguments are accepted for the content slot's sake and not read.
     void RenderComposition(const kcore::KtID& stopLayer, std::uint8_t groupFlag, RenderContext& context,
                            int downsample, const CanvasPtr& sizeCanvas = nullptr,
@@ -138,10 +118,6 @@ public:
 
 private:
     friend class LayerVisitor;
-
-    // Renders the alpha shadow maps of one run of shadow-receiving lists for the group's lights.
-    void RenderShadowRun(std::uint8_t groupFlag, RenderContext& context, int downsample,
-                         const TriangleListVector& group, const ListRange& run, const LightList& lights);
 
     // Applies the layer step to every layer of the composition in list order: frame is in the
     // composition's frames, parentA and parentB place the composition for the two motion samples,

@@ -1,7 +1,8 @@
 #pragma once
 // Chooses and builds the material of a composition layer, or of an asset placed on a timeline, for
 // one frame. Runs while the scene is built, possibly on several threads at once: it makes no GL
-// call and evaluates no expression.
+// call and evaluates no expression. It sits with the scene's builders, above the materials it
+// chooses from, because the material of a nested composition is a scene of its own.
 
 #include <materials/AbstractMaterial.h>
 #include <passes/masks/MaskData.h>
