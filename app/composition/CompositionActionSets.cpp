@@ -6,8 +6,10 @@
 #include <common/document/OxelDocument.h>
 #include <common/kit/Action.h>
 #include <common/kit/ShortcutsController.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/propertytree/MenuUtilities.h>
 
 #include <project/CompositionAsset.h>

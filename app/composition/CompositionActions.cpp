@@ -26,10 +26,14 @@
 #include <common/kit/ModalRunners.h>
 #include <common/kit/ScopedActionHider.h>
 #include <common/kit/ShortcutsController.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/MenuUtilities.h>

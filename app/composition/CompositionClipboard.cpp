@@ -10,6 +10,10 @@
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/TreeItemCache.h>

@@ -6,11 +6,15 @@
 #include <composition/CompositionPluginInstanceData.h>
 #include <composition/Particle3DEffectGroupFactory.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/ParticleMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>

@@ -11,10 +11,12 @@
 #include <common/kit/ColorControlWidget.h>
 #include <common/kit/ScopeGuards.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>

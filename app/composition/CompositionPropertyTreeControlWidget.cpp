@@ -8,12 +8,15 @@
 
 #include <common/kit/AbstractControl.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/DataFields.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/propertytree/LayerControlWidget.h>

@@ -8,9 +8,11 @@
 #include <common/kit/ScopeGuards.h>
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/LayerControlWidget.h>

@@ -30,6 +30,9 @@
 #include <project/TrackingPoint.h>
 
 #include <common/kit/UiTheme.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -10,10 +10,14 @@
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/LayerQueries.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/PanelType.h>
+#include <common/model/ParticleMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/propertytree/MenuUtilities.h>
 #include <common/tracking/TrackerCommands.h>

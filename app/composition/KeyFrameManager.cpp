@@ -6,12 +6,16 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/LayerTimelineHost.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KeyFrameUtilities.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/ParticleMetaTypes.h>
 #include <common/timeline/KeyFrameTimes.h>
 #include <common/timeline/TimelineConversions.h>
 

@@ -5,12 +5,16 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/model/AssetFunctors.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/KeyFrameMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
+#include <common/model/ValueMetaTypes.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AssetLayer.h>

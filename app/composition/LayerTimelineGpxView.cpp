@@ -8,11 +8,13 @@
 #include <composition/SlicingAndDrops.h>
 
 #include <common/kit/ScopeGuards.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/FieldIdentifiers.h>
 #include <common/model/KeyFrameUtilities.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/timeline/KeyFrameTimes.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>

@@ -12,7 +12,8 @@
 #include <common/kit/Theme.h>
 #include <common/kit/UiTheme.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

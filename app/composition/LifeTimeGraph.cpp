@@ -6,7 +6,9 @@
 #include <common/document/OxelDocument.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

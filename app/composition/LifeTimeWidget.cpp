@@ -10,8 +10,10 @@
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/Placard.h>
 #include <common/kit/UiTheme.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/AbstractLayer.h>

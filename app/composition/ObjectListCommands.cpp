@@ -3,9 +3,11 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/model/CodedObjects.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/ParticleMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
 

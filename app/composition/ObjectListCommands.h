@@ -15,8 +15,12 @@
 #include <composition/CompositionCommand.h>
 
 #include <common/model/CodedObjects.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/MoveBetweenLists.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/ParticleMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <pyrel/Particle3DEffect.h>

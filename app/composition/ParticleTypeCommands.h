@@ -9,8 +9,8 @@
 #include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DataType.h>
+#include <common/model/ParticleMetaTypes.h>
 
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterSystem.h>

@@ -1,8 +1,10 @@
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PropertyValues.h>
 

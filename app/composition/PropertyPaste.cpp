@@ -5,9 +5,13 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/formats/ClipboardRecords.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KeyFrameUtilities.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/propertytree/TreeItemCache.h>
 

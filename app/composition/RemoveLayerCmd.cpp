@@ -2,8 +2,11 @@
 
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>

@@ -6,6 +6,7 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ObjectTypeCodes.h>

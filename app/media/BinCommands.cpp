@@ -2,8 +2,9 @@
 
 #include <common/model/AssetFunctors.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 
 #include <stdexcept>

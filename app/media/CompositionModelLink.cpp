@@ -138,4 +138,12 @@ void RegisterCompositionModelMetaType() {
     qRegisterMetaType<CompositionModelPtr>("oxel::ui::composition::CompositionModelPtr");
 }
 
+QVariant CompositionModelVariant(const CompositionModelPtr& model) {
+    return QVariant::fromValue(model);
+}
+
+CompositionModelPtr CompositionModelOfVariant(const QVariant& value) {
+    return value.value<CompositionModelPtr>();
+}
+
 } // namespace oxel::ui::media

@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <QUndoCommand>
+#include <QVariant>
 
 #include <memory>
 
@@ -45,5 +46,10 @@ QUndoCommand* MakeRemoveLayerCmd(const CompositionModelPtr& model, const project
 
 // Registers the model pointer type under "oxel::ui::composition::CompositionModelPtr".
 void RegisterCompositionModelMetaType();
+// The model in a QVariant, and the model a QVariant holds (null for any other value). Made where
+// the model's meta-type is declared, so that the media bin's variants carry the same meta-type as
+// the composition screen's.
+QVariant CompositionModelVariant(const CompositionModelPtr& model);
+CompositionModelPtr CompositionModelOfVariant(const QVariant& value);
 
 } // namespace oxel::ui::media

@@ -4,9 +4,12 @@
 #include <media/SetDataCmd.h>
 
 #include <common/document/NotifyUtilities.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/SettingsMetaTypes.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AssetList.h>

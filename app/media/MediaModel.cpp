@@ -2,9 +2,12 @@
 
 #include <media/MediaCommands.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/AbstractSequenceObject.h>
 #include <project/AssetList.h>
@@ -120,7 +123,7 @@ void MediaModel::Populate() {
         if (asset->Type() == project::AssetType::CompositionAsset) {
             const CompositionModelPtr model = MakeCompositionModel(
                 m_d->document, std::static_pointer_cast<project::CompositionAsset>(asset));
-            NotifyInserted(DataTypeCompositionModel, asset->ID(), QVariant::fromValue(model));
+            NotifyInserted(DataTypeCompositionModel, asset->ID(), CompositionModelVariant(model));
         }
     }
     m_d->populated = true;
@@ -189,7 +192,7 @@ void MediaModel::BeforeInserted(const Notification& n) {
     case DataTypeCompositionModel:
         if (m_d->compositionModels.contains(n.id))
             throw std::domain_error("Comp model already exists");
-        m_d->compositionModels.insert(n.id, n.value.value<CompositionModelPtr>());
+        m_d->compositionModels.insert(n.id, CompositionModelOfVariant(n.value));
         break;
     default:
         break;

@@ -11,6 +11,7 @@
 #include <media/TreeWidgetItem.h>
 
 #include <common/kit/ScopeGuards.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/SignalSlotController.h>

@@ -2,8 +2,11 @@
 
 #include <common/model/AssetFunctors.h>
 
-#include <common/model/DataMetaTypes.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AbstractPlugin.h>

@@ -4,6 +4,7 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/propertytree/InLineEdit.h>
 
 namespace oxel::ui::media {

@@ -1,7 +1,8 @@
 #include <media/SetDataCmd.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

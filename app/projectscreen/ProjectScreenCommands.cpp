@@ -1,8 +1,11 @@
 #include <projectscreen/ProjectScreenCommands.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
+#include <common/model/SettingsMetaTypes.h>
 #include <common/model/WindowMessages.h>
 
 #include <project/AssetList.h>

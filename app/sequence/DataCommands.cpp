@@ -2,9 +2,10 @@
 
 #include <common/model/CodedObjects.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PropertyValues.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <stdexcept>
 

@@ -1,5 +1,7 @@
 #include <sequence/LinkCommands.h>
 
+#include <common/model/SequenceMetaTypes.h>
+
 namespace oxel::ui::sequence {
 
 LinkObjectCmd::LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,

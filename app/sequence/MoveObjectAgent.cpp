@@ -3,6 +3,9 @@
 #include <sequence/DataCommands.h>
 
 #include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>

@@ -6,7 +6,9 @@
 
 #include <common/model/AssetFunctors.h>
 
-#include <common/model/DataMetaTypes.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AssetList.h>

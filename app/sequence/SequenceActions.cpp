@@ -13,9 +13,10 @@
 #include <common/kit/ModalRunners.h>
 #include <common/kit/ScopedActionHider.h>
 #include <common/kit/ShortcutsController.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/GuardedCall.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <common/timeline/TimelineConversions.h>

@@ -21,6 +21,8 @@
 #include <common/kit/ToolButton.h>
 #include <common/kit/ToolButtonGroup.h>
 #include <common/kit/UiTheme.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/WindowMessages.h>
 #include <common/timeline/PlayheadOverlayWidget.h>

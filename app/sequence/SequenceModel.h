@@ -15,7 +15,6 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/settings/LorvexAppApi.h>
 

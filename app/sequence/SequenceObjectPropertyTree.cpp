@@ -5,10 +5,13 @@
 #include <sequence/SequenceRowWidgets.h>
 
 #include <common/kit/ScopeGuards.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/propertytree/TreeItemHelpers.h>
 

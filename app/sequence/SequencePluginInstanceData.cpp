@@ -1,5 +1,7 @@
 #include <sequence/SequencePluginInstanceData.h>
 
+#include <common/model/KtIDMetaType.h>
+
 #include <sequence/SequenceModel.h>
 
 namespace oxel::ui::sequence {

@@ -9,7 +9,9 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/DataFields.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/PropertyValues.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/MenuUtilities.h>
 

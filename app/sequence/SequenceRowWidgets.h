@@ -12,6 +12,8 @@
 
 #include <common/model/AbstractDataFlyweight.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/propertytree/PropertyTreeControlWidget.h>
 #include <common/propertytree/PropertyTreeWidget.h>
 

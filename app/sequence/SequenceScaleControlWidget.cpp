@@ -1,6 +1,7 @@
 #include <sequence/SequenceScaleControlWidget.h>
 
 #include <common/kit/Button.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/EditorSequence.h>
 

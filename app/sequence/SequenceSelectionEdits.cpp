@@ -11,7 +11,10 @@
 
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/PropertyValues.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/PropertyManager.h>
 

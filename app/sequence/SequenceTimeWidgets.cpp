@@ -5,6 +5,7 @@
 
 #include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 
 #include <QObject>

@@ -7,7 +7,9 @@
 #include <common/model/DataType.h>
 #include <common/timeline/TimelineConversions.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <project/CompositionAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaAudioStream.h>

@@ -15,12 +15,14 @@
 #include <sequence/TransitionCommands.h>
 
 #include <common/formats/EffectPresetFiles.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/DropManager.h>

@@ -11,9 +11,12 @@
 
 #include <common/kit/ModalRunners.h>
 #include <common/kit/Theme.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>
 

@@ -9,9 +9,10 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TransitionCommands.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
 #include <common/timeline/TimelineConversions.h>
 

@@ -2,8 +2,9 @@
 
 #include <sequence/LinkCommands.h>
 
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/EditorSequence.h>
 

@@ -7,6 +7,7 @@
 #include <common/kit/ToolButton.h>
 #include <common/kit/UiTheme.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/propertytree/InLineEdit.h>
 
 #include <QFrame>

@@ -1,6 +1,7 @@
 #include <sequence/TransitionCommands.h>
 
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 

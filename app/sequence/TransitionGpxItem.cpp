@@ -7,6 +7,7 @@
 #include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <QCoreApplication>

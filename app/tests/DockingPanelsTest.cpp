@@ -7,6 +7,7 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/kit/ShortcutsController.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <composition/CompositionModel.h>
 #include <composition/FeatureTrackingPanelWidget.h>

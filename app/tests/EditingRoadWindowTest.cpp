@@ -12,8 +12,10 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/kit/ShortcutsController.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/TimelineConversions.h>
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>

@@ -17,6 +17,9 @@
 #include <common/kit/ShortcutsController.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>

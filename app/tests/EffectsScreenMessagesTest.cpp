@@ -12,7 +12,9 @@
 #include <common/formats/WorkspaceFiles.h>
 #include <common/kit/Label.h>
 #include <common/model/AssetInfo.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/WindowMessages.h>
 #include <composition/FeatureTrackingPanelWidget.h>
 #include <composition/LayerPropertyTree.h>

@@ -18,6 +18,8 @@
 #include <common/kit/Label.h>
 #include <common/kit/LineEdit.h>
 #include <common/kit/ShortcutsController.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
 #include <docking/ContainerManager.h>
 #include <docking/WindowSystemModel.h>

@@ -18,8 +18,13 @@
 #include <common/kit/Button.h>
 #include <common/kit/LineEdit.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ScreenType.h>
+#include <common/model/SequenceMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPanel.h>

@@ -6,7 +6,11 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>

@@ -4,8 +4,10 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/TreeItem.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>

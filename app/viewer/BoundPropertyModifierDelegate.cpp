@@ -3,6 +3,7 @@
 #include <viewer/CompositionPropertyModifierDelegate.h>
 #include <viewer/SequencePropertyModifierDelegate.h>
 
+#include <common/model/KtIDMetaType.h>
 #include <common/model/PropertyValues.h>
 
 namespace oxel::ui::viewer {

@@ -4,6 +4,7 @@
 #include <viewer/ShotViewModel.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/AudioVideoSettings.h>

@@ -10,8 +10,12 @@
 #include <viewer/ViewModelCommands.h>
 
 #include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
+#include <common/model/ValueMetaTypes.h>
 #include <composition/SelectionOperations.h>
 
 #include <project/KeyFrameList.h>

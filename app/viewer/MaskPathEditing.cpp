@@ -6,11 +6,15 @@
 #include <viewer/ViewModelCommands.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <glaro/GlaroUtilities.h>
 #include <project/AssetLayer.h>

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <common/model/CommandProcessor.h>
+#include <common/model/LayerMetaTypes.h>
 
 #include <composition/PropertyDataCommands.h>
 #include <sequence/DataCommands.h>

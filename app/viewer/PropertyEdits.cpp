@@ -5,9 +5,12 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DataType.h>
+#include <common/model/KeyFrameMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/LayerQueries.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 #include <common/tracking/TrackingUtilities.h>
 
 #include <project/Project.h>

@@ -4,6 +4,11 @@
 #include <viewer/ShotViewModel.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/settings/ApplicationSettings.h>
 

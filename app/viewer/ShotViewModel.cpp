@@ -6,10 +6,16 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/ParticleMetaTypes.h>
 #include <common/model/PropertyValues.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/AudioVideoSettings.h>

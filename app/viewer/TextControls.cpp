@@ -13,6 +13,9 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataType.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 #include <composition/LayerCommands.h>
 #include <composition/TextOperations.h>
 

@@ -4,7 +4,7 @@
 // animations and the control manager can treat layers, clips, masks, effects, tracking points and
 // particle objects alike. Immutable once made.
 
-#include <common/model/DataMetaTypes.h>
+#include <common/model/DataType.h>
 #include <common/settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
@@ -14,6 +14,11 @@
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 #include <project/VisualObject.h>
+#include <pyrel/Collider.h>
+#include <pyrel/Deflector.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/EmitterSystem.h>
+#include <pyrel/Force.h>
 
 #include <boost/variant.hpp>
 

@@ -14,9 +14,10 @@
 #include <common/kit/ShortcutsController.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/SignalSlotController.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/LayerCommands.h>

@@ -4,7 +4,9 @@
 
 #include <common/model/CodedObjects.h>
 #include <common/model/DataFields.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>

@@ -7,7 +7,10 @@
 #include <viewer/ShotViewModel.h>
 #include <viewer/ViewerData.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/NotifyChangeType.h>
 
 #include <composition/CompositionModel.h>

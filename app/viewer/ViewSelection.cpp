@@ -2,7 +2,9 @@
 
 #include <viewer/AbstractViewModel.h>
 
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 
 #include <algorithm>
 #include <set>

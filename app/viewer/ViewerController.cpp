@@ -10,6 +10,8 @@
 #include <viewer/ViewerPanelWidget.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <project/AudioVideoSettings.h>

@@ -5,6 +5,8 @@
 #include <common/kit/Menu.h>
 #include <common/kit/PanelToolsWidget.h>
 #include <common/kit/Theme.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/model/UserPrompts.h>
 
 #include <project/CompositionAsset.h>

@@ -43,7 +43,6 @@
 #include <common/document/PluginHostServices.h>
 #include <common/kit/ComboBox.h>
 #include <common/model/ApplicationMessage.h>
-#include <common/model/DataMetaTypes.h>
 
 #include <codec/PictureReader.h>
 #include <media/KtEncoderAAC.h>

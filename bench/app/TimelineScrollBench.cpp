@@ -20,6 +20,7 @@
 
 #include <common/document/EarlyInit.h>
 #include <common/kit/Theme.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/TimelineConversions.h>
 
 #include <QApplication>

@@ -10,8 +10,9 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/model/DataMetaTypes.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
 
 #include <project/GradeLayer.h>

@@ -22,7 +22,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
-#include <common/model/DataMetaTypes.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

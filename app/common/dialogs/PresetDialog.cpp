@@ -11,7 +11,8 @@
 #include <common/kit/Label.h>
 #include <common/kit/LineEdit.h>
 #include <common/kit/Placard.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/settings/ApplicationSettings.h>
 

@@ -5,7 +5,7 @@
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/PipetteButton.h>
 #include <common/kit/Theme.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/ProjectSettings.h>
 

@@ -4,8 +4,9 @@
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/Scale3DLinked.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include <common/kit/ApplicationConstants.h>
 #include <common/kit/LabelScrubber.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 
 #include <QHBoxLayout>
 #include <QLineEdit>

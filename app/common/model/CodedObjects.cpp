@@ -2,6 +2,10 @@
 
 #include <common/model/CodedObjects.h>
 #include <common/model/DataUtilitiesPrivate.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/GradeLayer.h>
 #include <project/TextLayer.h>

@@ -1,12 +1,12 @@
 #pragma once
 // A coded object's parts: the user interface holds every project object as a DataType code and a
-// QVariant with a shared pointer to it (see DataMetaTypes.h); these reach its identifier, animated
-// properties, key frames, and the trackers, effects and masks of a layer. GUI thread only.
+// QVariant with a shared pointer to it (its meta-type is declared in the header of its family,
+// such as LayerMetaTypes.h); these reach its identifier, animated properties, key frames, and the
+// trackers, effects and masks of a layer. GUI thread only.
 //
 // Bad codes, missing keys and objects of the wrong type are caller errors: they throw
 // std::invalid_argument with a fixed English message and change nothing.
 
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DataType.h>
 #include <common/settings/LorvexAppApi.h>
 

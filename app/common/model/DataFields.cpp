@@ -1,8 +1,15 @@
 // Plain fields of coded objects: reading, writing with the undo text of the edit, and the notices
 // that tell the models of other screens.
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/DataFields.h>
 #include <common/model/DataUtilitiesPrivate.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
+#include <common/model/SettingsMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

@@ -1,12 +1,11 @@
 #pragma once
-// The plain fields of coded objects (see DataMetaTypes.h): read, written with the undo text of the
+// The plain fields of coded objects (see CodedObjects.h): read, written with the undo text of the
 // edit, and the notices that tell the models of other screens which fields changed. GUI thread
 // only.
 //
 // Bad codes, missing fields, objects or values of the wrong type are caller errors: they throw
 // std::invalid_argument with a fixed English message and change nothing.
 
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DataType.h>
 #include <common/model/WindowMessages.h>
 #include <common/settings/LorvexAppApi.h>

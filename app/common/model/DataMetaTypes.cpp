@@ -1,6 +1,22 @@
 #include <common/model/DataMetaTypes.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/ColorGradientValue.h>
+#include <common/model/DataType.h>
+#include <common/model/KeyFrameMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/model/SequenceMetaTypes.h>
+#include <common/model/SettingsMetaTypes.h>
+#include <common/model/TreeItem.h>
+#include <common/model/ValueMetaTypes.h>
+
+#include <QVariant>
+
+#include <cstdint>
 
 namespace oxel::ui::common {
 

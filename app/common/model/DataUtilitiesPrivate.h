@@ -2,8 +2,8 @@
 // What the sources of DataUtilities share: taking a coded object out of its QVariant, and the
 // translation of their texts.
 
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DataType.h>
+#include <common/model/LayerMetaTypes.h>
 
 #include <QCoreApplication>
 #include <QString>

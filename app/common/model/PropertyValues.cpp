@@ -2,7 +2,11 @@
 // controls by control type, display texts, static values, comparison and control conversions.
 
 #include <common/model/DataUtilitiesPrivate.h>
+#include <common/model/KeyFrameMetaTypes.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/model/PropertyValues.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <QColor>
 #include <QtNumeric>

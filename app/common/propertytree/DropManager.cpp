@@ -2,12 +2,13 @@
 
 #include <common/formats/ClipboardRecords.h>
 #include <common/formats/EffectPresetFiles.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/AssetQueries.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/UserPrompts.h>
 

@@ -1,9 +1,12 @@
 #include <common/propertytree/TreeItemCache.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/DataUtilitiesPrivate.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/KtIDMetaType.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

@@ -9,7 +9,7 @@
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/Orientation3DControlWidget.h>
 #include <common/kit/RotationControlWidget.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/propertytree/LayerControlWidget.h>
 
 #include <project/PointLayer.h>

@@ -5,11 +5,15 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
 #include <common/model/TreeItem.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/AssetList.h>
 #include <project/testing/FakePluginManager.h>

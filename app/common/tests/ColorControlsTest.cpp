@@ -9,7 +9,7 @@
 #include <common/kit/ColorControlWidget.h>
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/PipetteButton.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <QColorDialog>
 #include <QHBoxLayout>

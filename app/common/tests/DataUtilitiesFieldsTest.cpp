@@ -5,6 +5,8 @@
 #include "DataTestObjects.h"
 
 #include <common/model/DataFields.h>
+#include <common/model/SettingsMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>

@@ -6,7 +6,11 @@
 #include <common/model/CodedObjects.h>
 #include <common/model/DataFields.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/Scale3DLinked.h>
+#include <common/model/SettingsMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <QCoreApplication>
 #include <QTranslator>

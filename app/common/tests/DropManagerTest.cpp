@@ -6,9 +6,10 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/model/AbstractCommand.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
 #include <common/model/DragMimeType.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/DropManager.h>
 #include <media/MediaTransfer.h>

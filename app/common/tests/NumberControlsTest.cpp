@@ -10,8 +10,9 @@
 #include <common/kit/Slider.h>
 #include <common/kit/SliderControl.h>
 #include <common/kit/ToolButton.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/Scale3DLinked.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 
 #include <common/model/CommonModel.h>
 #include <common/model/DataFields.h>
+#include <common/model/KtIDMetaType.h>
 #include <common/model/WindowMessages.h>
 
 #include <QWidget>

@@ -1,8 +1,11 @@
 #include <common/tracking/TrackingUtilities.h>
 
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/LayerQueries.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/AssetList.h>
 #include <project/Project.h>

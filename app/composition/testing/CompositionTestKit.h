@@ -8,10 +8,14 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/ParticleMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

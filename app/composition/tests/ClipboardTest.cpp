@@ -9,6 +9,7 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/testing/FakePlugin.h>

@@ -20,11 +20,14 @@
 #include <common/kit/FloatingTitleBar.h>
 #include <common/kit/Label.h>
 #include <common/kit/LineEdit.h>
+#include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMakers.h>
+#include <common/model/LayerMetaTypes.h>
 #include <common/model/SignalSlotController.h>
+#include <common/model/ValueMetaTypes.h>
 #include <composition/CameraSettingsDialog.h>
 
 #include <project/CameraLayer.h>

@@ -19,9 +19,11 @@
 #include <common/kit/SliderControl.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CodedObjects.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <common/model/ValueMetaTypes.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/MenuUtilities.h>
 #include <common/propertytree/PropertyTreeTitleWidget.h>

@@ -13,6 +13,7 @@
 #include <common/kit/ComboBox.h>
 #include <common/kit/PropertyContainerWidget.h>
 #include <common/model/UserPrompts.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/TrackingPoint.h>

@@ -12,8 +12,10 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/FieldIdentifiers.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/ObjectTypeCodes.h>
+#include <common/model/ValueMetaTypes.h>
 #include <media/MediaModel.h>
 
 #include <project/BinFolder.h>

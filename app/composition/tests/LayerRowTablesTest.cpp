@@ -7,8 +7,6 @@
 #include <composition/CompositionFactory.h>
 #include <composition/LayerGroupFactories.h>
 
-#include <common/model/DataMetaTypes.h>
-
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>
 #include <project/Effect3DLayer.h>

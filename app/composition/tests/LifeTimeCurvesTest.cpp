@@ -9,6 +9,7 @@
 
 #include <common/kit/CheckBox.h>
 #include <common/kit/ColoredCheckBox.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <QContextMenuEvent>
 #include <QHoverEvent>

@@ -18,6 +18,7 @@
 #include <common/kit/Label.h>
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/Theme.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <pyrel/EmitterSystem.h>
 

@@ -16,6 +16,7 @@
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/UserPrompts.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>

@@ -12,6 +12,7 @@
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KeyFrameUtilities.h>
+#include <common/model/ValueMetaTypes.h>
 #include <common/timeline/KeyFrameTimes.h>
 
 #include <project/PropertyKeys.h>

@@ -17,7 +17,7 @@
 #include <common/kit/LineEdit.h>
 #include <common/kit/RoundedLabel.h>
 #include <common/kit/ToolButton.h>
-#include <common/model/DataMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
 
 #include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>

@@ -5,6 +5,7 @@
 #include "MediaTestFixture.h"
 
 #include <common/model/GuardedCall.h>
+#include <composition/CompositionModel.h>
 
 #include <project/testing/ThrownMessage.h>
 

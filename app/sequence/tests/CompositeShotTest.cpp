@@ -8,8 +8,11 @@
 
 #include <common/document/OxelRenderContext.h>
 #include <common/model/DataType.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
+#include <common/model/SettingsMetaTypes.h>
 #include <common/model/SignalSlotController.h>
+#include <common/model/ValueMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

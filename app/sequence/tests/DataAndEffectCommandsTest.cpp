@@ -8,6 +8,7 @@
 #include <sequence/EffectCommands.h>
 
 #include <common/model/DataType.h>
+#include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/Scale3DLinked.h>
 
 #include <memory>

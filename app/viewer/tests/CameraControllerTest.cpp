@@ -1,6 +1,8 @@
 // The camera controllers of the 2D, orthographic and perspective views over a real composite-shot
 // pane (its views made by the engine on the render context), and the dispatcher's signals.
 
+#include <common/model/ValueMetaTypes.h>
+
 #include <viewer/ActiveCameraController.h>
 #include <viewer/CameraController.h>
 #include <viewer/CompositionViewModel.h>

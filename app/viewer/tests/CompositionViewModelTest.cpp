@@ -2,6 +2,8 @@
 // answered through it.
 
 #include <common/model/MetadataKeys.h>
+#include <common/model/SequenceMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/TimelineObject.h>

@@ -24,6 +24,7 @@
 #include <common/kit/SliderControl.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/GlaroCamera.h>

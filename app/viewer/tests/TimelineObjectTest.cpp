@@ -1,5 +1,12 @@
 // The viewer's handle on project objects: identifier, DataType and properties by kind.
 
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/DataMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/MaskMetaTypes.h>
+#include <common/model/ParticleMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
+
 #include <viewer/TimelineObject.h>
 
 #include <project/EditorSequence.h>

@@ -11,6 +11,7 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/TreeItem.h>
+#include <common/model/ValueMetaTypes.h>
 
 #include <QUndoStack>
 

@@ -11,6 +11,8 @@
 #include "SettingsSandbox.h"
 #include "SinglePane.h"
 
+#include <common/model/DataMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <project/AudioObject.h>

@@ -23,6 +23,8 @@
 #include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataType.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <codec/PictureReader.h>
 #include <glaro/GlaroCanvas.h>

@@ -16,6 +16,7 @@
 #include <common/document/AssetFileMonitor.h>
 #include <common/document/ExpressionEngine.h>
 #include <common/kit/ShortcutsController.h>
+#include <common/model/AssetMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/ImageAsset.h>

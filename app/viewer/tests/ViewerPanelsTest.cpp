@@ -35,6 +35,8 @@
 #include <WidgetTestSupport.h>
 
 #include <common/kit/ToolButton.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
 
 #include <SoundClip.h>
 #include <vimra/PlaybackEngine.h>

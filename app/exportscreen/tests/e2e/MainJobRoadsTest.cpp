@@ -26,6 +26,10 @@
 #include <common/kit/SliderControl.h>
 #include <common/kit/SplitButton.h>
 #include <common/kit/ToolButton.h>
+#include <common/model/AssetMetaTypes.h>
+#include <common/model/LayerMetaTypes.h>
+#include <common/model/SequenceMetaTypes.h>
+#include <common/model/ValueMetaTypes.h>
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>

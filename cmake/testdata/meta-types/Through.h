@@ -1,0 +1,3 @@
+#pragma once
+#include <hub/Declares.h>
+demo::ThingPtr First();

@@ -1,0 +1,4 @@
+#include <hub/Declares.h>
+int Nothing() {
+    return 0;
+}

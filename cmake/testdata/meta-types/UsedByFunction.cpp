@@ -1,0 +1,4 @@
+#include <hub/Declares.h>
+int Count() {
+    return demo::CountThings();
+}
