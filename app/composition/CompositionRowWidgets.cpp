@@ -303,7 +303,7 @@ void LayerPropertyTreeLayerWidget::ShowField(DataField field) {
         if (m_d->dimension) {
             bool found = false;
             for (QAction* action : m_d->dimensionActions)
-                if (EnumFromVariant<LayerDimensions>(action->data()) == int(layer->Dimensions())) {
+                if (common::EnumFromVariant<LayerDimensions>(action->data()) == int(layer->Dimensions())) {
                     action->setChecked(true);
                     found = true;
                 }
@@ -402,7 +402,7 @@ void LayerPropertyTreeLayerWidget::SlotDimensionActionTriggered(QAction* action)
     if (action == nullptr)
         return;
     const CompositionModelPtr model = Model();
-    const int value = EnumFromVariant<LayerDimensions>(action->data());
+    const int value = common::EnumFromVariant<LayerDimensions>(action->data());
     ApplyToSelection(
         model, Data(), QObject::tr("Set Layer Dimensions(s)"), LayerKinds({1500, 1504, 1505, 1506}),
         [&](const QList<project::LayerPtr>& layers) { return SetLayersDimension(model, layers, value); },

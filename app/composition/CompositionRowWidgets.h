@@ -18,7 +18,6 @@
 
 #include <pyrel/Particle3DEffect.h>
 
-#include <QMetaType>
 #include <QVariant>
 
 #include <memory>
@@ -33,14 +32,6 @@ class ComboBox;
 } // namespace oxel::ui::common
 
 namespace oxel::ui::composition {
-
-// The enumerator a QVariant of E's metatype holds; 0 for a QVariant of any other type (an int
-// included), so that a number never passes for an enumerator by conversion.
-template <typename E> std::int32_t EnumFromVariant(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<E>())
-        return 0;
-    return std::int32_t(value.value<E>());
-}
 
 // How often a bound row was asked to refresh, and the last field, key and time it was given.
 struct RowRefreshes {
