@@ -5,8 +5,8 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
-#include <compositing/BatchRender.h>
 #include <core/Renderer.h>
+#include <frame/BatchRender.h>
 #include <glaro/GlaroCamera.h>
 
 #include <gtest/gtest.h>

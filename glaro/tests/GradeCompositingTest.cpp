@@ -5,8 +5,8 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
-#include <compositing/GradeCompositor.h>
 #include <core/Renderer.h>
+#include <frame/GradeCompositor.h>
 #include <glaro/GlaroCamera.h>
 #include <materials/GradeLayerMaterial.h>
 

@@ -5,8 +5,8 @@
 #include "MaterialTestSupport.h"
 
 #include <compositing/Compositor.h>
-#include <compositing/LitBatch.h>
 #include <core/ShaderManager.h>
+#include <frame/LitBatch.h>
 #include <glaro/GlaroCamera.h>
 #include <passes/shadows/AlphaShadowMap.h>
 #include <passes/shadows/AlphaShadowMapCache.h>

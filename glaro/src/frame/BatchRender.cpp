@@ -1,13 +1,13 @@
 #include <caches/ResourceCacheManager.h>
-#include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
-#include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
+#include <frame/BatchRender.h>
+#include <frame/CompositionRender.h>
 #include <geometry/Camera.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>

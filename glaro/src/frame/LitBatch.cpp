@@ -1,11 +1,11 @@
 #include <caches/ResourceCacheManager.h>
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
-#include <compositing/LitBatch.h>
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
+#include <frame/LitBatch.h>
 #include <geometry/Camera.h>
 #include <geometry/Subdivision.h>
 #include <geometry/VertexFormat.h>
@@ -15,7 +15,7 @@
 #include <passes/motionblur/MotionBlurRenderer.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
 
-#include <compositing/LitRun.h>
+#include <frame/LitRun.h>
 
 #include <algorithm>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 // lights accumulated into a light map, the picture prepared as a layer-quad draw, every list of the
 // range emitted into one stream and drawn by one lit draw, the picture finished.
 
-#include <compositing/LitBatch.h>
+#include <frame/LitBatch.h>
 
 #include <functional>
 

@@ -1,14 +1,14 @@
 #include <caches/ResourceCacheManager.h>
-#include <compositing/BatchRender.h>
 #include <compositing/BatchScreenBox.h>
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
-#include <compositing/LitBatch.h>
-#include <compositing/LitRun.h>
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
+#include <frame/BatchRender.h>
+#include <frame/LitBatch.h>
+#include <frame/LitRun.h>
 #include <geometry/Camera.h>
 #include <geometry/CameraFacing.h>
 #include <geometry/ParticleGeometryPass.h>

@@ -1,8 +1,8 @@
-#include <compositing/GradeCompositor.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
+#include <frame/GradeCompositor.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>

@@ -1,10 +1,10 @@
 #include <compositing/BatchScreenBox.h>
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
-#include <compositing/LitRun.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/VertexStream.h>
+#include <frame/LitRun.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>

@@ -1,8 +1,8 @@
-#include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
+#include <frame/BatchRender.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>

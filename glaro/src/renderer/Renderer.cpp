@@ -1,8 +1,8 @@
 #include <compositing/Compositor.h>
-#include <compositing/GradeCompositor.h>
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/VertexStream.h>
+#include <frame/GradeCompositor.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
