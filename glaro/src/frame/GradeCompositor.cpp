@@ -6,6 +6,7 @@
 #include <core/VertexStream.h>
 #include <frame/BatchRender.h>
 #include <frame/GradeCompositor.h>
+#include <frame/LayerPictures.h>
 #include <geometry/Subdivision.h>
 #include <geometry/VertexFormat.h>
 #include <glaro/GlaroCamera.h>

@@ -10,6 +10,7 @@
 #include <core/VertexStream.h>
 #include <frame/BatchRender.h>
 #include <frame/LayerPair.h>
+#include <frame/LayerPictures.h>
 #include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
