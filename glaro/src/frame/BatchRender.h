@@ -1,8 +1,9 @@
 #pragma once
-// Putting one batch of a composition into the composition's target once its material has drawn its
-// picture. RenderBatch is the plain path: it prepares the multisample buffer and the work canvases
-// the batch may need and lets the material composite. RenderBatchWithDepthOfField is the path of
-// particle batches under depth of field: the material composites into a work canvas, the
+// The frame's batch paths: one batch of a composition put into the composition's target once its
+// material has drawn its picture. RenderBatch is the plain path: it prepares the multisample buffer
+// and the work canvases the batch may need and hands the batch to the draw dispatch
+// (frame/LayerDraws.h). RenderBatchWithDepthOfField is the path of particle batches under depth of
+// field: the dispatch composites the batch into a work canvas, the
 // depth-of-field pass draws that into a colour canvas, and the result is composited into the
 // target. Both fill the renderer's work resources for the batch and empty them after it.
 
