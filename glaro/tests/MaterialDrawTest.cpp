@@ -7,10 +7,10 @@
 
 #include <compositing/CompositePicture.h>
 #include <core/Renderer.h>
+#include <frame/CompositeRecord.h>
 #include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <materials/CompositeRecord.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>

@@ -3,9 +3,9 @@
 
 #include "MaterialTestSupport.h"
 
+#include <frame/CompositeRecord.h>
 #include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
-#include <materials/CompositeRecord.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 
 #include <optional>

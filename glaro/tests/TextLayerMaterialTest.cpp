@@ -7,9 +7,9 @@
 
 #include <compositing/Compositor.h>
 #include <core/Renderer.h>
+#include <frame/CompositeRecord.h>
 #include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
-#include <materials/CompositeRecord.h>
 #include <materials/TextLayerMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <text/FontRenderer.h>

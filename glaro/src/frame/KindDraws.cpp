@@ -48,7 +48,6 @@ std::int32_t ParticlePointDraws::Composite(const CanvasPtr& target, std::shared_
                                            const GlaroCameraPtr& camera, RenderContext& context,
                                            int downsample, float, const LightList&, AlphaShadowMapCache*,
                                            const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
-    using namespace kcore::gl;
     const GlApi& gl = Gl();
     PingPong& pingPong = *context.pingPong;
     ShaderManager& manager = *context.shaderManager;

@@ -12,10 +12,10 @@
 // the engine's GL thread.
 
 #include <core/Canvas.h>
+#include <frame/CompositeRecord.h>
 #include <geometry/TriangleList.h>
 #include <gl/KtRenderBuffer.h>
 #include <materials/AbstractMaterial.h>
-#include <materials/CompositeRecord.h>
 #include <records/CameraPtr.h>
 #include <records/Lights.h>
 #include <records/ListRange.h>
