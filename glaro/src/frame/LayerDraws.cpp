@@ -104,32 +104,6 @@ std::optional<PixelRect> SampleBounds(const AbstractMaterial& material, const Tr
                                std::int32_t(canvas.RenderedWidth()), std::int32_t(canvas.RenderedHeight()));
 }
 
-// Calls `draw` with the draws of the material's kind, made on the stack.
-template <class Draw> std::int32_t WithDrawsFor(AbstractMaterial& material, const Draw& draw) {
-    switch (material.Draws()) {
-    case MaterialDraws::Text: {
-        TextDraws draws(static_cast<TextLayerMaterial&>(material));
-        return draw(draws);
-    }
-    case MaterialDraws::Grade: {
-        GradeDraws draws(static_cast<GradeLayerMaterial&>(material));
-        return draw(draws);
-    }
-    case MaterialDraws::ParticlePoints: {
-        ParticlePointDraws draws(static_cast<PreviewParticleLayerMaterial&>(material));
-        return draw(draws);
-    }
-    case MaterialDraws::WorldGrid: {
-        WorldGridDraws draws(static_cast<WorldGridMaterial&>(material));
-        return draw(draws);
-    }
-    case MaterialDraws::Shared:
-        break;
-    }
-    LayerDraws draws(material);
-    return draw(draws);
-}
-
 } // namespace
 
 std::unique_ptr<LayerDraws> DrawsFor(AbstractMaterial& material) {
@@ -154,10 +128,8 @@ std::int32_t CompositeLayer(AbstractMaterial& material, const CanvasPtr& target,
                             int downsample, float scale, const LightList& lights,
                             AlphaShadowMapCache* shadowMaps, const KtRenderBufferPtr& multisample,
                             std::uint8_t lookAhead) {
-    return WithDrawsFor(material, [&](LayerDraws& draws) {
-        return draws.Composite(target, depthMap, lists, range, camera, context, downsample, scale, lights,
-                               shadowMaps, multisample, lookAhead);
-    });
+    return DrawsFor(material)->Composite(target, depthMap, lists, range, camera, context, downsample, scale,
+                                         lights, shadowMaps, multisample, lookAhead);
 }
 
 std::int32_t LayerDraws::Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
