@@ -5,7 +5,6 @@
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
-#include <frame/BatchRender.h>
 #include <frame/KindDraws.h>
 #include <frame/LayerDraws.h>
 #include <frame/LayerPictures.h>
@@ -17,7 +16,6 @@
 #include <geometry/ParticleGeometryPass.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <glaro/gl/GlStateRecord.h>
 #include <materials/GradeLayerMaterial.h>
 #include <materials/ParticleLayerMaterials.h>
 #include <materials/TextLayerMaterial.h>
