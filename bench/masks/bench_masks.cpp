@@ -18,6 +18,7 @@
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/ShaderManager.h>
+#include <frame/LayerPictures.h>
 #include <geometry/Camera.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>

@@ -15,10 +15,11 @@
 #include "GlBenchmarkMain.h"
 
 #include <compositing/CompositePicture.h>
-#include <compositing/LitBatch.h>
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/ShaderManager.h>
+#include <frame/LayerPictures.h>
+#include <frame/LitBatch.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <materials/SolidLayerMaterial.h>

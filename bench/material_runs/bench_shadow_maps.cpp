@@ -12,6 +12,7 @@
 #include <compositing/CompositePicture.h>
 #include <core/Renderer.h>
 #include <core/ShaderManager.h>
+#include <frame/LayerPictures.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <materials/SolidLayerMaterial.h>

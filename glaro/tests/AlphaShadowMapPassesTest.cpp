@@ -6,6 +6,7 @@
 #include "MaterialTestSupport.h"
 #include "TextTestSupport.h"
 
+#include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
 #include <materials/TextLayerMaterial.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
@@ -495,7 +496,8 @@ TEST_F(ShadowMapPasses, TheShadowPassDarkensTheLitReceiverUnderTheCaster) {
             Side / 2.0f, 1, 1000, Side, Side, 1.0f);
         glActiveTexture(GL_TEXTURE0);
         renderer->pingPong->Source()->BindTexture();
-        planeMaterial->Draw3D(picture, {plane}, {0, 0}, camera, 0, *renderer, 3, nullptr, lights, &cache);
+        DrawsFor(*planeMaterial)
+            ->Draw3D(picture, {plane}, {0, 0}, camera, 0, *renderer, 3, nullptr, lights, &cache);
         ExpectPassEndState(GlStateSnapshot::Capture());
         return ReadTexture(*renderer->pingPong->Target()->Texture());
     };

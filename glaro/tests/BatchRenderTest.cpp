@@ -5,8 +5,8 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
-#include <compositing/BatchRender.h>
 #include <core/Renderer.h>
+#include <frame/BatchRender.h>
 #include <glaro/GlaroCamera.h>
 
 #include <gtest/gtest.h>
@@ -35,36 +35,41 @@ struct CompositeCall {
 class RecordingMaterial : public materialtest::TestMaterial {
 public:
     using TestMaterial::TestMaterial;
-    std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& result,
-                           const TriangleListVector&, const ListRange& range, const GlaroCameraPtr&,
-                           RenderContext& renderer, int, float scale, const LightList&, AlphaShadowMapCache*,
-                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override {
-        CompositeCall call;
-        call.picture = picture;
-        call.depthMap = &result;
-        call.range = range;
-        call.multisample = multisample;
-        call.lookAhead = lookAhead;
-        call.scale = scale;
-        GLint bound = 0;
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        call.unit0 = GLuint(bound);
-        for (const CanvasPtr& canvas : renderer.workResources.canvases)
-            call.workCanvases.emplace_back(canvas->Texture()->Width(), canvas->Texture()->Height());
-        call.workBuffers = renderer.workResources.renderBuffers.size();
-        calls.push_back(call);
-        if (fill) {
-            PingPong& pingPong = *renderer.pingPong;
-            pingPong.AttachTarget(picture);
-            FillRectangle(Size, Size, *renderer.shaderManager, 0, 0, 0, 0, 1, 1);
-            pingPong.AttachTarget(picture);
-        }
-        return 0;
-    }
     std::vector<CompositeCall> calls;
     bool fill = false;
 };
+
+// The draw dispatch the batch paths are handed here: it records what the recording material's
+// batch saw, and fills the picture canvas when asked.
+std::int32_t RecordComposite(AbstractMaterial& drawn, const CanvasPtr& picture,
+                             std::shared_ptr<DepthMap>& result, const TriangleListVector&,
+                             const ListRange& range, const GlaroCameraPtr&, RenderContext& renderer, int,
+                             float scale, const LightList&, AlphaShadowMapCache*,
+                             const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) {
+    RecordingMaterial& material = dynamic_cast<RecordingMaterial&>(drawn);
+    CompositeCall call;
+    call.picture = picture;
+    call.depthMap = &result;
+    call.range = range;
+    call.multisample = multisample;
+    call.lookAhead = lookAhead;
+    call.scale = scale;
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    call.unit0 = GLuint(bound);
+    for (const CanvasPtr& canvas : renderer.workResources.canvases)
+        call.workCanvases.emplace_back(canvas->Texture()->Width(), canvas->Texture()->Height());
+    call.workBuffers = renderer.workResources.renderBuffers.size();
+    material.calls.push_back(call);
+    if (material.fill) {
+        PingPong& pingPong = *renderer.pingPong;
+        pingPong.AttachTarget(picture);
+        FillRectangle(Size, Size, *renderer.shaderManager, 0, 0, 0, 0, 1, 1);
+        pingPong.AttachTarget(picture);
+    }
+    return 0;
+}
 
 class BatchPaths : public GlTest {
 protected:
@@ -101,7 +106,7 @@ protected:
     void Render(int kind, bool motionBlur, bool depthOfField, bool multisample, int width = Size,
                 int height = Size) {
         RenderBatch(*composition, target, Group(kind), {0, 1}, nullptr, {}, motionBlur, depthOfField,
-                    multisample, width, height, nullptr, depthMap, *renderer, 3, 1);
+                    multisample, width, height, nullptr, depthMap, *renderer, 3, 1, nullptr, RecordComposite);
     }
 
     static Renderer* renderer;
@@ -239,7 +244,7 @@ TEST_F(BatchPaths, TheDepthOfFieldPathCompositesThroughTheDepthOfFieldPass) {
         material->calls.clear();
         renders = updates = 0;
         RenderBatchWithDepthOfField(*composition, target, Group(1), {0, 1}, camera, {}, false, Size, Size,
-                                    nullptr, depthMap, steps, *renderer, 3);
+                                    nullptr, depthMap, steps, *renderer, 3, RecordComposite);
         ASSERT_EQ(material->calls.size(), 1u);
         const CompositeCall& call = material->calls[0];
         EXPECT_NE(call.picture, target) << "the batch goes into work canvas 1";

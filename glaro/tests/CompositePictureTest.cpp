@@ -9,6 +9,7 @@
 #include <compositing/Compositor.h>
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
+#include <frame/LayerPictures.h>
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "MaterialTestSupport.h"
 #include "TextTestSupport.h"
 
-#include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
 #include <core/RenderHelpers.h>
+#include <frame/CompositionRender.h>
 #include <frame/ShotLoop.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgramTable.h>

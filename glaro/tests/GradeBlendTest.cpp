@@ -4,11 +4,11 @@
 #include "BlendReference.h"
 #include "PassBench.h"
 
-#include <compositing/GradeCompositor.h>
 #include <compositing/LayerPrograms.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
+#include <frame/GradeCompositor.h>
 #include <glaro/gl/KtGLexception.h>
 
 #include <gtest/gtest.h>

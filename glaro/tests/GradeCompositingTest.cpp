@@ -5,8 +5,9 @@
 #include "MaterialTestSupport.h"
 #include "PassBench.h"
 
-#include <compositing/GradeCompositor.h>
 #include <core/Renderer.h>
+#include <frame/GradeCompositor.h>
+#include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
 #include <materials/GradeLayerMaterial.h>
 
@@ -357,8 +358,8 @@ TEST_F(GradeCompositing, AGradeWithoutEffectsBlendsThePictureBeneathWithoutACopy
                 // The canvases swap as after a copy, so what they hold from frame to frame stays the same.
                 EXPECT_EQ(renderer->pingPong->CanvasA()->Texture(), b);
                 EXPECT_EQ(renderer->pingPong->Target()->Texture(), a);
-                ASSERT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample,
-                                          1.0f, {}, nullptr, nullptr, 0),
+                ASSERT_EQ(DrawsFor(grade)->Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer,
+                                                     downsample, 1.0f, {}, nullptr, nullptr, 0),
                           0);
                 const ImageRGBA8 uncopied = ReadTexture(*renderer->pingPong->Target()->Texture());
                 renderer->pingPong->ReleaseBoundSource();
@@ -402,8 +403,8 @@ TEST_F(GradeCompositing, APlainGradeClearsOnlyTheCanvasItsBlendWrites) {
                 clears = 0;
                 EXPECT_EQ(grade.Render(beneath, {list}, 0, nullptr, *renderer, downsample, 1.0f, {}, nullptr),
                           0);
-                EXPECT_EQ(grade.Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer, downsample,
-                                          1.0f, {}, nullptr, nullptr, 0),
+                EXPECT_EQ(DrawsFor(grade)->Composite(beneath, unused, {list}, {0, 0}, nullptr, *renderer,
+                                                     downsample, 1.0f, {}, nullptr, nullptr, 0),
                           0);
                 count = clears;
                 renderer->renderSettings->boundedClears = true;
@@ -423,15 +424,15 @@ TEST_F(GradeCompositing, TheGradeMaterialCompositesItsListAtTheRangeStart) {
     GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, 4, {}, {}, 0);
     const TriangleListVector lists{GradeList(0, Size), GradeList(0, 8)};
     std::shared_ptr<DepthMap> unused;
-    EXPECT_EQ(
-        grade.Composite(beneath, unused, lists, {2, 2}, nullptr, *renderer, 3, 1.0f, {}, nullptr, nullptr, 0),
-        1);
-    EXPECT_EQ(
-        grade.Composite(nullptr, unused, lists, {0, 0}, nullptr, *renderer, 3, 1.0f, {}, nullptr, nullptr, 0),
-        1);
-    EXPECT_EQ(
-        grade.Composite(beneath, unused, lists, {1, 1}, nullptr, *renderer, 3, 1.0f, {}, nullptr, nullptr, 0),
-        0);
+    EXPECT_EQ(DrawsFor(grade)->Composite(beneath, unused, lists, {2, 2}, nullptr, *renderer, 3, 1.0f, {},
+                                         nullptr, nullptr, 0),
+              1);
+    EXPECT_EQ(DrawsFor(grade)->Composite(nullptr, unused, lists, {0, 0}, nullptr, *renderer, 3, 1.0f, {},
+                                         nullptr, nullptr, 0),
+              1);
+    EXPECT_EQ(DrawsFor(grade)->Composite(beneath, unused, lists, {1, 1}, nullptr, *renderer, 3, 1.0f, {},
+                                         nullptr, nullptr, 0),
+              0);
     // Screen (the material's blend) inside the second list's half only.
     const ImageRGBA8 image = ReadTexture(*renderer->pingPong->Target()->Texture());
     EXPECT_PIXEL_NEAR(image, 4, 4, {0, 255, 255, 255});

@@ -5,8 +5,9 @@
 #include "MaterialTestSupport.h"
 
 #include <compositing/Compositor.h>
-#include <compositing/LitBatch.h>
 #include <core/ShaderManager.h>
+#include <frame/LayerDraws.h>
+#include <frame/LitBatch.h>
 #include <glaro/GlaroCamera.h>
 #include <passes/shadows/AlphaShadowMap.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
@@ -538,8 +539,8 @@ TEST_F(LitDraws, Draw3DDrawsThePlanesThroughTheCamera) {
         planar->calls.clear();
         FillCanvas(*picture, {0, 0, 0, 0});
         const TriangleListVector lists{Plane(material, 0, Lit(c.illuminated))};
-        EXPECT_EQ(material->Draw3D(picture, lists, {0, 0}, camera, 0, *renderer, 3, nullptr, Lights(c.lights),
-                                   nullptr),
+        EXPECT_EQ(DrawsFor(*material)->Draw3D(picture, lists, {0, 0}, camera, 0, *renderer, 3, nullptr,
+                                              Lights(c.lights), nullptr),
                   0);
         ASSERT_EQ(planar->calls.size(), 1u) << c.name;
         const LitCall& call = planar->calls[0];
@@ -550,16 +551,16 @@ TEST_F(LitDraws, Draw3DDrawsThePlanesThroughTheCamera) {
     }
     // The unlit plane shows the picture as it is.
     planar->calls.clear();
-    material->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, camera, 0, *renderer, 3, nullptr, {},
-                     nullptr);
+    DrawsFor(*material)->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, camera, 0, *renderer, 3,
+                                nullptr, {}, nullptr);
     const ImageRGBA8 image = ReadTexture(*renderer->pingPong->Target()->Texture());
     EXPECT_PIXEL_NEAR(image, Size / 2, Size / 2, {0, 255, 0, 255});
     EXPECT_PIXEL_NEAR(image, 2, Size - 3, {0, 255, 0, 255});
 
     // Without a camera there is nothing to place the planes with.
     planar->calls.clear();
-    material->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, nullptr, 0, *renderer, 3, nullptr, {},
-                     nullptr);
+    DrawsFor(*material)->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, nullptr, 0, *renderer, 3,
+                                nullptr, {}, nullptr);
     EXPECT_TRUE(planar->calls.empty());
 }
 
@@ -632,7 +633,8 @@ protected:
         // Making textures unbinds unit 0: the picture goes back on it, as during a render.
         glActiveTexture(GL_TEXTURE0);
         renderer->pingPong->Source()->BindTexture();
-        material->Draw3D(picture, lists, {0, 0}, camera, 0, *renderer, 3, nullptr, lights, &shadowMaps);
+        DrawsFor(*material)->Draw3D(picture, lists, {0, 0}, camera, 0, *renderer, 3, nullptr, lights,
+                                    &shadowMaps);
         ExpectPassEndState(GlStateSnapshot::Capture());
         return ReadTexture(*renderer->pingPong->Target()->Texture());
     }
@@ -675,8 +677,8 @@ TEST_F(LitDraws, AMultisampledLitRunIsResolvedIntoThePicture) {
     ASSERT_TRUE(buffer);
     glActiveTexture(GL_TEXTURE0);
     renderer->pingPong->Source()->BindTexture();
-    material->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, camera, 0, *renderer, 3, buffer, {},
-                     nullptr);
+    DrawsFor(*material)->Draw3D(picture, {Plane(material, 0, Lit(false))}, {0, 0}, camera, 0, *renderer, 3,
+                                buffer, {}, nullptr);
     const ImageRGBA8 image = ReadTexture(*renderer->pingPong->Target()->Texture());
     EXPECT_PIXEL_NEAR(image, Size / 2, Size / 2, {0, 255, 0, 255});
     EXPECT_EQ(renderer->pingPong->MultisampleFrameBuffer()->RenderBufferAt(GL_COLOR_ATTACHMENT0_EXT), nullptr)

@@ -7,9 +7,10 @@
 
 #include <compositing/CompositePicture.h>
 #include <core/Renderer.h>
+#include <frame/CompositeRecord.h>
+#include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
-#include <materials/CompositeRecord.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
@@ -45,57 +46,11 @@ GlaroCameraPtr ViewCamera(bool depthOfField) {
     return camera;
 }
 
-// A material that records which path the dispatch took; its sample draw fills the result canvas.
+// A material that records which path the dispatch took (its draws, PathDraws, record into it); its
+// sample draw fills the result canvas.
 class PathMaterial : public materialtest::TestMaterial {
 public:
     explicit PathMaterial(std::int32_t kind = ImageMaterialKind) : TestMaterial(kind, Size, Size) {}
-
-    std::int32_t Composite2D(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
-                             const TriangleListVector& lists, const ListRange& range,
-                             const GlaroCameraPtr& camera, RenderContext& renderer, int downsample,
-                             float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                             const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
-                             std::int32_t w, std::int32_t h, std::int32_t key) override {
-        paths.push_back("depth of field");
-        if (!recordOnly)
-            return TestMaterial::Composite2D(target, depthMap, lists, range, camera, renderer, downsample,
-                                             scale, lights, shadowMaps, multisample, lookAhead, w, h, key);
-        return 0;
-    }
-    std::int32_t Composite3D(CanvasPtr&, const TriangleListVector&, const ListRange&,
-                             const GlaroCameraPtr& camera, RenderContext&, int, float, const LightList&,
-                             AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr&, std::uint8_t,
-                             std::int32_t, std::int32_t, std::int32_t) override {
-        paths.push_back(camera ? "samples" : "samples without camera");
-        return 0;
-    }
-    std::int32_t Draw2D(const CanvasPtr&, const TriangleListVector&, std::size_t index, std::int32_t,
-                        RenderContext&, int, float, const kcore::gl::KtRenderBufferPtr&) override {
-        paths.push_back("2D " + std::to_string(index));
-        return 0;
-    }
-    std::int32_t Draw3D(const CanvasPtr&, const TriangleListVector&, const ListRange&, const GlaroCameraPtr&,
-                        std::int32_t, RenderContext&, int, const kcore::gl::KtRenderBufferPtr&,
-                        const LightList&, AlphaShadowMapCache*) override {
-        paths.push_back("3D");
-        return 0;
-    }
-    std::int32_t DrawSample(const CompositeRecord& record) override {
-        samples.push_back(record);
-        if (record.lists) {
-            std::vector<SampledList>& sampled = sampleLists.emplace_back();
-            for (const TriangleListPtr& list : *record.lists)
-                sampled.push_back(
-                    {list->mode, list->kind, list->material.get(), list->geometry.modelMatrices.size()});
-        }
-        RenderContext& renderer = *record.context;
-        PingPong& pingPong = *renderer.pingPong;
-        pingPong.AttachTarget(record.target);
-        FillRectangle(Size, Size, *renderer.shaderManager, 0, 0, sampleColour[0], sampleColour[1],
-                      sampleColour[2], sampleColour[3]);
-        pingPong.AttachTarget(record.target);
-        return 0;
-    }
 
     bool recordOnly = true;
     std::vector<std::string> paths;
@@ -110,6 +65,61 @@ public:
     };
     std::vector<std::vector<SampledList>> sampleLists;
     std::array<float, 4> sampleColour{0, 0, 1, 1};
+};
+
+class PathDraws : public LayerDraws {
+public:
+    explicit PathDraws(PathMaterial& drawn) : LayerDraws(drawn), path(drawn) {}
+
+    std::int32_t Composite2D(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
+                             const TriangleListVector& lists, const ListRange& range,
+                             const GlaroCameraPtr& camera, RenderContext& renderer, int downsample,
+                             float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                             const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
+                             std::int32_t w, std::int32_t h, std::int32_t key) override {
+        path.paths.push_back("depth of field");
+        if (!path.recordOnly)
+            return LayerDraws::Composite2D(target, depthMap, lists, range, camera, renderer, downsample,
+                                           scale, lights, shadowMaps, multisample, lookAhead, w, h, key);
+        return 0;
+    }
+    std::int32_t Composite3D(CanvasPtr&, const TriangleListVector&, const ListRange&,
+                             const GlaroCameraPtr& camera, RenderContext&, int, float, const LightList&,
+                             AlphaShadowMapCache*, const kcore::gl::KtRenderBufferPtr&, std::uint8_t,
+                             std::int32_t, std::int32_t, std::int32_t) override {
+        path.paths.push_back(camera ? "samples" : "samples without camera");
+        return 0;
+    }
+    std::int32_t Draw2D(const CanvasPtr&, const TriangleListVector&, std::size_t index, std::int32_t,
+                        RenderContext&, int, float, const kcore::gl::KtRenderBufferPtr&) override {
+        path.paths.push_back("2D " + std::to_string(index));
+        return 0;
+    }
+    std::int32_t Draw3D(const CanvasPtr&, const TriangleListVector&, const ListRange&, const GlaroCameraPtr&,
+                        std::int32_t, RenderContext&, int, const kcore::gl::KtRenderBufferPtr&,
+                        const LightList&, AlphaShadowMapCache*) override {
+        path.paths.push_back("3D");
+        return 0;
+    }
+    std::int32_t DrawSample(const CompositeRecord& record) override {
+        path.samples.push_back(record);
+        if (record.lists) {
+            std::vector<PathMaterial::SampledList>& sampled = path.sampleLists.emplace_back();
+            for (const TriangleListPtr& list : *record.lists)
+                sampled.push_back(
+                    {list->mode, list->kind, list->material.get(), list->geometry.modelMatrices.size()});
+        }
+        RenderContext& renderer = *record.context;
+        PingPong& pingPong = *renderer.pingPong;
+        pingPong.AttachTarget(record.target);
+        FillRectangle(Size, Size, *renderer.shaderManager, 0, 0, path.sampleColour[0], path.sampleColour[1],
+                      path.sampleColour[2], path.sampleColour[3]);
+        pingPong.AttachTarget(record.target);
+        return 0;
+    }
+
+private:
+    PathMaterial& path;
 };
 
 TriangleListPtr Entry(const AbstractMaterialPtr& material, std::int32_t kind, std::int32_t mode,
@@ -191,8 +201,8 @@ protected:
                       const ListRange& range, const GlaroCameraPtr& camera,
                       std::shared_ptr<DepthMap> depthMap = nullptr,
                       const kcore::gl::KtRenderBufferPtr& multisample = nullptr) {
-        return material.Composite(target, depthMap, lists, range, camera, *renderer, 3, 1.0f, lights, nullptr,
-                                  multisample, 0);
+        return PathDraws(material).Composite(target, depthMap, lists, range, camera, *renderer, 3, 1.0f,
+                                             lights, nullptr, multisample, 0);
     }
     ImageRGBA8 ReadTarget() const {
         const ImageRGBA8 texture = ReadTexture(*renderer->pingPong->Target()->Texture());
@@ -316,22 +326,22 @@ TEST_F(MaterialDraw, DepthOfFieldPathCompositesEverySampledEntry) {
     std::shared_ptr<DepthMap> noDepth;
 
     // Without the working canvases nothing is drawn.
-    material->Composite2D(target, noDepth, lists, {0, 1}, ViewCamera(true), *renderer, 3, 1.0f, lights,
-                          nullptr, nullptr, 0, Size, Size, 0);
+    PathDraws(*material).Composite2D(target, noDepth, lists, {0, 1}, ViewCamera(true), *renderer, 3, 1.0f,
+                                     lights, nullptr, nullptr, 0, Size, Size, 0);
     EXPECT_TRUE(material->samples.empty());
 
     renderer->canvasCache->working = {Canvas::Create(Size, Size, 1000), Canvas::Create(Size, Size, 1000)};
     // An empty range draws nothing but sizes both working canvases.
-    material->Composite2D(target, noDepth, lists, {1, 0}, ViewCamera(true), *renderer, 3, 1.0f, lights,
-                          nullptr, nullptr, 0, 32, 16, 0);
+    PathDraws(*material).Composite2D(target, noDepth, lists, {1, 0}, ViewCamera(true), *renderer, 3, 1.0f,
+                                     lights, nullptr, nullptr, 0, 32, 16, 0);
     EXPECT_TRUE(material->samples.empty());
     EXPECT_EQ(renderer->canvasCache->working[0]->RequestedWidth(), Size);
     EXPECT_EQ(renderer->canvasCache->working[1]->RequestedHeight(), Size);
 
     // Every entry is drawn as a "3D Plane" list of one quad per motion sample into the first working
     // canvas, then composited into the target.
-    material->Composite2D(target, noDepth, lists, {0, 1}, ViewCamera(true), *renderer, 3, 1.0f, lights,
-                          nullptr, nullptr, 0, 32, 16, 0);
+    PathDraws(*material).Composite2D(target, noDepth, lists, {0, 1}, ViewCamera(true), *renderer, 3, 1.0f,
+                                     lights, nullptr, nullptr, 0, 32, 16, 0);
     ASSERT_EQ(material->samples.size(), 2u);
     ASSERT_EQ(material->sampleLists.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -356,8 +366,8 @@ TEST_F(MaterialDraw, DepthOfFieldPathCompositesEverySampledEntry) {
     renderer->pingPong->Reattach();
     material->samples.clear();
     material->sampleColour = {0, 1, 0, 1};
-    material->Composite2D(target, depthMap, {lists[1]}, {0, 0}, ViewCamera(true), *renderer, 3, 1.0f, lights,
-                          nullptr, nullptr, 0, Size, Size, 0);
+    PathDraws(*material).Composite2D(target, depthMap, {lists[1]}, {0, 0}, ViewCamera(true), *renderer, 3,
+                                     1.0f, lights, nullptr, nullptr, 0, Size, Size, 0);
     EXPECT_EQ(material->samples.size(), 1u);
     EXPECT_LT(ReadDepth(*depthMap->depthCanvas->Texture()).At(32, 32)[0], 1.0f);
     EXPECT_PIXEL_NEAR(ReadTarget(), 32, 32, {0, 255, 0, 255}, 3);
@@ -377,8 +387,8 @@ TEST_F(MaterialDraw, DepthOfFieldPathCompositesTextWithItsOwnEnvironment) {
         material->sampleColour = {1, 1, 1, 1};
         const TriangleListPtr entry = Entry(material, 0, 1, false);
         entry->SetTextureEnvMode(std::make_shared<TextureEnvMode>(3, 1.0f, 0.0f, 0.0f, 0.5f, 0.0f));
-        material->Composite2D(target, noDepth, {entry}, {0, 0}, ViewCamera(true), *renderer, 3, 1.0f, lights,
-                              nullptr, nullptr, 0, Size, Size, 0);
+        PathDraws(*material).Composite2D(target, noDepth, {entry}, {0, 0}, ViewCamera(true), *renderer, 3,
+                                         1.0f, lights, nullptr, nullptr, 0, Size, Size, 0);
         EXPECT_PIXEL_NEAR(ReadTarget(), 32, 32, expected, 2) << kind;
     }
 }
@@ -401,9 +411,9 @@ TEST_F(MaterialDraw, DepthOfFieldPathTakesTheAuxiliaryCanvasOnlyWhenAskedAndPres
             renderer->canvasCache->auxiliary.push_back(auxiliary);
         auto material = std::make_shared<PathMaterial>();
         material->recordOnly = false;
-        material->Composite2D(target, noDepth, {Entry(material, 0, 1, false)}, {0, 0}, ViewCamera(true),
-                              *renderer, 3, 1.0f, lights, nullptr, c.request ? buffer : nullptr, 0, Size,
-                              Size, 0);
+        PathDraws(*material).Composite2D(target, noDepth, {Entry(material, 0, 1, false)}, {0, 0},
+                                         ViewCamera(true), *renderer, 3, 1.0f, lights, nullptr,
+                                         c.request ? buffer : nullptr, 0, Size, Size, 0);
         ASSERT_EQ(material->samples.size(), 1u) << c.name;
         EXPECT_EQ(material->samples[0].auxiliary, c.taken ? auxiliary : nullptr) << c.name;
     }

@@ -3,8 +3,9 @@
 
 #include "MaterialTestSupport.h"
 
+#include <frame/CompositeRecord.h>
+#include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
-#include <materials/CompositeRecord.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 
 #include <optional>
@@ -71,10 +72,11 @@ TEST_F(MaterialRuns, Draw2DCompositesTheListIntoThePicture) {
     const CanvasPtr picture = Cleared(Size);
     const TriangleListVector lists{LayerList(material, {KtMatrix44_32f()})};
     BindSource();
-    material->Draw2D(picture, lists, 0, 0, *renderer, 3, 1.0f, nullptr);
+    DrawsFor(*material)->Draw2D(picture, lists, 0, 0, *renderer, 3, 1.0f, nullptr);
     ExpectPassEndState(GlStateSnapshot::Capture());
     EXPECT_EQ(Pixel(*renderer->pingPong->Target(), Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255}));
-    EXPECT_THROW(material->Draw2D(picture, lists, 1, 0, *renderer, 3, 1.0f, nullptr), std::out_of_range);
+    EXPECT_THROW(DrawsFor(*material)->Draw2D(picture, lists, 1, 0, *renderer, 3, 1.0f, nullptr),
+                 std::out_of_range);
 }
 
 TEST_F(MaterialRuns, DrawSampleRunsIntoTheResultAndLeavesThePingPong) {
@@ -98,7 +100,7 @@ TEST_F(MaterialRuns, DrawSampleRunsIntoTheResultAndLeavesThePingPong) {
         BindSource();
         record.width = Size;
         record.height = Size;
-        material->DrawSample(record);
+        DrawsFor(*material)->DrawSample(record);
         EXPECT_EQ(renderer->pingPong->Source()->Texture()->Id(), source) << c.name;
         EXPECT_EQ(renderer->pingPong->Target()->Texture()->Id(), target) << c.name;
         EXPECT_EQ(Pixel(*result, Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255})) << c.name;
@@ -120,11 +122,11 @@ TEST_F(MaterialRuns, DrawSampleHandsMotionBlurredListsToTheBlur) {
 
     renderer->motionBlurRenderer->active = false;
     renderer->motionBlurRenderer->largestVelocity = -1.0f;
-    material->DrawSample(record);
+    DrawsFor(*material)->DrawSample(record);
     EXPECT_EQ(renderer->motionBlurRenderer->largestVelocity, -1.0f) << "blur off: not run";
 
     renderer->motionBlurRenderer->active = true;
-    material->DrawSample(record);
+    DrawsFor(*material)->DrawSample(record);
     EXPECT_NEAR(renderer->motionBlurRenderer->largestVelocity, 150.0f, 0.5f);
     ExpectPassEndState(GlStateSnapshot::Capture());
 }
@@ -139,8 +141,8 @@ TEST_F(MaterialRuns, Composite3DDrawsEachSampledItemIntoThePicture) {
     const LightList lights;
     BindSource();
     // The item without samples is skipped; the other ends up in the picture.
-    material->Composite3D(picture, lists, {0, 1}, nullptr, *renderer, 3, 1.0f, lights, nullptr, nullptr, 0,
-                          Size, Size, 0);
+    DrawsFor(*material)->Composite3D(picture, lists, {0, 1}, nullptr, *renderer, 3, 1.0f, lights, nullptr,
+                                     nullptr, 0, Size, Size, 0);
     EXPECT_EQ(Pixel(*renderer->pingPong->Target(), Size / 2, Size / 2), (std::array<int, 4>{0, 255, 0, 255}));
     ExpectPassEndState(GlStateSnapshot::Capture());
 }
@@ -176,7 +178,7 @@ TEST_F(MaterialRuns, MultisampledSampleIsResolvedIntoTheResult) {
             record.readInsideBounds = c.readInsideBounds;
             BindSource();
             const DrawTargetLog log;
-            material->DrawSample(record);
+            DrawsFor(*material)->DrawSample(record);
             if (!warmUp) {
                 EXPECT_EQ(log.StretchesInto(renderer->pingPong->MultisampleFrameBuffer()->Id()), 1);
             }
@@ -202,8 +204,8 @@ TEST_F(MaterialRuns, Composite3DDrawsPlanesThroughTheLitRunAndTheCutOut) {
     // A range that ends before it starts draws nothing, but the working canvases take the size.
     CanvasPtr picture = Cleared(Size);
     picture->SetDimensions(20, 24, 3);
-    material->Composite3D(picture, {LayerList(material, {KtMatrix44_32f()}, 1)}, {0, -1}, camera, *renderer,
-                          3, 1.0f, lights, nullptr, nullptr, 0, Size, Size, 0);
+    DrawsFor(*material)->Composite3D(picture, {LayerList(material, {KtMatrix44_32f()}, 1)}, {0, -1}, camera,
+                                     *renderer, 3, 1.0f, lights, nullptr, nullptr, 0, Size, Size, 0);
     EXPECT_EQ(renderer->canvasCache->working[0]->RequestedWidth(), 20);
     EXPECT_EQ(renderer->canvasCache->working[1]->RequestedHeight(), 24);
 
@@ -222,8 +224,8 @@ TEST_F(MaterialRuns, Composite3DDrawsPlanesThroughTheLitRunAndTheCutOut) {
         picture = Cleared(Size);
         GreenSource();
         BindSource();
-        drawn->Composite3D(picture, {plane}, {0, 0}, camera, *renderer, 3, 1.0f, lights, nullptr, nullptr, 0,
-                           Size, Size, 0);
+        DrawsFor(*drawn)->Composite3D(picture, {plane}, {0, 0}, camera, *renderer, 3, 1.0f, lights, nullptr,
+                                      nullptr, 0, Size, Size, 0);
         const std::array<int, 4> centre = Pixel(*renderer->pingPong->Target(), Size / 2, Size / 2);
         EXPECT_NEAR(centre[3], c.alpha, 2);
         EXPECT_NEAR(centre[1], c.alpha, 2);

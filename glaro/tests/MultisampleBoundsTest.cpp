@@ -8,8 +8,8 @@
 
 #include <compositing/BatchScreenBox.h>
 
-#include <compositing/BatchRender.h>
 #include <core/RenderHelpers.h>
+#include <frame/BatchRender.h>
 #include <text/FontRenderer.h>
 #include <text/TextLayout.h>
 

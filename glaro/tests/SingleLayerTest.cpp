@@ -4,8 +4,8 @@
 #include "MaterialTestSupport.h"
 #include "TestSequence.h"
 
-#include <compositing/LayerRender.h>
 #include <core/RenderHelpers.h>
+#include <frame/LayerRender.h>
 #include <glaro/GlaroCamera.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <scene/CompositionLayerMaterial.h>

@@ -7,8 +7,9 @@
 
 #include <compositing/Compositor.h>
 #include <core/Renderer.h>
+#include <frame/CompositeRecord.h>
+#include <frame/LayerDraws.h>
 #include <glaro/GlaroCamera.h>
-#include <materials/CompositeRecord.h>
 #include <materials/TextLayerMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <text/FontRenderer.h>
@@ -323,9 +324,10 @@ TEST_F(TextMaterial, TheFlatCompositeIsTheLayerQuadOfThePicture) {
     glActiveTexture(GL_TEXTURE0);
     renderer->pingPong->Source()->BindTexture();
 
-    EXPECT_EQ(material->Draw2D(destination, {list}, 1, 0, *renderer, 3, 7.0f, nullptr), 0) << "no such list";
+    EXPECT_EQ(DrawsFor(*material)->Draw2D(destination, {list}, 1, 0, *renderer, 3, 7.0f, nullptr), 0)
+        << "no such list";
     const TriangleListPtr quad = TextList(material, 0, KtMatrix44_32f());
-    EXPECT_EQ(material->Draw2D(destination, {quad}, 0, 0, *renderer, 3, 7.0f, nullptr), 0);
+    EXPECT_EQ(DrawsFor(*material)->Draw2D(destination, {quad}, 0, 0, *renderer, 3, 7.0f, nullptr), 0);
     const ImageRGBA8 composite = ReadTexture(*destinationTexture);
     EXPECT_PIXEL_NEAR(composite, 4, 56, {255, 255, 255, 255}, 2);
     EXPECT_PIXEL_NEAR(composite, 30, 20, {0, 0, 255, 255}, 2);
@@ -392,7 +394,8 @@ TEST_F(TextMaterial, TheFlatCompositeStopsAtTheGlyphsWhereTheBlendAllows) {
             glActiveTexture(GL_TEXTURE0);
             renderer->pingPong->Source()->BindTexture();
             draws.clear();
-            EXPECT_EQ(material->Draw2D(destination, {quad}, 0, row.key, *renderer, 2, 1.0f, nullptr), 0);
+            EXPECT_EQ(
+                DrawsFor(*material)->Draw2D(destination, {quad}, 0, row.key, *renderer, 2, 1.0f, nullptr), 0);
             EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
             return ReadTexture(*texture);
         };
@@ -447,7 +450,7 @@ TEST_F(TextMaterial, ASampleIsThePictureStretchedToTheSampleCanvas) {
     record.context = &renderer->context;
     record.target = sample;
     for (int call = 0; call < 2; ++call) {
-        ASSERT_EQ(material->DrawSample(record), 0);
+        ASSERT_EQ(DrawsFor(*material)->DrawSample(record), 0);
         EXPECT_EQ(pingPong.CanvasA()->Texture(), a);
         EXPECT_EQ(pingPong.Target()->Texture(), b);
         EXPECT_EQ(sample->Texture(), sampleTexture);
@@ -494,8 +497,9 @@ TEST_F(TextMaterial, SpatialCompositesCutThePictureAlongOtherLayersPlanes) {
         renderer->pingPong->Source()->BindTexture();
         const TriangleListPtr list = TextList(material, c.mode, KtMatrix44_32f());
         list->attachments = c.cuts;
-        ASSERT_EQ(material->Draw3D(destination, {list}, ListRange{0, 0}, c.withCamera ? camera : nullptr, 0,
-                                   *renderer, 3, nullptr, LightList(), nullptr),
+        ASSERT_EQ(DrawsFor(*material)->Draw3D(destination, {list}, ListRange{0, 0},
+                                              c.withCamera ? camera : nullptr, 0, *renderer, 3, nullptr,
+                                              LightList(), nullptr),
                   0);
         const ImageRGBA8 composite = ReadTexture(*destinationTexture);
         if (c.aKept)
@@ -515,8 +519,8 @@ TEST_F(TextMaterial, SpatialCompositesCutThePictureAlongOtherLayersPlanes) {
     const TriangleListPtr list = TextList(material, 1, KtMatrix44_32f());
     const ClipPlanePtr through = cutAt(64, true);
     list->attachments = {through};
-    material->Draw3D(destination, {list}, ListRange{0, 0}, camera, 0, *renderer, 3, nullptr, LightList(),
-                     nullptr);
+    DrawsFor(*material)->Draw3D(destination, {list}, ListRange{0, 0}, camera, 0, *renderer, 3, nullptr,
+                                LightList(), nullptr);
     EXPECT_EQ(through->start.y, 100.0f);
     EXPECT_EQ(through->end.y, -100.0f);
 }

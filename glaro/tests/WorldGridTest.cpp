@@ -6,6 +6,7 @@
 #include "MaterialTestSupport.h"
 
 #include <core/RenderSettings.h>
+#include <frame/LayerDraws.h>
 #include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/KtShaderProgram.h>
@@ -154,8 +155,8 @@ TEST_F(WorldGridDraw, AGroundGridSeenFromAbove) {
     CanvasPtr target = Target({0, 40, 0, 255});
     const auto camera = LookingDown(1000, kSize);
     ASSERT_TRUE(Near3(camera->HeadingVector(), KtVector3_32f(0, -1, 0)));
-    material->Composite(target, noDepth, {list}, ListRange{0, 0}, camera, *renderer, 2, 1.0f, {}, nullptr,
-                        nullptr, 0);
+    DrawsFor(*material)->Composite(target, noDepth, {list}, ListRange{0, 0}, camera, *renderer, 2, 1.0f, {},
+                                   nullptr, nullptr, 0);
     // The composite is the ping-pong's target (the destination's texture, drawn over in place).
     const auto image = glaro::testing::ReadTexture(*renderer->pingPong->Target()->Texture());
     // World x = column - 128; world z = 128 - row (screen up is -z). The centre lines x = 0 (blue) and
@@ -210,13 +211,15 @@ TEST_F(WorldGridDraw, AnEmptyRangeStillStartsAndFinishesThePass) {
     patch.Table().DrawArrays = CountingDrawArrays;
     patch.Table().Flush = CountingFlush;
     drawCalls = flushes = 0;
-    list->material->Composite(target, noDepth, {list}, ListRange{0, -1}, LookingDown(1000, kSize), *renderer,
-                              2, 1.0f, {}, nullptr, nullptr, 0);
+    DrawsFor(*list->material)
+        ->Composite(target, noDepth, {list}, ListRange{0, -1}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
+                    {}, nullptr, nullptr, 0);
     EXPECT_EQ(flushes, 1);
     const int copies = drawCalls; // whatever preparing and finishing the pass drew
     drawCalls = 0;
-    list->material->Composite(target, noDepth, {list}, ListRange{0, 0}, LookingDown(1000, kSize), *renderer,
-                              2, 1.0f, {}, nullptr, nullptr, 0);
+    DrawsFor(*list->material)
+        ->Composite(target, noDepth, {list}, ListRange{0, 0}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
+                    {}, nullptr, nullptr, 0);
     EXPECT_EQ(drawCalls, copies + 1);
     glaro::testing::ExpectPassEndState(glaro::testing::GlStateSnapshot::Capture());
 }
@@ -234,8 +237,8 @@ TEST_F(WorldGridDraw, PreviewParticlesAreWhitePoints) {
         lists.push_back(list);
     }
     CanvasPtr target = Target({0, 0, 0, 0});
-    material->Composite(target, noDepth, lists, ListRange{0, 2}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
-                        {}, nullptr, nullptr, 0);
+    DrawsFor(*material)->Composite(target, noDepth, lists, ListRange{0, 2}, LookingDown(1000, kSize),
+                                   *renderer, 2, 1.0f, {}, nullptr, nullptr, 0);
     const auto image = glaro::testing::ReadTexture(*renderer->pingPong->Target()->Texture());
     int white = 0;
     for (int y = 0; y < kSize; ++y)

@@ -10,8 +10,6 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <records/MaterialProperties.h>
 
-#include <project/SolidAsset.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -137,10 +135,9 @@ void FinishLayerQuadDraw(PingPong& pingPong, std::int32_t key, const AbstractCom
     }
 }
 
-void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList& list,
-                                const TextureEnvModePtr& textureEnv, std::int32_t key, RenderContext& context,
-                                int downsample, float scale, const KtRenderBufferPtr& multisample,
-                                bool usePostFilterQuad) {
+void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& context, int downsample,
+                 float projectionAspect, float drawAspect, const KtRenderBufferPtr& multisample,
+                 std::size_t reserve, const FlatVertexEmitter& emitVertices) {
     const PingPongPtr pingPong = context.pingPong;
     AbstractCompositor& compositor = *context.planarCompositor;
     ShaderManager& manager = *context.shaderManager;
@@ -148,33 +145,15 @@ void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList
     const std::uint32_t height = std::uint32_t(std::max(destination->RequestedHeight(), 0));
     const bool multisampled = static_cast<bool>(multisample);
 
-    float quadWidth = float(width), quadHeight = float(height);
-    KtMatrix44_32f model;
-    if (usePostFilterQuad && list.material) {
-        quadWidth = float(list.material->PostFilteredWidth());
-        quadHeight = float(list.material->PostFilteredHeight());
-        const AbstractMaterial::Point2 offset = list.material->PostFilterOffset();
-        model = KtMatrix44_32f::Translation(-offset.x, -offset.y, 0.0f);
-    }
-    const std::vector<KtPoint3_32f> corners{KtPoint3_32f(0, 0, 0), KtPoint3_32f(quadWidth, 0, 0),
-                                            KtPoint3_32f(0, quadHeight, 0),
-                                            KtPoint3_32f(quadWidth, quadHeight, 0)};
-    const LayerGeometry geometry = BuildLayerGeometry(0, corners, KtMatrix44_32f(), {model}, 0.0f);
-    const double pixelAspect = list.material ? list.material->pixelAspect : 1.0;
-    const TriangleList quad(
-        TriangleList::LayerKind, geometry, 0, textureEnv,
-        CreateCompositingMaterial(std::int32_t(width), std::int32_t(height), float(pixelAspect)),
-        kcore::KtID(), std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr, {});
-
     DrawLayerQuadIntoTarget(*pingPong, key, destination, width, height, downsample, manager,
                             KtShaderProgramTable::TextureRGBA, compositor, multisampled, nullptr);
     if (multisampled)
         pingPong->AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
 
     const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
-    const Canvas& target = *pingPong->Target();
+    const Canvas& drawn = *pingPong->Target();
     // A blend program reads the destination itself, so its sizes describe the destination.
-    const Canvas& base = inPlace ? target : *destination;
+    const Canvas& base = inPlace ? drawn : *destination;
     const Canvas& source = *pingPong->Source();
     const float targetSize[2] = {float(base.RenderedWidth()), float(base.RenderedHeight())};
     const float targetTextureSize[2] = {float(base.Texture()->Width()), float(base.Texture()->Height())};
@@ -182,18 +161,46 @@ void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList
     const float sourceTextureSize[2] = {float(source.Texture()->Width()), float(source.Texture()->Height())};
 
     std::vector<float> vertices;
-    vertices.reserve(66);
+    vertices.reserve(reserve);
     float projection[16];
-    SetOrthographicViewport(width, height, std::int32_t(target.RenderedWidth()),
-                            std::int32_t(target.RenderedHeight()), 1.0f, projection);
-    const int count =
-        EmitPlanarVertices(quad, projection, target.RenderedWidth(), target.RenderedHeight(), true,
-                           source.MaxS(), source.MaxT(), vertices, context.renderSettings->wholeFlatQuads);
+    SetOrthographicViewport(width, height, std::int32_t(drawn.RenderedWidth()),
+                            std::int32_t(drawn.RenderedHeight()), projectionAspect, projection);
+    const int count = emitVertices(projection, drawn.RenderedWidth(), drawn.RenderedHeight(), source.MaxS(),
+                                   source.MaxT(), vertices);
     if (count != 0)
         DrawThroughCompositor(*pingPong->Target(), context, manager, vertices.data(), count, width, height,
-                              targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample, scale,
-                              compositor, key, multisampled);
+                              targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample,
+                              drawAspect, compositor, key, multisampled);
     FinishLayerQuadDraw(*pingPong, key, compositor, destination, multisampled, nullptr, false);
+}
+
+void CompositePictureQuad(const CanvasPtr& destination, const std::optional<PictureQuad>& quad,
+                          const TextureEnvModePtr& textureEnv, std::int32_t key, RenderContext& context,
+                          int downsample, float scale, const KtRenderBufferPtr& multisample) {
+    const std::int32_t width = std::max(destination->RequestedWidth(), 0);
+    const std::int32_t height = std::max(destination->RequestedHeight(), 0);
+    float quadWidth = float(width), quadHeight = float(height);
+    KtMatrix44_32f model;
+    if (quad) {
+        quadWidth = quad->width;
+        quadHeight = quad->height;
+        model = KtMatrix44_32f::Translation(-quad->offsetX, -quad->offsetY, 0.0f);
+    }
+    const std::vector<KtPoint3_32f> corners{KtPoint3_32f(0, 0, 0), KtPoint3_32f(quadWidth, 0, 0),
+                                            KtPoint3_32f(0, quadHeight, 0),
+                                            KtPoint3_32f(quadWidth, quadHeight, 0)};
+    const LayerGeometry geometry = BuildLayerGeometry(0, corners, KtMatrix44_32f(), {model}, 0.0f);
+    // The quad's own picture is the destination's size: its pixels are the destination's.
+    const TriangleList list(TriangleList::LayerKind, geometry, 0, textureEnv, nullptr, kcore::KtID(),
+                            std::make_shared<MaterialProperties>(), false, true, false, 0, 0, false, nullptr,
+                            {});
+    const bool wholeQuads = context.renderSettings->wholeFlatQuads;
+    DrawFlatRun(destination, key, context, downsample, 1.0f, scale, multisample, 66,
+                [&](const float projection[16], std::uint32_t usedWidth, std::uint32_t usedHeight, float maxS,
+                    float maxT, std::vector<float>& out) {
+                    return EmitPlanarTriangles(list, projection, usedWidth, usedHeight, float(width),
+                                               float(height), textureEnv, maxS, maxT, out, wholeQuads);
+                });
 }
 
 bool MatricesApproxEqual(const KtMatrix44_32f& a, const KtMatrix44_32f& b) {
@@ -259,16 +266,6 @@ int EmitPlanarTriangles(const TriangleList& list, const float projection[16], st
     return emitted;
 }
 
-int EmitPlanarVertices(const TriangleList& list, const float projection[16], std::uint32_t width,
-                       std::uint32_t height, bool withTextureEnvironment, float maxS, float maxT,
-                       std::vector<float>& out, bool wholeUntransformedQuads) {
-    const float postWidth = list.material ? float(list.material->PostFilteredWidth()) : 0.0f;
-    const float postHeight = list.material ? float(list.material->PostFilteredHeight()) : 0.0f;
-    return EmitPlanarTriangles(list, projection, width, height, postWidth, postHeight,
-                               withTextureEnvironment ? list.textureEnv : nullptr, maxS, maxT, out,
-                               wholeUntransformedQuads);
-}
-
 void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
                            const float* vertices, std::int32_t count, std::uint32_t width,
                            std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
@@ -286,14 +283,6 @@ void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager
     const ScopedSwitch texturing(target.Texture()->Target(), true);
     compositor.DrawFlat(context, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
                         sizes, key);
-}
-
-std::shared_ptr<SolidLayerMaterial> CreateCompositingMaterial(std::int32_t width, std::int32_t height,
-                                                              float pixelAspect) {
-    const oxel::project::SolidAssetPtr solid = oxel::project::SolidAsset::Create(
-        L"", kcore::KtColorRGBA_32f{0.0f, 0.0f, 0.0f, 0.0f}, width, height, oxel::project::PAR_Square);
-    return std::make_shared<SolidLayerMaterial>(solid, pixelAspect, 0, 0, 0, 0, 0, 0, MaskDataList{},
-                                                oxel::project::EffectInstanceList{}, MaterialCacheNone);
 }
 
 } // namespace oxel::glaro::lib

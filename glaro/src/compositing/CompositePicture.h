@@ -8,8 +8,11 @@
 //     the destination, and reads the destination itself on texture unit 1 (baseMap).
 // Either way the composite ends up in the ping-pong's target canvas.
 //
-// DrawLayerQuadIntoTarget and FinishLayerQuadDraw are the opening and closing halves of
-// CompositePictureIntoCanvas; the material runs call them around draws of their own.
+// DrawLayerQuadIntoTarget and FinishLayerQuadDraw are the opening and closing halves of every
+// flat draw of a picture (DrawFlatRun); the frame's runs call them around draws of their own.
+//
+// Nothing here reads a material: the sizes of a layer's picture come in as numbers, so that the
+// frame's draws (frame/LayerPictures.h) read them off the material and hand them down.
 
 #include <core/Canvas.h>
 #include <core/PingPong.h>
@@ -18,12 +21,13 @@
 #include <gl/KtRenderBuffer.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/gl/KtTexture.h>
-#include <materials/SolidLayerMaterial.h>
 
 #include <kcore/matl/KtMatrix.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace oxel::glaro::lib {
@@ -55,15 +59,36 @@ void FinishLayerQuadDraw(PingPong& pingPong, std::int32_t key, const AbstractCom
                          const CanvasPtr& destination, bool resolveMultisample,
                          const kcore::gl::KtTexturePtr& extraTexture, bool keepBoundSource);
 
+// Emits the flat vertices of a run for the projection of a width x height viewport (column-major),
+// sampling the source up to maxS and maxT; returns the number of vertices appended.
+using FlatVertexEmitter =
+    std::function<int(const float projection[16], std::uint32_t width, std::uint32_t height, float maxS,
+                      float maxT, std::vector<float>& out)>;
+
+// The one flat draw of a picture (the ping-pong's current source) into `destination` with the blend
+// of `key`: the layer-quad draw prepared, the multisample buffer attached when one is given, the
+// vertices emitted for the projection at `projectionAspect` (room for `reserve` floats made first)
+// and drawn by the renderer's planar compositor at `drawAspect`, the draw finished (the buffer
+// resolved). The composite is in the ping-pong's target afterwards.
+void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& context, int downsample,
+                 float projectionAspect, float drawAspect, const kcore::gl::KtRenderBufferPtr& multisample,
+                 std::size_t reserve, const FlatVertexEmitter& emitVertices);
+
+// Where a picture's quad lies: its size and the shift of its corner (a layer's post-filtered size,
+// shifted back by its post-filter offset).
+struct PictureQuad {
+    float width = 0.0f;
+    float height = 0.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+};
+
 // The whole sequence for the ping-pong's current source: a quad of the destination's requested
-// size (or of the list material's post-filtered size, shifted back by its post-filter offset, with
-// usePostFilterQuad), emitted with the texture environment and drawn by the renderer's planar
-// compositor with the blend of `key`, multisampled into `multisample` when one is given. The
-// composite is in the ping-pong's target afterwards.
-void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList& list,
-                                const TextureEnvModePtr& textureEnv, std::int32_t key, RenderContext& context,
-                                int downsample, float scale, const kcore::gl::KtRenderBufferPtr& multisample,
-                                bool usePostFilterQuad);
+// size (or `quad` when given), emitted with the texture environment and drawn by DrawFlatRun with
+// the blend of `key` at the pixel aspect `scale`, multisampled into `multisample` when one is given.
+void CompositePictureQuad(const CanvasPtr& destination, const std::optional<PictureQuad>& quad,
+                          const TextureEnvModePtr& textureEnv, std::int32_t key, RenderContext& context,
+                          int downsample, float scale, const kcore::gl::KtRenderBufferPtr& multisample);
 
 // Whether a quad of the list is drawn other than at its own pixels: false only when its source size
 // is postWidth x postHeight and its model matrix centres that size on a canvasWidth x canvasHeight
@@ -84,12 +109,6 @@ int EmitPlanarTriangles(const TriangleList& list, const float projection[16], st
                         std::uint32_t height, float postWidth, float postHeight,
                         const TextureEnvModePtr& textureEnv, float maxS, float maxT, std::vector<float>& out,
                         bool wholeUntransformedQuads = false);
-// EmitPlanarTriangles with the list's material's post-filtered size and, when asked, the list's
-// texture environment.
-int EmitPlanarVertices(const TriangleList& list, const float projection[16], std::uint32_t width,
-                       std::uint32_t height, bool withTextureEnvironment, float maxS, float maxT,
-                       std::vector<float>& out, bool wholeUntransformedQuads = false);
-
 // Draws the emitted flat vertices into `target` with the compositor's planar draw: the target
 // sized for width x height, the projection of its used area with the pixel aspect `scale`, the
 // target texture's target enabled around the draw. Sizes are (width, height) pairs.
@@ -98,10 +117,5 @@ void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager
                            std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
                            const float sourceSize[2], const float sourceTextureSize[2], int downsample,
                            float scale, AbstractCompositor& compositor, std::int32_t key, bool multisample);
-
-// A transparent solid material of that size, kind 7, without effects or masks: the material of
-// internal quads.
-std::shared_ptr<SolidLayerMaterial> CreateCompositingMaterial(std::int32_t width, std::int32_t height,
-                                                              float pixelAspect);
 
 } // namespace oxel::glaro::lib

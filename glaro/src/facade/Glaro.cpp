@@ -1,11 +1,11 @@
 #include <caches/ImageCaches.h>
-#include <compositing/LayerRender.h>
 #include <core/ShaderManager.h>
 #include <core/TextureDraws.h>
 #include <core/YuvPlanesPass.h>
 #include <facade/GlaroImpl.h>
 #include <facade/GlaroRender.h>
 #include <facade/Picking.h>
+#include <frame/LayerRender.h>
 #include <geometry/HitTests.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

@@ -3,9 +3,9 @@
 // frame render. The two callers count their buffer sizes in different units (bytes, channel
 // values), so the unit is part of every call.
 
-#include <compositing/LayerPair.h>
 #include <core/Canvas.h>
 #include <core/YuvPlanesPass.h>
+#include <frame/LayerPair.h>
 #include <gl/KtPixelBufferRead.h>
 #include <glaro/Glaro.h>
 

@@ -1,11 +1,11 @@
 #include <compositing/BatchScreenBox.h>
-#include <compositing/LayerRender.h>
 #include <core/RenderHelpers.h>
 #include <core/TextureDraws.h>
 #include <core/VertexStream.h>
 #include <facade/GlaroImpl.h>
 #include <facade/GlaroReadBack.h>
 #include <facade/GlaroRender.h>
+#include <frame/LayerRender.h>
 #include <geometry/TriangleList.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

@@ -1,6 +1,6 @@
 #include <caches/ResourceCacheManager.h>
-#include <compositing/LayerRender.h>
 #include <core/Renderer.h>
+#include <frame/LayerRender.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtTexture.h>

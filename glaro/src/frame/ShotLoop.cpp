@@ -1,12 +1,12 @@
 #include <caches/ResourceCacheManager.h>
-#include <compositing/BatchRender.h>
-#include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
-#include <compositing/LayerPair.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
 #include <core/ShaderManager.h>
+#include <frame/BatchRender.h>
+#include <frame/CompositionRender.h>
+#include <frame/LayerPair.h>
 #include <frame/ShotLoop.h>
 #include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>

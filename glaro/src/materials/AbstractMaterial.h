@@ -2,19 +2,15 @@
 // How one layer, sequence clip or nested composition is drawn for one frame. A material knows the
 // kind of thing it draws, its picture size, its effects and masks, and produces its picture into
 // the renderer's ping-pong through Render: its content, then its masks, then its effects, optionally
-// keeping a copy of the finished picture for later calls. The compositing slots put the finished
-// picture into the composition target.
+// keeping a copy of the finished picture for later calls. The frame's draws (frame/LayerDraws.h)
+// put the finished picture into the composition target; the material only states the facts they
+// go by (its sizes and quad, its blend, and the answers below) and never runs them.
 //
 // Status convention of Render and RenderContent: 0 when the picture is now the ping-pong's current
 // source, any other value when there is nothing to show (the caller then stops).
 //
 // Materials are made for one frame by the material factory, in parallel, without GL; every
 // operation declared here runs on the engine's GL thread.
-//
-// The slots map onto the material runs of the engine as follows: RenderContent is the shared body
-// of every run; Composite dispatches to the runs; Composite2D and Composite3D are the flat and
-// spatial runs over the list's samples; DrawSample draws one sample (RenderTriangleLists); Draw2D
-// and Draw3D are the unlit and lit runs (RenderUnlitRun, RenderLitRun).
 
 #include <core/Canvas.h>
 #include <core/PingPong.h>
@@ -43,10 +39,8 @@
 namespace oxel::glaro::lib {
 
 struct RenderContext;
-class DepthMap;
 class CompositionLayerMaterial;
 class AlphaShadowMapCache;
-struct CompositeRecord;
 
 // 1: Render keeps a copy of its first finished picture and shows that copy on every later call.
 enum MaterialCache : std::int32_t {
@@ -68,6 +62,16 @@ struct PostFilteredDimension {
 
 using PostFilteredDimensionPtr = std::shared_ptr<PostFilteredDimension>;
 
+// The draws of the frame that composite a material's picture: the shared paths (the dispatch, the
+// sample paths and the unlit and lit runs), or the variant of a kind that draws in a way of its own.
+enum class MaterialDraws : std::int32_t {
+    Shared = 0,
+    Text = 1,
+    Grade = 2,
+    ParticlePoints = 3,
+    WorldGrid = 4,
+};
+
 class AbstractMaterial {
 public:
     using Matrix = kcore::matl::KtMatrix44_32f;
@@ -85,25 +89,6 @@ public:
                                 std::size_t index, const GlaroCameraPtr& camera, RenderContext& context,
                                 int downsample, float scale, const LightList& lights,
                                 AlphaShadowMapCache* shadowMaps);
-
-    // The draw dispatch: puts the finished picture into `target` through exactly one drawing path,
-    // chosen by the list at range.first, the camera and the renderer's switches:
-    //   - a "3D Plane" list (mode 1) with a camera: the depth-of-field path (Composite2D) when the
-    //     settings and the camera ask for depth of field and the list is no particle list; else the
-    //     motion-sample path (Composite3D) for a motion-blurred list while motion blur is active
-    //     without a viewer camera, or with `multisample` set; a particle list under those motion
-    //     conditions goes to the lit batch (DrawLitBatch); any other to Draw3D. A list of any other
-    //     mode with a camera draws nothing.
-    //   - otherwise Draw2D, or the motion-sample path without a camera for a motion-blurred layer
-    //     list while motion blur is active.
-    // Without a target or lists it draws the ping-pong's current source as one full quad, rows
-    // flipped, with table program 3. A range that starts outside the lists, or ends before it
-    // starts (a wrapped last index), draws nothing. Returns 0.
-    virtual std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
-                                   const TriangleListVector& lists, const ListRange& range,
-                                   const GlaroCameraPtr& camera, RenderContext& context, int downsample,
-                                   float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                                   const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead);
 
     // Draws the material's own picture into the ping-pong.
     virtual std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
@@ -146,10 +131,13 @@ public:
                                      const GlaroCameraPtr& camera, const RenderContext& context,
                                      int downsample) const;
 
-    // True when Composite, given a multisample buffer whose copy of the target is still owed
+    // True when the frame's draw dispatch, given a multisample buffer whose copy of the target is owed
     // (WorkResources::bufferAwaitsCopy), makes that copy itself where its draw leaves any of it:
     // the batch then leaves the copy to it.
     virtual bool CompositeCopiesTargetIntoBuffer() const { return false; }
+
+    // Which of the frame's draws composite the material's picture: the shared ones, or its kind's own.
+    virtual MaterialDraws Draws() const { return MaterialDraws::Shared; }
 
     // True for a material whose multisampled draws are the shared flat, lit and sample draws, whose
     // geometry is the lists' corners; a material that draws in a way of its own (a class deriving
@@ -172,45 +160,6 @@ public:
 
     // Applies the masks to the current picture; true when one was drawn.
     virtual bool RenderMasks(RenderContext& context, int downsample);
-
-    // The depth-of-field path: each list of the range is rebuilt with one quad per motion sample,
-    // drawn (DrawSample) into the renderer's first working canvas, blurred by the per-layer
-    // depth-of-field pass with the depth map (when one is given) kept up to date around it, and
-    // composited into `target` with `geometryWord`'s blend (a text material with the list's own
-    // texture environment, others with opaque white). With `multisample` set the renderer's first
-    // auxiliary canvas takes part. Nothing is drawn without the two working canvases. Returns 0.
-    virtual std::int32_t Composite2D(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
-                                     const TriangleListVector& lists, const ListRange& range,
-                                     const GlaroCameraPtr& camera, RenderContext& context, int downsample,
-                                     float scale, const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                                     const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
-                                     std::int32_t width, std::int32_t height, std::int32_t geometryWord);
-    // The motion-sample path: one triangle list per transformation sample, each drawn with
-    // DrawSample.
-    virtual std::int32_t Composite3D(CanvasPtr& result, const TriangleListVector& lists,
-                                     const ListRange& range, const GlaroCameraPtr& camera,
-                                     RenderContext& context, int downsample, float scale,
-                                     const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                                     const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead,
-                                     std::int32_t width, std::int32_t height, std::int32_t geometryWord);
-    // Draws one sample of the layer into the composition target.
-    virtual std::int32_t DrawSample(const CompositeRecord& record);
-    // The unlit and the lit run of the compositors.
-    virtual std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
-                                std::int32_t key, RenderContext& context, int downsample, float scale,
-                                const kcore::gl::KtRenderBufferPtr& multisample);
-    // The unlit run: the lists of the range emitted flat into one vertex array and drawn by the
-    // planar compositor with `blend` into `target` (prepared and finished as a layer-quad draw).
-    // A list without model matrices adds nothing; an index outside the lists throws out_of_range.
-    virtual void RenderUnlitRun(const CanvasPtr& target, const TriangleListVector& lists,
-                                const ListRange& range, std::int32_t blend, RenderContext& context,
-                                int downsample, float aspect,
-                                const kcore::gl::KtRenderBufferPtr& multisample);
-    virtual std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists,
-                                const ListRange& range, const GlaroCameraPtr& camera, std::int32_t key,
-                                RenderContext& context, int downsample,
-                                const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
-                                AlphaShadowMapCache* shadowMaps);
 
     // Rebuilds the post-filter list from the effects: one entry per effect (one entry of the
     // material's own size without effects). Each enabled video effect is asked for its growth with

@@ -1,4 +1,3 @@
-#include <compositing/GradeCompositor.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
@@ -50,28 +49,6 @@ bool GradeLayerMaterial::ContentClearsTarget(const CanvasPtr&, const TriangleLis
 
 bool GradeLayerMaterial::ReadsThePictureInPlace() const {
     return effects.Count() == 0 && masks.IsEmpty() && cacheResult != MaterialCacheResult;
-}
-
-std::int32_t GradeLayerMaterial::Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>&,
-                                           const TriangleListVector& lists, const ListRange& range,
-                                           const GlaroCameraPtr& camera, RenderContext& context,
-                                           int downsample, float scale, const LightList&,
-                                           AlphaShadowMapCache*,
-                                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t) {
-    if (!picture || range.first < 0 || std::size_t(range.first) >= lists.size() ||
-        !lists[std::size_t(range.first)])
-        return 1;
-    context.gradeCompositor->Composite(picture, masks, *lists[std::size_t(range.first)], geometryWord, camera,
-                                       context, downsample, scale, multisample);
-    PingPong& pingPong = *context.pingPong;
-    if (pingPong.HasBoundSource() && pingPong.Source() == picture) {
-        // The picture beneath was the source for the blend alone.
-        Gl().ActiveTexture(GL_TEXTURE0);
-        pingPong.Source()->UnbindTexture();
-        pingPong.ReleaseBoundSource();
-        pingPong.CanvasA()->BindTexture();
-    }
-    return 0;
 }
 
 std::int32_t GradeLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,

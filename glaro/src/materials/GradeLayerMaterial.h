@@ -28,15 +28,8 @@ public:
                              int downsample) const override;
     // The grade's blend program writes every sample it covers without reading the buffer.
     bool CompositeCopiesTargetIntoBuffer() const override { return true; }
-    // Blends the graded picture (the ping-pong's current source) over `picture` through the
-    // renderer's grade compositor with the list at range.first, the material's masks and blend;
-    // the result is in the ping-pong's target. 0 when drawn, 1 (nothing drawn) for a range outside
-    // the lists or without a picture.
-    std::int32_t Composite(const CanvasPtr& picture, std::shared_ptr<DepthMap>& depthMap,
-                           const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, RenderContext& context, int downsample, float scale,
-                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
+    // A grade composites through the grade compositor (frame/KindDraws.h).
+    MaterialDraws Draws() const override { return MaterialDraws::Grade; }
 
     oxel::project::GradeLayerPtr layer;
 

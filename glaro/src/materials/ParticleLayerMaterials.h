@@ -1,6 +1,6 @@
 #pragma once
 // The two materials of particles: both show the renderer's particle sprite, bound as the
-// ping-pong's source, and keep their result. The preview material draws its particles as points.
+// ping-pong's source, and keep their result. The preview particles are drawn as points.
 
 #include <materials/AbstractMaterial.h>
 
@@ -30,15 +30,8 @@ public:
                                float scale, const LightList& lights,
                                AlphaShadowMapCache* shadowMaps) override;
 
-    // Draws one white point of the material's height in pixels at the centre of each list's quad of
-    // the range, through the camera, with table program ColorRGBA into `target` (into the
-    // multisample buffer when one is given). The pass is started and finished for an empty range
-    // too. The point size is 1 again afterwards and no program is in use.
-    std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
-                           const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, RenderContext& context, int downsample, float scale,
-                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
+    // Drawn as points through the camera (frame/KindDraws.h).
+    MaterialDraws Draws() const override { return MaterialDraws::ParticlePoints; }
 };
 
 } // namespace oxel::glaro::lib

@@ -1,8 +1,9 @@
 #pragma once
 // A text layer: its picture is the text's glyphs, drawn by the renderer's font renderer flat (a 2D
 // layer, or any layer without a camera) or lit by the scene's lights (a 3D layer), with the lights
-// one draw cannot take added up first in a light map. The finished picture is composited as the
-// layer's quad; in 3D, the lines where other layers pass through the text cut it first.
+// one draw cannot take added up first in a light map. The frame's text draws (frame/TextDraws.h)
+// composite the finished picture as the layer's quad; in 3D, the lines where other layers pass
+// through the text cut it first.
 
 #include <geometry/ScreenBox.h>
 #include <materials/AbstractMaterial.h>
@@ -47,25 +48,8 @@ public:
                                AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
                                std::int32_t& firstLight);
 
-    // Copies the finished picture (the ping-pong's current source) into the record's target (the
-    // sample canvas), stretched to that canvas's requested size; the ping-pong is as before afterwards. A
-    // list drawn with motion blur then goes to the motion-blur accumulation.
-    std::int32_t DrawSample(const CompositeRecord& record) override;
-
-    // The finished picture composited as the layer quad (its post-filtered size, scale 1). Where the
-    // blend leaves the destination as it is under transparent texels and the ink of a flat picture
-    // is known, the draw is scissored to the ink's pixels in the destination.
-    std::int32_t Draw2D(const CanvasPtr& picture, const TriangleListVector& lists, std::size_t index,
-                        std::int32_t key, RenderContext& context, int downsample, float scale,
-                        const kcore::gl::KtRenderBufferPtr& multisample) override;
-
-    // With a camera, the lines where other layers' planes cut the 3D lists of the range first erase
-    // the part of the picture away from the lists' centroid (the lines' records are turned so that
-    // the centroid lies on their negative side); then the first list is drawn as Draw2D draws it.
-    std::int32_t Draw3D(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                        const GlaroCameraPtr& camera, std::int32_t key, RenderContext& context,
-                        int downsample, const kcore::gl::KtRenderBufferPtr& multisample,
-                        const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
+    // A text draws its sample, flat and lit runs in a way of its own (frame/TextDraws.h).
+    MaterialDraws Draws() const override { return MaterialDraws::Text; }
 
     // The pixels a flat content render's glyphs reached (with the scissor margin), in a picture of
     // width x height used pixels; everything else in it is transparent. Only without masks and
@@ -83,13 +67,12 @@ public:
         return CompositeBox(destination, list, key, context, downsample, false);
     }
 
-    oxel::project::TextLayerPtr layer;
-
-private:
     // The destination pixels the composite of the picture can change, or none for the whole target.
     std::optional<PixelRect> CompositeBox(const CanvasPtr& destination, const TriangleList& list,
                                           std::int32_t key, const RenderContext& context, int downsample,
                                           bool multisampled) const;
+
+    oxel::project::TextLayerPtr layer;
 };
 
 } // namespace oxel::glaro::lib

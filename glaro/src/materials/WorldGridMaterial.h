@@ -1,6 +1,7 @@
 #pragma once
 // The reference grid and axis lines of 3D views, as primitives of the composition's tree: each grid
-// plane or axis strip is a list whose material draws it with the renderer's world-grid programs.
+// plane or axis strip is a list whose vertices the material gives and the frame draws with the
+// renderer's world-grid programs.
 // It has no picture of its own and no masks.
 
 #include <materials/AbstractMaterial.h>
@@ -35,16 +36,8 @@ public:
                                AlphaShadowMapCache* shadowMaps) override;
     bool RenderMasks(RenderContext& context, int downsample) override;
 
-    // Draws the lists of the range into `target` with the kind's program, blended over what is there
-    // (premultiplied), faded with the distance from the camera. The pass is started and finished
-    // even when nothing is drawn: a plane seen edge-on (the camera within 0.1 of it), an x or z axis
-    // line seen from off its vertical plane, an empty range, no camera. Afterwards blending is off
-    // with (GL_ONE, GL_ONE), no program is in use and the bound 2D texture wraps with GL_CLAMP.
-    std::int32_t Composite(const CanvasPtr& target, std::shared_ptr<DepthMap>& depthMap,
-                           const TriangleListVector& lists, const ListRange& range,
-                           const GlaroCameraPtr& camera, RenderContext& context, int downsample, float scale,
-                           const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                           const kcore::gl::KtRenderBufferPtr& multisample, std::uint8_t lookAhead) override;
+    // Drawn with the world grid's own programs (frame/KindDraws.h), from Vertices and DrawsFrom.
+    MaterialDraws Draws() const override { return MaterialDraws::WorldGrid; }
 
     // The vertices of the range: position, texture coordinate and plane normal (8 floats each), the
     // strips read as triangles; axis lines turned by AxisOrientation.

@@ -1,8 +1,9 @@
 #include <compositing/Compositor.h>
-#include <compositing/GradeCompositor.h>
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/VertexStream.h>
+#include <frame/GradeCompositor.h>
+#include <frame/LayerDraws.h>
 #include <frame/ShotLoop.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
@@ -616,8 +617,9 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
                     pp.AttachTarget(GrownCanvas(*this, pw, ph, parent.width, parent.height, downsample));
             }
             std::shared_ptr<DepthMap> noDepth;
-            material->Composite(destination, noDepth, {list}, ListRange{0, 0}, camera, context, downsample,
-                                static_cast<float>(material->pixelAspect), lights, nullptr, nullptr, 0);
+            CompositeLayer(*material, destination, noDepth, {list}, ListRange{0, 0}, camera, context,
+                           downsample, static_cast<float>(material->pixelAspect), lights, nullptr, nullptr,
+                           0);
             pp.Swap();
         }
     } catch (...) {

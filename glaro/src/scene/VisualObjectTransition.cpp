@@ -1,8 +1,9 @@
-#include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
+#include <frame/BatchRender.h>
+#include <frame/LayerDraws.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -438,8 +439,8 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
             multisample = SeededRenderBuffer(context, *destination);
     }
     std::shared_ptr<DepthMap> noDepth;
-    material.Composite(destination, noDepth, lists, ListRange{0, 0}, nullptr, context, downsample, 1.0f,
-                       noLights, nullptr, multisample, 0);
+    CompositeLayer(material, destination, noDepth, lists, ListRange{0, 0}, nullptr, context, downsample, 1.0f,
+                   noLights, nullptr, multisample, 0);
     pingPong.AttachTarget(destination);
 }
 
@@ -549,14 +550,10 @@ std::int32_t VisualObjectTransition::Render(RenderContext& context, int downsamp
     }
     pingPong.Swap();
 
-    const auto quad =
-        std::make_shared<TriangleList>(TriangleList::LayerKind, LayerGeometry{}, 0, nullptr, nullptr,
-                                       kcore::KtID(), std::make_shared<MaterialProperties>(), false, true,
-                                       false, 0, 0, false, nullptr, std::vector<ClipPlanePtr>{});
     second->SetDimensions(width, height, downsample);
-    CompositePictureIntoCanvas(second, *quad,
-                               std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f), mode,
-                               context, downsample, 1.0f, nullptr, false);
+    CompositePictureQuad(second, std::nullopt,
+                         std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f), mode, context,
+                         downsample, 1.0f, nullptr);
     pingPong.AttachTarget(second);
     return 0;
 }

@@ -1,17 +1,19 @@
 #pragma once
-// The draw shared by the lit run of 3D planes and the lit batch: lights decided, the surplus
-// lights accumulated into a light map, the picture prepared as a layer-quad draw, every list of the
-// range emitted into one stream and drawn by one lit draw, the picture finished.
+// The light map of a lit draw that has more lights than one draw of its compositor takes: the
+// surplus lights are drawn first, group by group, into a texture of the picture's size, which the
+// final draw then reads as the light of the earlier passes. The lit runs and the lit text content
+// share it.
 
-#include <compositing/LitBatch.h>
+#include <compositing/Compositor.h>
+#include <core/Canvas.h>
+#include <records/Lights.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace oxel::glaro::lib {
 
-// Appends one list's vertices: lit (24 floats per vertex) when `useLights`, else unlit (11).
-using LitListEmitter =
-    std::function<int(TriangleList& list, bool useLights, float maxS, float maxT, std::vector<float>& out)>;
+struct RenderContext;
 
 // The light-map side of every lit draw. Splits the lights for a final draw of `lightsPerDraw`
 // (below 1 taken as 1); when some do not fit, makes a light map of the picture's used size, clears
@@ -28,11 +30,5 @@ std::int32_t AccumulateIntoLightMap(AbstractCompositor& compositor, std::int32_t
 // Gives the light map's texture back to the renderer for the next lit draw (ResourceCacheManager::
 // KeepLightMap) and empties `lightMap`.
 void KeepLightMap(RenderContext& context, CanvasPtr& lightMap);
-
-void DrawLitRun(const CanvasPtr& picture, const TriangleListVector& lists, const ListRange& range,
-                const GlaroCameraPtr& camera, std::int32_t key, RenderContext& context, int downsample,
-                const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                const kcore::gl::KtRenderBufferPtr& multisample, bool keepBoundSource,
-                std::size_t floatsPerList, const LitListEmitter& emitList);
 
 } // namespace oxel::glaro::lib

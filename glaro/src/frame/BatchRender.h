@@ -1,13 +1,15 @@
 #pragma once
-// Putting one batch of a composition into the composition's target once its material has drawn its
-// picture. RenderBatch is the plain path: it prepares the multisample buffer and the work canvases
-// the batch may need and lets the material composite. RenderBatchWithDepthOfField is the path of
-// particle batches under depth of field: the material composites into a work canvas, the
+// The frame's batch paths: one batch of a composition put into the composition's target once its
+// material has drawn its picture. RenderBatch is the plain path: it prepares the multisample buffer
+// and the work canvases the batch may need and hands the batch to the draw dispatch
+// (frame/LayerDraws.h). RenderBatchWithDepthOfField is the path of particle batches under depth of
+// field: the dispatch composites the batch into a work canvas, the
 // depth-of-field pass draws that into a colour canvas, and the result is composited into the
 // target. Both fill the renderer's work resources for the batch and empty them after it.
 
 #include <core/Canvas.h>
 #include <core/PingPong.h>
+#include <frame/LayerDraws.h>
 #include <geometry/TriangleList.h>
 #include <gl/KtRenderBuffer.h>
 #include <materials/AbstractMaterial.h>
@@ -20,6 +22,7 @@
 namespace oxel::glaro::lib {
 
 struct RenderContext;
+class DepthMap;
 class ResourceCacheManager;
 struct WorkResources;
 
@@ -96,14 +99,15 @@ void CloseMultisampleRun(PingPong& pingPong, MultisampleRun& run);
 // is filled, copied and resolved (a batch of an open `run` fills and copies the run's box, at its first
 // batch only); work canvases when depth of field applies, or for a layer list with motion
 // blur or multisampling; the current source unbound while the buffers are made when any of those apply.
-// `composition` gives the pixel aspect. Exceptions of the material and of resource creation pass
-// through, the work resources emptied.
+// `composition` gives the pixel aspect; `composite` is the draw dispatch the batch goes to. Exceptions of the
+// material and of resource creation pass through, the work resources emptied.
 void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const TriangleListVector& group, const ListRange& range, const GlaroCameraPtr& camera,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                  std::shared_ptr<DepthMap>& depthMap, RenderContext& context, int downsample,
-                 std::uint8_t lookAhead, MultisampleRun* run = nullptr);
+                 std::uint8_t lookAhead, MultisampleRun* run = nullptr,
+                 LayerComposite composite = CompositeLayer);
 
 // The two steps of the depth-of-field pass that the batch path calls: its draw of the batch (the
 // colour canvas attached as the ping-pong's target, the batch's picture as `source`) and the update
@@ -136,6 +140,7 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                  const GlaroCameraPtr& camera, const LightList& lights, bool multisample,
                                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                                  std::shared_ptr<DepthMap>& depthMap, const DepthOfFieldBatchSteps& steps,
-                                 RenderContext& context, int downsample);
+                                 RenderContext& context, int downsample,
+                                 LayerComposite composite = CompositeLayer);
 
 } // namespace oxel::glaro::lib

@@ -1,5 +1,5 @@
-#include <compositing/LayerRender.h>
 #include <core/RenderContext.h>
+#include <frame/LayerRender.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>

@@ -6,7 +6,8 @@
 // Compositing a grade layer starts with the graded picture as the ping-pong's current source and
 // the picture beneath the layer in a canvas of its own; it ends with the result in the ping-pong's
 // target: per pixel clamp(mode(beneath, graded), 0, 1) x coverage + beneath x (1 - coverage), the
-// coverage being the layer's shape in its colour's alpha times its masks.
+// coverage being the layer's shape in its colour's alpha times its masks. The grade layer's draw
+// (frame/KindDraws.h) composites through it.
 
 #include <compositing/GradeBlend.h>
 #include <core/Canvas.h>

@@ -1,5 +1,5 @@
 #pragma once
-// The arguments of one sample draw of a layer (AbstractMaterial::DrawSample): the lists of the
+// The arguments of one sample draw of a layer (LayerDraws::DrawSample): the lists of the
 // batch and the one being drawn, the camera, the render context and quality, the value handed on to the
 // motion-blur accumulation, the multisample buffer and the canvas the sample goes into. The
 // depth-of-field path's sample draws also carry the material's own size, the canvas the sample is

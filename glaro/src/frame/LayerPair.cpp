@@ -1,7 +1,5 @@
-#include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
 #include <compositing/Compositor.h>
-#include <compositing/LayerPair.h>
 #include <compositing/LayerPrograms.h>
 #include <compositing/LightShaderSource.h>
 #include <core/PingPong.h>
@@ -10,6 +8,9 @@
 #include <core/RenderSettings.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
+#include <frame/BatchRender.h>
+#include <frame/LayerPair.h>
+#include <frame/LayerPictures.h>
 #include <gl/KtFrameBuffer.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>

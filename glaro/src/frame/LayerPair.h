@@ -11,9 +11,9 @@
 // at all: while a PairForPlanes lives, the pair its root's tree ends with is left undrawn, and the
 // planes pass mixes the two pictures itself (YuvPairMix); any other use of the frame draws it first.
 
-#include <compositing/CompositionRender.h>
 #include <core/Canvas.h>
 #include <core/YuvPlanesPass.h>
+#include <frame/CompositionRender.h>
 #include <geometry/TriangleList.h>
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 //
 // When a lit batch (or a lit run of 3D planes) has more lights than one draw of its compositor can
 // take, the surplus lights are drawn first, group by group, into a light map of the picture's
-// size; the final draw takes the remaining lights and reads the light map as the light of the
-// earlier passes.
+// size (compositing/LightMaps.h); the final draw takes the remaining lights and reads the light map
+// as the light of the earlier passes.
 
 #include <compositing/Compositor.h>
 #include <compositing/LightUniforms.h>

@@ -1,6 +1,6 @@
-#include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
 #include <core/RenderContext.h>
+#include <frame/CompositionRender.h>
 #include <materials/ImageLayerMaterial.h>
 #include <scene/CompositionLayerMaterial.h>
 

@@ -1,11 +1,12 @@
 #include <caches/ResourceCacheManager.h>
-#include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
-#include <compositing/GradeCompositor.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
+#include <frame/BatchRender.h>
+#include <frame/GradeCompositor.h>
+#include <frame/LayerPictures.h>
 #include <geometry/Subdivision.h>
 #include <geometry/VertexFormat.h>
 #include <glaro/GlaroCamera.h>

@@ -1,13 +1,15 @@
 #include <caches/ResourceCacheManager.h>
-#include <compositing/BatchRender.h>
 #include <compositing/CompositePicture.h>
-#include <compositing/CompositionRender.h>
 #include <compositing/Compositor.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
+#include <frame/BatchRender.h>
+#include <frame/CompositionRender.h>
+#include <frame/LayerDraws.h>
+#include <frame/LayerPictures.h>
 #include <geometry/Camera.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
@@ -349,7 +351,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
                  const LightList& lights, bool motionBlur, bool depthOfField, bool multisample,
                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                  std::shared_ptr<DepthMap>& depthMap, RenderContext& context, int downsample,
-                 std::uint8_t lookAhead, MultisampleRun* run) {
+                 std::uint8_t lookAhead, MultisampleRun* run, LayerComposite composite) {
     const TriangleList& first = *group.at(std::size_t(range.first));
     PingPong& pingPong = *context.pingPong;
     const RenderSettings& settings = *context.renderSettings;
@@ -436,8 +438,8 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     CanvasPtr picture = target;
     {
         const ScissorScope scissor(use.scissored ? use.box : std::nullopt);
-        first.material->Composite(picture, depthMap, group, range, camera, context, downsample,
-                                  float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
+        composite(*first.material, picture, depthMap, group, range, camera, context, downsample,
+                  float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
     }
     ClearWorkResources(context.workResources);
     guard.active = false;
@@ -491,7 +493,7 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
                                  const GlaroCameraPtr& camera, const LightList& lights, bool multisample,
                                  std::int32_t width, std::int32_t height, AlphaShadowMapCache* shadowMaps,
                                  std::shared_ptr<DepthMap>& depthMap, const DepthOfFieldBatchSteps& steps,
-                                 RenderContext& context, int downsample) {
+                                 RenderContext& context, int downsample, LayerComposite composite) {
     const TriangleList& first = *group.at(std::size_t(range.first));
     PingPong& pingPong = *context.pingPong;
     const RenderSettings& settings = *context.renderSettings;
@@ -533,8 +535,8 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
         pingPong.BindTexture(source);
 
     CanvasPtr picture = batchCanvas;
-    first.material->Composite(picture, depthMap, group, range, camera, context, downsample,
-                              float(composition.pixelAspect), lights, shadowMaps, buffer, 0);
+    composite(*first.material, picture, depthMap, group, range, camera, context, downsample,
+              float(composition.pixelAspect), lights, shadowMaps, buffer, 0);
     PrepareDepthOfFieldBatch(context, pingPong, downsample, group, range, camera, source, steps, colour,
                              buffer);
     pingPong.Swap();
