@@ -8,6 +8,7 @@
 #include <materials/CompositionLayerMaterial.h>
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 #include <records/LightData.h>
 #include <scene/SceneLists.h>
 #include <scene/WorldGridScene.h>

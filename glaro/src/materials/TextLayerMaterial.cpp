@@ -12,6 +12,7 @@
 #include <materials/TextLayerMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 #include <text/FontRenderer.h>
 
 #include <project/ProjectSettings.h>
