@@ -83,6 +83,8 @@ public:
         return CompositeBox(destination, list, key, context, downsample, false);
     }
 
+    oxel::project::TextLayerPtr GlyphLayer() const override { return layer; }
+
     oxel::project::TextLayerPtr layer;
 
 private:
