@@ -7,11 +7,11 @@
 //     receiver has been selected (SelectReceiver), as the views, textures and channels its program
 //     samples.
 #include <core/ShadowMapLookup.h>
+#include <geometry/PrimitiveTree.h>
 #include <geometry/ViewFrustum.h>
 #include <glaro/gl/KtTexture.h>
 #include <passes/shadows/AlphaShadowMap.h>
 #include <records/LightData.h>
-#include <scene/PrimitiveTree.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
