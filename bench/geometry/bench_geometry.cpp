@@ -8,7 +8,7 @@
 // Run: build/bin/bench_geometry
 
 #include <geometry/ParticleGeometryPass.h>
-#include <scene/PrimitiveTree.h>
+#include <geometry/PrimitiveTree.h>
 
 #include <benchmark/benchmark.h>
 

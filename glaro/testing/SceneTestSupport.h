@@ -4,8 +4,8 @@
 // that read a built primitive tree back.
 
 #include <core/RenderSettings.h>
+#include <geometry/PrimitiveTree.h>
 #include <geometry/TriangleListRoles.h>
-#include <scene/PrimitiveTree.h>
 
 #include <project/Abstract3DEffect.h>
 #include <project/AbstractLayer.h>

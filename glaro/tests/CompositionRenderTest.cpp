@@ -16,6 +16,7 @@
 #include <materials/SolidLayerMaterial.h>
 #include <passes/masks/MaskData.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 #include <scene/CompositionLayerMaterial.h>
 #include <text/FontRenderer.h>
 #include <text/TextLayout.h>

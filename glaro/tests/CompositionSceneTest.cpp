@@ -7,6 +7,7 @@
 
 #include <materials/InvalidLayerMaterial.h>
 #include <materials/SolidLayerMaterial.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 #include <records/LightData.h>
 #include <scene/CompositionLayerMaterial.h>
 #include <scene/SceneLists.h>

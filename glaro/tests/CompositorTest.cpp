@@ -10,6 +10,7 @@
 #include <core/Renderer.h>
 #include <core/VertexStream.h>
 #include <glaro/gl/KtGLexception.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 
 #include <project/LightLayer.h>
 
@@ -62,9 +63,9 @@ public:
     void DrawFlat(RenderContext&, ShaderManager&, const KtMatrix44_32f&, const KtMatrix44_32f&, const float*,
                   std::int32_t, const CompositeSizes&, std::int32_t) override {}
     void DrawTriangles(RenderContext&, ShaderManager&, const LightList&, const LightRange&,
-                       const AlphaShadowMapCache*, const CanvasPtr&, const KtMatrix44_32f&,
-                       const KtMatrix44_32f&, const float*, std::int32_t, const CompositeSizes&, std::int32_t,
-                       const Fog&) override {}
+                       const ShadowMapLookup*, const CanvasPtr&, const KtMatrix44_32f&, const KtMatrix44_32f&,
+                       const float*, std::int32_t, const CompositeSizes&, std::int32_t, const Fog&) override {
+    }
     std::int32_t LightsPerPass(std::int32_t, std::int32_t) const override { return capacity_; }
     std::int32_t PartitionLights(std::int32_t n, std::int32_t m, LightRanges& ranges) const override {
         return PartitionByCapacity(n, m, ranges);

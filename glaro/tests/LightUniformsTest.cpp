@@ -4,6 +4,7 @@
 
 #include <compositing/LayerPrograms.h>
 #include <compositing/LightUniforms.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 
 #include <project/LightLayer.h>
 

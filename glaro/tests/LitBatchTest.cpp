@@ -40,10 +40,10 @@ struct LitCall {
 template <typename Base> class Recording : public Base {
 public:
     void DrawTriangles(RenderContext& renderer, ShaderManager& manager, const LightList& lights,
-                       const LightRange& range, const AlphaShadowMapCache* shadowMaps,
-                       const CanvasPtr& lightMap, const KtMatrix44_32f& projection, const KtMatrix44_32f& eye,
-                       const float* vertices, std::int32_t count, const CompositeSizes& sizes,
-                       std::int32_t mode, const Fog& fog) override {
+                       const LightRange& range, const ShadowMapLookup* shadowMaps, const CanvasPtr& lightMap,
+                       const KtMatrix44_32f& projection, const KtMatrix44_32f& eye, const float* vertices,
+                       std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
+                       const Fog& fog) override {
         LitCall call;
         call.range = range;
         call.lightMap = lightMap;

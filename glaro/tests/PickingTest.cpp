@@ -10,11 +10,11 @@
 #include <facade/GlaroImpl.h>
 #include <facade/Picking.h>
 
+#include <geometry/PrimitiveTree.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <scene/CompositionLayerMaterial.h>
 #include <scene/EditorSequenceMaterial.h>
-#include <scene/PrimitiveTree.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

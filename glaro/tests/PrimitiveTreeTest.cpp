@@ -4,7 +4,7 @@
 #include "GeometryTestSupport.h"
 #include "MaterialTestSupport.h"
 
-#include <scene/PrimitiveTree.h>
+#include <geometry/PrimitiveTree.h>
 
 #include <geometry/TriangleListRoles.h>
 #include <project/LightLayer.h>

@@ -3,7 +3,6 @@
 #include <core/RenderSettings.h>
 #include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
-#include <passes/shadows/AlphaShadowMapCache.h>
 #include <records/LightData.h>
 
 #include <algorithm>
@@ -45,8 +44,7 @@ BlendShaderData& CurrentData(ShaderManager& manager) {
 }
 
 // Whether a light of the range has a shadow map the lit program would read.
-bool RangeHasShadowMaps(const LightList& lights, const LightRange& range,
-                        const AlphaShadowMapCache* shadowMaps) {
+bool RangeHasShadowMaps(const LightList& lights, const LightRange& range, const ShadowMapLookup* shadowMaps) {
     if (!shadowMaps)
         return false;
     for (std::int32_t i = range.first; i <= range.last; ++i) {
@@ -145,7 +143,7 @@ void PlanarCompositor::DrawFlat(RenderContext& context, ShaderManager& manager,
 }
 
 void PlanarCompositor::DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
-                                     const LightRange& range, const AlphaShadowMapCache* shadowMaps,
+                                     const LightRange& range, const ShadowMapLookup* shadowMaps,
                                      const CanvasPtr& lightMap, const KtMatrix44_32f& projection,
                                      const KtMatrix44_32f& eyeMatrix, const float* vertices,
                                      std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
@@ -214,7 +212,7 @@ std::int32_t PlanarCompositor::PartitionLights(std::int32_t lights, std::int32_t
 
 void PlanarParticleCompositor::DrawTriangles(RenderContext& context, ShaderManager& manager,
                                              const LightList& lights, const LightRange& range,
-                                             const AlphaShadowMapCache*, const CanvasPtr& lightMap,
+                                             const ShadowMapLookup*, const CanvasPtr& lightMap,
                                              const KtMatrix44_32f& projection,
                                              const KtMatrix44_32f& eyeMatrix, const float* vertices,
                                              std::int32_t count, const CompositeSizes& sizes,

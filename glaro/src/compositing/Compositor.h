@@ -63,7 +63,7 @@ public:
     // lights of the range and their shadow maps, the accumulation of earlier passes (`lightMap`,
     // bound by the caller on the first unit free for lights) and the fog.
     virtual void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
-                               const LightRange& range, const AlphaShadowMapCache* shadowMaps,
+                               const LightRange& range, const ShadowMapLookup* shadowMaps,
                                const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
                                const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
                                std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
@@ -108,8 +108,8 @@ public:
                   const float* vertices, std::int32_t count, const CompositeSizes& sizes,
                   std::int32_t mode) override;
     void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
-                       const LightRange& range, const AlphaShadowMapCache* shadowMaps,
-                       const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
+                       const LightRange& range, const ShadowMapLookup* shadowMaps, const CanvasPtr& lightMap,
+                       const kcore::matl::KtMatrix44_32f& projection,
                        const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
                        std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
                        const Fog& fog) override;
@@ -132,8 +132,8 @@ public:
                   const kcore::matl::KtMatrix44_32f&, const float*, std::int32_t, const CompositeSizes&,
                   std::int32_t) override {}
     void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
-                       const LightRange& range, const AlphaShadowMapCache* shadowMaps,
-                       const CanvasPtr& lightMap, const kcore::matl::KtMatrix44_32f& projection,
+                       const LightRange& range, const ShadowMapLookup* shadowMaps, const CanvasPtr& lightMap,
+                       const kcore::matl::KtMatrix44_32f& projection,
                        const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
                        std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
                        const Fog& fog) override;

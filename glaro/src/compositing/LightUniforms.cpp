@@ -122,7 +122,7 @@ std::vector<TextureBinding>
 SetLightAndShadowUniforms(std::int32_t capacity, const std::vector<std::int32_t>& table,
                           const KtMatrix44_32f& eyeMatrix, const float* baseContentSize,
                           const CanvasPtr& lightMap, std::uint32_t unit, const LightList& lights,
-                          const LightRange& range, const AlphaShadowMapCache* shadowMaps) {
+                          const LightRange& range, const ShadowMapLookup* shadowMaps) {
     SetLightUniforms(capacity, table, eyeMatrix, baseContentSize, lightMap, unit, lights, range);
     std::vector<TextureBinding> bindings;
     if (range.IsEmpty())
@@ -142,7 +142,7 @@ SetLightAndShadowUniforms(std::int32_t capacity, const std::vector<std::int32_t>
         opacities[v] = light.shadowOpacity;
         const std::size_t lightEnd = s + SlotsPerLight;
         if (shadowMaps) {
-            const AlphaShadowMapCache::Entry& maps = shadowMaps->MapsOf(light.layerId);
+            const ShadowMapLookup::Entry& maps = shadowMaps->MapsOf(light.layerId);
             for (std::size_t m = 0; m < maps.size() && m < SlotsPerLight; ++m) {
                 const ShadowMapView& map = maps[m];
                 const KtMatrix44_32f columns =

@@ -7,9 +7,9 @@
 
 #include <compositing/LightShaderSource.h>
 #include <core/Canvas.h>
+#include <core/ShadowMapLookup.h>
 #include <geometry/ViewFrustum.h>
 #include <glaro/gl/KtTexture.h>
-#include <passes/shadows/AlphaShadowMapCache.h>
 #include <records/LightData.h>
 
 #include <kcore/matl/KtMatrix.h>
@@ -66,6 +66,6 @@ std::vector<TextureBinding>
 SetLightAndShadowUniforms(std::int32_t capacity, const std::vector<std::int32_t>& table,
                           const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* baseContentSize,
                           const CanvasPtr& lightMap, std::uint32_t unit, const LightList& lights,
-                          const LightRange& range, const AlphaShadowMapCache* shadowMaps);
+                          const LightRange& range, const ShadowMapLookup* shadowMaps);
 
 } // namespace oxel::glaro::lib

@@ -2,9 +2,9 @@
 // The render engine's state behind the facade.
 
 #include <core/Renderer.h>
+#include <geometry/PrimitiveTree.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <scene/PrimitiveTree.h>
 
 #include <kcore/matl/KtMatrix.h>
 #include <project/PanelRenderState.h>

@@ -25,6 +25,7 @@
 namespace oxel::glaro::lib {
 
 struct Camera;
+class AlphaShadowMapCache;
 class ShaderManager;
 
 // The lit batch: every kept instance of every list of the range, drawn by one lit draw of the

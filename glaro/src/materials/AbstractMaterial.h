@@ -19,6 +19,7 @@
 #include <gl/KtRenderBuffer.h>
 #include <passes/masks/MaskData.h>
 #include <records/CameraPtr.h>
+#include <records/LayerSurface.h>
 #include <records/Lights.h>
 #include <records/ListRange.h>
 #include <records/MaterialKind.h>
@@ -72,7 +73,7 @@ enum class MaterialDraws : std::int32_t {
     WorldGrid = 4,
 };
 
-class AbstractMaterial {
+class AbstractMaterial : public LayerSurface {
 public:
     using Matrix = kcore::matl::KtMatrix44_32f;
     using Point2 = kcore::matl::KtPoint2_32f;
@@ -188,14 +189,22 @@ public:
     void PlaceMasks(float width, float height, const float matrix[16]);
 
     // The size after every effect: the last post-filter entry's, or the material's own.
-    std::int32_t PostFilteredWidth() const;
-    std::int32_t PostFilteredHeight() const;
+    std::int32_t PostFilteredWidth() const override;
+    std::int32_t PostFilteredHeight() const override;
     // (left, bottom) and (right, top) of the last post-filter entry; (0, 0) without entries.
     Point2 PostFilterOffset() const;
     Point2 PostFilterFarOffset() const;
     // The layer quad, corners in triangle-strip order with z = 0, shifted so that the grown margin
     // lies before the origin; grade materials use their own size and no shift. Also written to out.
-    std::array<Point3, 4> BuildLayerQuad(std::vector<Point3>& out) const;
+    std::array<Point3, 4> BuildLayerQuad(std::vector<Point3>& out) const override;
+
+    std::int32_t SurfaceKind() const override { return kind; }
+    std::int32_t CompositingKey() const override { return geometryWord; }
+    const CanvasPtr& KeptPicture() const override { return cachedPicture; }
+    std::int32_t DrawPicture(const CanvasPtr& sizeCanvas, const TriangleListVector& lists, std::size_t index,
+                             RenderContext& context, int downsample) override {
+        return Render(sizeCanvas, lists, index, nullptr, context, downsample, 1.0f, LightList{}, nullptr);
+    }
 
     std::int32_t kind;
     std::int32_t width;
@@ -226,6 +235,16 @@ protected:
 };
 
 using AbstractMaterialPtr = std::shared_ptr<AbstractMaterial>;
+
+// The material that draws a list, for the code above the passes that needs more than its surface.
+// Every surface on a triangle list is a material (only materials make lists), so the cast is
+// checked by construction, not at run time.
+inline AbstractMaterial* MaterialOf(const TriangleList& list) {
+    return list.material.get();
+}
+inline AbstractMaterialPtr MaterialPtrOf(const TriangleList& list) {
+    return list.material;
+}
 
 // The plug-in texture record of a canvas: its texture's name, pixel type, internal format and
 // allocated size, the canvas's used size and its texture-coordinate range.

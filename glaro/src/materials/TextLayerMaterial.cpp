@@ -9,6 +9,7 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <materials/TextLayerMaterial.h>
+#include <passes/shadows/AlphaShadowMapCache.h>
 #include <text/FontRenderer.h>
 
 #include <project/ProjectSettings.h>

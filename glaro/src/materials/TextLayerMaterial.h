@@ -67,6 +67,8 @@ public:
         return CompositeBox(destination, list, key, context, downsample, false);
     }
 
+    oxel::project::TextLayerPtr GlyphLayer() const override { return layer; }
+
     // The destination pixels the composite of the picture can change, or none for the whole target.
     std::optional<PixelRect> CompositeBox(const CanvasPtr& destination, const TriangleList& list,
                                           std::int32_t key, const RenderContext& context, int downsample,

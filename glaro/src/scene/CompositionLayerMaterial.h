@@ -10,9 +10,9 @@
 // nested deeper than MaxNestingDepth levels, with one line on the error stream per scene.
 
 #include <compositing/LightUniforms.h>
+#include <geometry/PrimitiveTree.h>
 #include <geometry/TriangleListRoles.h>
 #include <materials/AbstractMaterial.h>
-#include <scene/PrimitiveTree.h>
 
 #include <kcore/KtID.h>
 

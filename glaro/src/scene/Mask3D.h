@@ -4,7 +4,7 @@
 // carries world points into the colliders' space. Shared, unchanged, by every particle list of the
 // layer, whose culling asks it whether the segment to the viewer meets one of the colliders.
 
-#include <scene/ItemSet.h>
+#include <geometry/ItemSet.h>
 
 #include <kcore/KtList.h>
 #include <kcore/matl/KtMatrix.h>

@@ -1,7 +1,7 @@
 #include <core/RenderSettings.h>
+#include <geometry/PrimitiveTree.h>
 #include <scene/MaterialFactory.h>
 #include <scene/ParticleEntries.h>
-#include <scene/PrimitiveTree.h>
 
 #include <project/AssetList.h>
 

@@ -2,10 +2,10 @@
 // What the scene builders share: the triangle list of a layer or clip plane, and whether an asset
 // has a picture at a frame of the layer that shows it.
 
+#include <geometry/ItemSet.h>
 #include <geometry/TriangleList.h>
 #include <materials/AbstractMaterial.h>
 #include <records/MaterialProperties.h>
-#include <scene/ItemSet.h>
 
 #include <kcore/KtID.h>
 #include <kcore/matl/KtMatrix.h>

@@ -3,10 +3,10 @@
 // sorted and clipped against the 3D layers like any other primitive. Every scene render first
 // brings them up to date: the grid for the view kind when the world axes are on, none otherwise.
 
+#include <geometry/PrimitiveTree.h>
 #include <geometry/TriangleList.h>
 #include <materials/AbstractMaterial.h>
 #include <records/MaterialProperties.h>
-#include <scene/PrimitiveTree.h>
 
 #include <kcore/KtID.h>
 #include <kcore/matl/KtMatrix.h>

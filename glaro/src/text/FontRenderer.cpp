@@ -305,7 +305,7 @@ void FontRenderer::DrawLitGlyphs(const KtVertexBufferObjectPtr& stream, ShaderMa
                                  const KtMatrix44_32f& clipMatrix, const KtMatrix44_32f& eyeMatrix,
                                  const KtMatrix44_32f& modelMatrix, const oxel::project::TextLayerPtr& layer,
                                  const LightList& lights, const LightRange& range,
-                                 const AlphaShadowMapCache* shadowMaps, const MaterialProperties& properties,
+                                 const ShadowMapLookup* shadowMaps, const MaterialProperties& properties,
                                  const CanvasPtr& previousLightMap, std::uint32_t previousLightMapUnit,
                                  const Fog& fog, bool lightsOn, bool shadowsOn) {
     const GlApi& gl = Gl();

@@ -131,7 +131,7 @@ public:
                        const kcore::matl::KtMatrix44_32f& eyeMatrix,
                        const kcore::matl::KtMatrix44_32f& modelMatrix,
                        const oxel::project::TextLayerPtr& layer, const LightList& lights,
-                       const LightRange& range, const AlphaShadowMapCache* shadowMaps,
+                       const LightRange& range, const ShadowMapLookup* shadowMaps,
                        const MaterialProperties& properties, const CanvasPtr& previousLightMap,
                        std::uint32_t previousLightMapUnit, const Fog& fog, bool lightsOn, bool shadowsOn);
 

@@ -279,11 +279,11 @@ std::uint32_t MotionBlurRenderer::AppendVelocityVertices(const TriangleList& lis
     largest = 0.0f;
     if (!list.material || list.geometry.modelMatrices.empty())
         return 0;
-    const AbstractMaterial& material = *list.material;
+    const LayerSurface& surface = *list.material;
     std::vector<KtPoint3_32f> quad;
-    material.BuildLayerQuad(quad);
-    const float w = static_cast<float>(material.PostFilteredWidth());
-    const float h = static_cast<float>(material.PostFilteredHeight());
+    surface.BuildLayerQuad(quad);
+    const float w = static_cast<float>(surface.PostFilteredWidth());
+    const float h = static_cast<float>(surface.PostFilteredHeight());
     const float cx = w * 0.5f, cy = h * 0.5f;
     const KtMatrix44_32f m0 = SampleTransform(list, cameras, 0);
     const KtMatrix44_32f m1 = SampleTransform(list, cameras, 1);

@@ -5,8 +5,8 @@
 // share a pair, one channel each.
 
 #include <geometry/Camera.h>
+#include <geometry/PrimitiveTree.h>
 #include <glaro/gl/KtTexture.h>
-#include <scene/PrimitiveTree.h>
 
 #include <kcore/matl/KtPoint.h>
 

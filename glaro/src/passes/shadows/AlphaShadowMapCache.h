@@ -6,11 +6,12 @@
 //   - a lit draw of one receiver reads the maps of each light it is lit by (MapsOf) after the
 //     receiver has been selected (SelectReceiver), as the views, textures and channels its program
 //     samples.
+#include <core/ShadowMapLookup.h>
+#include <geometry/PrimitiveTree.h>
 #include <geometry/ViewFrustum.h>
 #include <glaro/gl/KtTexture.h>
 #include <passes/shadows/AlphaShadowMap.h>
 #include <records/LightData.h>
-#include <scene/PrimitiveTree.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
@@ -27,20 +28,10 @@ struct RenderContext;
 
 using ShadowMapsByLight = std::unordered_map<std::wstring, AlphaShadowMapList>;
 
-// One shadow map as a lit draw samples it: the view it was rendered from, and the texture and
-// colour channel that hold it (0 red, 1 green, 2 blue, 3 alpha, 4 all four).
-struct ShadowMapView {
-    ViewFrustumPtr frustum;
-    kcore::gl::KtTexturePtr texture;
-    std::int32_t channel = 0;
-};
-
-class AlphaShadowMapCache {
+class AlphaShadowMapCache : public ShadowMapLookup {
 public:
     // Skip flags of the views 0 to 6 (the cube faces, then the light's own direction).
     using ViewFlags = std::array<bool, 7>;
-    // The maps of one light for the selected receiver, at most six.
-    using Entry = std::vector<ShadowMapView>;
     using Lights = kcore::KtList<LightDataPtr, std::vector>;
 
     // A composition scene's values: at most 50 maps, each 2048 x 2048.
@@ -75,8 +66,7 @@ public:
     // The draw side. Makes the receiver's maps of the shadow-casting lights what MapsOf answers
     // (replacing the previous selection); a receiver without maps selects nothing.
     void SelectReceiver(std::int32_t receiverKey, const Lights& lights);
-    // The maps of a light for the selected receiver; empty when there are none.
-    const Entry& MapsOf(const kcore::KtID& light) const;
+    const Entry& MapsOf(const kcore::KtID& light) const override;
     void SetMaps(const kcore::KtID& light, Entry maps) { selected_[LightKey(light)] = std::move(maps); }
     std::unordered_map<std::wstring, Entry>& Entries() { return selected_; }
 

@@ -419,24 +419,23 @@ CanvasPtr CasterPicture(RenderContext& context, const TriangleListVector& group,
     const TriangleList& list = *group[index];
     if (!list.material)
         return nullptr;
-    if (list.kind == TriangleList::LayerKind && list.material->cachedPicture)
-        return list.material->cachedPicture;
+    if (list.kind == TriangleList::LayerKind && list.material->KeptPicture())
+        return list.material->KeptPicture();
     PingPong& pingPong = *context.pingPong;
     pingPong.Bind();
     sizeCanvas->SetDimensions(width, height, downsample);
-    list.material->Render(sizeCanvas, group, index, nullptr, context, downsample, 1.0f, LightList{}, nullptr);
+    list.material->DrawPicture(sizeCanvas, group, index, context, downsample);
     CanvasPtr picture = pingPong.Source();
     pingPong.Unbind();
     pingPong.ReleaseBoundSource();
     return picture;
 }
 
-// The text material of a caster whose glyphs the font renderer can draw into the maps.
-const TextLayerMaterial* GlyphCaster(const TriangleList& list, const RenderContext& context) {
-    if (!list.material || list.material->kind != TextMaterialKind || !context.fontRenderer)
+// The text of a caster whose glyphs the font renderer can draw into the maps.
+oxel::project::TextLayerPtr GlyphCaster(const TriangleList& list, const RenderContext& context) {
+    if (!list.material || list.material->SurfaceKind() != TextMaterialKind || !context.fontRenderer)
         return nullptr;
-    const auto* text = dynamic_cast<const TextLayerMaterial*>(list.material.get());
-    return text && text->layer ? text : nullptr;
+    return list.material->GlyphLayer();
 }
 
 // A full-map quad: 2-float positions and texture coordinates, 16-byte stride.
@@ -616,7 +615,7 @@ void AlphaShadowMapRenderer::RenderCasters(RenderContext& context, std::int32_t 
                     const TriangleListPtr& list = group[i];
                     if (!list || !CastsShadows(*list))
                         continue;
-                    const TextLayerMaterial* text = GlyphCaster(*list, context);
+                    const oxel::project::TextLayerPtr text = GlyphCaster(*list, context);
                     const std::int32_t kind = text ? std::int32_t(TextMaterialKind) : 0;
                     // Text and pictures are drawn by different shaders.
                     if (pending && pendingKind != kind)
@@ -640,9 +639,9 @@ void AlphaShadowMapRenderer::RenderCasters(RenderContext& context, std::int32_t 
                         const KtMatrix44_32f model = list->geometry.modelMatrices.empty()
                                                          ? KtMatrix44_32f()
                                                          : list->geometry.modelMatrices.front();
-                        context.fontRenderer->DrawTextLayer(
-                            streamOwner, glyphs.cursorMatrixLocation, glyphs.fontFillColorLocation,
-                            TextOffsetMatrix(*text->layer), model, text->layer);
+                        context.fontRenderer->DrawTextLayer(streamOwner, glyphs.cursorMatrixLocation,
+                                                            glyphs.fontFillColorLocation,
+                                                            TextOffsetMatrix(*text), model, text);
                         if (++drawn > flushInterval) {
                             gl.Flush();
                             drawn = 0;
@@ -650,7 +649,7 @@ void AlphaShadowMapRenderer::RenderCasters(RenderContext& context, std::int32_t 
                         continue;
                     }
                     const bool kept = list->kind == TriangleList::LayerKind && list->material &&
-                                      list->material->cachedPicture;
+                                      list->material->KeptPicture();
                     if (!kept)
                         endBatch();
                     if (!kept && !saved)

@@ -2,10 +2,10 @@
 // What the shadow pass takes from the scene: the caster groups a light view sees, which lists cast
 // shadows, and the vertices a caster is drawn with into the alpha shadow maps.
 #include <geometry/Camera.h>
+#include <geometry/PrimitiveTree.h>
 #include <geometry/Reorientation.h>
 #include <geometry/TriangleList.h>
 #include <passes/shadows/LightCameras.h>
-#include <scene/PrimitiveTree.h>
 
 #include <cstdint>
 #include <vector>

@@ -10,13 +10,13 @@
 // components are all within 0.00001 of zero is missing.
 
 #include <geometry/Camera.h>
+#include <geometry/ItemSet.h>
 #include <geometry/Reorientation.h>
 #include <geometry/TriangleList.h>
 #include <geometry/TriangleListRoles.h>
 #include <geometry/ViewFrustum.h>
 #include <records/LightData.h>
 #include <records/MaterialKind.h>
-#include <scene/ItemSet.h>
 
 #include <kcore/KtList.h>
 #include <kcore/matl/KtMatrix.h>

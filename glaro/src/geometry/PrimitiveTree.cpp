@@ -1,7 +1,7 @@
+#include <geometry/PrimitiveTree.h>
 #include <geometry/Subdivision.h>
 #include <geometry/TriangleSplit.h>
 #include <materials/AbstractMaterial.h>
-#include <scene/PrimitiveTree.h>
 
 #include <geometry/GeometryMath.h>
 
@@ -68,7 +68,7 @@ bool StrictlyLess(float a, float b) {
 }
 
 std::int32_t MaterialKindOf(const TriangleList& list) {
-    return list.material ? list.material->kind : PrimitiveTree::NoVisible3DKind;
+    return list.material ? list.material->SurfaceKind() : PrimitiveTree::NoVisible3DKind;
 }
 
 } // namespace
