@@ -56,8 +56,8 @@ struct Fixture {
         for (const TriangleListList& group : groups)
             for (const TriangleListPtr& list : group) {
                 ++lists;
-                quadSizes.push_back(list->material ? float(list->material->width) : 16.0f);
-                quadSizes.push_back(list->material ? float(list->material->height) : 16.0f);
+                quadSizes.push_back(MaterialOf(*list) ? float(MaterialOf(*list)->width) : 16.0f);
+                quadSizes.push_back(MaterialOf(*list) ? float(MaterialOf(*list)->height) : 16.0f);
             }
         bareSource = std::make_shared<KtTexture>(GL_TEXTURE_2D, GL_RGBA8, 640, 360, GL_RGBA, GL_UNSIGNED_BYTE,
                                                  GL_LINEAR);

@@ -65,8 +65,8 @@ struct Fixture {
         scene->BuildRenderGroups(0, groups);
         for (const auto& group : groups)
             for (const auto& list : group) {
-                quadSizes.push_back(list->material ? float(list->material->width) : 16.0f);
-                quadSizes.push_back(list->material ? float(list->material->height) : 16.0f);
+                quadSizes.push_back(MaterialOf(*list) ? float(MaterialOf(*list)->width) : 16.0f);
+                quadSizes.push_back(MaterialOf(*list) ? float(MaterialOf(*list)->height) : 16.0f);
             }
     }
     void BareQuads(const benchsupport::BareTarget& target, int width, int height) {

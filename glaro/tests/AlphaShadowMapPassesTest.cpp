@@ -37,7 +37,7 @@ TriangleListPtr Plane(float z, float size, std::int32_t stamp, bool receives, bo
     const TriangleListPtr list =
         MakeList(SquareAt(z, size),
                  ListFlags{.order = stamp, .visible = visible, .castShadowsWhenHidden = castWhenHidden});
-    list->material = material;
+    list->surface = material;
     list->textureEnv = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
     list->properties->receiveShadows = receives;
     list->properties->castShadows = casts;
@@ -454,7 +454,7 @@ TEST_F(ShadowMapPasses, TheShadowPassDarkensTheLitReceiverUnderTheCaster) {
     const auto planeMaterial = std::make_shared<TestMaterial>(0, Side, Side);
     const TriangleListPtr plane =
         MakeList({{0, 0, 0}, {Side, 0, 0}, {0, Side, 0}, {Side, Side, 0}}, ListFlags{.order = 7});
-    plane->material = planeMaterial;
+    plane->surface = planeMaterial;
     plane->textureEnv = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
     plane->properties->illuminated = true;
     plane->properties->receiveShadows = true;
@@ -462,7 +462,7 @@ TEST_F(ShadowMapPasses, TheShadowPassDarkensTheLitReceiverUnderTheCaster) {
     plane->properties->diffuse = 1.0f;
     const TriangleListPtr block =
         MakeList({{8, 32, 25}, {24, 32, 25}, {8, 56, 25}, {24, 56, 25}}, ListFlags{.order = 8});
-    block->material = casterMaterial;
+    block->surface = casterMaterial;
     block->textureEnv = std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
     block->properties->castShadows = true;
     Build({plane, block});
@@ -534,7 +534,7 @@ TEST_F(ShadowTextCasters, AreDrawnFromTheirGlyphs) {
     const TriangleListPtr caster =
         MakeList({{0, 0, 0}, {40, 0, 0}, {0, 20, 0}, {40, 20, 0}}, ListFlags{.order = 8},
                  {KtMatrix44_32f::Translation(-20, -10, 50)});
-    caster->material = text;
+    caster->surface = text;
     caster->properties->castShadows = true;
     const TriangleListPtr receiver = Plane(0, 100, 7, true, false, std::make_shared<TestMaterial>(5, 32, 32));
     PrimitiveTree tree;

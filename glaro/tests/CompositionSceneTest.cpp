@@ -75,7 +75,7 @@ protected:
         return asset;
     }
     static std::int32_t InvalidMode(const TriangleListPtr& list) {
-        const auto invalid = std::dynamic_pointer_cast<InvalidLayerMaterial>(list->material);
+        const auto invalid = std::dynamic_pointer_cast<InvalidLayerMaterial>(MaterialPtrOf(*list));
         return invalid ? invalid->mode : -1;
     }
 };
@@ -230,7 +230,7 @@ TEST_F(CompositionScene, NestedCompositions) {
     scene = Build(10);
     auto lists = ListsOf(*scene->tree, flat->ID());
     ASSERT_EQ(lists.size(), 1u);
-    const auto nestedScene = std::dynamic_pointer_cast<CompositionLayerMaterial>(lists[0]->material);
+    const auto nestedScene = std::dynamic_pointer_cast<CompositionLayerMaterial>(MaterialPtrOf(*lists[0]));
     ASSERT_TRUE(nestedScene);
     EXPECT_EQ(nestedScene->composition, inner);
     EXPECT_EQ(ListsOf(*nestedScene->tree, innerSolid->ID()).size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(CompositionScene, AnAssetLayerWhoseAssetIsGoneShowsTheOfflineCard) {
     const auto lists = ListsOf(*Build()->tree, layer->ID());
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(InvalidMode(lists[0]), 0);
-    EXPECT_EQ(lists[0]->material->width, 300);
+    EXPECT_EQ(MaterialOf(*lists[0])->width, 300);
 }
 
 TEST_F(CompositionScene, TextureEnvironmentOrdersAndListSettings) {
@@ -373,7 +373,7 @@ TEST_F(CompositionScene, ACompositionThatContainsItselfShowsThePlaceholder) {
     }
     // Through another composition: that one is built, and its way back is the placeholder.
     const auto otherScene = std::dynamic_pointer_cast<CompositionLayerMaterial>(
-        ListsOf(*scene->tree, intoOther->ID()).at(0)->material);
+        MaterialPtrOf(*ListsOf(*scene->tree, intoOther->ID()).at(0)));
     ASSERT_TRUE(otherScene);
     const auto back = ListsOf(*otherScene->tree, backHere->ID());
     ASSERT_EQ(back.size(), 1u);
@@ -413,7 +413,7 @@ TEST_F(CompositionScene, NestingBeyondTheLimitShowsThePlaceholderOnAWorkerThread
                 continue;
             }
             ASSERT_EQ(lists.size(), 1u) << i;
-            level = std::dynamic_pointer_cast<CompositionLayerMaterial>(lists[0]->material);
+            level = std::dynamic_pointer_cast<CompositionLayerMaterial>(MaterialPtrOf(*lists[0]));
             ASSERT_TRUE(level) << i;
             ASSERT_EQ(level->composition, chain[i + 1]);
         }
@@ -495,7 +495,7 @@ TEST_F(CompositionSceneOnGl, ASolidLayerIsBuiltAndItsListDrawsTheSolid) {
     // The flat list covers the solid centred on the composition.
     EXPECT_EQ(Positions(*lists[0])[0], KtPoint3_32f(24, 12, 0));
     EXPECT_EQ(Positions(*lists[0])[3], KtPoint3_32f(40, 20, 0));
-    const auto material = std::dynamic_pointer_cast<SolidLayerMaterial>(lists[0]->material);
+    const auto material = std::dynamic_pointer_cast<SolidLayerMaterial>(MaterialPtrOf(*lists[0]));
     ASSERT_TRUE(material);
     EXPECT_EQ(material->Color(), (kcore::KtColorRGBA_32f{0, 0, 1, 1}));
 
@@ -514,5 +514,5 @@ TEST_F(CompositionSceneOnGl, ASolidLayerIsBuiltAndItsListDrawsTheSolid) {
     EXPECT_EQ(groups[0].Items(), TriangleListVector{lists[0]});
     ASSERT_FALSE(groups[1].IsEmpty());
     for (const auto& list : groups[1].Items())
-        EXPECT_EQ(list->material->kind, WorldGridMaterialKind);
+        EXPECT_EQ(MaterialOf(*list)->kind, WorldGridMaterialKind);
 }

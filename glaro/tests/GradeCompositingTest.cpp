@@ -339,7 +339,7 @@ TEST_F(GradeCompositing, AGradeWithoutEffectsBlendsThePictureBeneathWithoutACopy
                              << "key " << key << ", to " << x1 << ", downsample " << downsample);
                 GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, key, {}, {}, 0);
                 const TriangleListPtr list = GradeList(0, x1);
-                list->material = nullptr;
+                list->surface = nullptr;
                 Prepare();
                 WriteTexture(*beneath->Texture(), pattern);
                 static int draws = 0;
@@ -394,7 +394,7 @@ TEST_F(GradeCompositing, APlainGradeClearsOnlyTheCanvasItsBlendWrites) {
             const auto render = [&](bool bounded, int& count) {
                 GradeLayerMaterial grade(layer, 0, 0, 0, 0, 0, key, {}, {}, 0);
                 const TriangleListPtr list = GradeList(0, float(W));
-                list->material = nullptr;
+                list->surface = nullptr;
                 Prepare();
                 beneath->SetDimensions(W, H, downsample);
                 materialtest::FillCanvas(*pingPong.CanvasA(), {200, 30, 90, 255});

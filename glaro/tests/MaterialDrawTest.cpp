@@ -107,7 +107,7 @@ public:
             std::vector<PathMaterial::SampledList>& sampled = path.sampleLists.emplace_back();
             for (const TriangleListPtr& list : *record.lists)
                 sampled.push_back(
-                    {list->mode, list->kind, list->material.get(), list->geometry.modelMatrices.size()});
+                    {list->mode, list->kind, MaterialOf(*list), list->geometry.modelMatrices.size()});
         }
         RenderContext& renderer = *record.context;
         PingPong& pingPong = *renderer.pingPong;

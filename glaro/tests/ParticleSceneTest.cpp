@@ -67,14 +67,14 @@ TEST_F(ParticleEntries, TextureMaterialsAreSharedByPathAndBlend) {
     p3->Blend = static_cast<std::int32_t>(Blend::Screen);
     const auto l1 = Add(p1), l2 = Add(p2), l3 = Add(p3);
     ASSERT_TRUE(l1 && l2 && l3);
-    EXPECT_TRUE(std::dynamic_pointer_cast<ImageLayerMaterial>(l1->material));
-    EXPECT_EQ(l1->material, l2->material);
-    EXPECT_NE(l3->material, l1->material);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ImageLayerMaterial>(MaterialPtrOf(*l1)));
+    EXPECT_EQ(MaterialPtrOf(*l1), MaterialPtrOf(*l2));
+    EXPECT_NE(MaterialPtrOf(*l3), MaterialPtrOf(*l1));
     ASSERT_EQ(context.textureCache.size(), 1u);
     const auto& entry = context.textureCache.at(path);
-    EXPECT_EQ(entry.second, (std::vector<AbstractMaterialPtr>{l1->material, l3->material}));
-    EXPECT_EQ(l3->material->geometryWord, static_cast<std::int32_t>(Blend::Screen));
-    EXPECT_EQ(l1->material->cacheResult, 1);
+    EXPECT_EQ(entry.second, (std::vector<AbstractMaterialPtr>{MaterialPtrOf(*l1), MaterialPtrOf(*l3)}));
+    EXPECT_EQ(MaterialOf(*l3)->geometryWord, static_cast<std::int32_t>(Blend::Screen));
+    EXPECT_EQ(MaterialOf(*l1)->cacheResult, 1);
     // The quad is the particle's texture size; the rectangle its texture coordinates.
     EXPECT_EQ(l1->geometry.coordGenerator->Width(), 8.0f);
     EXPECT_EQ(l1->geometry.coordGenerator->Height(), 6.0f);
@@ -103,7 +103,7 @@ TEST_F(ParticleEntries, DefaultAndPreviewMaterials) {
         p->TextureCoordinateMax = {0.75f, 1.0f};
         const auto list = Add(p);
         ASSERT_TRUE(list);
-        EXPECT_EQ(list->material->kind, c.kind);
+        EXPECT_EQ(MaterialOf(*list)->kind, c.kind);
         EXPECT_EQ(list->geometry.coordGenerator->Width(), c.width);
         EXPECT_EQ(list->geometry.coordGenerator->Height(), c.height);
         const bool defaultQuad = c.width == 32;

@@ -85,12 +85,12 @@ protected:
         auto list = MakeList({KtPoint3_32f(x0, y0, 0), KtPoint3_32f(x1, y0, 0), KtPoint3_32f(x0, y1, 0),
                               KtPoint3_32f(x1, y1, 0)},
                              ListFlags{.sortKind = 0, .owner = owner});
-        list->material = std::make_shared<materialtest::TestMaterial>(7, 4, 4);
+        list->surface = std::make_shared<materialtest::TestMaterial>(7, 4, 4);
         return list;
     }
     static lib::TriangleListPtr Plane(float z, const KtID& owner) {
         auto list = MakeList(SquareAt(z, 40.0f), ListFlags{.owner = owner});
-        list->material = std::make_shared<materialtest::TestMaterial>(5, 4, 4);
+        list->surface = std::make_shared<materialtest::TestMaterial>(5, 4, 4);
         return list;
     }
 

@@ -398,7 +398,7 @@ struct Runs : testing::Test {
     TriangleListPtr Flat() { return MakeList(SquareAt(0), ListFlags{.sortKind = 0}); }
     TriangleListPtr Plane(float z, bool visible = true, std::int32_t materialKind = ImageMaterialKind) {
         auto list = MakeList(SquareAt(z), ListFlags{.visible = visible});
-        list->material = std::make_shared<materialtest::TestMaterial>(materialKind, 4, 4);
+        list->surface = std::make_shared<materialtest::TestMaterial>(materialKind, 4, 4);
         return list;
     }
     LightDataPtr Light(const oxel::project::LightLayerPtr& layer) {

@@ -362,7 +362,7 @@ TEST_F(SequenceFrame, TheMixIsDrawnWithTheOutgoingClipsBlendWhichStaysItsOwn) {
     const TriangleListPtr to = Clip(kBlue, 64, 36, 0, 0, 1.0f, LayerBlend::Normal);
     std::vector<std::int32_t> wordsDuringDraw;
     for (const TriangleListPtr& side : {from, to}) {
-        auto* material = static_cast<TestMaterial*>(side->material.get());
+        auto* material = static_cast<TestMaterial*>(MaterialOf(*side));
         material->content = [material, &wordsDuringDraw](RenderContext& r, int downsample) {
             wordsDuringDraw.push_back(material->geometryWord);
             r.pingPong->Target()->SetDimensions(material->width, material->height, downsample);
@@ -379,8 +379,8 @@ TEST_F(SequenceFrame, TheMixIsDrawnWithTheOutgoingClipsBlendWhichStaysItsOwn) {
 
     // Both sides are drawn with the normal blend, and keep their own blend afterwards.
     EXPECT_EQ(wordsDuringDraw, (std::vector<std::int32_t>{0, 0}));
-    EXPECT_EQ(from->material->geometryWord, std::int32_t(LayerBlend::Add));
-    EXPECT_EQ(to->material->geometryWord, std::int32_t(LayerBlend::Normal));
+    EXPECT_EQ(MaterialOf(*from)->geometryWord, std::int32_t(LayerBlend::Add));
+    EXPECT_EQ(MaterialOf(*to)->geometryWord, std::int32_t(LayerBlend::Normal));
     // The half-transparent red mix is added onto the blue below (normal would give 128, 0, 128).
     EXPECT_PIXEL_NEAR(frame, 20, 20, {128, 0, 255, 255}, 2);
 }
@@ -699,7 +699,7 @@ private:
             {"clip with an effect and the added blend",
              [&] {
                  const TriangleListPtr clip = DetailedVideo(64, 36, 24, 0, 0, 1, 1, Effect());
-                 clip->material->geometryWord = std::int32_t(LayerBlend::Add);
+                 MaterialOf(*clip)->geometryWord = std::int32_t(LayerBlend::Add);
                  fixture.AddSingle(clip);
              },
              1, 1},

@@ -85,7 +85,7 @@ protected:
         return asset;
     }
     static std::int32_t InvalidMode(const TriangleListPtr& list) {
-        const auto invalid = std::dynamic_pointer_cast<InvalidLayerMaterial>(list->material);
+        const auto invalid = std::dynamic_pointer_cast<InvalidLayerMaterial>(MaterialPtrOf(*list));
         return invalid ? invalid->mode : -1;
     }
 
@@ -248,7 +248,7 @@ TEST_F(SequenceScene, PlaceholdersSourceClampingAndHandles) {
     auto list = Build(160)->lists.at(0);
     EXPECT_EQ(InvalidMode(list), 1);
     EXPECT_EQ(list->textureEnv->color[3], 0.0f);
-    EXPECT_TRUE(std::dynamic_pointer_cast<VideoLayerMaterial>(Build(149)->lists.at(0)->material));
+    EXPECT_TRUE(std::dynamic_pointer_cast<VideoLayerMaterial>(MaterialPtrOf(*Build(149)->lists.at(0))));
 
     // The source frame of the material stays inside the media.
     for (const auto& [frame, source] : {std::pair{98, 0}, {155, 49}, {120, 20}}) {

@@ -49,7 +49,7 @@ using oxel::glaro::RenderStepMasks;
 namespace {
 
 std::int32_t PlaceholderOf(const TriangleListPtr& list) {
-    const auto invalid = std::dynamic_pointer_cast<InvalidLayerMaterial>(list->material);
+    const auto invalid = std::dynamic_pointer_cast<InvalidLayerMaterial>(MaterialPtrOf(*list));
     return invalid ? invalid->mode : -1;
 }
 
@@ -106,7 +106,7 @@ TEST_F(SingleLayer, AssetLayersAreCentredInTheCompositionBeforeTheirOwnPlacement
     const TriangleListPtr list = Build(layer, 4, parent);
     ASSERT_TRUE(list);
     EXPECT_FALSE(parent) << "only grade and text layers fill the parent list";
-    EXPECT_EQ(list->material->kind, SolidMaterialKind);
+    EXPECT_EQ(MaterialOf(*list)->kind, SolidMaterialKind);
     EXPECT_EQ(list->ownerID, layer->ID());
     EXPECT_EQ(list->kind, 0);
     EXPECT_EQ(list->mode, 0);
@@ -169,30 +169,30 @@ TEST_F(SingleLayer, GradeAndTextLayersAreTheVeryListsOfTheCompositionScene) {
     const TriangleListPtr list = Build(grade, 3, parent);
     ASSERT_TRUE(parent);
     EXPECT_TRUE(parent->ownerID.IsNull());
-    EXPECT_EQ(parent->material->kind, CompositionMaterialKind);
+    EXPECT_EQ(MaterialOf(*parent)->kind, CompositionMaterialKind);
     ASSERT_EQ(parent->geometry.modelMatrices.size(), 1u);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(parent->geometry.modelMatrices[0][i], KtMatrix44_32f()[i]);
     EXPECT_FALSE(parent->properties->illuminated);
     EXPECT_FALSE(parent->properties->castShadows);
 
-    auto* scene = dynamic_cast<CompositionLayerMaterial*>(parent->material.get());
+    auto* scene = dynamic_cast<CompositionLayerMaterial*>(MaterialOf(*parent));
     ASSERT_TRUE(scene);
     TriangleListPtr containing, found;
     ASSERT_TRUE(scene->FindLayerList(grade->ID(), containing, found, true));
     EXPECT_EQ(list, found);
-    EXPECT_EQ(list->material->kind, GradeMaterialKind);
+    EXPECT_EQ(MaterialOf(*list)->kind, GradeMaterialKind);
 
     // A text layer is found the same way.
     const auto text = Place(TextLayer::Create(L"Text", 40, 20));
     TriangleListPtr textParent;
     const TriangleListPtr textList = Build(text, 3, textParent);
     ASSERT_TRUE(textParent);
-    auto* textScene = dynamic_cast<CompositionLayerMaterial*>(textParent->material.get());
+    auto* textScene = dynamic_cast<CompositionLayerMaterial*>(MaterialOf(*textParent));
     ASSERT_TRUE(textScene);
     ASSERT_TRUE(textScene->FindLayerList(text->ID(), containing, found, true));
     EXPECT_EQ(textList, found);
-    EXPECT_EQ(textList->material->kind, TextMaterialKind);
+    EXPECT_EQ(MaterialOf(*textList)->kind, TextMaterialKind);
 
     // Past the composition's last frame the grade layer shows the empty square.
     TriangleListPtr late;
@@ -243,7 +243,7 @@ TEST_F(SingleLayer, PrepareObjectSceneCountsFromTheLayersStartAndReportsAMissing
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 36);
     EXPECT_EQ(rate, 25.0);
-    EXPECT_EQ(list->material->kind, CompositionMaterialKind);
+    EXPECT_EQ(MaterialOf(*list)->kind, CompositionMaterialKind);
 
     // Frame 12 of the layer lies past the nested composition's ten frames: false, yet written.
     width = height = 0;

@@ -151,7 +151,7 @@ TEST(WorldGridAxes, OrientationAndWhenEachKindDraws) {
 
 TEST_F(WorldGridDraw, AGroundGridSeenFromAbove) {
     const auto list = GroundList(renderer->worldGrid->extent);
-    const auto material = list->material;
+    const auto material = MaterialPtrOf(*list);
     CanvasPtr target = Target({0, 40, 0, 255});
     const auto camera = LookingDown(1000, kSize);
     ASSERT_TRUE(Near3(camera->HeadingVector(), KtVector3_32f(0, -1, 0)));
@@ -211,13 +211,13 @@ TEST_F(WorldGridDraw, AnEmptyRangeStillStartsAndFinishesThePass) {
     patch.Table().DrawArrays = CountingDrawArrays;
     patch.Table().Flush = CountingFlush;
     drawCalls = flushes = 0;
-    DrawsFor(*list->material)
+    DrawsFor(*MaterialOf(*list))
         ->Composite(target, noDepth, {list}, ListRange{0, -1}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
                     {}, nullptr, nullptr, 0);
     EXPECT_EQ(flushes, 1);
     const int copies = drawCalls; // whatever preparing and finishing the pass drew
     drawCalls = 0;
-    DrawsFor(*list->material)
+    DrawsFor(*MaterialOf(*list))
         ->Composite(target, noDepth, {list}, ListRange{0, 0}, LookingDown(1000, kSize), *renderer, 2, 1.0f,
                     {}, nullptr, nullptr, 0);
     EXPECT_EQ(drawCalls, copies + 1);
@@ -232,7 +232,7 @@ TEST_F(WorldGridDraw, PreviewParticlesAreWhitePoints) {
         auto list = MakeList({KtPoint3_32f(x - 5, 0, z - 5), KtPoint3_32f(x + 5, 0, z - 5),
                               KtPoint3_32f(x - 5, 0, z + 5), KtPoint3_32f(x + 5, 0, z + 5)},
                              ListFlags{.kind = TriangleList::ParticleKind});
-        list->material = material;
+        list->surface = material;
         list->textureEnv = std::make_shared<TextureEnvMode>(3, 1.f, 0.f, 0.f, 0.5f, 0.f);
         lists.push_back(list);
     }
@@ -280,9 +280,9 @@ protected:
     static std::size_t GridLists(const PrimitiveTree& tree) {
         std::size_t n = 0;
         std::function<void(const PrimitiveTreeNode3D&)> walk = [&](const PrimitiveTreeNode3D& node) {
-            n += node.splitter && node.splitter->material->kind == 10;
+            n += node.splitter && MaterialOf(*node.splitter)->kind == 10;
             for (const auto& l : node.coplanarList)
-                n += l->material->kind == 10;
+                n += MaterialOf(*l)->kind == 10;
             if (node.frontChild)
                 walk(*node.frontChild);
             if (node.backChild)
@@ -322,7 +322,7 @@ TEST_F(GridScene, TheGridFollowsTheViewAndLeavesWithTheWorldAxes) {
     EXPECT_EQ(OrderValue(ground), -10);
     EXPECT_TRUE(Near3(ground.geometry.coordGenerator->Normal(), KtVector3_32f(0, -1, 0)) ||
                 Near3(ground.geometry.coordGenerator->Normal(), KtVector3_32f(0, 1, 0)));
-    EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(ground.material)->gridKind, 0);
+    EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(MaterialPtrOf(ground))->gridKind, 0);
 
     // A front view: the X-Y plane alone, as the first node; repeated renders of the same view leave
     // the tree as it is (the same grid node, no piled-up nodes).
@@ -340,11 +340,11 @@ TEST_F(GridScene, TheGridFollowsTheViewAndLeavesWithTheWorldAxes) {
         EXPECT_EQ(scene->tree->nodes.size(), scene->tree->nodeLights.size());
     }
     const auto& front = *static_cast<PrimitiveTreeNode3D&>(*scene->tree->nodes[0]).splitter;
-    EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(front.material)->gridKind, 1);
+    EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(MaterialPtrOf(front))->gridKind, 1);
     settings.viewKind = AxisViewPlusX;
     UpdateWorldGrid(scene, *renderer);
     EXPECT_EQ(std::static_pointer_cast<WorldGridMaterial>(
-                  static_cast<PrimitiveTreeNode3D&>(*scene->tree->nodes[0]).splitter->material)
+                  MaterialPtrOf(*static_cast<PrimitiveTreeNode3D&>(*scene->tree->nodes[0]).splitter))
                   ->gridKind,
               2);
 

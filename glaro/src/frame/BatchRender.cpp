@@ -51,7 +51,7 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
                                const ListRange& range, const GlaroCameraPtr& camera, const CanvasPtr& target,
                                RenderContext& context, bool motionBlur, bool depthOfField, float pixelAspect,
                                int downsample) {
-    const AbstractMaterial& material = *first.material;
+    const AbstractMaterial& material = *MaterialOf(first);
     const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
     if (motionBlur || depthOfField || (first.perInstance && motionBlurActive))
         return {};
@@ -97,9 +97,9 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
 // two batches only their materials' pictures are drawn, into the ping-pong's work canvases.
 bool JoinsMultisampleRun(const TriangleList& first, const GlaroCameraPtr& camera, RenderContext& context,
                          std::int32_t lightCount, bool motionBlur, bool depthOfField) {
-    if (!first.material)
+    if (!MaterialOf(first))
         return false;
-    const AbstractMaterial& material = *first.material;
+    const AbstractMaterial& material = *MaterialOf(first);
     const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
     if (!material.DrawsWithTheSharedPaths() || depthOfField ||
         (first.perInstance && (motionBlur || motionBlurActive)))
@@ -219,9 +219,9 @@ bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleL
     // its texture at each sample's place.
     for (std::int32_t i = range.first; i <= range.last; ++i) {
         const TriangleList* list = group.at(std::size_t(i)).get();
-        if (list && list->material &&
-            IsTransformed(*list, float(list->material->PostFilteredWidth()),
-                          float(list->material->PostFilteredHeight()), float(target.RenderedWidth()),
+        if (list && MaterialOf(*list) &&
+            IsTransformed(*list, float(MaterialOf(*list)->PostFilteredWidth()),
+                          float(MaterialOf(*list)->PostFilteredHeight()), float(target.RenderedWidth()),
                           float(target.RenderedHeight())))
             return false;
     }
@@ -234,10 +234,10 @@ namespace {
 // A flat list (drawn at its first placement alone) whose picture is its own content (no masks or
 // effects to read beyond it, no motion samples), composited with the normal blend.
 bool PlainFlatPicture(const TriangleList* list, bool solidOrImage) {
-    if (!list || !list->material || list->kind != TriangleList::LayerKind || list->mode != 0 ||
+    if (!list || !MaterialOf(*list) || list->kind != TriangleList::LayerKind || list->mode != 0 ||
         list->perInstance)
         return false;
-    const AbstractMaterial& material = *list->material;
+    const AbstractMaterial& material = *MaterialOf(*list);
     const bool kind = material.kind == SolidMaterialKind || material.kind == ImageMaterialKind ||
                       (!solidOrImage && material.kind == VideoMaterialKind);
     return kind && material.geometryWord == 0 && material.masks.IsEmpty() && material.effects.Count() == 0;
@@ -291,7 +291,7 @@ bool CoveredByLaterSolid(const AbstractMaterial& composition, const Canvas& targ
             return false;
         // The solid's content is drawn opaque over the whole of its used area; through a blend of
         // (1, 1 - source alpha) with alpha exactly 1 it writes its own colour whatever lies beneath.
-        const auto* solid = dynamic_cast<const SolidLayerMaterial*>(list->material.get());
+        const auto* solid = dynamic_cast<const SolidLayerMaterial*>(MaterialOf(*list));
         if (solid && list->visible && !list->culled && FullOpacity(*list) && solid->Color().A == 1.0f &&
             pixels->Contains(*written))
             return true;
@@ -410,7 +410,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
         // A material whose draw writes what it covers without reading the buffer decides itself
         // whether the copy is needed at all.
         const bool drawCopies = settings.boundedMultisampleBatches && target && !use.refilled &&
-                                first.material->CompositeCopiesTargetIntoBuffer();
+                                MaterialOf(first)->CompositeCopiesTargetIntoBuffer();
         context.workResources.bufferAwaitsCopy = drawCopies;
         if (target && !use.refilled && !drawCopies) {
             CopyIntoBuffer(pingPong, *context.shaderManager, *target, width, height, usedWidth, usedHeight);
@@ -438,7 +438,7 @@ void RenderBatch(const AbstractMaterial& composition, const CanvasPtr& target,
     CanvasPtr picture = target;
     {
         const ScissorScope scissor(use.scissored ? use.box : std::nullopt);
-        composite(*first.material, picture, depthMap, group, range, camera, context, downsample,
+        composite(*MaterialOf(first), picture, depthMap, group, range, camera, context, downsample,
                   float(composition.pixelAspect), lights, shadowMaps, buffer, lookAhead);
     }
     ClearWorkResources(context.workResources);
@@ -535,14 +535,14 @@ void RenderBatchWithDepthOfField(const AbstractMaterial& composition, const Canv
         pingPong.BindTexture(source);
 
     CanvasPtr picture = batchCanvas;
-    composite(*first.material, picture, depthMap, group, range, camera, context, downsample,
+    composite(*MaterialOf(first), picture, depthMap, group, range, camera, context, downsample,
               float(composition.pixelAspect), lights, shadowMaps, buffer, 0);
     PrepareDepthOfFieldBatch(context, pingPong, downsample, group, range, camera, source, steps, colour,
                              buffer);
     pingPong.Swap();
     CompositePictureIntoCanvas(target, first,
                                std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f),
-                               first.material->geometryWord, context, downsample, 1.0f, nullptr, false);
+                               MaterialOf(first)->geometryWord, context, downsample, 1.0f, nullptr, false);
 }
 
 } // namespace oxel::glaro::lib

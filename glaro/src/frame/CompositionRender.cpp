@@ -26,8 +26,8 @@ bool DrawsAsFirstMaterial(const RenderContext& context, const AbstractCompositor
         next.kind != first.kind || next.mode != first.mode || next.ownerID != first.ownerID ||
         next.properties != first.properties)
         return false;
-    const auto* a = dynamic_cast<const ImageLayerMaterial*>(first.material.get());
-    const auto* b = dynamic_cast<const ImageLayerMaterial*>(next.material.get());
+    const auto* a = dynamic_cast<const ImageLayerMaterial*>(MaterialOf(first));
+    const auto* b = dynamic_cast<const ImageLayerMaterial*>(MaterialOf(next));
     if (!a || !b || !a->image || !b->image || a->image->Filename() != b->image->Filename() ||
         a->width != b->width || a->height != b->height || a->pixelAspect != b->pixelAspect)
         return false;
@@ -42,7 +42,7 @@ bool DrawsAsFirstMaterial(const RenderContext& context, const AbstractCompositor
 std::int32_t FindBatchEnd(RenderContext& context, std::int32_t lightCount, AbstractCompositor& compositor,
                           const TriangleListVector& group, std::int32_t start) {
     const TriangleList& first = *group.at(std::size_t(start));
-    const std::int32_t key = first.material ? first.material->geometryWord : 0;
+    const std::int32_t key = MaterialOf(first) ? MaterialOf(first)->geometryWord : 0;
     if (compositor.TargetState(key).drawsInPlace == 0)
         return start;
     if (first.kind == TriangleList::ParticleKind &&
@@ -56,7 +56,8 @@ std::int32_t FindBatchEnd(RenderContext& context, std::int32_t lightCount, Abstr
     const auto count = std::int32_t(group.size());
     for (std::int32_t k = start + 1; k < count && end - start < limit; ++k) {
         const TriangleList& next = *group[std::size_t(k)];
-        if ((next.material != first.material && !DrawsAsFirstMaterial(context, compositor, first, next)) ||
+        if ((MaterialOf(next) != MaterialOf(first) &&
+             !DrawsAsFirstMaterial(context, compositor, first, next)) ||
             next.kind != first.kind)
             break;
         if (ReceivesShadowMaps(next)) {

@@ -241,9 +241,9 @@ void GradeCompositor::RenderMaskMap(const CanvasPtr& maskMap, const MaskDataList
 
 bool GradeCompositor::AlignPicture(const CanvasPtr& picture, const TriangleList& list, RenderContext& context,
                                    int downsample) {
-    if (!list.material)
+    if (!MaterialOf(list))
         return false;
-    const AbstractMaterial& material = *list.material;
+    const AbstractMaterial& material = *MaterialOf(list);
     const AbstractMaterial::Point2 offset = material.PostFilterOffset();
     const AbstractMaterial::Point2 far = material.PostFilterFarOffset();
     if (offset.x >= 0 && offset.y >= 0 && far.x >= 0 && far.y >= 0)
@@ -282,12 +282,12 @@ void GradeCompositor::Blend(const CanvasPtr& maskMap, bool aligned, const Canvas
     std::int32_t quadWidth = width, quadHeight = height;
     KtMatrix44_32f model;
     double pixelAspect = 1.0;
-    if (list.material) {
-        quadWidth = list.material->PostFilteredWidth();
-        quadHeight = list.material->PostFilteredHeight();
-        pixelAspect = list.material->pixelAspect;
+    if (MaterialPtrOf(list)) {
+        quadWidth = MaterialOf(list)->PostFilteredWidth();
+        quadHeight = MaterialOf(list)->PostFilteredHeight();
+        pixelAspect = MaterialOf(list)->pixelAspect;
         if (!aligned) {
-            const AbstractMaterial::Point2 offset = list.material->PostFilterOffset();
+            const AbstractMaterial::Point2 offset = MaterialOf(list)->PostFilterOffset();
             model = KtMatrix44_32f::Translation(-offset.x, -offset.y, 0.0f);
         }
     }

@@ -64,23 +64,23 @@ bool UsableRange(const TriangleListVector& lists, const ListRange& range, ListRa
 // The entry's quad with one model matrix per motion sample for the camera, as a new "3D Plane"
 // list of the entry's material; none when the entry has no material or no sample.
 TriangleListPtr SampledList(const TriangleList& entry, const GlaroCameraPtr& camera) {
-    if (!entry.material)
+    if (!MaterialOf(entry))
         return nullptr;
     std::vector<ViewFrustumPtr> views;
     std::vector<KtMatrix44_32f> quads;
     std::vector<KtPoint3_32f> corners;
     for (std::size_t j = 0; j < entry.geometry.modelMatrices.size(); ++j) {
         views.push_back(camera ? camera->Frustum() : nullptr);
-        std::array<KtPoint3_32f, 4> sampleCorners = entry.material->BuildLayerQuad(corners);
+        std::array<KtPoint3_32f, 4> sampleCorners = MaterialOf(entry)->BuildLayerQuad(corners);
         quads.push_back(BuildQuadGeometryClipped(entry, views, j, sampleCorners));
     }
     if (quads.empty())
         return nullptr;
-    entry.material->BuildLayerQuad(corners);
+    MaterialOf(entry)->BuildLayerQuad(corners);
     const LayerGeometry geometry = BuildLayerGeometry(entry.geometry.stamp, corners, entry.geometry.matrix,
                                                       quads, entry.geometry.rotation);
     return std::make_shared<TriangleList>(
-        TriangleList::LayerKind, geometry, 1, entry.textureEnv, entry.material, entry.ownerID,
+        TriangleList::LayerKind, geometry, 1, entry.textureEnv, MaterialPtrOf(entry), entry.ownerID,
         entry.properties, entry.perInstance, entry.visible, entry.castShadowsWhenHidden, entry.orientUpright,
         entry.orientMode, entry.classifyByVertices, nullptr, std::vector<ClipPlanePtr>{});
 }

@@ -233,10 +233,10 @@ bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, st
 
 bool PlainFullFrameLayer(const LayerPairQuery& query, std::int32_t index, RenderContext& context) {
     const TriangleList& list = *(*query.group)[std::size_t(index)];
-    if (list.kind != TriangleList::LayerKind || list.mode != 0 || !list.material ||
+    if (list.kind != TriangleList::LayerKind || list.mode != 0 || !MaterialOf(list) ||
         list.geometry.modelMatrices.empty() || (query.motionBlurActive && list.perInstance))
         return false;
-    const AbstractMaterial& material = *list.material;
+    const AbstractMaterial& material = *MaterialOf(list);
     if (material.kind == WorldGridMaterialKind || !material.ContentBindsOwnPicture() ||
         !material.masks.IsEmpty() || material.effects.Count() != 0 || material.geometryWord != 0)
         return false;

@@ -12,10 +12,10 @@ void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList
                                 int downsample, float scale, const kcore::gl::KtRenderBufferPtr& multisample,
                                 bool usePostFilterQuad) {
     std::optional<PictureQuad> quad;
-    if (usePostFilterQuad && list.material) {
-        const AbstractMaterial::Point2 offset = list.material->PostFilterOffset();
-        quad = PictureQuad{float(list.material->PostFilteredWidth()),
-                           float(list.material->PostFilteredHeight()), offset.x, offset.y};
+    if (usePostFilterQuad && MaterialPtrOf(list)) {
+        const AbstractMaterial::Point2 offset = MaterialOf(list)->PostFilterOffset();
+        quad = PictureQuad{float(MaterialOf(list)->PostFilteredWidth()),
+                           float(MaterialOf(list)->PostFilteredHeight()), offset.x, offset.y};
     }
     CompositePictureQuad(destination, quad, textureEnv, key, context, downsample, scale, multisample);
 }
@@ -23,8 +23,8 @@ void CompositePictureIntoCanvas(const CanvasPtr& destination, const TriangleList
 int EmitPlanarVertices(const TriangleList& list, const float projection[16], std::uint32_t width,
                        std::uint32_t height, bool withTextureEnvironment, float maxS, float maxT,
                        std::vector<float>& out, bool wholeUntransformedQuads) {
-    const float postWidth = list.material ? float(list.material->PostFilteredWidth()) : 0.0f;
-    const float postHeight = list.material ? float(list.material->PostFilteredHeight()) : 0.0f;
+    const float postWidth = MaterialOf(list) ? float(MaterialOf(list)->PostFilteredWidth()) : 0.0f;
+    const float postHeight = MaterialOf(list) ? float(MaterialOf(list)->PostFilteredHeight()) : 0.0f;
     return EmitPlanarTriangles(list, projection, width, height, postWidth, postHeight,
                                withTextureEnvironment ? list.textureEnv : nullptr, maxS, maxT, out,
                                wholeUntransformedQuads);

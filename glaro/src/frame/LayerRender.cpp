@@ -48,7 +48,7 @@ std::int32_t RenderLayerStandalone(RenderContext& context, const kcore::KtID& la
     GlaroCameraPtr camera;
     try {
         if (!context.services.FindLayerInScene(layer, found, width, height, containing, camera) || !found ||
-            !found->material)
+            !MaterialOf(*found))
             return -3;
     } catch (const std::exception& error) {
         std::cerr << "RenderLayerStandalone: " << error.what() << std::endl;
@@ -76,7 +76,7 @@ std::int32_t RenderLayerToTarget(RenderContext& context, const kcore::KtID& laye
         if (!context.services.PrepareObjectScene(layer, layerFrame, list, width, height, globalFrame,
                                                  frameRate, compositionList, camera))
             // A list written without a picture is a source that has none at that frame.
-            return list && list->material && list->material->kind == InvalidMaterialKind ? -6 : -7;
+            return list && MaterialOf(*list) && MaterialOf(*list)->kind == InvalidMaterialKind ? -6 : -7;
     } catch (const std::exception& error) {
         std::cerr << "RenderLayerToTarget: " << error.what() << std::endl;
         return -7;

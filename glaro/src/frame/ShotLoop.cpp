@@ -59,14 +59,14 @@ bool GradeBlendsOnWholePixels(const Canvas& target, const Canvas& pingPongTarget
     if (!context.renderSettings->wholePixelGrades || range.first != range.last || motionBlur || depthOfField)
         return false;
     const TriangleList* list = group.at(std::size_t(range.first)).get();
-    if (!list || list->kind != TriangleList::LayerKind || list->mode != 0 || !list->material ||
-        list->material->kind != GradeMaterialKind)
+    if (!list || list->kind != TriangleList::LayerKind || list->mode != 0 || !MaterialOf(*list) ||
+        MaterialOf(*list)->kind != GradeMaterialKind)
         return false;
     if (IsFloatTexture(target) || IsFloatTexture(pingPongTarget) || target.RequestedWidth() <= 0 ||
         target.RequestedHeight() <= 0 || target.RenderedWidth() != std::uint32_t(target.RequestedWidth()) ||
         target.RenderedHeight() != std::uint32_t(target.RequestedHeight()))
         return false;
-    const AbstractMaterial::Point2 offset = list->material->PostFilterOffset();
+    const AbstractMaterial::Point2 offset = MaterialOf(*list)->PostFilterOffset();
     return std::isfinite(offset.x) && std::isfinite(offset.y) && std::floor(offset.x) == offset.x &&
            std::floor(offset.y) == offset.y;
 }
@@ -339,7 +339,7 @@ void TreeRun::Close() {
 std::int32_t TreeRun::DrawBatch(TriangleListVector& group, std::int32_t j, const LightList& lights,
                                 bool lastGroup) {
     const TriangleList& item = *group[std::size_t(j)];
-    AbstractMaterial& material = *item.material;
+    AbstractMaterial& material = *MaterialOf(item);
     AbstractCompositor& compositor = *context.services.CompositorForKind(item.kind);
     const std::int32_t end = FindBatchEnd(context, std::int32_t(lights.Count()), compositor, group, j);
     const ListRange range{j, end};
@@ -402,7 +402,7 @@ bool TreeRun::DrawPairInOnePass(const TriangleListVector& group, std::int32_t j,
                           PairMayBeLeft(static_cast<const AbstractMaterial*>(&shot));
     const TriangleList& lower = *group[std::size_t(j)];
     const TriangleList& upper = *group[std::size_t(j + 1)];
-    if (!lower.material || !upper.material)
+    if (!MaterialOf(lower) || !MaterialOf(upper))
         return false;
     AbstractCompositor& compositor = *context.services.CompositorForKind(upper.kind);
     const std::int32_t nextEnd =
@@ -426,13 +426,13 @@ bool TreeRun::DrawPairInOnePass(const TriangleListVector& group, std::int32_t j,
     target->SetDimensions(W, H, downsample);
     const float aspect = float(shot.pixelAspect);
     static const LightList noLights;
-    if (lower.material->Render(target, group, std::size_t(j), viewCamera, context, downsample, aspect,
-                               noLights, nullptr) != 0)
+    if (MaterialOf(lower)->Render(target, group, std::size_t(j), viewCamera, context, downsample, aspect,
+                                  noLights, nullptr) != 0)
         return false;
     const CanvasPtr lowerPicture = pingPong.Source();
     bool drawn = false;
-    if (upper.material->Render(target, group, std::size_t(j + 1), viewCamera, context, downsample, aspect,
-                               noLights, nullptr) == 0)
+    if (MaterialOf(upper)->Render(target, group, std::size_t(j + 1), viewCamera, context, downsample, aspect,
+                                  noLights, nullptr) == 0)
         drawn = DrawLayerPair(target, lower, upper, lowerPicture, context, downsample, aspect, overwrite,
                               mayLeave);
     if (!drawn) {
@@ -446,7 +446,7 @@ bool TreeRun::DrawPairInOnePass(const TriangleListVector& group, std::int32_t j,
 }
 
 void TreeRun::BindBatchTarget(const TriangleList& item, bool blurred, bool dofPath) {
-    const AbstractMaterial& material = *item.material;
+    const AbstractMaterial& material = *MaterialOf(item);
     const bool particle = item.kind == TriangleList::ParticleKind;
     if (particle && material.kind != PreviewParticleMaterialKind && blurred && accumulation &&
         !IsFloatTexture(*pingPong.Target())) {
@@ -467,7 +467,7 @@ void TreeRun::BindBatchTarget(const TriangleList& item, bool blurred, bool dofPa
 
 void TreeRun::RenderBatchPicture(TriangleListVector& group, std::int32_t j, std::int32_t end,
                                  const LightList& lights, AlphaShadowMapCache* shadowList) {
-    AbstractMaterial& material = *group[std::size_t(j)]->material;
+    AbstractMaterial& material = *MaterialOf(*group[std::size_t(j)]);
     const float aspect = float(shot.pixelAspect);
     if (material.Render(target, group, std::size_t(j), viewCamera, context, downsample, aspect, lights,
                         shadowList) == 1) {
@@ -514,7 +514,8 @@ void TreeRun::CompositeBatch(TriangleListVector& group, const ListRange& range, 
     std::uint8_t lookAhead = 0;
     if (end + 1 < count) {
         const TriangleList& next = *group[std::size_t(end + 1)];
-        lookAhead = next.kind == TriangleList::ParticleKind && next.material && next.material->cachedPicture;
+        lookAhead =
+            next.kind == TriangleList::ParticleKind && MaterialOf(next) && MaterialOf(next)->cachedPicture;
     }
     if (multisample && run.end < j)
         PlanMultisampleRun(run, context, group, j, std::int32_t(lights.Count()), viewCamera, *target, aspect,
@@ -523,9 +524,9 @@ void TreeRun::CompositeBatch(TriangleListVector& group, const ListRange& range, 
                 shadowList, depthMap, context, downsample, lookAhead, multisample ? &run : nullptr);
     if (end + 1 < count && accumulation && AccumulationOpen()) {
         const TriangleList& next = *group[std::size_t(end + 1)];
-        const bool nextAccumulates = next.kind == TriangleList::ParticleKind && next.material &&
-                                     next.material->cachedPicture && next.perInstance &&
-                                     next.material->kind != PreviewParticleMaterialKind &&
+        const bool nextAccumulates = next.kind == TriangleList::ParticleKind && MaterialOf(next) &&
+                                     MaterialOf(next)->cachedPicture && next.perInstance &&
+                                     MaterialOf(next)->kind != PreviewParticleMaterialKind &&
                                      motionBlur->active && settings.viewKind == NoViewerCamera;
         if (!nextAccumulates)
             CloseAccumulation();
@@ -539,8 +540,8 @@ void TreeRun::CompositeBatch(TriangleListVector& group, const ListRange& range, 
 void TreeRun::FlushWhenDue(const TriangleListVector& group, std::int32_t end) {
     const auto count = std::int32_t(group.size());
     const TriangleList* next = end + 1 < count ? group[std::size_t(end + 1)].get() : nullptr;
-    const bool nextDrawsStraightIn =
-        next && next->kind == TriangleList::ParticleKind && next->material && next->material->cachedPicture;
+    const bool nextDrawsStraightIn = next && next->kind == TriangleList::ParticleKind && MaterialOf(*next) &&
+                                     MaterialOf(*next)->cachedPicture;
     if (++batches > settings.batchLimit && !run.buffer && !nextDrawsStraightIn) {
         gl.Flush();
         batches = 0;

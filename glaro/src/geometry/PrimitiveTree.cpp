@@ -68,7 +68,7 @@ bool StrictlyLess(float a, float b) {
 }
 
 std::int32_t MaterialKindOf(const TriangleList& list) {
-    return list.material ? list.material->SurfaceKind() : PrimitiveTree::NoVisible3DKind;
+    return list.surface ? list.surface->SurfaceKind() : PrimitiveTree::NoVisible3DKind;
 }
 
 } // namespace

@@ -55,14 +55,14 @@ LayerGeometry BuildLayerGeometry(std::int32_t stamp, std::vector<KtPoint3_32f> c
 }
 
 TriangleList::TriangleList(std::int32_t kind_, LayerGeometry geometry_, std::int32_t mode_,
-                           TextureEnvModePtr textureEnv_, const std::shared_ptr<AbstractMaterial>& material_,
+                           TextureEnvModePtr textureEnv_, const std::shared_ptr<LayerSurface>& surface_,
                            const kcore::KtID& ownerID_, const MaterialPropertiesPtr& properties_,
                            bool perInstance_, bool visible_, bool castShadowsWhenHidden_,
                            std::int32_t orientUpright_, std::int32_t orientMode_, bool classifyByVertices_,
                            const std::shared_ptr<void>& instanceSource_,
                            const std::vector<ClipPlanePtr>& attachments_)
     : kind(kind_), geometry(std::move(geometry_)), mode(mode_), textureEnv(std::move(textureEnv_)),
-      material(material_), ownerID(ownerID_), properties(properties_), orientUpright(orientUpright_),
+      surface(surface_), ownerID(ownerID_), properties(properties_), orientUpright(orientUpright_),
       orientMode(orientMode_), classifyByVertices(classifyByVertices_), attachments(attachments_),
       instanceSource(instanceSource_), perInstance(perInstance_), visible(visible_),
       castShadowsWhenHidden(castShadowsWhenHidden_) {

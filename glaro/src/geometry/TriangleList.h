@@ -20,7 +20,7 @@
 
 namespace oxel::glaro::lib {
 
-class AbstractMaterial;
+class LayerSurface;
 class ItemSet;
 
 // How a list's texture combines with the vertex colour: the environment mode, its colour and an
@@ -86,7 +86,7 @@ public:
     // blur (kind 1, perInstance set) gets four zero corners and one zero value per model matrix,
     // so that the per-frame passes write into them without allocating.
     TriangleList(std::int32_t kind, LayerGeometry geometry, std::int32_t mode, TextureEnvModePtr textureEnv,
-                 const std::shared_ptr<AbstractMaterial>& material, const kcore::KtID& ownerID,
+                 const std::shared_ptr<LayerSurface>& surface, const kcore::KtID& ownerID,
                  const MaterialPropertiesPtr& properties, bool perInstance, bool visible,
                  bool castShadowsWhenHidden, std::int32_t orientUpright, std::int32_t orientMode,
                  bool classifyByVertices, const std::shared_ptr<void>& instanceSource,
@@ -102,7 +102,7 @@ public:
     // 1: the geometry slots of the material draw it and it may face the camera; 0: drawn flat.
     std::int32_t mode;
     TextureEnvModePtr textureEnv;
-    std::shared_ptr<AbstractMaterial> material;
+    std::shared_ptr<LayerSurface> surface;
     // The null identifier for internal quads.
     kcore::KtID ownerID;
     MaterialPropertiesPtr properties;

@@ -240,10 +240,10 @@ using AbstractMaterialPtr = std::shared_ptr<AbstractMaterial>;
 // Every surface on a triangle list is a material (only materials make lists), so the cast is
 // checked by construction, not at run time.
 inline AbstractMaterial* MaterialOf(const TriangleList& list) {
-    return list.material.get();
+    return static_cast<AbstractMaterial*>(list.surface.get());
 }
 inline AbstractMaterialPtr MaterialPtrOf(const TriangleList& list) {
-    return list.material;
+    return std::static_pointer_cast<AbstractMaterial>(list.surface);
 }
 
 // The plug-in texture record of a canvas: its texture's name, pixel type, internal format and

@@ -226,7 +226,7 @@ std::optional<PixelRect> TextLayerMaterial::CompositeBox(const CanvasPtr& destin
                                                          const RenderContext& context, int downsample,
                                                          bool multisampled) const {
     // A resolve of the sample buffer would be cut by the scissor as well.
-    if (!ink || multisampled || list.material.get() != this || !destination || !destination->Texture())
+    if (!ink || multisampled || MaterialOf(list) != this || !destination || !destination->Texture())
         return std::nullopt;
     // GL blending of a transparent texel keeps the destination's value; a blend program writes its
     // whole result into a copy, and the constant-colour function colours transparent texels too.

@@ -46,14 +46,15 @@ using namespace oxel::project;
 namespace {
 
 bool HasNoPicture(const TriangleListPtr& list) {
-    return !list || !list->material || list->material->kind == InvalidMaterialKind;
+    return !list || !MaterialOf(*list) || MaterialOf(*list)->kind == InvalidMaterialKind;
 }
 
 // The size and camera of the composition a found list is drawn in: the outermost nested composition
 // that holds it when there is one, else the scene itself.
 void SizeAndCamera(const AbstractMaterialPtr& scene, const TriangleListPtr& containing, std::int32_t& width,
                    std::int32_t& height, GlaroCameraPtr& camera) {
-    const AbstractMaterialPtr reference = containing && containing->material ? containing->material : scene;
+    const AbstractMaterialPtr reference =
+        containing && MaterialOf(*containing) ? MaterialPtrOf(*containing) : scene;
     width = reference->width;
     height = reference->height;
     camera.reset();
@@ -337,7 +338,7 @@ void Renderer::UpdateMotionBlurAndFog(const CompositionRenderSettings& settings)
 void Renderer::RenderGradeBackdrop(const kcore::KtID& gradeLayer, std::uint8_t groupFlag,
                                    const TriangleListPtr& parent, int downsample,
                                    const CanvasPtr& gradeCanvas) {
-    const AbstractMaterialPtr material = parent ? parent->material : rootMaterial;
+    const AbstractMaterialPtr material = parent ? MaterialPtrOf(*parent) : rootMaterial;
     CompositionLayerMaterial* composition = material ? material->AsComposition() : nullptr;
     if (!composition) {
         // Only a composition can lie beneath a grade layer; anything else shows nothing through it.
@@ -417,13 +418,13 @@ bool Renderer::FindLayerInScene(const kcore::KtID& key, TriangleListPtr& found, 
             height = scene->height;
             return true;
         }
-        if (list->material && list->material->kind == CompositionMaterialKind) {
-            CompositionLayerMaterial* composition = list->material->AsComposition();
+        if (MaterialOf(*list) && MaterialOf(*list)->kind == CompositionMaterialKind) {
+            CompositionLayerMaterial* composition = MaterialOf(*list)->AsComposition();
             if (composition && composition->FindLayerList(key, containing, found, true)) {
                 // A layer at the top of the clip's composition is held by the clip's own list.
                 if (!containing)
                     containing = list;
-                SizeAndCamera(list->material, containing, width, height, camera);
+                SizeAndCamera(MaterialPtrOf(*list), containing, width, height, camera);
                 return true;
             }
         }
@@ -512,11 +513,11 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
                                          const GlaroCameraPtr& camera, int downsample, std::uint32_t stages,
                                          const kcore::KtID& stopID, tagOxelTexture& result) {
     const GlApi& gl = Gl();
-    const AbstractMaterialPtr material = list->material;
+    const AbstractMaterialPtr material = MaterialPtrOf(*list);
     std::int32_t width = material->width;
     std::int32_t height = material->height;
     if (material->kind == GradeMaterialKind || material->kind == TextMaterialKind) {
-        const AbstractMaterialPtr& parentMaterial = parentList ? parentList->material : nullptr;
+        const AbstractMaterialPtr& parentMaterial = parentList ? MaterialPtrOf(*parentList) : nullptr;
         if (parentMaterial) {
             width = parentMaterial->width;
             height = parentMaterial->height;
@@ -606,8 +607,8 @@ std::int32_t Renderer::RenderLayerStages(const kcore::KtID& layer, std::uint8_t 
 
         if ((stages & RenderStepMasks) && material->kind == GradeMaterialKind) {
             CanvasPtr destination = grade;
-            if (parentList && parentList->material) {
-                const AbstractMaterial& parent = *parentList->material;
+            if (parentList && MaterialPtrOf(*parentList)) {
+                const AbstractMaterial& parent = *MaterialOf(*parentList);
                 const float pw = std::min(static_cast<float>(parent.width), maxWidth);
                 const float ph = std::min(static_cast<float>(parent.height), maxHeight);
                 if (Narrower(*grade, pw, ph))

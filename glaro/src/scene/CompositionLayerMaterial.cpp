@@ -551,9 +551,9 @@ bool CompositionLayerMaterial::FindLayerList(const kcore::KtID& layer, TriangleL
         return false;
     for (const TriangleListList& group : groups)
         for (const TriangleListPtr& list : group) {
-            if (!list || !list->material || list->material->kind != CompositionMaterialKind)
+            if (!list || !MaterialOf(*list) || MaterialOf(*list)->kind != CompositionMaterialKind)
                 continue;
-            CompositionLayerMaterial* nested = list->material->AsComposition();
+            CompositionLayerMaterial* nested = MaterialOf(*list)->AsComposition();
             if (nested && nested != this && nested->FindLayerList(layer, containing, found, true)) {
                 containing = list;
                 return true;

@@ -71,8 +71,8 @@ bool HasTextureSize(const Canvas& canvas, std::int32_t width, std::int32_t heigh
 bool ClipsFit(const std::vector<VisualObjectTransitionPtr>& records, std::int32_t width,
               std::int32_t height) {
     const auto fits = [&](const TriangleListPtr& list) {
-        return !list || !list->material ||
-               (list->material->width <= width && list->material->height <= height);
+        return !list || !MaterialOf(*list) ||
+               (MaterialOf(*list)->width <= width && MaterialOf(*list)->height <= height);
     };
     return std::all_of(records.begin(), records.end(), [&](const VisualObjectTransitionPtr& record) {
         return !record ||

@@ -74,7 +74,8 @@ TriangleListPtr BuildSingleLayerList(TriangleListPtr& result, const LayerPtr& la
                                   std::make_shared<MaterialProperties>());
                 TriangleListPtr containing;
                 TriangleListPtr found;
-                if (scene->FindLayerList(layer->ID(), containing, found, true) && found && found->material) {
+                if (scene->FindLayerList(layer->ID(), containing, found, true) && found &&
+                    MaterialPtrOf(*found)) {
                     result = found;
                     return result;
                 }

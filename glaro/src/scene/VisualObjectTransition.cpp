@@ -333,7 +333,7 @@ bool UsesMultisample(const RenderContext& context, int downsample, const Canvas&
 // premultiplied texels to transparent black, which leaves them as they are. Masks and effects are
 // in the finished picture already.
 bool CoversSideExactly(const RenderContext& context, const TriangleList& list, const Canvas& side) {
-    if (!context.renderSettings->lendCoveringSides || !list.material || list.mode != 0 ||
+    if (!context.renderSettings->lendCoveringSides || !MaterialOf(list) || list.mode != 0 ||
         !list.attachments.empty())
         return false;
     if (list.perInstance && context.motionBlurRenderer && context.motionBlurRenderer->active)
@@ -342,8 +342,8 @@ bool CoversSideExactly(const RenderContext& context, const TriangleList& list, c
     if (!env || env->mode != 3 || env->color[0] != 1.0f || env->color[1] != 1.0f || env->color[2] != 1.0f ||
         env->color[3] != 1.0f || env->percent != 0.0f)
         return false;
-    const float postWidth = float(list.material->PostFilteredWidth());
-    const float postHeight = float(list.material->PostFilteredHeight());
+    const float postWidth = float(MaterialOf(list)->PostFilteredWidth());
+    const float postHeight = float(MaterialOf(list)->PostFilteredHeight());
     const float width = float(side.RenderedWidth()), height = float(side.RenderedHeight());
     return postWidth == width && postHeight == height &&
            !IsTransformed(list, postWidth, postHeight, width, height);
@@ -384,16 +384,17 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
     // A clip alone over an empty frame with the normal blend is a side of its own: its picture, when
     // one of the ping-pong's, may become the frame. One bound from outside the ping-pong is not the
     // frame's to keep and draw over later: it is composited.
-    const bool mayBecomeFrame =
-        !transitionSide && overEmptyFrame && list && list->material && list->material->geometryWord == 0 &&
-        context.renderSettings->clipsIntoEmptyFrame && CoversSideExactly(context, *list, *destination);
+    const bool mayBecomeFrame = !transitionSide && overEmptyFrame && list && MaterialOf(*list) &&
+                                MaterialOf(*list)->geometryWord == 0 &&
+                                context.renderSettings->clipsIntoEmptyFrame &&
+                                CoversSideExactly(context, *list, *destination);
     if (transitionSide && !mayLend)
         pingPong.Clear(shaders, ClearArea::Whole(), destination);
-    if (!list || !list->material) {
+    if (!list || !MaterialOf(*list)) {
         destination->SetDimensions(scratch->RequestedWidth(), scratch->RequestedHeight(), downsample);
         return;
     }
-    AbstractMaterial& material = *list->material;
+    AbstractMaterial& material = *MaterialOf(*list);
     const TriangleListVector lists{list};
     static const LightList noLights;
     const ModeWordGuard mode(material, transitionSide ? 0 : material.geometryWord);
@@ -515,10 +516,10 @@ std::int32_t VisualObjectTransition::Render(RenderContext& context, int downsamp
             *sources.second = *std::exchange(secondOwn, std::nullopt);
     };
     std::int32_t mode = 0;
-    if (firstLayer && firstLayer->material)
-        mode = firstLayer->material->geometryWord;
-    else if (secondLayer && secondLayer->material)
-        mode = secondLayer->material->geometryWord;
+    if (firstLayer && MaterialPtrOf(*firstLayer))
+        mode = MaterialOf(*firstLayer)->geometryWord;
+    else if (secondLayer && MaterialPtrOf(*secondLayer))
+        mode = MaterialOf(*secondLayer)->geometryWord;
     // The normal blend of a premultiplied mix over transparent black gives the mix itself: over an
     // empty frame the plug-in draws it where the copy would go, into the frame's own clear, and the
     // frame's texels beyond the plug-in's viewport keep that clear.

@@ -20,7 +20,7 @@ namespace {
 constexpr std::int32_t kGridOrder = -10;
 
 bool IsGrid(const TriangleListPtr& list) {
-    return list && list->material && list->material->kind == WorldGridMaterialKind;
+    return list && MaterialOf(*list) && MaterialOf(*list)->kind == WorldGridMaterialKind;
 }
 
 TriangleListPtr GridList(const KtMatrix44_32f& placement, float width, float height, std::int32_t gridKind) {

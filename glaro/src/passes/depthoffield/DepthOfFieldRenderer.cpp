@@ -591,8 +591,8 @@ std::int32_t DepthOfFieldRenderer::PassCount(const TriangleListVector& lists,
         if (!list || list->geometry.modelMatrices.empty())
             continue;
         std::vector<KtPoint3_32f> corners;
-        if (list->material)
-            list->material->BuildLayerQuad(corners);
+        if (list->surface)
+            list->surface->BuildLayerQuad(corners);
         else
             corners = list->geometry.originalCorners;
         if (corners.size() < 4)

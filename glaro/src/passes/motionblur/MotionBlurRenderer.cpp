@@ -230,9 +230,9 @@ KtMatrix44_32f SampleTransform(const TriangleList& list, const std::vector<Glaro
                                std::size_t index) {
     const std::vector<KtMatrix44_32f>& matrices = list.geometry.modelMatrices;
     const std::size_t sample = std::min(index, matrices.size() - 1);
-    if (list.mode == 1 && list.material && index < cameras.size() && cameras[index]) {
+    if (list.mode == 1 && list.surface && index < cameras.size() && cameras[index]) {
         std::vector<KtPoint3_32f> quad;
-        const std::array<KtPoint3_32f, 4> corners = list.material->BuildLayerQuad(quad);
+        const std::array<KtPoint3_32f, 4> corners = list.surface->BuildLayerQuad(quad);
         KtMatrix44_32f placed;
         SampleMatrix(list, placed, cameras[index]->Frustum().get(), sample, corners);
         return placed;
@@ -277,9 +277,9 @@ std::uint32_t MotionBlurRenderer::AppendVelocityVertices(const TriangleList& lis
                                                          const KtMatrix44_32f& projection, float enlargement,
                                                          std::vector<float>& vertices, float& largest) {
     largest = 0.0f;
-    if (!list.material || list.geometry.modelMatrices.empty())
+    if (!list.surface || list.geometry.modelMatrices.empty())
         return 0;
-    const LayerSurface& surface = *list.material;
+    const LayerSurface& surface = *list.surface;
     std::vector<KtPoint3_32f> quad;
     surface.BuildLayerQuad(quad);
     const float w = static_cast<float>(surface.PostFilteredWidth());

@@ -267,7 +267,7 @@ std::size_t AlphaShadowMapRenderer::FindRunEnd(const TriangleListList& group, st
     std::size_t length = 1;
     while (start + length < group.Count()) {
         const TriangleList& next = *group[start + length];
-        if (next.material != first.material || !next.properties || !next.properties->castShadows)
+        if (next.surface != first.surface || !next.properties || !next.properties->castShadows)
             break;
         ++length;
     }
@@ -417,14 +417,14 @@ CanvasPtr CasterPicture(RenderContext& context, const TriangleListVector& group,
                         const CanvasPtr& sizeCanvas, std::int32_t width, std::int32_t height,
                         int downsample) {
     const TriangleList& list = *group[index];
-    if (!list.material)
+    if (!list.surface)
         return nullptr;
-    if (list.kind == TriangleList::LayerKind && list.material->KeptPicture())
-        return list.material->KeptPicture();
+    if (list.kind == TriangleList::LayerKind && list.surface->KeptPicture())
+        return list.surface->KeptPicture();
     PingPong& pingPong = *context.pingPong;
     pingPong.Bind();
     sizeCanvas->SetDimensions(width, height, downsample);
-    list.material->DrawPicture(sizeCanvas, group, index, context, downsample);
+    list.surface->DrawPicture(sizeCanvas, group, index, context, downsample);
     CanvasPtr picture = pingPong.Source();
     pingPong.Unbind();
     pingPong.ReleaseBoundSource();
@@ -433,9 +433,9 @@ CanvasPtr CasterPicture(RenderContext& context, const TriangleListVector& group,
 
 // The text of a caster whose glyphs the font renderer can draw into the maps.
 oxel::project::TextLayerPtr GlyphCaster(const TriangleList& list, const RenderContext& context) {
-    if (!list.material || list.material->SurfaceKind() != TextMaterialKind || !context.fontRenderer)
+    if (!list.surface || list.surface->SurfaceKind() != TextMaterialKind || !context.fontRenderer)
         return nullptr;
-    return list.material->GlyphLayer();
+    return list.surface->GlyphLayer();
 }
 
 // A full-map quad: 2-float positions and texture coordinates, 16-byte stride.
@@ -648,8 +648,8 @@ void AlphaShadowMapRenderer::RenderCasters(RenderContext& context, std::int32_t 
                         }
                         continue;
                     }
-                    const bool kept = list->kind == TriangleList::LayerKind && list->material &&
-                                      list->material->KeptPicture();
+                    const bool kept = list->kind == TriangleList::LayerKind && list->surface &&
+                                      list->surface->KeptPicture();
                     if (!kept)
                         endBatch();
                     if (!kept && !saved)
