@@ -1,7 +1,7 @@
 #include <geometry/PrimitiveTree.h>
 #include <geometry/Subdivision.h>
 #include <geometry/TriangleSplit.h>
-#include <materials/AbstractMaterial.h>
+#include <records/LayerSurface.h>
 
 #include <geometry/GeometryMath.h>
 

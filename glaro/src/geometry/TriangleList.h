@@ -1,9 +1,9 @@
 #pragma once
 // The unit the renderer draws: one layer quad (or one particle quad) with the model matrices that
 // place it, its texture coordinates and coordinate generator, and what drawing needs around it: the
-// texture environment, the material that produced it, the owner layer, the lighting properties, the
-// camera-facing settings and the scene's flags. Lists are made on the heap for one frame and held by
-// shared pointers; rebuilding a list makes a new one from the old one's fields.
+// texture environment, the surface of the layer that produced it, the owner layer, the lighting
+// properties, the camera-facing settings and the scene's flags. Lists are made on the heap for one frame and
+// held by shared pointers; rebuilding a list makes a new one from the old one's fields.
 //
 // Also the rotation builders shared by the coordinate generator and the camera-facing matrices.
 
@@ -20,8 +20,8 @@
 
 namespace oxel::glaro::lib {
 
-class LayerSurface;
 class ItemSet;
+class LayerSurface;
 
 // How a list's texture combines with the vertex colour: the environment mode, its colour and an
 // extra opacity in percent that the lit batch applies.

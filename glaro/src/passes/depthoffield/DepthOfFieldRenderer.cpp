@@ -8,8 +8,8 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <materials/AbstractMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
+#include <records/LayerSurface.h>
 
 #include <algorithm>
 #include <cmath>

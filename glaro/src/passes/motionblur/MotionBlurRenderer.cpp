@@ -9,9 +9,9 @@
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
-#include <materials/AbstractMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+#include <records/LayerSurface.h>
 
 #include <kcore/gl/ShaderSources.h>
 

@@ -10,12 +10,12 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtShaderProgramTable.h>
-#include <materials/AbstractMaterial.h>
-#include <materials/TextLayerMaterial.h>
 #include <passes/shadows/AlphaShadowMapCache.h>
 #include <passes/shadows/AlphaShadowMapRenderer.h>
 #include <passes/shadows/ShadowPasses.h>
 #include <passes/shadows/ShadowSoftening.h>
+#include <records/LayerSurface.h>
+#include <records/MaterialKind.h>
 #include <text/FontRenderer.h>
 
 #include <kcore/gl/ShaderSources.h>
