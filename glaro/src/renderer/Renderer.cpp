@@ -4,6 +4,7 @@
 #include <core/VertexStream.h>
 #include <frame/GradeCompositor.h>
 #include <frame/LayerDraws.h>
+#include <frame/SequenceRecordDraw.h>
 #include <frame/ShotLoop.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
@@ -375,8 +376,8 @@ std::int32_t Renderer::RenderSequenceItem(const std::shared_ptr<VisualObjectTran
                                           const CanvasPtr& target, bool overEmptyFrame) {
     if (!item)
         return 0;
-    return item->Render(context, downsample, pixelAspect, width, height, scratch, accumulation,
-                        transitionCanvases, target, overEmptyFrame);
+    return RenderSequenceRecord(*item, context, downsample, pixelAspect, width, height, scratch, accumulation,
+                                transitionCanvases, target, overEmptyFrame);
 }
 
 ProjectLayer Renderer::FindProjectLayer(kcore::KtID key) {

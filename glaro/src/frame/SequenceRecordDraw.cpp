@@ -1,0 +1,337 @@
+#include <compositing/CompositePicture.h>
+#include <core/RenderContext.h>
+#include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
+#include <frame/BatchRender.h>
+#include <frame/LayerDraws.h>
+#include <frame/SequenceRecordDraw.h>
+#include <glaro/PluginRenderServices.h>
+#include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
+#include <passes/depthoffield/DepthMap.h>
+#include <passes/motionblur/MotionBlurRenderer.h>
+#include <scene/VisualObjectTransition.h>
+
+#include <project/AbstractPlugin.h>
+#include <project/Transition.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace oxel::glaro::lib {
+
+using namespace oxel::project;
+
+// Drawing the records of an editor-sequence frame: one clip composited over the frame so far, or a
+// transition whose two clips are drawn into canvases of their own and mixed by the transition's
+// plug-in.
+// Every composite ends with the picture in the ping-pong's target (see CompositePicture.h); one
+// AttachTarget of the destination then hands that texture to the destination canvas, whichever
+// way the blend drew it.
+using namespace kcore::gl;
+using kcore::matl::KtMatrix44_32f;
+
+namespace {
+
+constexpr std::int32_t kTransitionKind = 2;
+
+// Puts the material's mode word back however the draw ends.
+class ModeWordGuard {
+public:
+    ModeWordGuard(AbstractMaterial& material, std::int32_t value)
+        : material_(material), saved_(material.geometryWord) {
+        material_.geometryWord = value;
+    }
+    ~ModeWordGuard() { material_.geometryWord = saved_; }
+    ModeWordGuard(const ModeWordGuard&) = delete;
+    ModeWordGuard& operator=(const ModeWordGuard&) = delete;
+
+private:
+    AbstractMaterial& material_;
+    std::int32_t saved_;
+};
+
+// A multisample render buffer of the destination texture's size and format that starts with the
+// destination's picture, so that blending inside it sees what lies below. The ping-pong framebuffer
+// is bound again afterwards with its own colour attachment.
+KtRenderBufferPtr SeededRenderBuffer(RenderContext& context, const Canvas& destination) {
+    const GlApi& gl = Gl();
+    PingPong& pingPong = *context.pingPong;
+    const KtTexturePtr texture = destination.Texture();
+    const KtFrameBufferPtr& draw = pingPong.FrameBuffer();
+    const KtFrameBufferPtr& read = pingPong.MultisampleFrameBuffer();
+    const KtRenderBufferPtr buffer = context.resourceCaches->CreateRenderBuffer(
+        context.renderSettings->SampleCount(), texture->InternalFormat(), texture->Width(),
+        texture->Height());
+
+    draw->Bind();
+    const KtTexturePtr attached = draw->TextureAt(GL_COLOR_ATTACHMENT0_EXT);
+    if (attached)
+        draw->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    draw->AttachTexture(texture, GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    read->Bind();
+    read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    read->AttachRenderBuffer(buffer, GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, read->Id());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, draw->Id());
+    gl.BlitFramebuffer(0, 0, texture->Width(), texture->Height(), 0, 0, texture->Width(), texture->Height(),
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    read->Bind();
+    read->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    draw->Bind();
+    draw->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+    if (attached)
+        draw->AttachTexture(attached, GL_COLOR_ATTACHMENT0_EXT);
+    return buffer;
+}
+
+// Whether a clip drawn alone at this quality is multisampled: only at full quality, and into a
+// half-float picture only when the renderer allows it.
+bool UsesMultisample(const RenderContext& context, int downsample, const Canvas& scratch) {
+    if (downsample != 3 || context.renderSettings->SampleCount() == 0)
+        return false;
+    if (context.floatMultisampleSupported)
+        return true;
+    return context.pingPong->BitsPerChannel() != oxel::project::BPC_16BitFloat &&
+           scratch.Texture()->InternalFormat() != GL_RGBA16F_ARB;
+}
+
+// Whether a transition side's list, drawn with the normal blend into its cleared canvas, gives
+// back its finished picture texel for texel: a flat list at full opacity whose picture has the
+// canvas's size and lies on it untransformed (drawn nearest, texel for texel) adds its
+// premultiplied texels to transparent black, which leaves them as they are. Masks and effects are
+// in the finished picture already.
+bool CoversSideExactly(const RenderContext& context, const TriangleList& list, const Canvas& side) {
+    if (!context.renderSettings->lendCoveringSides || !MaterialOf(list) || list.mode != 0 ||
+        !list.attachments.empty())
+        return false;
+    if (list.perInstance && context.motionBlurRenderer && context.motionBlurRenderer->active)
+        return false;
+    const TextureEnvMode* env = list.textureEnv.get();
+    if (!env || env->mode != 3 || env->color[0] != 1.0f || env->color[1] != 1.0f || env->color[2] != 1.0f ||
+        env->color[3] != 1.0f || env->percent != 0.0f)
+        return false;
+    const float postWidth = float(MaterialOf(list)->PostFilteredWidth());
+    const float postHeight = float(MaterialOf(list)->PostFilteredHeight());
+    const float width = float(side.RenderedWidth()), height = float(side.RenderedHeight());
+    return postWidth == width && postHeight == height &&
+           !IsTransformed(list, postWidth, postHeight, width, height);
+}
+
+// Whether the side can show `picture` itself: the same texture size, format and filter, the same used
+// area, texture coordinates and scale (so the plug-in gets the same description but for the
+// texture's name), and no texel beyond the used area, where the cleared side would be transparent.
+bool PictureStandsInForSide(const Canvas& picture, const Canvas& side) {
+    const kcore::gl::KtTexture& a = *picture.Texture();
+    const kcore::gl::KtTexture& b = *side.Texture();
+    return &a != &b && a.Width() == b.Width() && a.Height() == b.Height() &&
+           a.InternalFormat() == b.InternalFormat() && a.Filter() == b.Filter() && a.Target() == b.Target() &&
+           picture.RequestedWidth() == side.RequestedWidth() &&
+           picture.RequestedHeight() == side.RequestedHeight() &&
+           picture.RenderedWidth() == side.RenderedWidth() &&
+           picture.RenderedHeight() == side.RenderedHeight() && picture.Scale() == side.Scale() &&
+           picture.TexCoordMin()[0] == side.TexCoordMin()[0] &&
+           picture.TexCoordMin()[1] == side.TexCoordMin()[1] && picture.MaxS() == side.MaxS() &&
+           picture.MaxT() == side.MaxT() && std::int32_t(side.RenderedWidth()) == b.Width() &&
+           std::int32_t(side.RenderedHeight()) == b.Height();
+}
+
+// Composites one clip's list over the destination's picture, which holds the result afterwards. A
+// transition side is drawn with the normal blend into a destination cleared first; an empty side
+// leaves it transparent at the scratch canvas's size. `overEmptyFrame`: the destination is a frame
+// with nothing drawn since its whole clear. A side whose clip covers it exactly takes the
+// finished picture instead of a clear and a copy of it: a picture of the ping-pong's own is exchanged
+// into the side, and one bound from outside it (a kept picture, a video frame's upload) is shown by
+// the side only until `lent` gives the side its own canvas back after the plug-in has read it, so
+// that nothing later draws into a picture that is not the frame's to change.
+void RenderTransitionSource(RenderContext& context, int downsample, const TriangleListPtr& list,
+                            const CanvasPtr& scratch, const CanvasPtr& destination, bool transitionSide,
+                            std::optional<Canvas>* lent = nullptr, bool overEmptyFrame = false) {
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
+    const bool mayLend = transitionSide && lent && list && CoversSideExactly(context, *list, *destination);
+    // A clip alone over an empty frame with the normal blend is a side of its own: its picture, when
+    // one of the ping-pong's, may become the frame. One bound from outside the ping-pong is not the
+    // frame's to keep and draw over later: it is composited.
+    const bool mayBecomeFrame = !transitionSide && overEmptyFrame && list && MaterialOf(*list) &&
+                                MaterialOf(*list)->geometryWord == 0 &&
+                                context.renderSettings->clipsIntoEmptyFrame &&
+                                CoversSideExactly(context, *list, *destination);
+    if (transitionSide && !mayLend)
+        pingPong.Clear(shaders, ClearArea::Whole(), destination);
+    if (!list || !MaterialOf(*list)) {
+        destination->SetDimensions(scratch->RequestedWidth(), scratch->RequestedHeight(), downsample);
+        return;
+    }
+    AbstractMaterial& material = *MaterialOf(*list);
+    const TriangleListVector lists{list};
+    static const LightList noLights;
+    const ModeWordGuard mode(material, transitionSide ? 0 : material.geometryWord);
+    if (material.Render(scratch, lists, 0, nullptr, context, downsample, 1.0f, noLights, nullptr) != 0) {
+        // Nothing to show at this frame: the destination keeps its picture, a side its cleared one.
+        if (mayLend)
+            pingPong.Clear(shaders, ClearArea::Whole(), destination);
+        return;
+    }
+    if (mayLend) {
+        const CanvasPtr& picture = pingPong.Source();
+        if (PictureStandsInForSide(*picture, *destination)) {
+            ++context.sidesShownWithoutCopy;
+            if (pingPong.HasBoundSource()) {
+                *lent = *destination;
+                *destination = *picture;
+                const GlApi& gl = Gl();
+                gl.ActiveTexture(GL_TEXTURE0);
+                picture->UnbindTexture();
+                pingPong.ReleaseBoundSource();
+            } else {
+                pingPong.ExchangeSource(destination);
+            }
+            return;
+        }
+        pingPong.Clear(shaders, ClearArea::Whole(), destination);
+    }
+    if (mayBecomeFrame && !pingPong.HasBoundSource() &&
+        PictureStandsInForSide(*pingPong.Source(), *destination)) {
+        ++context.clipsShownWithoutCopy;
+        pingPong.ExchangeSource(destination);
+        return;
+    }
+    // A clip drawn in place on whole pixels (as a composition's batch, DrawsOnWholePixels) gives
+    // single-sampled what the resolve of its multisampled draw gives: it goes straight into the
+    // destination, with no buffer seeded from the whole destination and resolved back. The clip is
+    // projected at the aspect its composite draws with, 1.
+    KtRenderBufferPtr multisample;
+    if (!transitionSide && UsesMultisample(context, downsample, *scratch)) {
+        if (DrawsOnWholePixels(1.0f, *destination, lists, ListRange{0, 0}, context, false, false))
+            ++context.clipsDrawnSingleSampled;
+        else
+            multisample = SeededRenderBuffer(context, *destination);
+    }
+    std::shared_ptr<DepthMap> noDepth;
+    CompositeLayer(material, destination, noDepth, lists, ListRange{0, 0}, nullptr, context, downsample, 1.0f,
+                   noLights, nullptr, multisample, 0);
+    pingPong.AttachTarget(destination);
+}
+
+// The mixed picture of a transition into the output canvas (the ping-pong's target), through the
+// transition's plug-in; transparent when its module is gone. An output known to be transparent
+// throughout is not cleared again.
+void CallTransitionPlugin(RenderContext& context, const VisualObjectTransition& item, int downsample,
+                          float pixelAspect, const CanvasPtr& from, const CanvasPtr& to, Canvas& output,
+                          bool outputIsClear) {
+    const GlApi& gl = Gl();
+    PingPong& pingPong = *context.pingPong;
+    ShaderManager& shaders = *context.shaderManager;
+    if (!outputIsClear)
+        pingPong.Clear(shaders);
+    std::shared_ptr<project::AbstractPlugin> plugin = item.transition ? item.transition->Plugin() : nullptr;
+    auto* video = dynamic_cast<project::AbstractPluginVideoTransition*>(plugin.get());
+    if (!video)
+        return;
+    shaders.ReleaseProgram();
+    const tagOxelTexture outputRecord = TextureDescription(output);
+    const tagOxelTexture fromRecord = TextureDescription(*from);
+    const tagOxelTexture toRecord = TextureDescription(*to);
+    float clip[16];
+    SetOrthographicViewport(static_cast<std::uint32_t>(std::max(output.RequestedWidth(), 0)),
+                            static_cast<std::uint32_t>(std::max(output.RequestedHeight(), 0)),
+                            static_cast<std::int32_t>(output.RenderedWidth()),
+                            static_cast<std::int32_t>(output.RenderedHeight()), 1.0f, clip);
+    float eye[16];
+    std::memcpy(eye, KtMatrix44_32f().Data(), sizeof eye);
+    PluginRenderServices services(context);
+    try {
+        const kcore::gl::ForeignGlCalls module;
+        video->Render(item.transition.get(), &services, pingPong.FrameBuffer()->Id(), item.direction,
+                      item.layersPresent, fromRecord, toRecord, outputRecord, output.RequestedWidth(),
+                      output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,
+                      item.transitionTime, 0, item.leadIn, item.transitionLength);
+        if (services.AnsweredGivenUp())
+            throw RenderGivenUp{};
+    } catch (...) {
+        // The module may have left its own framebuffer or program in use.
+        shaders.ReleaseProgram();
+        pingPong.Bind();
+        throw;
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    pingPong.Source()->BindTexture();
+    gl.Flush();
+}
+
+} // namespace
+
+std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderContext& context, int downsample,
+                                  float pixelAspect, std::int32_t width, std::int32_t height,
+                                  const CanvasPtr& first, const CanvasPtr& second,
+                                  const std::pair<CanvasPtr, CanvasPtr>& sources, const CanvasPtr& target,
+                                  bool overEmptyFrame) {
+    if (item.layerCount != kTransitionKind) {
+        RenderTransitionSource(context, downsample, item.firstLayer, first, second, false, nullptr,
+                               overEmptyFrame);
+        return 0;
+    }
+    PingPong& pingPong = *context.pingPong;
+    const std::int32_t w0 = first->RequestedWidth();
+    const std::int32_t h0 = first->RequestedHeight();
+    // A side lent a picture from outside the ping-pong gets its own canvas back however the call
+    // ends, as does the frame that the plug-in draws into.
+    std::optional<Canvas> firstOwn, secondOwn;
+    const auto giveBack = [&] {
+        if (firstOwn)
+            *sources.first = *std::exchange(firstOwn, std::nullopt);
+        if (secondOwn)
+            *sources.second = *std::exchange(secondOwn, std::nullopt);
+    };
+    std::int32_t mode = 0;
+    if (item.firstLayer && MaterialPtrOf(*item.firstLayer))
+        mode = MaterialOf(*item.firstLayer)->geometryWord;
+    else if (item.secondLayer && MaterialPtrOf(*item.secondLayer))
+        mode = MaterialOf(*item.secondLayer)->geometryWord;
+    // The normal blend of a premultiplied mix over transparent black gives the mix itself: over an
+    // empty frame the plug-in draws it where the copy would go, into the frame's own clear, and the
+    // frame's texels beyond the plug-in's viewport keep that clear.
+    const bool intoFrame = overEmptyFrame && mode == 0 && context.renderSettings->mixIntoEmptyFrame;
+    bool frameAttached = false;
+    try {
+        RenderTransitionSource(context, downsample, item.firstLayer, first, sources.first, true, &firstOwn);
+        first->SetDimensions(w0, h0, downsample);
+        RenderTransitionSource(context, downsample, item.secondLayer, first, sources.second, true,
+                               &secondOwn);
+        if (intoFrame) {
+            pingPong.AttachTarget(second);
+            frameAttached = true;
+        }
+        target->SetDimensions(width, height, downsample);
+        CallTransitionPlugin(context, item, downsample, pixelAspect, sources.first, sources.second, *target,
+                             intoFrame);
+    } catch (...) {
+        giveBack();
+        if (frameAttached)
+            pingPong.AttachTarget(second);
+        throw;
+    }
+    giveBack();
+    if (intoFrame) {
+        pingPong.AttachTarget(second);
+        second->SetDimensions(width, height, downsample);
+        ++context.mixesDrawnIntoFrame;
+        return 0;
+    }
+    pingPong.Swap();
+
+    second->SetDimensions(width, height, downsample);
+    CompositePictureQuad(second, std::nullopt,
+                         std::make_shared<TextureEnvMode>(0, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f), mode, context,
+                         downsample, 1.0f, nullptr);
+    pingPong.AttachTarget(second);
+    return 0;
+}
+
+} // namespace oxel::glaro::lib
