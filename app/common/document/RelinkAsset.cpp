@@ -39,33 +39,21 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("NotifyUtilities", text);
 }
 
-// Where the chooser starts: the old file's folder while it exists (for an image sequence, the
-// folder holding its folder, while its folder exists); else the nearest folder above it that is
-// still there, a few steps from a folder that was moved or renamed; else the project's folder.
-// The root of the file system is near everything, so it never counts as the nearest.
-QString StartFolder(const QFileInfo& old, bool sequence, const project::ProjectPtr& project) {
+// Where the chooser starts: the old file's folder while it exists, else the desktop.
+QString StartFolder(const QFileInfo& old, bool sequence) {
     const QString folder = old.absolutePath();
     if (sequence ? old.isDir() : QFileInfo(folder).isDir())
         return folder;
-    for (QString above = folder; !QDir(above).isRoot(); above = QFileInfo(above).absolutePath())
-        if (QFileInfo(above).isDir())
-            return above;
-    if (project && !project->Filename().empty()) {
-        const QString projectFolder = QFileInfo(QString::fromStdWString(project->Filename())).absolutePath();
-        if (QFileInfo(projectFolder).isDir())
-            return projectFolder;
-    }
     return DesktopOrHomeFolder();
 }
 
 // Qt's own dialog, so that the filter matches file names whatever their case ("CLIP.MOV" is a
 // movie) on every desktop.
-QString AskForFile(QWidget* parent, const QFileInfo& old, const QString& label,
-                   const project::ProjectPtr& project) {
+QString AskForFile(QWidget* parent, const QFileInfo& old, const QString& label) {
     const QString filter =
         QStringLiteral("%1 (*.%2);;%3").arg(label, old.suffix(), GetSupportedMediaFilesFilter());
     return ChooseOpenFileName(parent, Tr("Choose a file to relink '%1'").arg(old.fileName()),
-                              StartFolder(old, false, project), filter, QFileDialog::DontUseNativeDialog);
+                              StartFolder(old, false), filter, QFileDialog::DontUseNativeDialog);
 }
 
 void RelinkTheOthers(OxelDocument& document, const project::ProjectPtr& project, const std::wstring& oldPath,
@@ -147,9 +135,9 @@ RelinkOutcome RelinkMissingAsset(const project::AssetPtr& asset, OxelDocument& d
     const QFileInfo old(QString::fromStdWString(oldPath));
     const QString answer =
         sequence ? ChooseExistingFolder(parent, Tr("Choose a folder to relink '%1'").arg(old.fileName()),
-                                        StartFolder(old, true, project),
+                                        StartFolder(old, true),
                                         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog)
-                 : AskForFile(parent, old, image ? Tr("Image Files") : Tr("Media Files"), project);
+                 : AskForFile(parent, old, image ? Tr("Image Files") : Tr("Media Files"));
     if (answer.isEmpty())
         return outcome;
     outcome.chosen = true;
@@ -187,8 +175,7 @@ RelinkOutcome RelinkMissingTexture(const std::shared_ptr<project::TextureImage>&
     if (!project || !image || image->LoadSuccessful() || image->FilePath().empty())
         return outcome;
     const std::wstring oldPath = image->FilePath();
-    const QString answer =
-        AskForFile(parent, QFileInfo(QString::fromStdWString(oldPath)), Tr("Image Files"), project);
+    const QString answer = AskForFile(parent, QFileInfo(QString::fromStdWString(oldPath)), Tr("Image Files"));
     if (answer.isEmpty())
         return outcome;
     outcome.chosen = true;

@@ -123,7 +123,7 @@ TEST_F(OfflineFilesDialogTest, RelinkingOneFileBringsItsNeighboursAndAcceptsTheD
     prompts.files = {Path("new/Day1/a.avi")};
     DoubleClick(*dialog, Row(*dialog, "a.avi"));
     EXPECT_EQ(prompts.Lines(),
-              (Lines{"open|Choose a file to relink 'a.avi'|" + folder.path().toStdString() +
+              (Lines{"open|Choose a file to relink 'a.avi'|" + DesktopOrHomeFolder().toStdString() +
                      "|Media Files (*.avi);;" + GetSupportedMediaFilesFilter().toStdString()}));
     EXPECT_EQ(a->MediaFileStatus(), project::MediaAsset::Ok);
     EXPECT_EQ(b->MediaFileStatus(), project::MediaAsset::Ok);
@@ -292,46 +292,6 @@ TEST_F(OfflineFilesDialogTest, AGoneTextureRowIsDroppedAndAMissingOneRelinked) {
     QTRY_VERIFY(dialog.isNull());
 }
 
-// The chooser starts where the missing file is likeliest to be a few steps away: its own folder
-// while that is there, else the nearest folder above it that is left (never the root alone), else
-// the project's folder, and only without one the desktop or home folder.
-TEST_F(OfflineFilesDialogTest, TheChooserStartsNearestToWhereTheFileWas) {
-    QDir().mkpath(Path("kept/day1"));
-    QDir().mkpath(Path("project"));
-    // A first folder the root does not hold: nothing of the path is left but the root.
-    const QString gone = QStringLiteral("/%1-gone").arg(QFileInfo(folder.path()).fileName());
-    ASSERT_FALSE(QFileInfo::exists(gone));
-    const struct {
-        const char* name;
-        QString path;
-        bool saved; // the project has a file
-        QString start;
-    } cases[] = {
-        {"its folder is there", Path("kept/day1/a.avi"), true, Path("kept/day1")},
-        {"its folder went", Path("kept/day2/a.avi"), true, Path("kept")},
-        {"three folders went", Path("kept/day2/cam/take/a.avi"), true, Path("kept")},
-        {"nothing but the root is left", gone + "/day1/a.avi", true, Path("project")},
-        {"nor is there a project file", gone + "/day1/a.avi", false, DesktopOrHomeFolder()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        project = project::Project::Create(nullptr);
-        project->SetFilename(c.saved ? Path("project/film.lvjp").toStdWString() : std::wstring());
-        document->SetProject(project);
-        const auto clip = project->Media().CreateMediaAsset(c.path.toStdWString());
-        project->Assets().AddAsset(clip);
-        QPointer<OfflineFilesDialog> owner = new OfflineFilesDialog(document, nullptr);
-        owner->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
-        prompts.Clear();
-        DoubleClick(*owner, owner->List()->item(0));
-        ASSERT_EQ(prompts.asked.size(), 1u);
-        EXPECT_EQ(prompts.asked[0].file.folder.toStdString(), c.start.toStdString());
-        owner->reject();
-        QTRY_VERIFY(owner.isNull());
-    }
-}
-
 TEST_F(OfflineFilesDialogTest, AnImageSequenceIsAskedForAsAFolder) {
     const auto frames = project->Media().CreateImageSequence(Path("old/seq").toStdWString(), 25.0);
     project->Assets().AddAsset(frames);
@@ -341,7 +301,8 @@ TEST_F(OfflineFilesDialogTest, AnImageSequenceIsAskedForAsAFolder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     DoubleClick(dialog, dialog.List()->item(0));
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.Lines()[0], "folder|Choose a folder to relink 'seq'|" + folder.path().toStdString());
+    EXPECT_EQ(prompts.Lines()[0],
+              "folder|Choose a folder to relink 'seq'|" + DesktopOrHomeFolder().toStdString());
     EXPECT_TRUE(prompts.asked[0].file.options.testFlag(QFileDialog::ShowDirsOnly));
     dialog.reject();
     QTRY_VERIFY(owner.isNull());

@@ -274,12 +274,12 @@ TEST_F(RelinkTest, AnImageAndAnImageSequenceAreAskedForInTheirOwnWay) {
                                         DataTypeCompositionAsset);
     project->Metadata().SetKtIDValue(project->ID(), 4702, otherShot->ID());
 
-    // The old folder is gone too: the question starts in the nearest folder that is left.
-    const std::string nearest = folder.path().toStdString();
+    // The old folder is gone too: the question starts on the desktop.
+    const std::string desktop = DesktopOrHomeFolder().toStdString();
     dialogs.answer = Path("new/still.png");
     ASSERT_TRUE(RelinkAsset(still, *document, nullptr));
     EXPECT_EQ(dialogs.Lines(),
-              (Lines{"open|Choose a file to relink 'still.png'|" + nearest + "|Image Files (*.png);;" +
+              (Lines{"open|Choose a file to relink 'still.png'|" + desktop + "|Image Files (*.png);;" +
                      GetSupportedMediaFilesFilter().toStdString()}));
     EXPECT_EQ(still->Filename(), WPath("new/still.png"));
     EXPECT_EQ(still->Status(), project::ImageAsset::Ok);
@@ -294,7 +294,7 @@ TEST_F(RelinkTest, AnImageAndAnImageSequenceAreAskedForInTheirOwnWay) {
     dialogs.asked.clear();
     dialogs.answer = Path("new/frames");
     ASSERT_TRUE(RelinkAsset(frames, *document, nullptr));
-    EXPECT_EQ(dialogs.Lines(), (Lines{"folder|Choose a folder to relink 'frames'|" + nearest}));
+    EXPECT_EQ(dialogs.Lines(), (Lines{"folder|Choose a folder to relink 'frames'|" + desktop}));
     EXPECT_EQ(frames->Filename(), WPath("new/frames"));
     EXPECT_EQ(frames->MediaFileStatus(), project::MediaAsset::Ok);
     EXPECT_TRUE(frames->IsImageSequence());
