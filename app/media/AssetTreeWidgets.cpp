@@ -15,8 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <cmath>
-
 namespace oxel::ui::media {
 
 using namespace oxel::ui::common;
@@ -27,16 +25,7 @@ QString VideoInfoText(int width, int height, int frames, double rate) {
         .arg(width)
         .arg(height)
         .arg(duration)
-        .arg(FrameRateText(rate));
-}
-
-QString FrameRateText(double rate) {
-    // Five significant digits are how such rates are written; a rate merely near one (a clock a
-    // little off) keeps its own six.
-    const double whole = std::round(rate * 1.001);
-    if (whole >= 1.0 && std::fabs(rate * 1.001 - whole) <= 1e-6 * whole)
-        return QString::number(whole / 1.001, 'g', 5);
-    return QString::number(rate, 'g', 6);
+        .arg(rate, 0, 'g', -1);
 }
 
 namespace {

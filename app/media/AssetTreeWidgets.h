@@ -89,12 +89,8 @@ private:
     AssetRowParts m_parts;
 };
 
-// "%1 x %2 pixels\n<duration> @ <rate>fps": the rate as FrameRateText gives it and the duration as
-// the time code of frames at that rate.
+// "%1 x %2 pixels\n<duration> @ <rate>fps": the rate as QString::arg formats a double ('g', six
+// significant digits) and the duration as the time code of frames at that rate.
 QString VideoInfoText(int width, int height, int frames, double rate);
-// A frame rate as people write it: six significant digits ("25", "12.5"), and the rates of n x
-// 1000/1001 frames a second by their broadcast names ("23.976", "29.97", "59.94", "119.88"), which
-// six digits would give as "59.9401".
-QString FrameRateText(double rate);
 
 } // namespace oxel::ui::media

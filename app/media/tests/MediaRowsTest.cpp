@@ -452,49 +452,6 @@ TEST_F(RowsTest, FileRowsShowLoadingThenTheirInfoTexts) {
     EXPECT_FALSE(toneRow->Thumbnail()->IsAnimating()) << "the audio picture is shown";
 }
 
-// A rate shows as people write it, on a file's row and a composite shot's alike: the rates of
-// n x 1000/1001 frames a second by their broadcast names, every other one in six digits.
-TEST_F(RowsTest, RowsShowFrameRatesAsTheyAreWritten) {
-    const struct {
-        double rate;
-        const char* shown;
-    } cases[] = {
-        {60000.0 / 1001.0, "59.94"},
-        {30000.0 / 1001.0, "29.97"},
-        {24000.0 / 1001.0, "23.976"},
-        {120000.0 / 1001.0, "119.88"},
-        {59.94, "59.94"},
-        {25.0, "25"},
-        {50.0, "50"},
-        {12.5, "12.5"},
-        {59.9412, "59.9412"},
-        {7.8125, "7.8125"},
-    };
-    auto* row = Show(new MediaAssetTreeWidget(model, clip, nullptr));
-    row->SetPreview(0, 0, 0, QImage(8, 8, QImage::Format_ARGB32));
-    oxel::project::AudioVideoSettings& s = shot->Settings();
-    s.SetWidth(320);
-    s.SetHeight(180);
-    s.SetFrameCount(100);
-    auto* shotRow = Show(new CompositionAssetTreeWidget(model, shot, nullptr), QPoint(0, 70));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown);
-        oxel::project::MediaAsset::OverrideOptions options = clip->Override();
-        options.FrameRate = c.rate;
-        options.OverrideFrameRate = true;
-        clip->SetOverride(options);
-        row->RefreshField(DataFieldMediaFrameRate);
-        const QString file = Info(*row);
-        EXPECT_TRUE(file.endsWith(QStringLiteral(" @ %1fps").arg(QLatin1String(c.shown))))
-            << file.toStdString();
-        s.SetFrameRate(c.rate);
-        shotRow->RefreshField(DataFieldCompositionFrameRate);
-        const QString composite = Info(*shotRow);
-        EXPECT_TRUE(composite.contains(QStringLiteral(" @ %1fps, stereo").arg(QLatin1String(c.shown))))
-            << composite.toStdString();
-    }
-}
-
 TEST_F(RowsTest, FileRowsShowOfflineAndErrorLooksAndRelinkOnAClick) {
     struct RelinkRecorder : RelinkDialogs {
         QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
