@@ -359,8 +359,7 @@ void MainAppWindow::SlotNewProject() {
     BusyCommand busy(false);
     common::SendTimelineViewsMessage(m_d->handle);
     project::ProjectPtr project = project::Project::Create(document->GetPluginManager());
-    project->TextureImageCache().SetTexturesFolderPath(
-        common::GetContentPath(common::ContentTextures).toStdWString());
+    project->TextureImageCache().SetTexturesFolderPath(common::ProjectTexturesFolder().toStdWString());
     project->Settings().SetColorBitDepth(static_cast<project::BPC>(common::GetRenderBitDepth()));
     RecordBitDepth(*document, *project);
     // After the depth: the engine gives its scripts the depth it finds when it is made.
