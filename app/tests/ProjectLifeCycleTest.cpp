@@ -44,8 +44,10 @@
 #include <glaro/Glaro.h>
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
+#include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/Effect3DLayer.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
@@ -53,7 +55,10 @@
 #include <project/ProjectTextureImageCache.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
+#include <project/TextureImage.h>
 #include <project/VisualObject.h>
+#include <pyrel/EffectGUID.h>
+#include <pyrel/PyrelFactory.h>
 
 #include <TestMedia.h>
 
@@ -62,6 +67,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
@@ -205,7 +211,8 @@ TEST_F(ProjectLifeCycleTest, ANewProjectTakesTheDefaultsAndOpensOnTheProjectScre
     EXPECT_EQ(sequence->OutPoint(), 7192);
     EXPECT_EQ(made->Settings().ColorBitDepth(), project::BPC_16BitFloat);
     EXPECT_EQ(block.renderBitDepth, 16);
-    EXPECT_EQ(QString::fromStdWString(made->TextureImageCache().TexturesFolderPath()), textures);
+    // As an opened project's: a texture's name joins it as a file inside it.
+    EXPECT_EQ(QString::fromStdWString(made->TextureImageCache().TexturesFolderPath()), textures + "/");
     EXPECT_NE(made->ExpressionEngine(), nullptr);
 
     EXPECT_EQ(window.windowTitle(), "Untitled Project - Lorvex");
@@ -329,6 +336,67 @@ TEST_F(ProjectLifeCycleTest, MissingFilesOpenTheOfflineDialogWithoutWaitingForIt
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     dialog->reject();
     QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+}
+
+// With no textures folder recorded, the particle presets' pictures come from the one the build and an
+// installation put beside the program: a Sparks effect made in a new project finds both, and the
+// project saved and opened again shows no file offline and draws its sparks.
+TEST_F(ProjectLifeCycleTest, ASparksEffectFindsItsTexturesBesideTheProgramInANewAndAnOpenedProject) {
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.SlotNewProject();
+    const project::ProjectPtr made = document->GetProject();
+    ASSERT_NE(made, nullptr);
+    const auto texturesLoaded = [](const project::Project& project) {
+        int loaded = 0;
+        for (const std::weak_ptr<project::TextureImage>& weak : project.TextureImageCache().TextureImages())
+            if (const auto image = weak.lock()) {
+                EXPECT_TRUE(image->LoadSuccessful())
+                    << QString::fromStdWString(image->FilePath()).toStdString();
+                loaded += image->LoadSuccessful() ? 1 : 0;
+            }
+        return loaded;
+    };
+    const auto shot =
+        project::CompositionAsset::Create(L"Sparks", project::AudioVideoSettings::Preset_None, 25);
+    shot->Settings().SetWidth(320);
+    shot->Settings().SetHeight(240);
+    shot->Settings().SetFrameRate(25);
+    for (const project::LayerPtr& layer :
+         {project::LayerPtr(project::CameraLayer::Create(L"Camera", 0, 1000, 1000, 0)),
+          project::LayerPtr(oxel::pyrel::PyrelFactory::Create(oxel::pyrel::EffectGUID::Sparks3DEffect,
+                                                              made->TextureImageCache()))}) {
+        ASSERT_NE(layer, nullptr);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(25);
+        shot->AddLayer(layer);
+    }
+    made->Assets().AddAsset(shot);
+    made->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(shot));
+    EXPECT_EQ(texturesLoaded(*made), 2) << "the streak and the star";
+    ASSERT_EQ(WriteProjectFile(Path("sparks.lvjp"), made, QString(), QString(), QString(), "2"),
+              ProjectFileOk);
+
+    window.SlotLoadProject(Path("sparks.lvjp"));
+    const project::ProjectPtr opened = document->GetProject();
+    ASSERT_NE(opened, made);
+    EXPECT_EQ(window.findChild<OfflineFilesDialog*>(), nullptr);
+    EXPECT_EQ(texturesLoaded(*opened), 2);
+    const auto read =
+        std::dynamic_pointer_cast<project::CompositionAsset>(opened->Assets().GetByID(shot->ID()));
+    ASSERT_NE(read, nullptr);
+    // The burst flies in the shot's first frame.
+    QImage frame(320, 240, QImage::Format_ARGB32);
+    document->GetGlaro()->RenderFrame(read, 0, project::BPC_8BitInteger, kstw::media::BGRA,
+                                      oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, 320, 240,
+                                      std::uint32_t(frame.sizeInBytes()), frame.bits());
+    int lit = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            lit += qGray(frame.pixel(x, y)) > 100 ? 1 : 0;
+    EXPECT_GT(lit, 1000) << "the sparks are not drawn";
+    QDir().mkpath(QStringLiteral(LORVEX_ARTEFACT_DIR));
+    frame.save(QStringLiteral(LORVEX_ARTEFACT_DIR "/sparks-opened.png"));
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(ProjectLifeCycleTest, SavingAsksWithItsCaptionAndAFailedWriteChangesNothing) {

@@ -328,12 +328,9 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     const project::xml::NameCutCounter cutNames;
     try {
         RewriteAssetPathsOf(projectElement, path, false);
-        QString textures = GetContentPath(ContentTextures);
-        if (!textures.endsWith(QLatin1Char('/')))
-            textures += QLatin1Char('/');
         const pyrel::PyrelFactory factory;
-        loaded =
-            project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
+        loaded = project::Project::CreateFromXml(projectElement, ProjectTexturesFolder().toStdWString(),
+                                                 pluginManager, factory);
         if (!document.PiecesWellFormed())
             return ProjectFileInvalid;
         document.Release();
@@ -503,6 +500,13 @@ private:
 
 } // namespace
 
+QString ProjectTexturesFolder() {
+    QString textures = GetContentPath(ContentTextures);
+    if (!textures.endsWith(QLatin1Char('/')))
+        textures += QLatin1Char('/');
+    return textures;
+}
+
 void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset) {
     if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
         image->Wake();
@@ -573,13 +577,6 @@ void GiveConformedSounds(project::Project& copy, const ConformedSounds& sounds) 
 
 namespace {
 
-QString TexturesFolder() {
-    QString textures = GetContentPath(ContentTextures);
-    if (!textures.endsWith(QLatin1Char('/')))
-        textures += QLatin1Char('/');
-    return textures;
-}
-
 // Reading a project makes it its manager's current one: the wrapper takes that, so the program's
 // manager, which its own thread reads, keeps the program's project.
 std::shared_ptr<CopyPluginManager>
@@ -616,8 +613,8 @@ LoadProjectCopy(const std::wstring& projectXml,
     if (!document.Parse(QString::fromStdWString(projectXml), project::Project::PieceElementPaths()))
         throw project::XmlParseException("The copy of the project is not a document", "Project");
     const QDomElement projectElement = document.Document().documentElement();
-    std::shared_ptr<project::Project> copy =
-        project::Project::CreateFromXml(projectElement, TexturesFolder().toStdWString(), plugins, factory);
+    std::shared_ptr<project::Project> copy = project::Project::CreateFromXml(
+        projectElement, ProjectTexturesFolder().toStdWString(), plugins, factory);
     if (!document.PiecesWellFormed())
         throw project::XmlParseException("A clip of the copy of the project is not a document", "Project");
     document.Release();
@@ -633,7 +630,7 @@ LoadProjectCopy(const project::ProjectSnapshot& snapshot,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
                 const CountedMediaFrames& counted) {
     std::shared_ptr<project::Project> copy = project::Project::CreateFromSnapshot(
-        snapshot, TexturesFolder().toStdWString(), CopyPlugins(pluginManager));
+        snapshot, ProjectTexturesFolder().toStdWString(), CopyPlugins(pluginManager));
     WakeCopy(copy, counted);
     tovik::PluginManager::SetThreadProject(copy);
     return copy;

@@ -90,6 +90,10 @@ LORVEX_APP_API QString RewriteAssetPaths(const QString& projectXml, const QStrin
 // asset's ID is missing. Throws on an identifier text that is not one.
 LORVEX_APP_API bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project,
                                           const QString& projectXml);
+// The textures folder a project resolves its preset textures in (the installation's, see
+// GetContentPath), ending in "/" so that a texture's name is joined to it as a file inside it.
+LORVEX_APP_API QString ProjectTexturesFolder();
+
 // Wakes a sleeping media asset or an image; any thread, for a project no other thread reads.
 void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset);
 // Wakes sleeping media and every image, advancing the dialog's bar by 25 over the assets.
