@@ -717,6 +717,36 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
     QObject::disconnect(watch);
 }
 
+TEST_F(ViewerPanelWindow, KeysTypedIntoTextWhileTheShotPlaysStopItAndReachTheText) {
+    MakePanelsActiveOnFocus();
+    // As the program starts it.
+    ASSERT_EQ(document->GetVimra()->InitializePlaybackEngine(nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+    const auto shot = AddShot();
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    ASSERT_TRUE(ActivateWindow());
+    ClickTool(2);
+    std::shared_ptr<project::TextLayer> text;
+    ASSERT_NO_FATAL_FAILURE(DrawTextLayer(shot, text));
+    Type("x");
+    ASSERT_EQ(Markup(text), "x|");
+
+    // Play from the transport strip, which ignores play for its first half second; the click takes
+    // the keys to its button.
+    QTest::qWait(600);
+    QTest::mouseClick(static_cast<QWidget*>(viewerPanel->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewerPanel->IsPlaying());
+    ASSERT_TRUE(kittest::WaitFor([&] { return shot->CurrentTimeIndicator() > 0; }, 5000)) << "the shot plays";
+    // The key that stops the shot is typed too, where the caret is, and so are the others.
+    Type("a");
+    EXPECT_FALSE(viewerPanel->IsPlaying()) << "the first key stopped the shot";
+    EXPECT_EQ(Markup(text), "xa|");
+    Type("bc");
+    EXPECT_TRUE(kittest::WaitFor([&] { return !pane->Scene()->IsPlaying(); }, 2000));
+    EXPECT_EQ(Markup(text), "xabc|");
+    EXPECT_TRUE(text->IsEditingMode());
+}
+
 TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep) {
     MakePanelsActiveOnFocus();
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
