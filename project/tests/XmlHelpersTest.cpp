@@ -400,6 +400,10 @@ TEST(XmlPieces, TextsTheWholeParseRefusesAreRefused) {
         {"malformed after the pieces", QStringLiteral("<R><L><C/></L><x></R>"), true},
         {"too deep inside a piece", deep, true},
         {"empty", QString(), true},
+        // An end tag outside every element: alone, after the document, and before it.
+        {"an end tag alone", QStringLiteral("</R>"), true},
+        {"one end tag too many", QStringLiteral("<R><L><C>ok</C></L></R></R>"), true},
+        {"an end tag before the document", QStringLiteral("</L><R><L><C>ok</C></L></R>"), true},
     };
     for (const Case& c : cases) {
         QDomDocument whole;

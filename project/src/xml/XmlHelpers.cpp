@@ -236,7 +236,8 @@ bool PiecewiseDocument::Parse(const QString& text, const std::vector<ElementPath
             [[fallthrough]];
         }
         case Markup::EndTag:
-            if (depth == pieceDepth) {
+            // Outside a piece pieceDepth is 0, which an end tag outside every element also meets.
+            if (pieceDepth != 0 && depth == pieceDepth) {
                 pieces.back().length = end - pieces.back().start;
                 pieceDepth = 0;
             }
