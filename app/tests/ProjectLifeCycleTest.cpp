@@ -240,8 +240,7 @@ TEST_F(ProjectLifeCycleTest, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
     const std::pair<QString, std::string> cases[] = {
         {Path("gone.lvjp"),
          "Lorvex cannot find the file:\n\n" + Text(QDir::toNativeSeparators(Path("gone.lvjp")))},
-        {Path("folder.lvjp"),
-         "Lorvex cannot open 'folder.lvjp' in order to read it.\n\nCheck the file permissions."},
+        {Path("folder.lvjp"), "Lorvex cannot open 'folder.lvjp'.\n\nIt is a folder, not a file."},
         {Path("broken.lvjp"), "Lorvex cannot open 'broken.lvjp'.\n\n" + Text(invalidReason)},
     };
     for (const auto& [path, message] : cases) {

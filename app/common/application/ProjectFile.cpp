@@ -36,17 +36,24 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace oxel::ui::common {
 namespace {
@@ -271,17 +278,140 @@ QString ProjectFileWriteFailureText(int code, int systemError, const QString& pa
     return cannot + QStringLiteral("\n\n") + reason;
 }
 
+namespace {
+
+// Why the file at path, of that status, is not one a project is read from; empty when it is.
+QString NotAProjectFileText(const QString& path, const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        return Tr("It is a folder, not a file.");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return Tr("It is a device ('%1'), not a file.")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath()));
+    if (S_ISFIFO(status.st_mode))
+        return Tr("It is a pipe, not a file: a project is read whole from a file on a disk.");
+    if (S_ISSOCK(status.st_mode))
+        return Tr("It is a socket, not a file.");
+    if (!S_ISREG(status.st_mode))
+        return Tr("It is not a file.");
+    if (status.st_size > kMaxProjectFileBytes)
+        return Tr("It is %1 long, longer than a project file can be (%2 at most).")
+            .arg(QLocale().formattedDataSize(status.st_size),
+                 QLocale().formattedDataSize(kMaxProjectFileBytes));
+    return QString();
+}
+
+// The file's bytes, or the code and reason of a path that gives none. What is not a regular file of
+// a project's size is refused before it is read, and a pipe before it is opened: its open would
+// wait for a writer, and a device or a pipe never ends.
+int ReadProjectFileBytes(const QString& path, QByteArray& bytes, QString& errorText) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ProjectFileMissing : ProjectFileCannotOpen;
+    if (errorText = NotAProjectFileText(path, status); !errorText.isEmpty())
+        return ProjectFileNotAFile;
+    // Not blocking, should the path have become a pipe since.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ProjectFileCannotOpen;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &status) != 0)
+        return ProjectFileCannotOpen;
+    if (errorText = NotAProjectFileText(path, status); !errorText.isEmpty())
+        return ProjectFileNotAFile;
+    bytes.resize(qsizetype(status.st_size));
+    qsizetype filled = 0;
+    for (;;) {
+        // One byte beyond the limit tells a file that grew past it.
+        if (filled == bytes.size())
+            bytes.resize(std::min<qsizetype>(std::max<qsizetype>(2 * filled, 64 * 1024),
+                                             qsizetype(kMaxProjectFileBytes) + 1));
+        const ssize_t got = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ProjectFileCannotOpen;
+        if (got == 0)
+            break;
+        filled += got;
+        if (filled > kMaxProjectFileBytes) {
+            status.st_size = filled;
+            errorText = NotAProjectFileText(path, status);
+            return ProjectFileNotAFile;
+        }
+    }
+    bytes.resize(filled);
+    return ProjectFileOk;
+}
+
+// Why the parse refused the text, in the program's words.
+QString TextFaultText(const project::xml::TextFault& fault) {
+    using Kind = project::xml::TextFault::Kind;
+    switch (fault.kind) {
+    case Kind::Empty:
+        return Tr("The file is empty.");
+    case Kind::NotXml:
+        return Tr("It is not a project file: its text is not XML (line %1).").arg(fault.line);
+    case Kind::CutShort:
+        return Tr("The file is cut short: it ends at line %1, inside an element.").arg(fault.line);
+    case Kind::TooDeep:
+        return Tr("Its elements nest deeper than %1 levels (line %2), deeper than any project goes.")
+            .arg(project::xml::kMaxElementDepth)
+            .arg(fault.line);
+    case Kind::EntityExpansion:
+        return Tr("An entity of its type declaration expands beyond what a project file may hold (line %1).")
+            .arg(fault.line);
+    case Kind::Malformed:
+        return Tr("It is damaged at line %1, column %2: %3")
+            .arg(fault.line)
+            .arg(fault.column)
+            .arg(fault.reason);
+    case Kind::None:
+        break;
+    }
+    return Tr("It is not a well-formed project file.");
+}
+
+QString PlaceText(const project::ValueTextPlace& place, const QString& what) {
+    const QString element = QString::fromStdString(place.element);
+    const QString owner = QString::fromStdString(place.owner);
+    const QString text = QString::fromStdString(place.text);
+    if (!place.attribute.empty())
+        return Tr("It is damaged: the attribute %1 of an element <%2> in <%3> holds '%4', %5.")
+            .arg(QString::fromStdString(place.attribute), element, owner, text, what);
+    return Tr("It is damaged: an element <%1> in <%2> holds '%3', %4.").arg(element, owner, text, what);
+}
+
+// What the user is told of a reader's exception: the document's errors speak to the user, the rest
+// does not.
+QString ReadFailureText(const std::exception& e) {
+    if (const auto* bad = dynamic_cast<const project::BadIdentifierException*>(&e))
+        return PlaceText(bad->Place(), Tr("which is not an identifier"));
+    if (const auto* bad = dynamic_cast<const project::BadBooleanException*>(&e))
+        return PlaceText(bad->Place(), Tr("where 0 or 1 belongs"));
+    if (dynamic_cast<const project::XmlParseException*>(&e) ||
+        dynamic_cast<const project::ProjectException*>(&e) ||
+        dynamic_cast<const project::MissingPluginException*>(&e) ||
+        dynamic_cast<const project::InvalidPluginVersionException*>(&e))
+        return QString::fromLocal8Bit(e.what());
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return Tr("There is not enough memory to read it.");
+    return Tr("It is damaged: a value in it cannot be read.");
+}
+
+} // namespace
+
 int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
                     QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
                     QString& exportScreen,
                     const std::shared_ptr<project::AbstractPluginManager>& pluginManager, QString& errorText,
                     QString* noticeText) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return ProjectFileMissing;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        return ProjectFileCannotOpen;
+    QByteArray bytes;
+    if (const int read = ReadProjectFileBytes(path, bytes, errorText); read != ProjectFileOk)
+        return read;
 
     const LoadingFlag loading;
     // Lives until the reader returns, on every path; something may close it (and so delete it)
@@ -305,22 +435,32 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     // tree takes minutes and overflows the stack. The sequence's clips stay text until the reader
     // takes each: the DOM of them all would hold ten times the file.
     project::xml::PiecewiseDocument document;
+    // Kept until the pieces are read, to say where a refused text goes wrong; the document shares it.
+    QString text = DecodeProjectFileText(bytes);
+    bytes = QByteArray();
+    const auto refuseText = [&] {
+        errorText = TextFaultText(project::xml::FindTextFault(text));
+        return ProjectFileInvalid;
+    };
     {
         std::vector<project::xml::ElementPath> pieces = project::Project::PieceElementPaths();
         for (project::xml::ElementPath& piece : pieces)
             piece.insert(piece.begin(), QStringLiteral("OxelProject"));
-        const QString text = DecodeProjectFileText(file.readAll());
-        file.close();
         if (!document.Parse(text, pieces))
-            return ProjectFileInvalid;
+            return refuseText();
     }
     const QDomElement root = document.Document().documentElement();
-    if (root.tagName() != QLatin1String("OxelProject"))
+    if (root.tagName() != QLatin1String("OxelProject")) {
+        errorText = Tr("It is not a project file: its document element is <%1>, not <OxelProject>.")
+                        .arg(root.tagName());
         return ProjectFileInvalid;
+    }
     currentScreen = root.attribute(QStringLiteral("CurrentScreen"));
     const QDomElement projectElement = root.firstChildElement(QStringLiteral("Project"));
-    if (projectElement.isNull())
+    if (projectElement.isNull()) {
+        errorText = Tr("It holds no project: its element <Project> is missing.");
         return ProjectFileInvalid;
+    }
 
     // The file's one parse serves every step: the readers take the project element as it lies in
     // the document, its file names made absolute in place.
@@ -335,18 +475,20 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         loaded =
             project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
         if (!document.PiecesWellFormed())
-            return ProjectFileInvalid;
+            return refuseText();
         document.Release();
+        text = QString();
     } catch (const project::InvalidProjectVersionException&) {
         if (!document.PiecesWellFormed())
-            return ProjectFileInvalid;
+            return refuseText();
         errorText = Tr("This project file was saved by a newer version of Lorvex than what you are using.\n\n"
                        "Please get the latest version of Lorvex from the Lorvex web site.");
         return ProjectFileInvalid;
     } catch (const std::exception& e) {
         // A clip that is not even XML makes the file so, as a parse of the whole file would say.
-        if (document.PiecesWellFormed())
-            errorText = QString::fromLocal8Bit(e.what());
+        if (!document.PiecesWellFormed())
+            return refuseText();
+        errorText = ReadFailureText(e);
         return ProjectFileInvalid;
     }
 
@@ -356,8 +498,10 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         // Rendering, and so expression evaluation, runs on this (the GUI) thread.
         loaded->SetExpressionEngine(std::make_shared<ExpressionEngine>(loaded));
         LoadAssets(loaded, progress);
-        if (!RestoreAssetInstancesOf(loaded, projectElement))
+        if (!RestoreAssetInstancesOf(loaded, projectElement)) {
+            errorText = Tr("It is damaged: the project's list of assets, or the ID of an asset, is missing.");
             return ProjectFileInvalid;
+        }
         advance(100);
 
         QString compositeShots;
@@ -365,14 +509,19 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         if (!shots.isNull())
             compositeShots = ElementText(shots);
         const QDomElement screens = root.firstChildElement(QStringLiteral("Screens"));
-        if (screens.isNull())
+        if (screens.isNull()) {
+            errorText = Tr("It is damaged: its element <Screens> is missing.");
             return ProjectFileInvalid;
+        }
         openCompositeShots += compositeShots;
         const bool keepLayout = GetSerializeScreenLayout();
         for (QDomElement screen = screens.firstChildElement(); !screen.isNull();
              screen = screen.nextSiblingElement()) {
-            if (!screen.hasAttribute(QStringLiteral("Type")))
+            if (!screen.hasAttribute(QStringLiteral("Type"))) {
+                errorText =
+                    Tr("It is damaged: an element <%1> of its screens has no Type.").arg(screen.tagName());
                 return ProjectFileInvalid;
+            }
             const QString type = screen.attribute(QStringLiteral("Type"));
             if (type == QLatin1String("Effects")) {
                 if (keepLayout)
@@ -380,11 +529,13 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
             } else if (type == QLatin1String("Export")) {
                 exportScreen += ElementText(screen);
             } else {
+                errorText =
+                    Tr("It is damaged: it holds a screen of the unknown type '%1'.").arg(type.left(40));
                 return ProjectFileInvalid;
             }
         }
     } catch (const std::exception& e) {
-        errorText = QString::fromLocal8Bit(e.what());
+        errorText = ReadFailureText(e);
         return ProjectFileInvalid;
     }
     project = loaded;
@@ -443,7 +594,7 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
         const QDomElement idElement = element.firstChildElement(QStringLiteral("ID"));
         if (idElement.isNull())
             return false;
-        const kcore::KtID assetId(idElement.text().toStdWString());
+        const kcore::KtID assetId = project::xml::ParseID(idElement.text(), idElement);
         const QDomElement instances = element.firstChildElement(QStringLiteral("Instances"));
         if (instances.isNull() || !instances.hasChildNodes())
             continue;
@@ -456,7 +607,8 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
                 instance.attribute(QStringLiteral("Type"), QStringLiteral("0")).toInt(&ok, 10));
             if (!ok)
                 continue;
-            const kcore::KtID id(instance.attribute(QStringLiteral("ID")).toStdWString());
+            const kcore::KtID id = project::xml::ParseID(instance.attribute(QStringLiteral("ID")), instance,
+                                                         QStringLiteral("ID"));
             if (!asset)
                 continue;
             std::shared_ptr<project::AbstractAssetInstance> user;
@@ -465,7 +617,8 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
             } else if (type == Instance::AudioObjectInstance && sequence) {
                 user = sequence->FindAudioObjectByID(id);
             } else if (type == Instance::AssetLayerInstance) {
-                const kcore::KtID compositionId(instance.attribute(QStringLiteral("CompID")).toStdWString());
+                const kcore::KtID compositionId = project::xml::ParseID(
+                    instance.attribute(QStringLiteral("CompID")), instance, QStringLiteral("CompID"));
                 if (const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
                         project->Assets().GetByID(compositionId)))
                     user = std::dynamic_pointer_cast<project::AbstractAssetInstance>(

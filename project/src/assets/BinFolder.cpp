@@ -252,7 +252,7 @@ void BinFolder::Deserialize(void* element, const AssetPtrList& assets) {
     const QDomElement assetIDs = e.firstChildElement(kAssets);
     for (QDomElement child = assetIDs.firstChildElement(kID); !child.isNull();
          child = child.nextSiblingElement(kID)) {
-        if (const AssetPtr asset = FindAssetByID(assets, kcore::KtID(child.text().toStdString())))
+        if (const AssetPtr asset = FindAssetByID(assets, xml::ParseID(child.text(), child)))
             read.assets.Append(asset);
     }
 
