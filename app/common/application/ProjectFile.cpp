@@ -17,6 +17,7 @@
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>
+#include <project/DocumentCheck.h>
 #include <project/EditorSequence.h>
 #include <project/Exceptions.h>
 #include <project/ImageAsset.h>
@@ -402,6 +403,76 @@ QString ReadFailureText(const std::exception& e) {
     return Tr("It is damaged: a value in it cannot be read.");
 }
 
+// What a repair names, as "the clip 'A' on the track 'Video 1'".
+QString RepairedObjectText(const project::DocumentRepair& repair) {
+    using Object = project::DocumentRepair::Object;
+    const QString name = QString::fromStdWString(repair.name);
+    const QString holder = QString::fromStdWString(repair.holder);
+    switch (repair.object) {
+    case Object::MediaAsset:
+        return Tr("the media file '%1'").arg(name);
+    case Object::ImageAsset:
+        return Tr("the picture '%1'").arg(name);
+    case Object::SolidAsset:
+        return Tr("the plane '%1'").arg(name);
+    case Object::CompositionAsset:
+        return Tr("the composite shot '%1'").arg(name);
+    case Object::BinFolder:
+        return Tr("the bin folder '%1'").arg(name);
+    case Object::Sequence:
+        return Tr("the editor sequence");
+    case Object::Track:
+        return Tr("the track '%1'").arg(name);
+    case Object::Clip:
+        return holder.isEmpty() ? Tr("the clip '%1'").arg(name)
+                                : Tr("the clip '%1' on the track '%2'").arg(name, holder);
+    case Object::Transition:
+        return Tr("the transition '%1' of the clip '%2'").arg(name, holder);
+    case Object::Effect:
+        return Tr("the effect '%1' of '%2'").arg(name, holder);
+    case Object::Layer:
+        return Tr("the layer '%1' of the composite shot '%2'").arg(name, holder);
+    case Object::Mask:
+        return Tr("the mask '%1' of the layer '%2'").arg(name, holder);
+    }
+    return name;
+}
+
+QString RepairText(const project::DocumentRepair& repair) {
+    using Kind = project::DocumentRepair::Kind;
+    QString object = RepairedObjectText(repair);
+    object[0] = object[0].toUpper();
+    switch (repair.kind) {
+    case Kind::SharedIdentifier:
+        return Tr("%1 had the identifier of another item; it has one of its own now.").arg(object);
+    case Kind::MissingIdentifier:
+        return Tr("%1 had no identifier; it has one now.").arg(object);
+    case Kind::MissingAsset:
+        return Tr("%1 showed an item the project does not hold; it was taken out.").arg(object);
+    case Kind::DanglingLink:
+        return Tr("%1 was linked to a clip the sequence does not hold; the link was removed.").arg(object);
+    case Kind::DanglingParent:
+        return Tr("%1 had a parent the composite shot does not hold; it has no parent now.").arg(object);
+    case Kind::WrongHolder:
+        return Tr("%1 named another item as its holder; it names its own now.").arg(object);
+    case Kind::RepeatedBinEntry:
+        return Tr("%1 was filed in the bin more than once; it is filed once now.").arg(object);
+    }
+    return object;
+}
+
+// The repairs the check made, the first few by name.
+QString RepairsText(const std::vector<project::DocumentRepair>& repairs) {
+    constexpr std::size_t kNamed = 10;
+    QStringList lines{Tr("The project file was damaged, and was repaired as it opened:")};
+    for (std::size_t i = 0; i < std::min(repairs.size(), kNamed); ++i)
+        lines << QStringLiteral("- ") + RepairText(repairs[i]);
+    if (repairs.size() > kNamed)
+        lines << Tr("- and %1 more.").arg(repairs.size() - kNamed);
+    lines << Tr("Save the project to keep the repairs in its file.");
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
@@ -493,6 +564,7 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     }
 
     // From here on the half-built project is dropped on any failure; the caller's stays.
+    std::vector<project::DocumentRepair> repairs;
     try {
         advance(progress ? progress->ProgressBar()->value() + 50 : 50);
         // Rendering, and so expression evaluation, runs on this (the GUI) thread.
@@ -502,6 +574,8 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
             errorText = Tr("It is damaged: the project's list of assets, or the ID of an asset, is missing.");
             return ProjectFileInvalid;
         }
+        // Once, here, before any view holds the project: the views take the document as it is.
+        repairs = project::DocumentCheck::Repair(*loaded);
         advance(100);
 
         QString compositeShots;
@@ -540,15 +614,17 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     }
     project = loaded;
     if (noticeText != nullptr) {
+        QStringList notices;
         const QString limit = QString::number(project::xml::kMaxNameLength);
         if (cutNames.Count() == 1)
-            *noticeText = Tr("A name longer than %1 characters was cut to its first %1.").arg(limit);
+            notices << Tr("A name longer than %1 characters was cut to its first %1.").arg(limit);
         else if (cutNames.Count() > 1)
-            *noticeText = Tr("%1 names longer than %2 characters were cut to their first %2.")
-                              .arg(cutNames.Count())
-                              .arg(limit);
-        else
-            noticeText->clear();
+            notices << Tr("%1 names longer than %2 characters were cut to their first %2.")
+                           .arg(cutNames.Count())
+                           .arg(limit);
+        if (!repairs.empty())
+            notices << RepairsText(repairs);
+        *noticeText = notices.join(QStringLiteral("\n\n"));
     }
     return ProjectFileOk;
 }

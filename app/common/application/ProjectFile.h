@@ -81,8 +81,9 @@ LORVEX_APP_API QString ProjectFileWriteFailureText(int code, int systemError, co
 // on success. When the path is not a file of a project's size (ProjectFileNotAFile) or its content
 // is refused (ProjectFileInvalid), errorText gets the reason, which is never empty. Nothing
 // leaves it as an exception, and the document's "project load in progress" flag is set while it
-// runs. noticeText, when given, receives what the user is told about an open that succeeded with
-// names cut to project::xml::kMaxNameLength (empty when none was).
+// runs. The project read passes project::DocumentCheck before it is handed out. noticeText, when
+// given, receives what the user is told about an open that succeeded with names cut to
+// project::xml::kMaxNameLength or with repairs of that check (empty when there was neither).
 LORVEX_APP_API int ReadProjectFile(QWidget* parent, const QString& path,
                                    std::shared_ptr<project::Project>& project, QString& currentScreen,
                                    QString& openCompositeShots, QString& effectsScreen, QString& exportScreen,

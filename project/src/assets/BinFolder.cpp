@@ -88,6 +88,11 @@ BinFolderPtr BinFolder::Copy(const BinFolderPtr& folder) {
     return copy;
 }
 
+void BinFolder::SetIdentity(const kcore::KtID& id) {
+    impl_->id = id;
+    RaiseRevision();
+}
+
 const kcore::KtID& BinFolder::ID() const {
     return impl_->id;
 }
