@@ -590,6 +590,16 @@ TEST_F(ProjectFileRepairsTest, EachDoubledOrDanglingReferenceIsRepairedAndNamedA
          {"The clip 'D' was linked to a clip the sequence does not hold; the link was removed."},
          {"EditorSequence(Editor)/Audio/AudioTrack(Audio 1)/Objects/AudioObject(D)/LinkedObjectID: lost -> "
           "null"}},
+        {"a clip naming another track",
+         field("A", "ParentTrackID", lost),
+         {"The clip 'A' on the track 'Video 1' " + holder},
+         {video1 + "/Objects/VisualObject(A)/ParentTrackID: lost -> Video 1"}},
+        {"a fade leading to a clip the file does not hold",
+         field("C", "ToObjectID", lost),
+         {"The transition 'Cross Dissolve' of the clip 'C' led to a clip the sequence does not hold; it ends "
+          "at "
+          "its own clip now."},
+         {video2 + "/Objects/VisualObject(C)/OutTrans/Transition/ToObjectID: lost -> null"}},
         {"an effect naming another clip",
          field("Sharpen", "ParentID", lost),
          {"The effect 'Sharpen' of 'A' " + holder},

@@ -248,9 +248,10 @@ TEST_F(ProjectLifeCycleTest, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
         {Path("zero.lvjp"), cannot.arg("zero.lvjp") + "It is a device ('/dev/zero'), not a file."},
         {Path("broken.lvjp"),
          cannot.arg("broken.lvjp") + "It is not a project file: its text is not XML (line 1)."},
-        // The parser's own words end the line.
-        {Path("stray.lvjp"), cannot.arg("stray.lvjp") +
-                                 QString("It is damaged at line %1, column ").arg(project.count('\n') + 1)},
+        {Path("stray.lvjp"),
+         cannot.arg("stray.lvjp") +
+             QString("It is damaged at line %1: there is more after the end of the project.")
+                 .arg(project.count('\n') + 1)},
     };
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(Text(path));

@@ -285,7 +285,8 @@ TEST(XmlOutsideText, TheFirstFaultOfARefusedTextIsFoundWithItsLine) {
         {"one level too deep", QStringLiteral("\n") + Nested(px::kMaxElementDepth + 1), Kind::TooDeep, 2},
         {"a thousand-fold entity", laughs, Kind::None, 0},
         {"an end tag of another name", QStringLiteral("<r>\n<s></t>\n</r>"), Kind::Malformed, 2},
-        {"an end tag outside every element", QStringLiteral("<r/>\n</r>"), Kind::Malformed, 2},
+        {"an end tag after the document", QStringLiteral("<r/>\n</r>"), Kind::AfterEnd, 2},
+        {"a second document", QStringLiteral("<r>\n</r><r/>"), Kind::AfterEnd, 2},
         {"a control character", QStringLiteral("<r>\n\n\u0001</r>"), Kind::Malformed, 3},
     };
     for (const Case& c : cases) {

@@ -358,6 +358,8 @@ QString TextFaultText(const project::xml::TextFault& fault) {
         return Tr("It is not a project file: its text is not XML (line %1).").arg(fault.line);
     case Kind::CutShort:
         return Tr("The file is cut short: it ends at line %1, inside an element.").arg(fault.line);
+    case Kind::AfterEnd:
+        return Tr("It is damaged at line %1: there is more after the end of the project.").arg(fault.line);
     case Kind::TooDeep:
         return Tr("Its elements nest deeper than %1 levels (line %2), deeper than any project goes.")
             .arg(project::xml::kMaxElementDepth)
@@ -451,6 +453,8 @@ QString RepairText(const project::DocumentRepair& repair) {
         return Tr("%1 showed an item the project does not hold; it was taken out.").arg(object);
     case Kind::DanglingLink:
         return Tr("%1 was linked to a clip the sequence does not hold; the link was removed.").arg(object);
+    case Kind::DanglingTransition:
+        return Tr("%1 led to a clip the sequence does not hold; it ends at its own clip now.").arg(object);
     case Kind::DanglingParent:
         return Tr("%1 had a parent the composite shot does not hold; it has no parent now.").arg(object);
     case Kind::WrongHolder:

@@ -93,7 +93,8 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 // A project of a clip in the sequence's video and audio, a still on a composition's layer, and
-// the composition; the users are registered with the assets as the commands do.
+// the composition; the clips name their tracks and the users are registered with the assets as the
+// commands do.
 struct SmallProject {
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::EditorSequencePtr sequence =
@@ -126,9 +127,11 @@ struct SmallProject {
         video = project::VisualObject::Create(clip, sequence);
         video->SetEndFrame(3);
         videoTrack->Objects().Insert(video, 0);
+        video->SetParentTrackID(videoTrack->ID());
         audio = project::AudioObject::Create(clip, sequence);
         audio->SetEndFrame(3);
         audioTrack->Objects().Insert(audio, 0);
+        audio->SetParentTrackID(audioTrack->ID());
         clip->AddInstance(video);
         clip->AddInstance(audio);
         layer = project::AssetLayer::Create(still);
@@ -530,7 +533,8 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
         {"cut short half way", valid.left(half), 3,
          QString("The file is cut short: it ends at line %1, inside an element.").arg(lineAt(half))},
         {"an end tag after the project", valid + "</OxelProject>\n", 3,
-         QString("It is damaged at line %1, column ").arg(lineAt(valid.size()))},
+         QString("It is damaged at line %1: there is more after the end of the project.")
+             .arg(lineAt(valid.size()))},
         {"billion laughs", QByteArray(laughs).replace("<Name>Small</Name>", "<Name>&d;</Name>"), 3,
          QString("An entity of its type declaration expands beyond what a project file may hold (line %1).")
              .arg(lineOf("<Name>Small</Name>") + 1)},
@@ -562,8 +566,9 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
          "is "
          "not an identifier."},
         {"a damaged identifier of a clip",
-         firstReplaced("<ParentTrackID>00000000-0000-0000-0000-000000000000", "<ParentTrackID>0000-1111"), 3,
-         "It is damaged: an element <ParentTrackID> in <VisualObject> holds '0000-1111', which is not an "
+         firstReplaced("<LinkedObjectID>00000000-0000-0000-0000-000000000000", "<LinkedObjectID>0000-1111"),
+         3,
+         "It is damaged: an element <LinkedObjectID> in <VisualObject> holds '0000-1111', which is not an "
          "identifier."},
         {"a boolean of a clip that is neither 0 nor 1",
          firstReplaced("<Muted>0</Muted>", "<Muted>no</Muted>", "<AudioObject"), 3,

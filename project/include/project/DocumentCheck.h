@@ -17,13 +17,14 @@ class Project;
 
 struct PROJECT_API DocumentRepair {
     enum class Kind : std::uint8_t {
-        SharedIdentifier,  // an object before it has the identifier: it has one of its own now
-        MissingIdentifier, // the null identifier: it has one now
-        MissingAsset,      // a clip or a layer showed an asset the project does not hold: taken out
-        DanglingLink,      // a clip was linked to a clip the sequence does not hold: unlinked
-        DanglingParent,    // a layer's parent is no layer of its composite shot: it has none now
-        WrongHolder,       // an effect, mask, layer or transition named another holder: it names its own
-        RepeatedBinEntry,  // an asset was filed again in the bin: it is filed once
+        SharedIdentifier,   // an object before it has the identifier: it has one of its own now
+        MissingIdentifier,  // the null identifier: it has one now
+        MissingAsset,       // a clip or a layer showed an asset the project does not hold: taken out
+        DanglingLink,       // a clip was linked to a clip the sequence does not hold: unlinked
+        DanglingTransition, // a transition led to a clip the sequence does not hold: it ends at its own
+        DanglingParent,     // a layer's parent is no layer of its composite shot: it has none now
+        WrongHolder,        // a clip, layer, effect, mask or transition named another holder: its own now
+        RepeatedBinEntry,   // an asset was filed again in the bin: it is filed once
     };
     enum class Object : std::uint8_t {
         MediaAsset,

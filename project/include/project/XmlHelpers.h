@@ -60,6 +60,7 @@ struct TextFault {
         Empty,           // nothing but blanks
         NotXml,          // no element begins before the parse fails
         CutShort,        // the text ends inside an element
+        AfterEnd,        // markup follows the end of the document element (a stray end tag)
         TooDeep,         // an element deeper than kMaxElementDepth
         EntityExpansion, // an entity expands beyond the parser's limit
         Malformed,       // any other error of form

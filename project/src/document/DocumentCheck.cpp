@@ -336,13 +336,59 @@ private:
         const auto check = [&](auto& list) {
             for (const auto& track : list)
                 for (const SequenceObjectPtr& clip : ClipsOf(*track))
-                    ClipReferences(sequence, static_cast<BasicSequenceObject&>(*clip));
+                    ClipReferences(sequence, *track, static_cast<BasicSequenceObject&>(*clip));
         };
         check(sequence.VideoTracks());
         check(sequence.AudioTracks());
+        const auto ends = [&](auto& list) {
+            for (const auto& track : list)
+                for (const SequenceObjectPtr& clip : ClipsOf(*track))
+                    TransitionEnds(sequence, static_cast<BasicSequenceObject&>(*clip));
+        };
+        ends(sequence.VideoTracks());
+        ends(sequence.AudioTracks());
     }
 
-    void ClipReferences(const EditorSequence& sequence, BasicSequenceObject& clip) {
+    // A transition between two clips is held by both. The far end of one a clip holds is a clip of
+    // its track that holds it too, or takes it when it holds none at that end (the file's reference
+    // to it was lost with a track it did not name); otherwise the transition ends at its own clip.
+    void TransitionEnds(const EditorSequence& sequence, BasicSequenceObject& clip) {
+        const auto far = [&](const KtID& id) -> BasicSequenceObject* {
+            const SequenceObjectPtr found = sequence.FindObjectByID(id);
+            if (!found || found.get() == &clip || found->ParentTrackID() != clip.ParentTrackID())
+                return nullptr;
+            return static_cast<BasicSequenceObject*>(found.get());
+        };
+        if (const TransitionPtr out = clip.OutgoingTransition(); out && !out->ToObject().IsNull()) {
+            BasicSequenceObject* to = far(out->ToObject());
+            if (to && !to->IncomingTransition())
+                to->SetIncomingTransition(out);
+            else if (!to || to->IncomingTransition() != out) {
+                repairs_.push_back({Kind::DanglingTransition, Object::Transition, NameOf(*out), clip.Name()});
+                out->ClearToObject();
+            }
+        }
+        if (const TransitionPtr in = clip.IncomingTransition(); in && !in->FromObject().IsNull()) {
+            BasicSequenceObject* from = far(in->FromObject());
+            if (from && !from->OutgoingTransition())
+                from->SetOutgoingTransition(in);
+            else if (!from || from->OutgoingTransition() != in) {
+                repairs_.push_back({Kind::DanglingTransition, Object::Transition, NameOf(*in), clip.Name()});
+                in->ClearFromObject();
+            }
+        }
+    }
+
+    void ClipReferences(const EditorSequence& sequence, const AbstractSequenceTrack& track,
+                        BasicSequenceObject& clip) {
+        // The views find a clip's row by the track it names.
+        SequenceObjectData& record = *clip.data_;
+        if (record.parentTrackId != track.ID() || record.sequenceId != sequence.ID()) {
+            repairs_.push_back({Kind::WrongHolder, Object::Clip, clip.Name(), track.Name()});
+            record.parentTrackId = track.ID();
+            record.sequenceId = sequence.ID();
+            clip.RevisionNodeOf()->Raise();
+        }
         for (const EffectInstancePtr& effect : clip.Effects())
             if (effect->ParentID() != clip.ID() || effect->ParentTimelineID() != clip.ParentSequenceID()) {
                 repairs_.push_back({Kind::WrongHolder, Object::Effect, effect->Name(), clip.Name()});

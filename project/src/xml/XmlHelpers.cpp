@@ -154,6 +154,8 @@ TextFault FindTextFault(const QString& text) {
         fault.kind = TextFault::Kind::NotXml;
     else if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         fault.kind = TextFault::Kind::CutShort;
+    else if (depth == 0)
+        fault.kind = TextFault::Kind::AfterEnd;
     else if (reader.errorString() == QCoreApplication::translate("QXmlStream", kExpansionLimit))
         fault.kind = TextFault::Kind::EntityExpansion;
     else
