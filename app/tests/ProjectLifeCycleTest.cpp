@@ -78,6 +78,7 @@
 
 #include <fstream>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace oxel::ui;
@@ -231,37 +232,101 @@ TEST_F(ProjectLifeCycleTest, ANewProjectTakesTheDefaultsAndOpensOnTheProjectScre
 TEST_F(ProjectLifeCycleTest, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
     window.SlotNewProject();
     const project::ProjectPtr open = document->GetProject();
-    QFile broken(Path("broken.lvjp"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a project");
-    broken.close();
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("broken.lvjp", "not a project");
+    WriteProject(Path("good.lvjp"), "1");
+    QFile good(Path("good.lvjp"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray project = good.readAll();
+    write("stray.lvjp", project + "</OxelProject>\n");
     QDir().mkpath(Path("folder.lvjp"));
-    QString invalidReason;
-    {
-        project::ProjectPtr unused;
-        QString a, b, c, d;
-        ASSERT_EQ(ReadProjectFile(nullptr, Path("broken.lvjp"), unused, a, b, c, d,
-                                  document->GetPluginManager(), invalidReason),
-                  ProjectFileInvalid);
-    }
-    const std::pair<QString, std::string> cases[] = {
-        {Path("gone.lvjp"),
-         "Lorvex cannot find the file:\n\n" + Text(QDir::toNativeSeparators(Path("gone.lvjp")))},
-        {Path("folder.lvjp"),
-         "Lorvex cannot open 'folder.lvjp' in order to read it.\n\nCheck the file permissions."},
-        {Path("broken.lvjp"), "Lorvex cannot open 'broken.lvjp'.\n\n" + Text(invalidReason)},
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.lvjp")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", Path("zero.lvjp")));
+    const QString cannot = "Lorvex cannot open '%1'.\n\n";
+    const std::pair<QString, QString> cases[] = {
+        {Path("gone.lvjp"), "Lorvex cannot find the file:\n\n" + QDir::toNativeSeparators(Path("gone.lvjp"))},
+        {Path("folder.lvjp"), cannot.arg("folder.lvjp") + "It is a folder, not a file."},
+        {Path("pipe.lvjp"), cannot.arg("pipe.lvjp") +
+                                "It is a pipe, not a file: a project is read whole from a file on a disk."},
+        {Path("zero.lvjp"), cannot.arg("zero.lvjp") + "It is a device ('/dev/zero'), not a file."},
+        {Path("broken.lvjp"),
+         cannot.arg("broken.lvjp") + "It is not a project file: its text is not XML (line 1)."},
+        {Path("stray.lvjp"),
+         cannot.arg("stray.lvjp") +
+             QString("It is damaged at line %1: there is more after the end of the project.")
+                 .arg(project.count('\n') + 1)},
     };
     for (const auto& [path, message] : cases) {
-        SCOPED_TRACE(message);
+        SCOPED_TRACE(Text(path));
         messages.clear();
         window.SlotLoadProject(path);
-        EXPECT_EQ(messages, std::vector<std::string>{message});
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(QString::fromStdString(messages[0]).startsWith(message)) << messages[0];
         EXPECT_EQ(document->GetProject(), open);
         EXPECT_EQ(window.windowTitle(), "Untitled Project - Lorvex");
         EXPECT_TRUE(app->IsInputEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_TRUE(SettingsStringList("MRU", "Project").isEmpty());
+}
+
+TEST_F(ProjectLifeCycleTest, AProjectOfDoubledIdentifiersOpensRepairedOnItsPanelsAndSaysWhatWasRepaired) {
+    // Two composite shots of one identifier, as a merge of two projects by hand makes them.
+    const QString path = Path("merged.lvjp");
+    WriteProject(path, "2", {QSize(320, 240), QSize(640, 480)});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    QDomDocument written;
+    ASSERT_TRUE(written.setContent(bytes));
+    const QDomNodeList shots = written.elementsByTagName("CompositionAsset");
+    ASSERT_EQ(shots.size(), 2);
+    const QByteArray first = shots.at(0).firstChildElement("ID").text().toLatin1();
+    bytes.replace(shots.at(1).firstChildElement("ID").text().toLatin1(), first);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    prompts.files = {path};
+    window.SlotLoadProject();
+    ASSERT_NE(document->GetProject(), nullptr);
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), path);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{
+                  "The project file was damaged, and was repaired as it opened:\n"
+                  "- The composite shot 'Shot' had the identifier of another item; it has one of its "
+                  "own now.\n"
+                  "Save the project to keep the repairs in its file."});
+    // The media bin knows both shots, each with a timeline that opens.
+    const project::AssetPtrList& assets = document->GetProject()->Assets().All();
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[0]->ID().ToStdString(), first.toStdString());
+    EXPECT_NE(assets[1]->ID(), assets[0]->ID());
+    auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
+    const auto bin =
+        effects->GetPanelManager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>();
+    ASSERT_NO_THROW(bin->Populate());
+    for (const project::AssetPtr& shot : assets) {
+        EXPECT_EQ(bin->FindAsset(shot->ID()), shot);
+        EXPECT_NE(bin->FindCompositionModel(shot->ID()), nullptr);
+        effects->SlotOpenCompositionPanel(shot->ID());
+    }
+    EXPECT_EQ(effects->SaveXml().count("Type=\"64\""), 2);
+
+    // Saved, the project opens again as it is, with nothing to say.
+    messages.clear();
+    ASSERT_TRUE(window.SlotSaveProject());
+    window.SlotLoadProject(path);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(document->GetProject()->Assets().All().size(), 2u);
 }
 
 TEST_F(ProjectLifeCycleTest, AnOpenedProjectComesBackOnItsScreenAndHeadsTheRecentList) {
