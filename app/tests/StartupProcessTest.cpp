@@ -180,6 +180,46 @@ TEST_F(StartupProcessTest, AtItsStartItRemovesWhatKilledRunsLeftAndKeepsWhatRunn
     ASSERT_TRUE(running.run->Wait(10000).has_value());
 }
 
+// A damaged audio preview cache (random bytes where its database was) no longer stops the start
+// with a message: the main window comes with no box before it, the damaged file lies beside a new
+// database under another name, and the next start finds that one sound and moves nothing.
+TEST_F(StartupProcessTest, ADamagedMediaCacheIsStartedAnewAndTheProgramRuns) {
+    namespace fs = std::filesystem;
+    const fs::path media = folder.File("data/Kestrow/Lorvex/Media");
+    fs::create_directories(media);
+    {
+        std::ofstream damaged(media / "cache.db", std::ios::binary);
+        damaged << std::string(4096, 'Z');
+    }
+    const auto aside = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(media))
+            if (entry.path().filename().string().rfind("cache.db.damaged-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    };
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ChildProgram program(Program("LorvexApp"), {}, ProgramEnvironment(folder, server.Display()),
+                             folder.Path());
+        const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+        ASSERT_TRUE(window) << "ended with " << program.Wait(0).value_or(-1000) << "\n" << program.Errors();
+        EXPECT_FALSE(x.WaitForWindow("Lorvex", 1, 1, 1000, kDialog)) << "no box stands in the way";
+        ASSERT_EQ(aside().size(), 1u);
+        std::ifstream kept(aside().front(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::string(4096, 'Z'));
+        std::ifstream fresh(media / "cache.db", std::ios::binary);
+        std::string header(15, '\0');
+        fresh.read(header.data(), 15);
+        EXPECT_EQ(header, "SQLite format 3");
+        x.Close(window->id);
+        EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
+    }
+}
+
 TEST_F(StartupProcessTest, TheProgramStartsWithItsGuardAndEndsWithZeroWhenItsWindowIsClosed) {
     PrivateXServer server(1024, 768);
     ASSERT_FALSE(server.Display().empty());

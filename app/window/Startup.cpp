@@ -33,6 +33,7 @@ extern "C" {
 #include <QHashSeed>
 #include <QImageReader>
 #include <QScreen>
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
@@ -140,6 +141,15 @@ QString NoSoundOutputNotice(const OxelDocument& document) {
     if (!engine || engine->HasSoundOutput())
         return {};
     return Tr("There is no sound output: pictures play without sound.");
+}
+
+QString DamagedMediaCacheNotice(const OxelDocument& document) {
+    const std::shared_ptr<vimra::Vimra> vimra = document.GetVimra();
+    if (!vimra || vimra->DamagedDatabaseKeptAs().empty())
+        return {};
+    return Tr("The audio preview cache could not be read and was started anew; the damaged file was "
+              "kept as \"%1\".")
+        .arg(QString::fromStdWString(vimra->DamagedDatabaseKeptAs()));
 }
 
 void SetMediaLibraryMessages(bool console) {
@@ -257,8 +267,12 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     if (const int stopped = StartPlaybackEngine(*document, mainWindow.get(), hooks, splash.get());
         stopped != 0)
         return stopped;
-    if (const QString notice = NoSoundOutputNotice(*document); !notice.isEmpty())
-        mainWindow->GetStatusBar()->ShowStatus(StatusBar::StatusInfo, notice);
+    QStringList notices;
+    for (const QString& notice : {NoSoundOutputNotice(*document), DamagedMediaCacheNotice(*document)})
+        if (!notice.isEmpty())
+            notices.append(notice);
+    if (!notices.isEmpty())
+        mainWindow->GetStatusBar()->ShowStatus(StatusBar::StatusInfo, notices.join(QLatin1Char(' ')));
 
     auto eventFilter = std::make_unique<EventFilter>();
     app->installEventFilter(eventFilter.get());
