@@ -13,6 +13,8 @@
 
 #include <fileio/OutputFile.h>
 
+#include <QSettings>
+#include <QStringList>
 #include <QTest>
 #include <QThread>
 
@@ -218,6 +220,45 @@ TEST_F(StartupProcessTest, ADamagedMediaCacheIsStartedAnewAndTheProgramRuns) {
         x.Close(window->id);
         EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
     }
+}
+
+// A save killed between making its temporary file and recording it leaves a hidden file beside the
+// project that no record names. The next start removes such a file from the folders of the recent
+// projects once nobody has written it for a minute; a recent one there, and one in a folder the
+// program never saved to, stay.
+TEST_F(StartupProcessTest, AtItsStartItRemovesUnrecordedTemporariesBesideTheRecentProjects) {
+    namespace fs = std::filesystem;
+    const fs::path projects = folder.File("projects"), elsewhere = folder.File("elsewhere");
+    fs::create_directories(projects);
+    fs::create_directories(elsewhere);
+    const auto place = [](const fs::path& path, bool aged) {
+        std::ofstream(path, std::ios::binary) << "";
+        if (aged)
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(3));
+        return path;
+    };
+    place(projects / "film.lvjp", true);
+    const fs::path abandoned = place(projects / ".film.lvjp.0123456789ab", true);
+    const fs::path recent = place(projects / ".film.lvjp.aaaaaaaaaaaa", false);
+    const fs::path unknown = place(elsewhere / ".film.lvjp.0123456789ab", true);
+    fs::create_directories(folder.File("config/Kestrow"));
+    QSettings(QString::fromStdString(folder.File("config/Kestrow/Lorvex.ini")), QSettings::IniFormat)
+        .setValue("MRU/Project", QStringList{QString::fromStdString((projects / "film.lvjp").string())});
+
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    Environment environment = ProgramEnvironment(folder, server.Display());
+    environment["XDG_STATE_HOME"] = folder.File("state");
+    ChildProgram program(Program("LorvexApp"), {}, environment, folder.Path());
+    const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+    ASSERT_TRUE(window) << program.Errors();
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(unknown));
+    EXPECT_TRUE(fs::exists(projects / "film.lvjp"));
+    x.Close(window->id);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
 }
 
 TEST_F(StartupProcessTest, TheProgramStartsWithItsGuardAndEndsWithZeroWhenItsWindowIsClosed) {

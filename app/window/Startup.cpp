@@ -30,6 +30,8 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHashSeed>
 #include <QImageReader>
 #include <QScreen>
@@ -38,9 +40,11 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -82,6 +86,18 @@ void CopyText(char* field, std::size_t size, const std::string& text) {
 
 void WriteUtf8Line(const std::wstring& text) {
     std::cout << QString::fromStdWString(text).toStdString() << std::endl;
+}
+
+// The folders of the recent projects: the program saved there, and a save killed between making
+// its temporary file and recording it left one there that no record names.
+std::vector<std::filesystem::path> RecentProjectFolders() {
+    std::vector<std::filesystem::path> folders;
+    for (const QString& project : SettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"))) {
+        const QFileInfo file(project);
+        if (file.isAbsolute())
+            folders.emplace_back(QFile::encodeName(file.absolutePath()).toStdString());
+    }
+    return folders;
 }
 
 } // namespace
@@ -208,7 +224,7 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     // What earlier runs that were killed left: unfinished exports and saves beside their targets,
     // and the media panel's thumbnail folders. Another running instance keeps its own.
-    fileio::RemoveAbandonedTemporaries();
+    fileio::RemoveAbandonedTemporaries(RecentProjectFolders());
     oxel::ui::media::MediaActiveObject::RemoveAbandonedCacheFolders();
     const std::shared_ptr<OxelDocument> document = app->GetDocument();
     document->SetGuardBlock(guard != nullptr ? guard->Block() : nullptr);
