@@ -422,6 +422,10 @@ std::size_t ResidentBytes() {
 // ran them starts afresh, with the globals of earlier expressions gone, and the process holds
 // about what it held before. Expressions evaluate afterwards; the error and the notice are as ever.
 TEST_F(ExpressionEngineTest, AStoppedScriptGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory grows with every byte the script takes: the resident "
+                    "size measures the sanitizer";
+#endif
     using Reason = ExpressionEngine::StopReason;
     std::vector<std::pair<std::string, Reason>> notices;
     ExpressionEngine::SetStopNotice(
