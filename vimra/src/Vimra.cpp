@@ -85,10 +85,13 @@ bool RenameKeepingExisting(const fs::path& from, const fs::path& to) {
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    // A file system without the flag: nothing else names files of this form.
+    // A file system without the flag: the name is looked at first, which only another copy of the
+    // program moving the same file in the same second could outrun.
     std::error_code error;
-    if (fs::symlink_status(to, error).type() != fs::file_type::not_found)
+    if (fs::symlink_status(to, error).type() != fs::file_type::not_found) {
+        errno = EEXIST;
         return false;
+    }
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
