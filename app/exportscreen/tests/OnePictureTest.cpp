@@ -1,12 +1,15 @@
 // One picture for one document: a composite shot exported as a PNG sequence on the program's own
 // engine twice in one run, on two lanes and on four, gives the same pixels each time; and the
 // viewer's picture of each frame is the same drawn on the program's thread as on the pane's lane,
-// also when the pane draws a scene it built again.
+// also when the pane draws a scene it built again. An editor sequence whose clip carries modules
+// that read its other frames exports the same on one, two and four lanes.
 // Each row of the table is one small shot made by one fixture function; one more kind of document
 // is one more function and one more row.
 
 #include "ExportTestSupport.h"
+#include "PlacedClip.h"
 #include "RenderEngine.h"
+#include "ToolMedia.h"
 
 #include <viewer/PaneRenderLane.h>
 
@@ -21,7 +24,10 @@
 #include <project/KeyFrame.h>
 #include <project/KeyFrameList.h>
 #include <project/Mask.h>
+#include <project/MediaManager.h>
+#include <project/SequenceTracks.h>
 #include <project/TextLayer.h>
+#include <project/VisualObject.h>
 #include <tovik/PluginManager.h>
 
 #include <QDir>
@@ -319,7 +325,9 @@ protected:
         apptest::UseEngine(Document(), shot.project);
     }
 
-    std::vector<Picture> Export(const Shot& shot, int lanes, const QString& name) {
+    template <typename TimelinePtr>
+    std::vector<Picture> Export(const TimelinePtr& timeline, int lanes, const QString& name,
+                                std::size_t frames = kFrames) {
         ui::exportscreen::ImageSequenceData images;
         images.width = kWidth;
         images.height = kHeight;
@@ -333,14 +341,17 @@ protected:
             ExportActiveObject worker(Document(), nullptr, nullptr, reports.Callback(), nullptr,
                                       ExportActiveObject::kPipelineDepth, lanes);
             EXPECT_EQ(worker.LaneCount(), lanes > 1 ? lanes : 0);
-            worker.ExportImageSequence(shot.composition, into, ui::exportscreen::EntireTimeline, images);
+            worker.ExportImageSequence(timeline, into, ui::exportscreen::EntireTimeline, images);
             EXPECT_TRUE(reports.WaitForEnd(60000));
         }
         std::vector<Picture> pictures;
         for (const QString& file : QDir(into).entryList(QDir::Files, QDir::Name))
             pictures.push_back(Pixels(QImage(QDir(into).filePath(file))));
-        EXPECT_EQ(pictures.size(), std::size_t(kFrames)) << name.toStdString();
+        EXPECT_EQ(pictures.size(), frames) << name.toStdString();
         return pictures;
+    }
+    std::vector<Picture> Export(const Shot& shot, int lanes, const QString& name) {
+        return Export(shot.composition, lanes, name);
     }
 
     // The viewer's pictures as the pane draws them on the program's thread: the scene of each frame
@@ -433,6 +444,73 @@ TEST_F(OnePicture, ADisplacedLayerDrawnAgainInlineShowsWhatTheLaneShows) {
         ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
         EXPECT_NE(views.front().second.front(), views.front().second.back());
         EXPECT_EQ(Differences(views), "");
+    }
+}
+
+// A clip of a file that ffmpeg wrote, alone on an editor sequence of its length, with the modules
+// of the row (a value of each set): each reads other frames of the clip through the host. The
+// file's neighbouring frames differ by odd amounts in many pixels, so that a blend of two at one
+// half lands on exact halves, where the least difference in how the two are sampled (coordinates
+// scaled by the textures' sizes) rounds the other way.
+struct EditCase {
+    const char* name;
+    int frames;
+    std::vector<std::pair<std::wstring, std::pair<const char*, float>>> effects;
+};
+
+const EditCase kEditCases[] = {
+    {"a clip at half speed through the Speed module", 50, {{L"Speed", {"speed", 0.5f}}}},
+    {"Time Reverse, Motion Trails and Pond Ripple on one clip",
+     16,
+     {{L"Time Reverse", {nullptr, 0.0f}},
+      {L"Motion Trails", {"frameRadius", 2.0f}},
+      {L"Pond Ripple", {nullptr, 0.0f}}}},
+};
+
+TEST_F(OnePicture, ASequenceClipWhoseModulesReadOtherFramesExportsTheSameOnOneTwoAndFourLanes) {
+    ASSERT_TRUE(mediatest::FfmpegToolAvailable());
+    int index = 0;
+    for (const EditCase& c : kEditCases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QStringLiteral("edit%1").arg(index++);
+        const QString file = folder.filePath(tag + QStringLiteral(".mp4"));
+        std::string errors;
+        ASSERT_TRUE(mediatest::RunFfmpegTool(
+            {"-f", "lavfi", "-i",
+             "testsrc2=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":r=25", "-frames:v",
+             std::to_string(c.frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", file.toStdString()},
+            &errors))
+            << errors;
+        auto project = project::Project::Create(plugins);
+        auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, c.frames);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25);
+        project->SetSequence(sequence);
+        const auto asset = project->Media().CreateMediaAsset(file.toStdWString());
+        project->Assets().AddAsset(asset);
+        const auto clip = apptest::PlaceClip<project::VisualObject>(
+            sequence, *sequence->VideoTracks().Front(), asset, 0, c.frames);
+        for (const auto& [name, value] : c.effects) {
+            const auto plugin = FindPlugin(*plugins, name);
+            ASSERT_TRUE(plugin);
+            auto effect = project::EffectInstance::Create(plugin);
+            effect->SetParent(clip->ID(), clip->ParentSequenceID());
+            if (value.first != nullptr)
+                effect->Animation().SetStaticValue(value.first, value.second);
+            clip->AddEffect(effect);
+        }
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+
+        const std::size_t frames = std::size_t(c.frames);
+        std::vector<std::pair<std::string, std::vector<Picture>>> exports;
+        exports.emplace_back("one lane", Export(sequence, 1, tag + QStringLiteral("-one"), frames));
+        exports.emplace_back("two lanes", Export(sequence, 2, tag + QStringLiteral("-two"), frames));
+        exports.emplace_back("four lanes", Export(sequence, 4, tag + QStringLiteral("-four"), frames));
+        ASSERT_EQ(exports.front().second.size(), frames);
+        EXPECT_NE(exports.front().second.front(), exports.front().second.back());
+        EXPECT_EQ(Differences(exports), "");
     }
 }
 
