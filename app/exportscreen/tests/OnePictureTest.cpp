@@ -152,12 +152,13 @@ Shot BlurredPlaneShot(const PluginsPtr& plugins) {
     return shot;
 }
 
-project::TextLayerPtr AddText(const Shot& shot, const std::string& words) {
-    auto text = project::TextLayer::Create(L"Words", kWidth, kHeight);
+project::TextLayerPtr AddText(const Shot& shot, const std::string& words, int size = 14) {
+    auto text = project::TextLayer::Create(L"Words", shot.composition->Settings().Width(),
+                                           shot.composition->Settings().Height());
     auto format = std::make_shared<project::TextLayer::Format>();
     format->Family = L"DejaVu Sans";
     format->Style = L"DejaVu Sans";
-    format->Size = 14;
+    format->Size = size;
     format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
     text->AppendToken(
@@ -357,10 +358,12 @@ protected:
     // The viewer's pictures as the pane draws them on the program's thread: the scene of each frame
     // drawn `draws` times, as the pane draws it again without building it anew when only the view
     // changed (its size or quality).
-    std::vector<Picture> ViewInline(const Shot& shot, int draws = 1) {
+    std::vector<Picture> ViewInline(const Shot& shot, int draws = 1,
+                                    glaro::Downsample downsample = kViewDownsample) {
         Document()->GetRenderContext()->MakeCurrent();
         const auto engine = Document()->GetGlaro();
-        const auto view = glaro::GlaroView::Create(kWidth, kHeight, kViewDownsample, 1000);
+        const auto view = glaro::GlaroView::Create(shot.composition->Settings().Width(),
+                                                   shot.composition->Settings().Height(), downsample, 1000);
         std::vector<Picture> pictures;
         for (int frame = 0; frame < kFrames; ++frame) {
             engine->SetComposition(shot.composition, frame, view);
@@ -373,15 +376,15 @@ protected:
     }
 
     // The same pictures from the pane's render lane.
-    std::vector<Picture> ViewOnLane(const Shot& shot) {
+    std::vector<Picture> ViewOnLane(const Shot& shot, glaro::Downsample downsample = kViewDownsample) {
         ui::viewer::PaneRenderLane lane(Document());
         EXPECT_TRUE(lane.IsAvailable());
         ui::viewer::PaneRenderLane::Target target;
         target.sequence = false;
         target.composition = shot.composition->ID();
-        target.width = kWidth;
-        target.height = kHeight;
-        target.downsample = kViewDownsample;
+        target.width = std::uint32_t(shot.composition->Settings().Width());
+        target.height = std::uint32_t(shot.composition->Settings().Height());
+        target.downsample = downsample;
         std::vector<Picture> pictures;
         for (int frame = 0; frame < kFrames; ++frame) {
             std::shared_ptr<glaro::GlaroView> shown;
@@ -441,6 +444,53 @@ TEST_F(OnePicture, ADisplacedLayerDrawnAgainInlineShowsWhatTheLaneShows) {
         const std::vector<std::pair<std::string, std::vector<Picture>>> views = {
             {"the viewer's lane", ViewOnLane(shot)},
             {"the viewer inline, drawn three times", ViewInline(shot, 3)}};
+        ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
+        EXPECT_NE(views.front().second.front(), views.front().second.back());
+        EXPECT_EQ(Differences(views), "");
+    }
+}
+
+// A text of the shot's size under a feathered mask, with a Drop Shadow or without: width x height
+// in a project of its own, or in the one given.
+Shot MaskedText(const PluginsPtr& plugins, int width, int height, bool shadowed,
+                project::ProjectPtr project = nullptr) {
+    Shot shot{project ? project : project::Project::Create(plugins), nullptr};
+    shot.composition = AddComposition(shot.project, width, height, kFrames);
+    AddLayer(shot, {0.1f, 0.2f, 0.3f, 1.0f}, width, height);
+    const auto text = AddText(shot, "Lorem ipsum dolor", height / 4);
+    const auto mask = project::Mask::Create(L"Mask");
+    mask->EditPath([&](auto& path) { path.SetParentID(mask->ID()); });
+    const float w = width * 0.5f, h = height * 0.5f;
+    for (const auto& [x, y] : {std::pair{-0.8f * w, -0.7f * h},
+                               {0.5f * w, -0.6f * h},
+                               {0.7f * w, 0.8f * h},
+                               {-0.6f * w, 0.5f * h}})
+        mask->EditPath(
+            [&](auto& path) { path.Points().Append(project::PathPoint::Create(x, y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
+    mask->Animation().SetStaticValue(project::keys::kFeather, 6.0f);
+    text->AddMask(mask);
+    if (shadowed) {
+        const auto shadow = AddEffect(plugins, text, L"Drop Shadow");
+        shadow->Animation().SetStaticValue("distance", 5);
+        shadow->Animation().SetStaticValue("opacity", 1.0f);
+        shadow->Animation().SetStaticValue("radius", 3);
+    }
+    Slide(text, KtPoint3_32f(-0.02f * width, 0.0f, 0.0f), KtPoint3_32f(0.02f * width, 0.02f * height, 0.0f));
+    return shot;
+}
+
+// The program's engine draws every pane inline, and its mask renderer and caches keep what larger
+// pictures left: a masked layer drawn after a larger one must be drawn in canvases of its own size,
+// as on a lane whose engine drew nothing before.
+TEST_F(OnePicture, AMaskedTextDrawnInlineAfterALargerOneShowsWhatTheLaneShows) {
+    for (const bool shadowed : {false, true}) {
+        SCOPED_TRACE(shadowed ? "a masked text with Drop Shadow" : "a masked text");
+        const Shot shot = MaskedText(plugins, 640, 360, shadowed);
+        Open(shot);
+        ViewInline(MaskedText(plugins, 1920, 1080, shadowed, shot.project), 1, 1);
+        const std::vector<std::pair<std::string, std::vector<Picture>>> views = {
+            {"the viewer's lane", ViewOnLane(shot, 1)}, {"the viewer inline", ViewInline(shot, 1, 1)}};
         ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
         EXPECT_NE(views.front().second.front(), views.front().second.back());
         EXPECT_EQ(Differences(views), "");
