@@ -480,15 +480,49 @@ Shot MaskedText(const PluginsPtr& plugins, int width, int height, bool shadowed,
     return shot;
 }
 
+// Displacement of a plate by a smaller layer that carries a Drop Shadow and moves under it, at
+// width x height.
+Shot DisplacedOverShadow(const PluginsPtr& plugins, int width, int height, project::ProjectPtr project) {
+    Shot shot{project ? project : project::Project::Create(plugins), nullptr};
+    shot.composition = AddComposition(shot.project, width, height, kFrames);
+    const auto map = AddLayer(shot, {0.9f, 0.1f, 0.6f, 1.0f}, width / 2, height / 2);
+    const auto shadow = AddEffect(plugins, map, L"Drop Shadow");
+    shadow->Animation().SetStaticValue("distance", 9);
+    shadow->Animation().SetStaticValue("radius", 4);
+    shadow->Animation().SetStaticValue("opacity", 1.0f);
+    shadow->Animation().SetStaticValue("shadowColor", kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f});
+    Slide(map, KtPoint3_32f(width * 0.3f, height * 0.5f, 0.0f),
+          KtPoint3_32f(width * 0.7f, height * 0.5f, 0.0f));
+    const auto plate = AddLayer(shot, {0.2f, 0.7f, 0.9f, 1.0f}, width * 2 / 3, height * 2 / 3);
+    const auto displaced = AddEffect(plugins, plate, L"Displacement");
+    displaced->Animation().SetStaticValue("sourceLayer", map->ID());
+    displaced->Animation().SetStaticValue("maxHorizontalDisplacement", 12.0f);
+    displaced->Animation().SetStaticValue("maxVerticalDisplacement", 8.0f);
+    return shot;
+}
+
+struct SizedCase {
+    const char* name;
+    Shot (*make)(const PluginsPtr&, int width, int height, project::ProjectPtr project);
+};
+
+const SizedCase kAfterLargerCases[] = {
+    {"a masked text", [](const PluginsPtr& p, int w, int h,
+                         project::ProjectPtr in) { return MaskedText(p, w, h, false, in); }},
+    {"a masked text with Drop Shadow",
+     [](const PluginsPtr& p, int w, int h, project::ProjectPtr in) { return MaskedText(p, w, h, true, in); }},
+    {"Displacement over a layer with Drop Shadow", &DisplacedOverShadow},
+};
+
 // The program's engine draws every pane inline, and its mask renderer and caches keep what larger
-// pictures left: a masked layer drawn after a larger one must be drawn in canvases of its own size,
-// as on a lane whose engine drew nothing before.
-TEST_F(OnePicture, AMaskedTextDrawnInlineAfterALargerOneShowsWhatTheLaneShows) {
-    for (const bool shadowed : {false, true}) {
-        SCOPED_TRACE(shadowed ? "a masked text with Drop Shadow" : "a masked text");
-        const Shot shot = MaskedText(plugins, 640, 360, shadowed);
+// pictures left: a shot drawn after a larger one of its kind must be drawn in canvases of its own
+// size, as on a lane whose engine drew nothing before.
+TEST_F(OnePicture, AShotDrawnInlineAfterALargerOneShowsWhatTheLaneShows) {
+    for (const SizedCase& c : kAfterLargerCases) {
+        SCOPED_TRACE(c.name);
+        const Shot shot = c.make(plugins, 640, 360, nullptr);
         Open(shot);
-        ViewInline(MaskedText(plugins, 1920, 1080, shadowed, shot.project), 1, 1);
+        ViewInline(c.make(plugins, 1920, 1080, shot.project), 1, 1);
         const std::vector<std::pair<std::string, std::vector<Picture>>> views = {
             {"the viewer's lane", ViewOnLane(shot, 1)}, {"the viewer inline", ViewInline(shot, 1, 1)}};
         ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
