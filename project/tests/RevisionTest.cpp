@@ -774,13 +774,29 @@ TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt
     joined->SetToObject(next->ID());
     clip->SetOutgoingTransition(joined);
     next->SetIncomingTransition(joined);
+    // The text rides on the solid's layer, and the tracker drives the text.
+    text->SetParentLayer(layer->ID());
+    tracker->SetDestinationLayerID(text->ID());
+    layerEffect->SetParent(layer->ID(), composition->ID());
     const ProjectSnapshotPtr taken = project->Snapshot();
 
     const auto& shot = static_cast<const CompositionAsset&>(*taken->Asset(composition->ID()));
     EXPECT_EQ(shot.ID(), composition->ID());
     ASSERT_EQ(shot.Layers().size(), 2u); // the layer of the solid, then the text
+    const auto& shotLayer = static_cast<const AssetLayer&>(*shot.Layers().Front());
+    const AbstractLayer& shotText = *shot.Layers()[1];
     EXPECT_NE(shot.Layers().Front(), layer);
-    EXPECT_EQ(shot.Layers().Front()->ParentCompositionID(), composition->ID());
+    EXPECT_EQ(shotLayer.ID(), layer->ID());
+    EXPECT_EQ(shotText.ID(), text->ID());
+    EXPECT_EQ(shotLayer.ParentCompositionID(), composition->ID());
+    EXPECT_EQ(shotText.ParentLayerID(), layer->ID());
+    ASSERT_EQ(shotLayer.Masks().size(), 1u);
+    EXPECT_EQ(shotLayer.Masks().Front()->ParentLayerID(), layer->ID());
+    ASSERT_EQ(shotLayer.Trackers().size(), 1u);
+    EXPECT_EQ(shotLayer.Trackers().Front()->ParentLayerID(), layer->ID());
+    EXPECT_EQ(shotLayer.Trackers().Front()->DestinationLayerID(), text->ID());
+    ASSERT_EQ(shotLayer.Effects().size(), 1u);
+    EXPECT_EQ(shotLayer.Effects().Front()->ParentID(), layer->ID());
     EXPECT_EQ(taken->Asset(solid->ID())->ID(), solid->ID());
 
     const std::shared_ptr<const AbstractSequenceObject> copy = taken->Clip(clip->ID());
@@ -809,8 +825,8 @@ TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt
 
 // The project's text with what only the program's panels read (its metadata and the bin's
 // folders) taken out, and every identifier named by its first place in the text: a composition's
-// copy gives its layers and their parts identifiers of their own, and what matters is that every
-// reference names the same object.
+// copy gives its layers' parts identifiers of their own, and what matters is that every reference
+// names the same object.
 std::wstring WithoutPanelState(const std::wstring& text) {
     QDomDocument doc;
     QDomElement root = assettest::Root(doc, text);
@@ -929,12 +945,28 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
     EXPECT_EQ(clipOf(clip), ownClip);
     EXPECT_EQ(clipOf(next), ownNext);
 
+    // The shot's playhead moved, as at every frame played: the shot comes anew, its layers under
+    // the names the reader knows them by.
+    const auto layerIDs = [&] {
+        std::vector<kcore::KtID> ids;
+        for (const LayerPtr& each :
+             static_cast<const CompositionAsset&>(*own->Assets().GetByID(composition->ID())).Layers())
+            ids.push_back(each->ID());
+        return ids;
+    };
+    const AssetPtr shotBefore = own->Assets().GetByID(composition->ID());
+    composition->SetCurrentTimeIndicator(12);
+    const ProjectSnapshotPtr moved = project->Snapshot();
+    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *second, *moved, prepare));
+    EXPECT_NE(own->Assets().GetByID(composition->ID()), shotBefore);
+    EXPECT_EQ(layerIDs(), (std::vector<kcore::KtID>{layer->ID(), text->ID()}));
+
     // A clip's value and a clip deleted: the changed clip comes anew, the other clips stay.
     prepared.clear();
     clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
     Video().Objects().Remove(next);
     const ProjectSnapshotPtr third = project->Snapshot();
-    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *second, *third, prepare));
+    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *moved, *third, prepare));
     EXPECT_TRUE(prepared.empty());
     ASSERT_TRUE(clipOf(clip));
     EXPECT_NE(clipOf(clip), ownClip);

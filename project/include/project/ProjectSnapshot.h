@@ -36,8 +36,7 @@ using ProjectSnapshotPtr = std::shared_ptr<const ProjectSnapshot>;
 class PROJECT_API ProjectSnapshot {
 public:
     // A user of an asset as the asset's copy cannot hold it (a copy keeps no link): a clip by its
-    // identifier, a layer by its composition and its place there (a composition's copy gives its
-    // layers identifiers of their own).
+    // identifier, a layer by its composition and its place there.
     struct AssetUser {
         AbstractAssetInstance::Type type;
         kcore::KtID id;

@@ -8,15 +8,18 @@
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
 #include <project/GradeLayer.h>
+#include <project/Mask.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 #include <project/TextLayer.h>
+#include <project/Tracker.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 
 #include "../assets/AssetInstanceComposition.h"
+#include "../layers/CompositionLayers.h"
 #include "../sequence/SequenceObjectData.h"
 
 #include <algorithm>
@@ -190,6 +193,19 @@ const EffectInstanceList* EffectsOf(const AbstractLayer& layer) {
     }
 }
 
+const MaskList* MasksOf(const AbstractLayer& layer) {
+    switch (layer.Type()) {
+    case LayerType::AssetLayer:
+        return &static_cast<const AssetLayer&>(layer).Masks();
+    case LayerType::TextLayer:
+        return &static_cast<const TextLayer&>(layer).Masks();
+    case LayerType::GradeLayer:
+        return &static_cast<const GradeLayer&>(layer).Masks();
+    default:
+        return nullptr;
+    }
+}
+
 template <typename Entry>
 auto FindEntry(const std::vector<Entry>& entries, const kcore::KtID& id) -> const Entry* {
     for (const Entry& entry : entries)
@@ -276,19 +292,34 @@ AssetPtr ProjectSnapshot::CopyAsset(const AbstractAsset& asset) {
     AssetPtr copy = asset.Clone();
     copy->CommonFields().id = asset.ID();
     if (copy->Type() == AssetType::CompositionAsset) {
+        // A reader keys what it keeps of a layer (a clip's decoder and the pictures decoded ahead
+        // while playing) by the layer's identifier, and every change of the composition, the
+        // playhead's too, brings a copy anew: with identifiers of their own the copies would make
+        // each of those anew at every frame played.
+        const LayerList& layers = static_cast<const CompositionAsset&>(*copy).Layers();
+        CompositionLayers::KeepIdentifiers(layers, static_cast<const CompositionAsset&>(asset).Layers());
         // The layer copies were told the clone's own identity, and still know the assets the
         // source's layers found: the document's.
-        for (const LayerPtr& layer : static_cast<const CompositionAsset&>(*copy).Layers()) {
+        for (const LayerPtr& layer : layers) {
             if (!layer)
                 continue;
             layer->SetParentComposition(asset.ID());
-            // Their effects too, which the clone's identity reached as their timeline.
+            // Their parts too, which were told the clone's identities.
             if (const EffectInstanceList* effects = EffectsOf(*layer))
                 for (const EffectInstancePtr& effect : *effects)
                     if (effect)
                         effect->SetParent(layer->ID(), asset.ID());
-            if (layer->Type() == LayerType::AssetLayer)
-                static_cast<AssetLayer&>(*layer).ForgetAsset();
+            if (const MaskList* masks = MasksOf(*layer))
+                for (const MaskPtr& mask : *masks)
+                    if (mask)
+                        mask->SetParentLayerID(layer->ID());
+            if (layer->Type() == LayerType::AssetLayer) {
+                auto& assetLayer = static_cast<AssetLayer&>(*layer);
+                for (const TrackerPtr& tracker : assetLayer.Trackers())
+                    if (tracker)
+                        tracker->SetParentLayerID(layer->ID());
+                assetLayer.ForgetAsset();
+            }
         }
     }
     return copy;
